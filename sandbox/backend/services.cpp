@@ -1,0 +1,9 @@
+#include "sandbox/backend/backend.h"
+
+namespace vuvodez::sandbox {
+
+void install_services(Backend& backend) {
+  // One line a service.
+}
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,41 @@
+// The key stores of all three systems, in owner-only files below the data folder that are replaced
+// atomically.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sandbox/host/sandbox_host.h"
+
+namespace vuvodez::sandbox {
+
+class KeyStoreService final : public HostService {
+ public:
+  using HostService::HostService;
+  void install() override;
+
+  // What the SDK has stored under the key, in either of its own stores.
+  Value stored(std::string_view key) const;
+
+  // Both keep the iOS keychain, as the OS does; `erase_keychain` plays a new device.
+  void clear_app_data();
+  void erase_keychain();
+
+  // Plays an older iOS host, whose user defaults refuse texts.
+  void refuse_texts_in_user_defaults() { refuses_texts_ = true; }
+
+ private:
+  void install_android();
+  void install_ios();
+  void install_windows();
+
+  std::string path_of(std::string_view store) const;
+  Value read(std::string_view store) const;
+  void write(std::string_view store, const Value& table) const;
+  void write_entry(std::string_view store, std::string_view key, const Value& value) const;
+
+  std::string sub_dir_;
+  bool refuses_texts_ = false;
+};
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,10 @@
+#include "vuvodez/areas.h"
+#include "vuvodez/core/exports.h"
+
+namespace vuvodez {
+
+void list_account_modules(Catalog& catalog) {
+  // Modules, by dotted name.
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,17 @@
+#include "vuvodez/areas.h"
+
+namespace vuvodez {
+
+void list_modules(Catalog& catalog) {
+  list_runtime_modules(catalog);
+  list_platform_modules(catalog);
+  list_libs_modules(catalog);
+  list_log_modules(catalog);
+  list_gateway_modules(catalog);
+  list_webview_modules(catalog);
+  list_vendors_modules(catalog);
+  list_account_modules(catalog);
+  list_push_modules(catalog);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,25 @@
+// Names that the SDK and a host must spell alike and that no platform prescribes.
+#pragma once
+
+#include <string_view>
+
+namespace vuvodez::host_names {
+
+// Android: the class that receives every call; the first argument of async_call, sync_call, invoke and tick.
+inline constexpr std::string_view kAndroidCallEntry = "com/vuvodez/sdk/HostCalls";
+// Android: the event that carries bridge calls, and the command that takes the answers.
+inline constexpr std::string_view kScriptCallEvent = "SCRIPT_CALL";
+inline constexpr std::string_view kBridgeOutputCommand = "BRIDGE_OUTPUT";
+// iOS: the function that takes the bridge's answers.
+inline constexpr std::string_view kBridgeOutputFunction = "bridge_output";
+
+// Optional: names the directory of module files that are not compiled in.
+inline constexpr std::string_view kResourceLocation = "get_resource_location";
+// Optional: evaluate(text, path, module name) gives (true, module value), or false for a text it cannot run.
+inline constexpr std::string_view kEvaluate = "evaluate";
+
+// The optional JSON binding. Only its presence counts: the SDK has one codec of its own.
+inline constexpr std::string_view kJsonBinding = "json.encode";
+inline constexpr std::string_view kJsonIsSupportGlobal = "json.is_support_global";
+
+}  // namespace vuvodez::host_names

@@ -1,0 +1,23 @@
+// The JSON codec. Texts pass as bytes, integers stay exact, and null reads as nil. Nothing here throws.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/value.h"
+
+namespace vuvodez::json {
+
+enum class EmptyTables { kByKind, kAsArrays };
+
+// Nothing for a value that holds a callback, NaN, an infinity or itself.
+std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
+
+// Nil for an empty or malformed text. `error`, when given, receives the reason, or "" for a sound text.
+Value decode(std::string_view text, std::string* error = nullptr);
+
+// For a peer that sends a record either decoded or as JSON text: a text is decoded, anything else passes.
+Value decode_if_text(const Value& value);
+
+}  // namespace vuvodez::json

@@ -1,0 +1,99 @@
+// One Sdk owns every module and all state; several may live in one process. It runs on the thread that made
+// it. The host must outlive it, and callbacks that it handed out must not be called once it is gone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/time.h"
+
+namespace vuvodez {
+
+class Catalog;
+class Host;
+class Module;
+class Sdk;
+struct Settings;
+
+enum class Os { kAndroid, kIos, kWindows };
+
+// "android", "ios" or "windows".
+std::string_view name_of(Os os);
+
+// Where time and chance come from. Whatever is left empty is the system's own.
+struct Environment {
+  std::function<Seconds()> wall_clock;     // Since 1970.
+  std::function<Seconds()> process_clock;  // Steady, since the start of the process.
+  std::optional<uint64_t> seed;            // Of `random`; never of keys and nonces.
+};
+
+namespace detail {
+
+struct ModuleKind {
+  Module* (*create)(Sdk&);
+};
+
+template <class T>
+Module* create_module(Sdk& sdk) {
+  if constexpr (std::is_abstract_v<T>) {
+    return T::create(sdk).release();
+  } else {
+    return new T(sdk);
+  }
+}
+
+template <class T>
+inline constexpr ModuleKind kKindOf{&create_module<T>};
+
+}  // namespace detail
+
+class Sdk {
+ public:
+  Sdk(Host& host, const Settings& settings, Environment environment = {});
+  Sdk(const Sdk&) = delete;
+  Sdk& operator=(const Sdk&) = delete;
+  ~Sdk();
+
+  // The module of that class, built and loaded at first use. For an abstract class, the one that its
+  // `static std::unique_ptr<T> create(Sdk&)` chooses.
+  template <class T>
+  T& use() {
+    return static_cast<T&>(use(detail::kKindOf<T>));
+  }
+
+  Host& host() const { return host_; }
+  // As the host names it; any unknown name counts as iOS.
+  Os os() const { return os_; }
+  const Settings& settings() const;
+  // The modules by dotted name.
+  Catalog& catalog() const;
+
+  // Has `tick` hand the host's events of that name to the callback, for the life of this Sdk.
+  void register_cb(std::string_view name, Callback callback);
+
+  // Whole seconds since 1970 on the device's clock.
+  int64_t wall_time() const;
+  Seconds process_time() const;
+
+  // From `low` to `high` inclusive. Predictable: for ids and jitter only.
+  int64_t random(int64_t low, int64_t high);
+  // From the system's secure source: for keys and nonces.
+  int64_t secure_random(int64_t low, int64_t high);
+  // A version 4 UUID in lower case with hyphens, from the secure source.
+  std::string uuid();
+
+ private:
+  struct State;
+  Module& use(const detail::ModuleKind& kind);
+
+  Host& host_;
+  Os os_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,68 @@
+// Byte-string tools and the conversions between texts and numbers. Nothing here depends on the locale.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "vuvodez/core/args.h"
+#include "vuvodez/core/value.h"
+
+namespace vuvodez {
+
+// The text form of any value: "nil", "true", a whole number without a fraction, another as %.14g, a text as
+// it is, and "table: 0x..." or "function: 0x..." for the rest.
+std::string to_text(const Value& value);
+
+// A number as it is; a decimal or 0x text (blanks around it allowed) as its number; anything else nil.
+Value to_number(const Value& value);
+
+namespace detail {
+template <class Part>
+void append(std::string& out, const Part& part) {
+  if constexpr (std::is_convertible_v<const Part&, std::string_view>) {
+    out += std::string_view(part);
+  } else if constexpr (std::is_same_v<Part, char>) {
+    out += part;
+  } else {
+    out += to_text(part);
+  }
+}
+}  // namespace detail
+
+// The text forms of the parts, one after another.
+template <class... Parts>
+std::string concat(const Parts&... parts) {
+  std::string out;
+  (detail::append(out, parts), ...);
+  return out;
+}
+
+// Fills "%s", "%d" and "%%" of a text from a string table or the game. Safe for any text: a place without an
+// argument, and any other "%", stays as it stands.
+std::string format_text(std::string_view pattern, Args args);
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+bool contains_text(std::string_view text, std::string_view part);
+
+// Without the leading and trailing bytes that occur in `bytes`.
+std::string_view trim(std::string_view text, std::string_view bytes = " \t\n\r\v\f");
+
+// The fields between separators, empty ones included.
+std::vector<std::string> split(std::string_view text, char separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// Two lower-case digits a byte.
+std::string to_hex(std::string_view bytes);
+
+}  // namespace vuvodez

@@ -1,0 +1,222 @@
+// Value: what the host, the backend, a page or the game sends or receives, and records that are shared live.
+//
+// A Value is nil, a boolean, an integer, a double, a byte string, a list, a map or a callback. Copies are
+// cheap: tables (lists and maps) and callbacks are shared by reference and have identity, so `const` protects
+// the handle and not the table. Reading never throws. A table that contains itself is never freed.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vuvodez {
+
+class Callback;
+
+namespace detail {
+struct Node {
+  uint32_t references = 1;
+};
+struct Access;
+}  // namespace detail
+
+class Value {
+ public:
+  struct Entry;
+  template <class Element>
+  class Range;
+
+  Value() = default;
+  Value(std::nullopt_t) {}
+  template <std::same_as<bool> B>
+  Value(B flag) : kind_(Kind::kBool), as_{.integer = flag} {}
+  template <std::integral I>
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) Value(I number)
+      : kind_(Kind::kInteger), as_{.integer = static_cast<int64_t>(number)} {}
+  template <std::floating_point F>
+  Value(F number) : kind_(Kind::kDouble), as_{.real = static_cast<double>(number)} {}
+  Value(const char* text);
+  Value(std::string_view text);
+  Value(std::string text);
+  Value(const Callback& callback);  // An empty callback is nil.
+  template <class T>
+  Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value()) {}
+  Value(std::vector<Value> items);  // A new list.
+  Value(const std::vector<std::string>& texts);
+
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept : kind_(std::exchange(other.kind_, Kind::kNil)), as_(other.as_) {}
+  Value& operator=(const Value& other) & noexcept;
+  Value& operator=(Value&& other) & noexcept;
+  ~Value() {
+    if (kind_ >= Kind::kText) release();
+  }
+
+  // --- Kind ---
+
+  bool is_nil() const { return kind_ == Kind::kNil; }
+  bool is_bool() const { return kind_ == Kind::kBool; }
+  bool is_number() const { return kind_ == Kind::kInteger || kind_ == Kind::kDouble; }
+  bool is_text() const { return kind_ == Kind::kText; }
+  bool is_table() const { return kind_ == Kind::kTable; }  // The test for "a record": peers write {} or [].
+  bool is_list() const;
+  bool is_map() const;
+  bool is_callback() const { return kind_ == Kind::kCallback; }
+  // "nil", "boolean", "number", "string", "table" or "function".
+  std::string_view type_name() const;
+
+  // False only for nil and false; 0 and "" are true.
+  bool truthy() const { return kind_ != Kind::kNil && !is_false(); }
+  bool is_true() const { return kind_ == Kind::kBool && as_.integer != 0; }
+  bool is_false() const { return kind_ == Kind::kBool && as_.integer == 0; }
+  // A text that is not empty.
+  bool has_text() const;
+
+  // --- Scalars: no conversion between texts and numbers (see to_text and to_number in text.h) ---
+
+  // The text, or "" for any other kind. The reference lives as long as any Value holds this text.
+  const std::string& text() const;
+  std::string text_or(std::string_view fallback) const;
+  std::optional<double> number() const;
+  double number_or(double fallback) const;
+  // An integer, or a double that is a whole number.
+  std::optional<int64_t> integer() const;
+  int64_t integer_or(int64_t fallback) const;
+  // The callback, or an empty one.
+  Callback callback() const;
+
+  // This value when it is truthy, else the fallback.
+  Value or_else(Value fallback) const;
+  // This value when it is not nil (false counts as present), else the fallback.
+  Value or_if_nil(Value fallback) const;
+
+  // --- Reading tables: anything missing, and anything of a non-table, is nil ---
+
+  Value operator[](std::string_view key) const;
+  // By text or integer key. A list answers to the keys 1, 2, ...
+  Value get(const Value& key) const;
+  // The list item at a position counted from 0.
+  Value at(size_t index) const;
+  bool has(std::string_view key) const;
+  // The number of list items or map entries; 0 for a non-table.
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+
+  // The items of a list, or the values of a map, in order. The table may be changed during the walk.
+  Range<Value> items() const;
+  // The entries of a map in insertion order; a list gives its present items under the keys 1, 2, ...
+  Range<Entry> entries() const;
+  // The entries by ascending key (integers before texts), for output that must not depend on insertion order.
+  std::vector<Entry> sorted_entries() const;
+
+  // --- Changing tables: an Error for a non-table ---
+
+  // Storing nil erases. A list turns into a map when it is given a key that is not one of its positions.
+  void set(std::string_view key, Value value) const;
+  void put(const Value& key, Value value) const;  // By text or integer key.
+  void erase(std::string_view key) const;
+  // Sets every entry of `other` (one level, shared). A non-table `other` adds nothing.
+  void update(const Value& other) const;
+  // Appends to a list, nil included. An empty map turns into a list.
+  void push(Value item) const;
+  void clear() const;
+
+  // The same address for every Value that shares this table or callback; null for other kinds.
+  const void* identity() const;
+
+  // Scalars by content (1 equals 1.0, but not "1"); tables and callbacks by identity.
+  bool operator==(const Value& other) const;
+  template <std::convertible_to<std::string_view> T>
+  bool operator==(const T& other) const {
+    return is_text() && text() == std::string_view(other);
+  }
+
+ private:
+  friend detail::Access;
+  enum class Kind : uint8_t { kNil, kBool, kInteger, kDouble, kText, kTable, kCallback };
+
+  void release() noexcept;
+  // Reads the first element at or after `position` and moves past it; false at the end.
+  bool next(size_t& position, Value& item) const;
+  bool next(size_t& position, Entry& entry) const;
+
+  Kind kind_ = Kind::kNil;
+  union {
+    int64_t integer;
+    double real;
+    detail::Node* node;
+  } as_{};
+};
+
+struct Value::Entry {
+  Value key;
+  Value value;
+};
+
+// One pass over a table, which it keeps alive.
+template <class Element>
+class Value::Range {
+ public:
+  struct End {};
+  struct Iterator {
+    const Element& operator*() const { return range->current_; }
+    void operator++() { range->advance(); }
+    bool operator==(End) const { return range->done_; }
+    Range* range;
+  };
+
+  explicit Range(Value table) : table_(std::move(table)) {}
+  Iterator begin() {
+    advance();
+    return {this};
+  }
+  End end() const { return {}; }
+
+ private:
+  void advance() { done_ = !table_.next(position_, current_); }
+
+  Value table_;
+  Element current_;
+  size_t position_ = 0;
+  bool done_ = false;
+};
+
+struct Field {
+  std::string_view key;
+  Value value;
+};
+
+// A new map; fields whose value is nil are left out. An empty one is written {}.
+Value map(std::initializer_list<Field> fields = {});
+// A new list. An empty one is written [].
+Value list(std::initializer_list<Value> items = {});
+// The value itself when it is a table, else a new empty map: for optional records and undecodable replies.
+Value table_or_empty(const Value& value);
+
+// Refers to a table without keeping it alive.
+class WeakTable {
+ public:
+  WeakTable() = default;
+  explicit WeakTable(const Value& table);
+  WeakTable(WeakTable&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  WeakTable& operator=(WeakTable&& other) noexcept;
+  ~WeakTable();
+
+  // The table, or nil once nothing else holds it.
+  Value lock() const;
+
+ private:
+  detail::Node* node_ = nullptr;
+};
+
+// No recursion over outside data goes deeper than this.
+inline constexpr int kMaxDepth = 200;
+
+}  // namespace vuvodez

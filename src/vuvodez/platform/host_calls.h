@@ -1,0 +1,89 @@
+// Calls into the host, and the pump that delivers its answers.
+//
+// Android takes a command code, a parameter record and a byte chunk through three generic calls. iOS and
+// Windows have one host function per operation. An asynchronous call gets a reply id and is answered at most
+// once, from a later `tick`: with (decoded record, chunk) on Android and Windows, where the record is nil if
+// it does not decode, and with the host's raw values on iOS.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+// With both members set, `timeout_cb` runs in place of a reply that has not come in time.
+struct Deadline {
+  std::optional<Seconds> timeout;
+  Callback timeout_cb;
+};
+
+class HostCalls final : public Module {
+ public:
+  explicit HostCalls(Sdk& sdk);
+  ~HostCalls() override;
+  void load() override;
+
+  // --- Android. Absent parameters are an empty record, an absent chunk is empty. ---
+
+  int64_t async_command(std::string_view code, const Value& params, Callback cb = {}, const Value& chunk = {},
+                        const Deadline& deadline = {});
+  // The host's answer, decoded; nil when there is none.
+  Value sync_command(std::string_view code, const Value& params = {}, const Value& chunk = {});
+  // The host's value, unchanged.
+  Value invoke(std::string_view code, const Value& params = {}, const Value& chunk = {});
+
+  // --- iOS and Windows. A missing function is never answered, or gives no results. ---
+
+  template <class... A>
+  int64_t async_call(std::string_view name, Callback cb, A&&... args) {
+    return async_call_with_opts(name, {}, std::move(cb), {detail::to_value(std::forward<A>(args))...});
+  }
+  int64_t async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb, Args args = {});
+
+  // The first result; `host().call` gives all of them.
+  template <class... A>
+  Value sync_call(std::string_view name, A&&... args) {
+    return host_function(name)(std::forward<A>(args)...).first();
+  }
+  bool has_function(std::string_view name) const;
+
+  // --- Every OS ---
+
+  // Whether the host offers an optional feature (NATIVE_SUPPORT_FUNCTION_NAMES).
+  bool is_support_function(std::string_view name);
+
+  // Hands every queued event to its callback and returns false; with `once`, at most one, and tells whether
+  // there was one. A failure in a callback leaves `tick`, and the later events stay queued.
+  bool tick(bool once = false);
+
+  // `observer(reply id)` runs after every reply, wanted or not.
+  void observe_replies(Callback observer);
+
+  // "Android", "iOS" or "Windows", and the User-Agent of a request that names none.
+  std::string_view platform_name() const;
+  std::string_view default_user_agent() const;
+
+  void printl(const Value& content);
+  void describe(Exports& exports) override;
+
+ private:
+  struct State;
+
+  const Callback& host_function(std::string_view name) const;
+  int64_t expect_reply(Callback cb);
+  void start_deadline(int64_t id, const Deadline& deadline);
+  void on_reply(int64_t id, Args values);
+  bool is_in_support_map(std::string_view name);
+  bool is_ios_function(std::string_view name);
+  void describe_android(Exports& exports);
+  void describe_named_calls(Exports& exports);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vuvodez
