@@ -1,0 +1,66 @@
+// The gateway's request layer: its URLs, its listed APIs and the one rule by which its replies are read.
+//
+// A reply callback gets (status, body) exactly once. Gateway codes and HTTP statuses share one number space:
+// the status is 200 for HTTP 200 with `code` 0, the reply's `code` for any other, else the HTTP status.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+inline constexpr std::string_view kGatewayTag = "base#quarvel";
+
+namespace gateway_status {
+inline constexpr int kOk = 200;
+inline constexpr int kTokenRefused = 401;
+inline constexpr int kBindConflict = 403;
+inline constexpr int kQueued = 413;
+inline constexpr int kNeedsAgreement = 421;
+
+// The account may not play: its vendor login must not be repeated automatically.
+constexpr bool is_account_refused(int64_t status) { return status == 406 || status == 407 || status == 462; }
+}  // namespace gateway_status
+
+struct GatewayReply {
+  bool ok() const { return status == gateway_status::kOk; }
+  // The body's `message`, or "".
+  Value message() const { return body["message"].or_else(""); }
+
+  int64_t status = 0;
+  Value body;
+  // Whether the exchange itself succeeded (HTTP 200), so that the status is the gateway's own verdict.
+  bool answered = false;
+};
+
+class GatewayRequests final : public Module {
+ public:
+  using OnReply = std::function<void(const GatewayReply&)>;
+  using Module::Module;
+
+  // Built from the current configuration at every call. The version may be nil, a number or a text.
+  std::string quarvel_url(std::string_view api, const Value& ver = {}) const;
+  std::string quarvel_logined_url(std::string_view api, const Value& ver = {}) const;
+
+  // To a listed API; any other name is an Error. The login APIs are signed against replay.
+  void post(std::string_view api, const Value& body, OnReply on_reply = {});
+  // `options` are request options of the HTTP client, laid over the defaults.
+  void get(std::string_view api, const Value& params, OnReply on_reply, const Value& options = {});
+  // To a logged-in path ("/get_players"), with the current account token in the header.
+  void post_logined(std::string_view path, const Value& body, OnReply on_reply);
+
+  // The remote switch that has signed replies verified; read anew for every request.
+  bool check_if_prevent_replay_status_open() const;
+
+  // The configured product code, which requests carry as `game`.
+  Value product() const;
+
+ private:
+  std::string listed_url(std::string_view api) const;
+};
+
+}  // namespace vuvodez
