@@ -1,0 +1,106 @@
+// The one front through which components record analytics events. It adds the public parameters and routes
+// each event to the analytics SDK and to the performance monitor. No operation reports a failure.
+//
+//   use<Stat>().stat_action("open_page", "notice", true, map({{"id", id}}));
+//
+// A params map is filled in place and leaves the device: pass no token or key in it (see mask_secrets).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+// Options of an event, as keys of its params. Any value but false sets one.
+namespace STAT_KEY {
+inline constexpr std::string_view IS_UPLOAD_NOW = "is_upload_now";
+inline constexpr std::string_view IS_PRIORITY_HIGH = "is_priority_high";  // Yields to IS_UPLOAD_NOW.
+inline constexpr std::string_view DORIX_ONLY = "dorix_only";  // For the performance monitor alone.
+}  // namespace STAT_KEY
+
+inline constexpr std::string_view kActionEvent = "sdk.lua.action";
+inline constexpr std::string_view kBusinessEvent = "sdk.lua.bizid";
+inline constexpr std::string_view kNotificationEvent = "sdk.notification.receive";
+
+class Stat final : public Module {
+ public:
+  using Module::Module;
+  void load() override;
+
+  // --- Events ---
+
+  // Texts among the first three arguments are trimmed; other values pass as they are.
+  void stat_action(const Value& action, const Value& type = {}, const Value& result = {},
+                   const Value& params = {});
+  // The result is the text "false". A map in the third place is the params; anything else is the code.
+  void stat_action_fail(const Value& action, const Value& type = {}, const Value& code_or_params = {},
+                        const Value& msg = {});
+  // Like `stat_action`, with high priority.
+  void stat_fatal_error(const Value& action, const Value& type = {}, const Value& result = {},
+                        const Value& params = {});
+  // Like `stat_action`, as a kNotificationEvent.
+  void stat_push(const Value& action, const Value& type = {}, const Value& result = {},
+                 const Value& params = {});
+  void stat_bizid(const Value& bizid, const Value& biztype = {}, const Value& bizresult = {},
+                  const Value& params = {});
+
+  // For the performance monitor alone. A failure's result is the boolean false.
+  void stat_action_dorix(const Value& action, const Value& type = {}, const Value& result = {},
+                         const Value& params = {});
+  void stat_action_fail_dorix(const Value& action, const Value& type = {}, const Value& code_or_params = {},
+                              const Value& msg = {});
+
+  // At most `max_count` (else 30) failed actions per module and key in a process, numbered in `count`.
+  void stat_error_with_limit(std::string_view module, std::string_view key, const Value& action,
+                             const Value& type = {}, const Value& params = {},
+                             std::optional<double> max_count = {});
+  // The same, for events that are no errors.
+  void stat_action_with_limit(std::string_view module, std::string_view key, const Value& action,
+                              const Value& type = {}, const Value& params = {},
+                              std::optional<double> max_count = {});
+
+  // Sends the events that wait for the initialisation of the analytics SDK.
+  void flush_cached_events();
+  // Nil while the device id is unknown.
+  Value get_trace_id();
+  // The next event reads the versions of its public parameters again.
+  void reset_has_init_public_params_flag();
+
+  // --- The environment. Each getter gives a deep copy. ---
+
+  Value acc_info();   // {accountCh, accountId, chuid, chUserType}
+  Value dev_info();   // {brand, model, res, os, language, ...}
+  Value chl_info();   // {ch, subCh}
+  Value game_info();  // {pkgName, appVer, abType, ptid}
+  Value env_info();   // {runId, accInfo, devInfo, chInfo, gmInfo}
+  // All but the account is rebuilt at the next use, with a new `runId`.
+  void reset_env_info();
+
+  // `listener(account info)` runs at every login, logout and change of the user. It is held once.
+  void register_acc_info_change_listener(Callback listener);
+  void unregister_acc_info_change_listener(const Callback& listener);
+
+  // For those who upload events themselves: cb({envInfo, appId, event, params, time}). It answers at once,
+  // or 2.5 s later while the user agent is still awaited.
+  void get_jf_format_data(const Value& event_name, const Value& params, Callback cb);
+
+  void describe(Exports& exports) override;
+
+ private:
+  void send_action(std::string_view event, const Value& action, const Value& type, const Value& result,
+                   const Value& params);
+  void route(std::string_view event, const Value& params);
+  void add_public_params(const Value& params);
+
+  Value versions_;  // The public parameters that are read once; nil while they are due.
+  std::map<std::pair<std::string, std::string>, int64_t> sent_by_key_;
+  bool has_awaited_user_agent_ = false;
+};
+
+}  // namespace vuvodez

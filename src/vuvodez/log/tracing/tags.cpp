@@ -1,0 +1,40 @@
+#include "vuvodez/log/tracing/tags.h"
+
+#include "vuvodez/core/exports.h"
+
+namespace vuvodez {
+
+void describe_tracing_tags(Exports& exports) {
+  using namespace TAGS;
+  const Value tags = map({
+      VUVODEZ_NAMED(SPAN_KIND_SERVER),
+      VUVODEZ_NAMED(SPAN_KIND_CLIENT),
+      VUVODEZ_NAMED(SPAN_KIND_PRODUCER),
+      VUVODEZ_NAMED(SPAN_KIND_CONSUMER),
+      VUVODEZ_NAMED(HTTP_URL),
+      VUVODEZ_NAMED(HTTP_STATUS),
+      VUVODEZ_NAMED(HTTP_METHOD),
+      VUVODEZ_NAMED(PEER_HOST_IPV4),
+      VUVODEZ_NAMED(PEER_HOST_IPV6),
+      VUVODEZ_NAMED(PEER_SERVICE),
+      VUVODEZ_NAMED(PEER_HOSTNAME),
+      VUVODEZ_NAMED(PEER_PORT),
+      VUVODEZ_NAMED(SAMPLING_PRIORITY),
+      VUVODEZ_NAMED(SPAN_KIND),
+      VUVODEZ_NAMED(COMPONENT),
+      VUVODEZ_NAMED(ERROR),
+      VUVODEZ_NAMED(DB_TYPE),
+      VUVODEZ_NAMED(DB_INSTANCE),
+      VUVODEZ_NAMED(DB_USER),
+      VUVODEZ_NAMED(DB_STATEMENT),
+      VUVODEZ_NAMED(MESSAGE_BUS_DESTINATION),
+      VUVODEZ_NAMED(VERSION),
+      VUVODEZ_NAMED(INJECT_HTTP_HEADER),
+      VUVODEZ_NAMED(REFERENCES),
+      VUVODEZ_NAMED(CHILD_OF),
+      VUVODEZ_NAMED(FOLLOWS_FROM),
+  });
+  exports.constant("TAGS", tags);
+}
+
+}  // namespace vuvodez
