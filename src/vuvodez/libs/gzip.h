@@ -1,0 +1,45 @@
+// Gzip and zlib compression in memory.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vuvodez {
+
+inline constexpr int MAXIMUM_WINDOWBITS = 15;
+// Added to the window bits, it asks for a gzip wrapper.
+inline constexpr int GZIP_WINDOWBITS = 16;
+
+// One gzip member.
+std::string gzip_data(std::string_view data);
+// Takes a gzip or a zlib stream. Nothing, and never a part, when it is corrupt or cut short.
+std::optional<std::string> un_gzip_data(std::string_view bytes);
+
+// A compressor or decompressor that is fed bit by bit.
+class ZlibStream {
+ public:
+  enum class Flush { kNone, kSync, kFull, kFinish };
+
+  // Both throw an Error for a level or window size that zlib does not have. The defaults are level 6 and a
+  // zlib wrapper; without window bits `inflate` tells gzip from zlib by itself.
+  static ZlibStream deflate(std::optional<int> level = {}, std::optional<int> window_bits = {});
+  static ZlibStream inflate(std::optional<int> window_bits = {});
+
+  ZlibStream(ZlibStream&&) noexcept;
+  ZlibStream& operator=(ZlibStream&&) noexcept;
+  ~ZlibStream();
+
+  // The output that this input releases. Nothing for corrupt input, or for input after the stream's end.
+  std::optional<std::string> feed(std::string_view input, Flush flush = Flush::kNone);
+  bool has_ended() const;
+
+ private:
+  struct State;
+  explicit ZlibStream(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vuvodez

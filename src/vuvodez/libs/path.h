@@ -1,0 +1,56 @@
+// Path texts. Both "/" and "\" are read as separators on every OS, and the platform's own is written. Nothing
+// is normalised, so a name from outside must pass `is_plain_name` or `stays_inside` before it is joined.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class Path final : public Module {
+ public:
+  struct Split {
+    std::string parent;  // With its trailing separator; empty when there is none, or only the root.
+    std::string name;
+  };
+
+  using Module::Module;
+
+  // One separator at each seam; a trailing one of the last part is kept. With no parts, the base as it is.
+  template <class... Parts>
+  std::string join(std::string_view base, const Parts&... parts) const {
+    return join_all(base, {std::string_view(parts)...});
+  }
+  // Every "/" as the platform's separator.
+  std::string uniform_sep(std::string_view path) const;
+
+  static std::string trim_end_separator(std::string_view path);
+  static std::string trim_begin_separator(std::string_view path);
+  static std::string trim_separators(std::string_view path);
+
+  // Splits off the last component, after dropping one trailing separator.
+  static Split parent_dir(std::string_view path);
+  // The same for "/" alone, and keeping the root: up to and including the last "/", or "" without one.
+  static std::string get_parent_folder(std::string_view path);
+
+  // Whether a relative path stays below the directory that it is joined to: it is not empty or absolute, and
+  // has no drive prefix, no ".." component and no zero byte.
+  static bool stays_inside(std::string_view relative_path);
+  // Whether it names one entry of a directory: it stays inside, has no separator and is not ".".
+  static bool is_plain_name(std::string_view name);
+
+  // The app's files directory; empty while the host names none.
+  std::string get_ext_file_dir() const;
+  // Whether the parent directory of a full path exists or could be made.
+  bool ensure_parent_dir(std::string_view path) const;
+
+  void describe(Exports& exports) override;
+
+ private:
+  std::string join_all(std::string_view base, const std::vector<std::string_view>& parts) const;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,48 @@
+// An open file: the library's one road to the C library's file access. StdFile opens it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vuvodez {
+
+class FileStream {
+ public:
+  enum class Mode { kRead, kReplace, kAppend };
+
+  // Opens the file for bytes; test the stream to see whether that worked.
+  FileStream(const std::string& path, Mode mode);
+
+  // False once opening, reading, writing or closing has failed; `error` is the system's text for it.
+  explicit operator bool() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // The next `count` bytes, or fewer; none at the end and after a failure.
+  std::string read(size_t count);
+  bool write(std::string_view bytes);
+  // -1 when it cannot be told. Reading starts over afterwards.
+  int64_t size();
+  // Whether everything so far has worked. A full disk may show only here.
+  bool close();
+
+  // Both give the system's error text, or nothing on success. `remove` takes a file or an empty directory.
+  static std::optional<std::string> rename(const std::string& from, const std::string& to);
+  static std::optional<std::string> remove(const std::string& path);
+  static bool is_same_file(const std::string& a, const std::string& b);
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  void note_failure();
+
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::string error_;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,96 @@
+// The platform half of HTTP: it hands one request to the host and turns the answer into a response record.
+// Components call HttpClient, which adds default headers, signatures and retries; only the download engine
+// comes here directly.
+//
+// Request record (`params`): `headers` (required; an Error without it), `taskId`, `file` (the full path to
+// download into), `timeout` (seconds), and whatever else the host reads. With `file` and `progress` a
+// download reports to `header_cb`(headers), `progress`(url, file, received, total) and `finish_cb`(). The
+// record is changed in place: the three listeners are taken out, and Android writes a missing `taskId` into
+// it.
+//
+// Response record: {status, headers (a map with lower-case names), body}, and `http_ext_params` on iOS. It is
+// {status 0} when `timeout` has passed, and has no status when the host gave none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+struct Deadline;
+
+class HttpTransport : public Module {
+ public:
+  using Module::Module;
+  static std::unique_ptr<HttpTransport> create(Sdk& sdk);
+
+  // Both call cb(response record) once. A time-out does not stop the host's transfer.
+  virtual void process_get(std::string_view url, const Value& params, Callback cb) = 0;
+  // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
+  virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
+                            const Value& body, Callback cb) = 0;
+
+  // Stops the transfers with these task ids (on Windows only the first): cb(success, record). An empty list
+  // fails at once.
+  void process_stop(const Value& task_ids, const Value& params, Callback cb);
+
+  // No further event of the task's latest download reaches its listeners.
+  void unregister_progress_cb(const Value& task_id);
+
+  // Asks for a URL's response headers: cb(the host's answer). Windows cannot, and answers nothing.
+  virtual void get_headers(std::string_view url, const Value& params, Callback cb);
+
+  // Has the host trust a certificate: cb(success).
+  virtual void add_cert(std::string_view name, std::string_view certificate, Callback cb = {}) = 0;
+  // Pins a public key for the matching hosts: cb(success). Windows only; elsewhere it never calls back.
+  virtual void add_cert_pin(std::string_view host_pattern, std::string_view name, std::string_view key,
+                            Callback cb = {});
+
+  // Any of {limit_speed (KB/s, -1 for none), limit_interval (s), read_buffer_size_bytes,
+  // progress_notify_interval (ms)}.
+  virtual void update_with_config(const Value& config) = 0;
+
+  // The response cache, which only iOS has. `is_open` is 1 or 0.
+  virtual void http_remove_cache();
+  virtual void http_enable_cache(const Value& is_open);
+
+  void load() override;
+  void describe(Exports& exports) override;
+
+ protected:
+  struct Listener {
+    Value url, file;
+    Callback progress, finish_cb, header_cb;
+  };
+  struct Event {
+    Value type, ext, received, total;
+    Value headers;
+  };
+
+  // Checks the request record and takes its listeners out.
+  static Listener take_listener(std::string_view url, const Value& params);
+  static void require_headers(const Value& params);
+  static Deadline deadline_of(const Value& params, const Callback& cb);
+  // The response record made of a host's reply record and body.
+  static Value to_response(const Value& reply, const Value& body);
+
+  // Reports the transfer's events to the listener, if it is that of a download.
+  void listen(int64_t reply_id, const Value& task_id, Listener listener);
+  void end_listener(int64_t reply_id);
+
+ private:
+  virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
+  virtual Event read_event(Args values) const;
+  void on_event(int64_t reply_id, Args values);
+
+  std::map<int64_t, Listener> listeners_;
+  // The latest transfer of each task, for as long as it has a listener.
+  std::map<std::string, int64_t> tasks_;
+};
+
+}  // namespace vuvodez

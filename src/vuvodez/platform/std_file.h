@@ -1,0 +1,71 @@
+// `stdfile`: file operations on full paths with nothing but the C library, for what the host does not offer.
+// Everything is synchronous and streams in blocks; nothing throws. See file_result.h for the answers.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+#include "vuvodez/platform/file_result.h"
+#include "vuvodez/platform/file_stream.h"
+
+namespace vuvodez {
+
+class StdFile final : public Module {
+ public:
+  using PairOperation = std::function<FileResult(std::string_view src, std::string_view dst)>;
+  using Module::Module;
+
+  FileStream open(std::string_view path, FileStream::Mode mode = FileStream::Mode::kRead) const;
+  // On Windows, the path in the ANSI code page, which is what the C library reads there. Nothing elsewhere,
+  // or when the host cannot convert it.
+  std::optional<std::string> ansi_path(std::string_view path) const;
+
+  // Whether the path opens for reading.
+  bool exists(std::string_view path) const;
+  // Options: {check_size, base_path}.
+  FileStatus exists_status(std::string_view path, const Value& opts = {});
+
+  // Both make the destination's parent directory. A file cannot be copied onto itself.
+  FileResult rename(std::string_view src, std::string_view dst);
+  FileResult copy(std::string_view src, std::string_view dst, bool need_override = true);
+  // A file or an empty directory.
+  FileResult remove(std::string_view path) const;
+
+  FileDigest md5(std::string_view path);
+  // The MD5 of `size` bytes that `read(count)` gives block by block; nothing when no digest comes of it.
+  std::optional<std::string> digest(int64_t size, const std::function<std::string(size_t count)>& read);
+
+  // Makes the parent directory where the host can, and writes.
+  FileResult write_file(std::string_view path, const Value& data, bool append = false, bool is_b64 = false);
+  // Only writes.
+  FileResult do_write_file(std::string_view path, const Value& data, bool append, bool is_b64);
+  // The text that a write was given, decoded if `is_b64`; nil, after a log line, when there is none.
+  Value bytes_to_write(const Value& data, bool is_b64);
+  // The `append` argument of a write by name: true, or a number above 0.
+  static bool appends(const Value& flag) { return flag.is_true() || flag.number_or(0) > 0; }
+
+  // The batch forms of any single operation.
+  void batch_src_dst_operation(const Value& files, const PairOperation& operation, const Callback& cb);
+  void batch_md5_op(const Value& paths, const Callback& cb,
+                    const std::function<FileDigest(std::string_view)>& digest_of);
+  void batch_info_op(const Value& paths, const Callback& cb,
+                     const std::function<FileStatus(std::string_view)>& status_of);
+
+  void batch_rename(const Value& files, const Callback& cb);
+  void batch_copy(const Value& files, const Callback& cb, bool need_override = true);
+  void batch_md5(const Value& paths, const Callback& cb);
+  void batch_info(const Value& paths, const Callback& cb, const Value& opts = {});
+
+  void describe(Exports& exports) override;
+
+ private:
+  std::string system_path(std::string_view path) const;
+  FileResult copy_failure(int code, std::string_view message, std::string_view path);
+  FileDigest md5_of(FileStream& file);
+  void describe_batches(Exports& exports);
+};
+
+}  // namespace vuvodez
