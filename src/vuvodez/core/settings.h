@@ -28,8 +28,20 @@ struct Settings {
   // --- Remote configuration and vendors ---
 
   // --- Web views ---
+  // White-listed beside the default service domain: their pages get the tokens and the page bridge.
+  std::string game_platform_domain = ".platform.example.com";
+  std::string publishing_label_domain = ".label.example.com";
+  std::string internal_network_domain = ".internal.example.com";
+  // Where the script of a live-stream page reports its views and errors. Empty: nowhere.
+  std::string live_monitor_url;
+  std::string live_monitor_site_id;
 
   // --- Account centre ---
+  // The home market's message and account services; the api name follows directly.
+  std::string heartbeat_url_base = "https://msg.example.com/mivoclient/";
+  std::string heartbeat_debug_url_base = "https://msg-debug.example.com/mivoclient/";
+  std::string token_exchange_url_base = "https://account.example.com/mivoclient/";
+  std::string token_exchange_debug_url_base = "https://account-debug.example.com/mivoclient/";
 
   // --- Official login ---
 

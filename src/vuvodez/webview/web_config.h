@@ -1,0 +1,42 @@
+// `vuvodez_web_config`: the white list of host suffixes whose pages get start-up data and the page bridge.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class WebConfig final : public Module {
+ public:
+  using Module::Module;
+  void load() override;
+
+  // The live list, in order and without duplicates.
+  Value white_hosts() const { return white_hosts_; }
+  // Gives the list (a new one for none) with the white-listed suffixes that it lacks appended.
+  Value merge_hosts(const Value& hosts) const;
+
+  // An empty suffix would match every page, and is refused.
+  void add_injection_host(std::string_view host);
+  void add_injection_hosts(const std::vector<std::string>& hosts);
+  void remove_inject_host(std::string_view host);
+
+  // Gives the SDK's own domain an entry, whether or not it is on the white list.
+  void add_own_domain(const Value& injection) const;
+
+  void describe(Exports& exports) override;
+  // The members that `vuvodez_web` repeats.
+  void describe_changes(Exports& exports);
+
+ private:
+  Value white_hosts_ = list();
+};
+
+// The injection key that covers a host and its siblings: ".example.com" for "m.example.com". An IP address,
+// and a host of which fewer than two labels would remain, stand for themselves.
+std::string injection_key_of(std::string_view host);
+
+}  // namespace vuvodez
