@@ -13,6 +13,14 @@ struct Settings {
 
   // --- Service addressing and packaging ---
 
+  // The suffix of every service's host name (`DOMAIN_MIVO`), until the gateway's configuration names another.
+  std::string default_domain = ".example.com";
+  std::string account_site = "https://id.example.com";
+  // The account centre's resource site in home-market builds (`DOMAIN_CONFIG.USER_CENTER`).
+  std::string user_center_site = "https://account.example.com";
+  // What the packaging tool combines each byte of the channel id with, by exclusive or.
+  unsigned char channel_mask = 0x5a;
+
   // --- Files and transport ---
 
   // --- Device ---

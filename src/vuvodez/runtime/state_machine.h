@@ -1,0 +1,120 @@
+// The SDK's one state machine. The definition says which events each state allows; an event's handler decides
+// where it leads, and may finish later. Events run at once or, through the queue, one at a time.
+//
+//   StateMachine machine(sdk, {.initial = "idle", .events = {{"join", "idle"}, {"leave", "joined"}}});
+//   machine.on("leave", [](const std::string& from, Args) { return StateMachine::sync("idle"); });
+//
+// A handler that answers `async()` ends its work with `transition` and then `notify_async_finish`. Hooks may
+// drive the machine, but must not destroy it. An exception passes through and leaves the machine where it
+// was.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+// Switches the routine log lines of every machine; refusals are written regardless.
+class StateMachineLog final : public Module {
+ public:
+  using Module::Module;
+
+  void set_global_log_enable(bool is_on) { is_on_ = is_on; }
+  bool is_on() const { return is_on_; }
+
+ private:
+  bool is_on_ = true;
+};
+
+class StateMachine {
+ public:
+  struct Event {
+    std::string name;
+    std::string from;  // An event that several states allow has an entry for each.
+  };
+  struct Definition {
+    std::string initial = "none";
+    std::vector<Event> events;
+  };
+
+  struct Outcome {
+    bool finished = false;
+    std::optional<std::string> target;
+    Values values;  // For the hooks of the transition.
+  };
+  static Outcome sync() { return {true}; }
+  static Outcome sync(std::string_view target, Values values = {});
+  static Outcome async() { return {}; }
+
+  using Handler = std::function<Outcome(const std::string& from, Args args)>;
+  // `other` is the target for a leave hook and the from-state for an enter hook.
+  using StateHook = std::function<void(const std::string& other, Args values)>;
+  using ChangeHook = std::function<void(const std::string& from, const std::string& to, Args values)>;
+
+  // An Error for an entry without a from-state.
+  StateMachine(Sdk& sdk, const Definition& definition);
+
+  // An event without a handler stays current until its finish is reported.
+  void on(std::string_view event, Handler handler);
+  void on_leave(std::string_view state, StateHook hook);
+  void on_enter(std::string_view state, StateHook hook);
+  void on_state_change(ChangeHook hook);
+
+  const std::string& current() const { return current_; }
+  const std::optional<std::string>& current_event() const { return current_event_; }
+  bool is(std::string_view state) const { return current_ == state; }
+  bool can(std::string_view event) const;
+  bool cannot(std::string_view event) const { return !can(event); }
+
+  // Both run an allowed event at once, even while another is current; `add_event` logs a refusal.
+  void handle_event(std::string_view event, Args args = {});
+  void add_event(std::string_view event, Args args = {});
+  // Runs the event when its turn comes, or drops it if it is not allowed then.
+  void enqueue_event(std::string_view event, bool at_front = false, Args args = {});
+
+  // Does nothing unless the machine is still in `from`, which allows some event and differs from `to`.
+  void transition(std::string from, std::string to, Args values = {});
+
+  void on_event_begin(std::string_view event);
+  // Ends the current event if it is the named one (or none is named), and in any case releases the next.
+  void on_event_finish(std::optional<std::string_view> event = {});
+  void notify_async_finish(std::optional<std::string_view> event = {}) { on_event_finish(event); }
+
+  // Back to the initial state, without hooks. The queue stays.
+  void reset();
+  // Written while the machine log is on.
+  void log(std::string_view text) const;
+
+ private:
+  template <class T>
+  using ByName = std::map<std::string, T, std::less<>>;
+  struct Submission {
+    std::string name;
+    Values params;
+  };
+
+  bool run(std::string_view event, Args args);
+  void end_event(std::optional<std::string_view> event);
+  std::optional<Submission> take_allowed_submission();
+
+  Sdk& sdk_;
+  std::string initial_;
+  std::string current_;
+  std::optional<std::string> current_event_;
+  ByName<std::set<std::string, std::less<>>> allowed_events_;
+  ByName<Handler> handlers_;
+  ByName<StateHook> leave_hooks_;
+  ByName<StateHook> enter_hooks_;
+  ChangeHook change_hook_;
+  std::deque<Submission> queue_;
+};
+
+}  // namespace vuvodez
