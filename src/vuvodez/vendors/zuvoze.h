@@ -1,0 +1,109 @@
+// `vendors.zuvoze`: the one road from the adapters to the outside SDKs that the host carries, each addressed
+// by its channel name. Loading it reads the package meta file, and is an Error when that is missing.
+//
+// Windows has no channel login, payment or reports: only `init`, `cast`, `sync_call` and the listing work
+// there, and nothing else is ever answered.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vuvodez/core/hookable.h"
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class Zuvoze : public Module {
+ public:
+  // The channel name that stands for every packaged SDK in `init`.
+  static constexpr std::string_view kAll = "ALL";
+
+  explicit Zuvoze(Sdk& sdk);
+  static std::unique_ptr<Zuvoze> create(Sdk& sdk);
+  void load() override;
+
+  // --- Handlers: one of each kind for a channel; a later one replaces it. ---
+
+  // (succ, msg).
+  void register_init_listener(std::string_view channel, Callback handler);
+  // (true, {channel, channel_product_code, token, pid}, ext_params) or (false, {code, msg}, ext_params).
+  void register_login_listener(std::string_view channel, Callback handler);
+  // (ext_params).
+  void register_logout_listener(std::string_view channel, Callback handler);
+  // (succ, order id, ext). A failure's ext has `msg` and `code`: a number on Android, a text on iOS.
+  void register_pay_listener(std::string_view channel, Callback handler);
+  // (type, body).
+  void register_event_cb(std::string_view channel, Callback handler);
+  // (succ).
+  void register_exit_cb(std::string_view channel, Callback handler);
+
+  // --- Operations whose outcome goes to the channel's handler. Absent parameters are an empty record. ---
+
+  void init(std::string_view channel, const Value& params = {});
+  void login(std::string_view channel, const Value& params = {});
+  void logout(std::string_view channel, const Value& params = {});
+  void pay(std::string_view channel, const Value& order_id, const Value& params);
+  virtual void exit(std::string_view channel) = 0;
+  virtual void set_player_info(std::string_view channel, const Value& role, const Value& type) = 0;
+
+  // {info, ext} of the channel's last successful login, until its logout.
+  Value get_info(std::string_view channel) const;
+
+  // --- Calls by operation code. On Android they write `channel` and `type` into the caller's `params`. ---
+
+  // (channel, code, params, chunk), unanswered.
+  Hookable<void(std::string_view, std::string_view, const Value&, const Value&)> cast;
+  // The decoded answer, or nil.
+  Value sync_call(std::string_view channel, std::string_view code, const Value& params = {},
+                  const Value& chunk = {});
+  // cb(true, body, reply chunk) or cb(false, code, body, reply chunk).
+  void async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
+                  Callback cb);
+
+  // --- The packaged SDKs ---
+
+  // A deep copy of the map from key to {name, ability, meta, lua_vendor, ...}.
+  Value get_sdk_infos();
+  Value get_sdk_info(std::string_view name);
+  // {sdks = the keys that declare the ability}; nil when an Android host does not answer.
+  virtual Value get_sdk(std::string_view ability);
+
+  void describe(Exports& exports) override;
+
+ protected:
+  static constexpr std::string_view kEventName = "ZUVOZE_EVENT";
+  enum class Report { kLogin = 1, kLogout, kPay, kEvent, kInit, kExit };
+
+  // What a dialect sends. `params` is always a table; `on_reply` takes ({code, body}, chunk).
+  virtual void send_init(std::string_view channel, const Value& params) = 0;
+  virtual void send_login(std::string_view channel, const Value& params) = 0;
+  virtual void send_logout(std::string_view channel, const Value& params) = 0;
+  virtual void send_pay(std::string_view channel, const Value& order_id, const Value& params) = 0;
+  virtual void send_cast(std::string_view channel, std::string_view code, const Value& params,
+                         const Value& chunk) = 0;
+  virtual Value send_sync(std::string_view channel, std::string_view code, const Value& params,
+                          const Value& chunk) = 0;
+  virtual void send_async(std::string_view channel, std::string_view code, const Value& params,
+                          const Value& chunk, Callback on_reply) = 0;
+  virtual Value ask_sdk_infos() = 0;
+
+  // What a dialect has decoded. Nothing for an id that is no Report.
+  static std::optional<Report> report_of(const Value& id);
+  void on_init(std::string_view channel, bool succ, const Value& msg);
+  void on_login(std::string_view channel, bool succ, const Value& info, const Value& ext_params);
+  void on_logout(std::string_view channel, const Value& ext_params);
+  void dispatch(Report report, std::string_view channel, Args args);
+
+ private:
+  void do_cast(std::string_view channel, std::string_view code, const Value& params, const Value& chunk);
+  const Value& listing();
+
+  std::map<std::pair<Report, std::string>, Callback> handlers_;
+  Value logins_ = map();
+  Value listing_;
+};
+
+}  // namespace vuvodez
