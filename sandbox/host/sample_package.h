@@ -13,7 +13,7 @@
 
 namespace vuvodez::sandbox {
 
-class PackageService final : public HostService {
+class SamplePackage final : public HostService {
  public:
   static constexpr std::string_view kProductCode = "demo";
   static constexpr std::string_view kGameId = "100001";
