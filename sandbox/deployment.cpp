@@ -4,6 +4,12 @@ namespace vuvodez::sandbox {
 
 Settings sandbox_settings() {
   Settings settings;
+  settings.mivo_sign_secret =
+      "dGhlIHNhbmRib3gncyBhY2NvdW50IHNpZ25pbmcga2V5LCB3aGljaCBwcm90ZWN0cyBub3RoaW5nIGF0IGFsbA==";
+  settings.prevent_replay_ag_sign_secret = "sandbox-anti-replay-key.0123456789.not-for-any-real-deployment!!";
+  settings.salt_divisors = {7, 11, 13};
+  settings.salt_positions = {1, 3, 5};
+  settings.salt_text = "sb";
   return settings;
 }
 

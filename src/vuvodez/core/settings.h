@@ -26,8 +26,19 @@ struct Settings {
   // --- Device ---
 
   // --- Networking and signing ---
+  std::string http_dns_url = "http://dns.example.com/d";
+  // Signs account-token requests and deciphers replies. A base64 text that is used as it stands.
+  std::string mivo_sign_secret;
+  // Signs anti-replay requests and their replies.
+  std::string prevent_replay_ag_sign_secret;
+  // The salt of version-3 signatures: characters of the key, then `salt_text`, then the key. They are taken,
+  // counting from 0, at the valid time modulo each divisor and then at each fixed position.
+  std::vector<int> salt_divisors;
+  std::vector<int> salt_positions;
+  std::string salt_text;
 
   // --- Logs ---
+  std::string log_forwarding_host = "logs.example.com";
 
   // --- Statistics and tracing ---
 

@@ -1,4 +1,6 @@
-// The host's cryptographic primitives, which it defines under "crypt.<name>".
+// The host's cryptographic primitives, which it defines under "crypt.<name>". Digests, keys and secrets are
+// raw bytes. A primitive that is missing or fails gives "", or nothing where the result is optional.
+// MD5 is in md5.h.
 #pragma once
 
 #include <optional>
@@ -16,6 +18,25 @@ class Crypt final : public Module {
   std::string base64encode(std::string_view bytes) const;
   // Nothing for a text that is not base64.
   std::optional<std::string> base64decode(std::string_view text) const;
+  std::string hexencode(std::string_view bytes) const;
+
+  std::string sha1(std::string_view bytes) const;
+  std::string hmac_sha1(std::string_view key, std::string_view bytes) const;
+  // A short digest that makes an id of a text.
+  std::string hashkey(std::string_view text) const;
+
+  // A fresh key from a secure source: a nonce, or the private key of an exchange.
+  std::string randomkey() const;
+  // The public value of a private key.
+  std::string dhexchange(std::string_view private_key) const;
+  // The secret shared with the peer; nothing when its public value is malformed.
+  std::optional<std::string> dhsecret(std::string_view peer_public, std::string_view private_key) const;
+
+  // Deciphers from the start of the key's stream.
+  std::optional<std::string> rc4_decrypt(std::string_view bytes, std::string_view key) const;
+
+  // Any primitive by its name below "crypt.": its first result, or nil.
+  Value call(std::string_view name, Args args = {}) const;
 };
 
 }  // namespace vuvodez

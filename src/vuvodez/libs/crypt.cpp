@@ -1,0 +1,57 @@
+#include "vuvodez/libs/crypt.h"
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez {
+namespace {
+
+std::optional<std::string> bytes_of(const Value& result) {
+  if (!result.is_text()) return std::nullopt;
+  return result.text();
+}
+
+}  // namespace
+
+std::string Crypt::base64encode(std::string_view bytes) const { return call("base64encode", {bytes}).text(); }
+
+std::optional<std::string> Crypt::base64decode(std::string_view text) const {
+  return bytes_of(call("base64decode", {text}));
+}
+
+std::string Crypt::hexencode(std::string_view bytes) const { return call("hexencode", {bytes}).text(); }
+
+std::string Crypt::sha1(std::string_view bytes) const { return call("sha1", {bytes}).text(); }
+
+std::string Crypt::hmac_sha1(std::string_view key, std::string_view bytes) const {
+  return call("hmac_sha1", {key, bytes}).text();
+}
+
+std::string Crypt::hashkey(std::string_view text) const { return call("hashkey", {text}).text(); }
+
+std::string Crypt::randomkey() const { return call("randomkey").text(); }
+
+std::string Crypt::dhexchange(std::string_view private_key) const {
+  return call("dhexchange", {private_key}).text();
+}
+
+std::optional<std::string> Crypt::dhsecret(std::string_view peer_public, std::string_view private_key) const {
+  return bytes_of(call("dhsecret", {peer_public, private_key}));
+}
+
+std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {
+  const Value state = call("rc4_key", {key});
+  if (state.is_nil()) return std::nullopt;
+  return bytes_of(call("rc4_decrypt", {bytes, state}));
+}
+
+Value Crypt::call(std::string_view name, Args args) const {
+  try {
+    return host().function(concat("crypt.", name)).apply(args).first();
+  } catch (const Error&) {
+    return {};  // Some hosts raise on malformed input, which usually comes from a peer.
+  }
+}
+
+}  // namespace vuvodez

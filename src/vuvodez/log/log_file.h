@@ -1,0 +1,62 @@
+// `vuvodez_log_file`: drives the log files that Android and iOS hosts write. It switches logging on at
+// start-up, keeps the current file small, and uploads files. Windows hosts keep no such files, so nothing
+// that asks for them is answered there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class LogFile final : public Module {
+ public:
+  using Module::Module;
+
+  // Opens the log for debug mode or as the cached remote configuration says. While the log stays open, the
+  // current file is checked every two minutes. Only the first call counts.
+  void init();
+
+  // The local date, as "2024-01-31".
+  std::string today_str() const;
+  void flush();
+  // Has the host go on in a new file.
+  void scroll_file_name();
+  // Flushes the current file, and rolls it once it is larger than 2 MiB.
+  void check_current_file();
+
+  // Each uploads at most ten files, a second apart, and deletes those that arrived; then
+  // cb(true, {suc_count, finish_count}), however many failed.
+  void upload_files_with_date(std::string_view date, Callback cb);
+  void upload_files_today(Callback cb);
+  void upload_all_logs(Callback cb);
+
+  // The steps for one file: cb(true, index) or cb(false, -1, message).
+  void compress_log_file(std::string_view file_path, std::string_view file_name, std::optional<int> index,
+                         Callback cb);
+  void upload_file(const Value& zip_path, std::string_view file_name, std::optional<int> index, Callback cb);
+  // Removes a log file and its zip.
+  void del_log_file(std::string_view file_name);
+
+  // Sends one raw file to the performance monitor's ingester. `params` is {http_header, form_header}, `opts`
+  // {delete_after_upload}. cb(true, {log_file_path, log_file_name}) or cb(false, code, message).
+  void upload_log_to_dorix(std::string_view url, const Value& params, const Value& log_file_path,
+                           const Value& log_file_name, const Value& opts, Callback cb);
+
+  void describe(Exports& exports) override;
+
+ private:
+  void open_log_at_start();
+  void arm_check();
+  void upload_listed(const Value& listing, const Callback& cb);
+  Value upload_ext_params(int index);
+  void post_to_ingester(const std::string& url, const Value& params, const Value& file, const Value& opts,
+                        const Callback& cb);
+  void remove_from_log_directory(std::string_view file_name);
+
+  bool inited_ = false;
+};
+
+}  // namespace vuvodez
