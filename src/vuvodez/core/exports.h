@@ -128,6 +128,7 @@ class Catalog {
  private:
   struct Listing;
   void add(std::string_view name, std::string_view group, Module& (*module)(Sdk&));
+  std::shared_ptr<Listing> listing(std::string_view name);
 
   Sdk& sdk_;
   std::map<std::string, std::shared_ptr<Listing>, std::less<>> listings_;

@@ -71,7 +71,7 @@ class Sdk {
   Os os() const { return os_; }
   const Settings& settings() const;
   // The modules by dotted name.
-  Catalog& catalog() const;
+  Catalog& catalog();
 
   // Has `tick` hand the host's events of that name to the callback, for the life of this Sdk.
   void register_cb(std::string_view name, Callback callback);
@@ -90,6 +90,7 @@ class Sdk {
  private:
   struct State;
   Module& use(const detail::ModuleKind& kind);
+  Module& load(const detail::ModuleKind& kind);
 
   Host& host_;
   Os os_;

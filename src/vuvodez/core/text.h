@@ -18,6 +18,8 @@ std::string to_text(const Value& value);
 
 // A number as it is; a decimal or 0x text (blanks around it allowed) as its number; anything else nil.
 Value to_number(const Value& value);
+// The same for a text without blanks.
+Value parse_number(std::string_view text);
 
 namespace detail {
 template <class Part>

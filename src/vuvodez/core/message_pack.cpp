@@ -1,0 +1,118 @@
+#include "vuvodez/core/message_pack.h"
+
+#include <cstdint>
+#include <msgpack.hpp>
+
+#include "vuvodez/core/value_builder.h"
+
+namespace vuvodez::message_pack {
+namespace {
+
+class Decoder : public msgpack::null_visitor {
+ public:
+  bool visit_nil() { return add({}); }
+  bool visit_boolean(bool flag) { return add(flag); }
+  bool visit_positive_integer(uint64_t number) {
+    return number <= INT64_MAX ? add(number) : add(static_cast<double>(number));
+  }
+  bool visit_negative_integer(int64_t number) { return add(number); }
+  bool visit_float32(float number) { return add(number); }
+  bool visit_float64(double number) { return add(number); }
+  bool visit_str(const char* text, uint32_t size) { return add(size ? std::string_view(text, size) : ""); }
+  bool visit_bin(const char* bytes, uint32_t size) { return visit_str(bytes, size); }
+  bool visit_ext(const char*, uint32_t) { return false; }
+  bool start_array(uint32_t) { return builder_.open(); }
+  bool end_array() {
+    builder_.close_list();
+    return true;
+  }
+  bool start_map(uint32_t) { return builder_.open(); }
+  bool end_map() { return builder_.close_map(); }
+
+  Value result() const { return builder_.result(); }
+
+ private:
+  bool add(Value value) {
+    builder_.add(std::move(value));
+    return true;
+  }
+
+  detail::ValueBuilder builder_;
+};
+
+class Encoder {
+ public:
+  bool pack(const Value& value, int depth) {
+    if (value.is_callback() || depth > kMaxDepth) return false;
+    if (value.is_list()) return pack_array(value.items(), value.size(), depth);
+    if (value.is_map()) return pack_map(value, depth);
+    pack_scalar(value);
+    return true;
+  }
+
+  template <class Items>
+  bool pack_array(Items items, size_t count, int depth) {
+    packer_.pack_array(static_cast<uint32_t>(count));
+    for (const Value& item : items) {
+      if (!pack(item, depth + 1)) return false;
+    }
+    return true;
+  }
+
+  // The packer's stream.
+  void write(const char* bytes, size_t size) { out_.append(bytes, size); }
+  std::string take() { return std::move(out_); }
+
+ private:
+  bool pack_map(const Value& record, int depth) {
+    packer_.pack_map(static_cast<uint32_t>(record.size()));
+    for (const auto& [key, value] : record.entries()) {
+      pack_scalar(key);
+      if (!pack(value, depth + 1)) return false;
+    }
+    return true;
+  }
+
+  void pack_scalar(const Value& value) {
+    if (value.is_text()) {
+      const auto size = static_cast<uint32_t>(value.text().size());
+      packer_.pack_str(size).pack_str_body(value.text().data(), size);
+    } else if (const auto whole = value.integer()) {
+      packer_.pack_int64(*whole);
+    } else if (const auto real = value.number()) {
+      packer_.pack_double(*real);
+    } else if (value.is_bool()) {
+      value.truthy() ? packer_.pack_true() : packer_.pack_false();
+    } else {
+      packer_.pack_nil();
+    }
+  }
+
+  std::string out_;
+  msgpack::packer<Encoder> packer_{*this};
+};
+
+}  // namespace
+
+std::optional<std::string> encode(const Value& value) {
+  Encoder encoder;
+  if (!encoder.pack(value, 0)) return std::nullopt;
+  return encoder.take();
+}
+
+std::optional<std::string> encode_array(Args items) {
+  Encoder encoder;
+  if (!encoder.pack_array(items, items.size(), 0)) return std::nullopt;
+  return encoder.take();
+}
+
+Value decode(std::string_view bytes) {
+  Decoder decoder;
+  try {
+    return !bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) ? decoder.result() : Value();
+  } catch (const msgpack::unpack_error&) {
+    return {};  // A declared size that this platform cannot hold.
+  }
+}
+
+}  // namespace vuvodez::message_pack

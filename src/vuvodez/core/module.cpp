@@ -1,0 +1,9 @@
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+Module::~Module() = default;
+void Module::load() {}
+void Module::describe(Exports&) {}
+
+}  // namespace vuvodez

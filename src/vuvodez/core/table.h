@@ -1,0 +1,70 @@
+// The storage behind a list or a map. Private to core/: everything else goes through Value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/value.h"
+
+namespace vuvodez::detail {
+
+// A list keeps one slot an item. A map keeps key and value side by side, in insertion order; an erased entry
+// stays as two nils until an insertion closes the gaps, so that erasing never moves an entry under a walk.
+struct Table : Node {
+  static constexpr size_t kMissing = SIZE_MAX;
+
+  explicit Table(bool list) : is_list(list) {}
+
+  size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
+
+  // Maps only. The slot of the key, or kMissing.
+  size_t find(std::string_view key) const;
+  size_t find(const Value& key) const;
+  // Nil erases.
+  void assign(size_t slot, Value value);
+  void insert(Value key, Value value);
+
+  void turn_into_map();
+  void clear();
+
+  bool is_list;
+  uint32_t weak_references = 0;
+  uint32_t erased = 0;
+  std::vector<Value> slots;
+
+ private:
+  template <class Key>
+  size_t search(const Key& key) const;
+  void close_gaps();
+  void rebuild_index();
+  void index_slot(size_t slot);
+
+  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat.
+  uint32_t index_mask_ = 0;
+  std::unique_ptr<uint32_t[]> index_;
+};
+
+// The way from a Value to its node and back.
+struct Access {
+  // Null for a non-table.
+  static Table* table(const Value& value) {
+    return value.is_table() ? static_cast<Table*>(value.as_.node) : nullptr;
+  }
+  static Node* node(const Value& value) { return value.as_.node; }
+
+  // These take over one reference.
+  static Value adopt_table(Table* table) { return adopt(Value::Kind::kTable, table); }
+  static Value adopt_function(Node* function) { return adopt(Value::Kind::kCallback, function); }
+
+ private:
+  static Value adopt(Value::Kind kind, Node* node) {
+    Value value;
+    value.kind_ = kind;
+    value.as_.node = node;
+    return value;
+  }
+};
+
+}  // namespace vuvodez::detail

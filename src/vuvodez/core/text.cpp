@@ -1,0 +1,176 @@
+#include "vuvodez/core/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace vuvodez {
+namespace {
+
+constexpr int kSignificantDigits = 14;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+template <class Number, class... Form>
+std::string print(Number number, Form... form) {
+  char buffer[32];
+  return {buffer, std::to_chars(buffer, buffer + sizeof buffer, number, form...).ptr};
+}
+
+std::optional<int64_t> parse_integer(std::string_view text, int base = 10) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Takes a leading sign off and tells whether it was a minus.
+bool take_sign(std::string_view& text) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  return negative;
+}
+
+std::string_view take_digits(std::string_view& text) {
+  const std::string_view digits =
+      text.substr(0, std::find_if_not(text.begin(), text.end(), is_digit) - text.begin());
+  text.remove_prefix(digits.size());
+  return digits;
+}
+
+// An unsigned decimal. strtod gets it without its point, the one thing in it that follows the locale.
+std::optional<double> parse_decimal(std::string_view text) {
+  std::string digits(take_digits(text));
+  int64_t exponent = 0;
+  if (text.starts_with('.')) {
+    text.remove_prefix(1);
+    const std::string_view fraction = take_digits(text);
+    digits += fraction;
+    exponent -= static_cast<int64_t>(fraction.size());
+  }
+  if (text.starts_with('e') || text.starts_with('E')) {
+    text.remove_prefix(1);
+    const bool negative = take_sign(text);
+    const std::string_view power = take_digits(text);
+    if (power.empty()) return std::nullopt;
+    const int64_t magnitude = std::min<int64_t>(parse_integer(power).value_or(INT32_MAX), INT32_MAX);
+    exponent += negative ? -magnitude : magnitude;
+  }
+  if (digits.empty() || !text.empty()) return std::nullopt;
+  return std::strtod((digits + 'e' + print(exponent)).c_str(), nullptr);
+}
+
+}  // namespace
+
+std::string to_text(const Value& value) {
+  if (value.is_text()) return value.text();
+  if (const auto whole = value.integer()) return print(*whole);
+  if (const auto real = value.number()) return print(*real, std::chars_format::general, kSignificantDigits);
+  if (value.is_bool()) return value.truthy() ? "true" : "false";
+  if (value.is_nil()) return "nil";
+  return concat(value.type_name(), ": 0x", print(reinterpret_cast<uintptr_t>(value.identity()), 16));
+}
+
+Value to_number(const Value& value) {
+  if (value.is_number()) return value;
+  return parse_number(trim(value.text()));
+}
+
+Value parse_number(std::string_view text) {
+  if (const auto whole = parse_integer(text)) return *whole;
+  const int sign = take_sign(text) ? -1 : 1;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    const auto whole = text.substr(2).starts_with('-') ? std::nullopt : parse_integer(text.substr(2), 16);
+    return whole ? Value(sign * *whole) : Value();
+  }
+  const auto real = parse_decimal(text);
+  return real ? Value(sign * *real) : Value();
+}
+
+std::string format_text(std::string_view pattern, Args args) {
+  std::string out;
+  size_t used = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char kind = pattern[i] == '%' && i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (kind == '%') {
+      out += pattern[i++];
+    } else if ((kind == 's' || kind == 'd') && used < args.size()) {
+      const Value& arg = args[used++];
+      const Value number = kind == 'd' ? to_number(arg) : Value();
+      out += to_text(number.is_nil() ? arg : number.integer() ? number : std::trunc(number.number_or(0)));
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), lower);
+  return out;
+}
+
+std::string to_upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), upper);
+  return out;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool contains_text(std::string_view text, std::string_view part) { return text.find(part) != text.npos; }
+
+std::string_view trim(std::string_view text, std::string_view bytes) {
+  const size_t first = text.find_first_not_of(bytes);
+  if (first == text.npos) return text.substr(0, 0);
+  return text.substr(first, text.find_last_not_of(bytes) - first + 1);
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> fields;
+  for (size_t end; (end = text.find(separator)) != text.npos; text.remove_prefix(end + 1)) {
+    fields.emplace_back(text.substr(0, end));
+  }
+  fields.emplace_back(text);
+  return fields;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (&part != parts.data()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  for (size_t at; !from.empty() && (at = text.find(from)) != text.npos;
+       text.remove_prefix(at + from.size())) {
+    out.append(text.substr(0, at)).append(to);
+  }
+  out += text;
+  return out;
+}
+
+std::string to_hex(std::string_view bytes) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * bytes.size());
+  for (const unsigned char byte : bytes) {
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+  return out;
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,303 @@
+#include "vuvodez/core/value.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/table.h"
+
+namespace vuvodez {
+namespace {
+
+using detail::Access;
+using detail::Table;
+
+struct TextNode : detail::Node {
+  template <class Source>
+  explicit TextNode(Source&& source) : text(std::forward<Source>(source)) {}
+  const std::string text;
+};
+
+const std::string& no_text() {
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
+// Frees nested tables from a work list, so that no depth of nesting can overflow the stack.
+void destroy(Table* table) {
+  std::vector<Value> orphans;
+  const auto take_children = [&orphans](Table& parent) {
+    for (Value& slot : parent.slots) {
+      if (slot.is_table()) orphans.push_back(std::move(slot));
+    }
+  };
+  take_children(*table);
+  ++table->weak_references;  // Dropping the slots may drop the last WeakTable.
+  table->clear();
+  if (--table->weak_references == 0) delete table;
+  while (!orphans.empty()) {
+    const Value orphan = std::move(orphans.back());
+    orphans.pop_back();
+    if (Table& child = *Access::table(orphan); child.references == 1) take_children(child);
+  }
+}
+
+Table& table_to_change(const Value& value) {
+  Table* table = Access::table(value);
+  if (!table) fail("attempt to index a " + std::string(value.type_name()) + " value");
+  return *table;
+}
+
+// The list index that an integer key from 1 to `last` names.
+std::optional<size_t> index_of(const Value& key, size_t last) {
+  const int64_t position = key.integer_or(0);
+  if (position < 1 || static_cast<uint64_t>(position) > last) return std::nullopt;
+  return static_cast<size_t>(position - 1);
+}
+
+bool key_precedes(const Value::Entry& a, const Value::Entry& b) {
+  if (a.key.is_text() != b.key.is_text()) return b.key.is_text();
+  return a.key.is_text() ? a.key.text() < b.key.text() : a.key.integer() < b.key.integer();
+}
+
+}  // namespace
+
+Value::Value(const char* text) : Value(text ? Value(std::string_view(text)) : Value()) {}
+Value::Value(std::string_view text) : kind_(Kind::kText), as_{.node = new TextNode(text)} {}
+Value::Value(std::string text) : kind_(Kind::kText), as_{.node = new TextNode(std::move(text))} {}
+Value::Value(const Callback& callback) : Value(callback.self_) {}
+
+Value::Value(std::vector<Value> items) : Value(Access::adopt_table(new Table(true))) {
+  Access::table(*this)->slots = std::move(items);
+}
+
+Value::Value(const std::vector<std::string>& texts) : Value(std::vector<Value>(texts.begin(), texts.end())) {}
+
+Value::Value(const Value& other) noexcept : kind_(other.kind_), as_(other.as_) {
+  if (kind_ >= Kind::kText) ++as_.node->references;
+}
+
+Value& Value::operator=(const Value& other) & noexcept { return *this = Value(other); }
+
+Value& Value::operator=(Value&& other) & noexcept {
+  Value taken(std::move(other));
+  std::swap(kind_, taken.kind_);
+  std::swap(as_, taken.as_);
+  return *this;
+}
+
+void Value::release() noexcept {
+  if (--as_.node->references != 0) return;
+  if (kind_ == Kind::kText) {
+    delete static_cast<TextNode*>(as_.node);
+  } else if (kind_ == Kind::kTable) {
+    destroy(static_cast<Table*>(as_.node));
+  } else {
+    delete static_cast<detail::Function*>(as_.node);
+  }
+}
+
+bool Value::is_list() const { return is_table() && Access::table(*this)->is_list; }
+bool Value::is_map() const { return is_table() && !Access::table(*this)->is_list; }
+bool Value::has_text() const { return !text().empty(); }
+
+std::string_view Value::type_name() const {
+  constexpr std::string_view kNames[] = {"nil", "boolean", "number", "number", "string", "table", "function"};
+  return kNames[static_cast<size_t>(kind_)];
+}
+
+const std::string& Value::text() const {
+  return is_text() ? static_cast<TextNode*>(as_.node)->text : no_text();
+}
+
+std::string Value::text_or(std::string_view fallback) const {
+  return is_text() ? text() : std::string(fallback);
+}
+
+std::optional<double> Value::number() const {
+  if (kind_ == Kind::kInteger) return static_cast<double>(as_.integer);
+  if (kind_ == Kind::kDouble) return as_.real;
+  return std::nullopt;
+}
+
+double Value::number_or(double fallback) const { return number().value_or(fallback); }
+
+std::optional<int64_t> Value::integer() const {
+  if (kind_ == Kind::kInteger) return as_.integer;
+  constexpr double kLimit = 0x1p63;
+  if (kind_ == Kind::kDouble && as_.real >= -kLimit && as_.real < kLimit &&
+      std::floor(as_.real) == as_.real) {
+    return static_cast<int64_t>(as_.real);
+  }
+  return std::nullopt;
+}
+
+int64_t Value::integer_or(int64_t fallback) const { return integer().value_or(fallback); }
+
+Callback Value::callback() const {
+  Callback callback;
+  if (is_callback()) callback.self_ = *this;
+  return callback;
+}
+
+Value Value::or_else(Value fallback) const { return truthy() ? *this : fallback; }
+Value Value::or_if_nil(Value fallback) const { return is_nil() ? fallback : *this; }
+
+Value Value::operator[](std::string_view key) const {
+  if (!is_map()) return {};
+  const Table& table = *Access::table(*this);
+  const size_t slot = table.find(key);
+  return slot == Table::kMissing ? Value() : table.slots[slot + 1];
+}
+
+Value Value::get(const Value& key) const {
+  const Table* table = Access::table(*this);
+  if (!table) return {};
+  if (table->is_list) return at(index_of(key, table->size()).value_or(Table::kMissing));
+  const size_t slot = table->find(key);
+  return slot == Table::kMissing ? Value() : table->slots[slot + 1];
+}
+
+Value Value::at(size_t index) const {
+  return is_list() && index < size() ? Access::table(*this)->slots[index] : Value();
+}
+
+bool Value::has(std::string_view key) const { return !(*this)[key].is_nil(); }
+size_t Value::size() const { return is_table() ? Access::table(*this)->size() : 0; }
+
+Value::Range<Value> Value::items() const { return Range<Value>(*this); }
+Value::Range<Value::Entry> Value::entries() const { return Range<Entry>(*this); }
+
+std::vector<Value::Entry> Value::sorted_entries() const {
+  std::vector<Entry> sorted;
+  for (const Entry& entry : entries()) sorted.push_back(entry);
+  std::sort(sorted.begin(), sorted.end(), key_precedes);
+  return sorted;
+}
+
+bool Value::next(size_t& position, Value& item) const {
+  if (is_list()) {
+    item = at(position);
+    return position++ < size();
+  }
+  Entry entry;
+  const bool found = next(position, entry);
+  item = std::move(entry.value);
+  return found;
+}
+
+bool Value::next(size_t& position, Entry& entry) const {
+  const Table* table = Access::table(*this);
+  if (!table) return false;
+  const size_t width = table->is_list ? 1 : 2;
+  while (position < table->slots.size() / width) {
+    const size_t slot = width * position++;
+    if (table->slots[slot].is_nil()) continue;
+    entry = {table->is_list ? Value(position) : table->slots[slot], table->slots[slot + width - 1]};
+    return true;
+  }
+  return false;
+}
+
+void Value::set(std::string_view key, Value value) const {
+  Table& table = table_to_change(*this);
+  if (table.is_list) return put(key, std::move(value));
+  if (const size_t slot = table.find(key); slot != Table::kMissing) {
+    table.assign(slot, std::move(value));
+  } else {
+    table.insert(key, std::move(value));
+  }
+}
+
+void Value::put(const Value& key, Value value) const {
+  Table& table = table_to_change(*this);
+  require(key.is_text() || key.integer().has_value(), "a table key must be a text or an integer");
+  if (table.is_list) {
+    if (const auto index = index_of(key, table.size())) {
+      table.slots[*index] = std::move(value);
+      while (!table.slots.empty() && table.slots.back().is_nil()) table.slots.pop_back();
+      return;
+    }
+    if (value.is_nil()) return;
+    if (index_of(key, table.size() + 1)) return table.slots.push_back(std::move(value));
+    table.turn_into_map();
+  }
+  if (const size_t slot = table.find(key); slot != Table::kMissing) {
+    table.assign(slot, std::move(value));
+  } else {
+    table.insert(key.is_text() ? key : Value(key.integer()), std::move(value));
+  }
+}
+
+void Value::erase(std::string_view key) const { set(key, {}); }
+
+void Value::update(const Value& other) const {
+  for (const auto& [key, value] : other.entries()) put(key, value);
+}
+
+void Value::push(Value item) const {
+  Table& table = table_to_change(*this);
+  if (!table.is_list && table.size() == 0) {
+    table.clear();
+    table.is_list = true;
+  }
+  if (table.is_list) return table.slots.push_back(std::move(item));
+  int64_t position = 1;
+  while (table.find(Value(position)) != Table::kMissing) ++position;
+  table.insert(position, std::move(item));
+}
+
+void Value::clear() const { table_to_change(*this).clear(); }
+
+const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
+
+bool Value::operator==(const Value& other) const {
+  if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();
+  switch (kind_) {
+    case Kind::kNil:
+      return true;
+    case Kind::kBool:
+    case Kind::kInteger:
+      return as_.integer == other.as_.integer;
+    case Kind::kDouble:
+      return as_.real == other.as_.real;
+    case Kind::kText:
+      return as_.node == other.as_.node || text() == other.text();
+    default:
+      return as_.node == other.as_.node;
+  }
+}
+
+Value map(std::initializer_list<Field> fields) {
+  Value result = Access::adopt_table(new Table(false));
+  Access::table(result)->slots.reserve(2 * fields.size());
+  for (const Field& field : fields) result.set(field.key, field.value);
+  return result;
+}
+
+Value list(std::initializer_list<Value> items) { return std::vector<Value>(items); }
+
+Value table_or_empty(const Value& value) { return value.is_table() ? value : map(); }
+
+WeakTable::WeakTable(const Value& table) : node_(Access::table(table)) {
+  if (node_) ++static_cast<Table*>(node_)->weak_references;
+}
+
+WeakTable& WeakTable::operator=(WeakTable&& other) noexcept {
+  std::swap(node_, other.node_);
+  return *this;
+}
+
+WeakTable::~WeakTable() {
+  auto* table = static_cast<Table*>(node_);
+  if (table && --table->weak_references == 0 && table->references == 0) delete table;
+}
+
+Value WeakTable::lock() const {
+  if (!node_ || node_->references == 0) return {};
+  ++node_->references;
+  return Access::adopt_table(static_cast<Table*>(node_));
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,57 @@
+#include "vuvodez/core/value_builder.h"
+
+#include <iterator>
+
+#include "vuvodez/core/table.h"
+
+namespace vuvodez::detail {
+
+ValueBuilder::ValueBuilder() {
+  constexpr size_t kUsualWidth = 32, kUsualDepth = 8;
+  stack_.reserve(kUsualWidth);
+  starts_.reserve(kUsualDepth);
+}
+
+void ValueBuilder::add_key(std::string_view key) {
+  size_t hash = 0;
+  for (const unsigned char byte : key) hash = hash * 31 + byte;
+  Value& recent = recent_keys_[hash % recent_keys_.size()];
+  if (recent != key) recent = key;
+  stack_.push_back(recent);
+}
+
+bool ValueBuilder::open() {
+  starts_.push_back(stack_.size());
+  return starts_.size() <= kMaxDepth;
+}
+
+void ValueBuilder::close_list() {
+  const auto first = stack_.begin() + static_cast<ptrdiff_t>(starts_.back());
+  starts_.pop_back();
+  std::vector<Value> items(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
+  stack_.erase(first, stack_.end());
+  stack_.emplace_back(std::move(items));
+}
+
+bool ValueBuilder::close_map() {
+  const size_t first = starts_.back();
+  starts_.pop_back();
+  Value record = map();
+  Table& table = *Access::table(record);
+  table.slots.reserve(stack_.size() - first);
+  for (size_t i = first; i + 1 < stack_.size(); i += 2) {
+    Value& key = stack_[i];
+    if (!key.is_text()) key = key.integer();
+    if (key.is_nil()) return false;
+    if (const size_t slot = table.find(key); slot != Table::kMissing) {
+      table.assign(slot, std::move(stack_[i + 1]));
+    } else {
+      table.insert(std::move(key), std::move(stack_[i + 1]));
+    }
+  }
+  stack_.resize(first);
+  stack_.push_back(std::move(record));
+  return true;
+}
+
+}  // namespace vuvodez::detail

@@ -1,0 +1,35 @@
+// Builds a Value from the events of a parser. Private to the two codecs.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/value.h"
+
+namespace vuvodez::detail {
+
+// Values wait on one stack until their table closes, so each table is allocated once, at its final size.
+class ValueBuilder {
+ public:
+  ValueBuilder();
+
+  void add(Value value) { stack_.push_back(std::move(value)); }
+  // Like `add`, but the records of a list share the texts of their keys.
+  void add_key(std::string_view key);
+
+  // False beyond kMaxDepth.
+  bool open();
+  void close_list();
+  // Takes the values since `open` as keys and values in turn. False for a key that a map cannot have.
+  bool close_map();
+
+  Value result() const { return stack_.size() == 1 ? stack_.front() : Value(); }
+
+ private:
+  std::vector<Value> stack_;
+  std::vector<size_t> starts_;
+  std::array<Value, 64> recent_keys_;
+};
+
+}  // namespace vuvodez::detail
