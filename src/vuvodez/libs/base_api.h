@@ -17,7 +17,6 @@
 
 namespace vuvodez {
 
-class Exports;
 class Sdk;
 
 struct ServerApiOptions {

@@ -10,12 +10,15 @@
 
 namespace vuvodez {
 
+class Exports;
 class Sdk;
 
 inline constexpr std::string_view CT_URLENCODED = "application/x-www-form-urlencoded";
 inline constexpr std::string_view CT_JSON = "application/json";
 inline constexpr std::string_view CT_FORMDATA = "multipart/form-data";
 inline constexpr std::string_view kOctetStream = "application/octet-stream";
+
+void describe_content_types(Exports& exports);
 
 // The text that is sent for a body: a text as it is (and not copied), "" for nil, a table encoded as JSON or
 // as a form. An Error for a table under another content type, and for any other kind.

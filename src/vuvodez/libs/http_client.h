@@ -22,7 +22,6 @@
 // {code, message} of security_adapter.h; judge a download by its status alone.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,14 +60,14 @@ class HttpClient final : public Module {
   struct Switches;
   struct SendRecord;
 
-  void send(Request request, const Value& opts);
+  void send(const Request& request, const Value& opts);
   Switches switches_for(const Value& params, const Value& opts) const;
   std::optional<SendRecord> http_send(std::string_view method, std::string_view url, const Value& params,
                                       std::string_view content_type, const Callback& cb);
-  bool resume_download(const Value& params);
-  Callback with_retry(Request request);
-  std::optional<std::string> backup_url(const std::string& url, const Value& status) const;
-  void dispatch(const Request& request, bool uses_http_dns, Callback on_response);
+  void resume_download(const Value& params);
+  Callback with_retry(const Request& request, bool resumes);
+  std::optional<std::string> backup_url(const Request& request, const Value& status) const;
+  void dispatch(const Request& request, bool uses_http_dns, const Callback& on_response);
 
   Value retry_list_;
 };

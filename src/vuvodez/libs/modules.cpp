@@ -1,10 +1,29 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/libs/file_download.h"
+#include "vuvodez/libs/form_data.h"
+#include "vuvodez/libs/http_client.h"
+#include "vuvodez/libs/http_dns.h"
+#include "vuvodez/libs/http_tracing.h"
+#include "vuvodez/libs/md5.h"
+#include "vuvodez/libs/security_adapter.h"
+#include "vuvodez/libs/signature.h"
 
 namespace vuvodez {
 
 void list_libs_modules(Catalog& catalog) {
   // Modules, by dotted name.
+  catalog.add<HttpClient>("vuvodez", "HTTP");
+  catalog.add<HttpDns>("vuvodez", "HttpDns");
+  catalog.add<HttpTracing>("vuvodez");
+  catalog.add<SecurityAdapter>("vuvodez_http_adapter");
+  catalog.add<FileDownload>("vuvodez_file");
+  catalog.add<Md5>("libs.md5");
+  catalog.alias("md5", "libs.md5");
+  catalog.add<Signature>("libs.signature");
+  catalog.alias("signature", "libs.signature");
+  catalog.add("libs.base_api", [](Sdk&, Exports& exports) { describe_content_types(exports); });
+  catalog.alias("base_api", "libs.base_api");
 }
 
 }  // namespace vuvodez

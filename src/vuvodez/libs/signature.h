@@ -67,7 +67,7 @@ class Signature final : public Module {
   const SharedSecret* find(const Value& tiklo_token) const;
   std::string gen_salt(std::string_view key, int64_t valid_time) const;
   std::string digest(std::string_view canonical_text) const;
-  int64_t synchronised_seconds() const;
+  std::optional<int64_t> synchronised_seconds() const;
 
   std::map<std::string, SharedSecret, std::less<>> secrets_;
   int tiklo_sign_version_ = 1;

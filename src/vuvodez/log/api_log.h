@@ -5,7 +5,7 @@
 // `params` is recorded.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +22,9 @@ inline constexpr std::string_view LOW = "low";
 
 class ApiLog final : public Module {
  public:
+  // What stands for a callback in a record.
+  static constexpr std::string_view kCallbackText = "function";
+
   using Module::Module;
 
   // --- An API was called, has returned, has called back ---
@@ -52,10 +55,10 @@ class ApiLog final : public Module {
 
   // --- Preparing what is logged ---
 
-  static constexpr size_t kDefaultSectionSize = 3;
+  static constexpr int64_t kDefaultSectionSize = 3;
   // Cuts a list of maps into lists of at most that size. Each map is stamped, in place, with its position
   // from 1 as `log_orig_index`.
-  static Value list_by_section(const Value& items, size_t section_size = kDefaultSectionSize);
+  static Value list_by_section(const Value& items, int64_t section_size = kDefaultSectionSize);
   // "a=x b=2", in ascending order of the keys.
   static std::string encode_header(const Value& facts);
 
