@@ -12,6 +12,9 @@ void list_modules(Catalog& catalog) {
   list_vendors_modules(catalog);
   list_account_modules(catalog);
   list_push_modules(catalog);
+  list_chat_modules(catalog);
+  list_friend_modules(catalog);
+  list_services_modules(catalog);
 }
 
 }  // namespace vuvodez

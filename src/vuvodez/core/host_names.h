@@ -18,6 +18,9 @@ inline constexpr std::string_view kResourceLocation = "get_resource_location";
 // Optional: evaluate(text, path, module name) gives (true, module value), or false for a text it cannot run.
 inline constexpr std::string_view kEvaluate = "evaluate";
 
+// Optional: the bytes of heap memory that the app has in use.
+inline constexpr std::string_view kHeapInUse = "heap_in_use";
+
 // The optional JSON binding. Only its presence counts: the SDK has one codec of its own.
 inline constexpr std::string_view kJsonBinding = "json.encode";
 inline constexpr std::string_view kJsonIsSupportGlobal = "json.is_support_global";

@@ -44,6 +44,7 @@ class FacadeServices final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  void take_pre_order_items(const Value& platform, const Value& items, Callback cb);
   void check_reservation(const Value& pre_order, Callback cb);
   void download_to_album(const std::string& url, const std::string& file_name, Callback cb);
   void write_to_album(const std::string& base64, const std::string& file_name, Callback cb);

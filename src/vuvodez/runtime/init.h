@@ -65,9 +65,8 @@ class Init final : public Module {
   };
 
   Init& add(std::string_view chain_name, Args arguments);
-  const Registration* find(std::string_view chain_name) const;
   ExportTable& load_module(std::string_view name) const;
-  void inject(const Registration& component, std::string_view extension_name) const;
+  void inject_extension(const Registration& component) const;
   void configure_overseas(const Value& params, const Value& meta);
   void set_if_given(std::string_view key, const Value& value, std::string_view log_text);
   Value functions() const;

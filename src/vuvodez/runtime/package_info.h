@@ -73,6 +73,7 @@ class PackageInfo final : public Module {
 
  private:
   Value current_record();
+  void build_local_record();
   void refresh_local_record();
   void refresh_trace_id();
   void write_run_modes(const Value& record) const;

@@ -61,7 +61,8 @@ class PackageMeta final : public Module {
   Value logged_meta_config(std::string_view getter, std::string_view key);
   Value meta_config_or_empty(std::string_view key);
   std::string unscramble_channel(std::string_view stored) const;
-  std::string fallback_channel(const Value& meta) const;
+  std::optional<std::string> fallback_channel(const Value& meta) const;
+  void log_unmarked(std::string_view line) const;
 
   Value known_values_ = map();
   Value sdk_versions_ = map();

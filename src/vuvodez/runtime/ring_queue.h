@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,7 +14,7 @@ class Sdk;
 
 namespace detail {
 // Runs one step of a traversal under protection and logs how it went.
-void run_traversal_step(Sdk& sdk, const void* visitor, const std::function<Value()>& step);
+void run_traversal_step(Sdk& sdk, const Callback& step);
 }  // namespace detail
 
 template <class T>
@@ -62,16 +60,9 @@ class RingQueue {
   // Calls `visit(element)`, oldest first, and logs each outcome. A failing call does not end the walk.
   template <class Visitor>
   void traverse(Sdk& sdk, const Visitor& visit) {
-    for (size_t position = 0; position < size_; ++position) {
-      detail::run_traversal_step(sdk, &visit, [&]() -> Value {
-        if constexpr (std::is_void_v<decltype(visit(*slot(position)))>) {
-          visit(*slot(position));
-          return {};
-        } else {
-          return visit(*slot(position));
-        }
-      });
-    }
+    size_t position = 0;
+    const Callback step = [&] { return visit(*slot(position)); };
+    for (; position < size_; ++position) detail::run_traversal_step(sdk, step);
   }
 
   void clear() {

@@ -1,6 +1,7 @@
 // The facade's `Utils`: tools for byte strings and URLs. `trim` and the other plain tools are in core/text.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@ namespace vuvodez {
 
 class Exports;
 class Sdk;
+class Value;
 
 // The non-empty runs between separators. Every byte of `separators` is one; "%" escapes the byte after it.
 std::vector<std::string> split_string(std::string_view text, std::string_view separators = " ");
@@ -30,6 +32,9 @@ std::string url_append_params(std::string_view url, std::string_view key, std::s
 // The URL without query and fragment, and without its scheme if that is http, https or file.
 std::string url_clipping(std::string_view url);
 
-void describe_string_utils(Sdk& sdk, Exports& exports);
+// The number of entries; a gap in a list is none. An Error for anything but a table.
+size_t table_size(const Value& table);
+
+void describe_string_utils(Sdk& sdk, Exports& facade);
 
 }  // namespace vuvodez

@@ -85,12 +85,12 @@ constexpr Row kRows[] = {
 
 }  // namespace
 
-std::vector<PermissionText> permission_texts(Language language, std::string_view os) {
-  std::vector<PermissionText> texts;
+Value permission_pairs(Language language, std::string_view os) {
+  const Value pairs = map();
   for (const Row& row : kRows) {
-    if (row.os == os) texts.push_back({row.permission, row.category.in(language), row.purpose.in(language)});
+    if (row.os == os) pairs.set(row.permission, list({row.category.in(language), row.purpose.in(language)}));
   }
-  return texts;
+  return pairs;
 }
 
 }  // namespace vuvodez

@@ -2,19 +2,14 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
+#include "vuvodez/core/value.h"
 #include "vuvodez/runtime/lang/language.h"
 
 namespace vuvodez {
 
-struct PermissionText {
-  std::string_view permission;  // The Android permission or the iOS usage-description key.
-  std::string_view category;
-  std::string_view purpose;  // May be empty.
-};
-
-// The texts for an OS name ("android", "ios"); none for any other name.
-std::vector<PermissionText> permission_texts(Language language, std::string_view os);
+// A new map from the Android permission, or the iOS usage-description key, to the list [category, purpose],
+// where the purpose may be empty. Empty for an OS name other than "android" and "ios".
+Value permission_pairs(Language language, std::string_view os);
 
 }  // namespace vuvodez

@@ -5,12 +5,9 @@
 namespace vuvodez {
 
 std::optional<Language> language_of_code(std::string_view code) {
-  if (code == "en") return Language::kEnglish;
-  if (code == "ja") return Language::kJapanese;
-  if (code == "ko") return Language::kKorean;
-  if (code == "vi" || code == "vn") return Language::kVietnamese;
-  if (code == "zh-hans") return Language::kSimplifiedChinese;
-  if (code == "zh-hant") return Language::kTraditionalChinese;
+  for (const LanguageCode& entry : kLanguageCodes) {
+    if (entry.code == code) return entry.language;
+  }
   return std::nullopt;
 }
 

@@ -17,6 +17,21 @@ struct Translations {
   std::array<std::string_view, 6> texts;
 };
 
+struct LanguageCode {
+  std::string_view code;
+  Language language;
+};
+
+inline constexpr LanguageCode kLanguageCodes[] = {
+    {"en", Language::kEnglish},
+    {"ja", Language::kJapanese},
+    {"ko", Language::kKorean},
+    {"vi", Language::kVietnamese},
+    {"vn", Language::kVietnamese},
+    {"zh-hans", Language::kSimplifiedChinese},
+    {"zh-hant", Language::kTraditionalChinese},
+};
+
 struct AreaLanguage {
   std::string_view area;
   std::string_view code;
@@ -27,7 +42,7 @@ inline constexpr AreaLanguage kAreaLanguages[] = {
     {"vn", "vi"},      {"cn", "zh-hans"}, {"sg", "en"}, {"us", "en"},
 };
 
-// The language of a lower-case code. Vietnamese answers to both "vi" and "vn".
+// The language of a lower-case code.
 std::optional<Language> language_of_code(std::string_view code);
 
 // The default language of a publishing area; the area's letter case counts.

@@ -1,0 +1,130 @@
+#include "vuvodez/runtime/state_machine.h"
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+// A copy, since a hook may replace itself; empty when there is none.
+template <class Hooks>
+typename Hooks::mapped_type hook_named(const Hooks& hooks, std::string_view name) {
+  const auto found = hooks.find(name);
+  return found == hooks.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+StateMachine::Outcome StateMachine::sync(std::string_view target, Values values) {
+  return {true, std::string(target), std::move(values)};
+}
+
+StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
+    : sdk_(sdk), initial_(definition.initial), current_(initial_) {
+  for (const Event& event : definition.events) {
+    require(!event.from.empty(), "an event needs a from-state");
+    allowed_events_[event.from].insert(event.name);
+  }
+}
+
+void StateMachine::on(std::string_view event, Handler handler) {
+  handlers_[std::string(event)] = std::move(handler);
+}
+
+void StateMachine::on_leave(std::string_view state, StateHook hook) {
+  leave_hooks_[std::string(state)] = std::move(hook);
+}
+
+void StateMachine::on_enter(std::string_view state, StateHook hook) {
+  enter_hooks_[std::string(state)] = std::move(hook);
+}
+
+void StateMachine::on_state_change(ChangeHook hook) { change_hook_ = std::move(hook); }
+
+bool StateMachine::can(std::string_view event) const {
+  const auto allowed = allowed_events_.find(current_);
+  if (allowed != allowed_events_.end()) return allowed->second.contains(event);
+  sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
+  return false;
+}
+
+void StateMachine::handle_event(std::string_view event, Args args) {
+  const std::string name(event);  // The view may be of `current_event`.
+  if (can(name) && run(name, args)) on_event_finish(name);
+}
+
+void StateMachine::add_event(std::string_view event, Args args) {
+  if (can(event)) return handle_event(event, args);
+  sdk_.use<Log>().plain("base#utils", "not support event: ", event, " ,in current state: ", current_);
+}
+
+void StateMachine::enqueue_event(std::string_view event, bool at_front, Args args) {
+  log(concat("enqueue_event, current_event:", current_event_, ", enqueue event:", event));
+  queue_.insert(at_front ? queue_.begin() : queue_.end(), {std::string(event), Values(args)});
+  log(concat("enqueue_event at queue ", at_front ? "front:" : "tail:", event));
+  if (current_event_) {
+    return log("enqueue_event has current event, wait for current event finish:" + *current_event_);
+  }
+  log("enqueue_event no current event, try pick event from queue head");
+  on_event_finish();
+}
+
+// Whether the handler has finished the event.
+bool StateMachine::run(std::string_view event, Args args) {
+  const std::string from = current_;
+  on_event_begin(event);
+  const Handler handler = hook_named(handlers_, event);
+  if (!handler) return false;
+  const Outcome outcome = handler(from, args);
+  if (outcome.target) transition(from, *outcome.target, outcome.values);
+  return outcome.finished;
+}
+
+void StateMachine::transition(std::string from, std::string to, Args values) {
+  if (!allowed_events_.contains(from) || from != current_ || from == to) return;
+  if (const StateHook leave = hook_named(leave_hooks_, from)) leave(to, values);
+  current_ = to;
+  if (const StateHook enter = hook_named(enter_hooks_, to)) enter(from, values);
+  if (const ChangeHook changed = change_hook_) changed(from, to, values);
+}
+
+void StateMachine::on_event_begin(std::string_view event) {
+  log(concat("on_event_begin: ", event));
+  current_event_ = std::string(event);
+}
+
+void StateMachine::on_event_finish(std::optional<std::string_view> event) {
+  end_event(event);
+  while (const std::optional<Submission> next = take_allowed_submission()) {
+    log("on_event_finish process event:" + next->name);
+    if (!run(next->name, next->params)) return;
+    end_event(next->name);
+  }
+}
+
+void StateMachine::end_event(std::optional<std::string_view> event) {
+  if (event && current_event_ != *event) return;
+  log(concat("on_event_finish：", event));
+  current_event_.reset();
+}
+
+std::optional<StateMachine::Submission> StateMachine::take_allowed_submission() {
+  while (!queue_.empty()) {
+    Submission head = std::move(queue_.front());
+    queue_.pop_front();
+    if (can(head.name)) return head;
+    sdk_.use<Log>().plain("on_event_finish cannot process event, remove it:", head.name);
+  }
+  return std::nullopt;
+}
+
+void StateMachine::reset() {
+  current_ = initial_;
+  current_event_.reset();
+}
+
+void StateMachine::log(std::string_view text) const {
+  if (sdk_.use<StateMachineLog>().is_on()) sdk_.use<Log>().plain(text);
+}
+
+}  // namespace vuvodez

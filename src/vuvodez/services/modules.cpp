@@ -1,0 +1,12 @@
+#include "vuvodez/areas.h"
+#include "vuvodez/core/exports.h"
+
+namespace vuvodez {
+
+void list_services_modules(Catalog& catalog) {
+  // TODO(services): the launcher and its announcements; only the start-up step exists.
+  const auto start_only = [](Sdk&, Exports& exports) { exports.function("init", [] {}); };
+  catalog.add("vuvodez_launcher", start_only);
+}
+
+}  // namespace vuvodez
