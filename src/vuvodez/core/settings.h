@@ -41,6 +41,9 @@ struct Settings {
   std::string log_forwarding_host = "logs.example.com";
 
   // --- Statistics and tracing ---
+  // Where a PC uploads analytics events until the analytics vendor has named the collector.
+  std::string pc_analytics_url = "http://analytics.example.com/client/";
+  std::string media_log_url_base = "https://media-log.example.com";
 
   // --- Gateway ---
 

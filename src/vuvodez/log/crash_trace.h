@@ -22,6 +22,7 @@ class CrashTrace final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // Read at load, or as soon as one is configured, and then kept.
   const std::string& product();
 
   std::string product_;

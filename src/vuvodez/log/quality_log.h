@@ -5,7 +5,6 @@
 // in place and leaves the device: pass no token or key in it.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -88,8 +87,9 @@ class QualityLog final : public Module {
   enum class Priority { kNormal, kHigh };
 
   void end_payment(bool success, const Value& payment);
-  void send_acquire_end(const Value& record);
+  Value with_cloud_tag(const Value& record);
   Value plugin_versions();
+  // Nil, after a warning, before `init`.
   Value main_action_params(const Value& params);
 
   // Each gives the event record around the sub parameters.

@@ -1,0 +1,64 @@
+// The adapter of the analytics SDK: a native one on phones, JfWindows on a PC. It keeps that SDK informed of
+// account, role, package and endpoint, and holds events back, in order, until its first `init`.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/log/jf/event_names.h"
+#include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/vendors/vendor.h"
+
+namespace vuvodez {
+
+class Jf final : public Vendor {
+ public:
+  explicit Jf(Sdk& sdk);
+  void load() override;
+
+  // Reads `debug`, `white_privacy_fields` and `open_pre_order`, and always answers cb(true) at once. Each
+  // call initialises the SDK again and sends "sdk.startup".
+  void init(const VendorOptions& opt, const Callback& cb) override;
+
+  // Writes `trace_id`, `trace_uptime` and the texts of both options (OPTION_KEY) into the params. An event
+  // whose name is no text is refused with a warning.
+  void commit_event(const Value& event_name, const Value& params = {}, const Value& options = {}) override;
+  // Sends what was held back, even before `init`.
+  void flush_cached_events();
+
+  // Nil while the device id is unknown.
+  Value get_trace_id();
+  // A PC sends no start-up, install or heartbeat event from now on.
+  void disable_pc_media_event();
+
+  void describe(Exports& exports) override;
+
+ private:
+  void init_sdk();
+  Value init_record();
+  Value privacy_fields();
+  void follow_topics();
+  void follow_package();
+
+  void on_config_changed();
+  void on_package_change(const Value& change);
+  void on_gateway_inited();
+  void check_pre_order();
+  void update_account(const Value& user);
+  void update_role(const Value& role);
+  void update_data(const Value& record);
+  void update_device_info(const Value& package);
+
+  void send(std::string_view operation, const Value& event);
+  void cast(std::string_view operation, const Value& record);
+
+  bool is_initialised_ = false;
+  std::vector<Value> held_events_;
+  double load_clock_ = 0;
+  Value endpoint_base_;
+  Value last_uid_;
+  Callback package_listener_;
+  LazyKeyStore pre_order_status_{sdk(), "MIVO_STAT_PRE_ORDER_STATUS", {.permanent = false}};
+};
+
+}  // namespace vuvodez

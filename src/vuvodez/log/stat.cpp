@@ -1,0 +1,210 @@
+#include "vuvodez/log/stat.h"
+
+#include <array>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/log/apm_bridge.h"
+#include "vuvodez/log/jf/jf.h"
+#include "vuvodez/log/stat_environment.h"
+#include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/package_info.h"
+#include "vuvodez/runtime/package_meta.h"
+#include "vuvodez/runtime/server_time.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "base#stat";
+constexpr double kDefaultEventLimit = 30;
+constexpr Seconds kUserAgentWait = 2500ms;
+
+struct VersionParam {
+  std::string_view key;
+  std::string_view source;  // In `versions` of the package record.
+};
+constexpr std::array<VersionParam, 5> kVersionParams{{
+    {"sdk_version", "vuvodez_version"},
+    {"lua_vesion", "code_version"},
+    {"game_version", "game_version"},
+    {"os_version", "os_version"},
+    {"kesgames_version", "kesgames_version"},
+}};
+
+Value read_versions(const Value& package) {
+  const Value versions = package["versions"];
+  Value params = map();
+  for (const VersionParam& param : kVersionParams) {
+    params.set(param.key, versions.is_table() ? versions[param.source] : "");
+  }
+  return params;
+}
+
+Value trimmed(const Value& value) { return value.is_text() ? Value(trim(value.text())) : value; }
+
+Value with_option(const Value& params, std::string_view option) {
+  Value filled = table_or_empty(params);
+  filled.set(option, true);
+  return filled;
+}
+
+Value failure_params(const Value& code_or_params, const Value& msg) {
+  return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
+}
+
+// The analytics SDK is never given more than one.
+Value upload_option(const Value& params) {
+  if (params[STAT_KEY::IS_UPLOAD_NOW].truthy()) return map({{OPTION_KEY::IS_UPLOAD_NOW, true}});
+  if (params[STAT_KEY::IS_PRIORITY_HIGH].truthy()) return map({{OPTION_KEY::IS_PRIORITY_HIGH, true}});
+  return map();
+}
+
+}  // namespace
+
+void Stat::load() { use<StatEnvironment>(); }
+
+void Stat::stat_action(const Value& action, const Value& type, const Value& result, const Value& params) {
+  send_action(kActionEvent, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params));
+}
+
+void Stat::stat_push(const Value& action, const Value& type, const Value& result, const Value& params) {
+  send_action(kNotificationEvent, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params));
+}
+
+void Stat::stat_action_fail(const Value& action, const Value& type, const Value& code_or_params,
+                            const Value& msg) {
+  send_action(kActionEvent, action, type, "false", failure_params(code_or_params, msg));
+}
+
+void Stat::stat_fatal_error(const Value& action, const Value& type, const Value& result,
+                            const Value& params) {
+  stat_action(action, type, result, with_option(params, STAT_KEY::IS_PRIORITY_HIGH));
+}
+
+void Stat::stat_action_dorix(const Value& action, const Value& type, const Value& result,
+                             const Value& params) {
+  stat_action(action, type, result, with_option(params, STAT_KEY::DORIX_ONLY));
+}
+
+void Stat::stat_action_fail_dorix(const Value& action, const Value& type, const Value& code_or_params,
+                                  const Value& msg) {
+  stat_action_dorix(action, type, false, failure_params(code_or_params, msg));
+}
+
+void Stat::stat_bizid(const Value& bizid, const Value& biztype, const Value& bizresult, const Value& params) {
+  const Value filled = table_or_empty(params);
+  filled.set("bizid", bizid);
+  filled.set("biztype", biztype);
+  filled.set("bizresult", bizresult);
+  route(kBusinessEvent, filled);
+}
+
+void Stat::stat_error_with_limit(std::string_view module, std::string_view key, const Value& action,
+                                 const Value& type, const Value& params, std::optional<double> max_count) {
+  int64_t& sent = sent_by_key_[{std::string(module), std::string(key)}];
+  if (static_cast<double>(sent + 1) > max_count.value_or(kDefaultEventLimit)) return;
+  const Value filled = table_or_empty(params);
+  filled.set("count", ++sent);
+  stat_action(action, type, false, filled);
+}
+
+void Stat::stat_action_with_limit(std::string_view module, std::string_view key, const Value& action,
+                                  const Value& type, const Value& params, std::optional<double> max_count) {
+  stat_error_with_limit(module, key, action, type, params, max_count);
+}
+
+void Stat::send_action(std::string_view event, const Value& action, const Value& type, const Value& result,
+                       const Value& params) {
+  params.set("action", action);
+  params.set("type", type);
+  params.set("result", result);
+  use<Log>().debug(kTag, event, ", action:", action, ", type:", type, ", result:", result,
+                   ", params:", params);
+  route(event, params);
+}
+
+void Stat::route(std::string_view event, const Value& params) {
+  add_public_params(params);
+  if (!params[STAT_KEY::DORIX_ONLY].truthy()) use<Jf>().commit_event(event, params, upload_option(params));
+  use<ApmBridge>().commit_event(event, params);
+}
+
+void Stat::add_public_params(const Value& params) {
+  const Value package = use<PackageInfo>().get_pkg_info();
+  if (versions_.is_nil()) versions_ = read_versions(package);
+  for (const VersionParam& param : kVersionParams) params.set(param.key, versions_[param.key]);
+  params.set("ab_type", package["ab_type"]);
+  params.set("net_type_name", use<Sysinfo>().network_type_name());
+}
+
+void Stat::reset_has_init_public_params_flag() { versions_ = Value(); }
+void Stat::flush_cached_events() { use<Jf>().flush_cached_events(); }
+Value Stat::get_trace_id() { return use<Jf>().get_trace_id(); }
+
+Value Stat::acc_info() { return deep_copy(use<StatEnvironment>().account()); }
+Value Stat::dev_info() { return deep_copy(use<StatEnvironment>().device()); }
+Value Stat::chl_info() { return deep_copy(use<StatEnvironment>().channel()); }
+Value Stat::game_info() { return deep_copy(use<StatEnvironment>().game()); }
+Value Stat::env_info() { return deep_copy(use<StatEnvironment>().whole()); }
+void Stat::reset_env_info() { use<StatEnvironment>().reset(); }
+
+void Stat::register_acc_info_change_listener(Callback listener) {
+  use<StatEnvironment>().add_account_listener(std::move(listener));
+}
+
+void Stat::unregister_acc_info_change_listener(const Callback& listener) {
+  use<StatEnvironment>().remove_account_listener(listener);
+}
+
+void Stat::get_jf_format_data(const Value& event_name, const Value& params, Callback cb) {
+  const Value filled = table_or_empty(params);
+  add_public_params(filled);
+  const Value record = map({{"envInfo", env_info()},
+                            {"appId", use<PackageMeta>().get_game_id()},
+                            {"event", event_name},
+                            {"params", filled},
+                            {"time", use<ServerTime>().time() * 1000}});
+  const Value device = record["envInfo"]["devInfo"];
+  if (has_awaited_user_agent_ || (device.has("ua") && device["ua"] != "unknown")) {
+    cb(record);
+    return;
+  }
+  use<Timer>().once(kUserAgentWait, [this, record, device, cb] {
+    has_awaited_user_agent_ = true;
+    const Value user_agent = use<StatEnvironment>().refresh_user_agent();
+    if (!device.has("ua")) device.set("ua", user_agent);
+    cb(record);
+  });
+}
+
+void Stat::describe(Exports& exports) {
+  using namespace STAT_KEY;
+  exports.constant("STAT_KEY", map({VUVODEZ_NAMED(IS_UPLOAD_NOW), VUVODEZ_NAMED(DORIX_ONLY),
+                                    VUVODEZ_NAMED(IS_PRIORITY_HIGH)}));
+  exports.function("stat_action", &Stat::stat_action);
+  exports.function("stat_action_fail", &Stat::stat_action_fail);
+  exports.function("stat_fatal_error", &Stat::stat_fatal_error);
+  exports.function("stat_push", &Stat::stat_push);
+  exports.function("stat_bizid", &Stat::stat_bizid);
+  exports.function("stat_action_dorix", &Stat::stat_action_dorix);
+  exports.function("stat_action_fail_dorix", &Stat::stat_action_fail_dorix);
+  exports.function("stat_error_with_limit", &Stat::stat_error_with_limit);
+  exports.function("stat_action_with_limit", &Stat::stat_action_with_limit);
+  exports.function("flush_cached_events", &Stat::flush_cached_events);
+  exports.function("get_trace_id", &Stat::get_trace_id);
+  exports.function("reset_has_init_public_params_flag", &Stat::reset_has_init_public_params_flag);
+  exports.function("acc_info", &Stat::acc_info);
+  exports.function("dev_info", &Stat::dev_info);
+  exports.function("chl_info", &Stat::chl_info);
+  exports.function("game_info", &Stat::game_info);
+  exports.function("env_info", &Stat::env_info);
+  exports.function("reset_env_info", &Stat::reset_env_info);
+  exports.function("register_acc_info_change_listener", &Stat::register_acc_info_change_listener);
+  exports.function("unregister_acc_info_change_listener", &Stat::unregister_acc_info_change_listener);
+  exports.function("get_jf_format_data", &Stat::get_jf_format_data);
+}
+
+}  // namespace vuvodez
