@@ -6,6 +6,7 @@
 #include "sandbox/crypto.h"
 #include "sandbox/deployment.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/gzip.h"
 
 namespace vuvodez::sandbox {
 namespace {
@@ -49,6 +50,14 @@ void SecurityService::add_player_secret(std::string_view player_token, std::stri
 }
 
 Response SecurityService::guard(const Request& request, const Backend::Handler& next) const {
+  if (request.header("content-encoding") == "gzip") {  // The host compresses after the SDK has signed.
+    const std::optional<std::string> body = un_gzip_data(request.body);
+    if (!body) return Response::failure(400);
+    Request unpacked = request;
+    unpacked.headers.erase("content-encoding");
+    unpacked.body = *body;
+    return guard(unpacked, next);
+  }
   if (!replay_signature_holds(request) ||
       !token_signature_holds(request, "tiklo-token", player_key(request)) ||
       !token_signature_holds(request, "mivo-token", settings_.mivo_sign_secret)) {

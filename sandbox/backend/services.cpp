@@ -1,5 +1,8 @@
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
+#include "sandbox/backend/dns_service.h"
+#include "sandbox/backend/log_collector_service.h"
+#include "sandbox/backend/log_forwarding_service.h"
 #include "sandbox/backend/security_service.h"
 
 namespace vuvodez::sandbox {
@@ -10,6 +13,9 @@ void install_services(Backend& backend) {
   backend.service<CrashCollector>();
   backend.service<MediaLogService>();
   backend.service<SecurityService>();
+  backend.service<DnsService>();
+  backend.service<LogCollectorService>();
+  backend.service<LogForwardingService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -52,8 +52,8 @@ class LogFile final : public Module {
   void arm_check();
   void upload_listed(const Value& listing, const Callback& cb);
   Value upload_ext_params(int index);
-  void post_to_ingester(const std::string& url, const Value& params, const Value& file, const Value& opts,
-                        const Callback& cb);
+  void post_to_ingester(const std::string& url, const Value& params, const std::string& path,
+                        const std::string& name, const Value& opts, const Callback& cb);
   void remove_from_log_directory(std::string_view file_name);
 
   bool inited_ = false;

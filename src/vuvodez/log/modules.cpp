@@ -7,12 +7,16 @@
 #include "vuvodez/log/jf/jf_windows_api.h"
 #include "vuvodez/log/jf/jf_windows_config.h"
 #include "vuvodez/log/jf/jf_windows_params.h"
+#include "vuvodez/log/log_collector.h"
+#include "vuvodez/log/log_file.h"
 #include "vuvodez/log/media_log/media_log.h"
 #include "vuvodez/log/media_log/media_log_protocol.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/log/tracing/tags.h"
+#include "vuvodez/log/upload_log.h"
 #include "vuvodez/log/version_check.h"
+#include "vuvodez/services/oss.h"
 
 namespace vuvodez {
 
@@ -31,6 +35,11 @@ void list_log_modules(Catalog& catalog) {
   catalog.add<MediaLog>("media_log");
   catalog.add<MediaLogProtocol>("media_log_protocal");
   catalog.add<ApiLog>("vuvodez_log_mgr");
+  catalog.add<LogFile>("vuvodez_log_file");
+  catalog.add<UploadLog>("vuvodez_upload_log");
+  catalog.add<LogCollector>("server_api.log_collector_ex");
+  catalog.alias("log_collector_ex", "server_api.log_collector_ex");
+  catalog.add<Oss>("vuvodez_oss");
 }
 
 }  // namespace vuvodez

@@ -1,0 +1,106 @@
+#include "vuvodez/services/oss.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/host_reader.h"
+#include "vuvodez/libs/http_client.h"
+
+namespace vuvodez {
+namespace {
+
+// The form's fields, in the order the store demands, with the policy field that each carries.
+constexpr std::pair<std::string_view, std::string_view> kFormFields[] = {
+    {"OSSAccessKeyId", "accessid"}, {"policy", "policy"},
+    {"Signature", "signature"},     {"key", "key"},
+    {"Expires", "expire"},          {"x-oss-object-acl", "x-oss-object-acl"},
+    {"callback", "callback"}};
+
+constexpr std::pair<std::string_view, int> kStorageErrors[] = {{"FieldItemTooLong", 4001},
+                                                               {"InvalidArgument", 4002},
+                                                               {"InvalidDigest", 4003},
+                                                               {"EntityTooLarge", 4004},
+                                                               {"InvalidEncryptionAlgorithmError", 4005},
+                                                               {"IncorrectNumberOfFilesInPOSTRequest", 4006},
+                                                               {"KmsServiceNotEnabled", 4031},
+                                                               {"FileAlreadyExists", 4091},
+                                                               {"FileImmutable", 4092}};
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", whatever the locale.
+std::string http_date(int64_t unix_time) {
+  namespace chrono = std::chrono;
+  constexpr std::array kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  constexpr std::array kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto two_digits = [](int64_t number) { return concat(number < 10 ? "0" : "", number); };
+
+  const chrono::sys_seconds time{chrono::seconds(unix_time)};
+  const auto day = chrono::floor<chrono::days>(time);
+  const chrono::year_month_day date(day);
+  const int64_t seconds = (time - day).count();
+  return concat(kDays[chrono::weekday(day).c_encoding()], ", ", two_digits(static_cast<unsigned>(date.day())),
+                ' ', kMonths[static_cast<unsigned>(date.month()) - 1], ' ', static_cast<int>(date.year()),
+                ' ', two_digits(seconds / 3600), ':', two_digits(seconds / 60 % 60), ':',
+                two_digits(seconds % 60), " GMT");
+}
+
+std::optional<std::string> element(const std::string& document, std::string_view name) {
+  const std::string opening = concat('<', name, '>');
+  const size_t start = document.find(opening), end = document.find(concat("</", name, '>'), start);
+  if (end == std::string::npos) return std::nullopt;
+  return document.substr(start + opening.size(), end - start - opening.size());
+}
+
+// (false, code, message) from the store's error document.
+Values refusal_of(const Value& response) {
+  const std::string body = response["body"].text();
+  const auto storage_code = element(body, "Code"), message = element(body, "Message");
+  if (!storage_code || !message) return {false, response["status"], body};
+
+  Value code = response["status"];
+  for (const auto& [name, number] : kStorageErrors) {
+    if (name == *storage_code) code = number;
+  }
+  return {false, code, concat(*storage_code, " : ", *message)};
+}
+
+}  // namespace
+
+void describe_input_types(Exports& exports) {
+  exports.constant("INPUT_TYPE", map({{"DATA", INPUT_TYPE::DATA}, {"PATH", INPUT_TYPE::PATH}}));
+}
+
+void Oss::upload_file(const Value& file, const Value& file_type, const Value& media_type, const Value& policy,
+                      Callback cb) {
+  const Value bytes = file_type == INPUT_TYPE::PATH ? read_through_host(sdk(), file.text()) : file;
+  if (!bytes.is_text() || !media_type.is_text() || !policy["host"].has_text()) {
+    cb(false, -1, "input params is invalid");
+    return;
+  }
+
+  FormData form(sdk());
+  for (const auto& [name, field] : kFormFields)
+    form.add_simple_part(std::string(name), to_text(policy[field].or_else("")));
+  const Value file_name = policy["file_name"];
+  form.add_part("file", bytes, media_type.text(), {},
+                file_name.truthy() ? std::optional(to_text(file_name)) : std::nullopt);
+
+  const Value params = map({{"headers", map({{"Date", http_date(sdk().wall_time())}})}});
+  use<HttpClient>().post(
+      "http://" + policy["host"].text(), params, form.content_type(), form.build(),
+      [cb](const Value& response) {
+        cb.apply(response["status"] == 200 ? Values{true, response["body"]} : refusal_of(response));
+      });
+}
+
+void Oss::describe(Exports& exports) {
+  describe_input_types(exports);
+  exports.function("upload_file", &Oss::upload_file);
+}
+
+}  // namespace vuvodez
