@@ -13,6 +13,7 @@ class KeyStoreService final : public HostService {
  public:
   using HostService::HostService;
   void install() override;
+  void on_restart() override;
 
   // What the SDK has stored under the key, in either of its own stores.
   Value stored(std::string_view key) const;
@@ -29,6 +30,7 @@ class KeyStoreService final : public HostService {
   void install_ios();
   void install_windows();
 
+  std::string own_store() const;
   std::string path_of(std::string_view store) const;
   Value read(std::string_view store) const;
   void write(std::string_view store, const Value& table) const;

@@ -162,7 +162,8 @@ class SandboxHost final : public Host {
   void install_android_calls();
   void define_recorded(std::string_view name, Callback body);
   void define_async(std::string_view name, AsyncBody body);
-  Values guarded(std::string_view name, Args args, const std::function<Values()>& body);
+  void record(std::string_view name, Args args);
+  Values guarded(std::string_view name, const std::function<Values()>& body);
   Values next_event();
 
   Clock& clock_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/text.h"
@@ -134,10 +135,12 @@ class Log final : public Module {
   std::string guide_tip(LogTag tag) const;
   void emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header = {},
             const Value& record = {});
+  Value encode_record(LogLevel level, std::string_view message, std::string_view header, const Value& given) const;
   void write_plain(std::string line);
   void apply(const Value& config, bool is_open);
   void tell_host(const Value& config);
   void refresh_gate();
+  void describe_writers(Exports exports);
 
   bool open_ = false;  // Debug mode, or either log switch.
   std::unique_ptr<State> state_;

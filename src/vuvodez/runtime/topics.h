@@ -37,6 +37,7 @@ class Topics final : public Module {
  private:
   struct Lists;
   void dispatch(std::string_view topic, Args args);
+  void remove(std::string_view topic, const void* identity);
 
   std::unique_ptr<Lists> lists_;
 };

@@ -1,0 +1,220 @@
+#include "vuvodez/platform/host_calls.h"
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/platform/host_entries.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez {
+namespace {
+
+namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
+
+constexpr std::string_view kWindowsTag = "base#win";
+constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
+
+Value encoded(const Value& params) { return json::encode(params.or_else(map())); }
+
+Deadline deadline_of(const Value& options) {
+  const std::optional<double> timeout = options["timeout"].number();
+  return {timeout ? std::optional(Seconds(*timeout)) : std::nullopt, options["timeout_cb"].callback()};
+}
+
+Callback checked_callback(const Value& cb) {
+  require(!cb.truthy() || cb.is_callback(), "cb参数必须要是函数类型！！！");
+  return cb.callback();
+}
+
+}  // namespace
+
+struct HostCalls::State {
+  explicit State(Host& host) : tick(host.function("tick")), tick_nopcall(host.function("tick_nopcall")) {}
+
+  // Held so that an idle tick looks nothing up and builds nothing.
+  const Callback& tick;
+  const Callback& tick_nopcall;
+  const Value call_entry = host_names::kAndroidCallEntry;
+  const Value no_chunk = "";
+
+  int64_t next_id = 0;
+  std::unordered_map<int64_t, Callback> pending;
+  std::vector<Callback> reply_observers;
+  Value support_map;
+  std::map<std::string, bool, std::less<>> ios_support;
+};
+
+HostCalls::HostCalls(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>(sdk.host())) {}
+
+HostCalls::~HostCalls() = default;
+
+void HostCalls::load() {
+  state_->next_id = sdk().random(kLowestFirstId, kHighestFirstId);
+  sdk().register_cb("ASYNC_CALL", [this](int64_t id, Args values) { on_reply(id, values); });
+  use<HostEntries>();
+}
+
+// --- Calls ---
+
+int64_t HostCalls::async_command(std::string_view code, const Value& params, Callback cb, const Value& chunk,
+                                 const Deadline& deadline) {
+  const int64_t id = expect_reply(std::move(cb));
+  start_deadline(id, deadline);
+  host().call("async_call", state_->call_entry, code, id, encoded(params), chunk.or_else(state_->no_chunk));
+  return id;
+}
+
+Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
+  const Value answer = sync_call("sync_call", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
+  return json::decode(answer.text());
+}
+
+Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
+  return sync_call("invoke", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
+}
+
+int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb, Args args) {
+  const int64_t id = expect_reply(std::move(cb));
+  if (const Callback& function = host_function(name)) {
+    Values all{id};
+    all.append(args);
+    function.apply(all);
+  } else {
+    use<Log>().plain(on_windows() ? kWindowsTag : "", name, " 该函数不存在！！！！！");
+    if (!deadline.timeout) state_->pending.erase(id);
+  }
+  start_deadline(id, deadline);
+  return id;
+}
+
+bool HostCalls::has_function(std::string_view name) const { return host().has(name); }
+
+const Callback& HostCalls::host_function(std::string_view name) const { return host().function(name); }
+
+// --- Replies ---
+
+int64_t HostCalls::expect_reply(Callback cb) {
+  const int64_t id = state_->next_id++;
+  if (cb) state_->pending.emplace(id, std::move(cb));
+  return id;
+}
+
+void HostCalls::start_deadline(int64_t id, const Deadline& deadline) {
+  if (!deadline.timeout || !deadline.timeout_cb) return;
+  use<Timer>().once(*deadline.timeout, [this, id, timeout_cb = deadline.timeout_cb] {
+    if (state_->pending.erase(id) != 0) timeout_cb();
+  });
+}
+
+void HostCalls::on_reply(int64_t id, Args values) {
+  if (const auto entry = state_->pending.extract(id)) {
+    on_ios() ? entry.mapped().apply(values) : entry.mapped()(json::decode(values[0].text()), values[1]);
+  }
+  for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);
+}
+
+void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
+
+bool HostCalls::tick(bool once) {
+  const Callback& next_event = on_ios() && state_->tick_nopcall ? state_->tick_nopcall : state_->tick;
+  const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
+  do {
+    const Values event = next_event.apply(tick_args);
+    if (event.empty() || !event[0].truthy()) return false;
+    // Anything but a name means that an older iOS host has run the handler itself.
+    if (event[0].is_text()) host().get_register_cb(event[0].text()).apply(Args(event).from(1));
+  } while (!once);
+  return true;
+}
+
+// --- Features ---
+
+bool HostCalls::is_support_function(std::string_view name) {
+  if (on_ios()) return !name.empty() && is_ios_function(name);
+  if (!name.empty()) return is_in_support_map(name);
+  use<Log>().plain("is_support_function failed, func_name invalid");
+  return false;
+}
+
+bool HostCalls::is_in_support_map(std::string_view name) {
+  if (on_windows() && !has_function("get_support_functions")) return false;
+  Value& features = state_->support_map;
+  if (features.is_nil()) {
+    features = on_android() ? sync_command("GET_SUPPORT_FUNCTIONS") : json::decode(sync_call("get_support_functions").text());
+  }
+  if (!features.is_table()) {
+    use<Log>().plain("is_support_function failed, ret type invalid:", features);
+    return false;
+  }
+  return features[name].truthy() || name == feature::HTTP_DOWNLOAD ||
+         (on_windows() && name == feature::TIMER_FLOAT_INTERVAL);
+}
+
+bool HostCalls::is_ios_function(std::string_view name) {
+  if (const auto known = state_->ios_support.find(name); known != state_->ios_support.end()) return known->second;
+  bool supported = has_function(name) || name == feature::HTTP_DOWNLOAD || name == feature::DOWNLOAD_SINGLE_POOL ||
+                   name == feature::TIMER_FLOAT_INTERVAL;
+  if (name == feature::BATCH_FILE_OPERATION || name == feature::FILE_DIR_OPERATION) {
+    supported = supported || has_function("batch_remove");
+  } else if (!supported) {
+    use<Log>().plain("is_support_function failed, func_name = ", name);
+  }
+  state_->ios_support.emplace(name, supported);
+  return supported;
+}
+
+std::string_view HostCalls::platform_name() const { return on_android() ? "Android" : on_ios() ? "iOS" : "Windows"; }
+
+std::string_view HostCalls::default_user_agent() const {
+  if (on_android()) return "VuvoDEZ-http-client/0.1 (Linux; Android)";
+  return on_ios() ? "AFNetworking/2.4.5 (iOS; iPhone)" : "libcurl/7.61.0 (Windows; PC)";
+}
+
+void HostCalls::printl(const Value& content) { use<Log>().log(map({{"msg", content}})); }
+
+// --- Exports ---
+
+void HostCalls::describe(Exports& exports) {
+  exports.constant("PLATFORM", map({{"OS", platform_name()}, {"HTTP_UA", default_user_agent()}}));
+  exports.function("is_support_function", [this](const Value& name) { return is_support_function(name.text()); });
+  exports.function("printl", &HostCalls::printl);
+  exports.function("tick", [this](const Value& once) { return tick(once.is_true()); });
+  on_android() ? describe_android(exports) : describe_named_calls(exports);
+}
+
+void HostCalls::describe_android(Exports& exports) {
+  exports.function("async_call", [this](std::string_view code, const Value& params, const Value& chunk, Callback cb,
+                                        const Value& options) {
+    return async_command(code, params, std::move(cb), chunk, deadline_of(options));
+  });
+  exports.function("sync_call", &HostCalls::sync_command);
+  exports.function("invoke", &HostCalls::invoke);
+  exports.function("register_async_cb", [this](std::string_view name, Callback handler) {
+    sdk().register_cb(name, std::move(handler));
+  });
+  exports.function("on_stop", [this] { use<Topics>().publish(topic::APP_ON_STOP); });
+}
+
+void HostCalls::describe_named_calls(Exports& exports) {
+  exports.function("async_call", [this](std::string_view name, const Value& cb, Args args) {
+    return async_call_with_opts(name, {}, checked_callback(cb), args);
+  });
+  exports.function("async_call_with_opts", [this](std::string_view name, const Value& options, const Value& cb, Args args) {
+    return async_call_with_opts(name, deadline_of(options), checked_callback(cb), args);
+  });
+  exports.function("sync_call", [this](std::string_view name, Args args) {
+    Values results = host_function(name).apply(args);
+    return on_windows() ? Values{results.first()} : results;
+  });
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,19 @@
+#include "vuvodez/platform/timer.h"
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/platform/host_calls.h"
+
+namespace vuvodez {
+
+void Timer::once(Seconds interval, Callback cb) {
+  auto& calls = use<HostCalls>();
+  if (on_android()) {
+    calls.async_command("TIMER_ONCE", map({{"interval", interval.count()}, {"ver", "v2"}}), [cb] { cb(); });
+  } else {
+    calls.async_call("timer_once", std::move(cb), interval);
+  }
+}
+
+void Timer::describe(Exports& exports) { exports.function("once", &Timer::once); }
+
+}  // namespace vuvodez

@@ -1,0 +1,157 @@
+#include "vuvodez/runtime/bridge.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/message_pack.h"
+#include "vuvodez/libs/crypt.h"
+#include "vuvodez/native/native_init.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/bridge_traffic.h"
+#include "vuvodez/runtime/callback_references.h"
+#include "vuvodez/runtime/facade.h"
+#include "vuvodez/runtime/loader.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr size_t kMaxResults = 10;
+constexpr int64_t kHighestPosition = 255;
+
+// A list with gaps may arrive as a map with integer keys. Nothing for any other kind of `params`.
+std::optional<std::vector<Value>> positional_values(const Value& params) {
+  if (params.truthy() && !params.is_table()) return std::nullopt;
+  std::vector<Value> values;
+  values.reserve(params.size());
+  for (const auto& [key, value] : params.entries()) {
+    const std::optional<int64_t> position = key.integer();
+    if (!position || *position > kHighestPosition) return std::nullopt;
+    if (*position < 1) continue;
+    values.resize(std::max(values.size(), static_cast<size_t>(*position)));
+    values[static_cast<size_t>(*position - 1)] = value;
+  }
+  return values;
+}
+
+}  // namespace
+
+void Bridge::load() { use<Facade>(); }
+
+void Bridge::input(const Value& payload, bool is_plain) {
+  const Value call = is_plain ? payload : message_pack::decode(use<Crypt>().base64decode(payload.text()).value_or(""));
+  const Value module = call["module"];
+  const ExportTable* exports = module.is_text() ? resolve(module.text()) : nullptr;
+  if (!exports) return;
+
+  const Target function{module, call["function"]};
+  const Target variable{module, call["variable"]};
+  use<Log>().plain("bridge call, module: ", module, ", member: ", function.member.or_else(variable.member));
+  if (function.member.is_text()) {
+    use<BridgeTraffic>().on_call(module, function.member, call["_func_id"].or_else(""), call["params"]);
+  }
+  try {
+    use<NativeInit>();
+  } catch (const std::exception& error) {
+    use<Log>().plain("native initialisation module not loaded: ", error.what());
+  }
+  if (function.member.is_text()) call_function(*exports, function, call);
+  if (variable.member.is_text()) send_variable(*exports, variable);
+}
+
+ExportTable* Bridge::resolve(const std::string& module) {
+  try {
+    const bool is_full = has_module_root(module) || module.starts_with("sdk_test");
+    return &use<Loader>().load_module(is_full ? module : with_module_root(module));
+  } catch (const std::exception& error) {
+    use<Log>().plain("bridge module not loaded: ", error.what());
+    return nullptr;
+  }
+}
+
+void Bridge::call_function(const ExportTable& exports, const Target& target, const Value& call) {
+  std::optional<std::vector<Value>> params = positional_values(call["params"]);
+  if (!params) return use<Log>().plain("bridge call dropped: params is not a list");
+  const auto bind = [this, &target](const Value& id) -> Callback {
+    return [this, target, id](Args args) { send_callback(target, id, args); };
+  };
+
+  Values results;
+  try {
+    const Callback function = exports.function(target.member.text());
+    if (!function) return;
+    for (Value& param : *params) param = bind_callback_references(param, bind);
+    results = function.apply(Args(params->data(), params->size()));
+  } catch (const std::exception& error) {
+    return use<Log>().plain("调用函数失败, module: ", target.module, ", function: ", target.member, ", error: ", error.what());
+  }
+  const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
+  if (!answered.empty()) use<Log>().plain("return params count: ", answered.size());
+  send_return(target, call["_func_id"].or_else(""), answered);
+}
+
+void Bridge::send_return(const Target& target, const Value& id, Args results) {
+  const Value message = map({{"module", target.module},
+                             {"function", target.member},
+                             {"params", pack(results)},
+                             {"_func_id", id},
+                             {"type", "return"}});
+  Value text = json::encode(message);
+  const bool is_writable = !text.is_nil();
+  if (!is_writable) {
+    use<Log>().plain("不支持的返回值, module：", target.module, " ,function: ", target.member);
+    message.set("params", map());
+    text = json::encode(message);
+  }
+  if (!text.is_nil()) send("return", target, text);
+  use<BridgeTraffic>().on_return(target.module, target.member, id, results, is_writable);
+}
+
+void Bridge::send_callback(const Target& target, const Value& id, Args args) {
+  const Value text = json::encode(map({{"module", target.module},
+                                       {"function", target.member},
+                                       {"_func_id", id},
+                                       {"params", pack(args)},
+                                       {"type", "callback"}}));
+  use<BridgeTraffic>().on_callback(target.module, target.member, id, args);
+  if (text.is_nil()) return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);
+  send("callback", target, text);
+}
+
+void Bridge::send_variable(const ExportTable& exports, const Target& target) {
+  if (contains_text(target.member.text(), ".")) return;
+  Value value;
+  try {
+    value = exports.variable(target.member.text());
+  } catch (const std::exception& error) {
+    use<Log>().plain("bridge variable not read: ", error.what());
+  }
+  if (!value.truthy()) return;
+  const Value text = json::encode(map({{"module", target.module}, {"variable", target.member}, {"value", value}}));
+  if (!text.is_nil()) send("variable", target, text);
+}
+
+// The log gets no values: they may be tokens.
+void Bridge::send(std::string_view kind, const Target& target, const Value& text) {
+  use<Log>().plain("bridge ", kind, ", module: ", target.module, ", member: ", target.member);
+  output(text);
+  if (on_android()) use<HostCalls>().invoke(host_names::kBridgeOutputCommand, map({{"message", text}}));
+  if (on_ios()) use<HostCalls>().sync_call(host_names::kBridgeOutputFunction, text);
+}
+
+std::string Bridge::pack(Args values) const {
+  const std::optional<std::string> bytes = message_pack::encode_array(values);
+  return bytes ? use<Crypt>().base64encode(*bytes) : "";
+}
+
+void Bridge::describe(Exports& exports) {
+  exports.function("input", &Bridge::input);
+  exports.variable("output", [this] { return output; });
+}
+
+}  // namespace vuvodez

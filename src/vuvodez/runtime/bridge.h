@@ -1,0 +1,46 @@
+// The host bridge: how a native game calls the SDK by name.
+//
+// A call is the map {module, function, params, _func_id, variable}. It is answered by JSON messages: one of type
+// "return", one of type "callback" each time a callback parameter is called, and {module, variable, value} for a
+// variable. Their `params` are base64 MessagePack. A call that fails gets no answer and does not disturb the next.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class ExportTable;
+
+class Bridge final : public Module {
+ public:
+  using Module::Module;
+  void load() override;
+
+  // The payload is base64 MessagePack of a call or, with `is_plain`, the call itself.
+  void input(const Value& payload, bool is_plain = false);
+
+  // Receives every message text before the host does. On Windows nothing else receives them.
+  Callback output;
+
+  void describe(Exports& exports) override;
+
+ private:
+  // The names that a call carried; its messages echo them.
+  struct Target {
+    Value module;
+    Value member;
+  };
+
+  ExportTable* resolve(const std::string& module);
+  void call_function(const ExportTable& exports, const Target& target, const Value& call);
+  void send_return(const Target& target, const Value& id, Args results);
+  void send_callback(const Target& target, const Value& id, Args args);
+  void send_variable(const ExportTable& exports, const Target& target);
+  void send(std::string_view kind, const Target& target, const Value& text);
+  std::string pack(Args values) const;
+};
+
+}  // namespace vuvodez
