@@ -1,11 +1,17 @@
 #include "sandbox/host/analytics_sdk.h"
+#include "sandbox/host/bridge_service.h"
 #include "sandbox/host/crypto_service.h"
+#include "sandbox/host/key_store_service.h"
+#include "sandbox/host/log_service.h"
 #include "sandbox/host/sandbox_host.h"
 
 namespace vuvodez::sandbox {
 
 void install_services(SandboxHost& host) {
   // One line a service.
+  host.service<LogService>();
+  host.service<BridgeService>();
+  host.service<KeyStoreService>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
 }

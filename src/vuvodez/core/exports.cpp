@@ -101,8 +101,10 @@ Exports Exports::group(std::string_view name) const {
   return {table_, name.empty() ? prefix_ : concat(prefix_, name, '.'), self_};
 }
 
+Exports Exports::of(Module& other) const { return {table_, prefix_, &other}; }
+
 void Exports::include(Module& other) const {
-  Exports exports(table_, prefix_, &other);
+  Exports exports = of(other);
   other.describe(exports);
 }
 

@@ -88,6 +88,8 @@ class Exports {
 
   // For the members below "name.".
   Exports group(std::string_view name) const;
+  // The same place, for the methods of another module.
+  Exports of(Module& other) const;
   // Has another module describe itself here.
   void include(Module& other) const;
 

@@ -102,7 +102,7 @@ void Log::tips(LogTag tag, std::string_view message) {
 
 void Log::write(LogLevel level, LogTag tag, const Value& message, std::string_view header, LogStyle style) {
   if (!passes(level, tag)) return;
-  std::string text = !message.is_table()       ? to_text(message)
+  std::string text = !message.is_table()        ? to_text(message)
                      : style == LogStyle::kJson ? table_tojson(message)
                                                 : table_tostring(message);
   if (level == LogLevel::kError && message.is_text()) text += guide_tip(tag);
@@ -132,7 +132,8 @@ bool Log::passes_filters(LogLevel level, LogTag tag) const {
   const State& state = *state_;
   if (state.debug_mode) return true;
   if (state.block_mode && tag && !state.remote_switch && is_set(state.blocked_tags, *tag)) return false;
-  if (!state.threshold || *state.threshold >= static_cast<int>(level) || level == LogLevel::kPassThrough) return true;
+  if (!state.threshold || *state.threshold >= static_cast<int>(level) || level == LogLevel::kPassThrough)
+    return true;
   return state.white_list_mode && tag && is_set(state.white_modules, module_part(*tag));
 }
 
@@ -141,7 +142,8 @@ std::string Log::guide_tip(LogTag tag) const {
   return page ? ", you can try to find a solution on the documentation: " + *page : "";
 }
 
-void Log::emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header, const Value& record) {
+void Log::emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header,
+               const Value& record) {
   const State& state = *state_;
   const std::string_view level_name = names_of(level).name;
   const std::string tag_part = tag ? concat(*tag, '#') : "";
@@ -163,7 +165,8 @@ void Log::emit(LogLevel level, LogTag tag, std::string_view message, std::string
   host().call("log2", concat(kLinePrefix, head, message), level_name, tag_part, record_json);
 }
 
-Value Log::encode_record(LogLevel level, std::string_view message, std::string_view header, const Value& given) const {
+Value Log::encode_record(LogLevel level, std::string_view message, std::string_view header,
+                         const Value& given) const {
   if (!host().has(host_names::kJsonBinding)) return {};
   if (!given.is_nil()) {
     const Value text = given["m"];
@@ -171,7 +174,8 @@ Value Log::encode_record(LogLevel level, std::string_view message, std::string_v
     return json::encode(given);
   }
   if (!state_->makes_records) return {};
-  const double now_ms = host().call("system_ms").first().number_or(1000.0 * static_cast<double>(sdk().wall_time()));
+  const double now_ms =
+      host().call("system_ms").first().number_or(1000.0 * static_cast<double>(sdk().wall_time()));
   return json::encode(map({{"m", message.substr(0, kLogMaxLength)},
                            {"lv", names_of(level).code},
                            {"mo", "app"},
@@ -252,13 +256,19 @@ Value Log::log_config() const { return table_or_empty(state_->config); }
 
 void Log::set_log_level(int level) { state_->threshold = level; }
 int Log::get_log_level() const { return state_->threshold.value_or(static_cast<int>(LogLevel::kNone)); }
-void Log::set_white_modules(const std::vector<std::string>& modules) { set_flags(state_->white_modules, modules, true); }
+void Log::set_white_modules(const std::vector<std::string>& modules) {
+  set_flags(state_->white_modules, modules, true);
+}
 Value Log::get_white_modules() const { return to_record(state_->white_modules); }
 
 void Log::open_log_block(bool is_open) { state_->block_mode = is_open; }
 bool Log::is_block_tag() const { return state_->block_mode; }
-void Log::add_block_tags(const std::vector<std::string>& tags) { set_flags(state_->blocked_tags, tags, true); }
-void Log::del_block_tags(const std::vector<std::string>& tags) { set_flags(state_->blocked_tags, tags, false); }
+void Log::add_block_tags(const std::vector<std::string>& tags) {
+  set_flags(state_->blocked_tags, tags, true);
+}
+void Log::del_block_tags(const std::vector<std::string>& tags) {
+  set_flags(state_->blocked_tags, tags, false);
+}
 Value Log::get_block_tags() const { return to_record(state_->blocked_tags); }
 
 void Log::set_log_max_length(int64_t bytes) {
@@ -280,13 +290,15 @@ void Log::describe(Exports& exports) {
   exports.function("log_config", &Log::log_config);
   exports.function("setup_mv_debugable", &Log::setup_mv_debugable);
   exports.function("set_native", &Log::set_native);
-  exports.constant("CONFIG_PRIORTY", map({{"HIGH", kHighPriority}, {"DEFAULT", kDefaultPriority}, {"LOW", kLowPriority}}));
+  exports.constant("CONFIG_PRIORTY",
+                   map({{"HIGH", kHighPriority}, {"DEFAULT", kDefaultPriority}, {"LOW", kLowPriority}}));
   exports.constant("LOG_MAX_LENGTH", kLogMaxLength);
   exports.variable("CONSOLE_LOG_MAX_LENGTH", [this] { return state_->console_max_length; });
   exports.variable("ENABLE_CONSOLE_LOG_LIMIT", [this] { return state_->cuts_console_text; });
 }
 
-void Log::describe_for_facade(Exports& exports) {
+void Log::describe_for_facade(Exports& facade) {
+  Exports exports = facade.of(*this);
   const Value levels = map();
   for (const LevelNames& names : kLevels) levels.set(names.name, static_cast<int>(names.level));
   exports.constant("LOG_LEVEL", levels);
@@ -312,7 +324,8 @@ void Log::describe_for_facade(Exports& exports) {
 
 void Log::describe_writers(Exports exports) {
   for (const LogLevel level : {LogLevel::kDebug, LogLevel::kInfo, LogLevel::kWarn, LogLevel::kError}) {
-    const Callback writer = [this, level](const Value& tag, const Value& message, const Value& header, const Value& style) {
+    const Callback writer = [this, level](const Value& tag, const Value& message, const Value& header,
+                                          const Value& style) {
       if (!tag.is_nil() && !tag.is_text()) return;
       write(level, tag.is_text() ? LogTag(tag.text()) : std::nullopt, message, header.text(),
             style == "json" ? LogStyle::kJson : LogStyle::kDefault);
@@ -322,8 +335,10 @@ void Log::describe_writers(Exports exports) {
     exports.function(name.substr(0, 1), writer);
     exports.function(concat(name, 't'), [this, level](const Value& record) { write_record(level, record); });
   }
-  exports.function("ignore_level", [this](const Value& record) { write_record(LogLevel::kPassThrough, record); });
-  exports.function("tips", [this](const Value& tag, const Value& message) { tips(tag.text(), to_text(message)); });
+  exports.function("ignore_level",
+                   [this](const Value& record) { write_record(LogLevel::kPassThrough, record); });
+  exports.function("tips",
+                   [this](const Value& tag, const Value& message) { tips(tag.text(), to_text(message)); });
   exports.function("enable_sdk_struct_log", &Log::enable_sdk_struct_log);
 }
 

@@ -17,10 +17,31 @@
 #include "vuvodez/runtime/support.h"
 #include "vuvodez/runtime/text_tables.h"
 #include "vuvodez/runtime/versions.h"
+#include "vuvodez/runtime/bridge.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/foreign_call.h"
+#include "vuvodez/runtime/json_front.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/module_tags.h"
+#include "vuvodez/runtime/native_reply.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
 
 void list_runtime_modules(Catalog& catalog) {
+  catalog.add<Bridge>("vuvodez_bridge_adapter");
+  catalog.add<ForeignCall>("vuvodez_foreign_call");
+  catalog.add<HostJson>("vuvodez_host_json");
+  catalog.add<JsonFront>("vuvodez_json");
+  catalog.add<Log>("vuvodez_log");
+  catalog.add<Topics>("vuvodez_topic");
+  catalog.add("native.utils.Utils", [](Sdk&, Exports& exports) { native_reply::describe(exports); });
+  catalog.add("vuvodez_constants", [](Sdk&, Exports& exports) { describe_constants(exports); });
+  catalog.add("vuvodez_module", describe_module_tags);
+  catalog.add("vuvodez", [](Sdk& sdk, Exports& exports) {
+    sdk.use<Log>().describe_for_facade(exports);
+    describe_support_names(exports);
+  });
   // Modules, by dotted name.
 
   catalog.add<Facade>("vuvodez");
