@@ -1,6 +1,11 @@
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/dns_service.h"
+#include "sandbox/backend/gateway/directory_service.h"
+#include "sandbox/backend/gateway/login_service.h"
+#include "sandbox/backend/gateway/order_service.h"
+#include "sandbox/backend/gateway/sign_in_service.h"
+#include "sandbox/backend/gateway/uuid_service.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
 #include "sandbox/backend/security_service.h"
@@ -13,6 +18,11 @@ void install_services(Backend& backend) {
   backend.service<CrashCollector>();
   backend.service<MediaLogService>();
   backend.service<SecurityService>();
+  backend.service<SignInService>();
+  backend.service<LoginService>();
+  backend.service<OrderService>();
+  backend.service<DirectoryService>();
+  backend.service<UuidService>();
   backend.service<DnsService>();
   backend.service<LogCollectorService>();
   backend.service<LogForwardingService>();

@@ -16,12 +16,12 @@ namespace vuvodez::test {
 
 class Game {
  public:
-  static constexpr std::string_view kProduct = "P1", kServer = "s1", kPlayerId = "7001";
+  static constexpr std::string_view kServer = "s1", kPlayerId = "7001";
 
   Game(World& world, Device& device) : world_(world), device_(device) {}
 
   // What `config` and the gateway's `init` are given; change them before the first step.
-  std::string product{kProduct};
+  Value product;  // Nil takes the sample package's.
   Value params = map();
   Value vendors;
 

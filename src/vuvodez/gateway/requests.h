@@ -28,8 +28,12 @@ constexpr bool is_account_refused(int64_t status) { return status == 406 || stat
 
 struct GatewayReply {
   bool ok() const { return status == gateway_status::kOk; }
+  // Stricter than `ok`, which a `code` of 200 also satisfies.
+  bool has_code_zero() const { return answered && body["code"] == 0; }
   // The body's `message`, or "".
   Value message() const { return body["message"].or_else(""); }
+  // This reply, unless it is a success that lacks what the caller needs: that becomes an unreadable reply.
+  GatewayReply requiring(bool is_complete) const;
 
   int64_t status = 0;
   Value body;
@@ -60,7 +64,7 @@ class GatewayRequests final : public Module {
   Value product() const;
 
  private:
-  std::string listed_url(std::string_view api) const;
+  std::string product_url() const;
 };
 
 }  // namespace vuvodez

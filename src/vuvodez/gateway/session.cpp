@@ -58,6 +58,18 @@ void PlayerRecord::update(std::string_view kind, const Value& token) {
   record_.set("player_token", token);
 }
 
+Value Session::begin_guest_login() {
+  LAST_LOGIN.set(kGuestVendor);
+  const Value token = MIVO_TOKEN.get();
+  return token.has_text() ? token : Value();
+}
+
+void Session::log_out() {
+  LOGIN_INFO.remove();
+  USER_INFO.clear();
+  use<Topics>().publish(topic::quarvel::LOGOUT, USER_INFO.get());
+}
+
 void Session::note_sorcel_guest(const Value& reply) {
   is_sorcel_guest_ = reply["pinfo"]["ext"]["is_sorcel_guest"].truthy();
 }

@@ -80,6 +80,11 @@ class Session final : public Module {
   // The key of the last vendor that authorised; "" after a logout or a refused account.
   LazyKeyStore LAST_LOGIN{sdk(), "LAST_LOGIN", {.permanent = false}};
 
+  // Notes the guest as the last login, and gives the stored guest token or nil.
+  Value begin_guest_login();
+  // Forgets the pending login, ends the session and publishes "logout". The stored tokens stay.
+  void log_out();
+
   // Whether the last account reply called the home-market account a guest. A logout does not reset it.
   bool is_sorcel_guest() const { return is_sorcel_guest_; }
   void note_sorcel_guest(const Value& reply);

@@ -14,6 +14,9 @@ class KesgamesConfig final : public Module {
   // The brand of the label's account service, or "".
   // TODO(home): derive it from the package's vendors.
   std::string get_orvani_brand() { return ""; }
+  // The base of the configuration centre for the label's channel, or "".
+  // TODO(home): take it from the account centre's configuration.
+  std::string get_config_center_base_url() { return ""; }
 };
 
 }  // namespace vuvodez

@@ -1,0 +1,125 @@
+#include "vuvodez/gateway/payment.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/listeners.h"
+#include "vuvodez/gateway/orders.h"
+#include "vuvodez/gateway/payer_check.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/sign_in.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/lang/result_texts.h"
+#include "vuvodez/runtime/topics.h"
+#include "vuvodez/vendors/channel_manager.h"
+#include "vuvodez/vendors/home/kesgames.h"
+#include "vuvodez/vendors/vendor.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr int kPayerRefused = 1;
+constexpr int kProductNotFound = -1;
+constexpr std::string_view kPayerCheckFailed = "充值失败";
+
+// The home market's orders carry no channel.
+Value order_channel(Vendor& vendor, const Value& vendor_name) {
+  const Value channel = vendor.has(VendorOp::vendor_channel) ? vendor.vendor_channel() : vendor_name;
+  return channel == kKesgamesChannel ? Value() : channel;
+}
+
+}  // namespace
+
+void Payment::pay(const Purchase& purchase) {
+  require(static_cast<bool>(use<GatewayListeners>().pay), "register pay listener first");
+  use<Topics>().publish(topic::quarvel::PAY_INVOKE);
+  if (!use<Session>().USER_INFO.get("token").truthy()) {
+    use<GatewayListeners>().pay(false, "", kPayerRefused, "need login!", map());
+    return;
+  }
+  const int64_t now = sdk().wall_time();
+  if (std::exchange(last_pay_invoke_time_, now) == now) return;
+
+  check_payer(sdk(), [this, purchase](bool may_pay, const Value& failure) {
+    if (may_pay) return choose_vendor(purchase);
+    use<Topics>().publish(
+        topic::quarvel::PAY_FAILED,
+        map({{"order_id", ""}, {"code", kPayerRefused}, {"msg", kPayerCheckFailed}, {"ext", failure}}));
+    use<GatewayListeners>().pay(false, "", kPayerRefused, kPayerCheckFailed, failure);
+  });
+}
+
+void Payment::choose_vendor(const Purchase& purchase) {
+  const VendorChoice choice = use<ChannelManager>().get_vendor(purchase.vendor_name, Ability::kPay);
+  Vendor* vendor = choice.vendor;
+  if (!vendor || !vendor->has(VendorOp::can_pay)) {
+    return refuse_unpayable(QUARVEL_ERROR_CODE::QUARVEL_ERROR_PAY_NOT_SUPPORT, "not support");
+  }
+  if (!vendor->can_pay())
+    return refuse_unpayable(QUARVEL_ERROR_CODE::QUARVEL_ERROR_CAN_NOT_PAY, "can not pay");
+
+  const Value product = vendor->product_list().get(purchase.product_id);
+  if (!product.truthy()) {
+    use<GatewayListeners>().pay(false, "", kProductNotFound,
+                                concat("product ", purchase.product_id, " not found"));
+  } else if (vendor->skip_qv_order()) {
+    vendor->pay(purchase.product_id, purchase.count, "", map(), purchase.override_fields);
+  } else {
+    place_order(purchase, *vendor, choice.vendor_name, product);
+  }
+}
+
+void Payment::place_order(const Purchase& purchase, Vendor& vendor, const Value& vendor_name,
+                          const Value& product) {
+  const Value outsource = identity_of(use<Session>().USER_INFO.get());
+  outsource.set("money_type", product["money_type"]);
+  const Callback on_order = [this, purchase, &vendor, product](bool ok, const Value& first,
+                                                               const Value& second) {
+    if (ok) {
+      open_orders_.push_back({to_text(first), product});
+      use<Topics>().publish(topic::analytics::CREATE_ORDER, first, product);
+      return vendor.pay(purchase.product_id, purchase.count, first, second, purchase.override_fields);
+    }
+    use<Topics>().publish(topic::quarvel::PAY_FAILED,
+                          map({{"can_pay", true}, {"code", first}, {"msg", second}}));
+    use<GatewayListeners>().pay(false, "", first, second, map());
+  };
+  use<Orders>().create_order_base(purchase.product_id, purchase.count, order_channel(vendor, vendor_name),
+                                  outsource, on_order, purchase.override_fields);
+}
+
+void Payment::refuse_unpayable(int code, std::string_view message) {
+  use<Topics>().publish("purchased", false, use<ResultTexts>().order("CANT_PURCHASE"));
+  use<Topics>().publish(topic::quarvel::PAY_FAILED, map({{"can_pay", false}}));
+  use<GatewayListeners>().pay(false, "", code, message, map());
+}
+
+void Payment::on_paid(const Value& order_id, const Value& ext) {
+  Value product = close_order(to_text(order_id));
+  // Some vendors report an order id of their own.
+  if (product.is_nil() && !open_orders_.empty()) product = close_order(open_orders_.back().id);
+  use<Topics>().publish(topic::analytics::PURCHASE_SUCC, order_id, product);
+  use<GatewayListeners>().pay(true, order_id, ext.or_else(map()));
+}
+
+void Payment::on_not_paid(const Value& vendor_key, const Value& order_id, const Value& failure) {
+  close_order(to_text(order_id));
+  const Value ext = table_or_empty(failure["ext"]);
+  ext.set("platform", vendor_key);
+  const Value code =
+      failure["code"].or_else(ext["code"]).or_else(QUARVEL_ERROR_CODE::QUARVEL_ERROR_PAY_FAILED_DEFAULT_CODE);
+  use<GatewayListeners>().pay(false, order_id, code, failure["msg"].or_else(ext["msg"]).or_else(""), ext);
+}
+
+Value Payment::close_order(const std::string& order_id) {
+  const auto order = std::find_if(open_orders_.begin(), open_orders_.end(),
+                                  [&](const OpenOrder& open) { return open.id == order_id; });
+  if (order == open_orders_.end()) return {};
+  Value product = std::move(order->product);
+  open_orders_.erase(order);
+  return product;
+}
+
+}  // namespace vuvodez

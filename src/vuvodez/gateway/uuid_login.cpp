@@ -1,0 +1,174 @@
+#include "vuvodez/gateway/uuid_login.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "vuvodez/account/realname/realname_info.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/requests.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/device_features.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kLoginType = "LOGIN";
+constexpr std::string_view kScanResultAction = "mv_qrcode_scan_result";
+constexpr int kGranted = 1;
+constexpr int kDefaultScanError = 1;
+constexpr int kNotALoginCode = -999;
+constexpr Seconds kPollInterval = 3s;
+
+Values report_failure(const GatewayReply& reply, const Callback& cb) {
+  return cb(false, reply.status, reply.answered ? reply.body["message"] : "");
+}
+
+}  // namespace
+
+UuidLogin::UuidLogin(Sdk& sdk)
+    : Module(sdk),
+      cancel_query_qrcode_login(this, &UuidLogin::forget_uuid),
+      qrcode_scan(this, &UuidLogin::scan),
+      grant_login_uuid(this, &UuidLogin::grant) {}
+
+void UuidLogin::get_login_qrcode(Callback cb) {
+  const Value request = map({{"game_code", use<GatewayRequests>().product()}, {"scan_type", kLoginType}});
+  use<GatewayRequests>().post("gen_uuid", request, [this, cb = std::move(cb)](const GatewayReply& reply) {
+    const GatewayReply verdict = reply.requiring(reply.body["uuid"].truthy());
+    if (verdict.has_code_zero()) {
+      uuid_ = reply.body["uuid"];
+      cb(true, json::encode(map({{"uuid", uuid_}, {"type", kLoginType}})));
+    } else {
+      cb(false, verdict.status, verdict.answered ? verdict.message() : "");
+    }
+  });
+}
+
+void UuidLogin::query_qrcode_login_status(Callback cb) {
+  if (uuid_.is_nil()) return;
+  const Value request = map({{"uuid", uuid_}, {"return_all", true}});
+  use<GatewayRequests>().post(
+      "validate_uuid", request, [this, cb = std::move(cb)](const GatewayReply& reply) {
+        const bool is_granted = reply.body["status"] == kGranted;
+        const GatewayReply verdict =
+            reply.requiring(!is_granted || reply.body["login_data"]["token"].has_text());
+        if (!verdict.has_code_zero()) {
+          report_failure(verdict, cb);
+        } else if (is_granted) {
+          take_over_session(reply.body, cb);
+        } else {
+          use<Timer>().once(kPollInterval, [this, cb] { query_qrcode_login_status(cb); });
+        }
+      });
+}
+
+void UuidLogin::take_over_session(const Value& reply, const Callback& cb) {
+  forget_uuid();
+  use<Session>().USER_INFO.set(scanned_session(use<GatewayRequests>().product(), reply));
+  cb(true, reply["login_data"]["token"], reply["login_data"]);
+  use<Topics>().publish(topic::quarvel::SCAN_LOGIN, use<Session>().USER_INFO.get());
+}
+
+void UuidLogin::scan(Callback cb) {
+  if (!may_scan(cb)) return;
+  use<QualityLog>().commit_action_main("mv_qrcode_scan");
+  if (on_windows()) return on_scan_failed({}, {}, cb);
+  use<DeviceFeatures>().qrcode_scan([this, cb](bool ok, const Value& content_or_code, const Value& message) {
+    ok ? on_scanned(content_or_code, cb) : on_scan_failed(content_or_code, message, cb);
+  });
+}
+
+// Tells the callback of a refusal, and the statistics either way.
+bool UuidLogin::may_scan(const Callback& cb) {
+  RealnameInfo& realname = use<RealnameInfo>();
+  const bool is_open = realname.is_realname_open();
+  int realname_status = realname.get_realname_status();
+  int adult_status = realname.get_adult_status();
+
+  std::string_view refusal;
+  if (is_open && realname_status != REALNAME_STATUS::SUCCESS) {
+    refusal = "用户未实名";
+    realname_status = REALNAME_STATUS::UNKNOWN;
+    adult_status = REALNAME_AGE_STATUS::UNKNOWN;
+  } else if (is_open && adult_status != REALNAME_AGE_STATUS::ADULT) {
+    refusal = "用户未成年";
+  }
+  if (!refusal.empty()) cb(false, ERR_CODE_QRCODE_NEED_REALNAME_ADULT, refusal);
+  use<QualityLog>().commit_event(quality_event::SDK_REALNAME_QRSCAN,
+                                 map({{"is_realname_open", is_open},
+                                      {"realname_status", realname_status},
+                                      {"adult_status", adult_status},
+                                      {"is_qrcode_start", refusal.empty()}}));
+  return refusal.empty();
+}
+
+void UuidLogin::on_scanned(const Value& content, const Callback& cb) {
+  use<QualityLog>().commit_action_main(kScanResultAction, {}, true);
+  const Value code = json::decode(content.text());
+  if (!code["uuid"].truthy() || !code["type"].truthy()) {
+    cb(false, kNotALoginCode, "");
+    return;
+  }
+  validate_qrcode_uuid(
+      code["uuid"], {}, [code, cb](bool ok, const Value& reply_or_code, const Value& message) {
+        ok ? cb(true, code["uuid"], code["type"], reply_or_code) : cb(false, reply_or_code, message);
+      });
+}
+
+void UuidLogin::on_scan_failed(const Value& code, const Value& message, const Callback& cb) {
+  const int64_t host_code = std::max(to_number(code).integer_or(kDefaultScanError), -INT64_MAX);
+  use<QualityLog>().commit_action_main(kScanResultAction, {}, false,
+                                       map({{"code", host_code}, {"msg", message.or_else("")}}));
+  cb(false, -host_code, message.or_else(""));
+}
+
+void UuidLogin::validate_qrcode_uuid(const Value& uuid, const Value& extra_params, Callback cb) {
+  const Value request = map({{"uuid", uuid}});
+  request.update(extra_params);
+  use<GatewayRequests>().post("validate_uuid", request, [cb = std::move(cb)](const GatewayReply& reply) {
+    reply.has_code_zero() ? cb(true, reply.body) : report_failure(reply, cb);
+  });
+}
+
+void UuidLogin::grant(const Value& uuid, Callback cb) {
+  const UserRecord& user = use<Session>().USER_INFO;
+  const Value request = map({{"uuid", uuid},
+                             {"grant_type", kLoginType},
+                             {"token", user.get("token")},
+                             {"game", use<GatewayRequests>().product()},
+                             {"ext", map({{"ptoken", user.get("ptoken", "")}})}});
+  use<GatewayRequests>().post("grant_uuid_access", request, [cb = std::move(cb)](const GatewayReply& reply) {
+    reply.has_code_zero() ? cb(true) : report_failure(reply, cb);
+  });
+}
+
+Value scanned_session(const Value& product, const Value& reply) {
+  const Value login = reply["login_data"];
+  const Value pinfo = table_or_empty(login["pinfo"]);
+  const Value record = map({{"game", product},
+                            {"region", product},
+                            {"token", login["token"]},
+                            {"uid", login["uid"]},
+                            {"pinfo", pinfo},
+                            {"ptoken", reply["ext"]["ptoken"].or_else("")}});
+  for (const std::string_view field : {"pid", "with", "with_account", "platform"})
+    record.set(field, pinfo[field]);
+  return record;
+}
+
+void UuidLogin::describe(Exports& exports) {
+  exports.function("get_login_qrcode", &UuidLogin::get_login_qrcode);
+  exports.function("query_qrcode_login_status", &UuidLogin::query_qrcode_login_status);
+  exports.function("cancel_query_qrcode_login", cancel_query_qrcode_login);
+  exports.function("qrcode_scan", qrcode_scan);
+  exports.function("validate_qrcode_uuid", &UuidLogin::validate_qrcode_uuid);
+  exports.function("grant_login_uuid", grant_login_uuid);
+}
+
+}  // namespace vuvodez

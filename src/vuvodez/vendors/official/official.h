@@ -1,0 +1,19 @@
+// `vendors.official`: the umbrella vendor of overseas builds.
+#pragma once
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+// TODO(official): the adapter itself, with its proxies.
+class Official final : public Module {
+ public:
+  using Module::Module;
+
+  // Notes that the guest account has become a regular one.
+  void mark_ulto_official() {}  // TODO(official): store the mark.
+  // Forgets which sign-in was used last.
+  void reset_last_official_login() {}  // TODO(official): clear the stored key.
+};
+
+}  // namespace vuvodez
