@@ -1,0 +1,40 @@
+// Stands in for a native game: turns lines of JSON into bridge calls, host events and passing time, and prints what
+// comes back through the bridge. It calls neither `config` nor `init` itself.
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+#include "sandbox/world.h"
+
+namespace vuvodez::sandbox {
+
+class Console {
+ public:
+  struct Options {
+    HostOptions host;
+    bool verbose = false;  // The host's log goes to `errors`.
+  };
+
+  // Only bridge messages are ever written to `output`, one JSON object a line.
+  Console(const Options& options, std::ostream& output, std::ostream& errors);
+
+  // A malformed line gets a message on `errors`, and the next one is read.
+  void run(std::istream& input);
+
+  // Prints every exported function as "module function.path".
+  void list_exports();
+
+ private:
+  void run_line(std::string_view line);
+  void wait(Seconds time);
+  void settle();
+  void print_messages();
+
+  std::ostream& output_;
+  std::ostream& errors_;
+  World world_;
+  Device& device_;
+};
+
+}  // namespace vuvodez::sandbox

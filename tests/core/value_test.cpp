@@ -1,0 +1,113 @@
+#include "vuvodez/core/value.h"
+
+#include <cmath>
+
+#include "tests/support/fixture.h"
+#include "vuvodez/core/secrets.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::test {
+namespace {
+
+TEST(ValueTest, EqualityNeverConvertsBetweenTextAndNumber) {
+  EXPECT_EQ(Value(1), Value(1.0));
+  EXPECT_NE(Value(1), Value("1"));
+  EXPECT_NE(Value(0), Value(false));
+  EXPECT_NE(Value(int64_t{9007199254740993}), Value(9007199254740992.0));
+  EXPECT_NE(map(), map());
+  EXPECT_TRUE(Value(0).truthy() && Value("").truthy());
+}
+
+TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
+  for (const int size : {5, 500}) {
+    const Value table = map();
+    for (int i = 0; i < size; ++i) table.set(concat("k", i), i);
+    for (const auto& [key, value] : table.entries()) {
+      if (value != 0 && value != size - 1) table.put(key, {});
+    }
+    table.put(7, "integer key");
+    table.set("k1", "back");
+
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : table.entries()) keys.push_back(to_text(key));
+    EXPECT_EQ(join(keys, " "), concat("k0 k", size - 1, " 7 k1"));
+    EXPECT_EQ(table.get(7.0), "integer key");
+    EXPECT_TRUE(table["7"].is_nil() && table["k2"].is_nil());
+  }
+}
+
+TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
+  const Value from_list = list(), from_map = map(), sparse = list({"a"});
+  from_list.set("k", 1);
+  from_map.push(1);
+  sparse.put(3, "c");
+  EXPECT_EQ(show(list({from_list, from_map, sparse})), R"([{"k":1},[1],{"1":"a","3":"c"}])");
+  EXPECT_EQ(error_of([] { Value("text").set("k", 1); }), "attempt to index a string value");
+}
+
+TEST(ValueTest, AnyDepthIsCopiedAndFreed) {
+  Value deep = list();
+  for (int i = 0; i < 50000; ++i) deep = list({deep});
+  const WeakTable weak(deep.at(0));
+  EXPECT_NE(deep_copy(deep).at(0), weak.lock());
+  deep = {};
+  EXPECT_TRUE(weak.lock().is_nil());
+}
+
+TEST(TablesTest, CyclesAndSharingSurviveEveryWalk) {
+  const Value shared = map({{"n", 1}});
+  const Value source = map({{"a", shared}, {"b", shared}});
+  source.set("self", source);
+
+  const Value copy = deep_copy(source);
+  EXPECT_TRUE(copy["a"] == copy["b"] && copy["a"] != shared && copy["self"] == copy);
+  EXPECT_TRUE(deep_equal(source, copy));
+  copy["a"].set("n", 2);
+  EXPECT_FALSE(deep_equal(source, copy));
+  deep_merge(source, copy);
+  EXPECT_EQ(shared["n"], 2);
+  EXPECT_LT(table_tostring(source).size(), 500u);
+  EXPECT_FALSE(mask_secrets(source).has("self"));
+
+  source.clear();
+  copy.clear();
+}
+
+TEST(TablesTest, MergesListsByPositionAndPrintsForLogs) {
+  const Value target = parse(R"({"list":[1,{"a":1},3],"kept":true})");
+  deep_merge(target, parse(R"({"list":[9,{"b":2}]})"));
+  EXPECT_EQ(show(target), R"({"kept":true,"list":[9,{"a":1,"b":2},3]})");
+
+  EXPECT_EQ(table_tostring(parse(R"({"a":{"b":"x"}})"), " => ", false), "{\n   [\"a\"] => {\n      [\"b\"] => \"x\"\n   }\n}");
+  EXPECT_EQ(table_tojson(parse(R"({"a":[1]})")), "{\n   \"a\":[\n      \"1\"\n   ]\n}");
+}
+
+TEST(TextTest, NumbersBecomeTextAndBack) {
+  const std::pair<Value, const char*> printed[] = {
+      {6.0, "6"}, {6.48, "6.48"}, {0.1 + 0.2, "0.3"}, {1e15, "1000000000000000"}, {1e100, "1e+100"}, {INT64_MIN, "-9223372036854775808"}};
+  for (const auto& [number, text] : printed) EXPECT_EQ(to_text(number), text);
+
+  const std::pair<const char*, Value> parsed[] = {
+      {" 12 ", 12}, {"-1.5e2", -150}, {".5", 0.5}, {"+3", 3}, {"0x1F", 31}, {"9007199254740993", int64_t{9007199254740993}},
+      {"", {}}, {"1e", {}}, {"1,5", {}}, {"nan", {}}, {"--1", {}}, {"0x", {}}};
+  for (const auto& [text, number] : parsed) EXPECT_EQ(to_number(text), number) << text;
+}
+
+TEST(TextTest, FormatsAnyTextSafely) {
+  EXPECT_EQ(format_text("%s: %d%% %n %s %", {1.5, 7.9}), "1.5: 7% %n %s %");
+}
+
+TEST(SecretsTest, MasksFieldsQueriesAndJsonText) {
+  const Value record = map({{"Mivo-Token", "T"}, {"use_mivo_token", true}, {"cb", Callback([] {})},
+                            {"user", map({{"ptoken", "T"}, {"uid", 7}})},
+                            {"url", "https://h/?a=1&access_token=T&first=2"},
+                            {"body", R"({"token": "T","uid":"7","ticket":{"a":"b"}})"}});
+  EXPECT_EQ(show(mask_secrets(record)),
+            R"({"Mivo-Token":"***","body":"{\"token\": \"***\",\"uid\":\"7\",\"ticket\":{\"a\":\"b\"}}",)"
+            R"("url":"https://h/?a=1&access_token=***&first=2","use_mivo_token":true,"user":{"ptoken":"***","uid":7}})");
+  EXPECT_EQ(record["user"]["ptoken"], "T");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,61 @@
+#include "vuvodez/platform/key_store.h"
+
+#include "sandbox/host/key_store_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/runtime/value_stores.h"
+
+namespace vuvodez::test {
+namespace {
+
+class KeyStoreTest : public SdkTest {
+ protected:
+  KeyStoreService& stores() { return host().service<KeyStoreService>(); }
+};
+VUVODEZ_ON_EVERY_OS(KeyStoreTest);
+
+TEST_P(KeyStoreTest, OnlyTheIosKeychainOutlivesTheAppsData) {
+  LazyKeyStore(sdk(), "kept").set(7);
+  LazyKeyStore(sdk(), "lost", {.is_json = true, .permanent = false}).set(list({1}));
+  use<KeyStore>().set_group("shared", "group", "s");
+  restart();
+  EXPECT_EQ(show(LazyKeyStore(sdk(), "lost", {.is_json = true, .permanent = false}).get()), "[1]");
+
+  stores().clear_app_data();
+  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(use<KeyStore>().get("kept"), is_ios ? Value(7) : Value());
+  EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"shared":"s"})" : "null");
+  EXPECT_TRUE(call("vuvodez", "UnRecoverKeyStore.get", {"lost"})[0].is_nil());
+}
+
+TEST_P(KeyStoreTest, SavingNilClearsAndAnUnwritableValueKeepsTheEntry) {
+  LazyKeyStore store(sdk(), "key", {.is_json = true});
+  store.set("first");
+  store.set(map({{"cb", Callback([] {})}}));
+  EXPECT_EQ(stores().stored("key"), "\"first\"");
+
+  use<KeyStore>().set("key", {});
+  EXPECT_EQ(stores().stored("key").is_nil(), os() == Os::kIos);
+  store.set({});
+  EXPECT_TRUE(store.get().is_nil());
+
+  LazyKeyStore manual(sdk(), "key", {.auto_save = false});
+  manual.set("later");
+  EXPECT_TRUE(stores().stored("key").is_nil());
+  manual.save();
+  EXPECT_EQ(stores().stored("key"), "later");
+}
+
+TEST_P(KeyStoreTest, PreferencesSayWhenTheyCannotStore) {
+  const SPKeyStore first(sdk(), "file", "a"), second(sdk(), "file", "b");
+  const bool can_store = os() != Os::kWindows;
+  EXPECT_EQ(first.set("1") && second.set("2", true), can_store);
+  first.remove();
+  EXPECT_TRUE(first.is_empty());
+  EXPECT_EQ(second.is_empty(), !can_store);
+
+  stores().refuse_texts_in_user_defaults();
+  EXPECT_EQ(first.set("1"), os() == Os::kAndroid);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,77 @@
+#include "sandbox/host/log_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+class LogFrontTest : public SdkTest {
+ protected:
+  Log& log() { return use<Log>(); }
+  LogService::Line last_line() { return host().service<LogService>().lines().back(); }
+};
+VUVODEZ_ON_EVERY_OS(LogFrontTest);
+
+TEST_P(LogFrontTest, ARemoteRecordOutranksTheGameAndDecidesWhichLinesPass) {
+  log().open_log_from_cc(parse(R"({"is_console":true,"level":"warn","white_modules":["chat"],"priority":1})"));
+  log().open_log(false);
+  EXPECT_EQ(logged("base#log#open_log_with_config ignore: current log priority is higher:1"), 1);
+  EXPECT_EQ(logged("base#log#white_modules=chat;"), 1);
+  EXPECT_EQ(host().service<LogService>().config()["is_console"], true);
+
+  log().warn("base#x", "by level");
+  log().debug("chat#x", "by white list");
+  log().info("base#x", []() -> std::string { fail("rendered below the level"); });
+  call("vuvodez", "LOG.ignore_level", {map({{"m", "passed through"}, {"e", "event"}})});
+  call("vuvodez", "LOG.e", {42, "numeric tag"});
+  EXPECT_EQ(logged("[l][warn]base#x#by level") + logged("[l][debug]chat#x#by white list"), 2);
+  EXPECT_EQ(logged("[l][p]#passed through"), 1);
+  EXPECT_EQ(logged("numeric tag"), 0);
+}
+
+TEST_P(LogFrontTest, ALongMessageIsCutInTextAndRecord) {
+  log().open_log(true);
+  const std::string message(20000, 'm'), head = "[l][info]t#\nhead\n";
+  call("vuvodez", "LOG.i", {"t", message, "head"});
+  EXPECT_EQ(last_line().text, head + message.substr(0, 16384));
+  EXPECT_TRUE(includes(json::decode(last_line().record), R"({"lv":"INF","mo":"app","e":"vuvodez","ext":"\nhead\n"})"));
+
+  log().setup_mv_debugable(true);
+  call("vuvodez", "LOG.i", {"t", message, "head"});
+  EXPECT_EQ(last_line().text, head + message);
+  EXPECT_EQ(json::decode(last_line().record)["m"].text().size(), 16384u);
+}
+
+TEST_P(LogFrontTest, OlderHostsGetThePlainerForms) {
+  host().remove("log_compat");
+  log().open_log(true);
+  log().debug("t", "structured");
+  EXPECT_EQ(last_line().text, os() == Os::kAndroid ? "[debug]t#structured" : "[l][debug]t#structured");
+
+  host().remove("log2");
+  log().log("plain");
+  EXPECT_EQ(last_line().text, "[l][debug]plain");
+  EXPECT_FALSE(last_line().structured);
+}
+
+TEST_P(LogFrontTest, BlocksTagsPointsToTheGuideAndMasksSecrets) {
+  log().open_log(true);
+  log().open_log_block(true);
+  log().add_block_tags({"noisy", "freed"});
+  log().del_block_tags({"freed"});
+  log().debug("noisy", "dropped line");
+  log().tips("freed", "dropped line");
+  EXPECT_EQ(logged("dropped line"), 0);
+  EXPECT_EQ(show(log().get_block_tags()), R"({"freed":false,"noisy":true})");
+
+  log().error("v_nemor#", "failed ", map({{"token", "SECRET"}}), " at ?ptoken=SECRET");
+  EXPECT_EQ(logged("SECRET"), 0);
+  EXPECT_EQ(logged(", you can try to find a solution on the documentation: https://"), 1);
+  log().set_native(true);
+  log().error("v_nemor#", "failed");
+  EXPECT_EQ(last_line().text, "[l][error]v_nemor##failed");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
