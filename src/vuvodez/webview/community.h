@@ -83,12 +83,12 @@ class Community final : public Module {
 
   void open_new_page(const std::string& biz_type, const Value& params, const Value& option,
                      const Value& callbacks);
+  std::string address_for(const std::string& biz_type, const Value& params) const;
   Value startup_data_for(const std::string& biz_type, const Value& params) const;
-  Value options_for(const std::string& biz_type, const Value& params, const Value& option) const;
-  Callback close_handler(const std::string& biz_type, const Value& options, Callback on_close);
   void await_back_key(const std::string& biz_type);
   void announce(const std::string& biz_type, bool is_open) const;
-  std::shared_ptr<MivoWebViewMultiInstance> take_page(std::string_view biz_type);
+  void forget_page(std::string_view biz_type) { pages_.erase(std::string(biz_type)); }
+  void describe_page_operations(Exports& exports);
 
   ByType<Value> callbacks_;
   ByType<std::shared_ptr<MivoWebViewMultiInstance>> pages_;

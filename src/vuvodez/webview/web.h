@@ -9,7 +9,7 @@
 // option.
 #pragma once
 
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "vuvodez/core/hookable.h"
@@ -63,8 +63,10 @@ class Web final : public Module {
   std::string next_close_event_id();
   Value current_tokens() const;
   Value common_params(const Value& options) const;
+  OpenPage* front_page();
   void relay_message(const Value& message);
   void route_close(const Value& event);
+  void call_protected(const Callback& callback, const Value& value) const;
 
   int close_event_count_ = 0;
   std::vector<OpenPage> pages_;  // In the order of opening.

@@ -29,7 +29,7 @@ struct Reply {
   Value data;
 };
 
-// From a body that is decoded or still JSON text; nothing unless it is a record with a `state` record.
+// From a body that is decoded or still JSON text; nothing unless it is a record with a state code.
 std::optional<Reply> read_reply(const Value& body);
 
 // Turns an HTTP response into exactly one of

@@ -1,0 +1,108 @@
+#include "vuvodez/webview/js_bridge_adapter.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/callback_references.h"
+#include "vuvodez/runtime/loader.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "base#js_bridge_adapter";
+constexpr std::string_view kFuncId = "_func_id";
+
+bool is_step(const std::string& step) {
+  return !step.empty() &&
+         std::all_of(step.begin(), step.end(), [](char c) { return is_alnum(c) || c == '_'; });
+}
+
+bool is_dotted_name(const Value& name) {
+  const std::vector<std::string> steps = split(name.text(), '.');
+  return name.has_text() && std::all_of(steps.begin(), steps.end(), is_step);
+}
+
+// The parameters before the first gap. A map holds them under the keys 1, 2, ..., which JSON makes texts.
+Values arguments_of(const Value& params) {
+  Values arguments;
+  for (int position = 1;; ++position) {
+    Value argument = params.get(position).or_if_nil(params[to_text(position)]);
+    if (argument.is_nil()) return arguments;
+    arguments.push(std::move(argument));
+  }
+}
+
+// The id under which a synchronous call's results are sent.
+Value result_id(const Values& arguments, const Value& params) {
+  Value id = params[kFuncId].or_if_nil("");
+  for (const Value& argument : arguments) id = argument[kFuncId].or_if_nil(id);
+  return id;
+}
+
+Value payload_of(Args arguments) {
+  return arguments[0]["ver"] == JsBridgeAdapter::VER::V2 ? arguments[0] : arguments.to_list();
+}
+
+}  // namespace
+
+// The slot is one of this module's own, and is read when there is something to send.
+void JsBridgeAdapter::run(const Value& body, const Callback& slot) {
+  if (!body.is_table()) return;
+  const Value module = body["module"], path = body["function"];
+  const Callback function = find_function(module, path);
+  if (!function) return;
+
+  const Values given = arguments_of(body["params"]);
+  const Value id = result_id(given, body["params"]);
+  const auto bind = [&slot](const Value& func_id) -> Callback {
+    return [&slot, func_id](Args arguments) { slot(func_id, payload_of(arguments)); };
+  };
+
+  Values results;
+  try {
+    Values arguments;
+    for (const Value& argument : given) arguments.push(bind_callback_references(argument, bind));
+    results = function.apply(arguments);
+  } catch (const std::exception& error) {
+    use<Log>().warn(kTag, "调用函数失败, module: ", module, ", function: ", path, ", error: ", error.what());
+    return;
+  }
+
+  if (!body["syncCall"].truthy()) return;
+  if (!results.empty()) use<Log>().debug(kTag, "return params count: ", results.size());
+  slot(id, Args(results).to_list());
+}
+
+// Empty, after a warning, when the names lead to no function.
+Callback JsBridgeAdapter::find_function(const Value& module, const Value& path) {
+  if (!is_dotted_name(module) || !is_dotted_name(path)) {
+    use<Log>().warn(kTag, "invalid name, module: ", module, ", function: ", path);
+    return {};
+  }
+  try {
+    const std::string& name = module.text();
+    Callback function = use<Loader>()
+                            .load_module(has_module_root(name) ? name : with_module_root(name))
+                            .function(path.text());
+    if (!function) use<Log>().warn(kTag, "no such function, module: ", module, ", function: ", path);
+    return function;
+  } catch (const std::exception& error) {
+    use<Log>().warn(kTag, "load module failed, module: ", module, ", error: ", error.what());
+    return {};
+  }
+}
+
+void JsBridgeAdapter::describe(Exports& exports) {
+  exports.function("input", &JsBridgeAdapter::input);
+  exports.function("input2", &JsBridgeAdapter::input2);
+  exports.variable("output", [this] { return output; });
+  exports.variable("output2", [this] { return output2; });
+  exports.constant("VER", map({{"V1", VER::V1}, {"V2", VER::V2}}));
+}
+
+}  // namespace vuvodez

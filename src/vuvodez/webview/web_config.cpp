@@ -1,0 +1,81 @@
+#include "vuvodez/webview/web_config.h"
+
+#include <algorithm>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/settings.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "base#web_config";
+
+// No domain name ends in a number.
+bool is_ip_address(std::string_view host) {
+  const std::string_view last_label = host.substr(host.rfind('.') + 1);
+  return host.starts_with('[') || std::all_of(last_label.begin(), last_label.end(), is_digit);
+}
+
+}  // namespace
+
+void WebConfig::load() {
+  add_injection_hosts({settings().game_platform_domain, settings().publishing_label_domain,
+                       settings().default_domain, settings().internal_network_domain});
+}
+
+Value WebConfig::merge_hosts(const Value& hosts) const {
+  Value merged = hosts.is_list() || (hosts.is_table() && hosts.empty()) ? hosts : Value(texts_of(hosts));
+  for (const Value& host : white_hosts_.items()) {
+    if (!contains(merged, host)) merged.push(host);
+  }
+  return merged;
+}
+
+void WebConfig::add_injection_host(std::string_view host) {
+  if (host.empty()) return use<Log>().warn(kTag, "an empty injection host is ignored");
+  if (!contains(white_hosts_, host)) white_hosts_.push(host);
+}
+
+void WebConfig::add_injection_hosts(const std::vector<std::string>& hosts) {
+  for (const std::string& host : hosts) add_injection_host(host);
+}
+
+void WebConfig::remove_inject_host(std::string_view host) {
+  const std::vector<std::string> hosts = texts_of(white_hosts_);
+  white_hosts_.clear();
+  for (const std::string& listed : hosts) {
+    if (listed != host) white_hosts_.push(listed);
+  }
+}
+
+void WebConfig::add_own_domain(const Value& injection) const {
+  const std::string& domain = settings().default_domain;
+  if (!domain.empty() && !injection[domain].truthy()) injection.set(domain, map());
+}
+
+void WebConfig::describe(Exports& exports) {
+  exports.function("white_hosts", &WebConfig::white_hosts);
+  exports.function("merge_hosts", &WebConfig::merge_hosts);
+  exports.constant("WHITE_HOST_ARR", white_hosts_);
+  describe_changes(exports);
+}
+
+void WebConfig::describe_changes(Exports& exports) {
+  Exports own = exports.of(*this);
+  own.function("add_injection_host", &WebConfig::add_injection_host);
+  own.function("add_injection_hosts", &WebConfig::add_injection_hosts);
+  own.function("remove_inject_host", &WebConfig::remove_inject_host);
+}
+
+std::string injection_key_of(std::string_view host) {
+  const auto label_end =
+      std::find_if(host.begin(), host.end(), [](char c) { return !is_alnum(c) && c != '-'; });
+  const std::string_view rest = host.substr(label_end - host.begin());
+  const bool keeps_two_labels = rest.starts_with('.') && contains_text(trim(rest, "."), ".");
+  return std::string(keeps_two_labels && !is_ip_address(host) ? rest : host);
+}
+
+}  // namespace vuvodez
