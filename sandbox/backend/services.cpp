@@ -8,6 +8,10 @@
 #include "sandbox/backend/gateway/uuid_service.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
+#include "sandbox/backend/cdn_service.h"
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/profile_service.h"
+#include "sandbox/backend/user_info_service.h"
 #include "sandbox/backend/security_service.h"
 
 namespace vuvodez::sandbox {
@@ -17,6 +21,10 @@ void install_services(Backend& backend) {
   backend.service<AnalyticsCollector>();
   backend.service<CrashCollector>();
   backend.service<MediaLogService>();
+  backend.service<CdnService>();
+  backend.service<ConfigCenterService>();
+  backend.service<ProfileService>();
+  backend.service<UserInfoService>();
   backend.service<SecurityService>();
   backend.service<SignInService>();
   backend.service<LoginService>();

@@ -31,16 +31,19 @@ class SamplePackage final : public HostService {
   // Plays a host that is not ready: its listing is empty.
   void hide_listing(bool is_hidden) { is_listing_hidden_ = is_hidden; }
 
-  // The bytes of a built-in packaged file; nothing for any other path. `lread` asks here first.
-  std::optional<std::string> file(std::string_view path) const;
+  // What a launcher passed to the process on Windows.
+  void set_launch_args(Value arguments) { launch_args_ = std::move(arguments); }
+
   // SDK key to entry, as this OS lists them.
   Value listing() const;
 
  private:
   std::string_view meta_path() const;
-  Value packaged_meta() const;
+  Value file_content() const;
+  void serve_file();
 
   Value meta_;
+  Value launch_args_;
   std::optional<std::string> file_text_;
   bool is_listing_hidden_ = false;
 };

@@ -4,6 +4,8 @@
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/sample_package.h"
 
 namespace vuvodez::sandbox {
 
@@ -12,6 +14,8 @@ void install_services(SandboxHost& host) {
   host.service<LogService>();
   host.service<BridgeService>();
   host.service<KeyStoreService>();
+  host.service<ChannelService>();
+  host.service<SamplePackage>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
 }

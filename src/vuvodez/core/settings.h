@@ -48,6 +48,13 @@ struct Settings {
   // --- Gateway ---
 
   // --- Remote configuration and vendors ---
+  // The configuration centre of a home-market build, for the release environment and for every other.
+  std::string config_center_url = "https://config.example.com";
+  std::string config_center_debug_url = "https://config-test.example.com";
+  // Stands before the server domain in the host name of the configuration CDN.
+  std::string config_cdn_label = "config-cdn";
+  // Serves the profile photos of the source "MOMO".
+  std::string momo_image_host = "album.example.com";
 
   // --- Web views ---
   // White-listed beside the default service domain: their pages get the tokens and the page bridge.

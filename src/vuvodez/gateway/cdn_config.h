@@ -2,7 +2,6 @@
 // document on the configuration CDN, whose entries map player areas to gateway regions.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +41,7 @@ class CdnConfig final : public Module {
   std::string local_area();
   void download(Callback cb);
   void apply_entries(const Value& entries, const Callback& cb);
-  std::optional<std::string> choose_region();
+  Value choose_region();
   void apply_domain_and_rules();
   void apply_white_list();
   void test_config(std::string_view document, const Value& expected);

@@ -39,12 +39,6 @@ inline constexpr int ALL = 0;  // Every namespace that is asked for.
 inline constexpr int INC = 1;  // Only those whose hash or version differs from the cached one.
 }  // namespace CONFIG_CENTER_UPDATE_TYPE
 
-namespace CONFIG_CENTER_ENV {
-inline constexpr std::string_view DEBUG_ENV = "debug";
-inline constexpr std::string_view RELEASE = "release";
-inline constexpr std::string_view PRE_RELEASE = "pre_release";
-}  // namespace CONFIG_CENTER_ENV
-
 struct ConfigRequest;
 
 class ConfigCenter final : public Module {
@@ -108,13 +102,13 @@ class ConfigCenter final : public Module {
   void notify(std::string_view name, Args args);
   void fetch_startup_namespaces();
   void poll_later();
+  std::vector<std::string> polled_namespaces() const;
   void refetch_after_delete();
   void check_product_code();
   void update_cutout(const Value& record);
   void describe_constants(Exports& exports);
 
   std::map<std::string, std::vector<Callback>, std::less<>> handlers_;
-  std::vector<std::string> polled_;
   std::vector<std::string> startup_;
   bool started_ = false;
   bool is_data_inited_ = false;

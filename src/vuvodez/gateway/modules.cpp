@@ -6,6 +6,10 @@
 #include "vuvodez/gateway/legacy_login.h"
 #include "vuvodez/gateway/roles.h"
 #include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/gateway/cdn_config.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/user_info_api.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/uuid_login.h"
 
@@ -20,6 +24,10 @@ void list_gateway_modules(Catalog& catalog) {
   catalog.add<ServerLists>("vuvodez_quarvel");
   catalog.add<UuidLogin>("vuvodez_quarvel");
   catalog.add<AccessChecks>("vuvodez_quarvel");
+  catalog.add<ConfigCenter>("vuvodez_config_center");
+  catalog.add<CdnConfig>("vuvodez_quarvel_config");
+  catalog.add<Profile>("vuvodez_tesh");
+  catalog.add<UserInfoApi>("server_api.vuvodez_user_info");
   catalog.add<Session>("quarvel_data_provider");
 }
 

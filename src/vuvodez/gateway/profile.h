@@ -72,6 +72,7 @@ class Profile final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  enum class ReplyCode { kOptional, kRequired };
   enum class PhotoSize { kThumbnail, kOriginal };
 
   void fetch_token(const Value& role, Callback cb);
@@ -79,12 +80,14 @@ class Profile final : public Module {
   void on_token(const Value& reply, const Callback& cb);
   void on_token_failure(const Value& code, const Value& message, const Callback& cb);
 
+  void describe_data(Exports& exports);
+  void describe_media(Exports& exports);
+
   std::string service_root();
-  Value request_params(std::string_view token_header, const Value& token) const;
+  static Value request_params(std::string_view token_header, const Value& token);
   Value account_params();
   void post(std::string_view key, const Value& body, Callback on_response);
-  void keep_record(const Value& body, const Callback& cb);
-  Callback record_keeper(Callback cb);
+  Callback record_keeper(ReplyCode code, Callback cb);
   void open_logged_in(std::string target, bool is_webview, std::string_view failure_text_name);
   std::optional<std::string> photo_url(const Value& photo, PhotoSize size);
   std::string media_url(std::string_view kind, std::string_view id);

@@ -1,10 +1,31 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/vendors/adapters.h"
+#include "vuvodez/vendors/channel_manager.h"
+#include "vuvodez/vendors/custom/custom_service.h"
+#include "vuvodez/vendors/device_id/device_id.h"
+#include "vuvodez/vendors/device_id/kesgames_device_id.h"
+#include "vuvodez/vendors/device_id/overseas_device_id.h"
+#include "vuvodez/vendors/registry.h"
+#include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
 
 void list_vendors_modules(Catalog& catalog) {
   // Modules, by dotted name.
+  catalog.add("vendors.vendor", [](Sdk&, Exports& exports) { Vendor::describe_class(exports); });
+  catalog.add<Zuvoze>("vendors.zuvoze");
+  catalog.add<VendorRegistry>("vuvodez_vendors");
+  catalog.add<ChannelManager>("vuvodez_channel_manager");
+  catalog.add<CustomService>("custom.vuvodez_custom_service");
+  catalog.alias("vuvodez_custom_service", "custom.vuvodez_custom_service");
+  catalog.add<DeviceId>("device_id.vuvodez_device_id");
+  catalog.add<DeviceIdModel>("device_id.base_device_id");
+  catalog.add<KesgamesDeviceId>("device_id.kesgames_device_id");
+  catalog.add<OverseasDeviceId>("device_id.overseas_device_id");
+  for (const AdapterEntry& adapter : list_adapters()) {
+    catalog.add(adapter.module, [adapter](Sdk& sdk, Exports& exports) { exports.include(adapter.load(sdk)); });
+  }
 }
 
 }  // namespace vuvodez

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <concepts>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +26,8 @@ class Vendor;
 
 // Vendor keys with their adapters.
 using VendorList = std::vector<std::pair<std::string, Vendor*>>;
+// The same for a caller by name.
+Value by_key(const VendorList& vendors);
 
 // What the channel manager leaves on an adapter before a login or bind through the account centre.
 struct AuthAttachInfo {
@@ -123,6 +124,8 @@ class Vendor : public Module {
   void describe(Exports& exports) override;
   // The adapter as a caller by name sees it: a map of its exports, the same one every time.
   Value to_value();
+  // What needs no adapter: `ABILITY`, `get_methods` and `merge_helper`.
+  static void describe_class(Exports& exports);
 
   std::optional<AuthAttachInfo> auth_attach_info;
 

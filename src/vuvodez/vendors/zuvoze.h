@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,5 +106,10 @@ class Zuvoze : public Module {
   Value logins_ = map();
   Value listing_;
 };
+
+// The dialects, for `Zuvoze::create`.
+std::unique_ptr<Zuvoze> make_android_zuvoze(Sdk& sdk);
+std::unique_ptr<Zuvoze> make_ios_zuvoze(Sdk& sdk);
+std::unique_ptr<Zuvoze> make_windows_zuvoze(Sdk& sdk);
 
 }  // namespace vuvodez

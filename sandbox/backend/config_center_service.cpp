@@ -1,0 +1,45 @@
+#include "sandbox/backend/config_center_service.h"
+
+#include "sandbox/crypto.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::sandbox {
+namespace {
+
+constexpr int kSuccess = 2000000, kBadParameters = 4000000;
+constexpr int kIncremental = 1;
+
+Response answer(int code, std::string_view msg, const Value& data = {}) {
+  return Response::json(map({{"state", map({{"code", code}, {"msg", msg}})}, {"data", data}}));
+}
+
+}  // namespace
+
+void ConfigCenterService::install() {
+  backend_.route(kRoute, [this](const Request& request) { return query(request); });
+}
+
+Value ConfigCenterService::publish(std::string_view name, const Value& config) {
+  Value record = map({{"namespace", name},
+                      {"config", config},
+                      {"hash", to_hex(md5_digest(json::encode(config).value()))},
+                      {"version", records_[name]["version"].integer_or(0) + 1}});
+  records_.set(name, record);
+  return record;
+}
+
+Response ConfigCenterService::query(const Request& request) const {
+  const Value data = request.json()["data"];
+  if (!data["namespaceList"].is_list() || !data["exInfos"].is_map()) return answer(kBadParameters, "bad request");
+
+  Value records = list();
+  for (const Value& held : data["namespaceList"].items()) {
+    const Value record = records_[held["namespace"].text()];
+    const bool is_current = record["hash"] == held["hash"] && record["version"] == held["version"];
+    if (record.is_table() && !(is_current && data["type"] == kIncremental)) records.push(record);
+  }
+  return answer(kSuccess, "ok", map({{"configList", records}}));
+}
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,81 @@
+#include "vuvodez/gateway/namespace_cache.h"
+
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "base#config_center";
+
+double version_of(const Value& record) { return record["version"].number_or(kNoConfigVersion); }
+
+}  // namespace
+
+const Value& NamespaceCache::records() {
+  if (records_.is_nil()) {
+    const Value stored = store_.get();
+    records_ = stored.is_map() ? stored : map();
+  }
+  return records_;
+}
+
+Value NamespaceCache::find(std::string_view name) {
+  const Value record = records()[name];
+  return record.is_table() ? record : Value();
+}
+
+std::string NamespaceCache::product() {
+  for (const Value& record : records().items()) {
+    if (record.has("product_code")) return to_lower(record["product_code"].text());
+  }
+  return "";
+}
+
+NamespaceCache::Change NamespaceCache::compare(const Value& cached, const Value& fetched) const {
+  if (cached.is_nil()) return Change::kContent;
+  const Value cached_product = cached["product_code"], product = fetched["product_code"];
+  if (cached_product.has_text() && product.has_text() && cached_product != product) {
+    use<Log>().warn(kTag, "the cached ", fetched["namespace"], " is of product ", cached_product, ", not ", product);
+    return Change::kContent;
+  }
+  const double held = version_of(cached), offered = version_of(fetched);
+  const bool has_other_content = cached["hash"] != fetched["hash"];
+  if (held < offered || held == kNoConfigVersion || fetched["test"].is_true()) {
+    return has_other_content ? Change::kContent : Change::kVersion;
+  }
+  return held == offered && has_other_content ? Change::kContent : Change::kNone;
+}
+
+std::vector<Value> NamespaceCache::merge(const Value& fetched) {
+  std::vector<Value> changed;
+  bool must_save = false;
+  for (const Value& record : fetched.items()) {
+    const std::string name = record["namespace"].text();
+    const Value cached = find(name);
+    const Change change = compare(cached, record);
+    if (change == Change::kVersion) cached.set("version", record["version"]);
+    if (change == Change::kContent) {
+      records_.set(name, record);
+      changed.push_back(record);
+    }
+    must_save = must_save || change != Change::kNone;
+  }
+  if (must_save) save();
+  return changed;
+}
+
+void NamespaceCache::drop(const std::optional<std::string>& name) {
+  if (name) {
+    records().erase(*name);
+  } else {
+    records_ = map();
+  }
+  save();
+}
+
+void NamespaceCache::save() {
+  store_.set(records_);
+  store_.save();
+}
+
+}  // namespace vuvodez

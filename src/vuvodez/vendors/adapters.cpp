@@ -1,0 +1,31 @@
+#include "vuvodez/vendors/adapters.h"
+
+#include "vuvodez/vendors/vendor.h"
+
+namespace vuvodez {
+namespace {
+
+template <class T>
+AdapterEntry adapter(std::string_view module) {
+  return {module, [](Sdk& sdk) -> Vendor& { return sdk.use<T>(); }};
+}
+
+}  // namespace
+
+std::vector<AdapterEntry> list_adapters() {
+  return {
+      // Statistics and logs.
+
+      // The official umbrella and its own logins.
+
+      // Stores, outside sign-ins and sharing.
+
+      // Home market.
+
+      // Advertising, attribution and services.
+
+      // Push.
+  };
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,110 @@
+// The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
+#include "vuvodez/core/json.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/vendors/zuvoze.h"
+
+namespace vuvodez {
+namespace {
+
+Value addressed(const Value& params, std::string_view channel, std::string_view code) {
+  params.set("channel", channel);
+  params.set("type", code);
+  return params;
+}
+
+class AndroidZuvoze final : public Zuvoze {
+ public:
+  using Zuvoze::Zuvoze;
+
+  void load() override {
+    Zuvoze::load();
+    sdk().register_cb(kEventName, [this](const Value& id, std::string_view text) {
+      if (const std::optional<Report> report = report_of(id)) on_report(*report, json::decode(text));
+    });
+  }
+
+  void exit(std::string_view channel) override { calls().invoke("ZUVOZE_EXIT", map({{"channel", channel}})); }
+
+  void set_player_info(std::string_view channel, const Value& role, const Value& type) override {
+    calls().invoke("ZUVOZE_SET_PLAYER_INFO",
+                   map({{"channel", channel}, {"params", table_or_empty(role)}, {"type", type}}));
+  }
+
+  Value get_sdk(std::string_view ability) override {
+    return calls().sync_command("ZUVOZE_GET_ABILITY", map({{"ability", ability}}));
+  }
+
+ private:
+  HostCalls& calls() const { return use<HostCalls>(); }
+
+  void send_init(std::string_view channel, const Value& params) override {
+    calls().invoke("ZUVOZE_INIT", map({{"channel", channel}, {"params", params}}));
+  }
+
+  void send_login(std::string_view channel, const Value& params) override {
+    calls().invoke("ZUVOZE_LOGIN", map({{"channel", channel}, {"params", params}}));
+  }
+
+  void send_logout(std::string_view channel, const Value& params) override {
+    calls().invoke("ZUVOZE_LOGOUT", map({{"channel", channel}, {"params", params}}));
+  }
+
+  void send_pay(std::string_view channel, const Value& order_id, const Value& params) override {
+    calls().invoke("ZUVOZE_PAY", map({{"channel", channel}, {"orderId", order_id}, {"params", params}}));
+  }
+
+  void send_cast(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
+    calls().invoke("ZUVOZE_CAST", addressed(params, channel, code), chunk);
+  }
+
+  Value send_sync(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
+    return calls().sync_command("ZUVOZE_SYNC_CALL", addressed(params, channel, code), chunk);
+  }
+
+  void send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
+                  Callback on_reply) override {
+    calls().async_command("ZUVOZE_ASYNC_CALL", addressed(params, channel, code), std::move(on_reply), chunk);
+  }
+
+  Value ask_sdk_infos() override { return calls().sync_command("GET_SDK_INFOS"); }
+
+  void on_report(Report report, const Value& record) {
+    const std::string channel = record["channel"].text();
+    const bool succ = record["succ"].truthy();
+    switch (report) {
+      case Report::kLogin:
+        return succ ? on_signed_in(channel, record) : on_sign_in_failure(channel, record);
+      case Report::kLogout:
+        return on_logout(channel, record["ext_params"]);
+      case Report::kPay:
+        return dispatch(report, channel, {succ, record["order_id"], succ ? record["ext"] : record});
+      case Report::kEvent:
+        return dispatch(report, channel, {record["type"], record["body"]});
+      case Report::kInit:
+        return on_init(channel, succ, record["msg"]);
+      case Report::kExit:
+        return dispatch(report, channel, {record["succ"]});
+    }
+  }
+
+  void on_signed_in(std::string_view channel, const Value& record) {
+    const Value info = map({{"channel", channel},
+                            {"channel_product_code", record["channel_product_code"]},
+                            {"token", record["token"]},
+                            {"pid", record["user_id"]}});
+    on_login(channel, true, info, record["ext_params"]);
+  }
+
+  void on_sign_in_failure(std::string_view channel, const Value& record) {
+    const Value ext = table_or_empty(record["ext_params"]);
+    const Value info =
+        map({{"code", ext["code"].or_else(record["code"])}, {"msg", ext["msg"].or_else(record["msg"])}});
+    on_login(channel, false, info, ext);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Zuvoze> make_android_zuvoze(Sdk& sdk) { return std::make_unique<AndroidZuvoze>(sdk); }
+
+}  // namespace vuvodez
