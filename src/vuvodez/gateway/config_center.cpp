@@ -116,7 +116,9 @@ void ConfigCenter::update_cutout(const Value& record) {
   use<Log>().plain("config center updated the cutout info of ", model);
 }
 
-Value ConfigCenter::get_config(std::string_view name) { return deep_copy(use<NamespaceCache>().find(name)); }
+Value ConfigCenter::record(std::string_view name) { return use<NamespaceCache>().find(name); }
+
+Value ConfigCenter::get_config(std::string_view name) { return deep_copy(record(name)); }
 
 Value ConfigCenter::get_configs() { return deep_copy(use<NamespaceCache>().records()); }
 

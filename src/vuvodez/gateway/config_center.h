@@ -52,11 +52,13 @@ class ConfigCenter final : public Module {
   bool is_data_inited() const { return is_data_inited_; }
   void add_init_namespace(std::string_view name);
 
-  // --- Reading the cache: deep copies ---
+  // --- Reading the cache ---
 
-  // Nil for a namespace that was never fetched.
+  // Deep copies. Nil for a namespace that was never fetched.
   Value get_config(std::string_view name);
   Value get_configs();
+  // The live record, for readers inside the SDK that neither keep nor change it.
+  Value record(std::string_view name);
 
   // handler(record) runs whenever a record with new content has been stored; never at once.
   void subscribe(std::string_view name, Callback handler);

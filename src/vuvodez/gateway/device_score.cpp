@@ -31,7 +31,7 @@ std::optional<Failure> failure_of(const Value& response) {
 
 void add_pc_hardware(const Value& device_info, const Value& hardware) {
   const Value models = list();
-  for (const Value& adapter : hardware["gpu"].items()) {
+  for (const Value& adapter : hardware["gpus"].items()) {
     if (adapter.has("model")) models.push(adapter["model"]);
   }
   if (!models.empty()) device_info.set("gm", models);

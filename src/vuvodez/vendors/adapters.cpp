@@ -1,5 +1,6 @@
 #include "vuvodez/vendors/adapters.h"
 
+#include "vuvodez/log/jf/jf.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -15,6 +16,7 @@ AdapterEntry adapter(std::string_view module) {
 std::vector<AdapterEntry> list_adapters() {
   return {
       // Statistics and logs.
+      adapter<Jf>("vendors.jf"),
 
       // The official umbrella and its own logins.
 
