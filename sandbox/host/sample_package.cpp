@@ -1,6 +1,5 @@
 #include "sandbox/host/sample_package.h"
 
-#include "sandbox/host/package_service.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 
@@ -34,7 +33,6 @@ void SamplePackage::install() {
 
 // The file is written when it is read, so that it shows every edit of the record.
 void SamplePackage::serve_file() {
-  host_.service<PackageService>();
   host_.define("lread", [this, read_other = host_.function("lread")](Args args) -> Values {
     if (args[0] != meta_path()) return read_other.apply(args);
     if (!file_text_) return {json::encode(file_content())};
@@ -42,7 +40,8 @@ void SamplePackage::serve_file() {
   });
 }
 
-Value SamplePackage::add_sdk(std::string_view name, std::initializer_list<Value> abilities, const Value& parameters) {
+Value SamplePackage::add_sdk(std::string_view name, std::initializer_list<Value> abilities,
+                             const Value& parameters) {
   Value entry = map({{"name", name}, {"ability", list(abilities)}, {"meta", parameters}});
   meta_["sdks"].push(entry);
   return entry;
@@ -54,7 +53,8 @@ std::string_view SamplePackage::meta_path() const {
 }
 
 Value SamplePackage::file_content() const {
-  if (!host_.options().package_dir.empty()) return json::decode(host_.call("lread", meta_path()).first().text());
+  if (!host_.options().package_dir.empty())
+    return json::decode(host_.call("lread", meta_path()).first().text());
   Value content = deep_copy(meta_);
   if (host_.os() != Os::kIos) return content;
   for (const Value& entry : content["sdks"].items()) {

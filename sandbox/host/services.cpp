@@ -1,11 +1,11 @@
 #include "sandbox/host/analytics_sdk.h"
 #include "sandbox/host/bridge_service.h"
+#include "sandbox/host/channel_service.h"
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
-#include "sandbox/host/sandbox_host.h"
-#include "sandbox/host/channel_service.h"
 #include "sandbox/host/sample_package.h"
+#include "sandbox/host/sandbox_host.h"
 
 namespace vuvodez::sandbox {
 
@@ -15,9 +15,9 @@ void install_services(SandboxHost& host) {
   host.service<BridgeService>();
   host.service<KeyStoreService>();
   host.service<ChannelService>();
-  host.service<SamplePackage>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
+  host.service<SamplePackage>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -154,7 +154,7 @@ void GatewayRequests::post_logined(std::string_view path, const Value& body, OnR
 }
 
 bool GatewayRequests::check_if_prevent_replay_status_open() const {
-  const Value record = use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_CORE);
+  const Value record = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_CORE);
   return record["config"]["enable_sign_headers_for_response"].truthy();
 }
 

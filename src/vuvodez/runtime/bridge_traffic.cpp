@@ -36,7 +36,8 @@ void BridgeTraffic::load() {
   use<Topics>().subscribe(topic::quarvel::INITED, [this] { on_gateway_inited(); });
 }
 
-void BridgeTraffic::on_call(const Value& module, const Value& function, const Value& id, const Value& params) {
+void BridgeTraffic::on_call(const Value& module, const Value& function, const Value& id,
+                            const Value& params) {
   const Value call_data = count({"[call]", "bridge_call", "return_func_id"}, module, function, id);
   if (use<Log>().passes(LogLevel::kDebug, kTag)) write_debug_record(call_data, Values::of(params));
 }
@@ -44,20 +45,25 @@ void BridgeTraffic::on_call(const Value& module, const Value& function, const Va
 void BridgeTraffic::on_return(const Value& module, const Value& function, const Value& id, Args results,
                               bool was_writable) {
   const char* error = was_writable ? "no_error" : "return_value_type_error";
-  write_debug_record(count({"[return]", "bridge_return", "return_func_id"}, module, function, id, error), results);
+  write_debug_record(count({"[return]", "bridge_return", "return_func_id"}, module, function, id, error),
+                     results);
 }
 
 void BridgeTraffic::on_callback(const Value& module, const Value& function, const Value& id, Args args) {
-  write_debug_record(count({"[callback]", "bridge_callback", "callback_func_id"}, module, function, id), args);
+  write_debug_record(count({"[callback]", "bridge_callback", "callback_func_id"}, module, function, id),
+                     args);
 }
 
 Value BridgeTraffic::count(const Kind& kind, const Value& module, const Value& function, const Value& id,
                            const char* error) {
-  const Value business = use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_BIZ);
+  const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
   if (!business["config"]["jf_config"][kStatisticsSwitch].is_true()) return {};
 
-  Value call_data = map(
-      {{kind.id_field, id}, {"type", kind.action}, {"module", module}, {"function", function}, {"has_error", error}});
+  Value call_data = map({{kind.id_field, id},
+                         {"type", kind.action},
+                         {"module", module},
+                         {"function", function},
+                         {"has_error", error}});
   Record record{concat(kind.key_prefix, module, '-', function), kind.action,
                 map({{"_call_data", call_data}, {"is_priority_high", false}})};
   if (gateway_inited_) {

@@ -1,6 +1,7 @@
 #include "vuvodez/vendors/adapters.h"
 
 #include "vuvodez/log/jf/jf.h"
+#include "vuvodez/log/sentry/sentry_log_upload.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -16,7 +17,7 @@ AdapterEntry adapter(std::string_view module) {
 std::vector<AdapterEntry> list_adapters() {
   return {
       // Statistics and logs.
-      adapter<Jf>("vendors.jf"),
+      adapter<Jf>("vendors.jf"), adapter<SentryLogUpload>("sentry.vuvodez_sentry_log_upload"),
 
       // The official umbrella and its own logins.
 
