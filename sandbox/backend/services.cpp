@@ -13,6 +13,7 @@
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/user_info_service.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/download_service.h"
 
 namespace vuvodez::sandbox {
 
@@ -34,6 +35,7 @@ void install_services(Backend& backend) {
   backend.service<DnsService>();
   backend.service<LogCollectorService>();
   backend.service<LogForwardingService>();
+  backend.service<DownloadService>();
 }
 
 }  // namespace vuvodez::sandbox

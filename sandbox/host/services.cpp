@@ -5,7 +5,11 @@
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
 #include "sandbox/host/sample_package.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/http_service.h"
+#include "sandbox/host/package_service.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/zip_service.h"
 
 namespace vuvodez::sandbox {
 
@@ -15,6 +19,10 @@ void install_services(SandboxHost& host) {
   host.service<BridgeService>();
   host.service<KeyStoreService>();
   host.service<ChannelService>();
+  host.service<FileService>();
+  host.service<PackageService>();
+  host.service<ZipService>();
+  host.service<HttpService>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();

@@ -10,6 +10,8 @@ inline constexpr std::string_view kAndroidCallEntry = "com/vuvodez/sdk/HostCalls
 // Android: the event that carries bridge calls, and the command that takes the answers.
 inline constexpr std::string_view kScriptCallEvent = "SCRIPT_CALL";
 inline constexpr std::string_view kBridgeOutputCommand = "BRIDGE_OUTPUT";
+// Android: the parameter of the command "get_file_size".
+inline constexpr std::string_view kFileSizePathKey = "path";
 // iOS: the function that takes the bridge's answers.
 inline constexpr std::string_view kBridgeOutputFunction = "bridge_output";
 
@@ -24,5 +26,13 @@ inline constexpr std::string_view kHeapInUse = "heap_in_use";
 // The optional JSON binding. Only its presence counts: the SDK has one codec of its own.
 inline constexpr std::string_view kJsonBinding = "json.encode";
 inline constexpr std::string_view kJsonIsSupportGlobal = "json.is_support_global";
+
+// Windows: the optional libzip binding. `zip.flags()` gives its flag constants by name. `zip.open(name, flags)`
+// gives nothing and an error text, or a record of the functions get_num_files(), get_name(index, flags),
+// stat(index, flags), close() and open(index, flags), whose entry has read(count) and close(). A failed
+// read gives nothing and an error text.
+inline constexpr std::string_view kZipOpen = "zip.open";
+inline constexpr std::string_view kZipFlags = "zip.flags";
+inline constexpr std::string_view kZipOr = "zip.OR";
 
 }  // namespace vuvodez::host_names

@@ -8,6 +8,9 @@
 #include "vuvodez/libs/md5.h"
 #include "vuvodez/libs/security_adapter.h"
 #include "vuvodez/libs/signature.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/libs/zip.h"
 
 namespace vuvodez {
 
@@ -24,6 +27,14 @@ void list_libs_modules(Catalog& catalog) {
   catalog.alias("signature", "libs.signature");
   catalog.add("libs.base_api", [](Sdk&, Exports& exports) { describe_content_types(exports); });
   catalog.alias("base_api", "libs.base_api");
+  catalog.add<File>("libs.file");
+  catalog.alias("file", "libs.file");
+  catalog.add("vuvodez", [](Sdk& sdk, Exports& exports) { sdk.use<File>().describe_for_facade(exports); });
+  catalog.add<Path>("libs.path");
+  catalog.alias("path", "libs.path");
+  catalog.add<Path>("vuvodez", "Path");
+  catalog.add<Zip>("libs.zip");
+  catalog.alias("zip", "libs.zip");
 }
 
 }  // namespace vuvodez

@@ -2,6 +2,7 @@
 // archives: through the host on Android and iOS, and by itself on Windows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -33,11 +34,13 @@ class Zip final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  struct Target;
+
   FileResult extract(std::string_view archive_path, std::string_view destination);
-  bool extract_entry(const ZipArchive& archive, int64_t index, std::string_view destination);
+  bool extract_entry(const ZipArchive& archive, int64_t index, const Target& directory);
   bool write_entry(const ZipArchive& archive, int64_t index, std::string_view path,
                    std::string_view shown_as);
-  Value binding_flags(std::initializer_list<std::string_view> names) const;
+  void describe_streams(Exports& exports);
 
   bool has_binding_ = false;
   Value flags_;

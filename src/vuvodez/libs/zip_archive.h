@@ -31,10 +31,11 @@ class ZipArchive {
   // As the archive declares it.
   std::optional<int64_t> size(int64_t index, int flags) const;
 
-  // Hands the entry's data to `sink` block by block, until that returns false. Gives the number of bytes that
-  // it took, or nothing when the entry does not open or is corrupt.
-  std::optional<int64_t> read(int64_t index, int flags,
-                              const std::function<bool(std::string_view)>& sink) const;
+  // The entry's stream; nil when it does not open.
+  Value open(int64_t index, int flags) const;
+  // Hands a stream's data to `sink` block by block, and closes it. Gives the number of bytes, or nothing when
+  // the data is corrupt or `sink` has returned false.
+  static std::optional<int64_t> read(const Value& entry, const std::function<bool(std::string_view)>& sink);
   void close() const;
 
  private:

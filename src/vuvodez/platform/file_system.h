@@ -41,7 +41,8 @@ class FileSystem : public Module {
   virtual std::optional<std::string> readfile(std::string_view name, bool from_bundle = false) = 0;
   virtual std::optional<std::string> readfile_fullpath(std::string_view path);
 
-  // Both make the parent directory, and fail when `data` is not a text (or not base64, with `is_b64`).
+  // Both make the parent directory, and fail when `data` is not a text (or not base64, with `is_b64`). On
+  // Windows `writefile` does not decode.
   virtual FileResult writefile(std::string_view name, const Value& data, bool append = false,
                                bool is_b64 = false) = 0;
   virtual FileResult writefile_fullpath(std::string_view path, const Value& data, bool append = false,
@@ -97,18 +98,19 @@ class FileSystem : public Module {
   bool has_batches() const { return has_batches_; }
   void forget_ext_file_dir() { ext_file_dir_.clear(); }
   static bool overrides(const Value& opts) { return !opts["override"].is_false(); }
+  static FileResult removal_failure();
+  std::optional<std::string> read_through(std::string_view reader, std::string_view path);
+  virtual std::string ask_ext_file_dir() = 0;
 
  private:
-  virtual std::string ask_ext_file_dir() = 0;
   // Hands a batch to the host: cb(its reply record).
   virtual void send_batch(Batch batch, const Value& request, Callback cb) = 0;
-  // Where a reply keeps `succ_data` and `fail_data`.
-  virtual Value digests_of(const Value& reply) const;
   virtual void report_statuses(const Value& reply, const Callback& cb) const = 0;
   // One entry of a status batch on a host without batch support.
   virtual FileStatus status_of(std::string_view path, const Value& opts);
 
   void send_changes(Batch batch, const Value& request, Callback cb);
+  void describe_primitives(Exports& exports);
 
   bool has_batches_ = false;
   std::string ext_file_dir_;

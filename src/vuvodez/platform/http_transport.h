@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,30 +67,32 @@ class HttpTransport : public Module {
   struct Listener {
     Value url, file;
     Callback progress, finish_cb, header_cb;
+    std::optional<std::string> task;
   };
   struct Event {
     Value type, ext, received, total;
     Value headers;
   };
 
-  // Checks the request record and takes its listeners out.
+  // Checks the request record and takes its listeners out; they count only for a download with `progress`.
   static Listener take_listener(std::string_view url, const Value& params);
   static void require_headers(const Value& params);
   static Deadline deadline_of(const Value& params, const Callback& cb);
   // The response record made of a host's reply record and body.
-  static Value to_response(const Value& reply, const Value& body);
+  Value to_response(const Value& reply, const Value& body) const;
 
-  // Reports the transfer's events to the listener, if it is that of a download.
+  // Reports the transfer's events to the listener, and makes it the latest of its task.
   void listen(int64_t reply_id, const Value& task_id, Listener listener);
-  void end_listener(int64_t reply_id);
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
   virtual Event read_event(Args values) const;
+  void end_listener(int64_t reply_id);
+  void on_reply(int64_t reply_id);
   void on_event(int64_t reply_id, Args values);
 
   std::map<int64_t, Listener> listeners_;
-  // The latest transfer of each task, for as long as it has a listener.
+  // The latest transfer of each task, until it ends.
   std::map<std::string, int64_t> tasks_;
 };
 

@@ -3,6 +3,9 @@
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/key_store.h"
 #include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/http_transport.h"
+#include "vuvodez/platform/std_file.h"
 
 namespace vuvodez {
 
@@ -15,6 +18,9 @@ void list_platform_modules(Catalog& catalog) {
     exports.group("UnRecoverKeyStore").include(unrecoverable_key_store(sdk));
   });
   // Modules, by dotted name.
+  catalog.add<HttpTransport>("vuvodez", "HTTP");
+  catalog.add<FileSystem>("vuvodez", "File");
+  catalog.add<StdFile>("stdfile");
 }
 
 }  // namespace vuvodez

@@ -16,6 +16,7 @@ namespace vuvodez {
 class StdFile final : public Module {
  public:
   using PairOperation = std::function<FileResult(std::string_view src, std::string_view dst)>;
+  using BlockReader = std::function<std::string(int64_t offset, size_t count)>;
   using Module::Module;
 
   FileStream open(std::string_view path, FileStream::Mode mode = FileStream::Mode::kRead) const;
@@ -35,11 +36,13 @@ class StdFile final : public Module {
   FileResult remove(std::string_view path) const;
 
   FileDigest md5(std::string_view path);
-  // The MD5 of `size` bytes that `read(count)` gives block by block; nothing when no digest comes of it.
-  std::optional<std::string> digest(int64_t size, const std::function<std::string(size_t count)>& read);
+  // The MD5 of `size` bytes that are read block by block; nothing when they end early.
+  std::optional<std::string> digest(int64_t size, const BlockReader& read);
 
   // Makes the parent directory where the host can, and writes.
   FileResult write_file(std::string_view path, const Value& data, bool append = false, bool is_b64 = false);
+  // Nothing where the host cannot make directories.
+  std::optional<bool> make_dirs_if_supported(std::string_view directory);
   // Only writes.
   FileResult do_write_file(std::string_view path, const Value& data, bool append, bool is_b64);
   // The text that a write was given, decoded if `is_b64`; nil, after a log line, when there is none.

@@ -1,0 +1,95 @@
+#include "sandbox/host/disk.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::sandbox::disk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
+fs::path local_path(Os os, std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return {};
+  return os == Os::kWindows ? fs::path(replace_all(path, "\\", "/")) : fs::path(path);
+}
+
+bool exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+bool is_directory(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+std::optional<int64_t> size(const fs::path& path) {
+  std::error_code error;
+  const auto bytes = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  return static_cast<int64_t>(bytes);
+}
+
+bool make_dirs(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  return disk::is_directory(path);
+}
+
+std::optional<std::string> read(const fs::path& path) {
+  const std::optional<int64_t> length = size(path);
+  if (!length) return std::nullopt;
+  std::string bytes(*length, '\0');
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(bytes.data(), *length)) return std::nullopt;
+  return bytes;
+}
+
+bool write(const fs::path& path, std::string_view bytes, bool append) {
+  make_dirs(path.parent_path());
+  std::ofstream file(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  file << bytes;
+  file.close();
+  return file.good();
+}
+
+std::optional<std::string> md5(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file || !size(path)) return std::nullopt;
+
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
+  std::string block(kBlockSize, '\0');
+  while (file.read(block.data(), kBlockSize).gcount() > 0) {
+    EVP_DigestUpdate(context.get(), block.data(), file.gcount());
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+  unsigned length = 0;
+  EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+  return to_hex(std::string(digest.begin(), digest.begin() + length));
+}
+
+Value listing(const fs::path& directory, bool recursive) {
+  if (!disk::is_directory(directory)) return {};
+  std::map<std::string, bool> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(directory, error), end; it != end; it.increment(error)) {
+    if (!recursive) it.disable_recursion_pending();
+    found[it->path().lexically_relative(directory).string()] = disk::is_directory(it->path());
+  }
+  Value entries = list();
+  for (const auto& [path, is_dir] : found) entries.push(map({{"path", path}, {"is_dir", is_dir}}));
+  return entries;
+}
+
+}  // namespace vuvodez::sandbox::disk

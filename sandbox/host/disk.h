@@ -1,0 +1,34 @@
+// The real files behind the sandbox host's services.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/sdk.h"
+#include "vuvodez/core/value.h"
+
+namespace vuvodez::sandbox::disk {
+
+// A path of the dialect as this system reads it. Like the library's own file access, it takes the PC's "\" for
+// "/". A path with a zero byte names nothing.
+std::filesystem::path local_path(Os os, std::string_view path);
+
+bool exists(const std::filesystem::path& path);
+bool is_directory(const std::filesystem::path& path);
+// Nothing unless it is a regular file.
+std::optional<int64_t> size(const std::filesystem::path& path);
+// With its parents; true when it exists afterwards.
+bool make_dirs(const std::filesystem::path& path);
+
+std::optional<std::string> read(const std::filesystem::path& path);
+// Makes the parent directory.
+bool write(const std::filesystem::path& path, std::string_view bytes, bool append = false);
+// In lower-case hex; read in blocks.
+std::optional<std::string> md5(const std::filesystem::path& path);
+
+// [{path, is_dir}], sorted and relative to the directory; nil when it is none.
+Value listing(const std::filesystem::path& directory, bool recursive);
+
+}  // namespace vuvodez::sandbox::disk

@@ -1,0 +1,249 @@
+#include "sandbox/host/file_service.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_operations.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::sandbox {
+namespace {
+
+namespace fs = std::filesystem;
+namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
+
+struct BatchFunction {
+  std::string_view android, ios, windows;
+  Value (FileOperations::*run)(const Value&) const;
+
+  std::string_view name_on(Os os) const { return os == Os::kAndroid ? android : os == Os::kIos ? ios : windows; }
+};
+
+constexpr std::array<BatchFunction, 5> kBatchFunctions{{
+    {"FILE_BATCH_REMOVE", "batch_remove", "batch_remove", &FileOperations::batch_remove},
+    {"FILE_BATCH_RENAME", "batch_rename", "batch_rename", &FileOperations::batch_rename},
+    {"FILE_BATCH_COPY", "batch_copy", "batch_copy", &FileOperations::batch_copy},
+    {"FILE_BATCH_MD5", "batch_md5", "batch_md5", &FileOperations::batch_md5},
+    {"FILE_BATCH_INFO", "batch_file_info", "batch_info", &FileOperations::batch_info},
+}};
+
+fs::path mobile_path(std::string_view path) { return disk::local_path(Os::kIos, path); }
+fs::path pc_path(std::string_view path) { return disk::local_path(Os::kWindows, path); }
+
+Values as_results(const Value& outcome) { return {outcome["succ"], outcome["code"], outcome["msg"]}; }
+
+Value size_record(std::string_view path) {
+  const std::optional<int64_t> size = disk::size(mobile_path(path));
+  return map({{"succ", size.has_value()}, {"size", size}, {"msg", size ? "" : "file not exists"}});
+}
+
+Value read_range(std::string_view path, int64_t offset, int64_t length) {
+  const int64_t count = std::min(length, disk::size(pc_path(path)).value_or(0) - offset);
+  if (offset < 0 || count <= 0) return {};
+  std::string bytes(count, '\0');
+  std::ifstream file(pc_path(path), std::ios::binary);
+  if (!file.seekg(offset).read(bytes.data(), count)) return {};
+  return bytes;
+}
+
+}  // namespace
+
+void FileService::install() {
+  disk::make_dirs(files_dir());
+  switch (host_.os()) {
+    case Os::kAndroid:
+      install_android();
+      break;
+    case Os::kIos:
+      install_ios();
+      break;
+    case Os::kWindows:
+      install_windows();
+      break;
+  }
+  install_batches();
+  if (host_.os() == Os::kIos) return;
+  for (const auto name : {feature::BATCH_FILE_OPERATION, feature::FILE_DIR_OPERATION, feature::MAKE_DIRS}) {
+    host_.set_feature(name, true);
+  }
+}
+
+std::string FileService::files_dir() const {
+  const Os os = host_.os();
+  return folder(os == Os::kAndroid ? "external/files" : os == Os::kIos ? "container/Documents" : "private");
+}
+
+std::string FileService::folder(std::string_view name) const {
+  return (fs::absolute(host_.options().data_dir) / name).string();
+}
+
+std::string FileService::program_dir() const {
+  const std::string& package = host_.options().package_dir;
+  return package.empty() || host_.os() == Os::kWindows ? folder("program") : fs::absolute(package).string();
+}
+
+void FileService::limit_to(Profile profile) {
+  if (profile == Profile::kBatch) return;
+  const Os os = host_.os();
+  const auto take = [&](std::initializer_list<std::string_view> names) {
+    for (const auto name : names) os == Os::kAndroid ? host_.remove_command(name) : host_.remove(name);
+  };
+  const auto unlist = [&](std::string_view name) {
+    if (os != Os::kIos) host_.set_feature(name, false);
+  };
+
+  unlist(feature::BATCH_FILE_OPERATION);
+  for (const BatchFunction& batch : kBatchFunctions) take({batch.name_on(os)});
+  if (os == Os::kAndroid) take({"FILE_IS_DIRECTORY", "FILE_COPY", "FILE_LIST_DIRECTORY"});
+  if (os == Os::kIos) take({"file_exists", "is_directory", "copy_file", "list_directory"});
+  if (os == Os::kWindows) take({"is_directory", "list_dir_ex"});
+  if (profile == Profile::kSingle) return;
+
+  unlist(feature::FILE_DIR_OPERATION);
+  unlist(feature::MAKE_DIRS);
+  take({os == Os::kAndroid ? "MAKE_DIRS" : "make_dirs"});
+  if (os == Os::kWindows) {
+    take({"is_file_exists", "removefile", "copy_file", "renamefile", "file_length", "readfile_offset_length"});
+  }
+}
+
+void FileService::install_batches() {
+  const FileOperations files(host_.os());
+  for (const BatchFunction& batch : kBatchFunctions) {
+    const auto run = [files, method = batch.run](const Value& request) { return (files.*method)(request); };
+    if (host_.os() == Os::kAndroid) {
+      host_.async_command(batch.android,
+                          [run](const Command& command, Reply reply) { reply.json(run(command.params)); });
+    } else {
+      host_.async_function(batch.name_on(host_.os()),
+                           [run](Reply reply, std::string_view text) { reply.json(run(json::decode(text))); });
+    }
+  }
+}
+
+void FileService::install_android() {
+  const FileOperations files(Os::kAndroid);
+  disk::make_dirs(folder("internal"));
+
+  host_.sync_command("GET_EXT_STG_DIR", [this](const Command&) { return map({{"path", files_dir()}}); });
+  host_.sync_command("GET_SYS_PATHS", [this](const Command&) {
+    return map({{"internal_app_root_dir", folder("internal")}, {"external_app_files_dir", files_dir()}});
+  });
+  host_.sync_command("FILE_IS_DIRECTORY", [](const Command& command) {
+    return map({{"value", disk::is_directory(mobile_path(command.text("path")))}});
+  });
+  host_.sync_command("MAKE_DIRS", [](const Command& command) {
+    return map({{"succ", disk::make_dirs(mobile_path(command.text("path")))}});
+  });
+  host_.sync_command("FILE_DELETE",
+                     [files](const Command& command) { return files.remove(command.text("path")); });
+  host_.sync_command("FILE_COPY", [files](const Command& command) {
+    return files.copy(command.text("src_path"), command.text("dst_path"),
+                      command.params["need_override"].truthy());
+  });
+  host_.sync_command("GET_FILE_MD5", [](const Command& command) {
+    return map({{"value", disk::md5(mobile_path(command.text("path")))}});
+  });
+  host_.async_command("FILE_LIST_DIRECTORY", [](const Command& command, Reply reply) {
+    const bool recursive = command.params["recur"].truthy();
+    reply.json(map({{"value", disk::listing(mobile_path(command.text("path")), recursive)}}));
+  });
+  host_.async_command("get_file_size", [](const Command& command, Reply reply) {
+    reply.json(size_record(command.text(host_names::kFileSizePathKey)));
+  });
+}
+
+void FileService::install_ios() {
+  const FileOperations files(Os::kIos);
+
+  host_.sync_function("sysinfo_paths", [this] {
+    return map({{"document_path", files_dir()}, {"bundle_path", program_dir()}});
+  });
+  host_.sync_function("file_exists", [](std::string_view path) { return disk::exists(mobile_path(path)); });
+  host_.sync_function("is_directory",
+                      [](std::string_view path) { return disk::is_directory(mobile_path(path)); });
+  host_.sync_function("make_dirs", [](std::string_view path) {
+    return map({{"succ", disk::make_dirs(mobile_path(path))}});
+  });
+  host_.sync_function("writefile", [](std::string_view path, std::string_view data, int append) {
+    return disk::write(mobile_path(path), data, append > 0);
+  });
+  // The SDK passes the reply id -1: it awaits no answer.
+  host_.sync_function("remove_files", [files](int64_t, std::string_view path) { files.remove(path); });
+  host_.sync_function("copy_file", [files](std::string_view src, std::string_view dst, bool need_override) {
+    return as_results(files.copy(src, dst, need_override));
+  });
+  host_.sync_function("file_md5", [](std::string_view path) { return disk::md5(mobile_path(path)); });
+  host_.async_function("list_directory", [](Reply reply, std::string_view path, bool recursive) {
+    reply.json(disk::listing(mobile_path(path), recursive).or_else(list()));
+  });
+  host_.async_function("get_file_size",
+                       [](Reply reply, std::string_view path) { reply.json(size_record(path)); });
+}
+
+void FileService::install_windows() {
+  const FileOperations files(Os::kWindows);
+  disk::make_dirs(program_dir());
+  install_windows_reads();
+
+  host_.sync_function("get_paths", [this] {
+    return json::encode(map({{"program_private_dir", files_dir()}, {"program_dir", program_dir()}}));
+  });
+  host_.sync_function("make_dirs", [](std::string_view path) {
+    return json::encode(map({{"succ", disk::make_dirs(pc_path(path))}, {"msg", ""}}));
+  });
+  host_.sync_function("removefile", [files](std::string_view path) { return as_results(files.remove(path)); });
+  host_.sync_function("renamefile", [files](std::string_view src, std::string_view dst) {
+    return as_results(files.rename(src, dst));
+  });
+  host_.sync_function("copy_file", [files](std::string_view src, std::string_view dst, const Value& replace) {
+    return as_results(files.copy(src, dst, !replace.is_false()));
+  });
+
+  // A failed write raises, which is no complaint: so it happens outside the checked function.
+  host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append,
+                                          std::optional<int> is_full_path) {
+    return disk::write(is_full_path == 1 ? pc_path(path) : files_dir() / pc_path(path), data, append > 0);
+  });
+  host_.define("writefile", [write = host_.function("writefile")](Args args) {
+    require(write.apply(args)[0].truthy(), concat("cannot write ", args[0]));
+    return true;
+  });
+
+  // This system has no ANSI code page.
+  for (const auto name : {"utf8_to_acp", "acp_to_utf8"}) {
+    host_.sync_function(name, [](const std::string& text) { return text; });
+  }
+}
+
+void FileService::install_windows_reads() {
+  host_.sync_function("is_file_exists", [](std::string_view path) { return disk::exists(pc_path(path)); });
+  host_.sync_function("is_directory", [](std::string_view path) { return disk::is_directory(pc_path(path)); });
+  host_.sync_function("file_length",
+                      [](std::string_view path) { return disk::size(pc_path(path)).value_or(-1); });
+  host_.sync_function("readfile_offset_length", [](std::string_view path, int64_t offset, int64_t length) {
+    return read_range(path, offset, length);
+  });
+  host_.sync_function("listdir", [](std::string_view pattern) -> Value {
+    require(pc_path(pattern).filename() == "*", "the pattern must end in a separator and *");
+    const Value entries = disk::listing(pc_path(pattern).parent_path(), false);
+    if (entries.is_nil()) return {};
+    Value names = list();
+    for (const Value& entry : entries.items()) names.push(entry["path"]);
+    return names;
+  });
+  host_.async_function("list_dir_ex", [](Reply reply, std::string_view path, bool recursive) {
+    const Value entries = disk::listing(pc_path(path), recursive);
+    for (const Value& entry : entries.items()) entry.set("path", replace_all(entry["path"].text(), "/", "\\"));
+    reply.json(entries.is_nil() ? map({{"code", MIVO_LIB_ERROR::FILE_OPEN_FAILED}, {"msg", "not a directory"}})
+                                : map({{"data", entries}}));
+  });
+}
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,101 @@
+#include "vuvodez/libs/gzip.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "vuvodez/core/error.h"
+
+namespace vuvodez {
+namespace {
+
+// Added to the window bits, it has zlib tell the wrapper from the header.
+constexpr int kDetectWrapper = 32;
+constexpr int kMemoryLevel = 8;
+constexpr size_t kOutputBlock = 16 * 1024;
+// zlib counts input in 32 bits.
+constexpr size_t kLargestInput = size_t{1} << 30;
+
+int mode_of(ZlibStream::Flush flush) {
+  constexpr std::array kModes{Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_FINISH};
+  return kModes[static_cast<size_t>(flush)];
+}
+
+}  // namespace
+
+struct ZlibStream::State {
+  ~State() { deflates ? deflateEnd(&stream) : inflateEnd(&stream); }
+
+  // Runs until the stream wants more input or has ended. False for corrupt input.
+  bool drain(int mode, std::string& output) {
+    std::array<Bytef, kOutputBlock> block;
+    do {
+      stream.next_out = block.data();
+      stream.avail_out = kOutputBlock;
+      const int result = deflates ? ::deflate(&stream, mode) : ::inflate(&stream, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END) return false;
+      output.append(reinterpret_cast<const char*>(block.data()), kOutputBlock - stream.avail_out);
+      has_ended = result == Z_STREAM_END;
+    } while (stream.avail_out == 0 && !has_ended);
+    return true;
+  }
+
+  z_stream stream{};
+  bool deflates = false;
+  bool has_ended = false;
+};
+
+ZlibStream::ZlibStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ZlibStream::ZlibStream(ZlibStream&&) noexcept = default;
+ZlibStream& ZlibStream::operator=(ZlibStream&&) noexcept = default;
+ZlibStream::~ZlibStream() = default;
+
+ZlibStream ZlibStream::deflate(std::optional<int> level, std::optional<int> window_bits) {
+  auto state = std::make_unique<State>();
+  state->deflates = true;
+  const int bits = window_bits.value_or(MAXIMUM_WINDOWBITS);
+  require(deflateInit2(&state->stream, level.value_or(Z_DEFAULT_COMPRESSION), Z_DEFLATED, bits, kMemoryLevel,
+                       Z_DEFAULT_STRATEGY) == Z_OK,
+          "invalid compression level or window bits");
+  return ZlibStream(std::move(state));
+}
+
+ZlibStream ZlibStream::inflate(std::optional<int> window_bits) {
+  auto state = std::make_unique<State>();
+  const int bits = window_bits.value_or(MAXIMUM_WINDOWBITS + kDetectWrapper);
+  require(inflateInit2(&state->stream, bits) == Z_OK, "invalid window bits");
+  return ZlibStream(std::move(state));
+}
+
+std::optional<std::string> ZlibStream::feed(std::string_view input, Flush flush) {
+  if (has_ended() && !input.empty()) return std::nullopt;
+  std::string output;
+  while (!has_ended()) {
+    const size_t count = std::min(input.size(), kLargestInput);
+    state_->stream.next_in = reinterpret_cast<const Bytef*>(input.data());
+    state_->stream.avail_in = static_cast<uInt>(count);
+    input.remove_prefix(count);
+    if (!state_->drain(input.empty() ? mode_of(flush) : Z_NO_FLUSH, output)) return std::nullopt;
+    if (input.empty()) break;
+  }
+  return output;
+}
+
+bool ZlibStream::has_ended() const { return state_->has_ended; }
+
+std::string gzip_data(std::string_view data) {
+  ZlibStream stream = ZlibStream::deflate({}, MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS);
+  return stream.feed(data, ZlibStream::Flush::kFinish).value_or("");
+}
+
+std::optional<std::string> un_gzip_data(std::string_view bytes) {
+  ZlibStream stream = ZlibStream::inflate();
+  std::optional<std::string> data = stream.feed(bytes);
+  if (!stream.has_ended()) return std::nullopt;
+  return data;
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,112 @@
+#include "vuvodez/libs/path.h"
+
+#include <algorithm>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/std_file.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kSeparators = "/\\";
+constexpr size_t kNowhere = std::string_view::npos;
+
+bool is_separator(char c) { return kSeparators.find(c) != kNowhere; }
+bool ends_with_separator(std::string_view path) { return !path.empty() && is_separator(path.back()); }
+
+// By name, an absent path comes back as it is.
+Callback keeping_nil(std::string (*trimmed)(std::string_view)) {
+  return Callback::strict(
+      [trimmed](std::optional<std::string_view> path) { return path ? Value(trimmed(*path)) : Value(); });
+}
+
+}  // namespace
+
+std::string Path::join_all(std::string_view base, const std::vector<std::string_view>& parts) const {
+  if (parts.empty()) return std::string(base);
+  const std::string_view sep = use<FileSystem>().sep();
+  std::string path = trim_end_separator(base);
+  for (const std::string_view part : parts) path.append(sep).append(trim(part, kSeparators));
+  if (ends_with_separator(parts.back())) path += sep;
+  return path;
+}
+
+std::string Path::uniform_sep(std::string_view path) const {
+  return replace_all(path, "/", use<FileSystem>().sep());
+}
+
+std::string Path::trim_end_separator(std::string_view path) {
+  while (ends_with_separator(path)) path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string Path::trim_begin_separator(std::string_view path) {
+  return std::string(path.substr(std::min(path.find_first_not_of(kSeparators), path.size())));
+}
+
+std::string Path::trim_separators(std::string_view path) { return std::string(trim(path, kSeparators)); }
+
+Path::Split Path::parent_dir(std::string_view path) {
+  if (ends_with_separator(path)) path.remove_suffix(1);
+  const size_t last = path.find_last_of(kSeparators);
+  const size_t name_start = last == kNowhere || last == 0 ? 0 : last + 1;
+  return {std::string(path.substr(0, name_start)), std::string(path.substr(name_start))};
+}
+
+std::string Path::get_parent_folder(std::string_view path) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  const size_t last = path.rfind('/');
+  return last == kNowhere ? "" : std::string(path.substr(0, last + 1));
+}
+
+bool Path::stays_inside(std::string_view relative_path) {
+  if (relative_path.empty() || is_separator(relative_path[0])) return false;
+  if (relative_path.find('\0') != kNowhere) return false;
+  if (is_alpha(relative_path[0]) && relative_path.substr(1).starts_with(':')) return false;
+  return !contains_text(concat('/', replace_all(relative_path, "\\", "/"), '/'), "/../");
+}
+
+bool Path::is_plain_name(std::string_view name) {
+  return stays_inside(name) && name != "." && name.find_first_of(kSeparators) == kNowhere;
+}
+
+std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }
+
+bool Path::ensure_parent_dir(std::string_view path) const {
+  const std::string parent = parent_dir(path).parent;
+  const bool can_look = use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION);
+  if (can_look && use<File>().exists_fullpath(parent)) return true;
+  return use<StdFile>().make_dirs_if_supported(parent).value_or(false);
+}
+
+void Path::describe(Exports& exports) {
+  exports.constant("sep", use<FileSystem>().sep());
+  exports.function("join", [this](std::string_view base, Args given) {
+    std::vector<std::string> parts;
+    for (const Value& part : given) {
+      require(part.is_text() || part.is_number(), "a path part must be a text");
+      parts.push_back(to_text(part));
+    }
+    return join_all(base, {parts.begin(), parts.end()});
+  });
+  exports.function("uniform_sep", &Path::uniform_sep);
+  exports.function("trim_end_separator", keeping_nil(trim_end_separator));
+  exports.function("trim_begin_separator", keeping_nil(trim_begin_separator));
+  exports.function("trim_separators", keeping_nil(trim_separators));
+  exports.function("parent_dir", [](std::optional<std::string_view> path) -> Values {
+    if (!path || path->empty()) return {path};
+    const Split split = parent_dir(*path);
+    return {split.parent, split.name};
+  });
+  exports.function("get_ext_file_dir",
+                   [this] { return get_ext_file_dir().empty() ? Value() : Value(get_ext_file_dir()); });
+  exports.function("ensure_parent_dir", &Path::ensure_parent_dir);
+}
+
+}  // namespace vuvodez

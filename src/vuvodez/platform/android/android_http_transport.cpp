@@ -1,0 +1,65 @@
+#include "vuvodez/platform/android/android_http_transport.h"
+
+#include <utility>
+
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr int kLowestFirstTag = 1000, kHighestFirstTag = 9999;
+
+}  // namespace
+
+void AndroidHttpTransport::load() {
+  next_tag_ = sdk().random(kLowestFirstTag, kHighestFirstTag);
+  HttpTransport::load();
+}
+
+void AndroidHttpTransport::process_get(std::string_view url, const Value& params, Callback cb) {
+  send("HTTP_GET", url, params, {}, take_listener(url, params), std::move(cb));
+}
+
+// The host takes the content type from the request record.
+void AndroidHttpTransport::process_post(std::string_view url, const Value& params, const Value&,
+                                        const Value& body, Callback cb) {
+  Listener listener = take_listener(url, params);
+  listener.header_cb = {};
+  send("HTTP_POST", url, params, body, std::move(listener), std::move(cb));
+}
+
+void AndroidHttpTransport::send(std::string_view code, std::string_view url, const Value& params,
+                                const Value& body, Listener listener, Callback cb) {
+  if (!params["taskId"].truthy()) params.set("taskId", concat("mivo_http_", next_tag_++));
+  const int64_t reply_id = use<HostCalls>().async_command(
+      code, map({{"url", url}, {"params", params}}),
+      [this, cb](const Value& reply, const Value& chunk) { cb(to_response(reply, chunk)); }, body,
+      deadline_of(params, cb));
+  unregister_progress_cb(params["taskId"]);
+  listen(reply_id, params["taskId"], std::move(listener));
+}
+
+void AndroidHttpTransport::send_stop(const Value& task_ids, const Value& params, Callback cb) {
+  use<HostCalls>().async_command(
+      "HTTP_STOP", map({{"taskId", task_ids.at(0)}, {"taskIdArr", task_ids}}),
+      [cb](const Value& reply) { cb(reply["succ"].or_if_nil(false), table_or_empty(reply)); }, {},
+      deadline_of(params, [cb] { cb(false, map()); }));
+}
+
+void AndroidHttpTransport::get_headers(std::string_view url, const Value& params, Callback cb) {
+  use<HostCalls>().async_command("HTTP_HEADERS", map({{"url", url}, {"params", table_or_empty(params)}}),
+                                 std::move(cb));
+}
+
+void AndroidHttpTransport::add_cert(std::string_view name, std::string_view certificate, Callback cb) {
+  use<HostCalls>().async_command(
+      "HTTP_ADD_CERT", map({{"name", name}}), [cb](const Value& reply) { cb(reply["succ"].or_if_nil(false)); },
+      certificate);
+}
+
+void AndroidHttpTransport::update_with_config(const Value& config) {
+  use<HostCalls>().invoke("HTTP_UPDATE_CONFIG", table_or_empty(config));
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,26 @@
+// HTTP on Android, where the whole request record goes to the host and every transfer has a task id.
+#pragma once
+
+#include "vuvodez/platform/http_transport.h"
+
+namespace vuvodez {
+
+class AndroidHttpTransport final : public HttpTransport {
+ public:
+  using HttpTransport::HttpTransport;
+
+  void process_get(std::string_view url, const Value& params, Callback cb) override;
+  void process_post(std::string_view url, const Value& params, const Value& content_type, const Value& body, Callback cb) override;
+  void add_cert(std::string_view name, std::string_view certificate, Callback cb) override;
+  void update_with_config(const Value& config) override;
+  void get_headers(std::string_view url, const Value& params, Callback cb) override;
+  void load() override;
+
+ private:
+  void send_stop(const Value& task_ids, const Value& params, Callback cb) override;
+  void send(std::string_view code, std::string_view url, const Value& params, const Value& body, Listener listener, Callback cb);
+
+  int64_t next_tag_ = 0;
+};
+
+}  // namespace vuvodez

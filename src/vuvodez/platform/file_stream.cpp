@@ -1,0 +1,89 @@
+#include "vuvodez/platform/file_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace vuvodez {
+namespace {
+
+std::string system_error_text() { return std::strerror(errno != 0 ? errno : EIO); }
+
+// The C library would stop reading at a zero byte, and so reach another file.
+bool is_usable(const std::string& path) {
+  errno = EINVAL;
+  return path.find('\0') == std::string::npos;
+}
+
+const char* flags_of(FileStream::Mode mode) {
+  if (mode == FileStream::Mode::kRead) return "rb";
+  return mode == FileStream::Mode::kAppend ? "ab" : "wb";
+}
+
+int64_t end_position(std::FILE* file) {
+#ifdef _WIN32
+  return _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+  return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+#endif
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string& path, Mode mode) {
+  if (is_usable(path)) file_.reset(std::fopen(path.c_str(), flags_of(mode)));
+  if (!file_) note_failure();
+}
+
+std::string FileStream::read(size_t count) {
+  if (!file_) return {};
+  std::string bytes(count, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, count, file_.get()));
+  if (std::ferror(file_.get()) == 0) return bytes;
+  note_failure();
+  return {};
+}
+
+bool FileStream::write(std::string_view bytes) {
+  if (!file_) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) note_failure();
+  return error_.empty();
+}
+
+int64_t FileStream::size() {
+  if (!file_) return -1;
+  const int64_t end = end_position(file_.get());
+  std::rewind(file_.get());
+  return end;
+}
+
+bool FileStream::close() {
+  if (file_ && std::fclose(file_.release()) != 0) note_failure();
+  return error_.empty();
+}
+
+void FileStream::note_failure() {
+  if (error_.empty()) error_ = system_error_text();
+}
+
+std::optional<std::string> FileStream::rename(const std::string& from, const std::string& to) {
+  if (is_usable(from) && is_usable(to) && std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  return system_error_text();
+}
+
+std::optional<std::string> FileStream::remove(const std::string& path) {
+  if (is_usable(path) && std::remove(path.c_str()) == 0) return std::nullopt;
+  return system_error_text();
+}
+
+bool FileStream::is_same_file(const std::string& a, const std::string& b) {
+  try {
+    std::error_code ignored;
+    return a == b || std::filesystem::equivalent(a, b, ignored);
+  } catch (const std::system_error&) {
+    return false;  // On Windows, a name that is not in the expected encoding.
+  }
+}
+
+}  // namespace vuvodez

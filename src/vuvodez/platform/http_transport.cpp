@@ -1,0 +1,152 @@
+#include "vuvodez/platform/http_transport.h"
+
+#include <utility>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/header.h"
+#include "vuvodez/platform/android/android_http_transport.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/ios/ios_http_transport.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/windows/windows_http_transport.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr int kFinished = -1;
+constexpr int kTimedOut = 0;
+// A download that failed may never get its finish event; its listener waits this long after the reply.
+constexpr Seconds kWaitForLateEvents = 60s;
+
+Callback take_callback(const Value& params, std::string_view name) {
+  Callback callback = params[name].callback();
+  params.erase(name);
+  return callback;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> HttpTransport::create(Sdk& sdk) {
+  if (sdk.os() == Os::kAndroid) return std::make_unique<AndroidHttpTransport>(sdk);
+  if (sdk.os() == Os::kIos) return std::make_unique<IosHttpTransport>(sdk);
+  return std::make_unique<WindowsHttpTransport>(sdk);
+}
+
+void HttpTransport::load() {
+  use<HostCalls>().observe_replies([this](int64_t reply_id) { on_reply(reply_id); });
+  sdk().register_cb("HTTP_EVENT", [this](int64_t reply_id, Args values) { on_event(reply_id, values); });
+}
+
+void HttpTransport::process_stop(const Value& task_ids, const Value& params, Callback cb) {
+  if (task_ids.at(0).is_nil()) {
+    cb(false, map());
+    return;
+  }
+  send_stop(task_ids, table_or_empty(params), std::move(cb));
+}
+
+void HttpTransport::unregister_progress_cb(const Value& task_id) {
+  const auto task = task_id.is_nil() ? tasks_.end() : tasks_.find(to_text(task_id));
+  if (task == tasks_.end()) return;
+  if (on_android()) use<Log>().plain("unregister_progress_cb:", task->second);
+  end_listener(task->second);
+}
+
+void HttpTransport::get_headers(std::string_view, const Value&, Callback) {}
+void HttpTransport::add_cert_pin(std::string_view, std::string_view, std::string_view, Callback) {}
+void HttpTransport::http_remove_cache() {}
+void HttpTransport::http_enable_cache(const Value&) {}
+
+void HttpTransport::require_headers(const Value& params) {
+  require(params["headers"].is_table(), "params.headers should not be nil");
+}
+
+HttpTransport::Listener HttpTransport::take_listener(std::string_view url, const Value& params) {
+  require_headers(params);
+  Listener listener{.url = url,
+                    .file = params["file"],
+                    .progress = take_callback(params, "progress"),
+                    .finish_cb = take_callback(params, "finish_cb"),
+                    .header_cb = take_callback(params, "header_cb")};
+  return listener.file.truthy() && listener.progress ? listener : Listener();
+}
+
+Deadline HttpTransport::deadline_of(const Value& params, const Callback& cb) {
+  const std::optional<double> timeout = to_number(params["timeout"]).number();
+  if (!timeout) return {};
+  return {Seconds(*timeout), [cb] { cb(map({{"status", kTimedOut}})); }};
+}
+
+Value HttpTransport::to_response(const Value& reply, const Value& body) const {
+  Value response = table_or_empty(reply);
+  response.set("headers", Header::New(sdk(), reply["headers"]).to_value());
+  response.set("body", body);
+  return response;
+}
+
+void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
+  if (!task_id.is_nil()) {
+    listener.task = to_text(task_id);
+    tasks_[*listener.task] = reply_id;
+  }
+  if (listener.task || listener.progress) listeners_[reply_id] = std::move(listener);
+}
+
+void HttpTransport::end_listener(int64_t reply_id) {
+  const auto ended = listeners_.extract(reply_id);
+  if (!ended || !ended.mapped().task) return;
+  const auto task = tasks_.find(*ended.mapped().task);
+  if (task != tasks_.end() && task->second == reply_id) tasks_.erase(task);
+}
+
+void HttpTransport::on_reply(int64_t reply_id) {
+  const auto found = listeners_.find(reply_id);
+  if (found == listeners_.end()) return;
+  if (on_android() || !found->second.progress) return end_listener(reply_id);
+  use<Timer>().once(kWaitForLateEvents, [this, reply_id] { end_listener(reply_id); });
+}
+
+HttpTransport::Event HttpTransport::read_event(Args values) const {
+  const Value event = json::decode(values[0].text());
+  return {event["type"], event["ext"], event["received"], event["total"], event["headers"]};
+}
+
+void HttpTransport::on_event(int64_t reply_id, Args values) {
+  const auto found = listeners_.find(reply_id);
+  if (found == listeners_.end() || !found->second.progress) return;
+  const Listener listener = found->second;  // A callback may end it.
+  const Event event = read_event(values);
+
+  if (event.type == "header") {
+    const Value headers = json::decode_if_text(event.ext)["headers"];
+    if (headers.truthy()) listener.header_cb(headers);
+  } else if (event.received == kFinished) {
+    end_listener(reply_id);
+    listener.finish_cb();
+  } else if (!event.received.is_number()) {
+    return;
+  } else if (on_android()) {
+    listener.progress(listener.url, listener.file, event.received, event.total, event.headers);
+  } else {
+    listener.progress(listener.url, listener.file, event.received, event.total);
+  }
+}
+
+void HttpTransport::describe(Exports& exports) {
+  exports.function("process_get", &HttpTransport::process_get);
+  exports.function("process_post", &HttpTransport::process_post);
+  exports.function("process_stop", &HttpTransport::process_stop);
+  exports.function("unregister_progress_cb", &HttpTransport::unregister_progress_cb);
+  if (!on_windows()) exports.function("get_headers", &HttpTransport::get_headers);
+  exports.function("add_cert", &HttpTransport::add_cert);
+  exports.function("add_cert_pin", &HttpTransport::add_cert_pin);
+  exports.function("update_with_config", &HttpTransport::update_with_config);
+  exports.function("http_remove_cache", &HttpTransport::http_remove_cache);
+  exports.function("http_enable_cache", &HttpTransport::http_enable_cache);
+}
+
+}  // namespace vuvodez
