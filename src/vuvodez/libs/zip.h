@@ -38,8 +38,7 @@ class Zip final : public Module {
 
   FileResult extract(std::string_view archive_path, std::string_view destination);
   bool extract_entry(const ZipArchive& archive, int64_t index, const Target& directory);
-  bool write_entry(const ZipArchive& archive, int64_t index, std::string_view path,
-                   std::string_view shown_as);
+  bool write_entry(const ZipArchive& archive, int64_t index, std::string_view raw_name, const Target& target);
   void describe_streams(Exports& exports);
 
   bool has_binding_ = false;
