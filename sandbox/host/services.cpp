@@ -1,7 +1,12 @@
 #include "sandbox/host/analytics_sdk.h"
+#include "sandbox/host/app_event_service.h"
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/calendar_service.h"
 #include "sandbox/host/crypto_service.h"
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/dialog_service.h"
+#include "sandbox/host/feature_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
 #include "sandbox/host/sample_package.h"
@@ -10,6 +15,10 @@
 #include "sandbox/host/package_service.h"
 #include "sandbox/host/sandbox_host.h"
 #include "sandbox/host/zip_service.h"
+#include "sandbox/host/media_service.h"
+#include "sandbox/host/permission_service.h"
+#include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/web_view_service.h"
 
 namespace vuvodez::sandbox {
 
@@ -23,6 +32,14 @@ void install_services(SandboxHost& host) {
   host.service<PackageService>();
   host.service<ZipService>();
   host.service<HttpService>();
+  host.service<DeviceService>();
+  host.service<AppEventService>();
+  host.service<DialogService>();
+  host.service<WebViewService>();
+  host.service<FeatureService>();
+  host.service<MediaService>();
+  host.service<PermissionService>();
+  host.service<CalendarService>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();

@@ -1,6 +1,6 @@
 // The permissions of the OS: finding out, asking, explaining, and sending the player to the settings.
 //
-// A PC has none: it is what this class does by itself, and there no request is ever answered.
+// A PC has none: the bodies in this header are its answers, so there no request is ever called back.
 #pragma once
 
 #include <memory>
@@ -36,7 +36,7 @@ class Permission : public Module {
 
   // The app's permission settings, and its general ones where the host tells them apart.
   Hookable<void(Value)> openSetting;
-  virtual void openApplicationSetting();
+  virtual void openApplicationSetting() {}
   // Android only, and a member of the facade itself.
   virtual Value goto_application_settings() { return {}; }
 
@@ -50,7 +50,9 @@ class Permission : public Module {
   void describe(Exports& exports) override;
 
  protected:
-  virtual void open_settings(Value ext_param) {}
+  virtual void open_settings(Value ext_param) = 0;
+  // The purpose map of a guided request. One of another shape is an Error: it must not pass for an empty one.
+  static Value purposes_of(const Value& options);
   void open_usage_dialog(const Value& options, const Value& default_buttons, Callback cb);
 };
 

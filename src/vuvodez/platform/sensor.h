@@ -1,6 +1,8 @@
 // Shake detection. A PC has none.
 #pragma once
 
+#include <string_view>
+
 #include "vuvodez/core/hookable.h"
 #include "vuvodez/core/module.h"
 
@@ -24,6 +26,8 @@ class Sensor final : public Module {
   static constexpr int kDefaultThreshold = 300;
 
   void listen(Callback listener);
+  // Sends the threshold.
+  void tell_host(std::string_view command, std::string_view function);
   void stop_listening();
   bool ask_support();
   void on_shake(const Value& event);

@@ -206,6 +206,8 @@ class Sysinfo : public Module {
   // The launch is known to the millisecond and the present to the second, so this is kept from going
   // negative.
   int64_t millis_since(const Value& launch_time) const;
+  // A screen whose own highest rate is not told is taken to run at it.
+  static void complete_refresh_rates(const Value& rates);
 
  private:
   void describe_identity(Exports& exports);

@@ -1,0 +1,17 @@
+#include "vuvodez/platform/qr_code.h"
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+
+namespace vuvodez {
+
+Values QRCode::gen_bmp(std::string_view text) {
+  if (host().has("qrcode_gen_bmp")) return host().call("qrcode_gen_bmp", text);
+  require(!on_windows(), "the host has no function qrcode_gen_bmp");
+  return {false};
+}
+
+void QRCode::describe(Exports& exports) { exports.function("gen_bmp", &QRCode::gen_bmp); }
+
+}  // namespace vuvodez
