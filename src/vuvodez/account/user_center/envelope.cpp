@@ -2,7 +2,6 @@
 
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
-#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::envelope {
@@ -32,14 +31,14 @@ std::optional<Reply> read_reply(const Value& body) {
 }
 
 void answer(Sdk& sdk, std::string_view log_tag, std::string_view url, int64_t status, const Value& body,
-            const Callback& cb, int success_code) {
+            const Callback& cb, int success_code, int invalid_code) {
   Log& log = sdk.use<Log>();
   if (status != kHttpOk) {
     log.warn(log_tag, "request failed, url: ", url, ", status: ", status);
     cb(false, status, "请求出错");
   } else if (const std::optional<Reply> reply = read_reply(body); !reply) {
     log.warn(log_tag, "request failed, url: ", url, ", body.state is nil");
-    cb(false, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID, "响应无法解析");
+    cb(false, invalid_code, "响应无法解析");
   } else if (reply->code != success_code) {
     log.warn(log_tag, "request failed, url: ", url, ", code: ", reply->code, ", msg: ", reply->msg);
     cb(false, reply->code, reply->msg, reply->data);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vuvodez/core/sdk.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::envelope {
 
@@ -35,10 +36,11 @@ std::optional<Reply> read_reply(const Value& body);
 // Turns an HTTP response into exactly one of
 //   cb(true, data)                                     the state code is `success_code`
 //   cb(false, code, msg, data)                         it is another
-//   cb(false, CODE_RESPONSE_INVALID, "响应无法解析")    the body has no state
+//   cb(false, invalid_code, "响应无法解析")             the body has no state
 //   cb(false, status, "请求出错")                       the status is not 200
 // and warns of a failure under the tag.
 void answer(Sdk& sdk, std::string_view log_tag, std::string_view url, int64_t status, const Value& body,
-            const Callback& cb, int success_code = kSuccess);
+            const Callback& cb, int success_code = kSuccess,
+            int invalid_code = USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID);
 
 }  // namespace vuvodez::envelope

@@ -39,7 +39,7 @@ void MediaLogProtocol::post_to(std::string_view url, std::string_view api, const
   use<HttpClient>().post(url, map({{"acceptable", CT_JSON}}), CT_JSON, body,
                          [this, url = std::string(url), cb](const Value& response) {
                            envelope::answer(sdk(), kTag, url, response["status"].integer_or(0),
-                                            response["body"], cb);
+                                            response["body"], cb, envelope::kSuccess, CODE_RESPONSE_INVALID);
                          });
 }
 

@@ -1,0 +1,170 @@
+#include "vuvodez/log/stat.h"
+
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
+#include "tests/log/recording_monitor.h"
+#include "tests/support/analytics.h"
+#include "vuvodez/log/apm_bridge.h"
+#include "vuvodez/runtime/init.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/package_info.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+class StatTest : public SdkTest {
+ protected:
+  Stat& stat() { return use<Stat>(); }
+  void replace_package(std::string_view json) { use<PackageInfo>().set_pkg_info(parse(json)); }
+
+  Analytics analytics{*this};
+};
+VUVODEZ_ON_EVERY_OS(StatTest);
+
+TEST_P(StatTest, EachOperationShapesItsEvent) {
+  const struct {
+    std::string_view function, arguments, event, params;
+  } cases[] = {
+      {"stat_action", R"([" a\n"," t",true,{"x":1,"lua_vesion":"mine"}])", kActionEvent,
+       R"({"action":"a","type":"t","result":true,"x":1,"lua_vesion":"2.23.37.3","sdk_version":"2.12.0",
+           "is_upload_now":"nil","is_priority_high":"nil"})"},
+      {"stat_action_fail", R"([" a","t",5,"x"])", kActionEvent,
+       R"({"action":" a","result":"false","code":5,"msg":"x"})"},
+      {"stat_action_fail", R"(["a","t",{"code":1,"msg":"kept"},5,"x"])", kActionEvent,
+       R"({"code":1,"msg":"kept"})"},
+      {"stat_fatal_error", R"(["a"])", kActionEvent, R"({"is_priority_high":"true","is_upload_now":"nil"})"},
+      {"stat_push", R"(["a ","t","ok",{"is_upload_now":0,"is_priority_high":true}])", kNotificationEvent,
+       R"({"action":"a","is_upload_now":"true","is_priority_high":"nil"})"},
+      {"stat_bizid", R"([" b",2,false,"no map"])", kBusinessEvent,
+       R"({"bizid":" b","biztype":2,"bizresult":false})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    analytics.clear();
+    call("vuvodez_stat", c.function, Values::of(parse(c.arguments)));
+    EXPECT_TRUE(includes(analytics.event(c.event), c.params));
+  }
+}
+
+TEST_P(StatTest, LimitsEventsPerModuleAndKey) {
+  for (int i = 0; i < 32; ++i) stat().stat_error_with_limit("m", "k", "often");
+  for (int i = 0; i < 3; ++i) stat().stat_action_with_limit("m", "other", "twice", "t", {}, 2);
+  stat().stat_error_with_limit("n", "k", "never", "t", {}, 0);
+
+  ASSERT_EQ(analytics.actions("often").size(), 30u);
+  EXPECT_TRUE(includes(analytics.actions("often").back(), R"({"count":30,"result":false})"));
+  ASSERT_EQ(analytics.actions("twice").size(), 2u);
+  EXPECT_EQ(analytics.actions("twice").front()["count"], 1);
+  EXPECT_TRUE(analytics.actions("never").empty());
+}
+
+TEST_P(StatTest, VersionsAreKeptUntilReset) {
+  stat().stat_action("first");
+  replace_package(R"({"os":"ios","ab_type":"B"})");
+  stat().stat_action("kept");
+  stat().reset_has_init_public_params_flag();
+  stat().stat_action("read_again");
+
+  EXPECT_TRUE(includes(analytics.action("kept"), R"({"sdk_version":"2.12.0","ab_type":"B"})"));
+  EXPECT_TRUE(includes(analytics.action("read_again"), R"({"sdk_version":"","game_version":""})"));
+}
+
+TEST_P(StatTest, AccountFollowsTheGateway) {
+  const Spy listener;
+  stat().register_acc_info_change_listener(listener);
+  stat().register_acc_info_change_listener(listener);
+  const Value run_id = stat().env_info()["runId"];
+
+  use<Topics>().publish("acquire", parse(R"({"uid":"u","pid":"p","platform":"FB"})"));
+  EXPECT_EQ(show(listener.only()[0]), R"({"accountCh":"FB","accountId":"u","chUserType":"FB","chuid":"p"})");
+  use<Topics>().publish("logout");
+  EXPECT_TRUE(includes(stat().env_info()["accInfo"], R"({"accountCh":"","accountId":"u"})"));
+  EXPECT_EQ(stat().env_info()["runId"], run_id);
+
+  stat().unregister_acc_info_change_listener(listener);
+  use<Init>().config("P1", map({{"overseas", true}}));
+  use<Topics>().publish("scan_login", parse(R"({"uid":"v","platform":"FB"})"));
+  stat().acc_info().set("accountId", "a copy");
+  stat().reset_env_info();
+  EXPECT_EQ(listener.count(), 2u);
+  EXPECT_TRUE(includes(stat().env_info()["accInfo"], R"({"accountCh":"998236","accountId":"v"})"));
+  EXPECT_NE(stat().env_info()["runId"], run_id);
+}
+
+TEST_P(StatTest, DeviceRecordFollowsThePackagesOs) {
+  DeviceProfile& profile = host().service<DeviceService>().profile();
+  profile.width = 800;
+  profile.height = 600;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"os":"android","imei":"i","gaid":"g"})",
+       R"({"deviceId":"i","deviceIdType":"imei","res":"600*800"})"},
+      {R"({"os":"android","imei":"","gaid":"g"})",
+       R"({"deviceId":"g","deviceIdType":"gaid","os":"android"})"},
+      {R"({"os":"ios","idfv":"v","publish_area":"sg"})",
+       R"({"deviceIdType":"idfa","idfv":"v","publishArea":"sg","langScript":""})"},
+      {R"({"os":"windows","uuid":"u"})", R"({"uuid":"","ttDID":"","cda":{},"res":"800*600"})"},
+  };
+  for (const auto& [package, device] : cases) {
+    replace_package(package);
+    EXPECT_TRUE(includes(stat().env_info()["devInfo"], device));
+  }
+
+  replace_package(R"({"os":"linux","pzdid":""})");
+  EXPECT_FALSE(stat().dev_info().has("os"));
+  use<PackageInfo>().get_pkg_info().set("pzdid", "late");
+  EXPECT_EQ(stat().env_info()["devInfo"]["pzdid"], "late");
+}
+
+TEST_P(StatTest, RecordsWaitForTheUserAgentOnlyUntilTheFirstWaitEnds) {
+  replace_package(R"({"os":"android"})");
+  const Spy first, second, third;
+  const int64_t now = use<ServerTime>().time();
+  stat().get_jf_format_data("e", map(), first);
+  wait(1s);
+  stat().get_jf_format_data("e", map(), second);
+  wait(1400ms);
+  EXPECT_EQ(first.count(), 0u);
+  wait(200ms);
+  EXPECT_TRUE(first.only()[0]["envInfo"]["devInfo"]["ua"].has_text());
+  EXPECT_EQ(first.only()[0]["time"], now * 1000);
+
+  stat().get_jf_format_data("e", map(), third);
+  EXPECT_EQ(third.count(), 1u);
+  EXPECT_EQ(second.count(), 0u);
+  wait(1s);
+  EXPECT_EQ(second.count(), 1u);
+}
+
+TEST_P(StatTest, TheMonitorGetsEveryEventAndItsOwnAlone) {
+  host().service<SamplePackage>().add_sdk("APM");
+  use<Init>().config("P1");
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+
+  stat().stat_action_fail("both", "t", 7000008);
+  stat().stat_action_fail_dorix("alone", "t", map());
+
+  ASSERT_EQ(monitor.events.size(), 2u);
+  EXPECT_TRUE(includes(monitor.events.at(0), R"({"name":"sdk.lua.action","msg":"7000008"})"));
+  EXPECT_EQ(monitor.events.at(0)["trace_id"], analytics.action("both")["trace_id"]);
+  EXPECT_TRUE(includes(monitor.events.at(1), R"({"msg":"empty_msg","labels":{"result":false}})"));
+  EXPECT_FALSE(monitor.events.at(1)["labels"].has("trace_uptime"));
+  EXPECT_TRUE(analytics.actions("alone").empty());
+}
+
+TEST_P(StatTest, WithoutItsVendorTheMonitorTakesOnlyLabels) {
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  use<Log>().open_log(true);
+  const Spy value_of;
+  use<ApmBridge>().commit_event("e");
+  use<ApmBridge>().add_dynamic_label("", value_of);
+  use<ApmBridge>().add_dynamic_label("uid", value_of);
+
+  EXPECT_TRUE(monitor.events.empty());
+  EXPECT_GE(logged("commit_event skip, dorix not enabled"), 1);
+  EXPECT_EQ(show(monitor.labels), R"({"uid":"function"})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
