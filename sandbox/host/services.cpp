@@ -1,24 +1,24 @@
 #include "sandbox/host/analytics_sdk.h"
 #include "sandbox/host/app_event_service.h"
 #include "sandbox/host/bridge_service.h"
-#include "sandbox/host/channel_service.h"
 #include "sandbox/host/calendar_service.h"
+#include "sandbox/host/channel_service.h"
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/feature_service.h"
-#include "sandbox/host/key_store_service.h"
-#include "sandbox/host/log_service.h"
-#include "sandbox/host/sample_package.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/http_service.h"
-#include "sandbox/host/package_service.h"
-#include "sandbox/host/sandbox_host.h"
-#include "sandbox/host/zip_service.h"
+#include "sandbox/host/key_store_service.h"
+#include "sandbox/host/log_file_service.h"
+#include "sandbox/host/log_service.h"
 #include "sandbox/host/media_service.h"
+#include "sandbox/host/package_service.h"
 #include "sandbox/host/permission_service.h"
+#include "sandbox/host/sample_package.h"
 #include "sandbox/host/sandbox_host.h"
 #include "sandbox/host/web_view_service.h"
+#include "sandbox/host/zip_service.h"
 
 namespace vuvodez::sandbox {
 
@@ -31,6 +31,7 @@ void install_services(SandboxHost& host) {
   host.service<FileService>();
   host.service<PackageService>();
   host.service<ZipService>();
+  host.service<LogFileService>();
   host.service<HttpService>();
   host.service<DeviceService>();
   host.service<AppEventService>();
