@@ -1,6 +1,12 @@
+#include "sandbox/backend/account/account_center.h"
+#include "sandbox/backend/account/center_lookups.h"
+#include "sandbox/backend/account/play_time_service.h"
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
+#include "sandbox/backend/cdn_service.h"
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
+#include "sandbox/backend/download_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/gateway/order_service.h"
@@ -8,12 +14,9 @@
 #include "sandbox/backend/gateway/uuid_service.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
-#include "sandbox/backend/cdn_service.h"
-#include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/profile_service.h"
-#include "sandbox/backend/user_info_service.h"
 #include "sandbox/backend/security_service.h"
-#include "sandbox/backend/download_service.h"
+#include "sandbox/backend/user_info_service.h"
 
 namespace vuvodez::sandbox {
 
@@ -32,6 +35,9 @@ void install_services(Backend& backend) {
   backend.service<OrderService>();
   backend.service<DirectoryService>();
   backend.service<UuidService>();
+  backend.service<AccountCenter>();
+  backend.service<CenterLookups>();
+  backend.service<PlayTimeService>();
   backend.service<DnsService>();
   backend.service<LogCollectorService>();
   backend.service<LogForwardingService>();

@@ -8,6 +8,7 @@
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/feature_service.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/floater_service.h"
 #include "sandbox/host/http_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_file_service.h"
@@ -37,6 +38,7 @@ void install_services(SandboxHost& host) {
   host.service<AppEventService>();
   host.service<DialogService>();
   host.service<WebViewService>();
+  host.service<FloaterService>();
   host.service<FeatureService>();
   host.service<MediaService>();
   host.service<PermissionService>();

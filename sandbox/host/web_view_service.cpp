@@ -52,6 +52,10 @@ bool WebPage::post(const Value& args, const Value& cbid) {
   return true;
 }
 
+std::string WebPage::new_callback_id() {
+  return concat("cb_", ++host_.service<WebViewService>().callback_ids_);
+}
+
 void WebPage::redirect(std::string url) {
   url_ = std::move(url);
   report(kRedirectEvent, map({{"url", url_}}));

@@ -37,6 +37,8 @@ class WebPage {
   Value startup_data() const;
   // Sends {args, cbid}. False, and nothing is sent, for a page that is closed or not listed.
   bool post(const Value& args, const Value& cbid = {});
+  // An id that no page of this host has used.
+  std::string new_callback_id();
   void redirect(std::string url);
   void finish_loading();
 
@@ -87,6 +89,8 @@ class WebViewService final : public HostService {
   bool withholds_close_events() const { return withholds_close_events_; }
 
  private:
+  friend class WebPage;
+
   void install_android();
   void install_named_functions();
 
@@ -103,6 +107,7 @@ class WebViewService final : public HostService {
   std::deque<WebPage> pages_;
   std::function<void(WebPage&)> on_open_;
   bool withholds_close_events_ = false;
+  int callback_ids_ = 0;
 };
 
 }  // namespace vuvodez::sandbox

@@ -1,0 +1,17 @@
+#include "sandbox/backend/account/center_lookups.h"
+
+#include "sandbox/backend/account/center_reply.h"
+
+namespace vuvodez::sandbox {
+
+void CenterLookups::install() {
+  const auto serve = [this](std::string_view path, const Value& record) {
+    route_center_api(backend_, path, [record](const Value&, const Value&) { return center_success(record); });
+  };
+  serve("/resource.game.check", version_check);
+  serve("/resolve.userIp.info", ip_info);
+  serve("/cloud.msg.check", remaining_time);
+  serve("/reserve.check", pre_order);
+}
+
+}  // namespace vuvodez::sandbox

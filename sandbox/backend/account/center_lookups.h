@@ -1,0 +1,20 @@
+// The apis of the account centre and the edge service that only tell something. Each answers with its record,
+// which a test may change.
+#pragma once
+
+#include "sandbox/backend/backend.h"
+
+namespace vuvodez::sandbox {
+
+class CenterLookups final : public BackendService {
+ public:
+  using BackendService::BackendService;
+  void install() override;
+
+  const Value version_check = map({{"isNeedUpdate", 0}, {"updateType", 1}});
+  const Value ip_info = map({{"ip", "192.0.2.1"}, {"country", "SG"}});
+  const Value remaining_time = map({{"remainTime", 3600}});
+  const Value pre_order = map({{"isReserveUser", false}});
+};
+
+}  // namespace vuvodez::sandbox
