@@ -1,6 +1,5 @@
 #include "vuvodez/gateway/channel_listeners.h"
 
-#include "vuvodez/core/error.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/gateway/acquire.h"
 #include "vuvodez/gateway/binding.h"
@@ -30,7 +29,10 @@ struct ChannelListeners::Authorisation {
 
 Value ChannelListeners::make_set() {
   const Callback auth = [this](const Value& key, bool succ, const Value& outsource, const Value& info) {
-    on_auth({key, succ, outsource, table_or_empty(outsource), info});
+    // A success that the gateway cannot use stems from the outside SDK, not from a slip of the game.
+    const std::string_view flaw = succ ? flaw_in(outsource) : "";
+    const Value result = flaw.empty() ? outsource : map({{"msg", flaw}});
+    on_auth({key, succ && flaw.empty(), result, table_or_empty(result), info});
   };
   const Callback pay = [this](const Value& key, bool succ, const Value& order_id, const Value& detail) {
     succ ? use<Payment>().on_paid(order_id, detail) : use<Payment>().on_not_paid(key, order_id, detail);
@@ -52,7 +54,6 @@ void ChannelListeners::on_auth(const Authorisation& report) {
   if (!pending.is_table() || pending["vendor"] != report.vendor) {
     return use<Log>().warn(kGatewayTag, "auth result dropped, no login is pending for ", report.vendor);
   }
-  require(!report.succeeded || report.outsource.is_table(), "outsource should be table");
   const Value type = pending["type"];
   if (type == "login") continue_legacy_login(pending, report);
   if (type == "bind") continue_bind(pending, report);
@@ -120,7 +121,9 @@ void ChannelListeners::on_switch(const Value& outsource, const Value& info) {
   // Only a legacy login stores its server.
   const Value server = stored["server"].or_else(use<Session>().USER_INFO.get("server"));
   if (!server.has_text()) return use<Log>().warn(kGatewayTag, "account switch dropped, no server is known");
-  require(outsource.is_table(), "outsource should be table");
+  if (const std::string_view flaw = flaw_in(outsource); !flaw.empty()) {
+    return use<Log>().warn(kGatewayTag, "account switch dropped, ", flaw);
+  }
   use<LegacyLogin>().sign_in(
       {server, stored["region"], outsource, info, use<GatewayListeners>().switch_account}, stored["token"]);
 }

@@ -60,6 +60,12 @@ Vendor& required_vendor(Vendor* adapter, const Value& vendor_name) {
   return *adapter;
 }
 
+std::string_view flaw_in(const Value& outsource) {
+  if (!outsource.is_table()) return "outsource should be table";
+  const bool lacks_token = outsource["platform"].truthy() && !outsource["ptoken"].is_text();
+  return lacks_token ? "platform set, outsource.ptoken should be string" : "";
+}
+
 Value identity_of(const Value& outsource) {
   const Value identity = map();
   for (const std::string_view field : {"platform", "ptoken", "pid", "with", "with_account", "ext"}) {
@@ -72,9 +78,8 @@ Value account_request(Sdk& sdk, const Value& region, const Value& outsource, con
   const Value product = sdk.use<GatewayRequests>().product();
   const Value request = map({{"game", product}, {"region", region.or_else(product)}, {"token", token}});
   require(request["region"].is_text(), "region should be string");
-  require(outsource.is_table(), "outsource should be table");
-  require(!outsource["platform"].truthy() || outsource["ptoken"].is_text(),
-          "platform set, outsource.ptoken should be string");
+  const std::string_view flaw = flaw_in(outsource);
+  require(flaw.empty(), flaw);
   require(token.is_nil() || token.is_text(), "token should be string");
 
   request.update(identity_of(outsource));

@@ -2,6 +2,8 @@
 // its way to the gateway, and what its fate does to the stored login entries.
 #pragma once
 
+#include <string_view>
+
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/sdk.h"
 
@@ -31,6 +33,8 @@ Vendor* adapter_of(Sdk& sdk, const Value& outsource);
 // Gives the adapter back; an Error that names the vendor when there is none.
 Vendor& required_vendor(Vendor* adapter, const Value& vendor_name);
 
+// Why the gateway cannot be sent this vendor result; empty for a sound one.
+std::string_view flaw_in(const Value& outsource);
 // The fields of a vendor result that a request carries.
 Value identity_of(const Value& outsource);
 // The request body of an acquire or a legacy login. An Error for an argument of the wrong kind.

@@ -2,6 +2,7 @@
 
 #include "vuvodez/log/jf/jf.h"
 #include "vuvodez/log/sentry/sentry_log_upload.h"
+#include "vuvodez/vendors/login/guest.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -20,6 +21,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Jf>("vendors.jf"), adapter<SentryLogUpload>("sentry.vuvodez_sentry_log_upload"),
 
       // The official umbrella and its own logins.
+      adapter<GuestVendor>("vendors.ulto_account"),
 
       // Stores, outside sign-ins and sharing.
 

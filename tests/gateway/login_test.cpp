@@ -1,0 +1,263 @@
+#include "sandbox/backend/gateway/login_service.h"
+#include "tests/gateway/gateway_fixture.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/legacy_login.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+class LoggingIn : public AndroidGatewayTest {
+ protected:
+  LoginService& server() { return backend().service<LoginService>(); }
+
+  void start_login(std::string_view server_id = "s1") {
+    gateway().login_with_token(server_id, gateway().user_info()["token"]);
+    settle();
+  }
+  void expect_poll_after(Seconds interval) {
+    const size_t before = requests("queue");
+    wait(interval - 100ms);
+    EXPECT_EQ(requests("queue"), before);
+    wait(100ms);
+    EXPECT_EQ(requests("queue"), before + 1);
+  }
+  void expect_admitted(const Spy& listener) {
+    const Values result = listener.only();
+    ASSERT_TRUE(result[2].has_text()) << show(result);
+    EXPECT_EQ(result[2], server().secret_of(result[1].text()));
+  }
+  Names queue_events() {
+    Names events;
+    for (const Values& event : game().queue_listener.calls()) {
+      events.push_back(event[1].is_nil() ? event[0].text() : concat(event[0], " ", event[1]));
+    }
+    return events;
+  }
+};
+
+TEST_F(LoggingIn, AFullServerIsPolledUntilItAdmits) {
+  game().acquire();
+  const Spy logged_in = listen("login");
+  server().queue_next_login({60, 6, 4});
+  start_login();
+  expect_poll_after(5s);
+  expect_poll_after(3s);
+  EXPECT_EQ(logged_in.count() + game().auth_listener.count(), 0u);
+  expect_poll_after(1s);
+
+  EXPECT_EQ(queue_events(), (Names{"start 60", "loop 6", "loop 4", "end"}));
+  expect_admitted(game().auth_listener);
+  EXPECT_EQ(game().auth_listener.only()[3], "guest-10001");
+  EXPECT_EQ(logged_in.only()[0]["server"], "s1");
+}
+
+TEST_F(LoggingIn, TheGameMaySetThePollIntervals) {
+  game().acquire();
+  const Value rules = parse(R"({"5":2,"50":9})");
+  rules.put(30, 4);
+  gateway().set_queue_interval_rules(rules);
+  gateway().set_queue_interval_rules({});
+  server().queue_next_login({100, 30, 7, 0, 100});
+  start_login();
+  for (const Seconds interval : {9s, 4s, 2s}) expect_poll_after(interval);
+  gateway().set_queue_interval_rules(map());
+  expect_poll_after(1s);
+  expect_poll_after(5s);
+}
+
+TEST_F(LoggingIn, ACancelledPlaceIsGivenUpOnceAndNeverPolled) {
+  game().acquire();
+  server().queue_next_login({3});
+  start_login();
+  gateway().cancel_queue();
+  gateway().cancel_queue();
+  wait(10s);
+  EXPECT_EQ(requests("queue_dropout"), 1u);
+  EXPECT_EQ(sent("queue_dropout")["ticket"], "ticket-1");
+  EXPECT_EQ(requests("queue"), 0u);
+  EXPECT_EQ(queue_events(), (Names{"start 3", "end"}));
+  EXPECT_TRUE(gateway().user_info().has("token"));
+}
+
+TEST_F(LoggingIn, OnlyTheNewestLoginCounts) {
+  const std::string token = game().acquire();
+  server().queue_next_login({3});
+  start_login("queued");
+  backend().delay("/v2/login", 2s);
+  start_login("slow");
+  gateway().scene_login_with_token("newest", token);
+  wait(10s);
+
+  expect_admitted(game().auth_listener);
+  EXPECT_EQ(gateway().user_info()["server"], "newest");
+  EXPECT_EQ(queue_events(), (Names{"start 3", "end"}));
+  EXPECT_EQ(requests("queue"), 0u);
+}
+
+TEST_F(LoggingIn, ARefusalCostsTheVendorLoginButNotTheSession) {
+  const Spy failed = listen("login_failed");
+  for (const char* reply : {R"({"code":409,"message":"closed"})", R"({"code":0,"game_token":"g"})",
+                            R"({"code":0,"game_token":"g","server_secret":"?"})", R"({"code":413})"}) {
+    acquire_through_vendor();
+    failed.clear();
+    answer("login", reply);
+    start_login();
+    const Values result = game().auth_listener.last();
+    EXPECT_TRUE(result[0].is_false()) << reply;
+    EXPECT_EQ(show(failed.only()), show(Values(Args(result).from(1))));
+    EXPECT_TRUE(stored("VENDOR_LOGIN").is_nil());
+    EXPECT_TRUE(gateway().user_info().has("token"));
+  }
+}
+
+TEST_F(LoggingIn, ARefusalAtTheQueueEndsTheSession) {
+  game().acquire();
+  server().queue_next_login({3});
+  answer("queue", R"({"code":410,"message":"gone"})");
+  start_login();
+  wait(5s);
+  EXPECT_EQ(show(game().auth_listener.only()), R"([false,410,"gone"])");
+  EXPECT_EQ(queue_events(), (Names{"start 3", "end"}));
+  EXPECT_TRUE(gateway().user_info().empty());
+}
+
+TEST_F(LoggingIn, ALegacyQueueDoesNotPollTheTicketOfACancelledOne) {
+  game().init();
+  server().queue_next_login({3});
+  use<LegacyLogin>().login("guest", "s1");
+  settle();
+  EXPECT_TRUE(stored("MIVO_TOKEN").has_text()) << "stored while still queued";
+  gateway().cancel_queue();
+
+  server().queue_next_login({10});
+  use<LegacyLogin>().login("guest", "s2");
+  wait(10s);
+  EXPECT_EQ(requests("queue"), 1u);
+  expect_admitted(game().auth_listener);
+  EXPECT_TRUE(includes(gateway().user_info(), R"({"uid":"10001","server":"s2"})"));
+}
+
+TEST_F(LoggingIn, TheLegacyLoginTakesAVendorStraightToTheServer) {
+  vendor();
+  game().init();
+  call("vuvodez_quarvel", "login", {"auto", "s1", "eu"});
+  vendor().authorise();
+  settle();
+  expect_admitted(game().auth_listener);
+  EXPECT_EQ(game().auth_listener.only()[3], "alice");
+  EXPECT_TRUE(includes(gateway().get_vendor_auth_info(), R"({"server":"s1","region":"eu"})"));
+  EXPECT_EQ(requests("acquire"), 0u);
+
+  answer("login", R"({"code":462,"message":"banned"})");
+  vendor().authorise();
+  settle();
+  EXPECT_EQ(game().auth_listener.last()[2], "banned");
+  EXPECT_EQ(vendor().failures.only()[1]["server"], "s1");
+  EXPECT_EQ(gateway().get_last_login(), "");
+}
+
+TEST_F(LoggingIn, AnAccountSwitchLogsIntoTheServerOfTheSession) {
+  acquire_through_vendor();
+  vendor().report().switch_listener(PlayedVendor::result_of("bob"), map());
+  settle();
+  EXPECT_EQ(requests("login"), 0u) << "no server is known yet";
+
+  game().login("s2");
+  vendor().report().switch_listener(PlayedVendor::result_of("bob"), map());
+  settle();
+  expect_admitted(game().switch_listener);
+  EXPECT_TRUE(includes(gateway().user_info(), R"({"pid":"bob","server":"s2"})"));
+}
+
+class Leaving : public AndroidGatewayTest {};
+
+TEST_F(Leaving, AGuestLeavesAtOnceAndKeepsTheAccount) {
+  game().enter();
+  follow({"logout", "exit", "analytics_exit"});
+  gateway().exit();
+  EXPECT_EQ(show(game().exit_listener.only()), "[true]");
+  gateway().logout(true);
+  EXPECT_EQ(game().logout_listener.count(), 0u);
+  gateway().logout(1);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+
+  EXPECT_EQ(order(), (Names{"exit", "logout", "logout"}));
+  EXPECT_TRUE(gateway().user_info().empty());
+  EXPECT_TRUE(gateway().player_info().is_nil());
+  EXPECT_EQ(stored("LAST_LOGIN"), "");
+  EXPECT_TRUE(stored("MIVO_TOKEN").has_text());
+}
+
+TEST_F(Leaving, AVendorHasTheLastWord) {
+  acquire_through_vendor();
+  follow({"logout", "exit", "analytics_exit"});
+  gateway().exit();
+  EXPECT_EQ(vendor().exits.count(), 1u);
+  vendor().report().exit_listener(false);
+  vendor().report().exit_listener(true);
+  EXPECT_EQ(game().exit_listener.count(), 2u);
+
+  gateway().logout(true);
+  EXPECT_EQ(show(vendor().logouts.only()), "[true]");
+  gateway().open_user_center();
+  EXPECT_EQ(order(), (Names{"exit", "analytics_exit"}));
+  vendor().report().logout_listener();
+  EXPECT_EQ(order().back(), "logout");
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_TRUE(stored("VENDOR_LOGIN").is_nil());
+  gateway().open_user_center();
+  EXPECT_EQ(vendor().pages.count(), 1u) << "only while logged in";
+}
+
+class RoleChanges : public AndroidGatewayTest {};
+
+TEST_F(RoleChanges, ARoleIsAnnouncedOncePerLoginAndKeepsItsToken) {
+  game().login();
+  const Spy announced = listen("set_player_info"), typed = listen("set_player_info_with_type"), token_events;
+  const Value role = parse(R"({"server_id":"s1","player_id":123.0,"player_name":"Ada","level":1})");
+  gateway().set_player_info(role, Value(), token_events);
+  settle();
+  EXPECT_EQ(role["player_id"], "123");
+  EXPECT_EQ(show(token_events.only()), R"([true,{"type":"GET_PLAYER_TOKEN_SUCC"}])");
+  const Value token = gateway().player_info()["player_token"];
+  ASSERT_TRUE(token.has_text());
+
+  role.set("level", 2);
+  EXPECT_EQ(gateway().player_info()["level"], 1);
+  gateway().set_player_info(role, "levelUp");
+  EXPECT_EQ(announced.count(), 1u);
+  EXPECT_EQ(typed.only()[1], "levelUp");
+  EXPECT_EQ(gateway().player_info()["player_token"], token);
+
+  game().login();
+  gateway().set_player_info(role);
+  role.set("player_id", "124");
+  gateway().set_player_info(role);
+  EXPECT_EQ(announced.count(), 3u);
+  EXPECT_FALSE(gateway().player_info().has("player_token"));
+
+  follow({"player_offline", "tesh_clear_player_token"});
+  gateway().player_offline();
+  use<Topics>().publish("get_player_token", "late");
+  EXPECT_EQ(order(), (Names{"tesh_clear_player_token", "player_offline"}));
+  EXPECT_TRUE(gateway().player_info().is_nil());
+}
+
+TEST_F(RoleChanges, TheRecordsAreReachedByName) {
+  const auto user = [this](const char* function, Args args) {
+    return call("quarvel_data_provider", concat("USER_INFO.", function), args).first();
+  };
+  const Spy changed = listen("qv_user_info_changed");
+  user("set", {parse(R"({"uid":1,"guest":false})")});
+  EXPECT_EQ(user("get", {}), changed.only()[0]);
+  EXPECT_NE(user("get", {"", true}), changed.only()[0]);
+  EXPECT_EQ(user("get", {"guest"}), false);
+  EXPECT_EQ(user("get", {"guest", true}), true);
+  gateway().user_info().set("uid", 2);
+  user("update", {"login", "s1", map()});
+  EXPECT_EQ(show(user("clone", {})), R"({"guest":false,"server":"s1","uid":1})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,172 @@
+#include "tests/gateway/gateway_fixture.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/gateway/uuid_login.h"
+#include "vuvodez/runtime/config.h"
+
+namespace vuvodez::test {
+namespace {
+
+class Lookups : public AndroidGatewayTest {
+ protected:
+  // Calls an export whose last argument is its callback.
+  std::string ask(std::string_view function, Values arguments = {}) {
+    const Spy cb;
+    arguments.push(cb);
+    call("vuvodez_quarvel", function, arguments);
+    settle();
+    return show(cb.only());
+  }
+};
+
+TEST_F(Lookups, ServersComeWithTheirFirstAddress) {
+  game().acquire();
+  const std::string s1 = R"({"name":"s1","realm":"127.0.0.1:7001","tag":"live"})";
+  const std::string s2 = R"({"name":"s2","realm":"","tag":"test"})";
+  EXPECT_EQ(ask("alive_servers"), concat("[true,[", s1, ",", s2, "]]"));
+  EXPECT_EQ(ask("alive_servers", {list()}), concat("[true,[", s1, ",", s2, "]]"));
+  EXPECT_FALSE(contains_text(backend().requests("/v2/get_alive_servers").back().url, "?"));
+  EXPECT_EQ(ask("alive_servers", {list({"test"})}), concat("[true,[", s2, "]]"));
+  EXPECT_EQ(ask("alive_servers_with_auth", {list({"live"})}), concat("[true,[", s1, "]]"));
+  EXPECT_EQ(ask("get_recommend_servers", {Value()}), R"([true,["s1"]])");
+}
+
+TEST_F(Lookups, EachReportsAFailureInItsOwnShape) {
+  game().enter();
+  struct Case {
+    const char *function, *api;
+    Values arguments;
+    const char *on_code, *on_http_status;
+  };
+  const Case cases[] = {
+      {"alive_servers", "get_alive_servers", {}, R"([false,9,""])", R"([false,503,""])"},
+      {"alive_servers_with_auth", "alive_servers", {list()}, R"([false,9,""])", R"([false,503,""])"},
+      {"get_ip_location_async", "get_location", {}, R"([false,9,""])", R"([false,503,""])"},
+      {"get_players_from_gs", "get_players", {}, "[false,9]", "[false,503]"},
+      {"get_login_qrcode", "gen_uuid", {}, R"([false,9,""])", R"([false,503,""])"},
+      {"grant_login_uuid", "grant_uuid_access", {"u"}, "[false,9,null]", R"([false,503,""])"},
+      {"check_white_black", "check_white_black", {}, "[false,9,null]", R"([false,503,""])"},
+      {"access", "access", {}, R"([false,{"code":9}])", "[false,{}]"},
+      {"unfreeze_player_product",
+       "unfreeze_player_product",
+       {""},
+       R"([false,9,"request failed"])",
+       R"([false,503,"request failed, status:503"])"},
+  };
+  for (const Case& c : cases) {
+    answer(c.api, R"({"code":9})");
+    EXPECT_EQ(ask(c.function, c.arguments), c.on_code) << c.function;
+    answer_status(c.api, 503);
+    EXPECT_EQ(ask(c.function, c.arguments), c.on_http_status) << c.function;
+    answer(c.api, "<html>");
+    EXPECT_TRUE(ask(c.function, c.arguments).starts_with("[false,")) << c.function;
+  }
+}
+
+TEST_F(Lookups, TheLocationIsAskedForUntilItIsKnown) {
+  game().init();
+  answer("get_location", R"({"code":0})");
+  EXPECT_EQ(ask("get_ip_location_async"), "[true,{}]");
+  const std::string known = ask("get_ip_location_async");
+  EXPECT_TRUE(contains_text(known, "SG"));
+  EXPECT_EQ(ask("get_ip_location_async"), known);
+  EXPECT_EQ(requests("get_location"), 2u);
+}
+
+TEST_F(Lookups, UnfreezingNeedsAnAccountAndARole) {
+  game().init();
+  EXPECT_EQ(ask("unfreeze_player_product", {42}), R"([false,7000002,"mivo token is nil"])");
+  game().login();
+  EXPECT_EQ(ask("unfreeze_player_product", {""}), R"([false,7000001,"player id is nil"])");
+  EXPECT_EQ(ask("unfreeze_player_product", {42}), "[true]");
+  EXPECT_EQ(sent("unfreeze_player_product")["player_id"], "42");
+}
+
+TEST_F(Lookups, TheGlobalLoginsTokenServesOneAcquireInItsOwnRegion) {
+  game().configure();
+  EXPECT_TRUE(contains_text(ask("login_global_center", {"guest"}), "global quarvel not enabled!"));
+  use<Config>().set_config("global_quarvel_enabled", true);
+  game().init();
+
+  EXPECT_TRUE(includes(parse(ask("login_global_center", {"guest"})), R"([true,{"global_players":[]}])"));
+  EXPECT_EQ(game().acquire_listener.count(), 0u);
+  EXPECT_EQ(game().acquire(), "account-token-1");
+  EXPECT_EQ(requests("acquire"), 1u);
+
+  backend().script("/get_global_players", Response::failure(500));
+  EXPECT_EQ(ask("login_global_center", {"guest"}), R"([false,500,"get global players failed!"])");
+  use<Config>().set_config("region", "elsewhere");
+  gateway().acquire_token("guest");
+  EXPECT_TRUE(game().acquire_listener.last()[0].is_false());
+  game().acquire();
+  EXPECT_EQ(sent("acquire")["region"], "elsewhere");
+}
+
+class QrUuids : public GatewayFixture {
+ protected:
+  QrUuids() : GatewayFixture(Os::kWindows) {}
+
+  // Shows a code on the PC and starts to poll.
+  std::string show_code() {
+    game().init();
+    const Spy code;
+    use<UuidLogin>().get_login_qrcode(code);
+    settle();
+    use<UuidLogin>().query_qrcode_login_status(logged_in_);
+    settle();
+    return code.only()[1].text();
+  }
+  Values scan(const Value& host_answer) {
+    phone_.host().async_command("QRCODE_SCAN",
+                                [host_answer](const Command&, Reply reply) { reply.json(host_answer); });
+    const Spy scanned;
+    phone_.sdk().use<UuidLogin>().qrcode_scan(scanned);
+    settle();
+    return scanned.only();
+  }
+  Values scan_text(std::string_view text) { return scan(map({{"succ", true}, {"result", text}})); }
+
+  Device& phone_ = world().add_device({.os = Os::kAndroid});
+  Game phone_game_{world(), phone_};
+  Spy logged_in_;
+};
+
+TEST_F(QrUuids, APhoneGrantsItsAccountToThePc) {
+  phone_game_.acquire();
+  const Spy announced = listen("scan_login");
+  const Values scanned = scan_text(show_code());
+  EXPECT_EQ(show(Values(Args(scanned.begin(), 3))), R"([true,"uuid-1","LOGIN"])");
+  wait(3s);
+  EXPECT_EQ(logged_in_.count(), 0u);
+
+  phone_.sdk().use<UuidLogin>().grant_login_uuid(scanned[1]);
+  wait(3s);
+  EXPECT_EQ(logged_in_.only()[1], gateway().user_info()["token"]);
+  EXPECT_TRUE(
+      includes(announced.only()[0], R"({"uid":"10001","pid":"guest-10001","ptoken":"","region":"demo"})"));
+  game().login();
+}
+
+TEST_F(QrUuids, ACancelledPollEndsInSilence) {
+  show_code();
+  use<UuidLogin>().cancel_query_qrcode_login();
+  wait(10s);
+  EXPECT_EQ(requests("validate_uuid"), 1u);
+  EXPECT_EQ(logged_in_.count(), 0u);
+}
+
+TEST_F(QrUuids, AScanThatYieldsNoLoginCodeFailsWithoutARequest) {
+  phone_game_.acquire();
+  for (const char* text : {"abc", "[1]", R"({"uuid":"u"})"})
+    EXPECT_EQ(show(scan_text(text)), R"([false,-999,""])");
+  EXPECT_EQ(show(scan(parse(R"({"succ":false,"err_code":3,"err_msg":"no camera"})"))),
+            R"([false,-3,"no camera"])");
+
+  const Spy on_pc;
+  use<UuidLogin>().qrcode_scan(on_pc);
+  EXPECT_EQ(show(on_pc.only()), R"([false,-1,""])");
+  EXPECT_EQ(requests("validate_uuid"), 0u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,149 @@
+#include "sandbox/backend/gateway/order_service.h"
+#include "tests/gateway/gateway_fixture.h"
+#include "tests/support/analytics.h"
+#include "vuvodez/runtime/config.h"
+
+namespace vuvodez::test {
+namespace {
+
+class Paying : public AndroidGatewayTest {
+ protected:
+  Paying() {
+    for (const Value& product : backend().service<OrderService>().products().items()) {
+      vendor().products.set(product["product_id"].text(), product);
+    }
+  }
+
+  // In a second of its own.
+  void pay(std::string_view product_id, const Value& override_fields = {}, const Value& vendor_name = {}) {
+    wait(1s);
+    gateway().pay(vendor_name, product_id, 1, override_fields);
+    settle();
+  }
+  std::string result() { return show(game().pay_listener.last()); }
+};
+
+TEST_F(Paying, AnOrderGoesToTheRolesServerAndThenToTheVendor) {
+  acquire_through_vendor();
+  game().login("s1");
+  gateway().set_player_info(parse(R"({"server_id":"s2","player_id":"7","player_name":"Ada"})"));
+  const Spy paid = listen("pay_success");
+  const Value override_fields =
+      map({{"note", "gift"}, {"amount", 3}, {"pay_limit_age_cb", Spy().callback()}});
+  pay("gems_60", override_fields);
+
+  EXPECT_TRUE(
+      includes(sent("create_order"),
+               R"({"type":"gems_60","amount":3,"note":"gift","channel":"TESTER","server":"s2","game":"demo",)"
+               R"("ptoken":"secret-of-alice","money_type":"USD","player_info":{"player_id":"7"}})"));
+  EXPECT_TRUE(includes(Analytics(*this).event("sdk.pay.createorder.invoke"),
+                       R"({"sub_params":{"login_server_id":"s1","player_server_id":"s2"}})"));
+  const Values payment = vendor().payments.only();
+  EXPECT_EQ(payment[2], "order-1");
+  EXPECT_EQ(payment[3]["money"], 99);
+  EXPECT_EQ(payment[4], override_fields);
+
+  vendor().report().pay_listener(true, "order-1");
+  EXPECT_EQ(result(), R"([true,"order-1",{}])");
+  EXPECT_EQ(show(paid.only()), R"([{"can_pay":true,"ext":{},"order_id":"order-1"}])");
+}
+
+TEST_F(Paying, OverlappingOrdersEachReportTheirOwnProduct) {
+  game().enter();
+  const Spy bought = listen("analytics_purchase_succ");
+  const auto product_reported_for = [&](std::string_view order_id) {
+    vendor().report().pay_listener(true, order_id);
+    return bought.last()[1]["product_id"];
+  };
+  for (const char* product : {"gems_60", "gems_300", "gems_60"}) pay(product);
+  vendor().report().pay_listener(false, "order-3", parse(R"({"ext":{"code":5,"msg":"cancelled"}})"));
+  EXPECT_EQ(result(), R"([false,"order-3",5,"cancelled",{"code":5,"msg":"cancelled","platform":"TESTER"}])");
+
+  EXPECT_EQ(product_reported_for("order-1"), "gems_60");
+  EXPECT_EQ(product_reported_for("the store's own id"), "gems_300");
+  EXPECT_TRUE(product_reported_for("order-3").is_nil());
+  vendor().report().pay_listener(false, "order-4");
+  EXPECT_EQ(result(), R"([false,"order-4",7000029,"",{"platform":"TESTER"}])");
+}
+
+TEST_F(Paying, OnlyACallInTheVerySameSecondIsDropped) {
+  game().enter();
+  const Spy invoked = listen("pay_invoke");
+  pay("gems_60");
+  gateway().pay("TESTER", "gems_60", 1);
+  settle();
+  EXPECT_EQ(invoked.count(), 2u);
+  EXPECT_EQ(vendor().payments.count(), 1u);
+  EXPECT_EQ(game().pay_listener.count(), 0u);
+
+  host().shift_wall_clock(-1min);
+  pay("gems_60");
+  EXPECT_EQ(vendor().payments.count(), 2u);
+}
+
+TEST_F(Paying, EveryObstacleHasItsOwnAnswer) {
+  EXPECT_EQ(error_of([&] { pay("gems_60"); }), "register pay listener first");
+  game().init();
+  pay("gems_60");
+  EXPECT_EQ(result(), R"([false,"",1,"need login!",{}])");
+
+  game().enter();
+  const Spy failed = listen("pay_failed"), purchased = listen("purchased");
+  pay("gems_60", {}, "NOBODY");
+  EXPECT_EQ(result(), R"([false,"",7000008,"not support",{}])");
+  EXPECT_EQ(show(purchased.only()), R"([false,"当前状态无法支付"])");
+  ASSERT_EQ(failed.count(), 2u);
+  EXPECT_EQ(show(failed.calls()[0]), R"([{"can_pay":false}])");
+  EXPECT_EQ(show(failed.last()),
+            R"([{"can_pay":true,"code":7000008,"ext":{},"msg":"not support","order_id":""}])");
+
+  pay("pony");
+  EXPECT_EQ(result(), R"([false,"",-1,"product pony not found"])");
+  answer("create_order", R"({"code":88,"message":"over the limit"})");
+  pay("gems_60");
+  EXPECT_EQ(result(), R"([false,"",88,"over the limit",{}])");
+  answer_status("create_order", 502);
+  pay("gems_60");
+  EXPECT_EQ(result(), R"([false,"",502,"",{}])");
+  answer("create_order", R"({"code":0})");
+  pay("gems_60");
+  EXPECT_TRUE(game().pay_listener.last()[2] != 0 && game().pay_listener.last()[2] != 502) << result();
+  vendor().is_able_to_pay = false;
+  pay("gems_60");
+  EXPECT_EQ(result(), R"([false,"",7000009,"can not pay",{}])");
+  EXPECT_EQ(vendor().payments.count(), 0u);
+}
+
+TEST_F(Paying, AVendorMayDoWithoutTheGatewaysOrder) {
+  game().enter();
+  vendor().skips_order = true;
+  pay("gems_60");
+  EXPECT_EQ(show(Values(Args(vendor().payments.only()).until_nil())), R"(["gems_60",1,"",{}])");
+  EXPECT_EQ(requests("create_order"), 0u);
+}
+
+TEST_F(Paying, ProductsComeFromTheVendorsCacheElseFromTheGateway) {
+  game().init();
+  const Spy listed;
+  gateway().get_product_list_v2(listed);
+  EXPECT_EQ(listed.last()[1], vendor().products);
+  gateway().get_product_list("NOBODY", listed);
+  EXPECT_EQ(show(listed.last()), "[false,-10]");
+  EXPECT_EQ(requests("get_product_infos"), 0u);
+
+  vendor().products = map();
+  use<Config>().set_config("pay_tags", list({"b", "a"}));
+  gateway().get_product_list("auto", listed);
+  settle();
+  EXPECT_EQ(listed.last()[1]["gems_300"]["money"], 499);
+  EXPECT_TRUE(includes(backend().requests("/v2/get_product_infos").at(0).query(),
+                       R"({"channel":"KESGAMES","game":"demo","tags":"a,b","device_platforms":"android"})"));
+
+  answer("get_product_infos", "");
+  gateway().get_product_list("TESTER", listed);
+  settle();
+  EXPECT_EQ(show(listed.last()), "[false,7000004]");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
