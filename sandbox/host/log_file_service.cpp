@@ -37,6 +37,7 @@ void LogFileService::install() {
 void LogFileService::on_restart() { scroll(); }
 
 void LogFileService::install_android() {
+  host_.sync_command("IS_VUVODEZ_DEBUGABLE", [this](const Command&) { return is_debugable; });
   host_.sync_command("FLUSH_LOG", [this](const Command&) {
     flush();
     return map();

@@ -20,6 +20,9 @@ class LogFileService final : public HostService {
   // The file that is being written. It exists from its first flushed line on.
   const std::string& current_name();
 
+  // Android's debug flag. On iOS the file "vuvodez.debug" stands for it.
+  bool is_debugable = false;
+
  private:
   void install_android();
   void install_ios();
