@@ -1,8 +1,8 @@
 #include "sandbox/host/http_service.h"
 
 #include "sandbox/host/disk.h"
+#include "sandbox/host/json_argument.h"
 #include "vuvodez/core/error.h"
-#include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/gzip.h"
@@ -14,12 +14,6 @@ namespace {
 namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
 
 constexpr std::string_view kBoundary = "sandbox-host-7d93c1f05be24a68";
-
-Value record_in(std::string_view text) {
-  Value record = json::decode(text);
-  require(record.is_table(), "the parameters must be a JSON record");
-  return record;
-}
 
 std::string quoted(const Value& name) {
   const std::string on_one_line = replace_all(replace_all(to_text(name), "\r", "%0D"), "\n", "%0A");
@@ -46,7 +40,8 @@ std::optional<std::string> multipart_body(const Value& parts) {
 
 // Applies what the request record asks of a POST's body. False when it cannot be put together.
 bool finish_body(Request& request, const Value& params) {
-  if (params["Content-Type"].has_text()) request.headers.emplace("content-type", params["Content-Type"].text());
+  if (params["Content-Type"].has_text())
+    request.headers.emplace("content-type", params["Content-Type"].text());
   if (params["safe_formdata"].is_table()) {
     std::optional<std::string> form = multipart_body(params["safe_formdata"]);
     if (!form) return false;
@@ -99,7 +94,8 @@ void HttpService::start(std::string method, std::string_view url, const Value& h
   }
 
   std::erase_if(transfers_, [](const auto& transfer) { return transfer->has_ended(); });
-  const auto transfer = std::make_shared<HttpTransfer>(host_, std::move(reply), shallow_copy(params), limits_);
+  const auto transfer =
+      std::make_shared<HttpTransfer>(host_, std::move(reply), shallow_copy(params), limits_);
   transfers_.push_back(transfer);
   if (request.method == "HEAD") transfer->want_headers_only();
   if (request.method == "POST" && !finish_body(request, params)) return transfer->abort();
@@ -166,7 +162,7 @@ void HttpService::install_android() {
 void HttpService::install_ios() {
   const auto get = [this](Reply reply, std::string_view url, const Value& headers, const Value& file,
                           std::string_view text) {
-    const Value params = record_in(text);
+    const Value params = record_argument(text);
     params.set("file", file);
     start("GET", url, headers, params, "", reply);
   };
@@ -175,23 +171,25 @@ void HttpService::install_ios() {
   }
   host_.async_function(feature::HTTP_DOWNLOAD_RANGE, get);
 
-  host_.async_function("http_post", [this](Reply reply, std::string_view url, const Value& headers,
-                                           const Value& body, const Value& content_type, std::string_view text) {
-    const Value params = record_in(text);
-    params.set("Content-Type", content_type);
-    start("POST", url, headers, params, body.text(), reply);
-  });
+  host_.async_function("http_post",
+                       [this](Reply reply, std::string_view url, const Value& headers, const Value& body,
+                              const Value& content_type, std::string_view text) {
+                         const Value params = record_argument(text);
+                         params.set("Content-Type", content_type);
+                         start("POST", url, headers, params, body.text(), reply);
+                       });
   host_.async_function("http_get_headers", [this](Reply reply, std::string_view url, const Value& headers) {
     start("HEAD", url, headers, map(), "", reply);
   });
   host_.async_function("http_stop", [this](Reply reply, const Value& first, std::string_view text) {
-    const Value result = stop(record_in(text)["task_array"].or_else(list({first})));
+    const Value result = stop(record_argument(text)["task_array"].or_else(list({first})));
     reply.values({result["succ"], result});
   });
   host_.async_function("http_add_cert", [this](Reply reply, std::string_view text, std::string_view bytes) {
-    reply.json(add_certificate(record_in(text), bytes));
+    reply.json(add_certificate(record_argument(text), bytes));
   });
-  host_.sync_function("http_update_config", [this](std::string_view text) { update_limits(record_in(text)); });
+  host_.sync_function("http_update_config",
+                      [this](std::string_view text) { update_limits(record_argument(text)); });
 
   // Nothing is cached here, and the last function only announces a feature.
   host_.sync_function("http_remove_cache", [] {});
@@ -201,8 +199,10 @@ void HttpService::install_ios() {
 
 void HttpService::install_windows() {
   for (const std::string_view name : {"http_get", "http_get_file"}) {
-    host_.async_function(name, [this](Reply reply, std::string_view url, const Value& headers,
-                                      const Value& params) { start("GET", url, headers, params, "", reply); });
+    host_.async_function(
+        name, [this](Reply reply, std::string_view url, const Value& headers, const Value& params) {
+          start("GET", url, headers, params, "", reply);
+        });
   }
   host_.async_function("http_post",
                        [this](Reply reply, std::string_view url, const Value& headers, const Value& body) {
@@ -211,10 +211,10 @@ void HttpService::install_windows() {
   host_.async_function("http_stop_file",
                        [this](Reply reply, const Value& task_id) { reply.json(stop(list({task_id}))); });
   host_.async_function("http_add_cert", [this](Reply reply, std::string_view text, std::string_view bytes) {
-    reply.json(add_certificate(record_in(text), bytes));
+    reply.json(add_certificate(record_argument(text), bytes));
   });
   host_.async_function("http_add_cert_pin", [this](Reply reply, std::string_view text, std::string_view key) {
-    const Value pattern = record_in(text)["host_pattern"];
+    const Value pattern = record_argument(text)["host_pattern"];
     const bool is_sound = pattern.has_text() && !key.empty();
     if (is_sound) trust_.pins.push_back({pattern.text(), std::string(key)});
     reply.json(map({{"succ", is_sound}}));

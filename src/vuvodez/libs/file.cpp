@@ -132,7 +132,8 @@ FileStatus File::is_file_exists(std::string_view path) {
   if (const std::optional<std::string> ansi = files.ansi_path(path)) {
     if (FileStream file = files.open(*ansi)) return {.exists = true, .size = file.size()};
   }
-  if (!on_windows() || !host().has("file_length") || !host().call("is_file_exists", path)[0].truthy()) return {};
+  if (!on_windows() || !host().has("file_length") || !host().call("is_file_exists", path)[0].truthy())
+    return {};
   return {.exists = true, .size = host().call("file_length", path)[0].integer()};
 }
 
@@ -203,18 +204,16 @@ void File::describe(Exports& exports) {
 }
 
 void File::describe_for_facade(Exports& exports) {
-  Exports family = exports.group("File");
+  Exports family = exports.of(*this).group("File");
   describe_changes(family);
   describe_queries(family);
   family.function("copy_fullpath",
-                  [this](std::string_view src, std::string_view dst, const Value& /*unused*/, const Value& opts) {
-                    return copy_fullpath(src, dst, opts).values();
-                  });
+                  [this](std::string_view src, std::string_view dst, const Value& /*unused*/,
+                         const Value& opts) { return copy_fullpath(src, dst, opts).values(); });
   exports.function("remove_full_path",
                    [this](OptionalPath path) { return remove_fullpath(path.value_or("")).values(); });
 }
 
-// Lambdas throughout: the facade's table is described on behalf of no module.
 void File::describe_changes(Exports& exports) {
   exports.function("rename", [this](std::string_view src, std::string_view dst, const Value& opts) {
     return rename(src, dst, opts).values();
@@ -228,19 +227,18 @@ void File::describe_changes(Exports& exports) {
   exports.function("remove", [this](OptionalPath path) { return remove(path.value_or("")).values(); });
   exports.function("remove_fullpath",
                    [this](OptionalPath path) { return remove_fullpath(path.value_or("")).values(); });
-  exports.function("make_dirs", [this](std::string_view path) { return make_dirs(path); });
-  exports.function("batch_rename",
-                   [this](const Value& files, Callback cb, const Value& opts) { batch_rename(files, cb, opts); });
-  exports.function("batch_copy",
-                   [this](const Value& files, Callback cb, const Value& opts) { batch_copy(files, cb, opts); });
-  exports.function("batch_remove",
-                   [this](const Value& paths, Callback cb, const Value& opts) { batch_remove(paths, cb, opts); });
+  exports.function("make_dirs", &File::make_dirs);
+  exports.function("batch_rename", &File::batch_rename);
+  exports.function("batch_copy", &File::batch_copy);
+  exports.function("batch_remove", &File::batch_remove);
 }
 
 void File::describe_queries(Exports& exports) {
-  exports.function("exists", [this](OptionalPath path, bool is_full) { return exists(path.value_or(""), is_full); });
+  exports.function("exists",
+                   [this](OptionalPath path, bool is_full) { return exists(path.value_or(""), is_full); });
   exports.function("exists_fullpath", [this](OptionalPath path) { return exists(path.value_or(""), true); });
-  exports.function("md5", [this](std::string_view path, bool is_full) { return md5(path, is_full).values(); });
+  exports.function("md5",
+                   [this](std::string_view path, bool is_full) { return md5(path, is_full).values(); });
   exports.function("md5_fullpath", [this](std::string_view path) { return md5_fullpath(path).values(); });
   exports.function("is_directory", [this](OptionalPath path, bool is_full) {
     return answer_about(path, is_directory(path.value_or(""), is_full));
@@ -248,10 +246,8 @@ void File::describe_queries(Exports& exports) {
   exports.function("is_directory_fullpath", [this](OptionalPath path) {
     return answer_about(path, is_directory_fullpath(path.value_or("")));
   });
-  exports.function("batch_md5",
-                   [this](const Value& paths, Callback cb, bool is_full) { batch_md5(paths, cb, is_full); });
-  exports.function("batch_info",
-                   [this](const Value& paths, Callback cb, const Value& opts) { batch_info(paths, cb, opts); });
+  exports.function("batch_md5", &File::batch_md5);
+  exports.function("batch_info", &File::batch_info);
   exports.function("list_directory", [this](OptionalPath dir, bool recursive, bool is_full, Callback cb) {
     const FileResult asked = list_directory(dir.value_or(""), recursive, is_full, cb);
     return asked ? Values() : answer_about(dir, asked);

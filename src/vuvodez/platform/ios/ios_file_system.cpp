@@ -7,6 +7,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/json_text.h"
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -16,10 +17,6 @@ namespace {
 
 // As a reply id: no answer is awaited.
 constexpr int kNoReply = -1;
-
-Callback decoding(Callback cb) {
-  return [cb](const Value& text) { cb(json::decode_if_text(text)); };
-}
 
 }  // namespace
 
@@ -42,7 +39,8 @@ FileResult IosFileSystem::writefile(std::string_view name, const Value& data, bo
   const Value bytes = use<StdFile>().bytes_to_write(data, is_b64);
   if (bytes.is_nil()) return FileResult::failure();
 
-  FileStream file = use<StdFile>().open(path, append ? FileStream::Mode::kAppend : FileStream::Mode::kReplace);
+  FileStream file =
+      use<StdFile>().open(path, append ? FileStream::Mode::kAppend : FileStream::Mode::kReplace);
   const bool has_opened = static_cast<bool>(file);
   if (file.write(bytes.text()) && file.close()) return FileResult::written(path);
   use<Log>().plain("writefile error!!! path = ", path, "error = ", file.error());
@@ -68,7 +66,8 @@ FileDigest IosFileSystem::file_md5(std::string_view path) {
 }
 
 bool IosFileSystem::process_exists(std::string_view path) {
-  return has_batches() ? use<HostCalls>().sync_call("file_exists", path).truthy() : use<StdFile>().exists(path);
+  return has_batches() ? use<HostCalls>().sync_call("file_exists", path).truthy()
+                       : use<StdFile>().exists(path);
 }
 
 FileResult IosFileSystem::process_is_directory(std::string_view path) {
@@ -92,7 +91,8 @@ FileResult IosFileSystem::process_copy(std::string_view src, std::string_view ds
 FileDigest IosFileSystem::process_md5(std::string_view path) { return file_md5(path); }
 
 void IosFileSystem::send_batch(Batch batch, const Value& request, Callback cb) {
-  constexpr std::array kFunctions{"batch_remove", "batch_rename", "batch_copy", "batch_md5", "batch_file_info"};
+  constexpr std::array kFunctions{"batch_remove", "batch_rename", "batch_copy", "batch_md5",
+                                  "batch_file_info"};
   use<HostCalls>().async_call(kFunctions[static_cast<size_t>(batch)], decoding(std::move(cb)),
                               json::encode(request));
 }

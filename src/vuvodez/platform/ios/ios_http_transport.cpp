@@ -6,6 +6,7 @@
 #include "vuvodez/libs/header.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/json_text.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
@@ -26,9 +27,9 @@ Value safe_parameters(const Value& params) {
 
 void IosHttpTransport::process_get(std::string_view url, const Value& params, Callback cb) {
   Listener listener = take_listener(url, params);
-  const int64_t reply_id =
-      use<HostCalls>().async_call_with_opts(get_function_for(params), deadline_of(params, cb), responding_to(cb),
-                                            {url, params["headers"], params["file"], json::encode(params)});
+  const int64_t reply_id = use<HostCalls>().async_call_with_opts(
+      get_function_for(params), deadline_of(params, cb), responding_to(cb),
+      {url, params["headers"], params["file"], json::encode(params)});
   listen(reply_id, params["taskId"], std::move(listener));
 }
 
@@ -69,7 +70,7 @@ HttpTransport::Event IosHttpTransport::read_event(Args values) const {
 
 void IosHttpTransport::get_headers(std::string_view url, const Value&, Callback cb) {
   use<HostCalls>().async_call(
-      "http_get_headers", [cb](std::string_view reply) { cb(json::decode(reply)); }, url,
+      "http_get_headers", [cb](const Value& reply) { cb(json::decode_if_text(reply)); }, url,
       check_and_update_headers(sdk()));
 }
 
@@ -78,7 +79,8 @@ void IosHttpTransport::add_cert(std::string_view name, std::string_view certific
     std::string error;
     const Value reply = json::decode(text.text(), &error);
     if (reply.is_nil()) {
-      use<Stat>().stat_action("ios_add_cert", "wrong_type", false, map({{"resp", text}, {"error_msg", error}}));
+      use<Stat>().stat_action("ios_add_cert", "wrong_type", false,
+                              map({{"resp", text}, {"error_msg", error}}));
     }
     cb(reply["succ"].or_if_nil(false));
   };
@@ -86,7 +88,7 @@ void IosHttpTransport::add_cert(std::string_view name, std::string_view certific
 }
 
 void IosHttpTransport::update_with_config(const Value& config) {
-  use<HostCalls>().sync_call("http_update_config", json::encode(table_or_empty(config)).value_or("{}"));
+  use<HostCalls>().sync_call("http_update_config", json_text(config));
 }
 
 void IosHttpTransport::http_remove_cache() { use<HostCalls>().sync_call("http_remove_cache"); }

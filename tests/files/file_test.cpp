@@ -1,0 +1,296 @@
+#include "vuvodez/libs/file.h"
+
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/package_service.h"
+#include "tests/files/samples.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/std_file.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+using namespace MIVO_LIB_ERROR;  // NOLINT
+using Profile = FileService::Profile;
+
+constexpr std::string_view kFullDisk = "/dev/full";
+
+class FilesFixture : public Fixture {
+ protected:
+  using Fixture::Fixture;
+
+  File& file() { return use<File>(); }
+  FileSystem& files() { return use<FileSystem>(); }
+  std::string on_disk(std::string_view name) {
+    return concat(host().service<FileService>().files_dir(), '/', name);
+  }
+  void put(std::string_view name, std::string_view bytes) { ASSERT_TRUE(disk::write(on_disk(name), bytes)); }
+
+  // What a function of the facade's File returns, and what it passes to `done`.
+  std::string result(std::string_view function, Args args) {
+    return show(call("vuvodez", concat("File.", function), args));
+  }
+  Values answer(std::string_view function, Args args) {
+    done.clear();
+    result(function, args);
+    settle();
+    return done.only();
+  }
+
+  Spy done;
+};
+
+struct HostKind {
+  Os os;
+  Profile profile;
+};
+
+std::string label_of(const ::testing::TestParamInfo<HostKind>& info) {
+  constexpr std::array kNames{"_batch", "_single", "_bare"};
+  return concat(name_of(info.param.os), kNames[static_cast<size_t>(info.param.profile)]);
+}
+
+class FileTest : public ::testing::WithParamInterface<HostKind>, public FilesFixture {
+ protected:
+  FileTest() : FilesFixture(GetParam().os) { host().service<FileService>().limit_to(GetParam().profile); }
+  bool has_batches() const { return GetParam().profile == Profile::kBatch; }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , FileTest,
+    ::testing::Values(HostKind{Os::kAndroid, Profile::kBatch}, HostKind{Os::kAndroid, Profile::kSingle},
+                      HostKind{Os::kIos, Profile::kBatch}, HostKind{Os::kIos, Profile::kSingle},
+                      HostKind{Os::kWindows, Profile::kBatch}, HostKind{Os::kWindows, Profile::kSingle},
+                      HostKind{Os::kWindows, Profile::kBare}),
+    label_of);
+
+TEST_P(FileTest, WritesCopiesRenamesHashesAndRemovesALargeFile) {
+  const std::string bytes = large_sample();
+  ASSERT_TRUE(files().writefile("a.bin", bytes.substr(0, 1000)));
+  ASSERT_TRUE(files().writefile_fullpath(file().to_fullpath("a.bin"), bytes.substr(1000), true));
+  ASSERT_TRUE(file().copy("a.bin", "b.bin"));
+  ASSERT_TRUE(file().rename("/b.bin", "c.bin"));
+
+  EXPECT_TRUE(files().readfile("c.bin") == bytes);
+  EXPECT_EQ(file().md5("c.bin").hex, kLargeSampleMd5);
+  EXPECT_EQ(file().is_file_exists(file().to_fullpath("c.bin")).size, 500000);
+  EXPECT_FALSE(file().exists("b.bin"));
+  EXPECT_EQ(result("remove", {"c.bin"}), "[true]");
+  EXPECT_EQ(show(disk::listing(on_disk(""), true)), R"([{"is_dir":false,"path":"a.bin"}])");
+  EXPECT_EQ(logged(concat(name_of(os()), " load with support batch:", has_batches())), 1);
+}
+
+TEST_P(FileTest, MakesParentDirectoriesWhereTheHostCan) {
+  const bool can = GetParam().profile != Profile::kBare;
+  EXPECT_EQ(files().writefile_fullpath(file().to_fullpath("x/y/a"), "abc").ok, can);
+  put("a", "abc");
+  EXPECT_EQ(file().copy("a", "p/q/b").ok, can);
+  EXPECT_EQ(file().rename("a", "r/s/c").ok, can);
+  EXPECT_EQ(use<Path>().ensure_parent_dir(file().to_fullpath("t/u/v")), can);
+  EXPECT_EQ(disk::is_directory(on_disk("t/u")), can);
+}
+
+TEST_P(FileTest, WritesDecodeBase64AndNeverDestroyAFileWithBadData) {
+  const std::string path = file().to_fullpath("a");
+  EXPECT_TRUE(result("writefile_fullpath", {path, "YQ==", 0, true}).starts_with("[true"));
+  EXPECT_TRUE(result("writefile_fullpath", {path, "bc", 2}).starts_with("[true"));
+  EXPECT_TRUE(result("writefile_fullpath", {path, "#?!", false, true}).starts_with("[false"));
+  EXPECT_TRUE(result("writefile_fullpath", {path}).starts_with("[false"));
+  EXPECT_FALSE(files().writefile("a", {}));
+  EXPECT_FALSE(files().writefile_fullpath("", "abc"));
+  EXPECT_EQ(disk::read(on_disk("a")), "abc");
+}
+
+TEST_P(FileTest, AFullDiskIsAFailure) {
+  put("a", "abc");
+  std::filesystem::create_symlink(kFullDisk, on_disk("full"));
+  EXPECT_FALSE(files().writefile("full", "abc"));
+  EXPECT_FALSE(files().writefile_fullpath(on_disk("full"), "abc"));
+  EXPECT_EQ(file().copy("a", "full").code, FILE_OPEN_FAILED);
+}
+
+TEST_P(FileTest, CopyReplacesUnlessToldNotToAndNeverEmptiesItsSource) {
+  put("a", "new");
+  put("b", "old");
+  const std::string refused = concat("[false,", FILE_ALREADY_EXISTS, R"(,"dest already exists"])");
+  const Value keep = map({{"override", false}});
+  EXPECT_EQ(result("copy_fullpath", {on_disk("a"), on_disk("b"), {}, keep}), refused);
+  EXPECT_EQ(show(call("libs.file", "copy_fullpath", {on_disk("a"), on_disk("b"), keep})), refused);
+  EXPECT_EQ(answer("batch_copy", {map({{"a", "b"}}), done, keep})[1], FILE_ALREADY_EXISTS);
+  EXPECT_EQ(disk::read(on_disk("b")), "old");
+
+  EXPECT_EQ(result("copy", {"a", "b", map({{"override", "no"}})}), "[true]");
+  EXPECT_FALSE(file().copy("b", "./b"));
+  EXPECT_EQ(disk::read(on_disk("b")), "new");
+}
+
+TEST_P(FileTest, BatchesGoOnAfterAFailureAndKeyItByFullPath) {
+  put("a", "abc");
+  for (const auto& [function, code] :
+       {std::pair("batch_copy", FILE_OPEN_FAILED), std::pair("batch_rename", FILE_RENAME_FAILED)}) {
+    const Values results = answer(function, {map({{"gone", "x"}, {"a", function}}), done});
+    EXPECT_EQ(results[0], false);
+    EXPECT_EQ(results[1], code);
+    EXPECT_EQ(results[3].size(), 1u);
+    EXPECT_EQ(results[3][file().to_fullpath("gone")]["code"], code);
+    EXPECT_EQ(disk::read(on_disk(function)), "abc");
+  }
+  EXPECT_EQ(show(answer("batch_remove", {list({"batch_copy", "gone", "batch_rename"}), done})), "[true]");
+  EXPECT_TRUE(disk::listing(on_disk(""), true).empty());
+}
+
+TEST_P(FileTest, DigestsAndStatusesAreKeyedAsTheCallerGaveThem) {
+  put("d/a", "abc");
+  put("d/empty", "");
+  const Values digests = answer("batch_md5", {list({"d/a", "/d/a", "gone", "d/empty"}), done});
+  EXPECT_EQ(digests[0], false);
+  EXPECT_EQ(show(digests[3]), show(map({{"d/a", kAbcMd5}, {"/d/a", kAbcMd5}, {"d/empty", kEmptyMd5}})));
+  EXPECT_EQ(digests[4]["gone"]["code"], digests[1]);
+  EXPECT_EQ(answer("batch_md5", {list({on_disk("d/a")}), done, true})[1][on_disk("d/a")], kAbcMd5);
+
+  const Value opts = map();
+  EXPECT_EQ(show(answer("batch_info", {list({"d/a"}), done, opts})), R"([{"d/a":{"exists":true}}])");
+  EXPECT_EQ(opts["base_path"], files().get_ext_file_dir());
+  const Value sized = map({{"check_size", true}, {"base_path", on_disk("d")}});
+  EXPECT_EQ(show(answer("batch_info", {list({"a", "empty", "gone"}), done, sized})[0]),
+            R"({"a":{"exists":true,"size":3},"empty":{"exists":true,"size":0},"gone":{"exists":false}})");
+}
+
+TEST_P(FileTest, NothingRemovesTheFilesDirectoryItself) {
+  put("keep", "abc");
+  put("drop", "abc");
+  const std::string refused = concat("[false,", PARAMETER_INVALID, R"(,"path is empty"])");
+  for (const Value& path : {Value(), Value(""), Value("/"), Value("\\/"), Value("./")}) {
+    EXPECT_EQ(result("remove", {path}), refused);
+  }
+  EXPECT_EQ(show(call("vuvodez", "remove_full_path", {""})), refused);
+
+  const Values results = answer("batch_remove", {list({"", "drop"}), done});
+  EXPECT_EQ(results[1], PARAMETER_INVALID);
+  EXPECT_EQ(results[3].size(), 1u);
+  EXPECT_EQ(show(disk::listing(on_disk(""), true)), R"([{"is_dir":false,"path":"keep"}])");
+}
+
+TEST_P(FileTest, ListsAsMuchAsTheHostCanTell) {
+  put("d/sub/b", "");
+  const std::string deep = os() == Os::kWindows ? R"(sub\\b)" : "sub/b";
+  std::string expected = os() == Os::kWindows ? R"([[{"is_dir":false,"path":"sub"}]])" : "[]";
+  if (has_batches())
+    expected = concat(R"([[{"is_dir":true,"path":"sub"},{"is_dir":false,"path":")", deep, "\"}]]");
+  EXPECT_EQ(show(answer("list_directory", {"d", true, false, done})), expected);
+  EXPECT_EQ(file().is_directory("d").ok, has_batches());
+  EXPECT_FALSE(file().is_directory("d/sub/b"));
+}
+
+class FileOnOsTest : public ::testing::WithParamInterface<Os>, public FilesFixture {
+ protected:
+  FileOnOsTest() : FilesFixture(GetParam()) {}
+};
+VUVODEZ_ON_EVERY_OS(FileOnOsTest);
+
+TEST_P(FileOnOsTest, EmptyInputIsAnsweredWithoutTheHost) {
+  for (const auto& [function, expected] :
+       {std::pair("batch_rename", "[true]"), std::pair("batch_copy", "[true]"),
+        std::pair("batch_remove", "[true]"), std::pair("process_batch_remove", "[true]"),
+        std::pair("batch_md5", "[true,{}]"), std::pair("batch_info", "[{}]")}) {
+    done.clear();
+    result(function, {{}, done});
+    EXPECT_EQ(show(done.only()), expected) << function;
+  }
+  const std::string nil_path = concat("[null,", PARAMETER_INVALID, R"(,"path is nil"])");
+  EXPECT_EQ(result("is_directory", {""}), nil_path);
+  EXPECT_EQ(result("list_directory", {{}, false, false, done}), nil_path);
+  EXPECT_EQ(result("exists", {}), "[false]");
+}
+
+TEST_P(FileOnOsTest, AnOlderHostsBatchRemovalReportsWhatIsStillThere) {
+  host().service<FileService>().limit_to(Profile::kSingle);
+  host().remove_command("FILE_DELETE");
+  host().remove("remove_files");
+  host().remove("removefile");
+  put("stuck/a", "");
+
+  EXPECT_EQ(file().remove("stuck").code, FILE_REMOVE_FILE_FAILED);
+  const Values results = answer("batch_remove", {list({"stuck", "gone"}), done});
+  EXPECT_EQ(results[0], false);
+  EXPECT_EQ(results[1], FILE_REMOVE_FILE_FAILED);
+  EXPECT_EQ(results[3].size(), 1u);
+  EXPECT_TRUE(results[3].has(file().to_fullpath("stuck")));
+}
+
+TEST_P(FileOnOsTest, PureLayerTakesNoDirectoryAndNoCutPathForAFile) {
+  put("d/a", "abc");
+  StdFile& pure = use<StdFile>();
+  EXPECT_EQ(pure.copy(on_disk("d"), on_disk("d/a")).message, "origin file open failed");
+  EXPECT_FALSE(pure.md5(on_disk("d")));
+  EXPECT_FALSE(pure.remove(on_disk("d/a") + std::string("\0.tmp", 5)));
+  EXPECT_EQ(disk::read(on_disk("d/a")), "abc");
+  EXPECT_EQ(show(call("stdfile", "md5", {on_disk("gone")})),
+            concat("[null,", ZIP_FILE_NOT_EXISTS, R"(,"file not exists"])"));
+}
+
+class MobileFileTest : public FileOnOsTest {};
+VUVODEZ_ON_MOBILE(MobileFileTest);
+
+TEST_P(MobileFileTest, ListsAndReleasesPackagedFiles) {
+  host().service<PackageService>().put("res/img/a.png", "abc");
+  EXPECT_EQ(show(answer("list_bundle", {"res", false, done})), R"([[{"is_dir":true,"path":"img"}]])");
+  EXPECT_EQ(answer("release_bundle_res", {"res", "out", done})[0]["succ"], true);
+  EXPECT_TRUE(includes(answer("size", {"out/img/a.png", done})[0], R"({"succ":true,"size":3})"));
+  EXPECT_EQ(files().file_md5(on_disk("out/img/a.png")).hex, kAbcMd5);
+  EXPECT_EQ(answer("release_bundle_res", {"gone", "out", done})[0]["succ"], false);
+  EXPECT_EQ(files().readfile("res/img/a.png", true).has_value(), os() == Os::kIos);
+}
+
+TEST_P(MobileFileTest, MissingArgumentsAndAMissingDirectoryAreAnswered) {
+  const std::string bad_arguments = R"([{"msg":"参数错误","succ":false}])";
+  EXPECT_EQ(show(answer("unzip", {"a", {}, done})), bad_arguments);
+  EXPECT_EQ(show(answer("size", {"", done})), bad_arguments);
+  EXPECT_EQ(show(answer("zip", {"", "name", "b", done})), R"([false,-1,"参数错误"])");
+
+  host().remove_command("GET_EXT_STG_DIR");
+  host().remove("sysinfo_paths");
+  restart();
+  EXPECT_EQ(answer("unzip", {"a", "b", done})[0]["succ"], false);
+  EXPECT_EQ(answer("release_bundle_res", {"a", "b", done})[0]["succ"], false);
+  EXPECT_EQ(answer("size", {"a", done})[0]["succ"], false);
+  EXPECT_FALSE(files().writefile("a", "abc"));
+  EXPECT_EQ(file().remove("tmp/a").code, PARAMETER_INVALID);
+}
+
+class WindowsFileTest : public FilesFixture {
+ protected:
+  WindowsFileTest() : FilesFixture(Os::kWindows) {}
+};
+
+TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
+  host().service<FileService>().limit_to(Profile::kBare);
+  host().sync_function("utf8_to_acp", [](std::string_view path) { return replace_all(path, "é", "\xe9"); });
+  put("\xe9/a", "abc");
+
+  EXPECT_TRUE(files().writefile_fullpath(on_disk("é/b"), "abc"));
+  EXPECT_TRUE(file().copy("é/b", "é/c"));
+  EXPECT_TRUE(file().rename("é/c", "é/d"));
+  EXPECT_EQ(file().md5("é/d").hex, kAbcMd5);
+  EXPECT_EQ(file().is_file_exists(on_disk("é/d")).size, 3);
+  EXPECT_EQ(answer("batch_info", {list({"é/d"}), done, map({{"check_size", true}})})[0]["é/d"]["size"], 3);
+  EXPECT_TRUE(file().remove("é/d"));
+  EXPECT_FALSE(file().exists("é/d"));
+}
+
+TEST_F(WindowsFileTest, HashesInBlocksAndGivesNoDigestOfAPartialRead) {
+  put("a", large_sample());
+  EXPECT_EQ(file().md5("a").hex, kLargeSampleMd5);
+  EXPECT_EQ(host().calls("readfile_offset_length").size(), 3u);
+  EXPECT_EQ(file().md5("gone").failure.code, VUVODEZ_ERROR_CODES::RES_FILE_NOT_EXISTS);
+
+  host().sync_function("file_length", [] { return 600000; });
+  EXPECT_EQ(file().md5("a").failure.code, FILE_MD5_FINISH_FAILED);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,296 @@
+#include "vuvodez/platform/http_transport.h"
+
+#include "sandbox/backend/download_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "tests/files/samples.h"
+#include "tests/support/analytics.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/gzip.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kEchoUrl = "https://api.example.com/echo";
+
+template <class Base>
+class WithTransport : public Base {
+ protected:
+  WithTransport() {
+    this->backend().route("/echo", [](const Request& request) {
+      return Response{.status = 201, .headers = {{"x-method", request.method}}, .body = request.body};
+    });
+  }
+
+  HttpTransport& http() { return this->template use<HttpTransport>(); }
+  std::string target() { return this->host().template service<FileService>().files_dir() + "/new/big.bin"; }
+  static Value request() { return map({{"headers", map()}}); }
+
+  Value download_request(std::string_view task_id = "task") {
+    return map({{"headers", map()},
+                {"taskId", task_id},
+                {"file", target()},
+                {"progress", progress},
+                {"header_cb", header},
+                {"finish_cb", finish}});
+  }
+
+  // The reply id of the next asynchronous call, which the host will leave unanswered.
+  std::shared_ptr<int64_t> swallow_downloads() {
+    auto id = std::make_shared<int64_t>();
+    if (this->os() == Os::kAndroid) {
+      this->host().async_command("HTTP_GET", [id](const Command&, Reply reply) { *id = reply.id(); });
+    } else {
+      this->host().async_function("http_get_file", [id](Reply reply) { *id = reply.id(); });
+    }
+    return id;
+  }
+
+  void send_progress(int64_t id, int received) {
+    if (this->os() == Os::kIos) {
+      this->host().post("HTTP_EVENT", {id, received, 9});
+    } else {
+      this->host().post("HTTP_EVENT", {id, json::encode(map({{"received", received}, {"total", 9}})), ""});
+    }
+    this->settle();
+  }
+
+  const std::string url = this->backend().template service<DownloadService>().publish("big", large_sample());
+  Spy done, progress, header, finish;
+};
+
+using HttpTransportTest = WithTransport<SdkTest>;
+VUVODEZ_ON_EVERY_OS(HttpTransportTest);
+
+TEST_P(HttpTransportTest, PostCarriesHeadersAndBytesBothWays) {
+  const std::string body("a\0\xff", 3);
+  http().process_post(kEchoUrl, map({{"headers", map({{"x-tag", "7"}})}}), "text/plain", body, done);
+  settle();
+
+  const Value response = done.only()[0];
+  EXPECT_TRUE(includes(response, R"({"status":201,"headers":{"x-method":"POST"}})"));
+  EXPECT_EQ(response["body"], body);
+  EXPECT_EQ(response["http_ext_params"].has("cost"), os() == Os::kIos);
+  EXPECT_EQ(backend().requests("/echo").at(0).header("x-tag"), "7");
+}
+
+TEST_P(HttpTransportTest, RequestWithoutHeadersIsAnArgumentError) {
+  EXPECT_EQ(error_of([&] { http().process_get(url, map(), done); }), "params.headers should not be nil");
+  EXPECT_EQ(error_of([&] { http().process_post(url, {}, {}, {}, done); }),
+            "params.headers should not be nil");
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
+TEST_P(HttpTransportTest, DownloadReportsHeadersGrowingProgressAndFinish) {
+  const Value params = download_request();
+  params.set("checksum", kLargeSampleMd5);
+  http().process_get(url, params, done);
+  EXPECT_FALSE(params.has("progress") || params.has("header_cb") || params.has("finish_cb"));
+  settle();
+
+  EXPECT_EQ(done.only()[0]["status"], 200);
+  EXPECT_EQ(header.only()[0]["content-length"], "500000");
+  EXPECT_EQ(finish.count(), 1u);
+  ASSERT_GT(progress.count(), 2u);
+  EXPECT_LT(*progress.calls()[0][2].integer(), *progress.calls()[1][2].integer());
+  EXPECT_EQ(show(progress.last()[2]) + "/" + show(progress.last()[3]), "500000/500000");
+  EXPECT_EQ(progress.last()[0], url);
+  EXPECT_EQ(progress.last()[1], target());
+  EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);
+  EXPECT_EQ(disk::md5(target()), kLargeSampleMd5);
+}
+
+TEST_P(HttpTransportTest, WrongContentFailsTheChecksumExceptOnPcs) {
+  const Value params = download_request();
+  params.set("checksum", kLargeSampleMd5);
+  backend().script("/files/big", Response::text("something else"));
+  http().process_get(url, params, done);
+  settle();
+  EXPECT_EQ(done.only()[0]["status"],
+            os() == Os::kWindows ? 200 : VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH);
+}
+
+TEST_P(HttpTransportTest, TimeOutAnswersOnceAndDropsTheLateReply) {
+  backend().delay("/echo", 6s);
+  http().process_get(kEchoUrl, map({{"headers", map()}, {"timeout", 5}}), done);
+  wait(4.9s);
+  EXPECT_EQ(done.count(), 0u);
+  wait(5s);
+  EXPECT_EQ(show(done.only()), R"([{"status":0}])");
+}
+
+TEST_P(HttpTransportTest, StoppedDownloadResumesByRangeUnlessTheFileHasChanged) {
+  http().update_with_config(map({{"limit_speed", 100}, {"limit_interval", 1}}));
+  const Value limited = download_request();
+  limited.set("enable_limit_speed", true);
+  http().process_get(url, limited, done);
+  wait(1.5s);
+  Spy stopped;
+  http().process_stop(list({"task"}), map(), stopped);
+  wait(10s);
+  EXPECT_EQ(stopped.only()[0], true);
+  EXPECT_EQ(done.only()[0]["status"], DOWNLOAD_ERROR_CODES::CANCELLED);
+  ASSERT_EQ(disk::size(target()), 204800);
+
+  const auto resume = [&, etag = header.last()[0]["etag"]] {
+    const Value params = download_request();
+    params["headers"].set("range", "bytes=204800-");
+    params.update(map({{"enable_download_range", true}, {"param_if_range", etag}}));
+    http().process_get(url, params, done);
+    settle();
+    return done.last()[0]["status"];
+  };
+  EXPECT_EQ(resume(), 206);
+  EXPECT_EQ(disk::md5(target()), kLargeSampleMd5);
+  EXPECT_EQ(progress.last()[2], 500000);
+
+  backend().service<DownloadService>().publish("big", "newer");
+  EXPECT_EQ(resume(), 200);
+  EXPECT_EQ(disk::read(target()), "newer");
+}
+
+TEST_P(HttpTransportTest, StopWithoutTasksFailsAtOnce) {
+  http().process_stop(list(), {}, done);
+  EXPECT_EQ(show(done.only()), "[false,{}]");
+}
+
+TEST_P(HttpTransportTest, ListenerOutlivesTheReplyExceptOnAndroidAndEndsWithTheFinish) {
+  const auto id = swallow_downloads();
+  http().process_get(url, download_request(), done);
+  host().post("ASYNC_CALL", {*id, "not json", ""});
+  send_progress(*id, 4);
+  EXPECT_TRUE(done.only()[0].is_table());
+  EXPECT_EQ(progress.count(), os() == Os::kAndroid ? 0u : 1u);
+
+  progress.clear();
+  finish.clear();
+  http().process_get(url, download_request(), done);
+  host().post("HTTP_EVENT", {*id, "not json"});
+  send_progress(*id, -1);
+  send_progress(*id, 5);
+  send_progress(*id, -1);
+  EXPECT_EQ(progress.count(), 0u);
+  EXPECT_EQ(finish.count(), 1u);
+}
+
+TEST_P(HttpTransportTest, FailedDownloadLetsGoOfItsListener) {
+  const Value params = download_request();
+  auto captured = std::make_shared<int>();
+  const std::weak_ptr<int> watch = captured;
+  params.set("progress", Callback([captured = std::move(captured)] {}));
+  backend().service<DownloadService>().cut("big", 1000);
+  http().process_get(url, params, done);
+  wait(61s);
+
+  EXPECT_EQ(done.only()[0]["status"], -1);
+  EXPECT_EQ(finish.count(), 0u);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_P(HttpTransportTest, TaskIdLeadsToItsLatestDownload) {
+  const auto id = swallow_downloads();
+  http().process_get(url, download_request(), done);
+  const int64_t first = *id;
+  http().process_get(url, download_request(), done);
+  http().unregister_progress_cb({});
+  http().unregister_progress_cb("unknown");
+  send_progress(*id, 1);
+  EXPECT_EQ(progress.count(), 1u);
+
+  http().unregister_progress_cb("task");
+  send_progress(*id, 2);
+  EXPECT_EQ(progress.count(), 1u);
+  send_progress(first, 3);
+  EXPECT_EQ(progress.count(), os() == Os::kAndroid ? 1u : 2u);
+}
+
+TEST_P(HttpTransportTest, CertificatesAnswerEverywhereAndPinsOnlyOnPcs) {
+  Spy pinned;
+  call("vuvodez", "HTTP.add_cert", {"root", "bytes", done});
+  call("vuvodez", "HTTP.add_cert", {"root", "", done});
+  call("vuvodez", "HTTP.add_cert_pin", {"*.example.com", "key", "bytes", pinned});
+  settle();
+  EXPECT_EQ(show(done.calls().at(0)) + show(done.calls().at(1)), "[true][false]");
+  EXPECT_EQ(pinned.count(), os() == Os::kWindows ? 1u : 0u);
+}
+
+class MobileTransportTest : public HttpTransportTest {};
+VUVODEZ_ON_MOBILE(MobileTransportTest);
+
+TEST_P(MobileTransportTest, HostsAssembleAndCompressForms) {
+  disk::write(target(), "line");
+  const Value params = request();
+  params.set("use_gzip", true);
+  params.set("safe_formdata", list({map({{"type", "file"},
+                                         {"name", "log"},
+                                         {"file_name", "a.log"},
+                                         {"content_type", "text/plain"},
+                                         {"file_path", target()}})}));
+  http().process_post(kEchoUrl, params, "application/json", "{}", done);
+  Spy headers;
+  http().get_headers(kEchoUrl, {}, headers);
+  settle();
+
+  const std::string form = un_gzip_data(backend().requests("/echo").at(0).body).value_or("");
+  EXPECT_TRUE(contains_text(form, "filename=\"a.log\"\r\nContent-Type: text/plain\r\n\r\nline\r\n")) << form;
+  EXPECT_EQ(headers.only()[0]["headers"]["x-method"], "HEAD");
+}
+
+using AndroidTransportTest = WithTransport<SdkTestOn<Os::kAndroid>>;
+
+TEST_F(AndroidTransportTest, GeneratesConsecutiveTaskIds) {
+  const Value first = request(), second = request();
+  http().process_get(kEchoUrl, first, done);
+  http().process_post(kEchoUrl, second, {}, {}, done);
+  const int number = std::stoi(first["taskId"].text().substr(std::string_view("mivo_http_").size()));
+  EXPECT_EQ(second["taskId"], concat("mivo_http_", number + 1));
+}
+
+TEST_F(AndroidTransportTest, UnansweredStopTimesOut) {
+  host().remove_command("HTTP_STOP");
+  http().process_stop(list({"a", "b"}), map({{"timeout", 2}}), done);
+  wait(2s);
+  EXPECT_EQ(show(done.only()), "[false,{}]");
+}
+
+using IosTransportTest = WithTransport<SdkTestOn<Os::kIos>>;
+
+TEST_F(IosTransportTest, ChoosesTheDownloadFunctionByWhatTheHostHas) {
+  for (const std::string_view best : {"http_get_file_range", "http_get_file_limit_speed", "http_get_file"}) {
+    const Value params = download_request();
+    params.update(map({{"enable_limit_speed", true}, {"enable_download_range", true}}));
+    http().process_get(url, params, done);
+    EXPECT_EQ(host().calls(best).size(), 1u) << best;
+    host().remove(best);
+    restart();
+  }
+}
+
+TEST_F(IosTransportTest, PostSendsOnlyItsSafeFields) {
+  const Value params = map({{"headers", map()}, {"safe_x", 1}, {"safe_cb", done}, {"acceptable", "json"}});
+  http().process_post(kEchoUrl, params, "text/plain", "", done);
+  EXPECT_EQ(show(parse(host().calls("http_post").back()[4].text())), R"({"safe_x":1,"use_gzip":false})");
+}
+
+TEST_F(IosTransportTest, UndecodableCertificateReplyFailsAndIsReported) {
+  Analytics analytics(*this);
+  host().async_function("http_add_cert", [](Reply reply) { reply.values({"<html>"}); });
+  http().add_cert("root", "bytes", done);
+  settle();
+  EXPECT_EQ(show(done.only()), "[false]");
+  EXPECT_TRUE(contains_text(show(analytics.action("ios_add_cert")), "<html>"));
+}
+
+using WindowsTransportTest = WithTransport<SdkTestOn<Os::kWindows>>;
+
+TEST_F(WindowsTransportTest, LogsTheUrlWithoutItsSecrets) {
+  http().process_get("https://api.example.com/echo?token=hush", request(), done);
+  EXPECT_EQ(logged("HTTP GET: https://api.example.com/echo"), 1);
+  EXPECT_EQ(logged("hush"), 0);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
