@@ -1,7 +1,9 @@
 #include "sandbox/backend/accounts.h"
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/gateway/gateway_fixture.h"
+#include "vuvodez/account/user_center/guest_token.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/binding.h"
 #include "vuvodez/runtime/config.h"
@@ -76,6 +78,21 @@ TEST_F(Acquiring, AnUnreadableReplyIsAFailureThatKeepsTheGuestToken) {
     EXPECT_EQ(stored("MIVO_TOKEN"), token) << rubbish;
     EXPECT_TRUE(gateway().user_info().empty()) << rubbish;
   }
+}
+
+TEST_F(Acquiring, TheRemoteSwitchHasAForgedReplyRefused) {
+  backend().service<ConfigCenterService>().publish("vuvodez_core",
+                                                   parse(R"({"enable_sign_headers_for_response":true})"));
+  const std::string token = game().acquire();
+  backend().add_filter([](const Request& request, const Backend::Handler& next) {
+    Response response = next(request);
+    response.body = replace_all(response.body, "account-token", "forged-token");
+    return response;
+  });
+  gateway().acquire_token("guest");
+  settle();
+  EXPECT_EQ(game().acquire_listener.last()[1], VUVODEZ_ERROR_CODES::HTTP_RESPONSE_VERIFY_FAIL);
+  EXPECT_EQ(stored("MIVO_TOKEN"), token);
 }
 
 TEST_F(Acquiring, AVendorMayTakeARefusalOver) {
@@ -250,6 +267,10 @@ VUVODEZ_ON_MOBILE(GuestVendorLogin);
 
 TEST_P(GuestVendorLogin, RetriesARefusedTokenTwiceOnIosOnly) {
   host().service<SamplePackage>().add_sdk("ULTO", {"ACCOUNT"});
+  game().init();
+  // The start of the account centre gives an installation its guest id.
+  use<GuestToken>().init();
+  use<Topics>().publish(topic::user_center::USER_CENTER_INIT_SUCCESS, map({{"first_launch", true}}));
   game().acquire("ULTO");
   EXPECT_TRUE(includes(gateway().user_info(), R"({"platform":"ULTO","guest":true})"));
 

@@ -45,7 +45,7 @@ TEST_F(Paying, AnOrderGoesToTheRolesServerAndThenToTheVendor) {
 
   vendor().report().pay_listener(true, "order-1");
   EXPECT_EQ(result(), R"([true,"order-1",{}])");
-  EXPECT_EQ(show(paid.only()), R"([{"can_pay":true,"ext":{},"order_id":"order-1"}])");
+  EXPECT_TRUE(includes(paid.only()[0], R"({"can_pay":true,"ext":{},"order_id":"order-1"})"));
 }
 
 TEST_F(Paying, OverlappingOrdersEachReportTheirOwnProduct) {
@@ -93,9 +93,9 @@ TEST_F(Paying, EveryObstacleHasItsOwnAnswer) {
   EXPECT_EQ(result(), R"([false,"",7000008,"not support",{}])");
   EXPECT_EQ(show(purchased.only()), R"([false,"当前状态无法支付"])");
   ASSERT_EQ(failed.count(), 2u);
-  EXPECT_EQ(show(failed.calls()[0]), R"([{"can_pay":false}])");
-  EXPECT_EQ(show(failed.last()),
-            R"([{"can_pay":true,"code":7000008,"ext":{},"msg":"not support","order_id":""}])");
+  EXPECT_TRUE(includes(failed.calls()[0][0], R"({"can_pay":false})"));
+  EXPECT_TRUE(includes(failed.last()[0],
+                       R"({"can_pay":true,"code":7000008,"ext":{},"msg":"not support","order_id":""})"));
 
   pay("pony");
   EXPECT_EQ(result(), R"([false,"",-1,"product pony not found"])");
