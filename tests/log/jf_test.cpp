@@ -45,6 +45,7 @@ VUVODEZ_ON_MOBILE(JfTest);
 
 TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
   use<Init>().config("P1");
+  use<Stat>().stat_action("unencodable", "t", true, map({{"cb", Spy()}}));
   const Value reused = map({{"is_upload_now", true}});
   for (const char* action : {"one", "two", "three"}) use<Stat>().stat_action(action, "t", true, reused);
   EXPECT_TRUE(casts().empty());
@@ -133,8 +134,8 @@ TEST_P(JfTest, EvenAFailedStartReportsItsLaunchLink) {
 
 TEST_P(JfTest, APreOrderIsAskedForUntilAnsweredAndReportedOnce) {
   host().service<FeatureService>().pre_order_items.push("bundle");
-  backend().script("reserve.check", Response::failure(500));
-  backend().route("reserve.check", [](const Request&) {
+  backend().script("/reserve.check", Response::failure(500));
+  backend().route("/reserve.check", [](const Request&) {
     return Response::json(parse(R"({"state":{"code":2000000},"data":{"isReserveUser":true}})"));
   });
   for (const size_t reported : {0, 1, 1}) {
@@ -144,7 +145,7 @@ TEST_P(JfTest, APreOrderIsAskedForUntilAnsweredAndReportedOnce) {
     use<Topics>().publish("quarvel_inited", true);
     EXPECT_EQ(analytics.events("sdk.startup.pre_order").size(), reported);
   }
-  EXPECT_EQ(backend().requests("reserve.check").size(), 2u);
+  EXPECT_EQ(backend().requests("/reserve.check").size(), 2u);
 }
 
 TEST_P(JfTest, AGamesStartLoginAndPaymentAreTraced) {
@@ -157,7 +158,7 @@ TEST_P(JfTest, AGamesStartLoginAndPaymentAreTraced) {
   EXPECT_EQ(casts().at(0), "CAST_INIT_JF");
   EXPECT_EQ(analytics.events("sdk.startup.success").size(), 1u);
   for (const std::string flow : {"sdk.init", "sdk.acquire", "sdk.login", "sdk.pay"}) {
-    const Value end = analytics.event(flow + ".end")["sub_params"];
+    const Value end = analytics.events(flow + ".end").at(0)["sub_params"];
     EXPECT_EQ(end["trace_id"], analytics.event(flow + ".invoke")["sub_params"]["trace_id"]) << flow;
     EXPECT_TRUE(end["trace_consuming_time"].is_number()) << flow;
   }

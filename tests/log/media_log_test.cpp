@@ -2,9 +2,11 @@
 
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/media_log/media_log_protocol.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -47,12 +49,14 @@ TEST_P(MediaLogTest, AnEventIsForwardedOnceThoughItsFirstReplyIsLost) {
 }
 
 TEST_P(MediaLogTest, AnAccountCountsOnceAcrossDevices) {
-  for (const char* device_id : {"first", "second"}) {
-    restart();
-    host().service<DeviceService>().profile().pzdid = device_id;
-    use<Session>().USER_INFO.set(map({{"uid", "u1"}}));
-    commit("game.level");
-    EXPECT_EQ(analytics.events("game.level").size(), 1u);
+  Device& second = world().add_device({.os = os()});
+  second.host().service<DeviceService>().profile().pzdid = "second";
+  for (Device* phone : {&device(), &second}) {
+    phone->sdk().use<Session>().USER_INFO.set(map({{"uid", "u1"}}));
+    phone->sdk().use<Log>().open_log(true);
+    phone->sdk().use<MediaLog>().commit_event("game.level");
+    settle();
+    EXPECT_EQ(phone->host().service<LogService>().count("ignore commit event game.level"), phone == &second);
   }
   const auto& events = backend().service<MediaLogService>().events();
   EXPECT_NE(events.at(0).device_id, events.at(1).device_id);

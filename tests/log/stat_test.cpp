@@ -62,12 +62,12 @@ TEST_P(StatTest, LimitsEventsPerModuleAndKey) {
 
 TEST_P(StatTest, VersionsAreKeptUntilReset) {
   stat().stat_action("first");
-  replace_package(R"({"os":"ios","ab_type":"B"})");
+  replace_package(R"({"os":"ios","ua":"agent","ab_type":"B"})");
   stat().stat_action("kept");
+  EXPECT_TRUE(includes(analytics.action("kept"), R"({"sdk_version":"2.12.0","ab_type":"B"})"));
+
   stat().reset_has_init_public_params_flag();
   stat().stat_action("read_again");
-
-  EXPECT_TRUE(includes(analytics.action("kept"), R"({"sdk_version":"2.12.0","ab_type":"B"})"));
   EXPECT_TRUE(includes(analytics.action("read_again"), R"({"sdk_version":"","game_version":""})"));
 }
 

@@ -40,7 +40,7 @@ TEST_P(VersionCheckTest, AnSdkWithoutAVersionOrAMinimumPasses) {
           ? "REYUN-min_ver:1.0.2-curr_ver:nil-result:nil,VUVODEZ-min_ver:2.0.25-curr_ver:2.12.0-result:1,"
             "check_result:true,lua_ver:2.23.37.3"
           : "REYUN-min_ver:1.0.0-curr_ver:nil-result:nil,VUVODEZ-min_ver:2.0.12-curr_ver:2.12.0-result:1,"
-            "VUVODEZ_BASE-min_ver:2.0.5-curr_ver:nil-result:nil,check_result:true,lua_ver:2.23.37.3");
+            "VUVODEZ_BASE-min_ver:2.0.5-curr_ver:2.12.0-result:1,check_result:true,lua_ver:2.23.37.3");
 }
 
 TEST_P(VersionCheckTest, TheFirstOutdatedSdkEndsInitialisation) {

@@ -5,6 +5,7 @@
 
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/log/jf/jf_windows.h"
 #include "vuvodez/platform/app_events.h"
@@ -256,7 +257,12 @@ void Jf::send(std::string_view operation, const Value& event) {
   }
 }
 
+// One bad record must fail neither its sender nor the events that are flushed after it.
 void Jf::cast(std::string_view operation, const Value& record) {
+  if (!json::encode(record)) {
+    use<Log>().warn(kTag, operation, " skip, record cannot be encoded: ", record["event_name"]);
+    return;
+  }
   use<Zuvoze>().cast(kChannel, operation, record);
 }
 
