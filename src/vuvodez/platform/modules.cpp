@@ -5,18 +5,18 @@
 #include "vuvodez/platform/calendar_events.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/dialogs.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/http_transport.h"
 #include "vuvodez/platform/key_store.h"
 #include "vuvodez/platform/media.h"
 #include "vuvodez/platform/permission.h"
 #include "vuvodez/platform/qr_code.h"
 #include "vuvodez/platform/sdkinfo.h"
 #include "vuvodez/platform/sensor.h"
+#include "vuvodez/platform/std_file.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/platform/timer.h"
-#include "vuvodez/platform/file_system.h"
-#include "vuvodez/platform/http_transport.h"
-#include "vuvodez/platform/std_file.h"
 #include "vuvodez/platform/web_view.h"
 
 namespace vuvodez {
@@ -45,6 +45,9 @@ void list_platform_modules(Catalog& catalog) {
         .function("goto_application_settings", &Permission::goto_application_settings);
   });
   catalog.add<CalendarEvents>("vuvodez_calendar");
+  // The facade is the binding of whichever OS runs it.
+  for (const char* binding : {"vuvodez_android", "vuvodez_ios", "vuvodez_windows"})
+    catalog.alias(binding, "vuvodez");
   catalog.add<KeyStore>("vuvodez", "KeyStore");
   catalog.add<SPRawKeyStore>("vuvodez", "SPRawKeyStore");
   catalog.add("vuvodez", [](Sdk& sdk, Exports& exports) {
