@@ -13,6 +13,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_meta.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
 namespace {
@@ -55,6 +56,7 @@ void Init::load() { use<Facade>(); }
 
 void Init::config(const Value& product_code, const Value& params) {
   if (on_windows()) use<DeviceFeatures>().set_pc_ad_token(params["pc_ad_token"]);
+  use<Zuvoze>();  // Reads the package meta file.
   const Value meta = use<PackageMeta>().record();
   Config& store = use<Config>();
 

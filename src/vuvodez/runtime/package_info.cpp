@@ -52,6 +52,11 @@ Value PackageInfo::get_pkg_info() {
   return record;
 }
 
+void PackageInfo::amend_if_built(std::string_view field, const Value& value) {
+  const Value record = replacement_.or_if_nil(local_);
+  if (!record.is_nil()) record.set(field, value);
+}
+
 Value PackageInfo::current_record() {
   if (!replacement_.is_nil()) return replacement_;
   if (local_.is_nil()) build_local_record();

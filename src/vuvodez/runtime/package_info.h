@@ -42,6 +42,9 @@ class PackageInfo final : public Module {
 
   // The one shared record, brought up to date; a field that a caller adds stays. The device is asked once.
   Value get_pkg_info();
+  // Sets a field of the record if there is one yet. Building it before `Init::config` has run would freeze
+  // the game id, the area and the channel at their unconfigured values.
+  void amend_if_built(std::string_view field, const Value& value);
   // The replacement record, or nil.
   Value get_user_pkg_info() const { return replacement_; }
   // Installs a replacement, which no longer follows the device or the configuration. An empty one is refused.

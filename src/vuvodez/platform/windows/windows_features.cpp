@@ -48,7 +48,7 @@ Value WindowsFeatures::get_pc_ad_token() {
 void WindowsFeatures::set_pc_ad_token(const Value& token) {
   if (!token.has_text()) return;
   ad_token_ = token;
-  use<PackageInfo>().get_pkg_info().set("pc_ad_token", token);
+  use<PackageInfo>().amend_if_built("pc_ad_token", token);
   use<Stat>().reset_env_info();
 }
 

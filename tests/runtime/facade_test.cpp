@@ -1,0 +1,163 @@
+#include "sandbox/backend/profile_service.h"
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/feature_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/platform/device_features.h"
+#include "vuvodez/runtime/app_store.h"
+#include "vuvodez/runtime/facade_services.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/support.h"
+
+namespace vuvodez::test {
+namespace {
+
+class FacadeTest : public GameTest {
+ public:
+  DeviceProfile& profile() { return host().service<DeviceService>().profile(); }
+  FeatureService& features() { return host().service<FeatureService>(); }
+
+  // What the function answers to a callback after the arguments.
+  Values answer(std::string_view function, Values arguments = {}) {
+    const Spy spy;
+    arguments.push(spy);
+    call("vuvodez", function, arguments);
+    settle();
+    return spy.only();
+  }
+};
+VUVODEZ_ON_EVERY_OS(FacadeTest);
+
+class PhoneFacadeTest : public FacadeTest {};
+VUVODEZ_ON_MOBILE(PhoneFacadeTest);
+
+TEST_P(FacadeTest, ServerMillisecondsIgnoreTheDevicesDate) {
+  ServerTime& time = use<ServerTime>();
+  EXPECT_EQ(time.time_ms(), 0);
+  EXPECT_FALSE(time.did_sync_sever_time());
+  time.set_time_diff(-2.5);
+  EXPECT_EQ(time.time(), sdk().wall_time() - 3);
+
+  time.set_server_ms(1'700'000'000'000.5);
+  wait(1250ms);
+  host().shift_wall_clock(1h);
+  EXPECT_EQ(time.time_ms(), 1'700'000'001'250);
+  EXPECT_TRUE(time.did_sync_sever_time());
+}
+
+TEST_P(FacadeTest, AnOlderHostGetsFallbacks) {
+  for (const char* name : {"system_ms", "bin_version", os() == Os::kIos ? "system_clock2" : "system_clock"}) {
+    host().remove(name);
+  }
+  wait(1250ms);
+  EXPECT_EQ(use<ServerTime>().system_ms(), sdk().wall_time() * 1000);
+  EXPECT_EQ(use<ServerTime>().system_clock(), sdk().wall_time() * 1000);
+  EXPECT_EQ(call("vuvodez", "Sysinfo.bin_version").first(), "1.0.0");
+  EXPECT_EQ(call("vuvodez", "CONFIG.get_config", {"bin_version"}).first(), 1);
+}
+
+TEST_P(FacadeTest, NoticesTheFirstStartOfEveryVersion) {
+  const auto start = [&] {
+    restart();
+    use<FacadeServices>().is_override_install_startup();
+    return use<FacadeServices>().is_override_install_startup();
+  };
+  EXPECT_TRUE(start());
+  EXPECT_FALSE(start());
+  profile().app_version = "1.1.0";
+  EXPECT_TRUE(start());
+}
+
+TEST_P(FacadeTest, LoadstringNeitherRunsNorLogsItsText) {
+  use<Log>().open_log(true);
+  call("vuvodez", "loadstring", {""});
+  call("vuvodez", "loadstring", {"steal()"});
+  EXPECT_EQ(logged("loadstring fail: "), 1);
+  EXPECT_EQ(logged("steal()"), 0);
+}
+
+TEST_P(FacadeTest, OnlyAPhoneEndsTheProcess) {
+  const std::string error = error_of([&] { use<FacadeServices>().kill_game_process(); });
+  EXPECT_EQ(error, os() == Os::kWindows ? "kill_app 需要实现" : "");
+  EXPECT_EQ(features().was_killed(), os() != Os::kWindows);
+}
+
+TEST_P(FacadeTest, OnlyIosHasTheStoreOperations) {
+  use<AppStoreTools>().appstore_write_comment("");
+  use<AppStoreTools>().appstore_write_comment("123");
+  EXPECT_EQ(host().calls("appstore_write_comment").size(), os() == Os::kIos ? 1u : 0u);
+  EXPECT_EQ(logged("base#utilsappId can not be null or empty"), 1);
+}
+
+TEST_P(FacadeTest, SavesAnImageOrSaysWhyNot) {
+  const auto save = [&](std::string_view params) {
+    return show(answer("save_image_to_album", {parse(params)}));
+  };
+  constexpr std::string_view kImage = R"({"type":"base64","data":"aW1hZ2U="})";
+  if (os() == Os::kWindows) {
+    EXPECT_EQ(save(kImage), R"([false,{"code":-1,"msg":"not support"}])");
+    return;
+  }
+  EXPECT_EQ(save(kImage), "[true]");
+  EXPECT_EQ(features().album(), std::vector<std::string>{"image"});
+  EXPECT_EQ(save(R"({"type":"url","data":""})"), R"([false,{"code":-2,"msg":"invalid params"}])");
+  EXPECT_EQ(save(R"({"type":"base64","data":"!"})"), R"([false,{"code":-4,"msg":"save file failed"}])");
+
+  use<DeviceFeatures>().save_to_album.wrap([](Args args) { args[3].callback()(map({{"code", 0}})); });
+  EXPECT_EQ(save(kImage), R"([false,{"code":-8,"msg":"save albums failed"}])");
+}
+
+TEST_P(FacadeTest, CollectsDynamicParametersFromEveryProbe) {
+  host().sync_function(host_names::kHeapInUse, [] { return 3.6 * 1024 * 1024; });
+  sdk();
+  wait(5s);
+  const Value record = answer("Sysinfo.async_get_dynamic_params")[0];
+  EXPECT_TRUE(includes(record, R"({"cpu":6,"cpu_total":48,"mem":500000,"network":"wifi","script_mem":4})"));
+  EXPECT_GE(record["runtime"].integer_or(0), 4);
+  EXPECT_EQ(record["temperature"].is_number(), os() == Os::kAndroid);
+  EXPECT_EQ(record["gpu1"], os() == Os::kIos ? Value() : "Sample Sample GPU");
+  EXPECT_TRUE(includes(
+      record, os() == Os::kWindows
+                  ? R"({"gpu1_memory":4096,"mem_total_phys":7812500,"storage_info_C_total_size":125000000})"
+                  : R"({"mem_total_phys":"","storage_info_internal_total_size":125000000})"));
+}
+
+TEST_P(FacadeTest, StaticParametersSurviveAFailedScoreQuery) {
+  game().init();
+  backend().service<ProfileService>().device_score = map({{"cpu", 70}, {"gpu", 80}});
+  backend().script("/device_score/evaluate", Response::failure(403));
+  EXPECT_TRUE(includes(answer("Sysinfo.async_get_static_params")[0], R"({"cpu_score":"","gpu_score":""})"));
+
+  const Value record = answer("Sysinfo.async_get_static_params")[0];
+  EXPECT_TRUE(includes(record, R"({"cpu_score":70,"gpu_score":80})"));
+  EXPECT_TRUE(record["device"].text().ends_with(" " + profile().model));
+  EXPECT_TRUE(record["res"].has_text());
+}
+
+TEST_P(PhoneFacadeTest, PreOrderItemsAreAskedForOnceAndThenCheckedAtTheServer) {
+  game().init();
+  EXPECT_EQ(show(answer("get_pre_order_status")), "[true,false]");
+  EXPECT_TRUE(backend().requests("reserve.check*").empty());
+
+  features().pre_order_items = list({"too late"});
+  backend().script("reserve.check*",
+                   Response::json(parse(R"({"state":{"code":2000000},"data":{"isReserveUser":true}})")));
+  EXPECT_EQ(show(answer("get_pre_order_status")), "[true,true]");
+  EXPECT_EQ(show(backend().requests("reserve.check*").at(0).json()["data"]["reserveIds"]), "[]");
+
+  backend().script("reserve.check*", Response::failure(403), Backend::kAlways);
+  EXPECT_EQ(show(answer("get_pre_order_status")), "[false]");
+}
+
+TEST_P(PhoneFacadeTest, TheBrowserOpensCustomerServiceWithThePackage) {
+  game().acquire();
+  use<Support>().open(false, "my game");
+  settle();
+  const std::vector<std::string>& opened = host().service<DeviceService>().opened_urls();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Request("GET", opened[0]).query()["cb"], "https://demo-cs.example.com?package=my%20game");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
