@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vuvodez/core/error.h"
+#include "sandbox/host/json_argument.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -13,12 +13,6 @@ namespace {
 constexpr std::string_view kEventName = "ZUVOZE_EVENT";
 constexpr int kLogin = 1, kLogout = 2, kPay = 3, kEvent = 4, kInit = 5, kExit = 6;
 constexpr int kSucceeded = 0, kFailed = 1;  // The statuses of iOS.
-
-Value record_in(std::string_view text) {
-  Value record = json::decode(text);
-  require(record.is_table(), "the parameters are no JSON record");
-  return record;
-}
 
 ChannelCall generic_call(const Command& command) {
   Value params = shallow_copy(command.params);
@@ -42,7 +36,9 @@ void ChannelReply::operator()(int code, const Value& body, const Value& chunk) c
 
 Channel::Channel(SandboxHost& host, std::string name) : host_(host), name_(std::move(name)) {
   on_init = [this](const Value&) { report_init(true); };
-  on_login = [this](const Value&) { report_login(to_lower(name_) + "-user", to_lower(name_) + "-credential"); };
+  on_login = [this](const Value&) {
+    report_login(to_lower(name_) + "-user", to_lower(name_) + "-credential");
+  };
   on_logout = [this](const Value&) { report_logout(); };
   on_pay = [this](const std::string& order_id, const Value&) { report_paid(order_id); };
   on_exit = [this] { report_exit(true); };
@@ -56,7 +52,8 @@ void Channel::on_async(std::string_view code, std::function<void(const ChannelCa
   async_operations_[std::string(code)] = std::move(body);
 }
 
-void Channel::report(int id, const Value& android_record, const Value& ios_status, const Value& ios_body) const {
+void Channel::report(int id, const Value& android_record, const Value& ios_status,
+                     const Value& ios_body) const {
   if (host_.os() == Os::kAndroid) {
     android_record.set("channel", name_);
     host_.post(kEventName, {id, json::encode(android_record), ""});
@@ -73,8 +70,8 @@ void Channel::report_init(bool succ, std::string_view msg) const {
 }
 
 void Channel::report_login(std::string_view pid, std::string_view token, const Value& ext_params) const {
-  const Value shared =
-      map({{"channel", name_}, {"channel_product_code", name_}, {"token", token}, {"ext_params", ext_params}});
+  const Value shared = map(
+      {{"channel", name_}, {"channel_product_code", name_}, {"token", token}, {"ext_params", ext_params}});
   report(kLogin, with_fields(map({{"succ", true}, {"user_id", pid}}), shared), kSucceeded,
          with_fields(map({{"pid", pid}}), shared));
 }
@@ -93,16 +90,19 @@ void Channel::report_paid(std::string_view order_id, const Value& ext) const {
          with_fields(map({{"order_id", order_id}}), ext));
 }
 
-void Channel::report_pay_failure(std::string_view order_id, int code, std::string_view msg, const Value& ext) const {
-  report(kPay, map({{"succ", false}, {"order_id", order_id}, {"code", code}, {"msg", msg}, {"ext", ext}}), code,
-         with_fields(map({{"order_id", order_id}, {"msg", msg}}), ext));
+void Channel::report_pay_failure(std::string_view order_id, int code, std::string_view msg,
+                                 const Value& ext) const {
+  report(kPay, map({{"succ", false}, {"order_id", order_id}, {"code", code}, {"msg", msg}, {"ext", ext}}),
+         code, with_fields(map({{"order_id", order_id}, {"msg", msg}}), ext));
 }
 
 void Channel::report_event(std::string_view type, const Value& body) const {
   report(kEvent, map({{"type", type}, {"body", body}}), type, body);
 }
 
-void Channel::report_exit(bool succ) const { report(kExit, map({{"succ", succ}}), {}, map({{"succ", succ}})); }
+void Channel::report_exit(bool succ) const {
+  report(kExit, map({{"succ", succ}}), {}, map({{"succ", succ}}));
+}
 
 std::vector<ChannelCall> Channel::calls(std::string_view code) const {
   std::vector<ChannelCall> matching;
@@ -152,7 +152,8 @@ void ChannelService::install() {
 void ChannelService::install_android() {
   const auto fixed = [this](const std::string& name, std::string_view detail_field = {}) {
     host_.invoke_command("ZUVOZE_" + to_upper(name), [this, name, detail_field](const Command& command) {
-      channel(command.text("channel")).run_fixed({name, command.params["params"], {}, command.params[detail_field]});
+      channel(command.text("channel"))
+          .run_fixed({name, command.params["params"], {}, command.params[detail_field]});
       return Value();
     });
   };
@@ -178,10 +179,10 @@ void ChannelService::install_android() {
 void ChannelService::install_named_calls() {
   using Text = const std::string&;
   host_.sync_function("zuvoze_cast", [this](Text name, Text code, Text params, Text chunk) {
-    channel(name).run({code, record_in(params), chunk, {}});
+    channel(name).run({code, record_argument(params), chunk, {}});
   });
   host_.sync_function("zuvoze_sync_call", [this](Text name, Text code, Text params, Text chunk) {
-    const Value answer = channel(name).run({code, record_in(params), chunk, {}});
+    const Value answer = channel(name).run({code, record_argument(params), chunk, {}});
     return answer.is_nil() ? std::nullopt : json::encode(answer);
   });
 }
@@ -190,19 +191,20 @@ void ChannelService::install_ios() {
   using Text = const std::string&;
   for (const std::string operation : {"init", "login", "logout"}) {
     host_.sync_function("zuvoze_" + operation, [this, operation](Text name, Text params) {
-      channel(name).run_fixed({operation, record_in(params), {}, {}});
+      channel(name).run_fixed({operation, record_argument(params), {}, {}});
     });
   }
   host_.sync_function("zuvoze_pay", [this](Text name, Text order_id, Text params) {
-    channel(name).run_fixed({"pay", record_in(params), {}, order_id});
+    channel(name).run_fixed({"pay", record_argument(params), {}, order_id});
   });
   host_.sync_function("zuvoze_set_player_info", [this](Text name, Text role, const Value& type) {
-    channel(name).run_fixed({"set_player_info", record_in(role), {}, type});
+    channel(name).run_fixed({"set_player_info", record_argument(role), {}, type});
   });
   host_.sync_function("exit", [this](Text name) { channel(name).run_fixed({"exit", {}, {}, {}}); });
-  host_.async_function("zuvoze_async_call", [this](const Reply& reply, Text name, Text code, Text params, Text chunk) {
-    channel(name).run_async({code, record_in(params), chunk, {}}, reply);
-  });
+  host_.async_function("zuvoze_async_call",
+                       [this](const Reply& reply, Text name, Text code, Text params, Text chunk) {
+                         channel(name).run_async({code, record_argument(params), chunk, {}}, reply);
+                       });
 }
 
 }  // namespace vuvodez::sandbox

@@ -1,5 +1,6 @@
 #include "sandbox/host/sample_package.h"
 
+#include "sandbox/host/package_service.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 
@@ -33,6 +34,7 @@ void SamplePackage::install() {
 
 // The file is written when it is read, so that it shows every edit of the record.
 void SamplePackage::serve_file() {
+  host_.service<PackageService>();  // Its reader serves every other path.
   host_.define("lread", [this, read_other = host_.function("lread")](Args args) -> Values {
     if (args[0] != meta_path()) return read_other.apply(args);
     if (!file_text_) return {json::encode(file_content())};

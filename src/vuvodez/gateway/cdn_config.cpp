@@ -48,8 +48,10 @@ std::string_view region_rule_of(const Value& route_rule) {
 
 std::string_view service_rule_of(const Value& route_rule, const Value& entry) {
   if (entry[KEY_PLATFORM_DOMAIN].has_text()) return URL_SERVICE_SPLICE_RULE::RULE_FULL_DOMAIN_SPLICE;
-  const bool is_in_domain = route_rule[KEY_RULE_APPEND_SERVICE].or_else(VAL_SERVICE_IN_DOMAIN) == VAL_SERVICE_IN_DOMAIN;
-  return is_in_domain ? URL_SERVICE_SPLICE_RULE::RULE_DEFAULT : URL_SERVICE_SPLICE_RULE::RULE_SERVICE_SPLICE_IN_PATH;
+  const bool is_in_domain =
+      route_rule[KEY_RULE_APPEND_SERVICE].or_else(VAL_SERVICE_IN_DOMAIN) == VAL_SERVICE_IN_DOMAIN;
+  return is_in_domain ? URL_SERVICE_SPLICE_RULE::RULE_DEFAULT
+                      : URL_SERVICE_SPLICE_RULE::RULE_SERVICE_SPLICE_IN_PATH;
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ void CdnConfig::init_config(Callback cb) {
     cb(true);
     return;
   }
-  download([this, cb](Args result) {
+  request_quarvel_config([this, cb](Args result) {
     if (result[0].truthy()) return apply_entries(result[1], cb);
     cb.apply(result);
   });
@@ -94,13 +96,14 @@ std::string CdnConfig::get_base_url_for_service(std::string_view service) {
   Config& config = use<Config>();
   std::string prefix = config.get_config(config_key::PRODUCT).text();
   const Value region = config.get_config(config_key::REGION);
-  if (region.has_text() && config.get_splice_rules()[RULE_KEY::RULE_REGION] == URL_REGION_SPLICE_RULE::RULE_DEFAULT) {
+  if (region.has_text() &&
+      config.get_splice_rules()[RULE_KEY::RULE_REGION] == URL_REGION_SPLICE_RULE::RULE_DEFAULT) {
     prefix += concat('-', region);
   }
   return concat("https://", to_lower(prefix), '-', service, server_domain_suffix());
 }
 
-void CdnConfig::download(Callback cb) {
+void CdnConfig::request_quarvel_config(Callback cb) {
   const std::string product = to_lower(use<Config>().get_config(config_key::PRODUCT).text());
   const std::string url =
       concat("https://", settings().config_cdn_label, server_domain_suffix(), '/', product, '/', kEntriesKey);
@@ -124,19 +127,19 @@ void CdnConfig::download(Callback cb) {
 
 void CdnConfig::apply_entries(const Value& entries, const Callback& cb) {
   entries_ = entries;
-  const Value region = choose_region();
-  apply_domain_and_rules();
-  apply_white_list();
+  const Value region = check_config_region();
+  check_platform_domain_rule_in_config();
+  check_web_domain_whitelist();
   if (region.truthy() || !use<Config>().get_config(config_key::GLOBAL_QUARVEL_ENABLED).truthy()) {
     cb(true);
     return;
   }
-  const std::string message = "has no default url for region:" + local_area();
+  const std::string message = "has no default url for region:" + check_local_area();
   use<Log>().error(kTag, message);
   cb(false, GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_QUARVEL_URL_INVALID, message);
 }
 
-std::string CdnConfig::local_area() {
+std::string CdnConfig::check_local_area() {
   if (publish_area_.has_text()) return publish_area_.text();
   const Value district = use<Config>().get_config(config_key::DISTRICT);
   if (district.has_text()) return to_lower(district.text());
@@ -144,9 +147,10 @@ std::string CdnConfig::local_area() {
   return std::string(GLOBAL_QUARVEL_CONSTANTS::DEFAULT_QUARVEL_REGION);
 }
 
-// Here, unlike in the choice of the entry, letter case counts: ignoring it would move players to another gateway.
-Value CdnConfig::choose_region() {
-  const std::string area = local_area();
+// Here, unlike in the choice of the entry, letter case counts: ignoring it would move players to another
+// gateway.
+Value CdnConfig::check_config_region() {
+  const std::string area = check_local_area();
   Value region;
   for (const Value& entry : entries_.items()) {
     if (entry[KEY_AREA] == area) {
@@ -166,7 +170,7 @@ Value CdnConfig::choose_region() {
 Value CdnConfig::get_current_cdn_config() {
   if (document_.is_nil() || entries_.empty()) return {};
   const Value region = use<Config>().get_config(config_key::REGION);
-  const Value area = local_area();
+  const Value area = check_local_area();
   Value by_region, by_area, by_default;
   for (const Value& entry : entries_.items()) {
     if (same_name(entry["region"], region)) by_region = entry;
@@ -183,7 +187,7 @@ Value CdnConfig::get_current_chat_config() {
   return entry[KEY_CHAT_CONFIG];
 }
 
-void CdnConfig::apply_domain_and_rules() {
+void CdnConfig::check_platform_domain_rule_in_config() {
   const Value entry = get_current_cdn_config();
   if (entry.is_nil()) return;
   const Value route_rule = document_[KEY_URL_SPLICE_RULES];
@@ -196,13 +200,14 @@ void CdnConfig::apply_domain_and_rules() {
   config.update_vuvodez_service();
 }
 
-void CdnConfig::apply_white_list() {
+void CdnConfig::check_web_domain_whitelist() {
   for (const std::string& host : texts_of(get_current_cdn_config()["domain_whitelist"])) {
     use<WebConfig>().add_injection_host(host);
   }
 }
 
-// Installs the document as if it had been downloaded, and logs how the outcome compares with the expected one.
+// Installs the document as if it had been downloaded, and logs how the outcome compares with the expected
+// one.
 void CdnConfig::test_config(std::string_view text, const Value& expected) {
   const Value document = json::decode(text);
   require(document[kEntriesKey].is_table(), "quarvel-config body parse failed");
@@ -212,20 +217,21 @@ void CdnConfig::test_config(std::string_view text, const Value& expected) {
   document_ = document;
   entries_ = document[kEntriesKey];
   publish_area_ = config_or_meta(config_key::PUBLISH_AREA);
-  choose_region();
-  apply_domain_and_rules();
+  check_config_region();
+  check_platform_domain_rule_in_config();
 
   const Field in_force[] = {{"region", config.get_config(config_key::REGION)},
                             {"publish_area", publish_area_},
                             {"local_region", config.get_config(config_key::LOCAL_QUARVEL_REGION)},
-                            {"local_area", local_area()},
+                            {"local_area", check_local_area()},
                             {"current_domain", config.get_domain()},
                             {"service_rule", config.get_splice_rules()[RULE_KEY::RULE_SERVICE]},
                             {"region_rule", config.get_splice_rules()[RULE_KEY::RULE_REGION]}};
   const Value report = map();
   for (const Field& now : in_force) {
     const Value wanted = expected[now.key];
-    report.set(now.key, map({{"result", wanted == now.value}, {"msg", concat("expect:", wanted, ", now:", now.value)}}));
+    report.set(now.key, map({{"result", wanted == now.value},
+                             {"msg", concat("expect:", wanted, ", now:", now.value)}}));
   }
   use<Log>().debug(kTag, report);
 }
@@ -245,12 +251,14 @@ void CdnConfig::describe(Exports& exports) {
     return {};
   });
   exports.function("test_config", &CdnConfig::test_config);
-  exports.function("request_quarvel_config_for_unittest", &CdnConfig::download);
-  exports.constant("CONFIG_KEY", map({VUVODEZ_NAMED(KEY_PLATFORM_DOMAIN), VUVODEZ_NAMED(KEY_CHAT_CONFIG),
-                                      VUVODEZ_NAMED(KEY_HOST), VUVODEZ_NAMED(KEY_CHAT_PORTS), VUVODEZ_NAMED(KEY_AREA),
-                                      VUVODEZ_NAMED(KEY_URL_SPLICE_RULES), VUVODEZ_NAMED(KEY_RULE_APPEND_REGION),
-                                      VUVODEZ_NAMED(KEY_RULE_APPEND_SERVICE)}));
-  exports.constant("CONFIG_VAL", map({VUVODEZ_NAMED(VAL_SERVICE_IN_DOMAIN), VUVODEZ_NAMED(VAL_SERVICE_IN_PATH)}));
+  exports.function("request_quarvel_config_for_unittest", &CdnConfig::request_quarvel_config);
+  exports.constant(
+      "CONFIG_KEY",
+      map({VUVODEZ_NAMED(KEY_PLATFORM_DOMAIN), VUVODEZ_NAMED(KEY_CHAT_CONFIG), VUVODEZ_NAMED(KEY_HOST),
+           VUVODEZ_NAMED(KEY_CHAT_PORTS), VUVODEZ_NAMED(KEY_AREA), VUVODEZ_NAMED(KEY_URL_SPLICE_RULES),
+           VUVODEZ_NAMED(KEY_RULE_APPEND_REGION), VUVODEZ_NAMED(KEY_RULE_APPEND_SERVICE)}));
+  exports.constant("CONFIG_VAL",
+                   map({VUVODEZ_NAMED(VAL_SERVICE_IN_DOMAIN), VUVODEZ_NAMED(VAL_SERVICE_IN_PATH)}));
 }
 
 }  // namespace vuvodez

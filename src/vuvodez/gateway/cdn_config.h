@@ -38,12 +38,12 @@ class CdnConfig final : public Module {
 
  private:
   Value config_or_meta(std::string_view key);
-  std::string local_area();
-  void download(Callback cb);
+  std::string check_local_area();
+  void request_quarvel_config(Callback cb);
   void apply_entries(const Value& entries, const Callback& cb);
-  Value choose_region();
-  void apply_domain_and_rules();
-  void apply_white_list();
+  Value check_config_region();
+  void check_platform_domain_rule_in_config();
+  void check_web_domain_whitelist();
   void test_config(std::string_view document, const Value& expected);
 
   Value document_;

@@ -27,16 +27,16 @@ using namespace NAMESPACE;  // NOLINT
 
 constexpr std::string_view kTag = "base#config_center";
 constexpr std::string_view kStartupAction = "mivo_config_center_end";
-constexpr Seconds kPollInterval = 120s;
+constexpr Seconds LOOP_SEC = 120s;
 
-constexpr std::string_view kStartupNamespaces[] = {VUVODEZ_CORE,  VUVODEZ_BIZ,        APM,          NETWORK,
-                                                   USERCENTER_CN, USERCENTER_OVERSEA, LUA_RESOURCE, H5_RESOURCE,
-                                                   VUVODEZ_H5_RESOURCE};
+constexpr std::string_view INIT_NAMESPACES[] = {VUVODEZ_CORE, VUVODEZ_BIZ,   APM,
+                                                NETWORK,      USERCENTER_CN, USERCENTER_OVERSEA,
+                                                LUA_RESOURCE, H5_RESOURCE,   VUVODEZ_H5_RESOURCE};
 // Polled with or without subscribers.
-constexpr std::string_view kResidentNamespaces[] = {VUVODEZ_CORE, VUVODEZ_BIZ};
-constexpr std::string_view kWhiteList[] = {VUVODEZ_CORE,  VUVODEZ_BIZ, APM,           USERCENTER_CN, USERCENTER_OVERSEA,
-                                           LUA_RESOURCE,  H5_RESOURCE, BZ_CUSTOM_RES, BZ_PATCH,      "mivo_cloud_game",
-                                           "mivo_cloud_game_test"};
+constexpr std::string_view LONG_NAMESPACES[] = {VUVODEZ_CORE, VUVODEZ_BIZ};
+constexpr std::string_view kWhiteList[] = {
+    VUVODEZ_CORE, VUVODEZ_BIZ,   APM,      USERCENTER_CN,     USERCENTER_OVERSEA,    LUA_RESOURCE,
+    H5_RESOURCE,  BZ_CUSTOM_RES, BZ_PATCH, "mivo_cloud_game", "mivo_cloud_game_test"};
 
 template <class Items, class Item>
 bool holds(const Items& items, const Item& item) {
@@ -50,7 +50,7 @@ ConfigRequest incremental(std::vector<std::string> names) {
 }  // namespace
 
 ConfigCenter::ConfigCenter(Sdk& sdk)
-    : Module(sdk), startup_(std::begin(kStartupNamespaces), std::end(kStartupNamespaces)) {}
+    : Module(sdk), startup_(std::begin(INIT_NAMESPACES), std::end(INIT_NAMESPACES)) {}
 
 void ConfigCenter::init() {
   if (std::exchange(started_, true)) return;
@@ -79,24 +79,24 @@ void ConfigCenter::fetch_startup_namespaces() {
 }
 
 void ConfigCenter::poll_later() {
-  use<Timer>().once(kPollInterval, [this] {
-    query(incremental(polled_namespaces()), {});
+  use<Timer>().once(LOOP_SEC, [this] {
+    query(incremental(request_namespaces()), {});
     poll_later();
   });
 }
 
-std::vector<std::string> ConfigCenter::polled_namespaces() const {
-  std::vector<std::string> names(std::begin(kResidentNamespaces), std::end(kResidentNamespaces));
-  for (const auto& [name, handlers] : handlers_) {
-    if (!handlers.empty() && !holds(kResidentNamespaces, name)) names.push_back(name);
+std::vector<std::string> ConfigCenter::request_namespaces() const {
+  std::vector<std::string> names(std::begin(LONG_NAMESPACES), std::end(LONG_NAMESPACES));
+  for (const auto& [name, handlers] : dispatcher_) {
+    if (!handlers.empty() && !holds(LONG_NAMESPACES, name)) names.push_back(name);
   }
   return names;
 }
 
 void ConfigCenter::refetch_after_delete() {
-  if (!needs_refetch_) return;
+  if (!need_update_init_namespace_) return;
   query(incremental(startup_), [this](bool succ) {
-    if (succ) needs_refetch_ = false;
+    if (succ) need_update_init_namespace_ = false;
   });
 }
 
@@ -123,18 +123,18 @@ Value ConfigCenter::get_config(std::string_view name) { return deep_copy(record(
 Value ConfigCenter::get_configs() { return deep_copy(use<NamespaceCache>().records()); }
 
 void ConfigCenter::subscribe(std::string_view name, Callback handler) {
-  std::vector<Callback>& handlers = handlers_[std::string(name)];
+  std::vector<Callback>& handlers = dispatcher_[std::string(name)];
   if (!holds(handlers, handler)) handlers.push_back(std::move(handler));
 }
 
 void ConfigCenter::unsubscribe(std::string_view name, const Callback& handler) {
-  const auto found = handlers_.find(name);
-  if (found != handlers_.end()) std::erase(found->second, handler);
+  const auto found = dispatcher_.find(name);
+  if (found != dispatcher_.end()) std::erase(found->second, handler);
 }
 
 void ConfigCenter::notify(std::string_view name, Args args) {
-  const auto found = handlers_.find(name);
-  if (found == handlers_.end()) return;
+  const auto found = dispatcher_.find(name);
+  if (found == dispatcher_.end()) return;
   for (const Callback& handler : std::vector<Callback>(found->second)) {  // A handler may change the list.
     try {
       handler.apply(args);
@@ -149,7 +149,8 @@ void ConfigCenter::query(const ConfigRequest& request, Callback cb) {
   use<ConfigQuery>().send(request, [this, names = request.names, cb](Args result) {
     if (!result[0].truthy()) return cb.apply(result);
     NamespaceCache& cache = use<NamespaceCache>();
-    for (const Value& record : cache.merge(result[1])) notify(record["namespace"].text(), {deep_copy(record)});
+    for (const Value& record : cache.merge(result[1]))
+      notify(record["namespace"].text(), {deep_copy(record)});
 
     Value records = list();
     for (const std::string& name : names) {
@@ -170,7 +171,8 @@ void ConfigCenter::get_configs_from_server(const std::vector<std::string>& names
   query(incremental(names), std::move(cb));
 }
 
-void ConfigCenter::get_configs_with_options(const Value& options, const std::vector<std::string>& names, Callback cb) {
+void ConfigCenter::get_configs_with_options(const Value& options, const std::vector<std::string>& names,
+                                            Callback cb) {
   query({.names = names,
          .update_type = options["update_type"].or_else(CONFIG_CENTER_UPDATE_TYPE::ALL),
          .product_code = options["product_code"],
@@ -180,25 +182,30 @@ void ConfigCenter::get_configs_with_options(const Value& options, const std::vec
 
 void ConfigCenter::delete_config(const std::optional<std::string>& name) {
   use<NamespaceCache>().drop(name);
-  needs_refetch_ = true;
+  need_update_init_namespace_ = true;
 }
 
 void ConfigCenter::delete_with_new_product(const Value& new_product, const std::optional<std::string>& name) {
   const Value product = use<Config>().get_config(config_key::PRODUCT);
-  const bool stays = new_product.is_text() && product.is_text() && equals_ignoring_case(new_product.text(), product.text());
+  const bool stays =
+      new_product.is_text() && product.is_text() && equals_ignoring_case(new_product.text(), product.text());
   if (!stays) delete_config(name);
 }
 
 void ConfigCenter::set_env(const Value& env) { use<ConfigQuery>().env_override = env; }
 Value ConfigCenter::get_env() { return use<ConfigQuery>().env(); }
 void ConfigCenter::set_url_base(const Value& url_base) { use<ConfigQuery>().url_base_override = url_base; }
-void ConfigCenter::set_prioritized_base_urls(const Value& urls) { use<ConfigQuery>().prioritized_base_urls = urls; }
+void ConfigCenter::set_prioritized_base_urls(const Value& urls) {
+  use<ConfigQuery>().prioritized_base_urls = urls;
+}
 
 void ConfigCenter::set_ex_info(std::string_view name, const Value& info) {
   if (info.is_table()) use<ConfigContext>().ex_infos().set(name, info);
 }
 
-Value ConfigCenter::get_ex_info(std::string_view name) { return deep_copy(use<ConfigContext>().ex_infos()[name]); }
+Value ConfigCenter::get_ex_info(std::string_view name) {
+  return deep_copy(use<ConfigContext>().ex_infos()[name]);
+}
 Value ConfigCenter::get_ex_infos() { return deep_copy(use<ConfigContext>().ex_infos()); }
 Value ConfigCenter::role_info() { return table_or_empty(deep_copy(use<ConfigContext>().role())); }
 Value ConfigCenter::acc_info() { return table_or_empty(deep_copy(use<ConfigContext>().account())); }
@@ -215,7 +222,8 @@ void ConfigCenter::describe(Exports& exports) {
   by_name("add_init_namespace", [this](std::string_view name) { add_init_namespace(name); });
   by_name("get_config", [this](std::string_view name) { return get_config(name); });
   by_name("subscribe", [this](std::string_view name, const Callback& handler) { subscribe(name, handler); });
-  by_name("unsubscribe", [this](std::string_view name, const Callback& handler) { unsubscribe(name, handler); });
+  by_name("unsubscribe",
+          [this](std::string_view name, const Callback& handler) { unsubscribe(name, handler); });
   by_name("_debug_publish", [this](std::string_view name, Args args) { notify(name, args); });
   by_name("set_ex_info", [this](std::string_view name, const Value& info) { set_ex_info(name, info); });
   by_name("get_ex_info", [this](std::string_view name) { return get_ex_info(name); });
@@ -244,13 +252,14 @@ void ConfigCenter::describe(Exports& exports) {
 void ConfigCenter::describe_constants(Exports& exports) {
   using namespace CONFIG_CENTER_UPDATE_TYPE;  // NOLINT
   using namespace ENV;                        // NOLINT
-  exports.constant("NAMESPACE",
-                   map({VUVODEZ_NAMED(VUVODEZ_CORE), VUVODEZ_NAMED(VUVODEZ_BIZ), VUVODEZ_NAMED(APM),
-                        VUVODEZ_NAMED(NETWORK), VUVODEZ_NAMED(USERCENTER_CN), VUVODEZ_NAMED(USERCENTER_OVERSEA),
-                        VUVODEZ_NAMED(LUA_RESOURCE), VUVODEZ_NAMED(H5_RESOURCE), VUVODEZ_NAMED(MARKET_H5_RESOURCE),
-                        VUVODEZ_NAMED(VUVODEZ_H5_RESOURCE), VUVODEZ_NAMED(GAME_RES), VUVODEZ_NAMED(PREDOWNLOAD),
-                        VUVODEZ_NAMED(BZ_CUSTOM_RES), VUVODEZ_NAMED(BZ_CONFIG), VUVODEZ_NAMED(BZ_BOOT),
-                        VUVODEZ_NAMED(BZ_PATCH)}));
+  exports.constant(
+      "NAMESPACE",
+      map({VUVODEZ_NAMED(VUVODEZ_CORE), VUVODEZ_NAMED(VUVODEZ_BIZ), VUVODEZ_NAMED(APM),
+           VUVODEZ_NAMED(NETWORK), VUVODEZ_NAMED(USERCENTER_CN), VUVODEZ_NAMED(USERCENTER_OVERSEA),
+           VUVODEZ_NAMED(LUA_RESOURCE), VUVODEZ_NAMED(H5_RESOURCE), VUVODEZ_NAMED(MARKET_H5_RESOURCE),
+           VUVODEZ_NAMED(VUVODEZ_H5_RESOURCE), VUVODEZ_NAMED(GAME_RES), VUVODEZ_NAMED(PREDOWNLOAD),
+           VUVODEZ_NAMED(BZ_CUSTOM_RES), VUVODEZ_NAMED(BZ_CONFIG), VUVODEZ_NAMED(BZ_BOOT),
+           VUVODEZ_NAMED(BZ_PATCH)}));
   exports.constant("CONFIG_CENTER_UPDATE_TYPE", map({VUVODEZ_NAMED(ALL), VUVODEZ_NAMED(INC)}));
   exports.constant("ENV", map({VUVODEZ_NAMED(DEBUG), VUVODEZ_NAMED(RELEASE), VUVODEZ_NAMED(PRE_RELEASE)}));
   exports.constant("SERVICE", map({{"GET_CONFIG_QUERY", ConfigQuery::kService}}));

@@ -104,17 +104,17 @@ class ConfigCenter final : public Module {
   void notify(std::string_view name, Args args);
   void fetch_startup_namespaces();
   void poll_later();
-  std::vector<std::string> polled_namespaces() const;
+  std::vector<std::string> request_namespaces() const;
   void refetch_after_delete();
   void check_product_code();
   void update_cutout(const Value& record);
   void describe_constants(Exports& exports);
 
-  std::map<std::string, std::vector<Callback>, std::less<>> handlers_;
+  std::map<std::string, std::vector<Callback>, std::less<>> dispatcher_;
   std::vector<std::string> startup_;
   bool started_ = false;
   bool is_data_inited_ = false;
-  bool needs_refetch_ = false;
+  bool need_update_init_namespace_ = false;
 };
 
 }  // namespace vuvodez

@@ -1,7 +1,7 @@
 // The multi-SDK bridge over host functions called by name: iOS, and the subset that Windows has.
-#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/json_text.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/package_meta_file.h"
@@ -11,12 +11,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kSuccessStatus = "0";
-
-std::string encoded(const Value& params) {
-  std::optional<std::string> text = json::encode(params);
-  require(text.has_value(), "params cannot be written as JSON");
-  return std::move(*text);
-}
 
 std::string_view pay_failure_message(std::string_view status) {
   if (status == "1") return "PAY_FAILED";
@@ -30,13 +24,15 @@ class NamedCallsZuvoze : public Zuvoze {
  protected:
   HostCalls& calls() const { return use<HostCalls>(); }
 
-  void send_cast(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
-    calls().sync_call("zuvoze_cast", channel, code, encoded(params), chunk.or_else(""));
+  void send_cast(std::string_view channel, std::string_view code, const Value& params,
+                 const Value& chunk) override {
+    calls().sync_call("zuvoze_cast", channel, code, json_text(params), chunk.or_else(""));
   }
 
-  Value send_sync(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
+  Value send_sync(std::string_view channel, std::string_view code, const Value& params,
+                  const Value& chunk) override {
     return json::decode_if_text(
-        calls().sync_call("zuvoze_sync_call", channel, code, encoded(params), chunk.or_else("")));
+        calls().sync_call("zuvoze_sync_call", channel, code, json_text(params), chunk.or_else("")));
   }
 
   Value ask_sdk_infos() override { return json::decode_if_text(calls().sync_call("get_sdk_infos")); }
@@ -59,32 +55,30 @@ class IosZuvoze final : public NamedCallsZuvoze {
   }
 
   void set_player_info(std::string_view channel, const Value& role, const Value& type) override {
-    calls().sync_call("zuvoze_set_player_info", channel, encoded(table_or_empty(role)), type);
+    calls().sync_call("zuvoze_set_player_info", channel, json_text(role), type);
   }
 
  private:
   void send_init(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_init", channel, encoded(params));
+    calls().sync_call("zuvoze_init", channel, json_text(params));
   }
 
   void send_login(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_login", channel, encoded(params));
+    calls().sync_call("zuvoze_login", channel, json_text(params));
   }
 
   void send_logout(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_logout", channel, encoded(params));
+    calls().sync_call("zuvoze_logout", channel, json_text(params));
   }
 
   void send_pay(std::string_view channel, const Value& order_id, const Value& params) override {
-    calls().sync_call("zuvoze_pay", channel, order_id, encoded(params));
+    calls().sync_call("zuvoze_pay", channel, order_id, json_text(params));
   }
 
   void send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
                   Callback on_reply) override {
-    const Callback decode_reply = [on_reply](const Value& text, const Value& reply_chunk) {
-      on_reply(json::decode_if_text(text), reply_chunk);
-    };
-    calls().async_call("zuvoze_async_call", decode_reply, channel, code, encoded(params), chunk.or_else(""));
+    calls().async_call("zuvoze_async_call", decoding(std::move(on_reply)), channel, code, json_text(params),
+                       chunk.or_else(""));
   }
 
   Value ask_sdk_infos() override {
@@ -116,7 +110,8 @@ class IosZuvoze final : public NamedCallsZuvoze {
   // A success whose body cannot be read names no account, and so counts as a failure.
   void on_login_report(std::string_view channel, bool succ, const Value& body) {
     if (!succ || !body.is_table()) {
-      return on_login(channel, false, map({{"code", body["code"]}, {"msg", body["msg"]}}), body["ext_params"]);
+      return on_login(channel, false, map({{"code", body["code"]}, {"msg", body["msg"]}}),
+                      body["ext_params"]);
     }
     const Value info = map({{"channel", body["channel"]},
                             {"channel_product_code", body["channel_product_code"]},
@@ -143,7 +138,8 @@ class WindowsZuvoze final : public NamedCallsZuvoze {
  private:
   void send_init(std::string_view channel, const Value&) override {
     const Value launch_args = json::decode_if_text(calls().sync_call("sdkinfo"))["init_args"];
-    if (launch_args.truthy()) use<Config>().set_config(config_key::INIT_ARGS, json::decode_if_text(launch_args));
+    if (launch_args.truthy())
+      use<Config>().set_config(config_key::INIT_ARGS, json::decode_if_text(launch_args));
     on_init(channel, true, "");
   }
 
