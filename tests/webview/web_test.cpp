@@ -1,0 +1,115 @@
+#include "vuvodez/webview/web.h"
+
+#include "tests/webview/web_fixture.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/web_config.h"
+
+namespace vuvodez::test {
+namespace {
+
+class WebPagesTest : public WebTest {
+ protected:
+  Web& web() { return use<Web>(); }
+};
+VUVODEZ_ON_EVERY_OS(WebPagesTest);
+
+TEST_P(WebPagesTest, AListedPageGetsTheSessionAsItIsWhenItShowsAndNoLogLineDoes) {
+  game().init();
+  use<Log>().open_log(true);
+  web().open_webview(listed("early"));
+  call("vuvodez", "open_webview",
+       {"https://shop.partner.test/", list({".partner.test"}), map({{"tab", 2}}), "portrait"});
+  EXPECT_EQ(show(Page(*this).startup_data()["tokens"]),
+            R"({"mivo_token":"","player_token":"","player_token_secret":"","ptoken":""})");
+
+  game().enter();
+  Page(*this).close();
+  wait(1s);
+  const Page page(*this);
+  const Value data = page.startup_data();
+  EXPECT_TRUE(
+      includes(data, R"({"init_params":{"tab":2},"common_params":{"player_info":{"player_id":"7001"}}})"));
+  EXPECT_TRUE(
+      includes(page->option(), R"({"screen_orientation":"portrait","compactMode":true,"transparent":true})"));
+  EXPECT_EQ(data["tokens"]["mivo_token"], use<Gateway>().user_info()["token"]);
+  for (std::string_view name : {"mivo_token", "player_token", "player_token_secret"}) {
+    ASSERT_TRUE(data["tokens"][name].has_text()) << name;
+    EXPECT_EQ(logged(data["tokens"][name].text()), 0) << name;
+  }
+}
+
+TEST_P(WebPagesTest, AnUnlistedPageGetsNeitherTokensNorTheBridge) {
+  const Spy heard;
+  web().open_webview("https://evil.test/?m.example.com", list({""}), Value(), Value(), heard);
+  Page page(*this);
+  EXPECT_FALSE(page->injection().has(""));
+  EXPECT_TRUE(page.startup_data().is_nil());
+  EXPECT_EQ(page.sync_call("vuvodez_quarvel", "user_info").count(), 0u);
+  EXPECT_EQ(heard.count(), 0u);
+}
+
+TEST_P(WebPagesTest, OpensNothingWithoutAnAddress) {
+  web().open_webview("");
+  call("vuvodez_web", "open_webview_with_options");
+  EXPECT_EQ(opened_urls(*this), Urls{});
+}
+
+TEST_P(WebPagesTest, TheCallerHearsThePageAndCanAnswerIt) {
+  const Spy heard;
+  web().open_webview_with_options(listed("a"), {}, {}, {}, heard);
+  Page page(*this);
+  const Page::Answers answers = page.post(R"({"type":"ask"})");
+  heard.only()[0]["callback"].callback()(R"({"ok":1})");
+  EXPECT_EQ(show(answers.all()), R"([{"ok":1}])");
+
+  page->post(map({{"type", "tell"}}));
+  settle();
+  EXPECT_EQ(show(heard.last()[0]), R"({"args":{"type":"tell"}})");
+}
+
+TEST_P(WebPagesTest, APageKeepsItsMessagesWhenAWindowBesideItCloses) {
+  const Spy page_heard, page_closed, window_heard, window_closed;
+  web().open_webview_with_options(listed("page"), {}, {}, {}, page_heard, page_closed);
+  Page page(*this);
+  web().open_webview_with_options(listed("window"), {}, {},
+                                  map({{"nonmodal_window", true}, {"webview_id", "w"}}), window_heard,
+                                  window_closed);
+  Page window(*this);
+  window.post("{}");
+  window.close();
+  page.post("{}");
+  EXPECT_EQ(page_heard.count(), 1u);
+  EXPECT_EQ(window_heard.count(), 1u);
+  EXPECT_EQ(page_closed.count(), 0u);
+  EXPECT_EQ(window_closed.count(), 1u);
+}
+
+class WebConfigTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(WebConfigTest, DefaultsFillOnlyWhatIsAbsent) {
+  EXPECT_EQ(show(use<Web>().get_fill_default_options(parse(R"({"compactMode":false,"closeEventData":""})"))),
+            R"({"closeEventData":"","compactMode":false,"use_cutout":false,"use_fragment":true})");
+}
+
+TEST_F(WebConfigTest, TheWhiteListFollowsTheCallersHostsWithoutDuplicates) {
+  call("vuvodez_web", "add_injection_hosts", {list({".cdn.test", ".example.com", ""})});
+  call("vuvodez_web", "remove_inject_host", {".label.example.com"});
+  const Value hosts = list({".mine.test", ".example.com"});
+  use<WebConfig>().merge_hosts(hosts);
+  EXPECT_EQ(texts_of(hosts), (Urls{".mine.test", ".example.com", ".platform.example.com",
+                                   ".internal.example.com", ".cdn.test"}));
+}
+
+TEST(InjectionKey, NeverCoversMoreThanTheHostsOwnDomain) {
+  EXPECT_EQ(injection_key_of("m-1.example.com"), ".example.com");
+  EXPECT_EQ(injection_key_of("a.b.example.com"), ".b.example.com");
+  for (std::string host :
+       {"example.com", "example.com.", "localhost", "10.0.0.1", "[::1]", "a_b.example.com"}) {
+    EXPECT_EQ(injection_key_of(host), host);
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test
