@@ -29,7 +29,7 @@ constexpr int64_t kHighestNonce = 100'000'000;
 constexpr int kPathVersion = 1, kAccountVersion = 2, kSaltedVersion = 3;
 
 // The signed headers, a line each, in ascending order of their lower-case names.
-std::string sign_encode_header(const Header& headers, std::string_view token_header = kSignedPrefix) {
+std::string sign_encode_header(const Header& headers, std::optional<std::string_view> token_header = {}) {
   if (headers.empty()) return "\n";
   std::map<std::string, Value> lines;
   for (const auto& [key, value] : headers.to_value().entries()) {

@@ -1,7 +1,7 @@
 #include "vuvodez/log/log_archive.h"
 
 #include "vuvodez/core/text.h"
-#include "vuvodez/libs/host_reader.h"
+#include "vuvodez/platform/file_system.h"
 
 namespace vuvodez {
 
@@ -10,7 +10,7 @@ LogArchive read_log_archive(Sdk& sdk, std::string_view path, double max_size,
   if (!path.ends_with(".zip")) {
     return {.refusal = format_text("file_path_name is not a zip file, file_path_name = '%s'", {path})};
   }
-  const Value bytes = read_through_host(sdk, path);
+  const Value bytes = sdk.use<FileSystem>().readfile_fullpath(path);
   if (bytes.is_nil()) return {.refusal = format_text("file no found. file_path_name = '%s'", {path})};
 
   const size_t size = bytes.text().size();

@@ -8,8 +8,8 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
-#include "vuvodez/libs/host_reader.h"
 #include "vuvodez/libs/http_client.h"
+#include "vuvodez/platform/file_system.h"
 
 namespace vuvodez {
 namespace {
@@ -77,7 +77,8 @@ void describe_input_types(Exports& exports) {
 
 void Oss::upload_file(const Value& file, const Value& file_type, const Value& media_type, const Value& policy,
                       Callback cb) {
-  const Value bytes = file_type == INPUT_TYPE::PATH ? read_through_host(sdk(), file.text()) : file;
+  const Value bytes =
+      file_type == INPUT_TYPE::PATH ? Value(use<FileSystem>().readfile_fullpath(file.text())) : file;
   if (!bytes.is_text() || !media_type.is_text() || !policy["host"].has_text()) {
     cb(false, -1, "input params is invalid");
     return;

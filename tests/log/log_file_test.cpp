@@ -1,0 +1,154 @@
+#include "vuvodez/log/log_file.h"
+
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/log_collector_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/log_file_service.h"
+#include "sandbox/host/sample_package.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+class LogFileTest : public GameTest {
+ protected:
+  LogFileService& files() { return host().service<LogFileService>(); }
+  const std::vector<LogCollectorService::Upload>& uploads() {
+    return backend().service<LogCollectorService>().uploads();
+  }
+
+  std::string write_file(std::string_view name, std::string_view content = "lines") {
+    disk::write(files().path_of(name), content);
+    return files().path_of(name);
+  }
+
+  void turn_debug_mode_on() {
+    files().is_debugable = true;
+    disk::write(host().service<FileService>().files_dir() + "/vuvodez.debug", "");
+  }
+
+  Values send_to_ingester(const Value& name) {
+    const Spy answer;
+    use<LogFile>().upload_log_to_dorix("https://apm.example.com/v1/files",
+                                       parse(R"({"form_header":{"app":"a"}})"), files().path_of(name.text()),
+                                       name, map({{"delete_after_upload", true}}), answer);
+    settle();
+    return answer.only();
+  }
+};
+VUVODEZ_ON_MOBILE(LogFileTest);
+
+TEST_P(LogFileTest, TheCurrentFileIsRolledOnceItIsTooLarge) {
+  constexpr size_t kLimit = 2 * 1024 * 1024;
+  turn_debug_mode_on();
+  use<LogFile>().init();
+  use<LogFile>().init();
+  EXPECT_EQ(logged("already inited"), 1);
+
+  const std::string first = files().current_name();
+  write_file(first, std::string(kLimit, 'x'));
+  wait(121s);
+  EXPECT_EQ(files().current_name(), first);
+  write_file(first, std::string(kLimit + 1, 'x'));
+  wait(120s);
+  EXPECT_NE(files().current_name(), first);
+}
+
+TEST_P(LogFileTest, NoCheckRunsWhenTheLogWasClosedAtTheStart) {
+  use<LogFile>().init();
+  use<Log>().open_log(true);
+  wait(300s);
+  EXPECT_TRUE(host().calls(os() == Os::kAndroid ? "GET_CURRENT_LOG_FILE" : "get_current_log_file").empty());
+}
+
+TEST_P(LogFileTest, TheCachedRemoteSwitchOpensTheLogAtTheNextStart) {
+  backend().service<ConfigCenterService>().publish("vuvodez_core", parse(R"({"elog":{"is_save":true}})"));
+  game().init();
+  game().restart();
+  game().configure();
+  ASSERT_FALSE(use<Log>().is_log_open());
+  use<LogFile>().init();
+  EXPECT_TRUE(use<Log>().is_log_open());
+}
+
+TEST_P(LogFileTest, TenFilesGoUpASecondApartAndRefusedOnesStay) {
+  game().acquire();
+  for (int i = 10; i < 22; ++i) write_file(concat("2001-01-", i, ".log"));
+  backend().script("/client_api/upload_log", Response::failure(500));
+  backend().script("/client_api/upload_log", Response::json(map({{"code", 5}})));
+  const std::string current = files().current_name();
+
+  const Spy answer;
+  call("vuvodez_log_file", "upload_all_logs", {answer});
+  wait(3.5s);
+  EXPECT_NE(files().current_name(), current);
+  EXPECT_EQ(backend().requests("/client_api/upload_log").size(), 3u);
+  EXPECT_EQ(answer.count(), 0u);
+  wait(7s);
+
+  EXPECT_EQ(show(answer.only()), R"([true,{"finish_count":10,"suc_count":8}])");
+  EXPECT_EQ(disk::listing(files().path_of(""), false).size(), 6u);  // Two with their zips, and two not tried.
+  EXPECT_TRUE(disk::exists(files().path_of("2001-01-11.log")));
+  ASSERT_EQ(uploads().size(), 8u);
+  EXPECT_TRUE(uploads()[0].bytes.starts_with("PK"));
+  EXPECT_TRUE(
+      includes(uploads()[0].record["ext"],
+               R"({"from_info":"mivo.sdk","log_package_index":3,"account_info":{"accountId":"10001"}})"));
+  EXPECT_NE(uploads()[0].record["ext"]["log_package_id"], uploads()[1].record["ext"]["log_package_id"]);
+}
+
+TEST_P(LogFileTest, SavedLinesGoUpWithTodaysFiles) {
+  game().configure();
+  write_file("2001-01-01.log");
+  const Spy nothing_yet, answer;
+  use<LogFile>().upload_files_today(nothing_yet);
+  settle();
+  EXPECT_EQ(show(nothing_yet.only()), R"([true,{"finish_count":0,"suc_count":0}])");
+
+  use<Log>().open_log_with_config(map({{"is_save", true}}));
+  use<Log>().info("base#game", "a line");
+  use<LogFile>().upload_files_today(answer);
+  wait(2s);
+  EXPECT_EQ(show(answer.only()), R"([true,{"finish_count":1,"suc_count":1}])");
+}
+
+TEST_P(LogFileTest, BadNamesAndPathsHarmNothing) {
+  const std::string outside = write_file("../save.dat"), kept = write_file("kept.log");
+  for (const char* name : {"../save.dat", "", "."}) use<LogFile>().del_log_file(name);
+  EXPECT_TRUE(disk::exists(outside) && disk::exists(kept));
+
+  for (const std::string& path : {std::string(), files().path_of("missing.log")}) {
+    const Spy answer;
+    use<LogFile>().compress_log_file(path, "missing.log", 2, answer);
+    settle();
+    EXPECT_EQ(show(answer.only()), R"([false,-1,"compress_log_file fail, index:2"])");
+  }
+}
+
+TEST_P(LogFileTest, TheIngesterGetsARawFileThatIsNoLongerWritten) {
+  EXPECT_EQ(send_to_ingester("a.log")[1], DORIX_ERROR::CODE_NOT_SUPPORT);
+  restart();
+  host().service<SamplePackage>().add_sdk("APM");
+  game().configure();
+  EXPECT_EQ(send_to_ingester({})[1], DORIX_ERROR::CODE_ERROR_PARAMS);
+
+  const std::string current = files().current_name();
+  const std::string older = write_file("older.log"), path = write_file(current, "raw");
+  backend().script(LogCollectorService::kIngesterPath, Response::text("busy", 503));
+  EXPECT_EQ(show(send_to_ingester("older.log")), R"([false,503,"busy"])");
+  EXPECT_TRUE(disk::exists(older));
+  EXPECT_EQ(files().current_name(), current);
+
+  EXPECT_EQ(send_to_ingester(current)[1]["log_file_path"], path);
+  EXPECT_NE(files().current_name(), current);
+  EXPECT_FALSE(disk::exists(path));
+  EXPECT_EQ(uploads().at(0).bytes, "raw");
+  EXPECT_EQ(show(uploads().at(0).record), R"({"app":"a"})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
