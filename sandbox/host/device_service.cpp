@@ -64,6 +64,10 @@ void DeviceService::install() {
   }
 }
 
+void DeviceService::offer_text(std::string_view function, const std::string& field) {
+  host_.sync_function(function, [&field] { return field; });
+}
+
 void DeviceService::on_restart() { watches_network_ = watches_mute_ = watches_cpu_ = false; }
 
 void DeviceService::change_network(int type) {

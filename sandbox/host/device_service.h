@@ -76,6 +76,8 @@ class DeviceService final : public HostService {
   void install_ios_hardware();
   void install_windows_identity();
   void install_windows_hardware();
+  // A host function that answers a field of the profile as it is at the time.
+  void offer_text(std::string_view function, const std::string& field);
 
   Value android_static_list() const;
   Value sdk_version(std::string_view name) const;

@@ -6,21 +6,18 @@
 namespace vuvodez::sandbox {
 
 void DeviceService::install_ios_identity() {
-  const auto text = [this](std::string_view name, const std::string& field) {
-    host_.sync_function(name, [&field] { return field; });
-  };
-  text("sysinfo_pzdid", profile_.pzdid);
-  text("sysinfo_idfa", profile_.advertising_id);
-  text("sysinfo_idfv", profile_.install_id);
-  text("sysinfo_app_name", profile_.app_name);
-  text("sysinfo_app_version_name", profile_.app_version);
-  text("sysinfo_bundleid", profile_.package_name);
-  text("sysinfo_model", profile_.model);
-  text("sysinfo_os_version", profile_.os_version);
-  text("sysinfo_country", profile_.country);
-  text("sysinfo_time_zone", profile_.time_zone);
-  text("_sysinfo_get_user_agent", profile_.user_agent);
-  text("_sysinfo_get_user_agent_jf", profile_.user_agent);
+  offer_text("sysinfo_pzdid", profile_.pzdid);
+  offer_text("sysinfo_idfa", profile_.advertising_id);
+  offer_text("sysinfo_idfv", profile_.install_id);
+  offer_text("sysinfo_app_name", profile_.app_name);
+  offer_text("sysinfo_app_version_name", profile_.app_version);
+  offer_text("sysinfo_bundleid", profile_.package_name);
+  offer_text("sysinfo_model", profile_.model);
+  offer_text("sysinfo_os_version", profile_.os_version);
+  offer_text("sysinfo_country", profile_.country);
+  offer_text("sysinfo_time_zone", profile_.time_zone);
+  offer_text("_sysinfo_get_user_agent", profile_.user_agent);
+  offer_text("_sysinfo_get_user_agent_jf", profile_.user_agent);
 
   host_.sync_function("sysinfo_app_version_code", [this] { return to_text(profile_.app_version_code); });
   host_.sync_function("sysinfo_apple_languages", [this] {

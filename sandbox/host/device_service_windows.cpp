@@ -16,15 +16,12 @@ void probe(SandboxHost& host, std::string_view name, Getter answer) {
 }  // namespace
 
 void DeviceService::install_windows_identity() {
-  const auto text = [this](std::string_view name, const std::string& field) {
-    host_.sync_function(name, [&field] { return field; });
-  };
-  text("sysinfo_idfa", profile_.pzdid);
-  text("sysinfo_os_version", profile_.os_version);
-  text("sysinfo_time_zone", profile_.time_zone);
-  text("sysinfo_country", profile_.country);
-  text("sysinfo_language", profile_.language);
-  text("sysinfo_app_version_name", profile_.app_version);
+  offer_text("sysinfo_idfa", profile_.pzdid);
+  offer_text("sysinfo_os_version", profile_.os_version);
+  offer_text("sysinfo_time_zone", profile_.time_zone);
+  offer_text("sysinfo_country", profile_.country);
+  offer_text("sysinfo_language", profile_.language);
+  offer_text("sysinfo_app_version_name", profile_.app_version);
 
   host_.sync_function("sysinfo_install_time", [] { return 1'600'000'000; });
   host_.sync_function("sysinfo_update_time", [] { return 1'650'000'000; });

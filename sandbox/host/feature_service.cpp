@@ -145,10 +145,11 @@ void FeatureService::finish_scan(Scan scan) {
 }
 
 Value FeatureService::save_to_album(const std::string& path, bool need_delete) {
-  if (!std::filesystem::is_regular_file(path)) return map({{"code", 0}, {"msg", "no such image"}});
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(path, failure)) return map({{"code", 0}, {"msg", "no such image"}});
   std::ifstream image(path, std::ios::binary);
   album_.emplace_back(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
-  if (need_delete) std::filesystem::remove(path);
+  if (need_delete) std::filesystem::remove(path, failure);
   return map({{"code", 1}, {"msg", "saved"}});
 }
 

@@ -90,7 +90,9 @@ void MediaService::stop_play(const Value&, const Reply& reply) {
 
 void MediaService::remove(const Value& request, const Reply& reply) {
   const std::string path = record_dir() + "/" + file_name(request);
-  reply.json(outcome(std::filesystem::is_regular_file(path) && std::filesystem::remove(path)));
+  std::error_code failure;
+  reply.json(
+      outcome(std::filesystem::is_regular_file(path, failure) && std::filesystem::remove(path, failure)));
 }
 
 void MediaService::end_playback() {

@@ -2,7 +2,7 @@
 
 #include "sandbox/host/app_event_service.h"
 #include "sandbox/host/device_service.h"
-#include "tests/support/fixture.h"
+#include "tests/support/game.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/log.h"
@@ -11,7 +11,7 @@
 namespace vuvodez::test {
 namespace {
 
-class AppEventsTest : public SdkTest {
+class AppEventsTest : public GameTest {
  protected:
   void send(int code, std::string_view payload = "{}") {
     sdk();
@@ -51,6 +51,16 @@ TEST_P(AppEventsTest, PublishesTheLinkOfAProcessThatDiedAtTheNextStartOnly) {
     end_initialisation();
     EXPECT_EQ(links.count(), expected);
   }
+}
+
+TEST_P(AppEventsTest, TheGatewaysOwnInitialisationReleasesTheLinksInOrder) {
+  const Spy links = listen(topic::URL_OPEN);
+  open(R"({"url":"game://one"})");
+  open(R"({"url":"game://two"})");
+  game().init();
+  ASSERT_EQ(links.count(), 2u);
+  EXPECT_EQ(links.calls()[0][0], "game://one");
+  EXPECT_EQ(links.calls()[1][0], "game://two");
 }
 
 TEST_P(AppEventsTest, OnlyIosKnowsUniversalLinksAndTheirDebugSwitch) {

@@ -40,6 +40,8 @@ TEST_P(FeaturesTest, ScansWithoutLoggingTheText) {
   if (on_android()) {
     hardware().cancel_scan();
     EXPECT_EQ(answer_of("qrcode_scan"), R"([false,1,"cancel"])");
+    host().async_command("QRCODE_SCAN", [](const Command&, Reply reply) { reply.values({"rubbish", ""}); });
+    EXPECT_EQ(answer_of("qrcode_scan"), "[false,null,null]");
   } else {
     host().sync_function("sysinfo_ios_app_on_mac", [] { return true; });
     hardware().scan("unseen");
@@ -99,7 +101,8 @@ TEST_P(FeaturesTest, OneListenerHearsShakes) {
   const Spy replaced, listener;
   EXPECT_TRUE(sensor.is_shake_support());
   sensor.set_threshold(500);
-  sensor.set_threshold(0);
+  for (const Value& ignored : {Value(0), Value(), Value("fast")})
+    call("vuvodez", "Sensor.set_threshold", {ignored});
   sensor.register_shake(replaced);
   sensor.register_shake(listener);
   const Value threshold =
@@ -121,6 +124,9 @@ TEST_P(PcFeaturesTest, RefusesWhatAPcLacks) {
             R"([{"code":-99,"msg":"保存失败，不支持windows"}])");
   EXPECT_EQ(answer_of("get_pre_order_items"), R"([false,"windows",-1,"not support"])");
   EXPECT_EQ(answer_of("Permission.check_permission_v3", {map()}), "no answer");
+  for (const char* idle :
+       {"Permission.detect_permission", "Sensor.set_threshold", "Sysinfo.update_screen_scale_ratio"})
+    EXPECT_TRUE(call("vuvodez", idle).empty()) << idle;
   EXPECT_EQ(error_of([&] { features().kill_app(); }), "kill_app 需要实现");
   EXPECT_TRUE(features().switch_to_game());
   host().remove("switch_to_game");

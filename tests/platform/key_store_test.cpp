@@ -57,5 +57,18 @@ TEST_P(KeyStoreTest, PreferencesSayWhenTheyCannotStore) {
   EXPECT_EQ(first.set("1"), os() == Os::kAndroid);
 }
 
+TEST_P(KeyStoreTest, OnlyAPcMovesItsStoreIntoASubDirectory) {
+  KeyStore& store = use<KeyStore>();
+  store.set("key", "outer");
+  store.custom_sub_dir(map());
+  EXPECT_EQ(store.get("key"), "outer");
+  EXPECT_EQ(logged("custom_sub_dir sub_dir_param is invalid"), os() == Os::kWindows ? 1 : 0);
+
+  store.custom_sub_dir(parse(R"({"sub_dir":"cloud"})"));
+  store.set("key", "inner");
+  restart();
+  EXPECT_EQ(use<KeyStore>().get("key"), os() == Os::kWindows ? "outer" : "inner");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

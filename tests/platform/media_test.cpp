@@ -80,6 +80,16 @@ TEST_F(AndroidMediaTest, IgnoresLevelEventsThatAreBrokenOrLate) {
   EXPECT_EQ(show(levels.only()), "[20,10]");
 }
 
+TEST_F(AndroidMediaTest, AStopReplyThatDoesNotDecodeStillCarriesTheClip) {
+  host().async_command("MEDIA_STOP_RECORD", [](const Command&, Reply reply) {
+    reply.values({"rubbish", "clip"});
+  });
+  const Spy stopped;
+  use<Media>().stop_record({}, stopped);
+  settle();
+  EXPECT_EQ(show(stopped.only()), R"([{"bytes":"clip"}])");
+}
+
 TEST_P(MediaTest, PlaysAClipAndTellsOnceWhenItEnds) {
   const Spy started, finished, stopped;
   media().start_play(map({{"format", "auto"}, {"finish_cb", finished}}), started);

@@ -54,7 +54,21 @@ TEST_F(AndroidPermissionTest, ExplainsAndThenAsksOneAtATime) {
 
   EXPECT_EQ(show(request(R"({"held":{},"odd":{}})").only()), "[true]");
   EXPECT_EQ(show(request("{}").only()), "[true]");
-  EXPECT_NE(error_of([&] { request(R"("camera")"); }), "");
+  for (const char* no_map : {R"("camera")", R"(["camera"])"})
+    EXPECT_NE(error_of([&] { request(no_map); }), "") << no_map;
+}
+
+TEST_F(AndroidPermissionTest, TheUsageDialogFillsInOnlyWhatIsMissing) {
+  const Spy refused;
+  permission().show_usage_dialog(parse(R"({"title":"Mine"})"), refused);
+  EXPECT_EQ(show(refused.only()), "[-1]");
+
+  permission().show_usage_dialog(
+      parse(R"({"title":"Mine","style":"plain","permissions":["android.permission.CAMERA"]})"), {});
+  ASSERT_EQ(screen().dialogs().size(), 1u);
+  EXPECT_EQ(show(screen().dialogs()[0].option),
+            R"({"buttons":["确定"],"message":"Scan to log in\n","permissions":["android.permission.CAMERA"],)"
+            R"("style":"orvani","title":"Mine"})");
 }
 
 TEST_F(AndroidPermissionTest, PointsToTheSettingsForWhatIsRefusedForGood) {
@@ -137,6 +151,12 @@ TEST_F(IosPermissionTest, DetectsWithoutAPromptExceptForNotifications) {
   EXPECT_EQ(show(camera.only()), R"([false,{"status":0}])");
   EXPECT_EQ(show(notification.only()), R"([true,{"status":1}])");
   EXPECT_EQ(system().prompts(), Names{"notification"});
+}
+
+TEST_F(IosPermissionTest, HasNoCalendar) {
+  const Spy answer;
+  call("vuvodez_calendar", "add_event", {parse(R"({"event_info":{"title":"Raid"}})"), answer});
+  EXPECT_EQ(show(answer.only()), show(Values{false, CODE_NOT_SUPPORT, "not support calendar"}));
 }
 
 class CalendarTest : public AndroidPermissionTest {

@@ -93,6 +93,19 @@ TEST_P(SysinfoTest, DeviceInfoAnswersOnceWithWhatHasArrived) {
   EXPECT_EQ(show(refused.only()), R"([false,"get type count zero"])");
 }
 
+TEST_P(SysinfoTest, ASilentMemoryProbeOnlyDelaysTheDynamicParameters) {
+  host().hold_replies(os() == Os::kAndroid ? "SYSINFO_MEMORY_V2" : "sysinfo_memory");
+  const Spy answer;
+  ask("async_get_dynamic_params", {answer});
+  wait(2900ms);
+  EXPECT_EQ(answer.count(), 0u);
+  wait(100ms);
+  EXPECT_EQ(answer.count(), 1u);
+  wait(10s);
+  EXPECT_EQ(answer.only()[0]["cpu_total"], 48);
+  EXPECT_FALSE(answer.only()[0].has("mem"));
+}
+
 TEST_P(SysinfoTest, RunTimeIsNeverNegative) {
   const auto run_time = [this] {
     return os() == Os::kWindows ? answer_of("run_time_async")[0]["run_time"].integer_or(-1)
@@ -135,6 +148,7 @@ TEST_F(AndroidSysinfoTest, ASilentHostGivesTheDefaults) {
   EXPECT_EQ(sysinfo().network_current_state(), 0);
   EXPECT_EQ(show(answer_of("get_audio_mute_info")), R"([false,-1,"native error"])");
   EXPECT_EQ(show(answer_of("get_hardware_info")), "[{}]");
+  EXPECT_TRUE(ask("get_hardware_info").empty());
 
   const Spy size;
   sysinfo().content_size(size);
@@ -189,6 +203,15 @@ TEST_F(IosSysinfoTest, PzdidOutlivesTheAppsDataAndIsSharedWithItsGroup) {
   restart();
   EXPECT_EQ(sysinfo().pzdid(), "ios-pzdid-0001");
   EXPECT_EQ(use<KeyStore>().get_group("shared")["pzdid"], "ios-pzdid-0001");
+}
+
+TEST_F(IosSysinfoTest, AnEmptyPzdidLastsForTheProcessOnly) {
+  profile().pzdid = "";
+  EXPECT_EQ(sysinfo().pzdid(), "");
+  profile().pzdid = "late";
+  EXPECT_EQ(sysinfo().pzdid(), "");
+  restart();
+  EXPECT_EQ(sysinfo().pzdid(), "late");
 }
 
 TEST_F(IosSysinfoTest, DerivesLanguageChannelAndUserAgent) {
@@ -280,6 +303,11 @@ TEST_F(PcSysinfoTest, KeepsTheFirstMachineIdThatIsNotEmpty) {
     EXPECT_EQ(sysinfo().device_id(), "first");
   }
   EXPECT_EQ(logged("win idfa:first, is_cache:true"), 1);
+
+  const size_t questions = host().calls("sysinfo_idfa").size();
+  restart();
+  EXPECT_EQ(sysinfo().pzdid(), "first");
+  EXPECT_EQ(host().calls("sysinfo_idfa").size(), questions);
 }
 
 TEST_F(PcSysinfoTest, AnOlderHostGivesTheDefaults) {

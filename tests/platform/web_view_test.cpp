@@ -96,6 +96,11 @@ TEST_P(PcWebViewTest, EmbedsFromNativeSdk220On) {
     versions["VUVODEZ"] = version;
     EXPECT_EQ(view().support_webview(), embeds) << version;
   }
+  versions["VUVODEZ"] = "2.2.0";
+  view().open("https://www.example.com/a");
+  EXPECT_FALSE(page().in_system_browser());
+  EXPECT_NE(use<WebQueue>().current_show_webview(), nullptr);
+
   EXPECT_EQ(call("vuvodez", "disable_embed_webview").first(), true);
   EXPECT_FALSE(view().support_webview());
   view().disable_embed_webview(false);

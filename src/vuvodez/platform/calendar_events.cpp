@@ -63,7 +63,7 @@ void CalendarEvents::query_event_id(const Value& event_info, Callback cb) {
 void CalendarEvents::is_event_exists(const Value& event_info, Callback cb) {
   query_event_id(event_info, [cb](bool found, const Value& data) {
     const Value id = data["event_id"];
-    cb(found && !id.is_nil() && id != "" && id != "0");
+    cb(found && id.truthy() && id != "" && id != "0");
   });
 }
 

@@ -15,15 +15,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr int DEFAULT_MAX_FILESIZE = 5 * 1024 * 1024;
-constexpr int DEFAULT_MAX_DURATION = 180'000;  // Milliseconds.
-constexpr int DEFAULT_SAMPLING_RATE = 16000;
-constexpr int DEFAULT_ENCODING_BIT_RATE = 16000;
-constexpr int DEFAULT_BIT_DEPTH_RATE = 16;
-constexpr int DEFAULT_CHANNEL = 1;
-constexpr int DEFAULT_AMR_NB_ENCODING_BIT_RATE = 12200;
-constexpr int DEFAULT_AMR_WB_ENCODING_BIT_RATE = 18250;
-
 constexpr int kNarrowband = 8000, kWideband = 16000;  // Hz
 constexpr int kLevelPeriod = 200;                     // Milliseconds.
 constexpr int kPcEncodingBitRate = 16;

@@ -13,6 +13,16 @@ namespace vuvodez {
 
 class Media final : public Module {
  public:
+  // What a phone records with where the options are silent. The first two are also upper bounds.
+  static constexpr int DEFAULT_MAX_FILESIZE = 5 * 1024 * 1024;
+  static constexpr int DEFAULT_MAX_DURATION = 180'000;  // Milliseconds.
+  static constexpr int DEFAULT_SAMPLING_RATE = 16000;
+  static constexpr int DEFAULT_ENCODING_BIT_RATE = 16000;
+  static constexpr int DEFAULT_BIT_DEPTH_RATE = 16;
+  static constexpr int DEFAULT_CHANNEL = 1;
+  static constexpr int DEFAULT_AMR_NB_ENCODING_BIT_RATE = 12200;
+  static constexpr int DEFAULT_AMR_WB_ENCODING_BIT_RATE = 18250;
+
   explicit Media(Sdk& sdk);
   void load() override;
 

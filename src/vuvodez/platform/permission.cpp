@@ -1,9 +1,11 @@
 #include "vuvodez/platform/permission.h"
 
+#include <string>
 #include <utility>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/platform/device_dialects.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/runtime/permission_descriptions.h"
@@ -15,9 +17,23 @@ class WindowsPermission final : public Permission {
  public:
   using Permission::Permission;
 
+  // A PC reads no argument, so it misses none.
+  void describe(Exports& exports) override {
+    Permission::describe(exports);
+    for (const char* request : {"detect_permission", "check_permission_v2"}) exports.function(request, [] {});
+  }
+
  private:
   void open_settings(Value ext_param) override {}
 };
+
+// A bare name stands for the built-in texts of that permission.
+Value as_purpose_map(const Value& permissions) {
+  if (!permissions.is_list()) return permissions;
+  Value purposes = map();
+  for (const std::string& name : texts_of(permissions)) purposes.set(name, map());
+  return purposes;
+}
 
 }  // namespace
 
@@ -35,6 +51,7 @@ void Permission::async_get_requested_permissions(Callback cb) { cb(get_requested
 Value Permission::purposes_of(const Value& options) {
   const Value purposes = options["permissions"].or_else(map());
   require(options.or_else(map()).is_table() && purposes.is_table(), "permissions should be a table");
+  require(purposes.is_map() || purposes.empty(), "permissions should map each name to its purpose");
   return purposes;
 }
 
@@ -46,7 +63,7 @@ void Permission::open_usage_dialog(const Value& options, const Value& default_bu
   options.set("style", "orvani");
   if (!options.has("title") || !options.has("message")) {
     const PermissionPrompt prompt =
-        use<PermissionDescriptions>().permission_default_description(options["permissions"]);
+        use<PermissionDescriptions>().permission_default_description(as_purpose_map(options["permissions"]));
     options.set("title", options["title"].or_if_nil(prompt.title));
     options.set("message", options["message"].or_if_nil(prompt.description));
   }

@@ -30,8 +30,8 @@ class Permission : public Module {
   // Android's older request, whose dialogs the host draws. `cb` is {onGrant, onDeny}.
   virtual void checkPermission(const Value& permission_detail, const Value& cb) {}
 
-  // Explains `options.permissions`, filling in whichever of title, message and buttons is missing:
-  // cb(button).
+  // Explains `options.permissions` (a purpose map or a list of names), filling in whichever of title, message
+  // and buttons is missing: cb(button).
   virtual void show_usage_dialog(const Value& options, Callback cb) {}
 
   // The app's permission settings, and its general ones where the host tells them apart.
@@ -50,8 +50,11 @@ class Permission : public Module {
   void describe(Exports& exports) override;
 
  protected:
+  // The button of a guide dialog that leads to the settings.
+  static constexpr int kSettingsButton = 1;
+
   virtual void open_settings(Value ext_param) = 0;
-  // The purpose map of a guided request. One of another shape is an Error: it must not pass for an empty one.
+  // The purpose map of a guided request. One of another shape is an Error: it must not pass for granted.
   static Value purposes_of(const Value& options);
   void open_usage_dialog(const Value& options, const Value& default_buttons, Callback cb);
 };

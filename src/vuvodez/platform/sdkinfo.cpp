@@ -12,7 +12,9 @@ Value Sdkinfo::getSDKVersionName(std::string_view name) {
 }
 
 void Sdkinfo::describe(Exports& exports) {
-  exports.function("getSDKVersionName", &Sdkinfo::getSDKVersionName);
+  exports.function("getSDKVersionName", [this](const Value& name) {
+    return name.is_text() ? getSDKVersionName(name.text()) : Value();
+  });
 }
 
 }  // namespace vuvodez

@@ -25,15 +25,15 @@ void Sensor::load() {
 void Sensor::set_threshold(double milliseconds) {
   if (!(milliseconds > 0)) return;
   threshold_ = milliseconds;
-  tell_host("ACT_SENSOR_SET_THRESHOLD", "set_threshold");
+  send_threshold("ACT_SENSOR_SET_THRESHOLD", "set_threshold");
 }
 
 void Sensor::listen(Callback listener) {
   listener_ = std::move(listener);
-  tell_host("ACT_SENSOR_SHAKE_REGISTER", "register_shake");
+  send_threshold("ACT_SENSOR_SHAKE_REGISTER", "register_shake");
 }
 
-void Sensor::tell_host(std::string_view command, std::string_view function) {
+void Sensor::send_threshold(std::string_view command, std::string_view function) {
   if (on_android()) use<HostCalls>().sync_command(command, map({{"value", threshold_}}));
   if (on_ios()) use<HostCalls>().sync_call(function, threshold_);
 }
@@ -61,9 +61,9 @@ void Sensor::on_shake(const Value& event) {
 
 void Sensor::describe(Exports& exports) {
   exports.constant("SHAKE_EVENT",
-                   map({{"BEGIN", "SHAKE_BEGIN"}, {"END", "SHAKE_END"}, {"CANCEL", "SHAKE_CANCEL"}}));
-  if (!on_windows()) exports.variable("TimeThreshold", [this] { return threshold_; });
-  exports.function("set_threshold", &Sensor::set_threshold);
+                   map({{"BEGIN", SHAKE_BEGIN}, {"END", SHAKE_END}, {"CANCEL", SHAKE_CANCEL}}));
+  if (!on_windows()) exports.variable("TimeThreshold", [this] { return threshold(); });
+  exports.function("set_threshold", [this](const Value& ms) { set_threshold(ms.number_or(0)); });
   exports.function("register_shake", register_shake);
   exports.function("unregister_shake", unregister_shake);
   exports.function("is_shake_support", is_shake_support);

@@ -10,12 +10,17 @@ namespace vuvodez {
 
 class Sensor final : public Module {
  public:
+  static constexpr std::string_view SHAKE_BEGIN = "SHAKE_BEGIN";
+  static constexpr std::string_view SHAKE_END = "SHAKE_END";
+  static constexpr std::string_view SHAKE_CANCEL = "SHAKE_CANCEL";
+
   explicit Sensor(Sdk& sdk);
   void load() override;
 
   // The milliseconds of stillness that end a shake. Anything but a positive number is ignored.
   void set_threshold(double milliseconds);
-  // The one listener gets "SHAKE_BEGIN", "SHAKE_END" or "SHAKE_CANCEL"; a later one replaces it.
+  double threshold() const { return threshold_; }
+  // The one listener gets one of the events above; a later listener replaces it.
   Hookable<void(Callback)> register_shake;
   Hookable<void()> unregister_shake;
   Hookable<bool()> is_shake_support;
@@ -23,16 +28,15 @@ class Sensor final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  static constexpr int kDefaultThreshold = 300;
+  static constexpr double kDefaultThreshold = 300;
 
   void listen(Callback listener);
-  // Sends the threshold.
-  void tell_host(std::string_view command, std::string_view function);
+  void send_threshold(std::string_view command, std::string_view function);
   void stop_listening();
   bool ask_support();
   void on_shake(const Value& event);
 
-  Value threshold_ = kDefaultThreshold;
+  double threshold_ = kDefaultThreshold;
   Callback listener_;
 };
 

@@ -67,14 +67,19 @@ void Sysinfo::device_info(const std::vector<std::string>& types, Callback cb) {
   }
 
   use<Timer>().once(kProbeTimeLimit, [run] { run->finish(); });
-  if (run->results.has("cpu")) {
-    cpu_usage([this, run](const Value& reply) {
-      const bool measured = on_windows() ? reply["succ"].is_true() : reply["succ"].truthy();
-      run->take("cpu", measured ? reply : Value());
-    });
+  for (const Value::Entry& wanted : run->results.entries()) {
+    const std::string name = wanted.key.text();
+    measure(name, [run, name](const Value& reply) { run->take(name, reply); });
   }
-  if (run->results.has("memory")) memory_detail([run](const Value& reply) { run->take("memory", reply); });
-  if (run->results.has("battery")) battery_v2([run](const Value& reply) { run->take("battery", reply); });
+}
+
+void Sysinfo::measure(std::string_view probe, const Callback& done) {
+  if (probe == "memory") return memory_detail(done);
+  if (probe == "battery") return battery_v2(done);
+  cpu_usage([this, done](const Value& reply) {
+    const bool measured = on_windows() ? reply["succ"].is_true() : reply["succ"].truthy();
+    done(measured ? reply : Value());
+  });
 }
 
 int64_t Sysinfo::millis_since(const Value& launch_time) const {
@@ -188,7 +193,8 @@ void Sysinfo::describe_screen_and_audio(Exports& exports) {
   exports.function("cutout", &Sysinfo::cutout);
   exports.function("cutout_async", cutout_async);
   exports.function("update_cutout", &Sysinfo::update_cutout);
-  exports.function("update_screen_scale_ratio", &Sysinfo::update_screen_scale_ratio);
+  exports.function("update_screen_scale_ratio",
+                   [this](const Value& ratio) { update_screen_scale_ratio(ratio.number_or(1)); });
   exports.function("get_screen_refresh_rate", &Sysinfo::get_screen_refresh_rate);
   exports.function("get_audio_mute_info", &Sysinfo::get_audio_mute_info);
   exports.function("start_listen_audio_mute", &Sysinfo::start_listen_audio_mute);

@@ -210,6 +210,9 @@ class Sysinfo : public Module {
   static void complete_refresh_rates(const Value& rates);
 
  private:
+  // One probe of `device_info`: done(its record), or done(nil) when it failed.
+  void measure(std::string_view probe, const Callback& done);
+
   void describe_identity(Exports& exports);
   void describe_network(Exports& exports);
   void describe_hardware(Exports& exports);

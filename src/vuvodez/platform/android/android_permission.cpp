@@ -14,8 +14,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr int kSettingsButton = 1;
-
 // Purpose maps of what one guided request has found so far.
 struct Detection {
   size_t pending = 0;

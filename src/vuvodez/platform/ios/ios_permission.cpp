@@ -20,7 +20,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kSettingsUrl = "app-settings:";
-constexpr int kSettingsButton = 1;
 // Lets the system's own prompt leave the screen first.
 constexpr Seconds kDialogDelay = 750ms;
 
