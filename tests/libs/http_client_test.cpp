@@ -6,10 +6,12 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/sample_package.h"
+#include "tests/log/recording_monitor.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_dns.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -58,6 +60,9 @@ TEST_P(HttpClientTest, ArgumentErrorsSendNothing) {
   EXPECT_THROW(http.get("https://a.example/x", {}, {}), Error);
   EXPECT_THROW(http.post("https://a.example/x", contradicting, CT_JSON, "", Spy()), Error);
   EXPECT_THROW(http.post("https://a.example/x", {}, CT_JSON, map({{"f", Spy()}}), Spy()), Error);
+  // Also with a look-up in between: `tick` has nobody to raise them to.
+  EXPECT_THROW(http.post("https://a.example/x", map({{"httpdns", true}}), "text/plain", map(), Spy()), Error);
+  EXPECT_THROW(use<HttpDns>().post("https://a.example/x", contradicting, CT_JSON, "", Spy()), Error);
   settle();
   EXPECT_TRUE(backend().requests("/x").empty());
 }
@@ -81,7 +86,9 @@ TEST_P(HttpClientTest, APostIsRetriedOnTheBackupHostWithItsTokenAndNonce) {
   const Spy answer;
   const Value params =
       parse(R"({"headers":{"Mivo-Token":"t"},"enable_sign_headers_for_request":true,"httpdns":true})");
-  use<HttpClient>().post("https://a.example/x?y=1", params, CT_JSON, map({{"n", 1}}), answer);
+  const Value body = map({{"n", 1}});
+  use<HttpClient>().post("https://a.example/x?y=1", params, CT_JSON, body, answer);
+  body.set("n", 2);
   settle();
 
   EXPECT_EQ(answer.only()[0]["body"], "b.example");
@@ -134,6 +141,9 @@ TEST_P(HttpClientTest, ACutDownloadResumesOnTheBackupHost) {
   EXPECT_EQ(requests[0].header("range"), "bytes=512-");
   EXPECT_EQ(requests[1].header("range"), "bytes=1512-");
   EXPECT_EQ(progress.last()[0], "https://b.example/files/pack");
+  if (os() == Os::kIos) {
+    EXPECT_EQ(host().calls(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE).size(), 2u);
+  }
 }
 
 TEST_P(HttpClientTest, HttpDnsAsksOnceAndReplacesOnlyTheHost) {
@@ -177,6 +187,7 @@ TEST_P(HttpClientTest, PreloadAsksFromTheLastDomain) {
 TEST_P(HttpClientTest, TheRequestsOfAFlowShareOneTrace) {
   host().service<SamplePackage>().add_sdk("APM");
   game().configure();
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
   const auto trace = [this](const Value& reference, const Value& opts = {}) {
     get("https://a.example/x", map({{"opentracing", map({{"span_buz", "flow"}, {"reference", reference}})}}),
         opts);
@@ -193,6 +204,7 @@ TEST_P(HttpClientTest, TheRequestsOfAFlowShareOneTrace) {
   EXPECT_EQ(grandchild.at(2), child[1]);
   trace({}, map({{"enable_opentracing", false}}));
   EXPECT_EQ(last_request().header("uber-trace-id"), "");
+  EXPECT_EQ(show(monitor.spans), R"(["flow","flow","flow","flow"])");
 }
 
 TEST_P(HttpClientTest, NoSpanWithoutTheVendor) {

@@ -124,6 +124,22 @@ TEST_P(SecurityTest, ASpoiledReplyIsRefusedAndReportedWithoutSecrets) {
   }
 }
 
+TEST_P(SecurityTest, ATimeOutFailsTheCheckAndARefusalIsNotChecked) {
+  const auto body_of = [this](const Response& reply) {
+    backend().script("/call", reply);
+    const Spy answer;
+    use<HttpClient>().post("https://api.example.com/call",
+                           parse(R"({"enable_sign_headers_for_response":true,"timeout":1})"), CT_JSON, "",
+                           answer);
+    wait(5s);
+    return answer.only()[0]["body"];
+  };
+  Response late = Response::text("late");
+  late.delay = 3s;
+  EXPECT_EQ(body_of(late)["code"], HTTP_RESPONSE_VERIFY_FAIL);
+  EXPECT_EQ(body_of(Response::text("gone", 404)), "gone");
+}
+
 TEST_P(SecurityTest, OnlyAnOldPcHostMayLeaveTheReplyHeadersOut) {
   host().service<DeviceService>().profile().sdk_versions["VUVODEZ"] = "2.4.3";
   security().encipher_replies(KeyType::kAccountSecret);

@@ -7,6 +7,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/libs/form_data.h"
+#include "vuvodez/libs/reply_decoder.h"
 #include "vuvodez/libs/security_adapter.h"
 #include "vuvodez/runtime/server_time.h"
 
@@ -87,12 +88,13 @@ TEST_F(SignatureTest, TimesFollowTheServerOnceItIsKnown) {
 TEST_F(SignatureTest, DeciphersBodiesOfAnyLength) {
   std::string body = *use<Crypt>().base64decode(
       "ATDiep/E6Q4zWH2ix+wRNluApcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4jSG2St9wBJktw//7fd+RPDA==");
-  const SecurityAdapter& adapter = use<SecurityAdapter>();
-  EXPECT_EQ(adapter.decrypt_body(body, {}), kBody);
-  EXPECT_EQ(adapter.decrypt_body(body.substr(0, 19), {}), "");
-  EXPECT_EQ(adapter.decrypt_body(body.substr(0, 18), {}), std::nullopt);
+  const ReplyDecoder& decoder = use<ReplyDecoder>();
+  EXPECT_EQ(decoder.decrypt_body(body, {}), kBody);
+  EXPECT_EQ(decoder.decrypt_body(body.substr(0, 19), {}), "");
+  EXPECT_EQ(decoder.decrypt_body(body.substr(0, 18), {}), std::nullopt);
+  EXPECT_TRUE(call("vuvodez_http_adapter", "decrypt_body").first().is_nil());
   body[2] ^= 1;  // The player's key, which is not known.
-  EXPECT_EQ(adapter.decrypt_body(body, "T"), std::nullopt);
+  EXPECT_EQ(decoder.decrypt_body(body, "T"), std::nullopt);
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ class LogFileTest : public GameTest {
 
   Values send_to_ingester(const Value& name) {
     const Spy answer;
-    use<LogFile>().upload_log_to_dorix("https://apm.example.com/v1/files",
-                                       parse(R"({"form_header":{"app":"a"}})"), files().path_of(name.text()),
-                                       name, map({{"delete_after_upload", true}}), answer);
+    use<LogFile>().upload_log_to_dorix(
+        "https://apm.example.com/v1/files",
+        parse(R"({"form_header":{"app":"a"},"http_header":{"content-type":"text/plain"}})"),
+        files().path_of(name.text()), name, map({{"delete_after_upload", true}}), answer);
     settle();
     return answer.only();
   }
@@ -127,6 +128,9 @@ TEST_P(LogFileTest, BadNamesAndPathsHarmNothing) {
     settle();
     EXPECT_EQ(show(answer.only()), R"([false,-1,"compress_log_file fail, index:2"])");
   }
+  const Spy answer;
+  call("vuvodez_log_file", "upload_file", {{}, {}, 3, answer});
+  EXPECT_EQ(show(answer.only()), R"([false,-1,"upload_client_log fail path is nil:3"])");
 }
 
 TEST_P(LogFileTest, TheIngesterGetsARawFileThatIsNoLongerWritten) {

@@ -6,7 +6,7 @@
 namespace vuvodez::test {
 namespace {
 
-class LogForwardingTest : public GameTestOn<Os::kAndroid> {
+class LogForwardingTest : public GameTest {
  protected:
   LogForwardingTest() { game().vendors = map({{"SENTRY", parameters}}); }
 
@@ -20,14 +20,16 @@ class LogForwardingTest : public GameTestOn<Os::kAndroid> {
                                 {"secret", LogForwardingService::kSecret},
                                 {"product_code", "p"}});
 };
+VUVODEZ_ON_EVERY_OS(LogForwardingTest);
 
-TEST_F(LogForwardingTest, AnErrorLeavesAtOnceAndTwentyInfoLinesAsOneBatch) {
+TEST_P(LogForwardingTest, AnErrorLeavesAtOnceAndTwentyInfoLinesAsOneBatch) {
   game().init();
-  call("sentry.vuvodez_sentry_log_upload", "sentry_log_error_event", {{}, map({{"k", "v"}})});
+  call("vuvodez_sentry_log_upload", "sentry_log_error_event", {{}, map({{"k", "v"}})});
   ASSERT_EQ(records().size(), 1u);
   EXPECT_TRUE(
       includes(records()[0], R"({"level":"Error","msg":" ","account":"nil","role":"nil","server":"nil",
-                                         "environment":"demo","product":"p","os":"android","tags":{"k":"v"}})"));
+                                         "environment":"demo","product":"p","tags":{"k":"v"}})"));
+  EXPECT_EQ(records()[0]["os"], name_of(os()));
   EXPECT_EQ(records()[0]["tags"]["pzdid"], host().service<DeviceService>().profile().pzdid);
 
   const Value reused = map();
@@ -52,17 +54,20 @@ TEST_F(LogForwardingTest, AnErrorLeavesAtOnceAndTwentyInfoLinesAsOneBatch) {
 }
 
 // The HMAC was computed with the openssl command.
-TEST_F(LogForwardingTest, ARecordGoesSignedToTheGivenDomain) {
+TEST_P(LogForwardingTest, ARecordGoesSignedToTheGivenDomain) {
   parameters.set("log_url_domain", " logs.example.org\n");
   game().init();
   host().shift_wall_clock(Seconds(1'700'000'000.5) - host().wall_time());
   forwarder().sentry_log_warning_event("w");
 
-  EXPECT_EQ(records().at(0)["sign"], "MqLVNaB5xdbLFLRLxIpujRcpoTc=");
+  ASSERT_EQ(records().size(), 1u);
+  if (os() == Os::kAndroid) {
+    EXPECT_EQ(records()[0]["sign"], "MqLVNaB5xdbLFLRLxIpujRcpoTc=");
+  }
   EXPECT_EQ(backend().requests("/v1/log").at(0).url, "https://logs.example.org/v1/log");
 }
 
-TEST_F(LogForwardingTest, MissingSettingsAreArgumentErrors) {
+TEST_P(LogForwardingTest, MissingSettingsAreArgumentErrors) {
   game().configure();
   EXPECT_THROW(forwarder().sentry_log_error_event("early"), Error);
   EXPECT_THROW(forwarder().init(VendorOptions(map({{"appid", "a"}, {"secret", ""}})), {}), Error);

@@ -60,6 +60,12 @@ TEST_P(LogUploadTest, FilesAreCheckedBeforeTheyAreSent) {
   EXPECT_EQ(upload_directly("a.ZIP")[2],
             "file_path_name is not a zip file, file_path_name = '" + path_of("a.ZIP'"));
   EXPECT_EQ(upload_directly("b.zip")[2], "file no found. file_path_name = '" + path_of("b.zip'"));
+  const Spy without_path;
+  call("vuvodez_upload_log", "upload_client_log_v2", {{}, {}, without_path});
+  call("log_collector_ex", "upload_client_log", {{}, {}, without_path});
+  EXPECT_EQ(without_path.count(), 2u);
+  EXPECT_EQ(without_path.last()[2], "file_path_name is not a zip file, file_path_name = 'nil'");
+  EXPECT_THROW(use<LogCollector>().upload_client_log(path_of("a.zip"), map({{"f", Spy()}}), Spy()), Error);
 
   disk::write(path_of("big.zip"), std::string(4 * 1024 * 1024 + 1, 'x'));
   call("vuvodez_upload_log", "set_max_size", {"99999999"});

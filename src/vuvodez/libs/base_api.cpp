@@ -72,7 +72,7 @@ Value ServerApi::create_http_params(const Value& headers, const ServerApiOptions
   if (options.use_tiklo_token) header.set("tiklo-Token", sdk_.use<Profile>().get_player_token());
 
   // A copy goes on, so that this request's tracing and "Host" headers do not stay in that map.
-  return map({{"trace", options.trace},
+  return map({{"trace", options.trace ? Value(true) : Value()},
               {"headers", shallow_copy(header.to_value())},
               {"enable_sign_headers_for_request", options.enable_sign_headers_for_request},
               {"enable_sign_headers_for_response", options.enable_sign_headers_for_response},

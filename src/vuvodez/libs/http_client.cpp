@@ -92,7 +92,9 @@ void HttpClient::get(std::string_view url, const Value& params, Callback cb, con
 
 void HttpClient::post(std::string_view url, const Value& params, std::string_view content_type,
                       const Value& body, Callback cb, const Value& opts) {
-  send({kPost, std::string(url), table_or_empty(params), std::string(content_type), body, std::move(cb)},
+  // Encoded once: a retry sends the same text, whatever the caller has done to its table since.
+  const Value text = SecurityAdapter::body_to_send(params, content_type, body);
+  send({kPost, std::string(url), table_or_empty(params), std::string(content_type), text, std::move(cb)},
        opts);
 }
 
@@ -120,7 +122,7 @@ void HttpClient::send(const Request& request, const Value& opts) {
   const Value& params = request.params;
   const bool is_post = request.method == kPost;
   const Switches switches = switches_for(params, opts);
-  Callback next = with_retry(request, switches.enable_download_range);
+  Callback next = with_retry(request);
 
   HttpTracing& tracing = use<HttpTracing>();
   const Value opentracing = params["opentracing"];
@@ -182,6 +184,8 @@ void HttpClient::resume_download(const Value& params) {
   namespace names = NATIVE_SUPPORT_FUNCTION_NAMES;
   const std::string_view feature = on_windows() ? names::HTTP_DOWNLOAD_RANGE_V1 : names::HTTP_DOWNLOAD_RANGE;
   if (!params["file"].is_text() || !use<HostCalls>().is_support_function(feature)) return;
+  // The host and a retry see no options. Unasked, a host would write the tail over the whole file.
+  params.set("enable_download_range", true);
 
   const FileStatus file = use<File>().is_file_exists(params["file"].text());
   use<Log>().plain("is_file_exists is_exist:", file.exists, ", size:", file.size);
@@ -190,8 +194,8 @@ void HttpClient::resume_download(const Value& params) {
   use<Log>().debug(kResumeTag, " range download continue, start with size:", file.size);
 }
 
-Callback HttpClient::with_retry(const Request& request, bool resumes) {
-  return [this, request, resumes, caller_fields = CallerFields(request.params)](const Value& response) {
+Callback HttpClient::with_retry(const Request& request) {
+  return [this, request, caller_fields = CallerFields(request.params)](const Value& response) {
     const std::optional<std::string> url = backup_url(request, to_number(response["status"]));
     if (!url) {
       request.cb(response);
@@ -202,7 +206,7 @@ Callback HttpClient::with_retry(const Request& request, bool resumes) {
     Request retry = request;
     retry.failed_urls.push_back(std::exchange(retry.url, *url));
     caller_fields.restore(retry.params);
-    send(retry, map({{"enable_download_range", resumes}}));
+    send(retry, {});
   };
 }
 
@@ -224,13 +228,13 @@ std::optional<std::string> HttpClient::backup_url(const Request& request, const 
 }
 
 void HttpClient::dispatch(const Request& request, bool uses_http_dns, const Callback& on_response) {
-  const auto& [method, url, params, content_type, body, cb, failed_urls] = request;
-  if (method == kGet) {
-    uses_http_dns ? use<HttpDns>().get(url, params, on_response) : simple_get(url, params, on_response);
-  } else {
-    uses_http_dns ? use<HttpDns>().post(url, params, content_type, body, on_response)
-                  : simple_post(url, params, content_type, body, on_response);
+  if (request.method == kGet) {
+    if (uses_http_dns) return use<HttpDns>().get(request.url, request.params, on_response);
+    return simple_get(request.url, request.params, on_response);
   }
+  if (uses_http_dns)
+    return use<HttpDns>().post(request.url, request.params, request.content_type, request.body, on_response);
+  simple_post(request.url, request.params, request.content_type, request.body, on_response);
 }
 
 void HttpClient::describe(Exports& exports) {

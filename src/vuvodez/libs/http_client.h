@@ -37,7 +37,8 @@ class HttpClient final : public Module {
 
   // An Error without a callback.
   void get(std::string_view url, const Value& params, Callback cb, const Value& opts = {});
-  // The body is a text, nil, or a table under CT_JSON or CT_URLENCODED.
+  // The body is a text, nil, or a table under CT_JSON or CT_URLENCODED. Any other is an Error, and so is a
+  // "Content-Type" header that contradicts `content_type`.
   void post(std::string_view url, const Value& params, std::string_view content_type, const Value& body,
             Callback cb, const Value& opts = {});
 
@@ -65,7 +66,7 @@ class HttpClient final : public Module {
   std::optional<SendRecord> http_send(std::string_view method, std::string_view url, const Value& params,
                                       std::string_view content_type, const Callback& cb);
   void resume_download(const Value& params);
-  Callback with_retry(const Request& request, bool resumes);
+  Callback with_retry(const Request& request);
   std::optional<std::string> backup_url(const Request& request, const Value& status) const;
   void dispatch(const Request& request, bool uses_http_dns, const Callback& on_response);
 

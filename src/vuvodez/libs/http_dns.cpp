@@ -104,9 +104,10 @@ void HttpDns::get(std::string_view url, const Value& params, Callback cb) {
 
 void HttpDns::post(std::string_view url, const Value& params, std::string_view content_type,
                    const Value& body, Callback cb) {
+  const Value text = SecurityAdapter::body_to_send(params, content_type, body);
   prepare(url, params,
-          [this, type = std::string(content_type), body, cb](std::string_view target, const Value& record) {
-            use<SecurityAdapter>().http_post_adapter_security(target, record, type, body, cb);
+          [this, type = std::string(content_type), text, cb](std::string_view target, const Value& record) {
+            use<SecurityAdapter>().http_post_adapter_security(target, record, type, text, cb);
           });
 }
 

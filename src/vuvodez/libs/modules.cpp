@@ -1,15 +1,16 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/file_download.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/http_dns.h"
 #include "vuvodez/libs/http_tracing.h"
 #include "vuvodez/libs/md5.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/libs/reply_decoder.h"
 #include "vuvodez/libs/security_adapter.h"
 #include "vuvodez/libs/signature.h"
-#include "vuvodez/libs/file.h"
-#include "vuvodez/libs/path.h"
 #include "vuvodez/libs/zip.h"
 
 namespace vuvodez {
@@ -20,6 +21,7 @@ void list_libs_modules(Catalog& catalog) {
   catalog.add<HttpDns>("vuvodez", "HttpDns");
   catalog.add<HttpTracing>("vuvodez");
   catalog.add<SecurityAdapter>("vuvodez_http_adapter");
+  catalog.add<ReplyDecoder>("vuvodez_http_adapter");
   catalog.add<FileDownload>("vuvodez_file");
   catalog.add<Md5>("libs.md5");
   catalog.alias("md5", "libs.md5");

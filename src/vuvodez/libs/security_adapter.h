@@ -1,6 +1,6 @@
 // The last step before the transport. On the way out it completes the headers and signs; on the way back it
-// checks the signature, deciphers and decodes. Each failure is reported to statistics, without tokens or
-// body.
+// checks the signature and has the ReplyDecoder unpack the body. A failed check is reported to statistics,
+// without tokens or body.
 //
 // A reply that fails its check gets the body {code HTTP_RESPONSE_VERIFY_FAIL, message}; one of status 200
 // that decodes to nothing gets {code HTTP_REQUEST_BODY_NIL, message}. The parameters are told in
@@ -26,7 +26,11 @@ class SecurityAdapter final : public Module {
 
   using Module::Module;
 
-  // cb(response). A POST is an Error when a "Content-Type" header contradicts `content_type`.
+  // The text of a POST's body (see `smart_content`); an Error also when a "Content-Type" header contradicts
+  // `content_type`. Whoever sends later asks first, so that the Error reaches the caller and not `tick`.
+  static Value body_to_send(const Value& params, std::string_view content_type, const Value& body);
+
+  // cb(response). A POST has the Errors of `body_to_send`.
   void http_get_adapter_security(std::string_view url, const Value& params, Callback cb);
   void http_post_adapter_security(std::string_view url, const Value& params, std::string_view content_type,
                                   const Value& body, Callback cb);
@@ -41,13 +45,6 @@ class SecurityAdapter final : public Module {
   bool verify_response_for_prevent_modify(const Header& request_headers, std::string_view url,
                                           const Header& response_headers, const Value& body,
                                           const Value& status);
-
-  // Nothing when the body is too short or its key is not known.
-  std::optional<std::string> decrypt_body(std::string_view body, const Value& player_token) const;
-
-  // The body as the caller is to receive it: decoded JSON, a text, or nil.
-  Value decode_by_content_type(const Value& params, const Value& info, const Value& body,
-                               std::string_view url, const Value& player_token);
 
   void describe(Exports& exports) override;
 

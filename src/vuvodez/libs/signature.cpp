@@ -60,6 +60,13 @@ int64_t valid_until(int64_t sign_time) {
 
 }  // namespace
 
+Value without_token_headers(const Value& headers) {
+  const Header copy = Header::over(shallow_copy(headers));
+  copy.set(kPlayerTokenHeader, {});
+  copy.set(kAccountTokenHeader, {});
+  return copy.to_value();
+}
+
 std::optional<std::string> Signature::general_authorization(std::string_view method,
                                                             std::string_view request_path,
                                                             std::string_view query, const Header& headers,

@@ -20,6 +20,9 @@ inline constexpr std::string_view kAccountTokenHeader = "mivo-token";
 // The server repeats this header of a protected request in its reply.
 inline constexpr std::string_view kNonceHeader = "ag-nonce";
 
+// A copy of a request's headers that may go into statistics.
+Value without_token_headers(const Value& headers);
+
 enum class SIGN { TIKLO_TOKEN = 1, MIVO_TOKEN = 2 };
 
 class Signature final : public Module {

@@ -60,7 +60,7 @@ std::vector<std::string> sorted_texts(const Value& table) {
         "a query list must hold only numbers or only texts");
     items.push_back(item);
   }
-  std::sort(items.begin(), items.end(), [](const Value& a, const Value& b) {
+  std::stable_sort(items.begin(), items.end(), [](const Value& a, const Value& b) {
     if (a.is_text()) return a.text() < b.text();
     return a.integer() && b.integer() ? a.integer() < b.integer() : a.number() < b.number();
   });

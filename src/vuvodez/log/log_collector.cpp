@@ -3,7 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/constants.h"
@@ -37,6 +40,9 @@ void LogCollector::upload_client_log(std::string_view file_path_name, const Valu
 
 void LogCollector::upload_and_commit(const Value& ext_params, const Value& input_file,
                                      const Value& input_type, const Value& media_type, Callback cb) {
+  // Checked and copied now: the commit is written two replies later, where an Error would have no caller.
+  require(json::encode(ext_params).has_value(), "ext cannot be written as JSON");
+  const Value ext = deep_copy(ext_params);
   const auto store = [=, this](const Value& policy) {
     const Value ticket_id = policy["ticket_id"];
     if (ticket_id.is_nil()) {
@@ -44,7 +50,7 @@ void LogCollector::upload_and_commit(const Value& ext_params, const Value& input
       return;
     }
     upload_file_to_oss(input_file, input_type, media_type, policy,
-                       then([=, this] { commit_upload(ticket_id, ext_params, cb); }, cb));
+                       then([=, this] { commit_upload(ticket_id, ext, cb); }, cb));
   };
   apply_oss_policy(then(store, cb));
 }
@@ -86,7 +92,9 @@ void LogCollector::describe(Exports& exports) {
   exports.function("upload_file_to_oss", &LogCollector::upload_file_to_oss);
   exports.function("commit", &LogCollector::commit);
   exports.function("upload_and_commit", &LogCollector::upload_and_commit);
-  exports.function("upload_client_log", &LogCollector::upload_client_log);
+  exports.function("upload_client_log", [this](const Value& path, const Value& params, const Callback& cb) {
+    upload_client_log(to_text(path), params, cb);
+  });
 }
 
 }  // namespace vuvodez

@@ -18,7 +18,8 @@ class LogCollector final : public Module {
 
   // Checks the zip at that full path and uploads it with `params` as `ext`: cb(true, commit reply).
   void upload_client_log(std::string_view file_path_name, const Value& params, Callback cb);
-  // The three steps for any file; `input_type` is an INPUT_TYPE (services/oss.h).
+  // The three steps for any file; `input_type` is an INPUT_TYPE (services/oss.h). An Error when JSON
+  // cannot carry `ext_params`.
   void upload_and_commit(const Value& ext_params, const Value& input_file, const Value& input_type,
                          const Value& media_type, Callback cb);
 

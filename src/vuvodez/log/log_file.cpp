@@ -13,6 +13,7 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/libs/file.h"
+#include "vuvodez/libs/header.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/http_tracing.h"
 #include "vuvodez/libs/path.h"
@@ -195,7 +196,7 @@ void LogFile::remove_from_log_directory(std::string_view file_name) {
   use<File>().remove(concat(kLogDirectory, '/', file_name));
 }
 
-void LogFile::upload_log_to_dorix(std::string_view url, const Value& params, const Value& log_file_path,
+void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
                                   const Value& log_file_name, const Value& opts, Callback cb) {
   require(static_cast<bool>(cb), "upload_log_to_dorix needs a callback");
   if (on_windows() || !use<HttpTracing>().opentracing_enable()) {
@@ -205,12 +206,12 @@ void LogFile::upload_log_to_dorix(std::string_view url, const Value& params, con
   } else if (!log_file_path.is_text() || !log_file_name.is_text()) {
     cb(false, DORIX_ERROR::CODE_ERROR_PARAMS, "log_file_path and log_file_name should not be nil");
   } else {
+    require(url.is_text(), "upload_log_to_dorix needs a URL");
     flush();
-    use<DeviceFeatures>().get_current_log_file(map(), [=, this,
-                                                       url = std::string(url)](const Value& current) {
+    use<DeviceFeatures>().get_current_log_file(map(), [=, this](const Value& current) {
       const bool is_current = current["file_path"] == log_file_path && current["file_name"] == log_file_name;
       if (is_current && size_of(current) > 0) scroll_file_name();
-      post_to_ingester(url, params, log_file_path.text(), log_file_name.text(), opts, cb);
+      post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), opts, cb);
     });
   }
 }
@@ -222,8 +223,9 @@ void LogFile::post_to_ingester(const std::string& url, const Value& params, cons
   if (params["form_header"].is_table())
     form.add_part("resource", json::encode(params["form_header"]).value_or("{}"));
 
-  const Value request =
-      map({{"safe_formdata", form.get_part()}, {"headers", table_or_empty(params["http_header"])}});
+  const Header headers = Header::New(sdk(), params["http_header"]);
+  headers.set("Content-Type", {});  // The form has its own.
+  const Value request = map({{"safe_formdata", form.get_part()}, {"headers", headers.to_value()}});
   use<HttpClient>().post(url, request, form.content_type(), form.empty_body(),
                          [=, this](const Value& response) {
                            if (response["status"] != 200) {
@@ -244,8 +246,14 @@ void LogFile::describe(Exports& exports) {
   exports.function("upload_files_with_date", &LogFile::upload_files_with_date);
   exports.function("upload_files_today", &LogFile::upload_files_today);
   exports.function("upload_all_logs", &LogFile::upload_all_logs);
-  exports.function("compress_log_file", &LogFile::compress_log_file);
-  exports.function("upload_file", &LogFile::upload_file);
+  exports.function("compress_log_file",
+                   [this](const Value& path, const Value& name, std::optional<int> index, Callback cb) {
+                     compress_log_file(path.text(), name.text(), index, std::move(cb));
+                   });
+  exports.function("upload_file",
+                   [this](const Value& zip_path, const Value& name, std::optional<int> index, Callback cb) {
+                     upload_file(zip_path, name.text(), index, std::move(cb));
+                   });
   exports.function("del_log_file", &LogFile::del_log_file);
   exports.function("upload_log_to_dorix", &LogFile::upload_log_to_dorix);
 }

@@ -42,7 +42,7 @@ class LogFile final : public Module {
 
   // Sends one raw file to the performance monitor's ingester. `params` is {http_header, form_header}, `opts`
   // {delete_after_upload}. cb(true, {log_file_path, log_file_name}) or cb(false, code, message).
-  void upload_log_to_dorix(std::string_view url, const Value& params, const Value& log_file_path,
+  void upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
                            const Value& log_file_name, const Value& opts, Callback cb);
 
   void describe(Exports& exports) override;

@@ -39,6 +39,7 @@ void list_log_modules(Catalog& catalog) {
   catalog.add<UploadLog>("vuvodez_upload_log");
   catalog.add<LogCollector>("server_api.log_collector_ex");
   catalog.alias("log_collector_ex", "server_api.log_collector_ex");
+  catalog.alias("vuvodez_sentry_log_upload", "sentry.vuvodez_sentry_log_upload");  // In vendors/adapters.cpp.
   catalog.add<Oss>("vuvodez_oss");
 }
 

@@ -55,8 +55,11 @@ void UploadLog::upload(std::string_view path, const Value& device_id, const Valu
 void UploadLog::describe(Exports& exports) {
   exports.function("get_max_size", &UploadLog::get_max_size);
   exports.function("set_max_size", &UploadLog::set_max_size);
-  exports.function("upload_client_log", &UploadLog::upload_client_log);
-  exports.function("upload_client_log_v2", &UploadLog::upload_client_log_v2);
+  exports.function("upload_client_log", [this](const Value& path) { upload_client_log(to_text(path)); });
+  exports.function("upload_client_log_v2",
+                   [this](const Value& path, const Value& params, const Callback& cb) {
+                     upload_client_log_v2(to_text(path), params, cb);
+                   });
 }
 
 }  // namespace vuvodez
