@@ -23,6 +23,14 @@ void Host::remove(std::string_view name) { define(name, {}); }
 bool Host::has(std::string_view name) const { return static_cast<bool>(lookup(functions_, name)); }
 const Callback& Host::function(std::string_view name) { return entry(functions_, name); }
 
+std::vector<std::string> Host::function_names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, function] : functions_) {
+    if (function) names.push_back(name);
+  }
+  return names;
+}
+
 void Host::register_cb(std::string_view name, Callback callback) {
   entry(callbacks_, name) = std::move(callback);
 }

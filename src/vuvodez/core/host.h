@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vuvodez/core/callback.h"
 
@@ -32,6 +33,7 @@ class Host {
   void define(std::string_view name, Callback function);
   void remove(std::string_view name);
   bool has(std::string_view name) const;
+  std::vector<std::string> function_names() const;
 
   // The table's entry, empty while the function is missing. It stays valid, and follows `define` and
   // `remove`.

@@ -1,0 +1,89 @@
+#include "bench/bench_game.h"
+
+#include <chrono>
+#include <utility>
+
+#include "bench/heap.h"
+#include "sandbox/base64.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/init.h"
+
+namespace vuvodez::bench {
+namespace {
+
+using Stopwatch = std::chrono::steady_clock;
+
+}  // namespace
+
+BenchGame::BenchGame(Os os) : device_(world_.add_device({.os = os, .record_calls = false})) {
+  world_.backend().record_requests(false);
+}
+
+void BenchGame::start() {
+  Init& init = sdk().use<Init>();
+  init.config();
+  init.quarvel({}, map()).tesh().init();
+  world_.settle();
+  require(sdk().use<Gateway>().is_inited(), "the SDK did not initialise");
+  log_in();
+}
+
+void BenchGame::log_in() {
+  Gateway& gateway = sdk().use<Gateway>();
+  gateway.acquire_token("guest");
+  world_.settle();
+  gateway.login_with_token("s1", gateway.user_info()["token"]);
+  world_.settle();
+  gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}));
+  world_.settle();
+  require(gateway.player_info().has("player_token"), "the role did not come online");
+}
+
+void BenchGame::log_out() {
+  Gateway& gateway = sdk().use<Gateway>();
+  gateway.player_offline();
+  gateway.logout();
+  world_.settle();
+  require(!gateway.user_info().has("token"), "the session did not end");
+}
+
+void BenchGame::silence_host() {
+  constexpr std::string_view kSilenced[] = {"tick", "tick_nopcall", "log", "log2", host_names::kBridgeOutputFunction};
+  for (const std::string_view name : kSilenced) {
+    if (host().has(name)) host().define(name, [] {});
+  }
+  host().define("crypt.base64encode", [](std::string_view bytes) { return sandbox::base64_encode(bytes); });
+  host().define("crypt.base64decode", [](std::string_view text) { return sandbox::base64_decode(text); });
+}
+
+Seconds BenchGame::library_time(const std::function<void()>& work) {
+  if (!std::exchange(is_metered_, true)) meter_host();
+  host_time_ = 0s;
+  const auto start = Stopwatch::now();
+  work();
+  return Stopwatch::now() - start - host_time_;
+}
+
+void BenchGame::meter_host() {
+  for (const std::string& name : host().function_names()) {
+    host().define(name, [this, function = host().function(name)](Args args) {
+      if (std::exchange(is_in_host_, true)) return function.apply(args);
+      const auto start = Stopwatch::now();
+      Values results = function.apply(args);
+      host_time_ += Stopwatch::now() - start;
+      is_in_host_ = false;
+      return results;
+    });
+  }
+}
+
+int64_t BenchGame::end_sdk() {
+  host().restart();  // What the host lets go of is not the library's.
+  const int64_t before = bytes_in_use();
+  device_.restart();
+  return before - bytes_in_use();
+}
+
+}  // namespace vuvodez::bench

@@ -1,0 +1,40 @@
+// A game on a sandbox host whose own work does not count.
+#pragma once
+
+#include <functional>
+
+#include "sandbox/world.h"
+
+namespace vuvodez::bench {
+
+class BenchGame {
+ public:
+  explicit BenchGame(Os os);
+
+  sandbox::World& world() { return world_; }
+  sandbox::SandboxHost& host() { return device_.host(); }
+  Sdk& sdk() { return device_.sdk(); }
+
+  // From a new Sdk to a guest with a role in the game. Each step is an Error unless it succeeds.
+  void start();
+  void log_in();
+  void log_out();
+
+  // Puts functions that do nothing in the place of the host's queue, loggers and bridge output.
+  void silence_host();
+  // The time that the work takes outside the host's functions, and so outside the backend.
+  Seconds library_time(const std::function<void()>& work);
+  // Ends the Sdk and gives the bytes that this frees.
+  int64_t end_sdk();
+
+ private:
+  void meter_host();
+
+  sandbox::World world_;
+  sandbox::Device& device_;
+  bool is_metered_ = false;
+  bool is_in_host_ = false;
+  Seconds host_time_{0};
+};
+
+}  // namespace vuvodez::bench

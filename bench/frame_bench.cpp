@@ -1,0 +1,52 @@
+// What a game pays every frame.
+#include <functional>
+
+#include "bench/bench_game.h"
+#include "bench/measure.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::bench {
+namespace {
+
+void empty_call(benchmark::State& state) {
+  std::function<void()> function = [] {};
+  measure(state, [&] {
+    benchmark::DoNotOptimize(function);
+    function();
+  });
+}
+BENCHMARK(empty_call);
+
+void idle_tick(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  game.start();
+  game.silence_host();
+  Sdk& sdk = game.sdk();
+  measure(state, [&] { benchmark::DoNotOptimize(sdk.use<HostCalls>().tick()); });
+}
+BENCHMARK(idle_tick);
+
+void closed_log(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  sdk.use<Log>().open_log_with_config(map({{"is_console", true}, {"level", "warn"}}));
+  const Value record = map({{"code", 0}});
+  measure(state, [&] { sdk.use<Log>().debug("base#bench", "reply ", 200, record); });
+}
+BENCHMARK(closed_log);
+
+void publish(benchmark::State& state) {
+  constexpr int kSubscribers = 8;
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  for (int i = 0; i < kSubscribers; ++i) {
+    sdk.use<Topics>().subscribe("progress", [](bool is_done, int64_t bytes) { benchmark::DoNotOptimize(bytes); });
+  }
+  measure(state, [&] { sdk.use<Topics>().publish("progress", false, 4096); });
+}
+BENCHMARK(publish);
+
+}  // namespace
+}  // namespace vuvodez::bench

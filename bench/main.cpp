@@ -1,0 +1,91 @@
+// Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vuvodez::bench {
+namespace {
+
+// Prints as usual, and keeps each benchmark's seconds per iteration and its counters.
+class Results final : public benchmark::ConsoleReporter {
+ public:
+  Results() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      keep_lowest(name, run.real_accumulated_time / static_cast<double>(run.iterations));
+      for (const auto& [counter, value] : run.counters) keep_lowest(name + ':' + counter, value);
+    }
+  }
+
+  // NaN for a benchmark that did not run.
+  double operator[](const std::string& name) const {
+    const auto found = figures_.find(name);
+    return found != figures_.end() ? found->second : NAN;
+  }
+
+ private:
+  // Of several repetitions, the fastest is the one least disturbed.
+  void keep_lowest(const std::string& name, double figure) { figures_[name] = std::fmin((*this)[name], figure); }
+
+  std::map<std::string, double> figures_;
+};
+
+struct Goal {
+  const char* name;
+  double figure;
+  double limit;
+  const char* unit;
+};
+
+std::vector<Goal> goals_of(const Results& r) {
+  constexpr double kKibibyte = 1024, kNoise = 1.1;
+  const auto growth = [&r](const std::string& name) { return r[name + "/50000"] / r[name + "/500"] / 100; };
+  return {
+      {"idle_tick", r["idle_tick"] / r["empty_call"], 20, "x an empty call"},
+      {"idle_tick", r["idle_tick:allocations"], 0, "allocations"},
+      {"closed_log", r["closed_log"] / r["empty_call"], 5, "x an empty call"},
+      {"closed_log", r["closed_log:allocations"], 0, "allocations"},
+      {"publish", r["publish"] / (8 * r["empty_call"]), 10, "x 8 empty calls"},
+      {"publish", r["publish:allocations"], 0, "allocations"},
+      {"bridge_call", r["bridge_call/0"] / r["yardstick_bridge"], 1, "x nlohmann/json"},
+      {"bridge_call", r["bridge_call/100"] / r["bridge_call/0"], kNoise, "x with a 100 KB record"},
+      {"json_decode", r["json_decode/5000"] / r["yardstick_decode"], 0.5, "x nlohmann/json"},
+      {"json_decode", growth("json_decode"), 1.5, "x per record, 500 to 50,000"},
+      {"json_decode", growth("json_decode_map"), 1.5, "x per key, 500 to 50,000"},
+      {"json_encode", r["json_encode/5000"] / r["yardstick_encode"], 0.5, "x nlohmann/json"},
+      {"json_encode", growth("json_encode"), 1.5, "x per record, 500 to 50,000"},
+      {"json_encode", growth("json_encode_map"), 1.5, "x per key, 500 to 50,000"},
+      {"signed_post", r["signed_post"] / r["loopback_round_trip"], 0.5, "x a loopback round trip"},
+      {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
+      {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
+      {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
+  };
+}
+
+void print_goals(const Results& results) {
+  std::puts("");
+  for (const Goal& goal : goals_of(results)) {
+    if (std::isnan(goal.figure)) continue;
+    std::printf("%-17s %8.2f %-33s goal <= %-5g %s\n", goal.name, goal.figure, goal.unit, goal.limit,
+                goal.figure <= goal.limit ? "ok" : "short");
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  vuvodez::bench::Results results;
+  benchmark::RunSpecifiedBenchmarks(&results);
+  vuvodez::bench::print_goals(results);
+}
