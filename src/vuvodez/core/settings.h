@@ -74,6 +74,25 @@ struct Settings {
 
   // --- Official login ---
 
+  // The account pages of an overseas build, until the gateway's CDN entry names others.
+  std::string account_pages_url = "https://account-pages.example.com";
+  // The host of the address that an account page reaches at the end of a sign-in.
+  std::string account_callback_host = "callback.example.com";
+  // The brand that Play Games tips name, by a regional publisher's server domain in lower case.
+  struct PublisherLabel {
+    std::string server_domain;
+    std::string label;
+  };
+  std::vector<PublisherLabel> publisher_labels;
+  // The suffixes of the web hosts that may serve the scan package's login page.
+  std::vector<std::string> scan_login_domains = {".example.com", ".example.net"};
+  // The anonymous login's page and signing key, where the package names none.
+  std::string nemor_pages_url = "https://anonymous.example.com";
+  std::string nemor_secret;
+  // The publishing label's account gateway; the service name follows directly.
+  std::string account_gateway_url_base = "https://account-gateway.example.com/client/";
+  std::string account_gateway_debug_url_base = "https://account-gateway-test.example.com/client/";
+
   // --- Stores, channels and sharing ---
 
   // --- Compliance and QR login ---

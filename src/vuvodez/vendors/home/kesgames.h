@@ -16,6 +16,9 @@ class Kesgames final : public Module {
 
   // Whether the package is for the publishing label's own channel.
   bool is_for_orvani() { return false; }
+
+  // The version of the channel SDK, or "".
+  std::string get_ft_version() { return ""; }
 };
 
 }  // namespace vuvodez

@@ -1,0 +1,41 @@
+// The accounts that have logged in on this device through one channel, for its pages' quick login. Entries
+// are open records that pages receive as they are stored. Every change is saved at once.
+#pragma once
+
+#include <string>
+
+#include "vuvodez/core/module.h"
+#include "vuvodez/core/value.h"
+#include "vuvodez/runtime/value_stores.h"
+
+namespace vuvodez {
+
+class AccountHistory : public Module {
+ public:
+  AccountHistory(Sdk& sdk, std::string store_key);
+
+  // Loads the stored entries. Any other operation does so too, if it comes first.
+  void init() { entries(); }
+
+  // Records a login. A record without the channel's required fields is ignored.
+  virtual void update(const Value& record) = 0;
+
+  // `delete`. Anything but a non-empty text is ignored.
+  void remove(const Value& key);
+
+  // A new list of the live entries.
+  virtual Value get_list();
+
+  void describe(Exports& exports) override;
+
+ protected:
+  // The live map from key to entry.
+  const Value& entries();
+  void store(const std::string& key, const Value& entry);
+
+ private:
+  LazyKeyStore store_;
+  Value entries_;
+};
+
+}  // namespace vuvodez
