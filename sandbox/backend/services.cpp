@@ -10,6 +10,7 @@
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/gateway/order_service.h"
+#include "sandbox/backend/gateway/receipt_service.h"
 #include "sandbox/backend/gateway/sign_in_service.h"
 #include "sandbox/backend/gateway/uuid_service.h"
 #include "sandbox/backend/log_collector_service.h"
@@ -33,6 +34,7 @@ void install_services(Backend& backend) {
   backend.service<SignInService>();
   backend.service<LoginService>();
   backend.service<OrderService>();
+  backend.service<ReceiptService>();
   backend.service<DirectoryService>();
   backend.service<UuidService>();
   backend.service<AccountCenter>();

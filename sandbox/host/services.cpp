@@ -3,6 +3,10 @@
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/calendar_service.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/app_store_service.h"
+#include "sandbox/host/channels/play_store.h"
+#include "sandbox/host/channels/share_service.h"
+#include "sandbox/host/channels/sign_in_sdks.h"
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
@@ -29,6 +33,10 @@ void install_services(SandboxHost& host) {
   host.service<BridgeService>();
   host.service<KeyStoreService>();
   host.service<ChannelService>();
+  host.service<SignInSdks>();
+  host.service<PlayStore>();
+  host.service<AppStoreService>();
+  host.service<ShareService>();
   host.service<FileService>();
   host.service<PackageService>();
   host.service<ZipService>();

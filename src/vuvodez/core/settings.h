@@ -94,6 +94,8 @@ struct Settings {
   std::string account_gateway_debug_url_base = "https://account-gateway-test.example.com/client/";
 
   // --- Stores, channels and sharing ---
+  // The web shop, where the CDN entry names none. It may hold a query and a fragment.
+  std::string web_shop_url = "https://shop.example.com/";
 
   // --- Compliance and QR login ---
 

@@ -8,10 +8,10 @@
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/orders.h"
 #include "vuvodez/gateway/payer_check.h"
+#include "vuvodez/gateway/purchase_progress.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/runtime/constants.h"
-#include "vuvodez/runtime/lang/result_texts.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/channel_manager.h"
 #include "vuvodez/vendors/home/kesgames.h"
@@ -91,7 +91,7 @@ void Payment::place_order(const Purchase& purchase, Vendor& vendor, const Value&
 }
 
 void Payment::refuse_unpayable(int code, std::string_view message) {
-  use<Topics>().publish("purchased", false, use<ResultTexts>().order("CANT_PURCHASE"));
+  use<PurchaseProgress>().purchased(false, "CANT_PURCHASE");
   use<Topics>().publish(topic::quarvel::PAY_FAILED, map({{"can_pay", false}}));
   use<GatewayListeners>().pay(false, "", code, message, map());
 }

@@ -19,11 +19,14 @@ namespace gateway_status {
 inline constexpr int kOk = 200;
 inline constexpr int kTokenRefused = 401;
 inline constexpr int kBindConflict = 403;
+inline constexpr int kVendorTokenRefused = 406;
 inline constexpr int kQueued = 413;
 inline constexpr int kNeedsAgreement = 421;
 
 // The account may not play: its vendor login must not be repeated automatically.
-constexpr bool is_account_refused(int64_t status) { return status == 406 || status == 407 || status == 462; }
+constexpr bool is_account_refused(int64_t status) {
+  return status == kVendorTokenRefused || status == 407 || status == 462;
+}
 }  // namespace gateway_status
 
 struct GatewayReply {

@@ -7,6 +7,7 @@
 #include "vuvodez/vendors/device_id/kesgames_device_id.h"
 #include "vuvodez/vendors/device_id/overseas_device_id.h"
 #include "vuvodez/vendors/registry.h"
+#include "vuvodez/vendors/social/social.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
@@ -19,12 +20,15 @@ void list_vendors_modules(Catalog& catalog) {
   catalog.add<ChannelManager>("vuvodez_channel_manager");
   catalog.add<CustomService>("custom.vuvodez_custom_service");
   catalog.alias("vuvodez_custom_service", "custom.vuvodez_custom_service");
+  catalog.add<Social>("social.vuvodez_social");
+  catalog.alias("vuvodez_social", "social.vuvodez_social");
   catalog.add<DeviceId>("device_id.vuvodez_device_id");
   catalog.add<DeviceIdModel>("device_id.base_device_id");
   catalog.add<KesgamesDeviceId>("device_id.kesgames_device_id");
   catalog.add<OverseasDeviceId>("device_id.overseas_device_id");
   for (const AdapterEntry& adapter : list_adapters()) {
-    catalog.add(adapter.module, [adapter](Sdk& sdk, Exports& exports) { exports.include(adapter.load(sdk)); });
+    catalog.add(adapter.module,
+                [adapter](Sdk& sdk, Exports& exports) { exports.include(adapter.load(sdk)); });
   }
 }
 

@@ -14,6 +14,8 @@ class Official final : public Module {
   void mark_ulto_official() {}  // TODO(official): store the mark.
   // Forgets which sign-in was used last.
   void reset_last_official_login() {}  // TODO(official): clear the stored key.
+  // TODO(official): the payment centre's notification address for that vendor.
+  std::string get_pay_notify_url(std::string_view key) { return {}; }
 };
 
 }  // namespace vuvodez
