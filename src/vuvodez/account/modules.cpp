@@ -1,11 +1,23 @@
 #include "vuvodez/account/age_mark/age_mark.h"
+#include "vuvodez/account/agreement/agreement.h"
+#include "vuvodez/account/challenge/challenge.h"
 #include "vuvodez/account/history/nemor_config.h"
 #include "vuvodez/account/history/nemor_history.h"
 #include "vuvodez/account/history/official_history.h"
 #include "vuvodez/account/history/skyrel_config.h"
 #include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/account/overseas/bridge_response.h"
+#include "vuvodez/account/qrcode/account_page_scan.h"
+#include "vuvodez/account/qrcode/forum_qr_login.h"
 #include "vuvodez/account/qrcode/gateway_qr_login.h"
+#include "vuvodez/account/qrcode/login_modules.h"
+#include "vuvodez/account/qrcode/qrcode.h"
+#include "vuvodez/account/qrcode/scan_package_page.h"
+#include "vuvodez/account/realname/adult_limit.h"
+#include "vuvodez/account/realname/heartbeat.h"
+#include "vuvodez/account/realname/page_addresses.h"
+#include "vuvodez/account/realname/popup_handler.h"
+#include "vuvodez/account/realname/realname_info.h"
 #include "vuvodez/account/user_center/account_gateway.h"
 #include "vuvodez/account/user_center/guest_model.h"
 #include "vuvodez/account/user_center/guest_token.h"
@@ -35,6 +47,24 @@ void list_account_modules(Catalog& catalog) {
   catalog.add<UltoTokenModel>("user_center.ulto_token_model_base");
   catalog.add<OverseaUltoTokenModel>("user_center.ulto_token_oversea_model");
   catalog.add<AgeMark>("age_mark.age_mark");
+  catalog.alias("age_mark", "age_mark.age_mark");
+  catalog.add<Agreement>("agreement.vuvodez_agreement");
+  catalog.alias("vuvodez_agreement", "agreement.vuvodez_agreement");
+  catalog.add<LoginChallenge>("vardix.vuvodez_vardix");
+  catalog.alias("vuvodez_vardix", "vardix.vuvodez_vardix");
+  catalog.add<PopupHandler>("realname.vuvodez_popup_handler");
+  catalog.add<PageAddresses>("realname.vuvodez_popup_handler");
+  catalog.add<PlayTimeHeartbeat>("realname.vuvodez_realname_heartbeat");
+  catalog.add<RealnameInfo>("realname.realname_info");
+  catalog.add<AdultLimit>("realname.realname_adult_limit");
+  catalog.add<QrCodeDispatcher>("qrcode.vuvodez_qrcode");
+  catalog.alias("vuvodez_qrcode", "qrcode.vuvodez_qrcode");
+  catalog.add<QrLoginV1>("qrcode.login");
+  catalog.add<QrLoginV2>("qrcode.login_v2");
+  catalog.add<ForumQrLogin>("qrcode.bbs");
+  catalog.add<AccountPageScan>("qrcode.vuvodez_h5_scan_login");
+  catalog.add<ScanPackagePage>("qrcode.vuvodez_scan_pkg");
+  catalog.add<ForumApi>("server_api.vuvodez_bbs");
   catalog.add<GatewayQrLogin>("server_api.quarvel_ex");
 }
 

@@ -98,6 +98,28 @@ struct Settings {
   std::string web_shop_url = "https://shop.example.com/";
 
   // --- Compliance and QR login ---
+  // The real-name and phone-binding pages, without a query.
+  std::string realname_url = "https://realname.example.com/verify";
+  std::string realname_ios_url = "https://realname.example.com/ios/verify";
+  std::string realname_test_url = "https://realname-test.example.com/verify/";
+  std::string phone_binding_url = "https://realname.example.com/bind";
+  std::string phone_binding_ios_url = "https://realname.example.com/ios/bind";
+  // The host suffixes whose compliance pages get the start-up data and are heard.
+  std::vector<std::string> realname_hosts = {
+      ".example.com",      ".platform.example.com", ".label.example.com", ".internal.example.com",
+      ".group.example",    ".games.example",        ".account.example",   ".passport.example",
+      ".realname.example", ".test.example",         "192.0.2.10"};
+  std::string payment_app_auth_site = "https://auth.payment.example.com";
+  std::string minor_tips_url = "https://realname.example.com/anti-addiction/#/nonage_tips";
+  // The login challenge's page (`VARDIX_URL`, `VARDIX_URL_DEBUG`), and the hosts on which it is heard.
+  std::string challenge_url = "https://risk.challenge.example/login";
+  std::string challenge_debug_url = "https://challenge-test.example/login";
+  std::vector<std::string> challenge_hosts = {".example.com", ".challenge.example", "challenge-test.example"};
+  // The home market's resource service.
+  std::string age_mark_site = "https://resource.example.com";
+  // Where the login page of a scan package lies.
+  std::string scan_page_host = "id.example.com";
+  std::string scan_page_debug_host = "id-test.example.com";
 
   // --- Home market ---
 

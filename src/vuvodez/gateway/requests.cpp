@@ -47,6 +47,7 @@ constexpr Api APIS[] = {
     {"alive_servers"},
     {"get_alive_servers"},
     {"gen_uuid"},
+    {"auth_code"},
     {"get_global_token"},
     {"global_acquire"},
     {"get_recommend_servers"},
@@ -147,9 +148,13 @@ void GatewayRequests::get(std::string_view name, const Value& params, OnReply on
 }
 
 void GatewayRequests::post_logined(std::string_view path, const Value& body, OnReply on_reply) {
+  post_logined_as(use<Session>().USER_INFO.get("token"), path, body, std::move(on_reply));
+}
+
+void GatewayRequests::post_logined_as(const Value& token, std::string_view path, const Value& body,
+                                      OnReply on_reply) {
   use<HttpClient>().post(
-      quarvel_logined_url(path, kApiVersion), require_params(use<Session>().USER_INFO.get("token")), CT_JSON,
-      body.empty() ? map() : body,
+      quarvel_logined_url(path, kApiVersion), require_params(token), CT_JSON, body.empty() ? map() : body,
       [on_reply = std::move(on_reply)](const Value& response) { on_reply(quarvel_response(response)); });
 }
 

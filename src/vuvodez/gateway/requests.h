@@ -59,6 +59,8 @@ class GatewayRequests final : public Module {
   void get(std::string_view api, const Value& params, OnReply on_reply, const Value& options = {});
   // To a logged-in path ("/get_players"), with the current account token in the header.
   void post_logined(std::string_view path, const Value& body, OnReply on_reply);
+  // The same with another account token, such as that of a refused login.
+  void post_logined_as(const Value& token, std::string_view path, const Value& body, OnReply on_reply);
 
   // The remote switch that has signed replies verified; read anew for every request.
   bool check_if_prevent_replay_status_open() const;

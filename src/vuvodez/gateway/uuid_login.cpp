@@ -38,7 +38,7 @@ UuidLogin::UuidLogin(Sdk& sdk)
       grant_login_uuid(this, &UuidLogin::grant) {}
 
 void UuidLogin::get_login_qrcode(Callback cb) {
-  const Value request = map({{"game_code", use<GatewayRequests>().product()}, {"scan_type", kLoginType}});
+  const Value request = new_uuid_request(sdk());
   use<GatewayRequests>().post("gen_uuid", request, [this, cb = std::move(cb)](const GatewayReply& reply) {
     const GatewayReply verdict = reply.requiring(reply.body["uuid"].truthy());
     if (verdict.has_code_zero()) {
@@ -76,36 +76,12 @@ void UuidLogin::take_over_session(const Value& reply, const Callback& cb) {
 }
 
 void UuidLogin::scan(Callback cb) {
-  if (!may_scan(cb)) return;
+  if (!use<RealnameInfo>().admits_scan(cb)) return;
   use<QualityLog>().commit_action_main("mv_qrcode_scan");
   if (on_windows()) return on_scan_failed({}, {}, cb);
   use<DeviceFeatures>().qrcode_scan([this, cb](bool ok, const Value& content_or_code, const Value& message) {
     ok ? on_scanned(content_or_code, cb) : on_scan_failed(content_or_code, message, cb);
   });
-}
-
-// Tells the callback of a refusal, and the statistics either way.
-bool UuidLogin::may_scan(const Callback& cb) {
-  RealnameInfo& realname = use<RealnameInfo>();
-  const bool is_open = realname.is_realname_open();
-  int realname_status = realname.get_realname_status();
-  int adult_status = realname.get_adult_status();
-
-  std::string_view refusal;
-  if (is_open && realname_status != REALNAME_STATUS::SUCCESS) {
-    refusal = "用户未实名";
-    realname_status = REALNAME_STATUS::UNKNOWN;
-    adult_status = REALNAME_AGE_STATUS::UNKNOWN;
-  } else if (is_open && adult_status != REALNAME_AGE_STATUS::ADULT) {
-    refusal = "用户未成年";
-  }
-  if (!refusal.empty()) cb(false, ERR_CODE_QRCODE_NEED_REALNAME_ADULT, refusal);
-  use<QualityLog>().commit_event(quality_event::SDK_REALNAME_QRSCAN,
-                                 map({{"is_realname_open", is_open},
-                                      {"realname_status", realname_status},
-                                      {"adult_status", adult_status},
-                                      {"is_qrcode_start", refusal.empty()}}));
-  return refusal.empty();
 }
 
 void UuidLogin::on_scanned(const Value& content, const Callback& cb) {
@@ -129,23 +105,36 @@ void UuidLogin::on_scan_failed(const Value& code, const Value& message, const Ca
 }
 
 void UuidLogin::validate_qrcode_uuid(const Value& uuid, const Value& extra_params, Callback cb) {
-  const Value request = map({{"uuid", uuid}});
-  request.update(extra_params);
+  const Value request = uuid_query(uuid, extra_params);
   use<GatewayRequests>().post("validate_uuid", request, [cb = std::move(cb)](const GatewayReply& reply) {
     reply.has_code_zero() ? cb(true, reply.body) : report_failure(reply, cb);
   });
 }
 
 void UuidLogin::grant(const Value& uuid, Callback cb) {
-  const UserRecord& user = use<Session>().USER_INFO;
-  const Value request = map({{"uuid", uuid},
-                             {"grant_type", kLoginType},
-                             {"token", user.get("token")},
-                             {"game", use<GatewayRequests>().product()},
-                             {"ext", map({{"ptoken", user.get("ptoken", "")}})}});
+  const Value request = uuid_grant(sdk(), uuid);
   use<GatewayRequests>().post("grant_uuid_access", request, [cb = std::move(cb)](const GatewayReply& reply) {
     reply.has_code_zero() ? cb(true) : report_failure(reply, cb);
   });
+}
+
+Value new_uuid_request(Sdk& sdk) {
+  return map({{"game_code", sdk.use<GatewayRequests>().product()}, {"scan_type", kLoginType}});
+}
+
+Value uuid_query(const Value& uuid, const Value& extra) {
+  Value request = map({{"uuid", uuid}});
+  request.update(extra);
+  return request;
+}
+
+Value uuid_grant(Sdk& sdk, const Value& uuid) {
+  const UserRecord& user = sdk.use<Session>().USER_INFO;
+  return map({{"uuid", uuid},
+              {"grant_type", kLoginType},
+              {"token", user.get("token")},
+              {"game", sdk.use<GatewayRequests>().product()},
+              {"ext", map({{"ptoken", user.get("ptoken", "")}})}});
 }
 
 Value scanned_session(const Value& product, const Value& reply) {

@@ -36,7 +36,6 @@ class UuidLogin final : public Module {
   void take_over_session(const Value& reply, const Callback& cb);
   void forget_uuid() { uuid_ = {}; }
   void scan(Callback cb);
-  bool may_scan(const Callback& cb);
   void on_scanned(const Value& content, const Callback& cb);
   void on_scan_failed(const Value& code, const Value& message, const Callback& cb);
   void grant(const Value& uuid, Callback cb);
@@ -44,6 +43,10 @@ class UuidLogin final : public Module {
   Value uuid_;
 };
 
+// The bodies of "gen_uuid", "validate_uuid" and "grant_uuid_access".
+Value new_uuid_request(Sdk& sdk);
+Value uuid_query(const Value& uuid, const Value& extra);
+Value uuid_grant(Sdk& sdk, const Value& uuid);
 // The session that a granted "validate_uuid" reply makes.
 Value scanned_session(const Value& product, const Value& reply);
 

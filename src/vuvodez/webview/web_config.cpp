@@ -70,6 +70,14 @@ void WebConfig::describe_changes(Exports& exports) {
   own.function("remove_inject_host", &WebConfig::remove_inject_host);
 }
 
+Value transparent_injection(const std::vector<std::string>& hosts, const Value& startup_data) {
+  Value injection = map();
+  for (const std::string& host : hosts) {
+    if (!host.empty()) injection.set(host, map({{"transparent", true}, {"startupData", startup_data}}));
+  }
+  return injection;
+}
+
 std::string injection_key_of(std::string_view host) {
   const auto label_end =
       std::find_if(host.begin(), host.end(), [](char c) { return !is_alnum(c) && c != '-'; });

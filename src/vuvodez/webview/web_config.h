@@ -39,4 +39,8 @@ class WebConfig final : public Module {
 // and a host of which fewer than two labels would remain, stand for themselves.
 std::string injection_key_of(std::string_view host);
 
+// An injection map that gives each host {transparent true, startupData}. An empty host, which would match
+// every page, is left out.
+Value transparent_injection(const std::vector<std::string>& hosts, const Value& startup_data = {});
+
 }  // namespace vuvodez

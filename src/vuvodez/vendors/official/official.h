@@ -12,6 +12,8 @@ class Official final : public Module {
 
   // Notes that the guest account has become a regular one.
   void mark_ulto_official() {}  // TODO(official): store the mark.
+  // The address of an account page or api.
+  std::string get_api_url(std::string_view key) { return ""; }  // TODO(official): below the account site.
   // Forgets which sign-in was used last.
   void reset_last_official_login() {}  // TODO(official): clear the stored key.
   // TODO(official): the payment centre's notification address for that vendor.

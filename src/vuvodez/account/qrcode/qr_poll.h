@@ -1,0 +1,41 @@
+// The poll runs of one QR module, one at a time. Every end of a run but its replacement publishes
+// "qrcode_scan_query_finish".
+#pragma once
+
+#include <functional>
+
+#include "vuvodez/core/generation.h"
+#include "vuvodez/core/sdk.h"
+
+namespace vuvodez {
+
+class QrPoll {
+ public:
+  struct Run {
+    // Sends one query, whose callback takes (true, reply) or a failure. Without it the run stays silent.
+    std::function<void(Callback)> ask;
+    std::function<bool(const Value& reply)> is_granted;
+    std::function<void(const Value& reply)> on_granted;
+    Callback on_failure;
+    bool starts_fast = false;  // A poll every second for the first minute, instead of every three.
+  };
+
+  explicit QrPoll(Sdk& sdk) : sdk_(sdk) {}
+
+  // Polls at once. Nothing more is heard of an earlier run.
+  void start(Run run);
+  // Stops the next poll; an answer that is on its way is still handled.
+  void cancel();
+
+ private:
+  void poll();
+  void on_reply(Args results);
+
+  Sdk& sdk_;
+  Run run_;
+  Generation runs_;
+  Seconds wait_{0};
+  bool is_on_ = false;
+};
+
+}  // namespace vuvodez
