@@ -15,6 +15,9 @@ inline constexpr std::string_view kFileSizePathKey = "path";
 // iOS: the function that takes the bridge's answers.
 inline constexpr std::string_view kBridgeOutputFunction = "bridge_output";
 
+// The cast that tells a native push SDK that its events will be heard from now on.
+inline constexpr std::string_view CAST_LAYER_INIT_FINISH = "CAST_LAYER_INIT_FINISH";
+
 // Optional: names the directory of module files that are not compiled in.
 inline constexpr std::string_view kResourceLocation = "get_resource_location";
 // Optional: evaluate(text, path, module name) gives (true, module value), or false for a text it cannot run.
@@ -27,10 +30,10 @@ inline constexpr std::string_view kHeapInUse = "heap_in_use";
 inline constexpr std::string_view kJsonBinding = "json.encode";
 inline constexpr std::string_view kJsonIsSupportGlobal = "json.is_support_global";
 
-// Windows: the optional libzip binding. `zip.flags()` gives its flag constants by name. `zip.open(name, flags)`
-// gives nothing and an error text, or a record of the functions get_num_files(), get_name(index, flags),
-// stat(index, flags), close() and open(index, flags), whose entry has read(count) and close(). A failed
-// read gives nothing and an error text.
+// Windows: the optional libzip binding. `zip.flags()` gives its flag constants by name. `zip.open(name,
+// flags)` gives nothing and an error text, or a record of the functions get_num_files(), get_name(index,
+// flags), stat(index, flags), close() and open(index, flags), whose entry has read(count) and close(). A
+// failed read gives nothing and an error text.
 inline constexpr std::string_view kZipOpen = "zip.open";
 inline constexpr std::string_view kZipFlags = "zip.flags";
 inline constexpr std::string_view kZipOr = "zip.OR";

@@ -15,6 +15,8 @@
 #include "vuvodez/vendors/social/facebook.h"
 #include "vuvodez/vendors/social/line.h"
 #include "vuvodez/vendors/social/twitter.h"
+#include "vuvodez/vendors/push/firebase.h"
+#include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -30,7 +32,8 @@ AdapterEntry adapter(std::string_view module) {
 std::vector<AdapterEntry> list_adapters() {
   return {
       // Statistics and logs.
-      adapter<Jf>("vendors.jf"), adapter<SentryLogUpload>("sentry.vuvodez_sentry_log_upload"),
+      adapter<Jf>("vendors.jf"),
+      adapter<SentryLogUpload>("sentry.vuvodez_sentry_log_upload"),
 
       // The official umbrella and its own logins.
       adapter<GuestVendor>("vendors.ulto_account"),
@@ -50,6 +53,8 @@ std::vector<AdapterEntry> list_adapters() {
       // Advertising, attribution and services.
 
       // Push.
+      adapter<OwnPush>("vendors.push"),
+      adapter<Firebase>("vendors.firebase"),
   };
 }
 
