@@ -50,7 +50,8 @@ void BenchGame::log_out() {
 }
 
 void BenchGame::silence_host() {
-  constexpr std::string_view kSilenced[] = {"tick", "tick_nopcall", "log", "log2", host_names::kBridgeOutputFunction};
+  constexpr std::string_view kSilenced[] = {"tick", "tick_nopcall", "log", "log2",
+                                            host_names::kBridgeOutputFunction};
   for (const std::string_view name : kSilenced) {
     if (host().has(name)) host().define(name, [] {});
   }

@@ -79,7 +79,8 @@ void bridge_call(benchmark::State& state) {
   game.world().backend().service<sandbox::ConfigCenterService>().publish(
       NAMESPACE::VUVODEZ_BIZ, map({{"files", files}, {"jf_config", map({{"enable_bridge_stat", false}})}}));
   game.start();
-  require(game.sdk().use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"].has("files"), "no remote record");
+  require(game.sdk().use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"].has("files"),
+          "no remote record");
   game.silence_host();
 
   int64_t answers = 0;

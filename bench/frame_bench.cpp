@@ -42,7 +42,8 @@ void publish(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   Sdk& sdk = game.sdk();
   for (int i = 0; i < kSubscribers; ++i) {
-    sdk.use<Topics>().subscribe("progress", [](bool is_done, int64_t bytes) { benchmark::DoNotOptimize(bytes); });
+    sdk.use<Topics>().subscribe("progress",
+                                [](bool is_done, int64_t bytes) { benchmark::DoNotOptimize(bytes); });
   }
   measure(state, [&] { sdk.use<Topics>().publish("progress", false, 4096); });
 }

@@ -19,7 +19,8 @@ class Results final : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      const std::string name =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       keep_lowest(name, run.real_accumulated_time / static_cast<double>(run.iterations));
       for (const auto& [counter, value] : run.counters) keep_lowest(name + ':' + counter, value);
     }
@@ -33,7 +34,9 @@ class Results final : public benchmark::ConsoleReporter {
 
  private:
   // Of several repetitions, the fastest is the one least disturbed.
-  void keep_lowest(const std::string& name, double figure) { figures_[name] = std::fmin((*this)[name], figure); }
+  void keep_lowest(const std::string& name, double figure) {
+    figures_[name] = std::fmin((*this)[name], figure);
+  }
 
   std::map<std::string, double> figures_;
 };

@@ -18,7 +18,9 @@ namespace {
 
 constexpr char kPath[] = "/client_api/bench";
 
-Value request_body() { return map({{"server_id", "s1"}, {"player_id_list", list({"7001", "7002"})}, {"scene", "lobby"}}); }
+Value request_body() {
+  return map({{"server_id", "s1"}, {"player_id_list", list({"7001", "7002"})}, {"scene", "lobby"}});
+}
 
 void add_route(sandbox::Backend& backend) {
   backend.record_requests(false);
@@ -32,7 +34,8 @@ void signed_post(benchmark::State& state) {
   add_route(game.world().backend());
   game.start();
   const ServerApi api(game.sdk(), "user-info");
-  const ServerApiOptions options{.use_mivo_token = true, .enable_sign_headers_for_request = true,
+  const ServerApiOptions options{.use_mivo_token = true,
+                                 .enable_sign_headers_for_request = true,
                                  .enable_sign_headers_for_response = true};
   const Value body = request_body();
   int64_t accepted = 0;
@@ -60,7 +63,9 @@ void loopback_round_trip(benchmark::State& state) {
   curl_easy_setopt(client.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(client.get(), CURLOPT_NOPROXY, "*");
   curl_easy_setopt(client.get(), CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(client.get(), CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+  curl_easy_setopt(
+      client.get(), CURLOPT_WRITEFUNCTION,
+      +[](char*, size_t size, size_t count, void*) { return size * count; });
   int64_t connections = 0;
   measure(state, [&] {
     long opened = 0;
@@ -85,7 +90,8 @@ BENCHMARK(start_up)->UseManualTime()->Iterations(50);
 // The largest figure of the three systems.
 void report_bytes(benchmark::State& state, int64_t (*bytes_on)(Os)) {
   for (auto _ : state) {
-    state.counters["bytes"] = static_cast<double>(std::max({bytes_on(Os::kAndroid), bytes_on(Os::kIos), bytes_on(Os::kWindows)}));
+    state.counters["bytes"] =
+        static_cast<double>(std::max({bytes_on(Os::kAndroid), bytes_on(Os::kIos), bytes_on(Os::kWindows)}));
   }
 }
 

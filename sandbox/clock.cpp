@@ -23,7 +23,9 @@ Clock::Clock(Kind kind)
       start_date_(is_virtual() ? kVirtualStartDate : std::chrono::system_clock::now().time_since_epoch()),
       start_(std::chrono::steady_clock::now()) {}
 
-Seconds Clock::elapsed() const { return is_virtual() ? virtual_elapsed_ : exact(std::chrono::steady_clock::now() - start_); }
+Seconds Clock::elapsed() const {
+  return is_virtual() ? virtual_elapsed_ : exact(std::chrono::steady_clock::now() - start_);
+}
 
 Seconds Clock::wall_time() const { return start_date_ + elapsed(); }
 

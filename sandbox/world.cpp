@@ -17,7 +17,9 @@ constexpr Seconds kClockResolution = 1us;
 }  // namespace
 
 Device::Device(Clock& clock, Backend& backend, HostOptions options, uint64_t seed)
-    : host_(clock, backend, std::move(options)), settings_(std::make_unique<Settings>(sandbox_settings())), seed_(seed) {}
+    : host_(clock, backend, std::move(options)),
+      settings_(std::make_unique<Settings>(sandbox_settings())),
+      seed_(seed) {}
 
 Device::~Device() = default;
 

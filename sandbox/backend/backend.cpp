@@ -14,7 +14,8 @@ std::string percent_decoded(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned byte = 0;
     const char* digits = text.data() + i + 1;
-    if (text[i] == '%' && i + 2 < text.size() && std::from_chars(digits, digits + 2, byte, 16).ptr == digits + 2) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::from_chars(digits, digits + 2, byte, 16).ptr == digits + 2) {
       out += static_cast<char>(byte);
       i += 2;
     } else {
@@ -29,7 +30,8 @@ Value decode_items(std::string_view text) {
   for (const std::string& item : split(text, '&')) {
     const size_t equals = item.find('=');
     if (item.empty()) continue;
-    items.set(percent_decoded(item.substr(0, equals)), equals == item.npos ? "" : percent_decoded(item.substr(equals + 1)));
+    items.set(percent_decoded(item.substr(0, equals)),
+              equals == item.npos ? "" : percent_decoded(item.substr(equals + 1)));
   }
   return items;
 }
@@ -42,12 +44,14 @@ std::string_view take_until(std::string_view& text, std::string_view stops) {
 }
 
 bool matches(std::string_view route, std::string_view path) {
-  return route.ends_with('*') ? contains_text(path, route.substr(0, route.size() - 1)) : path.ends_with(route);
+  return route.ends_with('*') ? contains_text(path, route.substr(0, route.size() - 1))
+                              : path.ends_with(route);
 }
 
 }  // namespace
 
-Request::Request(std::string given_method, std::string given_url, const Headers& given_headers, std::string given_body)
+Request::Request(std::string given_method, std::string given_url, const Headers& given_headers,
+                 std::string given_body)
     : method(std::move(given_method)), url(std::move(given_url)), body(std::move(given_body)) {
   for (const auto& [name, value] : given_headers) headers[to_lower(name)] = value;
   std::string_view rest = url;
@@ -72,7 +76,9 @@ Response Response::json(const Value& body, int status) {
   return {status, {{"content-type", "application/json"}}, json::encode(body).value_or("")};
 }
 
-Response Response::text(std::string body, int status) { return {status, {{"content-type", "text/plain"}}, std::move(body)}; }
+Response Response::text(std::string body, int status) {
+  return {status, {{"content-type", "text/plain"}}, std::move(body)};
+}
 
 Backend::Backend(Clock& clock) : clock_(clock) { install_services(*this); }
 
@@ -85,12 +91,14 @@ Response Backend::handle(const Request& request) {
 
 Response Backend::run_filters(size_t count, const Request& request) {
   if (count == 0) return run_scripts(request);
-  return filters_[count - 1](request, [this, count](const Request& inner) { return run_filters(count - 1, inner); });
+  return filters_[count - 1](request,
+                             [this, count](const Request& inner) { return run_filters(count - 1, inner); });
 }
 
 Response Backend::run_scripts(const Request& request) {
-  const auto script = std::find_if(scripts_.begin(), scripts_.end(),
-                                   [&request](const Script& candidate) { return matches(candidate.path, request.path); });
+  const auto script = std::find_if(scripts_.begin(), scripts_.end(), [&request](const Script& candidate) {
+    return matches(candidate.path, request.path);
+  });
   if (script == scripts_.end()) return run_route(request);
   const Filter filter = script->filter;
   if (script->times != kAlways && --script->times <= 0) scripts_.erase(script);
@@ -108,12 +116,15 @@ Response Backend::run_route(const Request& request) const {
   return best ? best(request) : Response::failure(404);
 }
 
-void Backend::route(std::string_view path, Handler handler) { routes_[std::string(path)] = std::move(handler); }
+void Backend::route(std::string_view path, Handler handler) {
+  routes_[std::string(path)] = std::move(handler);
+}
 
 void Backend::add_filter(Filter filter) { filters_.push_back(std::move(filter)); }
 
 void Backend::script(std::string_view path, Response response, int times) {
-  script(path, [response = std::move(response)](const Request&, const Handler&) { return response; }, times);
+  script(
+      path, [response = std::move(response)](const Request&, const Handler&) { return response; }, times);
 }
 
 void Backend::script(std::string_view path, Filter filter, int times) {

@@ -14,8 +14,8 @@ class CdnService final : public BackendService {
   using BackendService::BackendService;
   void install() override;
 
-  // Live. At first it has two entries with every service address: area "hk" in region "HK", the default, and area
-  // "sg" in region "SG". Their hosts are named like "account-hk.example.com".
+  // Live. At first it has two entries with every service address: area "hk" in region "HK", the default, and
+  // area "sg" in region "SG". Their hosts are named like "account-hk.example.com".
   const Value& document() const { return document_; }
   // The live entry of the area, or nil.
   Value entry(std::string_view area) const;

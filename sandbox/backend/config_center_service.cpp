@@ -31,7 +31,8 @@ Value ConfigCenterService::publish(std::string_view name, const Value& config) {
 
 Response ConfigCenterService::query(const Request& request) const {
   const Value data = request.json()["data"];
-  if (!data["namespaceList"].is_list() || !data["exInfos"].is_map()) return answer(kBadParameters, "bad request");
+  if (!data["namespaceList"].is_list() || !data["exInfos"].is_map())
+    return answer(kBadParameters, "bad request");
 
   Value records = list();
   for (const Value& held : data["namespaceList"].items()) {

@@ -14,8 +14,8 @@ class ConfigCenterService final : public BackendService {
   using BackendService::BackendService;
   void install() override;
 
-  // Gives the namespace this configuration, its hash and the next version. The record comes back live, for a test
-  // to change its `version` or mark it as `test`.
+  // Gives the namespace this configuration, its hash and the next version. The record comes back live, for a
+  // test to change its `version` or mark it as `test`.
   Value publish(std::string_view name, const Value& config);
 
  private:

@@ -50,7 +50,8 @@ Response DownloadService::serve(const Request& request) const {
                     .body = file.bytes.substr(start.value_or(0))};
   if (start) {
     response.status = kPartialContent;
-    response.headers["content-range"] = concat("bytes ", *start, '-', file.bytes.size() - 1, '/', file.bytes.size());
+    response.headers["content-range"] =
+        concat("bytes ", *start, '-', file.bytes.size() - 1, '/', file.bytes.size());
   }
   return response;
 }

@@ -1,5 +1,5 @@
-// Static files below "/files/", with ETag, Range and If-Range. For a slow or a silent server, or wrong content,
-// script the route.
+// Static files below "/files/", with ETag, Range and If-Range. For a slow or a silent server, or wrong
+// content, script the route.
 #pragma once
 
 #include <map>
@@ -15,8 +15,8 @@ class DownloadService final : public BackendService {
   using BackendService::BackendService;
   void install() override;
 
-  // Serves the bytes under the name, on every host name, and gives one URL of them. Other bytes under the same
-  // name have another ETag.
+  // Serves the bytes under the name, on every host name, and gives one URL of them. Other bytes under the
+  // same name have another ETag.
   std::string publish(std::string_view name, std::string bytes);
   // The next `times` replies for the name break off after so many bytes of their body.
   void cut(std::string_view name, size_t after, int times = 1);

@@ -44,9 +44,11 @@ void ProfileService::install() {
   route("user/login_token", [this](const Value&, const Request&) {
     return map({{"login_token", concat("page-login-", ++issued_)}});
   });
-  backend_.route("/api/1/audio/client/v2/transform", [this](const Request& request) { return recognise(request); });
-  backend_.route("/api/1/device_score/evaluate",
-                 [this](const Request&) { return success(map({{"data", map({{"result", device_score}})}})); });
+  backend_.route("/api/1/audio/client/v2/transform",
+                 [this](const Request& request) { return recognise(request); });
+  backend_.route("/api/1/device_score/evaluate", [this](const Request&) {
+    return success(map({{"data", map({{"result", device_score}})}}));
+  });
 }
 
 void ProfileService::route(std::string_view path, ProfileRoute reply) {
@@ -70,7 +72,8 @@ Value ProfileService::list_profiles(const Value& ids) const {
 }
 
 Response ProfileService::recognise(const Request& request) {
-  if (!backend_.service<Accounts>().sender_of(request) && !backend_.service<UserInfoService>().sender_of(request)) {
+  if (!backend_.service<Accounts>().sender_of(request) &&
+      !backend_.service<UserInfoService>().sender_of(request)) {
     return Response::failure(kUnauthorised);
   }
   const MultipartForm form(request);

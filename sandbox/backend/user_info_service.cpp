@@ -65,7 +65,8 @@ Role* UserInfoService::sender_of(const Request& request) {
   return found == role_by_token_.end() ? nullptr : found->second;
 }
 
-Value UserInfoService::label(std::string_view uid, std::string_view label_id, std::string_view player_id) const {
+Value UserInfoService::label(std::string_view uid, std::string_view label_id,
+                             std::string_view player_id) const {
   return labels_[label_key(uid, label_id, player_id)];
 }
 
@@ -94,7 +95,8 @@ Response UserInfoService::list_roles(const Account& account, const Request& requ
   Value players = list();
   for (const Role& role : roles_) {
     if (role.uid != account.uid) continue;
-    players.push(map({{"player_id", role.player_id}, {"punishments", with_punishment ? role.punishments : Value()}}));
+    players.push(
+        map({{"player_id", role.player_id}, {"punishments", with_punishment ? role.punishments : Value()}}));
   }
   return success(map({{"players", players}}));
 }
@@ -112,7 +114,8 @@ Response UserInfoService::list_punishments(const Account& account, const Request
 
 Response UserInfoService::set_label(const Account& account, const Request& request) {
   const Value body = request.json();
-  if (!body["label_id"].has_text() || !body["label"].is_text()) return refusal("label_id and label are required");
+  if (!body["label_id"].has_text() || !body["label"].is_text())
+    return refusal("label_id and label are required");
   labels_.set(label_key(account.uid, body["label_id"].text(), body["user_id"].text()), body);
   return success();
 }

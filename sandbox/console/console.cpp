@@ -17,7 +17,9 @@
 namespace vuvodez::sandbox {
 namespace {
 
-Clock::Kind clock_for(const HostOptions& host) { return host.backend_url.empty() ? Clock::Kind::kVirtual : Clock::Kind::kReal; }
+Clock::Kind clock_for(const HostOptions& host) {
+  return host.backend_url.empty() ? Clock::Kind::kVirtual : Clock::Kind::kReal;
+}
 
 // MessagePack carries infinities and NaN; JSON shows them as null.
 Value printable(const Value& value) {
@@ -35,15 +37,21 @@ Value printable(const Value& value) {
 }  // namespace
 
 Console::Console(const Options& options, std::ostream& output, std::ostream& errors)
-    : output_(output), errors_(errors), world_(clock_for(options.host)), device_(world_.add_device(options.host)) {
+    : output_(output),
+      errors_(errors),
+      world_(clock_for(options.host)),
+      device_(world_.add_device(options.host)) {
   world_.backend().record_requests(false);
   SandboxHost& host = device_.host();
   if (options.verbose) {
-    host.service<LogService>().on_line([this](const LogService::Line& line) { errors_ << line.text << '\n'; });
+    host.service<LogService>().on_line(
+        [this](const LogService::Line& line) { errors_ << line.text << '\n'; });
   }
   Sdk& sdk = device_.sdk();
   if (host.os() == Os::kWindows) {
-    sdk.use<Bridge>().output = [&host](const std::string& text) { host.service<BridgeService>().receive(text); };
+    sdk.use<Bridge>().output = [&host](const std::string& text) {
+      host.service<BridgeService>().receive(text);
+    };
   }
 }
 
@@ -97,14 +105,16 @@ void Console::print_messages() {
     output_ << json::encode(printable(message)).value_or("{}") << '\n';
   }
   output_.flush();
-  for (const std::string& complaint : device_.host().take_complaints()) errors_ << "host: " << complaint << '\n';
+  for (const std::string& complaint : device_.host().take_complaints())
+    errors_ << "host: " << complaint << '\n';
 }
 
 void Console::list_exports() {
   Catalog& catalog = device_.sdk().catalog();
   for (const std::string& module : catalog.names()) {
     try {
-      for (const std::string& path : catalog.find(module)->function_paths()) output_ << module << ' ' << path << '\n';
+      for (const std::string& path : catalog.find(module)->function_paths())
+        output_ << module << ' ' << path << '\n';
     } catch (const Error& error) {
       errors_ << module << " does not load: " << error.what() << '\n';
     }

@@ -1,5 +1,5 @@
-// Stands in for a native game: turns lines of JSON into bridge calls, host events and passing time, and prints what
-// comes back through the bridge. It calls neither `config` nor `init` itself.
+// Stands in for a native game: turns lines of JSON into bridge calls, host events and passing time, and
+// prints what comes back through the bridge. It calls neither `config` nor `init` itself.
 #pragma once
 
 #include <iosfwd>

@@ -12,14 +12,17 @@ int main(int argc, char** argv) {
   std::string os = "android";
   bool list = false;
 
-  CLI::App app("Runs the SDK on a sandbox host. Each line of standard input is one JSON object:\n"
-               "  {\"module\", \"function\" or \"variable\", \"params\", \"_func_id\"}  a bridge call\n"
-               "  {\"wait\": seconds}                                           lets time pass\n"
-               "  {\"event\": name, \"args\": [...]}                              a host event");
+  CLI::App app(
+      "Runs the SDK on a sandbox host. Each line of standard input is one JSON object:\n"
+      "  {\"module\", \"function\" or \"variable\", \"params\", \"_func_id\"}  a bridge call\n"
+      "  {\"wait\": seconds}                                           lets time pass\n"
+      "  {\"event\": name, \"args\": [...]}                              a host event");
   app.add_option("--os", os, "The host's system")->check(CLI::IsMember({"android", "ios", "windows"}));
   app.add_option("--data", options.host.data_dir, "The app's storage; the same folder again is a restart");
-  app.add_option("--package", options.host.package_dir, "The app's packaged files")->check(CLI::ExistingDirectory);
-  app.add_option("--backend", options.host.backend_url, "A loopback address that gets every request by real HTTP");
+  app.add_option("--package", options.host.package_dir, "The app's packaged files")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--backend", options.host.backend_url,
+                 "A loopback address that gets every request by real HTTP");
   app.add_flag("--verbose", options.verbose, "Write the log to standard error");
   app.add_flag("--list", list, "Print every export and end");
   CLI11_PARSE(app, argc, argv);

@@ -11,7 +11,8 @@ namespace vuvodez::sandbox {
 
 void BridgeService::install() {
   if (host_.os() == Os::kIos) {
-    host_.sync_function(host_names::kBridgeOutputFunction, [this](const std::string& text) { receive(text); });
+    host_.sync_function(host_names::kBridgeOutputFunction,
+                        [this](const std::string& text) { receive(text); });
   } else if (host_.os() == Os::kAndroid) {
     host_.invoke_command(host_names::kBridgeOutputCommand, [this](const Command& command) {
       receive(command.text("message"));

@@ -11,7 +11,8 @@
 
 namespace vuvodez::sandbox::disk {
 
-// A path of the dialect as this system reads it. Like the library's own file access, it takes the PC's "\" for
+// A path of the dialect as this system reads it. Like the library's own file access, it takes the PC's "\"
+// for
 // "/". A path with a zero byte names nothing.
 std::filesystem::path local_path(Os os, std::string_view path);
 

@@ -44,7 +44,8 @@ Value for_each_file(const Value& request,
 }  // namespace
 
 Value FileOperations::remove(std::string_view path) const {
-  if (!disk::local_path(os_, path).lexically_normal().has_relative_path()) return failure(PARAMETER_INVALID, "path is empty");
+  if (!disk::local_path(os_, path).lexically_normal().has_relative_path())
+    return failure(PARAMETER_INVALID, "path is empty");
   std::error_code error;
   fs::remove_all(disk::local_path(os_, path), error);
   return outcome(error, FILE_REMOVE_FILE_FAILED);

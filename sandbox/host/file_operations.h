@@ -12,8 +12,8 @@ class FileOperations {
  public:
   explicit FileOperations(Os os) : os_(os) {}
 
-  // Each takes a file or a whole directory, and gives {succ} or {succ, code, msg}. A path that is already gone
-  // counts as removed.
+  // Each takes a file or a whole directory, and gives {succ} or {succ, code, msg}. A path that is already
+  // gone counts as removed.
   Value remove(std::string_view path) const;
   Value rename(std::string_view src, std::string_view dst) const;
   Value copy(std::string_view src, std::string_view dst, bool need_override) const;

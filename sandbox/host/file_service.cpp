@@ -22,7 +22,9 @@ struct BatchFunction {
   std::string_view android, ios, windows;
   Value (FileOperations::*run)(const Value&) const;
 
-  std::string_view name_on(Os os) const { return os == Os::kAndroid ? android : os == Os::kIos ? ios : windows; }
+  std::string_view name_on(Os os) const {
+    return os == Os::kAndroid ? android : os == Os::kIos ? ios : windows;
+  }
 };
 
 constexpr std::array<BatchFunction, 5> kBatchFunctions{{
@@ -109,7 +111,8 @@ void FileService::limit_to(Profile profile) {
   unlist(feature::MAKE_DIRS);
   take({os == Os::kAndroid ? "MAKE_DIRS" : "make_dirs"});
   if (os == Os::kWindows) {
-    take({"is_file_exists", "removefile", "copy_file", "renamefile", "file_length", "readfile_offset_length"});
+    take(
+        {"is_file_exists", "removefile", "copy_file", "renamefile", "file_length", "readfile_offset_length"});
   }
 }
 
@@ -121,8 +124,9 @@ void FileService::install_batches() {
       host_.async_command(batch.android,
                           [run](const Command& command, Reply reply) { reply.json(run(command.params)); });
     } else {
-      host_.async_function(batch.name_on(host_.os()),
-                           [run](Reply reply, std::string_view text) { reply.json(run(json::decode(text))); });
+      host_.async_function(batch.name_on(host_.os()), [run](Reply reply, std::string_view text) {
+        reply.json(run(json::decode(text)));
+      });
     }
   }
 }
@@ -198,7 +202,8 @@ void FileService::install_windows() {
   host_.sync_function("make_dirs", [](std::string_view path) {
     return json::encode(map({{"succ", disk::make_dirs(pc_path(path))}, {"msg", ""}}));
   });
-  host_.sync_function("removefile", [files](std::string_view path) { return as_results(files.remove(path)); });
+  host_.sync_function("removefile",
+                      [files](std::string_view path) { return as_results(files.remove(path)); });
   host_.sync_function("renamefile", [files](std::string_view src, std::string_view dst) {
     return as_results(files.rename(src, dst));
   });
@@ -224,7 +229,8 @@ void FileService::install_windows() {
 
 void FileService::install_windows_reads() {
   host_.sync_function("is_file_exists", [](std::string_view path) { return disk::exists(pc_path(path)); });
-  host_.sync_function("is_directory", [](std::string_view path) { return disk::is_directory(pc_path(path)); });
+  host_.sync_function("is_directory",
+                      [](std::string_view path) { return disk::is_directory(pc_path(path)); });
   host_.sync_function("file_length",
                       [](std::string_view path) { return disk::size(pc_path(path)).value_or(-1); });
   host_.sync_function("readfile_offset_length", [](std::string_view path, int64_t offset, int64_t length) {
@@ -240,9 +246,11 @@ void FileService::install_windows_reads() {
   });
   host_.async_function("list_dir_ex", [](Reply reply, std::string_view path, bool recursive) {
     const Value entries = disk::listing(pc_path(path), recursive);
-    for (const Value& entry : entries.items()) entry.set("path", replace_all(entry["path"].text(), "/", "\\"));
-    reply.json(entries.is_nil() ? map({{"code", MIVO_LIB_ERROR::FILE_OPEN_FAILED}, {"msg", "not a directory"}})
-                                : map({{"data", entries}}));
+    for (const Value& entry : entries.items())
+      entry.set("path", replace_all(entry["path"].text(), "/", "\\"));
+    reply.json(entries.is_nil()
+                   ? map({{"code", MIVO_LIB_ERROR::FILE_OPEN_FAILED}, {"msg", "not a directory"}})
+                   : map({{"data", entries}}));
   });
 }
 

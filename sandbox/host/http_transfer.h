@@ -1,5 +1,5 @@
-// The receiving end of one HTTP exchange in the sandbox host. It keeps the body or streams it into a file, and
-// reports to the SDK in the host's dialect. A carrier (in-process, or libcurl) feeds it.
+// The receiving end of one HTTP exchange in the sandbox host. It keeps the body or streams it into a file,
+// and reports to the SDK in the host's dialect. A carrier (in-process, or libcurl) feeds it.
 #pragma once
 
 #include <fstream>

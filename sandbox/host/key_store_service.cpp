@@ -56,13 +56,16 @@ void KeyStoreService::install_android() {
 void KeyStoreService::install_ios() {
   using Name = std::string_view;
   host_.sync_function("load_from_keychain", [this](Name service) { return read(keychain(service)); });
-  host_.sync_function("save_to_keychain", [this](Name service, const Value& table) { write(keychain(service), table); });
+  host_.sync_function("save_to_keychain",
+                      [this](Name service, const Value& table) { write(keychain(service), table); });
   host_.sync_function("delete_from_keychain", [this](Name service) { write(keychain(service), {}); });
-  host_.sync_function("load_from_keychain_group", [this](Name service, Name group) { return read(keychain(service, group)); });
+  host_.sync_function("load_from_keychain_group",
+                      [this](Name service, Name group) { return read(keychain(service, group)); });
   host_.sync_function("save_to_keychain_group", [this](Name service, Name group, const Value& table) {
     write(keychain(service, group), table);
   });
-  host_.sync_function("delete_from_keychain_group", [this](Name service, Name group) { write(keychain(service, group), {}); });
+  host_.sync_function("delete_from_keychain_group",
+                      [this](Name service, Name group) { write(keychain(service, group), {}); });
 
   host_.sync_function("load_from_userdefault", [this](Name key) { return read(user_defaults())[key]; });
   host_.sync_function("save_to_userdefault", [this](Name key, const Value& value) {
@@ -75,7 +78,8 @@ void KeyStoreService::install_ios() {
 void KeyStoreService::install_windows() {
   using Name = std::string_view;
   host_.sync_function("keystore_get", [this](Name key) { return read(own_store())[key]; });
-  host_.sync_function("keystore_set", [this](Name key, const Value& value) { write_entry(own_store(), key, value); });
+  host_.sync_function("keystore_set",
+                      [this](Name key, const Value& value) { write_entry(own_store(), key, value); });
   host_.sync_function("keystore_delete", [this](Name key) { write_entry(own_store(), key, {}); });
   host_.sync_function("keystore_clear", [this] { write(own_store(), {}); });
   host_.sync_function("keystore_custom_sub_dir", [this](std::string_view text) {
@@ -100,7 +104,9 @@ std::string KeyStoreService::own_store() const {
   return preferences(sub_dir_.empty() ? std::string(kSdkStore) : concat(sub_dir_, '/', kSdkStore));
 }
 
-std::string KeyStoreService::path_of(std::string_view store) const { return concat(host_.options().data_dir, '/', store); }
+std::string KeyStoreService::path_of(std::string_view store) const {
+  return concat(host_.options().data_dir, '/', store);
+}
 
 Value KeyStoreService::read(std::string_view store) const {
   std::error_code missing;

@@ -10,18 +10,22 @@ namespace vuvodez::sandbox {
 void LogService::install() {
   // Lines are kept here, not among the host's calls.
   host_.define("log", [this](const std::string& text) { take({.text = text}); });
-  const Callback structured = [this](const std::string& text, const std::string& level, const std::string& tag,
-                                     const std::string& record) { take({text, true, level, tag, record}); };
+  const Callback structured = [this](const std::string& text, const std::string& level,
+                                     const std::string& tag, const std::string& record) {
+    take({text, true, level, tag, record});
+  };
   host_.define("log2", structured);
 
   switch (host_.os()) {
     case Os::kAndroid:
       host_.define("log_compat", structured);
       host_.invoke_command("OPEN_LOG", [](const Command&) { return Value(); });
-      host_.async_command("OPEN_LOG_WITH_CONFIG", [this](const Command& command, Reply) { config_ = command.params; });
+      host_.async_command("OPEN_LOG_WITH_CONFIG",
+                          [this](const Command& command, Reply) { config_ = command.params; });
       break;
     case Os::kIos:
-      host_.async_function("open_log_with_config", [this](Reply, const std::string& text) { config_ = json::decode(text); });
+      host_.async_function("open_log_with_config",
+                           [this](Reply, const std::string& text) { config_ = json::decode(text); });
       break;
     case Os::kWindows:
       host_.sync_function("open_log", [this](bool is_open) { config_ = map({{"is_console", is_open}}); });
@@ -35,7 +39,9 @@ int LogService::count(std::string_view text) const {
   }));
 }
 
-void LogService::on_line(std::function<void(const Line&)> listener) { listeners_.push_back(std::move(listener)); }
+void LogService::on_line(std::function<void(const Line&)> listener) {
+  listeners_.push_back(std::move(listener));
+}
 
 void LogService::take(Line line) {
   for (const auto& listener : listeners_) listener(line);

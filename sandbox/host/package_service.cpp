@@ -22,9 +22,9 @@ void PackageService::install() {
     host_.async_function("list_bundle", [this](Reply reply, std::string_view path, bool recursive) {
       reply.json(listing(path, recursive));
     });
-    host_.async_function("release_bundle_res", [this](Reply reply, std::string_view src, std::string_view dst) {
-      reply.json(release(src, dst));
-    });
+    host_.async_function(
+        "release_bundle_res",
+        [this](Reply reply, std::string_view src, std::string_view dst) { reply.json(release(src, dst)); });
   }
 }
 

@@ -1,5 +1,5 @@
-// The files that the app was packaged with: those of the package folder, and those that are put in memory over
-// them. It defines the readers `lread` and, on iOS, `read_file`, and lists and releases packaged files.
+// The files that the app was packaged with: those of the package folder, and those that are put in memory
+// over them. It defines the readers `lread` and, on iOS, `read_file`, and lists and releases packaged files.
 #pragma once
 
 #include <map>

@@ -42,7 +42,8 @@ Command command_of(std::string_view entry, const Value& params, const Value& chu
 
 }  // namespace
 
-Reply::Reply(SandboxHost& host, std::string call, int64_t id) : host_(&host), call_(std::move(call)), id_(id), run_(host.run_) {}
+Reply::Reply(SandboxHost& host, std::string call, int64_t id)
+    : host_(&host), call_(std::move(call)), id_(id), run_(host.run_) {}
 
 void Reply::values(Args values) const {
   if (run_ != host_->run_) return;
@@ -59,9 +60,13 @@ void Reply::json(const Value& record, const Value& chunk) const {
   values({record.is_nil() ? "" : json::encode(record).value_or(""), chunk});
 }
 
-const std::string& Command::text(std::string_view field) const { return checked_field(params, field, &Value::is_text).text(); }
+const std::string& Command::text(std::string_view field) const {
+  return checked_field(params, field, &Value::is_text).text();
+}
 
-double Command::number(std::string_view field) const { return checked_field(params, field, &Value::is_number).number_or(0); }
+double Command::number(std::string_view field) const {
+  return checked_field(params, field, &Value::is_number).number_or(0);
+}
 
 Value Command::table(std::string_view field) const { return checked_field(params, field, &Value::is_table); }
 
@@ -95,7 +100,8 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
       run_start_(clock.elapsed()),
       features_(map()),
       commands_(std::make_unique<Commands>()) {
-  options_.data_dir = owns_data_dir_ ? make_temporary_folder() : std::filesystem::absolute(options_.data_dir).string();
+  options_.data_dir =
+      owns_data_dir_ ? make_temporary_folder() : std::filesystem::absolute(options_.data_dir).string();
   std::filesystem::create_directories(options_.data_dir);
   install_core();
   install_services(*this);
@@ -122,13 +128,16 @@ void SandboxHost::install_core() {
   define(host_names::kJsonIsSupportGlobal, [] { return true; });
   if (os() == Os::kAndroid) return install_android_calls();
 
-  async_function("timer_once", [this](Reply reply, Seconds interval) { after(interval, [reply] { reply.values(); }); });
+  async_function("timer_once",
+                 [this](Reply reply, Seconds interval) { after(interval, [reply] { reply.values(); }); });
   if (os() == Os::kIos) define("system_clock2", process_ms);
-  if (os() == Os::kWindows) sync_function("get_support_functions", [this] { return json::encode(features_); });
+  if (os() == Os::kWindows)
+    sync_function("get_support_functions", [this] { return json::encode(features_); });
 }
 
 void SandboxHost::install_android_calls() {
-  define("async_call", [this](std::string_view entry, const std::string& code, int64_t id, const Value& params, const Value& chunk) {
+  define("async_call", [this](std::string_view entry, const std::string& code, int64_t id,
+                              const Value& params, const Value& chunk) {
     guarded(code, [&] {
       const Command command = command_of(entry, params, chunk);
       record(code, {command.params, chunk});
@@ -138,7 +147,8 @@ void SandboxHost::install_android_calls() {
     return id;
   });
   const auto define_answering = [this](std::string_view name, auto& table, bool as_json) {
-    define(name, [this, &table, as_json](std::string_view entry, std::string_view code, const Value& params, const Value& chunk) {
+    define(name, [this, &table, as_json](std::string_view entry, std::string_view code, const Value& params,
+                                         const Value& chunk) {
       return guarded(code, [&] {
         const Command command = command_of(entry, params, chunk);
         record(code, {command.params, chunk});
@@ -209,7 +219,9 @@ void SandboxHost::invoke_command(std::string_view code, std::function<Value(cons
 
 void SandboxHost::remove_command(std::string_view code) { commands_->removed.emplace(code); }
 
-void SandboxHost::set_feature(std::string_view name, bool supported) { features_.set(name, supported ? true : Value()); }
+void SandboxHost::set_feature(std::string_view name, bool supported) {
+  features_.set(name, supported ? true : Value());
+}
 
 // --- Events and time ---
 
@@ -227,7 +239,9 @@ Values SandboxHost::next_event() {
   return event;
 }
 
-void SandboxHost::after(Seconds delay, std::function<void()> work) { clock_.after(delay, this, std::move(work)); }
+void SandboxHost::after(Seconds delay, std::function<void()> work) {
+  clock_.after(delay, this, std::move(work));
+}
 void SandboxHost::on_poll(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
 
 Seconds SandboxHost::wall_time() const { return clock_.wall_time() + wall_shift_; }

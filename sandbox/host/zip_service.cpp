@@ -92,7 +92,8 @@ bool pack(const fs::path& src, const std::string& name, const fs::path& dst) {
 
   bool packed = disk::is_directory(src) || add_file(name, src);
   for (const Value& file : disk::listing(src, true).items()) {
-    if (!file["is_dir"].truthy()) packed &= add_file(concat(name, '/', file["path"]), src / file["path"].text());
+    if (!file["is_dir"].truthy())
+      packed &= add_file(concat(name, '/', file["path"]), src / file["path"].text());
   }
   if (packed && zip_close(archive) == 0) return disk::exists(dst);
   zip_discard(archive);
@@ -126,7 +127,8 @@ Value archive_record(Archive opened) {
   };
   const Callback stat = [archive](int64_t index, int flags) {
     zip_stat_t info;
-    if (!*archive || index < 1 || zip_stat_index(archive->get(), index - 1, flags, &info) != 0) return Value();
+    if (!*archive || index < 1 || zip_stat_index(archive->get(), index - 1, flags, &info) != 0)
+      return Value();
     return map({{"size", std::min<uint64_t>(info.size, INT64_MAX)}});
   };
   const Callback open = [archive](int64_t index, int flags) {
@@ -144,10 +146,13 @@ Value archive_record(Archive opened) {
 void ZipService::install() {
   if (host_.os() == Os::kWindows) return install_binding();
   if (host_.os() == Os::kIos) {
+    host_.async_function("unzip", [](Reply reply, std::string_view src, std::string_view dst) {
+      reply.json(unzip(src, dst));
+    });
     host_.async_function(
-        "unzip", [](Reply reply, std::string_view src, std::string_view dst) { reply.json(unzip(src, dst)); });
-    host_.async_function("zip_file", [](Reply reply, std::string_view src, const std::string& name,
-                                        const std::string& dst) { reply.json(zip_reply(Os::kIos, src, name, dst)); });
+        "zip_file", [](Reply reply, std::string_view src, const std::string& name, const std::string& dst) {
+          reply.json(zip_reply(Os::kIos, src, name, dst));
+        });
     return;
   }
   host_.sync_command("IS_SUPPORT_HANDLING_FILE_CACHE", [](const Command&) { return map({{"value", true}}); });

@@ -11,7 +11,8 @@ namespace {
 using namespace std::string_literals;
 
 TEST(CodecTest, BothCodecsKeepOrderKindsBytesAndLargeIds) {
-  const std::string text = "{\"z\":9223372036854775807,\"a\":[1,null,6.48,true],\"m\":{},\"l\":[],\"raw\":\"\xff\\u0000\"}";
+  const std::string text =
+      "{\"z\":9223372036854775807,\"a\":[1,null,6.48,true],\"m\":{},\"l\":[],\"raw\":\"\xff\\u0000\"}";
   const Value value = json::decode(text);
   EXPECT_EQ(value["raw"], "\xff\0"s);
   EXPECT_EQ(json::encode(value), text);
@@ -27,7 +28,8 @@ TEST(CodecTest, MalformedInputReadsAsNil) {
     EXPECT_TRUE(json::decode(text, &error).is_nil());
     EXPECT_NE(error, "") << text.substr(0, 10);
   }
-  for (const std::string& bytes : {""s, "\x92\x01"s, "\xc1"s, "\xdd\xff\xff\xff\xff"s, "\x81\x90\x01"s, std::string(100000, '\x91')}) {
+  for (const std::string& bytes :
+       {""s, "\x92\x01"s, "\xc1"s, "\xdd\xff\xff\xff\xff"s, "\x81\x90\x01"s, std::string(100000, '\x91')}) {
     EXPECT_TRUE(message_pack::decode(bytes).is_nil()) << to_hex(bytes.substr(0, 10));
   }
 }

@@ -28,7 +28,9 @@ class Greeter final : public Module {
   int loads = 0;
 
  private:
-  std::string do_greet(const std::string& name, std::optional<int> times) { return concat(name, '*', times.value_or(1)); }
+  std::string do_greet(const std::string& name, std::optional<int> times) {
+    return concat(name, '*', times.value_or(1));
+  }
 };
 
 class ModuleTest : public ::testing::Test {
@@ -51,20 +53,24 @@ TEST_F(ModuleTest, AFailedLoadRunsAgainAndExportsCheckTheirArguments) {
   EXPECT_EQ(greet(7, 2.0).first(), "7*2");
   EXPECT_EQ(error_of([&] { greet(); }), "bad argument #1 (string expected, got nil)");
   EXPECT_EQ(error_of([&] { greet("a", map()); }), "bad argument #2 (number expected, got table)");
-  for (const char* path : {"Text", "Text.greet.x", "loads", ".", ""}) EXPECT_FALSE(table.function(path)) << path;
+  for (const char* path : {"Text", "Text.greet.x", "loads", ".", ""})
+    EXPECT_FALSE(table.function(path)) << path;
 }
 
 TEST_F(ModuleTest, HooksStackAndSeeTypedCalls) {
   ExportTable& table = exports();
   for (const char* mark : {"inner", "outer"}) {
-    table.hook("Text.greet", [mark](Callback replaced, Args args) { return concat(mark, '(', replaced.apply(args).first(), ')'); });
+    table.hook("Text.greet", [mark](Callback replaced, Args args) {
+      return concat(mark, '(', replaced.apply(args).first(), ')');
+    });
   }
   EXPECT_EQ(sdk_.use<Greeter>().greet("a"), "outer(inner(a*1))");
   EXPECT_EQ(table.function("Text.greet")("a", 3).first(), "outer(inner(a*3))");
 }
 
 TEST(CallbackTest, ReadsOddArgumentsLenientlyAndMayDropItself) {
-  Callback callback = [&callback, kept = std::string(100, 'k')](int code, const std::string& text, Args rest) {
+  Callback callback = [&callback, kept = std::string(100, 'k')](int code, const std::string& text,
+                                                                Args rest) {
     callback = {};
     return concat(code, '|', text, '|', rest.size(), '|', kept.size());
   };

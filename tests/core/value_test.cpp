@@ -79,18 +79,22 @@ TEST(TablesTest, MergesListsByPositionAndPrintsForLogs) {
   deep_merge(target, parse(R"({"list":[9,{"b":2}]})"));
   EXPECT_EQ(show(target), R"({"kept":true,"list":[9,{"a":1,"b":2},3]})");
 
-  EXPECT_EQ(table_tostring(parse(R"({"a":{"b":"x"}})"), " => ", false), "{\n   [\"a\"] => {\n      [\"b\"] => \"x\"\n   }\n}");
+  EXPECT_EQ(table_tostring(parse(R"({"a":{"b":"x"}})"), " => ", false),
+            "{\n   [\"a\"] => {\n      [\"b\"] => \"x\"\n   }\n}");
   EXPECT_EQ(table_tojson(parse(R"({"a":[1]})")), "{\n   \"a\":[\n      \"1\"\n   ]\n}");
 }
 
 TEST(TextTest, NumbersBecomeTextAndBack) {
-  const std::pair<Value, const char*> printed[] = {
-      {6.0, "6"}, {6.48, "6.48"}, {0.1 + 0.2, "0.3"}, {1e15, "1000000000000000"}, {1e100, "1e+100"}, {INT64_MIN, "-9223372036854775808"}};
+  const std::pair<Value, const char*> printed[] = {{6.0, "6"},         {6.48, "6.48"},
+                                                   {0.1 + 0.2, "0.3"}, {1e15, "1000000000000000"},
+                                                   {1e100, "1e+100"},  {INT64_MIN, "-9223372036854775808"}};
   for (const auto& [number, text] : printed) EXPECT_EQ(to_text(number), text);
 
   const std::pair<const char*, Value> parsed[] = {
-      {" 12 ", 12}, {"-1.5e2", -150}, {".5", 0.5}, {"+3", 3}, {"0x1F", 31}, {"9007199254740993", int64_t{9007199254740993}},
-      {"", {}}, {"1e", {}}, {"1,5", {}}, {"nan", {}}, {"--1", {}}, {"0x", {}}};
+      {" 12 ", 12}, {"-1.5e2", -150}, {".5", 0.5},
+      {"+3", 3},    {"0x1F", 31},     {"9007199254740993", int64_t{9007199254740993}},
+      {"", {}},     {"1e", {}},       {"1,5", {}},
+      {"nan", {}},  {"--1", {}},      {"0x", {}}};
   for (const auto& [text, number] : parsed) EXPECT_EQ(to_number(text), number) << text;
 }
 
@@ -99,13 +103,16 @@ TEST(TextTest, FormatsAnyTextSafely) {
 }
 
 TEST(SecretsTest, MasksFieldsQueriesAndJsonText) {
-  const Value record = map({{"Mivo-Token", "T"}, {"use_mivo_token", true}, {"cb", Callback([] {})},
+  const Value record = map({{"Mivo-Token", "T"},
+                            {"use_mivo_token", true},
+                            {"cb", Callback([] {})},
                             {"user", map({{"ptoken", "T"}, {"uid", 7}})},
                             {"url", "https://h/?a=1&access_token=T&first=2"},
                             {"body", R"({"token": "T","uid":"7","ticket":{"a":"b"}})"}});
-  EXPECT_EQ(show(mask_secrets(record)),
-            R"({"Mivo-Token":"***","body":"{\"token\": \"***\",\"uid\":\"7\",\"ticket\":{\"a\":\"b\"}}",)"
-            R"("url":"https://h/?a=1&access_token=***&first=2","use_mivo_token":true,"user":{"ptoken":"***","uid":7}})");
+  EXPECT_EQ(
+      show(mask_secrets(record)),
+      R"({"Mivo-Token":"***","body":"{\"token\": \"***\",\"uid\":\"7\",\"ticket\":{\"a\":\"b\"}}",)"
+      R"("url":"https://h/?a=1&access_token=***&first=2","use_mivo_token":true,"user":{"ptoken":"***","uid":7}})");
   EXPECT_EQ(record["user"]["ptoken"], "T");
 }
 

@@ -18,7 +18,8 @@ class HostCallsTest : public SdkTest {
     };
     host().async_command("SLOW", [answer](const Command&, Reply to) { answer(to); });
     host().async_function("slow", answer);
-    os() == Os::kAndroid ? calls().async_command("SLOW", {}, reply, {}, deadline) : calls().async_call_with_opts("slow", deadline, reply);
+    os() == Os::kAndroid ? calls().async_command("SLOW", {}, reply, {}, deadline)
+                         : calls().async_call_with_opts("slow", deadline, reply);
   }
 };
 VUVODEZ_ON_EVERY_OS(HostCallsTest);

@@ -16,7 +16,8 @@ namespace {
 class BridgeTest : public SdkTest {
  protected:
   BridgeTest() {
-    if (os() == Os::kWindows) use<Bridge>().output = [this](const std::string& text) { game().receive(text); };
+    if (os() == Os::kWindows)
+      use<Bridge>().output = [this](const std::string& text) { game().receive(text); };
     sdk().catalog().add("game.probe", [this](Sdk&, Exports& exports) {
       exports.function("record", spy_.callback());
       exports.function("echo", [](Args args) { return Values(args); });
@@ -41,22 +42,27 @@ class BridgeTest : public SdkTest {
 VUVODEZ_ON_EVERY_OS(BridgeTest);
 
 TEST_P(BridgeTest, KeepsGapsAndAnswersNestedCallbacksAnyNumberOfTimes) {
-  EXPECT_EQ(send_json(R"({"module":"game/probe","function":"record","_func_id":5,"params":[1,null,{"k":[{"_func_id":"cb"}]}]})"),
-            R"([{"_func_id":5,"function":"record","module":"game/probe","params":[],"type":"return"}])");
+  EXPECT_EQ(
+      send_json(
+          R"({"module":"game/probe","function":"record","_func_id":5,"params":[1,null,{"k":[{"_func_id":"cb"}]}]})"),
+      R"([{"_func_id":5,"function":"record","module":"game/probe","params":[],"type":"return"}])");
   EXPECT_EQ(show(spy_.only()), R"([1,null,{"k":["function"]}])");
 
   const Callback callback = spy_.last()[2]["k"].at(0).callback();
   callback("secret text", Value(), 3);
   callback(callback);
-  EXPECT_EQ(show(game().take_messages()),
-            R"([{"_func_id":"cb","function":"record","module":"game/probe","params":["secret text",null,3],"type":"callback"},)"
-            R"({"_func_id":"cb","function":"record","module":"game/probe","params":"","type":"callback"}])");
+  EXPECT_EQ(
+      show(game().take_messages()),
+      R"([{"_func_id":"cb","function":"record","module":"game/probe","params":["secret text",null,3],"type":"callback"},)"
+      R"({"_func_id":"cb","function":"record","module":"game/probe","params":"","type":"callback"}])");
   EXPECT_EQ(logged("secret text"), 0);
 }
 
 TEST_P(BridgeTest, CutsResultsAtTheFirstGapAndAtTenThenAnswersTheVariable) {
   const auto results_of = [this](const Value& params) {
-    return show(parse(send(map({{"module", "vuvodez_vesk.game.probe"}, {"function", "echo"}, {"params", params}}))).at(0)["params"]);
+    return show(
+        parse(send(map({{"module", "vuvodez_vesk.game.probe"}, {"function", "echo"}, {"params", params}})))
+            .at(0)["params"]);
   };
   const Value sparse = map();
   sparse.put(3, "c");
@@ -70,12 +76,12 @@ TEST_P(BridgeTest, CutsResultsAtTheFirstGapAndAtTenThenAnswersTheVariable) {
 
 TEST_P(BridgeTest, ABadCallGetsNoAnswerAndTheNextOneWorks) {
   host().post("NATIVE_CALL", {0, "not base64!"});
-  for (const char* call : {
-           R"([1])", R"({"function":"echo"})", R"({"module":"nowhere","function":"echo"})",
-           R"({"module":"game.probe","function":"echo.deeper"})", R"({"module":"game.probe","function":"fail"})",
-           R"({"module":"game.probe","function":"echo","params":{"named":1}})",
-           R"({"module":"game.probe","function":"echo","params":"text"})", R"({"module":"game.probe","variable":"off"})",
-           R"({"module":"game.probe","variable":"echo"})"}) {
+  for (const char* call :
+       {R"([1])", R"({"function":"echo"})", R"({"module":"nowhere","function":"echo"})",
+        R"({"module":"game.probe","function":"echo.deeper"})", R"({"module":"game.probe","function":"fail"})",
+        R"({"module":"game.probe","function":"echo","params":{"named":1}})",
+        R"({"module":"game.probe","function":"echo","params":"text"})",
+        R"({"module":"game.probe","variable":"off"})", R"({"module":"game.probe","variable":"echo"})"}) {
     EXPECT_EQ(send_json(call), "[]") << call;
   }
   EXPECT_EQ(logged("调用函数失败, module: game.probe, function: fail, error: broken"), 1);
@@ -83,12 +89,15 @@ TEST_P(BridgeTest, ABadCallGetsNoAnswerAndTheNextOneWorks) {
 }
 
 TEST_P(BridgeTest, TakesTheFurtherRoadsOfAndroidAndWindows) {
-  host().post(host_names::kScriptCallEvent, {1, R"({"module":"game.probe","function":"record","params":["json"]})", ""});
+  host().post(host_names::kScriptCallEvent,
+              {1, R"({"module":"game.probe","function":"record","params":["json"]})", ""});
   host().post("FOREIGN_NATIVE_CALL", {"game.probe", "fail"});
   host().post("FOREIGN_NATIVE_CALL", {"nowhere", "record"});
   host().post("FOREIGN_NATIVE_CALL", {"game.probe", "record", "foreign", {}, 3});
   settle();
-  EXPECT_EQ(show(spy_.last()), os() == Os::kAndroid ? R"(["json"])" : os() == Os::kIos ? "[]" : R"(["foreign",null,3])");
+  EXPECT_EQ(show(spy_.last()), os() == Os::kAndroid ? R"(["json"])"
+                               : os() == Os::kIos   ? "[]"
+                                                    : R"(["foreign",null,3])");
   EXPECT_EQ(game().take_messages().size(), os() == Os::kAndroid ? 1u : 0u);
 }
 
@@ -111,8 +120,11 @@ class LoaderTest : public SdkTestOn<Os::kIos> {
 
 TEST_F(LoaderTest, SearchesTheResourceDirectoryThenTheOneThatServedLast) {
   host().define(host_names::kResourceLocation, [] { return "res//"; });
-  files_.update(map({{"res/m/a.vesk", ""}, {"m/a.vesk", R"({"from":"bare"})"}, {"m/b.vesk", "{}"},
-                     {"res/m/c.vesk", R"({"from":"bundle"})"}, {"sandbox:res/m/c.vesk", R"({"from":"sandbox"})"}}));
+  files_.update(map({{"res/m/a.vesk", ""},
+                     {"m/a.vesk", R"({"from":"bare"})"},
+                     {"m/b.vesk", "{}"},
+                     {"res/m/c.vesk", R"({"from":"bundle"})"},
+                     {"sandbox:res/m/c.vesk", R"({"from":"sandbox"})"}}));
   Loader& loader = install(Loader::Kind::kResource);
 
   EXPECT_EQ(loader.load_module("m.a").variable("from"), "bare");
@@ -124,20 +136,24 @@ TEST_F(LoaderTest, SearchesTheResourceDirectoryThenTheOneThatServedLast) {
 }
 
 TEST_F(LoaderTest, LeavesScriptTextToTheHost) {
-  files_.update(map({{"game/resource/m/empty.vesk", ""}, {"game/resource/m/code.vesk", "code"},
+  files_.update(map({{"game/resource/m/empty.vesk", ""},
+                     {"game/resource/m/code.vesk", "code"},
                      {"vuvodez_assets.bundle/m/code.vesk", "code"}}));
   Loader& loader = install(Loader::Kind::kPackaged);
   EXPECT_FALSE(loader.load_module("m.empty").has("anything"));
   EXPECT_EQ(error_of([&] { loader.load_module("m.code"); }), "source error m/code.vesk");
 
-  host().define(host_names::kEvaluate, [](Args args) { return Values{true, map({{"name", Callback([name = args[2]] { return name; })}})}; });
+  host().define(host_names::kEvaluate, [](Args args) {
+    return Values{true, map({{"name", Callback([name = args[2]] { return name; })}})};
+  });
   EXPECT_EQ(install(Loader::Kind::kIosBundle).load_module("m.code").function("name")().first(), "m.code");
   EXPECT_EQ(logged("ios_assets_bundle_loader name: m.code, loader ret: table"), 1);
 }
 
 TEST(ConsoleTest, PrintsOnlyBridgeMessagesAndSurvivesMalformedLines) {
   for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
-    std::istringstream input(R"({"module":"vuvodez","function":"Timer.once","params":[5,{"_func_id":"t"}],"_func_id":1}
+    std::istringstream input(
+        R"({"module":"vuvodez","function":"Timer.once","params":[5,{"_func_id":"t"}],"_func_id":1}
 nonsense
 {"wait":4}
 {"module":"vuvodez_topic","variable":"age"}
@@ -147,7 +163,8 @@ nonsense
 
     const std::vector<std::string> lines = split(output.str(), '\n');
     ASSERT_EQ(lines.size(), 4u) << output.str();
-    EXPECT_EQ(lines[0], R"({"module":"vuvodez","function":"Timer.once","params":[],"_func_id":1,"type":"return"})");
+    EXPECT_EQ(lines[0],
+              R"({"module":"vuvodez","function":"Timer.once","params":[],"_func_id":1,"type":"return"})");
     EXPECT_EQ(lines[1], R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})");
     EXPECT_TRUE(includes(parse(lines[2]), R"({"_func_id":"t","type":"callback"})"));
     EXPECT_TRUE(errors.str().starts_with("line 2: ")) << errors.str();

@@ -14,7 +14,8 @@ class LogFrontTest : public SdkTest {
 VUVODEZ_ON_EVERY_OS(LogFrontTest);
 
 TEST_P(LogFrontTest, ARemoteRecordOutranksTheGameAndDecidesWhichLinesPass) {
-  log().open_log_from_cc(parse(R"({"is_console":true,"level":"warn","white_modules":["chat"],"priority":1})"));
+  log().open_log_from_cc(
+      parse(R"({"is_console":true,"level":"warn","white_modules":["chat"],"priority":1})"));
   log().open_log(false);
   EXPECT_EQ(logged("base#log#open_log_with_config ignore: current log priority is higher:1"), 1);
   EXPECT_EQ(logged("base#log#white_modules=chat;"), 1);
@@ -35,7 +36,8 @@ TEST_P(LogFrontTest, ALongMessageIsCutInTextAndRecord) {
   const std::string message(20000, 'm'), head = "[l][info]t#\nhead\n";
   call("vuvodez", "LOG.i", {"t", message, "head"});
   EXPECT_EQ(last_line().text, head + message.substr(0, 16384));
-  EXPECT_TRUE(includes(json::decode(last_line().record), R"({"lv":"INF","mo":"app","e":"vuvodez","ext":"\nhead\n"})"));
+  EXPECT_TRUE(includes(json::decode(last_line().record),
+                       R"({"lv":"INF","mo":"app","e":"vuvodez","ext":"\nhead\n"})"));
 
   log().setup_mv_debugable(true);
   call("vuvodez", "LOG.i", {"t", message, "head"});

@@ -92,7 +92,8 @@ Fixture::Fixture(Os os) : device_(world_.add_device({.os = os})) {
 }
 
 Fixture::~Fixture() {
-  for (const std::string& complaint : host().take_complaints()) ADD_FAILURE() << "The host complains: " << complaint;
+  for (const std::string& complaint : host().take_complaints())
+    ADD_FAILURE() << "The host complains: " << complaint;
 }
 
 Values Fixture::call(std::string_view module, std::string_view path, Args args) {

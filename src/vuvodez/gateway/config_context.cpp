@@ -25,7 +25,8 @@ void ConfigContext::follow_session() {
   topics.subscribe(topic::quarvel::LOGIN, [this](const Value& user) { on_login(user); });
   topics.subscribe(topic::quarvel::LOGOUT, on_leave);
   topics.subscribe(topic::quarvel::EXIT, on_leave);
-  topics.subscribe(topic::quarvel::SET_PLAYER_INFO_WITH_TYPE, [this](const Value& player) { set_role(player); });
+  topics.subscribe(topic::quarvel::SET_PLAYER_INFO_WITH_TYPE,
+                   [this](const Value& player) { set_role(player); });
   topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { set_role({}); });
 }
 
@@ -57,7 +58,8 @@ void ConfigContext::complete_device(const Value& device, const Value& pkg_info) 
     if (!pkg_info[KEY_SKYREL].has_text()) device.set(KEY_SKYREL, kHomeBrand);
     if (!device["publishArea"].has_text()) device.set("publishArea", kHomeArea);
   }
-  for (std::string_view key : {KEY_CLOUD_GAME_MODE, KEY_INSTANT_MODE, KEY_INSTALL_REFERRER, KEY_CLOUD_GAME_RUN_MODE}) {
+  for (std::string_view key :
+       {KEY_CLOUD_GAME_MODE, KEY_INSTANT_MODE, KEY_INSTALL_REFERRER, KEY_CLOUD_GAME_RUN_MODE}) {
     device.set(key, pkg_info[key]);
   }
 }
@@ -74,7 +76,8 @@ void ConfigContext::on_login(const Value& user) {
   account_ = table_or_empty(account_);
   account_.set("accountId", user["uid"]);
   account_.set("chuid", user["pid"]);
-  account_.set("chUserType", ids_.platform.has_text() ? ids_.platform : Value(use<PackageMeta>().get_channel()));
+  account_.set("chUserType",
+               ids_.platform.has_text() ? ids_.platform : Value(use<PackageMeta>().get_channel()));
   if (!context_.is_nil()) context_.set("accInfo", account_);
 }
 

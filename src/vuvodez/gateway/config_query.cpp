@@ -126,7 +126,8 @@ Value ConfigQuery::body(const ConfigRequest& request, std::string_view product) 
   ConfigContext& context = use<ConfigContext>();
   return map({
       {"id", next_id()},
-      {"data", map({{"type", request.update_type}, {"namespaceList", namespaces}, {"exInfos", context.ex_infos()}})},
+      {"data",
+       map({{"type", request.update_type}, {"namespaceList", namespaces}, {"exInfos", context.ex_infos()}})},
       {"client", map({{"contextInfo", context.context()},
                       {"appId", use<PackageMeta>().get_game_id()},
                       {"env", product},

@@ -1,4 +1,5 @@
-// One exchange with the configuration centre: the request, the fall-over between base URLs, and the reply's state.
+// One exchange with the configuration centre: the request, the fall-over between base URLs, and the reply's
+// state.
 #pragma once
 
 #include <cstdint>

@@ -50,8 +50,9 @@ void DeviceScore::get(Callback cb) {
     cb(false, DEVICE_SCORE_CODES::CODE_NATIVE_API_NOT_SUPPORT, "native api not support");
     return;
   }
-  const Value device_info =
-      map({{"os", name_of(os())}, {"pkg_info", use<PackageInfo>().get_pkg_info()}, {"cm", sysinfo.get_cpu_model()}});
+  const Value device_info = map({{"os", name_of(os())},
+                                 {"pkg_info", use<PackageInfo>().get_pkg_info()},
+                                 {"cm", sysinfo.get_cpu_model()}});
   if (!on_windows()) return request(device_info, std::move(cb));
   sysinfo.get_hardware_info([this, device_info, cb](const Value& hardware) {
     add_pc_hardware(device_info, hardware);
@@ -60,9 +61,11 @@ void DeviceScore::get(Callback cb) {
 }
 
 void DeviceScore::request(const Value& device_info, Callback cb) {
-  use<HttpClient>().post(*use<Profile>().tesh_url("device_score"), map({{"acceptable", CT_JSON}, {"trace", false}}),
-                         CT_JSON, map({{"device_info", device_info}}),
-                         [this, cpu_model = device_info["cm"], cb](const Value& response) { on_response(response, cpu_model, cb); });
+  use<HttpClient>().post(
+      *use<Profile>().tesh_url("device_score"), map({{"acceptable", CT_JSON}, {"trace", false}}), CT_JSON,
+      map({{"device_info", device_info}}), [this, cpu_model = device_info["cm"], cb](const Value& response) {
+        on_response(response, cpu_model, cb);
+      });
 }
 
 void DeviceScore::on_response(const Value& response, const Value& cpu_model, const Callback& cb) {

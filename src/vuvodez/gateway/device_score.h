@@ -1,4 +1,5 @@
-// The profile service's rating of this device's processor and graphics; -1 stands for a part that it does not know.
+// The profile service's rating of this device's processor and graphics; -1 stands for a part that it does not
+// know.
 #pragma once
 
 #include "vuvodez/core/module.h"

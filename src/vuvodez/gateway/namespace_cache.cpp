@@ -35,7 +35,8 @@ NamespaceCache::Change NamespaceCache::compare(const Value& cached, const Value&
   if (cached.is_nil()) return Change::kContent;
   const Value cached_product = cached["product_code"], product = fetched["product_code"];
   if (cached_product.has_text() && product.has_text() && cached_product != product) {
-    use<Log>().warn(kTag, "the cached ", fetched["namespace"], " is of product ", cached_product, ", not ", product);
+    use<Log>().warn(kTag, "the cached ", fetched["namespace"], " is of product ", cached_product, ", not ",
+                    product);
     return Change::kContent;
   }
   const double held = version_of(cached), offered = version_of(fetched);

@@ -1,4 +1,5 @@
-// The service's addresses and the player token. The rest of Profile is in profile_data.cpp and profile_media.cpp.
+// The service's addresses and the player token. The rest of Profile is in profile_data.cpp and
+// profile_media.cpp.
 #include "vuvodez/gateway/profile.h"
 
 #include <utility>
@@ -78,7 +79,9 @@ void Profile::clear_player_token() {
   fetches_.advance();
 }
 
-void Profile::re_get_player_token(Callback cb) { fetch_token(use<Session>().PLAYER_INFO.get(), std::move(cb)); }
+void Profile::re_get_player_token(Callback cb) {
+  fetch_token(use<Session>().PLAYER_INFO.get(), std::move(cb));
+}
 
 void Profile::fetch_token(const Value& role, Callback cb) {
   const Value player_id = role["player_id"];

@@ -17,7 +17,9 @@ namespace {
 
 constexpr size_t kMaxUserIds = 30;
 
-bool has_succeeded(const Value& response) { return response["status"] == 200 && response["body"]["code"] == 0; }
+bool has_succeeded(const Value& response) {
+  return response["status"] == 200 && response["body"]["code"] == 0;
+}
 
 }  // namespace
 
@@ -25,7 +27,9 @@ Value Profile::request_params(std::string_view token_header, const Value& token)
   return map({{"acceptable", CT_JSON}, {"headers", map({{token_header, token}})}});
 }
 
-Value Profile::account_params() { return request_params("Mivo-Token", use<Session>().USER_INFO.get("token")); }
+Value Profile::account_params() {
+  return request_params("Mivo-Token", use<Session>().USER_INFO.get("token"));
+}
 
 void Profile::post(std::string_view key, const Value& body, Callback on_response) {
   use<HttpClient>().post(*tesh_url(key), account_params(), CT_JSON, body, std::move(on_response));
@@ -44,10 +48,12 @@ Callback Profile::record_keeper(ReplyCode code, Callback cb) {
 }
 
 void Profile::get_info(Callback cb) {
-  use<HttpClient>().get(*tesh_url("info"), account_params(), record_keeper(ReplyCode::kOptional, std::move(cb)));
+  use<HttpClient>().get(*tesh_url("info"), account_params(),
+                        record_keeper(ReplyCode::kOptional, std::move(cb)));
 }
 
-void Profile::set_info(const Value& name, const Value& gender, const Value& birthday, const Value& bio, Callback cb) {
+void Profile::set_info(const Value& name, const Value& gender, const Value& birthday, const Value& bio,
+                       Callback cb) {
   post("info", map({{"name", name}, {"gender", gender}, {"birthday", birthday}, {"bio", bio}}),
        record_keeper(ReplyCode::kOptional, std::move(cb)));
 }
@@ -58,7 +64,8 @@ void Profile::update_location(const Value& longitude, const Value& latitude, Cal
 }
 
 void Profile::set_avatar(const Value& source, const Value& id, Callback cb) {
-  post("set_avatar", map({{"source", source}, {"id", id}}), record_keeper(ReplyCode::kRequired, std::move(cb)));
+  post("set_avatar", map({{"source", source}, {"id", id}}),
+       record_keeper(ReplyCode::kRequired, std::move(cb)));
 }
 
 void Profile::user_infos(const Value& ids, Callback cb) {
@@ -78,12 +85,14 @@ void Profile::open_login_url(std::string_view url, bool is_webview) {
 }
 
 void Profile::open_logged_in(std::string target, bool is_webview, std::string_view failure_text_name) {
-  const Callback open = [this, target = std::move(target), is_webview, failure_text_name](const Value& response) {
+  const Callback open = [this, target = std::move(target), is_webview,
+                         failure_text_name](const Value& response) {
     const Value login_token = response["body"]["login_token"];
     if (!has_succeeded(response) || !login_token.has_text()) {
       return use<Topics>().publish(TESH_TOPIC, use<ResultTexts>().tesh(failure_text_name));
     }
-    const Value page = url::url_query(*tesh_url("login_cb"), map({{"login_token", login_token}, {"cb", target}}));
+    const Value page =
+        url::url_query(*tesh_url("login_cb"), map({{"login_token", login_token}, {"cb", target}}));
     is_webview ? use<WebView>().open(page) : use<Sysinfo>().open_url(page);
   };
   use<HttpClient>().get(*tesh_url("login_token"), account_params(), open);

@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kAmr = "amr";
 constexpr int kDefaultAmrRate = 16000;
 
-// Files lie in two levels of folders, each named by two bytes of their id; a short id leaves the names shorter.
+// Files lie in two levels of folders, each named by two bytes of their id; a short id leaves the names
+// shorter.
 constexpr size_t kFolderBytes = 2;
 
 std::string folders_from_start(std::string_view id) {
@@ -46,7 +47,9 @@ FormData speech_form(Sdk& sdk, const Value& opt) {
 }
 
 Value speech_result(const Value& response) {
-  const auto failure = [](const Value& message) { return map({{"succ", false}, {"message", message}, {"text", ""}}); };
+  const auto failure = [](const Value& message) {
+    return map({{"succ", false}, {"message", message}, {"text", ""}});
+  };
   const Value body = response["body"];
   if (response["status"] != 200) return failure(concat("http error: ", response["status"]));
   if (body["code"] != 0) return failure(body["err_msg"]);
@@ -59,7 +62,8 @@ Value speech_result(const Value& response) {
 }  // namespace
 
 std::string Profile::media_url(std::string_view kind, std::string_view id) {
-  return concat(use<Config>().get_config("tesh-cdn").text(), '/', product_code(), '/', kind, '/', folders_from_end(id), id);
+  return concat(use<Config>().get_config("tesh-cdn").text(), '/', product_code(), '/', kind, '/',
+                folders_from_end(id), id);
 }
 
 std::optional<std::string> Profile::photo_url(const Value& photo, PhotoSize size) {
@@ -72,14 +76,19 @@ std::optional<std::string> Profile::photo_url(const Value& photo, PhotoSize size
                   is_thumbnail ? "_S.jpg" : "_L.jpg");
   }
   if (source == "TESH" && is_thumbnail) return media_url("image", id) + "_t.jpg";
-  if (source == "TESH" && photo["type"].is_text()) return concat(media_url("image", id), "_o.", photo["type"]);
+  if (source == "TESH" && photo["type"].is_text())
+    return concat(media_url("image", id), "_o.", photo["type"]);
   if (source == "CHANGBA" || source == "FB") return id;
   return std::nullopt;
 }
 
-std::optional<std::string> Profile::get_thumb_url(const Value& photo) { return photo_url(photo, PhotoSize::kThumbnail); }
+std::optional<std::string> Profile::get_thumb_url(const Value& photo) {
+  return photo_url(photo, PhotoSize::kThumbnail);
+}
 
-std::optional<std::string> Profile::get_origin_url(const Value& photo) { return photo_url(photo, PhotoSize::kOriginal); }
+std::optional<std::string> Profile::get_origin_url(const Value& photo) {
+  return photo_url(photo, PhotoSize::kOriginal);
+}
 
 std::string Profile::get_audio_url(std::string_view id, const std::optional<std::string>& type) {
   return concat(media_url("audio", id), '.', type ? *type : kAmr);
@@ -88,8 +97,9 @@ std::string Profile::get_audio_url(std::string_view id, const std::optional<std:
 void Profile::speech_recognize(const Value& opt, Callback cb, const Value& ext) {
   require(opt["format"].is_text() && opt["bytes"].is_text(), "opt should hold format and bytes");
   const FormData form = speech_form(sdk(), opt);
-  const Value params =
-      ext["use_tiklo_token"].truthy() ? request_params(kPlayerTokenHeader, get_player_token()) : account_params();
+  const Value params = ext["use_tiklo_token"].truthy()
+                           ? request_params(kPlayerTokenHeader, get_player_token())
+                           : account_params();
   use<HttpClient>().post(*tesh_url("transform_v2"), params, form.content_type(), form.build(),
                          [cb](const Value& response) { cb(speech_result(response)); });
 }

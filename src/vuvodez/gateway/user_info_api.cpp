@@ -48,7 +48,8 @@ void UserInfoApi::get_player_token_http(const Value& player_id, Callback cb) {
   if (use<ServerTime>().did_sync_sever_time()) return request_player_token(player_id, std::move(cb));
   use<Gateway>().sync_server_time([this, player_id, cb](bool succ, const Value& status, const Value& body) {
     if (!succ) {
-      use<Log>().warn(kTag, "time sync failed, status: ", status, ", code: ", body["code"], ", message: ", body["message"]);
+      use<Log>().warn(kTag, "time sync failed, status: ", status, ", code: ", body["code"],
+                      ", message: ", body["message"]);
     }
     request_player_token(player_id, cb);
   });
@@ -58,7 +59,8 @@ void UserInfoApi::request_player_token(const Value& player_id, Callback cb) {
   using namespace QUARVEL_ERROR_CODE;  // NOLINT
   const Crypt& crypt = use<Crypt>();
   const std::string private_key = crypt.randomkey();
-  const Value offer = map({{"algorithm_type", "dh1"}, {"public_key", crypt.base64encode(crypt.dhexchange(private_key))}});
+  const Value offer =
+      map({{"algorithm_type", "dh1"}, {"public_key", crypt.base64encode(crypt.dhexchange(private_key))}});
 
   const auto is_answered = std::make_shared<bool>(false);
   use<Timer>().once(kTokenTimeout, [is_answered, cb] {
@@ -68,12 +70,14 @@ void UserInfoApi::request_player_token(const Value& player_id, Callback cb) {
     if (std::exchange(*is_answered, true)) return Values();
     if (!result[0].truthy()) return cb(false, result[1], result[2]);
     const Value& reply = result[1];
-    if (!reply["tiklo_token"].has_text()) return cb(false, QUARVEL_ERROR_PLAYER_TOKEN_GET_FAILED, "tiklo_token is empty");
-    api_->save_secret(private_key, reply["tiklo_token"], reply["secret_exchange_data"], reply["signature_versions"]);
+    if (!reply["tiklo_token"].has_text())
+      return cb(false, QUARVEL_ERROR_PLAYER_TOKEN_GET_FAILED, "tiklo_token is empty");
+    api_->save_secret(private_key, reply["tiklo_token"], reply["secret_exchange_data"],
+                      reply["signature_versions"]);
     return cb(true, reply);
   };
-  api_->post("/client_api/get_player_token", {}, map({{"player_id", player_id}, {"secret_exchange_data", offer}}),
-             kAsAccount, on_result);
+  api_->post("/client_api/get_player_token", {},
+             map({{"player_id", player_id}, {"secret_exchange_data", offer}}), kAsAccount, on_result);
 }
 
 void UserInfoApi::get_punishment(Callback cb) {
@@ -81,7 +85,8 @@ void UserInfoApi::get_punishment(Callback cb) {
     cb(false, kNoPlayerToken, "player token is nil");
     return;
   }
-  api_->post("/player_api/get_punishments", {}, map(), kAsPlayer, answering(std::move(cb), "punishments", Refusal::kWithBody));
+  api_->post("/player_api/get_punishments", {}, map(), kAsPlayer,
+             answering(std::move(cb), "punishments", Refusal::kWithBody));
 }
 
 void UserInfoApi::get_punishment_details(const Value& player_id_list, Callback cb) {
@@ -90,7 +95,9 @@ void UserInfoApi::get_punishment_details(const Value& player_id_list, Callback c
              answering(std::move(cb), "players_punishment_details", Refusal::kWithBody));
 }
 
-void UserInfoApi::get_players(const Value& /*token*/, Callback cb) { get_players_with_query({}, std::move(cb)); }
+void UserInfoApi::get_players(const Value& /*token*/, Callback cb) {
+  get_players_with_query({}, std::move(cb));
+}
 
 void UserInfoApi::get_players2(Callback cb) {
   api_->get(kPlayersPath, {}, {}, kAsAccount, answering(std::move(cb), "players", Refusal::kWithBody));

@@ -80,7 +80,8 @@ std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_fi
 
 bool Path::ensure_parent_dir(std::string_view path) const {
   const std::string parent = parent_dir(path).parent;
-  const bool can_look = use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION);
+  const bool can_look =
+      use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION);
   if (can_look && use<File>().exists_fullpath(parent)) return true;
   return use<StdFile>().make_dirs_if_supported(parent).value_or(false);
 }

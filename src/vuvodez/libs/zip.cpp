@@ -40,7 +40,8 @@ ZlibStream::Flush flush_named(std::string_view name) {
 Callback as_callback(ZlibStream stream) {
   return Callback::strict([stream = std::make_shared<ZlibStream>(std::move(stream))](
                               std::optional<std::string_view> input, std::optional<std::string_view> flush) {
-    const std::optional<std::string> output = stream->feed(input.value_or(""), flush_named(flush.value_or("none")));
+    const std::optional<std::string> output =
+        stream->feed(input.value_or(""), flush_named(flush.value_or("none")));
     return Values{output, stream->has_ended()};
   });
 }
@@ -74,7 +75,8 @@ FileResult Zip::gzip_file(std::string_view data, std::string_view path) {
 
 ZipArchive Zip::win_zip_open(std::string_view name, std::optional<int> flag1, std::optional<int> flag2) {
   if (!has_binding_) return ZipArchive({Value(), "not support zip"});
-  const Value flags = flag2 ? host().call(host_names::kZipOr, flag1.value_or(0), flag2).first() : flag1.value_or(0);
+  const Value flags =
+      flag2 ? host().call(host_names::kZipOr, flag1.value_or(0), flag2).first() : flag1.value_or(0);
   ZipArchive archive(host().call(host_names::kZipOpen, name, flags));
   use<Log>().debug(kTag, "win_zip_open archive:", to_text(archive.handle()), ", error:", archive.error());
   return archive;
@@ -113,7 +115,8 @@ FileResult Zip::extract(std::string_view archive_path, std::string_view destinat
   for (int64_t index = 1; index <= count; ++index) failed += extract_entry(archive, index, directory) ? 0 : 1;
   archive.close();
   if (failed == 0) return FileResult::success();
-  return FileResult::failure(ZIP_FILE_UNZIP_FAILED, concat("unzip failed for ", failed, " of ", count, " entries"));
+  return FileResult::failure(ZIP_FILE_UNZIP_FAILED,
+                             concat("unzip failed for ", failed, " of ", count, " entries"));
 }
 
 bool Zip::extract_entry(const ZipArchive& archive, int64_t index, const Target& directory) {
@@ -124,12 +127,14 @@ bool Zip::extract_entry(const ZipArchive& archive, int64_t index, const Target& 
     return false;
   }
   const Target target{concat(directory.utf8, '/', name), concat(directory.ansi, '/', raw_name)};
-  if (raw_name.ends_with('/')) return use<File>().make_dirs(target.utf8) || use<File>().exists_fullpath(target.utf8);
+  if (raw_name.ends_with('/'))
+    return use<File>().make_dirs(target.utf8) || use<File>().exists_fullpath(target.utf8);
   use<Path>().ensure_parent_dir(target.utf8);
   return write_entry(archive, index, raw_name, target);
 }
 
-bool Zip::write_entry(const ZipArchive& archive, int64_t index, std::string_view raw_name, const Target& target) {
+bool Zip::write_entry(const ZipArchive& archive, int64_t index, std::string_view raw_name,
+                      const Target& target) {
   const auto as_stored = static_cast<int>(flags_["FL_UNCHANGED"].integer_or(0));
   const auto read_failed = [&] {
     use<Log>().warn(kTag, "unzip failed for entry:", raw_name, ", read failed");
@@ -159,11 +164,11 @@ void Zip::describe(Exports& exports) {
   exports.function("unzip", [this](const Value& archive, const Value& destination, Callback cb) {
     unzip(archive.text(), destination.text(), cb);
   });
-  exports.function("win_zip_open",
-                   [this](std::string_view name, std::optional<int> flag1, std::optional<int> flag2) {
-                     const ZipArchive archive = win_zip_open(name, flag1, flag2);
-                     return Values{archive.handle(), ZIP_FILE_OPEN_FAILED, archive ? Value() : archive.error()};
-                   });
+  exports.function(
+      "win_zip_open", [this](std::string_view name, std::optional<int> flag1, std::optional<int> flag2) {
+        const ZipArchive archive = win_zip_open(name, flag1, flag2);
+        return Values{archive.handle(), ZIP_FILE_OPEN_FAILED, archive ? Value() : archive.error()};
+      });
   exports.function("win_zip_flag_OR", [this] { return Value(host().function(host_names::kZipOr)); });
 }
 
@@ -176,14 +181,16 @@ void Zip::describe_streams(Exports& exports) {
   exports.function("deflate", [](std::optional<int> level, std::optional<int> window_bits) {
     return as_callback(ZlibStream::deflate(level, window_bits));
   });
-  exports.function("inflate",
-                   [](std::optional<int> window_bits) { return as_callback(ZlibStream::inflate(window_bits)); });
+  exports.function("inflate", [](std::optional<int> window_bits) {
+    return as_callback(ZlibStream::inflate(window_bits));
+  });
   exports.function("create_gzip_stream",
                    [] { return as_callback(ZlibStream::deflate({}, MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS)); });
   exports.function("gzip_data", &gzip_data);
   exports.function("un_gzip_data", &un_gzip_data);
-  exports.function("gzip_file",
-                   [this](std::string_view data, std::string_view path) { return gzip_file(data, path).values(); });
+  exports.function("gzip_file", [this](std::string_view data, std::string_view path) {
+    return gzip_file(data, path).values();
+  });
 }
 
 }  // namespace vuvodez

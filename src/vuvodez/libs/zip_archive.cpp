@@ -28,7 +28,8 @@ std::optional<int64_t> ZipArchive::size(int64_t index, int flags) const {
 
 Value ZipArchive::open(int64_t index, int flags) const { return call(handle_, "open", index, flags).first(); }
 
-std::optional<int64_t> ZipArchive::read(const Value& entry, const std::function<bool(std::string_view)>& sink) {
+std::optional<int64_t> ZipArchive::read(const Value& entry,
+                                        const std::function<bool(std::string_view)>& sink) {
   int64_t total = 0;
   Values block = call(entry, "read", kReadBlock);
   while (block[0].has_text() && sink(block[0].text())) {

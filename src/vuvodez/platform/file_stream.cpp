@@ -47,7 +47,8 @@ std::string FileStream::read(size_t count) {
 
 bool FileStream::write(std::string_view bytes) {
   if (!file_) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) note_failure();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
+    note_failure();
   return error_.empty();
 }
 

@@ -87,7 +87,8 @@ void FileSystem::process_batch_remove(const Value& paths, Callback cb) {
 }
 
 void FileSystem::process_batch_rename(const Value& files, Callback cb) {
-  if (has_batches_) return send_changes(Batch::kRename, map({{"files", table_or_empty(files)}}), std::move(cb));
+  if (has_batches_)
+    return send_changes(Batch::kRename, map({{"files", table_or_empty(files)}}), std::move(cb));
   use<StdFile>().batch_src_dst_operation(
       files, [this](std::string_view src, std::string_view dst) { return process_rename(src, dst); }, cb);
 }
@@ -113,7 +114,8 @@ void FileSystem::send_changes(Batch batch, const Value& request, Callback cb) {
 
 void FileSystem::process_batch_md5(const Value& paths, Callback cb) {
   if (!has_batches_) {
-    return use<StdFile>().batch_md5_op(paths, cb, [this](std::string_view path) { return process_md5(path); });
+    return use<StdFile>().batch_md5_op(paths, cb,
+                                       [this](std::string_view path) { return process_md5(path); });
   }
   send_batch(Batch::kMd5, map({{"files", texts_of(paths)}}), [this, cb](const Value& reply) {
     const Value results = on_windows() ? reply : reply["result_ext"];
@@ -128,7 +130,8 @@ void FileSystem::process_batch_md5(const Value& paths, Callback cb) {
 
 void FileSystem::process_batch_info(const Value& paths, Callback cb, const Value& opts) {
   if (!has_batches_) {
-    return use<StdFile>().batch_info_op(paths, cb, [&](std::string_view path) { return status_of(path, opts); });
+    return use<StdFile>().batch_info_op(paths, cb,
+                                        [&](std::string_view path) { return status_of(path, opts); });
   }
   send_batch(Batch::kInfo, map({{"files", texts_of(paths)}, {"opts", opts}}),
              [this, cb](const Value& reply) { report_statuses(reply, cb); });
@@ -148,11 +151,10 @@ void FileSystem::describe(Exports& exports) {
 
   exports.function("readfile", &FileSystem::readfile);
   exports.function("readfile_fullpath", [this](const Value& path) { return readfile_fullpath(path.text()); });
-  exports.function("writefile_fullpath",
-                   [this](const Value& path, const Value& data, const Value& append, const Value& is_b64) {
-                     return writefile_fullpath(path.text(), data, StdFile::appends(append), is_b64.is_true())
-                         .values();
-                   });
+  exports.function("writefile_fullpath", [this](const Value& path, const Value& data, const Value& append,
+                                                const Value& is_b64) {
+    return writefile_fullpath(path.text(), data, StdFile::appends(append), is_b64.is_true()).values();
+  });
 
   exports.function("is_support_handling_file_cache", &FileSystem::is_support_handling_file_cache);
   exports.function("release_bundle_res", [this](const Value& src, const Value& dst, Callback cb) {

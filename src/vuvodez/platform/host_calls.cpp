@@ -74,7 +74,8 @@ int64_t HostCalls::async_command(std::string_view code, const Value& params, Cal
 }
 
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
-  const Value answer = sync_call("sync_call", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
+  const Value answer =
+      sync_call("sync_call", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
   return json::decode(answer.text());
 }
 
@@ -82,7 +83,8 @@ Value HostCalls::invoke(std::string_view code, const Value& params, const Value&
   return sync_call("invoke", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
 }
 
-int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb, Args args) {
+int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb,
+                                        Args args) {
   const int64_t id = expect_reply(std::move(cb));
   if (const Callback& function = host_function(name)) {
     Values all{id};
@@ -149,7 +151,8 @@ bool HostCalls::is_in_support_map(std::string_view name) {
   if (on_windows() && !has_function("get_support_functions")) return false;
   Value& features = state_->support_map;
   if (features.is_nil()) {
-    features = on_android() ? sync_command("GET_SUPPORT_FUNCTIONS") : json::decode(sync_call("get_support_functions").text());
+    features = on_android() ? sync_command("GET_SUPPORT_FUNCTIONS")
+                            : json::decode(sync_call("get_support_functions").text());
   }
   if (!features.is_table()) {
     use<Log>().plain("is_support_function failed, ret type invalid:", features);
@@ -160,9 +163,10 @@ bool HostCalls::is_in_support_map(std::string_view name) {
 }
 
 bool HostCalls::is_ios_function(std::string_view name) {
-  if (const auto known = state_->ios_support.find(name); known != state_->ios_support.end()) return known->second;
-  bool supported = has_function(name) || name == feature::HTTP_DOWNLOAD || name == feature::DOWNLOAD_SINGLE_POOL ||
-                   name == feature::TIMER_FLOAT_INTERVAL;
+  if (const auto known = state_->ios_support.find(name); known != state_->ios_support.end())
+    return known->second;
+  bool supported = has_function(name) || name == feature::HTTP_DOWNLOAD ||
+                   name == feature::DOWNLOAD_SINGLE_POOL || name == feature::TIMER_FLOAT_INTERVAL;
   if (name == feature::BATCH_FILE_OPERATION || name == feature::FILE_DIR_OPERATION) {
     supported = supported || has_function("batch_remove");
   } else if (!supported) {
@@ -172,7 +176,9 @@ bool HostCalls::is_ios_function(std::string_view name) {
   return supported;
 }
 
-std::string_view HostCalls::platform_name() const { return on_android() ? "Android" : on_ios() ? "iOS" : "Windows"; }
+std::string_view HostCalls::platform_name() const {
+  return on_android() ? "Android" : on_ios() ? "iOS" : "Windows";
+}
 
 std::string_view HostCalls::default_user_agent() const {
   if (on_android()) return "VuvoDEZ-http-client/0.1 (Linux; Android)";
@@ -185,15 +191,16 @@ void HostCalls::printl(const Value& content) { use<Log>().log(map({{"msg", conte
 
 void HostCalls::describe(Exports& exports) {
   exports.constant("PLATFORM", map({{"OS", platform_name()}, {"HTTP_UA", default_user_agent()}}));
-  exports.function("is_support_function", [this](const Value& name) { return is_support_function(name.text()); });
+  exports.function("is_support_function",
+                   [this](const Value& name) { return is_support_function(name.text()); });
   exports.function("printl", &HostCalls::printl);
   exports.function("tick", [this](const Value& once) { return tick(once.is_true()); });
   on_android() ? describe_android(exports) : describe_named_calls(exports);
 }
 
 void HostCalls::describe_android(Exports& exports) {
-  exports.function("async_call", [this](std::string_view code, const Value& params, const Value& chunk, Callback cb,
-                                        const Value& options) {
+  exports.function("async_call", [this](std::string_view code, const Value& params, const Value& chunk,
+                                        Callback cb, const Value& options) {
     return async_command(code, params, std::move(cb), chunk, deadline_of(options));
   });
   exports.function("sync_call", &HostCalls::sync_command);
@@ -208,9 +215,10 @@ void HostCalls::describe_named_calls(Exports& exports) {
   exports.function("async_call", [this](std::string_view name, const Value& cb, Args args) {
     return async_call_with_opts(name, {}, checked_callback(cb), args);
   });
-  exports.function("async_call_with_opts", [this](std::string_view name, const Value& options, const Value& cb, Args args) {
-    return async_call_with_opts(name, deadline_of(options), checked_callback(cb), args);
-  });
+  exports.function("async_call_with_opts",
+                   [this](std::string_view name, const Value& options, const Value& cb, Args args) {
+                     return async_call_with_opts(name, deadline_of(options), checked_callback(cb), args);
+                   });
   exports.function("sync_call", [this](std::string_view name, Args args) {
     Values results = host_function(name).apply(args);
     return on_windows() ? Values{results.first()} : results;

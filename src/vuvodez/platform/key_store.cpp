@@ -43,7 +43,8 @@ std::unique_ptr<SPRawKeyStore> SPRawKeyStore::create(Sdk& sdk) {
 
 // iOS has no use for the store's name, so callers there may leave it out.
 void SPRawKeyStore::describe(Exports& exports) {
-  exports.function("get", [this](const Value& store, std::string_view key) { return get(store.text(), key); });
+  exports.function("get",
+                   [this](const Value& store, std::string_view key) { return get(store.text(), key); });
   exports.function("set", [this](const Value& store, std::string_view key, const Value& value, bool apply) {
     return set(store.text(), key, value, apply);
   });

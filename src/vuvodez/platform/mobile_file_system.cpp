@@ -45,7 +45,8 @@ void MobileFileSystem::unzip_full_path(std::string_view src, std::string_view ds
 }
 
 void MobileFileSystem::size(std::string_view path, Callback cb) {
-  if (const auto base = base_for(!path.empty(), cb)) send_size(concat(*base, path), with_record(std::move(cb)));
+  if (const auto base = base_for(!path.empty(), cb))
+    send_size(concat(*base, path), with_record(std::move(cb)));
 }
 
 void MobileFileSystem::zip(std::string_view src, std::optional<std::string_view> file_name,
@@ -91,12 +92,13 @@ void MobileFileSystem::list_entries(bool in_bundle, std::string_view path, bool 
 
 void MobileFileSystem::describe(Exports& exports) {
   FileSystem::describe(exports);
-  exports.function("writefile",
-                   [this](std::string_view name, const Value& data, const Value& append, const Value& is_b64) {
-                     return writefile(name, data, StdFile::appends(append), is_b64.is_true()).values();
-                   });
-  exports.function("unzip",
-                   [this](const Value& src, const Value& dst, Callback cb) { unzip(src.text(), dst.text(), cb); });
+  exports.function("writefile", [this](std::string_view name, const Value& data, const Value& append,
+                                       const Value& is_b64) {
+    return writefile(name, data, StdFile::appends(append), is_b64.is_true()).values();
+  });
+  exports.function("unzip", [this](const Value& src, const Value& dst, Callback cb) {
+    unzip(src.text(), dst.text(), cb);
+  });
   exports.function("unzip_full_path", [this](const Value& src, const Value& dst, Callback cb) {
     unzip_full_path(src.text(), dst.text(), cb);
   });

@@ -29,7 +29,8 @@ class MobileFileSystem : public FileSystem {
  private:
   // Each answers cb(the host's reply, decoded). Paths are full.
   virtual void send_release(std::string_view src, std::string_view dst, Callback cb) = 0;
-  virtual void send_zip(std::string_view src, std::string_view file_name, std::string_view dst, Callback cb) = 0;
+  virtual void send_zip(std::string_view src, std::string_view file_name, std::string_view dst,
+                        Callback cb) = 0;
   virtual void send_unzip(std::string_view src, std::string_view dst, Callback cb) = 0;
   virtual void send_size(std::string_view path, Callback cb) = 0;
   // Answers cb(the entries).

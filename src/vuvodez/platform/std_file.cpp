@@ -96,7 +96,8 @@ FileDigest StdFile::md5_of(FileStream& file) {
   if (!file) return FileDigest::failed(MIVO_LIB_ERROR::ZIP_FILE_NOT_EXISTS, "file not exists");
   const int64_t size = file.size();
   if (size < 0) return FileDigest::failed(MIVO_LIB_ERROR::FILE_SIZE_GET_FAILED, "file size get failed");
-  const std::optional<std::string> hex = digest(size, [&](int64_t, size_t count) { return file.read(count); });
+  const std::optional<std::string> hex =
+      digest(size, [&](int64_t, size_t count) { return file.read(count); });
   if (!hex) return FileDigest::failed(MIVO_LIB_ERROR::FILE_MD5_CHECK_FAILED, "md5 check nil");
   return {.hex = *hex};
 }
@@ -146,7 +147,8 @@ Value StdFile::bytes_to_write(const Value& data, bool is_b64) {
   return {};
 }
 
-void StdFile::batch_src_dst_operation(const Value& files, const PairOperation& operation, const Callback& cb) {
+void StdFile::batch_src_dst_operation(const Value& files, const PairOperation& operation,
+                                      const Callback& cb) {
   BatchFailures failures;
   for (const Value::Entry& file : files.entries()) {
     failures.add(file.key, operation(file.key.text(), file.value.text()));
@@ -217,10 +219,10 @@ void StdFile::describe(Exports& exports) {
     const FileStatus status = exists_status(path, opts);
     return Values{status.exists, status.size};
   });
-  exports.function("_do_write_file",
-                   [this](std::string_view path, const Value& data, const Value& append, const Value& is_b64) {
-                     return do_write_file(path, data, append.is_true(), is_b64.is_true()).values();
-                   });
+  exports.function("_do_write_file", [this](std::string_view path, const Value& data, const Value& append,
+                                            const Value& is_b64) {
+    return do_write_file(path, data, append.is_true(), is_b64.is_true()).values();
+  });
   exports.function("write_file",
                    [this](const Value& path, const Value& data, const Value& append, const Value& is_b64) {
                      return write_file(path.text(), data, appends(append), is_b64.is_true()).values();
@@ -235,19 +237,20 @@ void StdFile::describe_batches(Exports& exports) {
   exports.function("batch_copy", [this](const Value& files, Callback cb, std::optional<bool> replace) {
     batch_copy(files, cb, replace.value_or(true));
   });
-  exports.function(
-      "batch_src_dst_operation", [this](const Value& files, Callback handler, Callback cb, const Value& ext) {
-        batch_src_dst_operation(
-            files,
-            [&](std::string_view src, std::string_view dst) { return FileResult::of(handler(src, dst, ext)); },
-            cb);
-      });
-  exports.function("batch_info_op", [this](const Value& paths, Callback cb, const Value& opts, Callback handler) {
-    batch_info_op(paths, cb, [&](std::string_view path) {
-      const Values status = handler(path, opts);
-      return status[0].truthy() ? FileStatus{.exists = true, .size = status[1].integer()} : FileStatus();
-    });
+  exports.function("batch_src_dst_operation", [this](const Value& files, Callback handler, Callback cb,
+                                                     const Value& ext) {
+    batch_src_dst_operation(
+        files,
+        [&](std::string_view src, std::string_view dst) { return FileResult::of(handler(src, dst, ext)); },
+        cb);
   });
+  exports.function(
+      "batch_info_op", [this](const Value& paths, Callback cb, const Value& opts, Callback handler) {
+        batch_info_op(paths, cb, [&](std::string_view path) {
+          const Values status = handler(path, opts);
+          return status[0].truthy() ? FileStatus{.exists = true, .size = status[1].integer()} : FileStatus();
+        });
+      });
 }
 
 }  // namespace vuvodez

@@ -44,7 +44,8 @@ std::optional<std::vector<Value>> positional_values(const Value& params) {
 void Bridge::load() { use<Facade>(); }
 
 void Bridge::input(const Value& payload, bool is_plain) {
-  const Value call = is_plain ? payload : message_pack::decode(use<Crypt>().base64decode(payload.text()).value_or(""));
+  const Value call =
+      is_plain ? payload : message_pack::decode(use<Crypt>().base64decode(payload.text()).value_or(""));
   const Value module = call["module"];
   const ExportTable* exports = module.is_text() ? resolve(module.text()) : nullptr;
   if (!exports) return;
@@ -88,7 +89,8 @@ void Bridge::call_function(const ExportTable& exports, const Target& target, con
     for (Value& param : *params) param = bind_callback_references(param, bind);
     results = function.apply(Args(params->data(), params->size()));
   } catch (const std::exception& error) {
-    return use<Log>().plain("调用函数失败, module: ", target.module, ", function: ", target.member, ", error: ", error.what());
+    return use<Log>().plain("调用函数失败, module: ", target.module, ", function: ", target.member,
+                            ", error: ", error.what());
   }
   const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
   if (!answered.empty()) use<Log>().plain("return params count: ", answered.size());
@@ -119,7 +121,8 @@ void Bridge::send_callback(const Target& target, const Value& id, Args args) {
                                        {"params", pack(args)},
                                        {"type", "callback"}}));
   use<BridgeTraffic>().on_callback(target.module, target.member, id, args);
-  if (text.is_nil()) return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);
+  if (text.is_nil())
+    return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);
   send("callback", target, text);
 }
 
@@ -132,7 +135,8 @@ void Bridge::send_variable(const ExportTable& exports, const Target& target) {
     use<Log>().plain("bridge variable not read: ", error.what());
   }
   if (!value.truthy()) return;
-  const Value text = json::encode(map({{"module", target.module}, {"variable", target.member}, {"value", value}}));
+  const Value text =
+      json::encode(map({{"module", target.module}, {"variable", target.member}, {"value", value}}));
   if (!text.is_nil()) send("variable", target, text);
 }
 

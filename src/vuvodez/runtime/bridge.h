@@ -1,8 +1,9 @@
 // The host bridge: how a native game calls the SDK by name.
 //
-// A call is the map {module, function, params, _func_id, variable}. It is answered by JSON messages: one of type
-// "return", one of type "callback" each time a callback parameter is called, and {module, variable, value} for a
-// variable. Their `params` are base64 MessagePack. A call that fails gets no answer and does not disturb the next.
+// A call is the map {module, function, params, _func_id, variable}. It is answered by JSON messages: one of
+// type "return", one of type "callback" each time a callback parameter is called, and {module, variable,
+// value} for a variable. Their `params` are base64 MessagePack. A call that fails gets no answer and does not
+// disturb the next.
 #pragma once
 
 #include <string>

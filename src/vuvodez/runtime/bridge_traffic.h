@@ -1,4 +1,5 @@
-// Statistics and debug lines about what crosses the host bridge. Neither holds a text or a record of the traffic.
+// Statistics and debug lines about what crosses the host bridge. Neither holds a text or a record of the
+// traffic.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ class BridgeTraffic final : public Module {
   void load() override;
 
   void on_call(const Value& module, const Value& function, const Value& id, const Value& params);
-  void on_return(const Value& module, const Value& function, const Value& id, Args results, bool was_writable);
+  void on_return(const Value& module, const Value& function, const Value& id, Args results,
+                 bool was_writable);
   void on_callback(const Value& module, const Value& function, const Value& id, Args args);
 
  private:
@@ -27,7 +29,8 @@ class BridgeTraffic final : public Module {
   };
 
   // Gives the record's `_call_data`, or nil while the remote switch is off.
-  Value count(const Kind& kind, const Value& module, const Value& function, const Value& id, const char* error = {});
+  Value count(const Kind& kind, const Value& module, const Value& function, const Value& id,
+              const char* error = {});
   void report(const Record& record);
   void on_gateway_inited();
   void write_debug_record(const Value& call_data, Args values);

@@ -36,7 +36,8 @@ Loader::~Loader() = default;
 void Loader::install(Kind kind) {
   kind_ = kind;
   if (kind == Kind::kResource) choose_resource_directory();
-  sdk().register_cb("NATIVE_CALL", [this](const Value&, const Value& payload) { use<Bridge>().input(payload); });
+  sdk().register_cb("NATIVE_CALL",
+                    [this](const Value&, const Value& payload) { use<Bridge>().input(payload); });
 }
 
 void Loader::choose_resource_directory() {
@@ -78,7 +79,8 @@ Loader::Source Loader::find_source(const std::string& name) {
   if (!kind_ || contains_text(name, {"\0", 1})) fail_not_found(relative_path, name);
   if (kind_ == Kind::kResource) return search_resources(name, relative_path);
 
-  const std::string path = concat(kind_ == Kind::kPackaged ? kPackagedDirectory : kBundleDirectory, relative_path);
+  const std::string path =
+      concat(kind_ == Kind::kPackaged ? kPackagedDirectory : kBundleDirectory, relative_path);
   const Value text = host().call("lread", path).first();
   if (!text.is_text()) fail_not_found(path, name);
   if (kind_ == Kind::kIosBundle) return {path, text.text()};

@@ -135,7 +135,8 @@ class Log final : public Module {
   std::string guide_tip(LogTag tag) const;
   void emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header = {},
             const Value& record = {});
-  Value encode_record(LogLevel level, std::string_view message, std::string_view header, const Value& given) const;
+  Value encode_record(LogLevel level, std::string_view message, std::string_view header,
+                      const Value& given) const;
   void write_plain(std::string line);
   void apply(const Value& config, bool is_open);
   void tell_host(const Value& config);

@@ -1,5 +1,6 @@
-// The log tags of the areas and vendors ("base#", "v_google#"), and the user-guide pages that error lines point to.
-// A module's own tag is its area's followed by its short name; an adapter logs under its vendor tag alone.
+// The log tags of the areas and vendors ("base#", "v_google#"), and the user-guide pages that error lines
+// point to. A module's own tag is its area's followed by its short name; an adapter logs under its vendor tag
+// alone.
 #pragma once
 
 #include <optional>

@@ -22,7 +22,8 @@ struct Topics::Lists {
   TextMap<std::shared_ptr<Handlers>> by_topic;
 };
 
-Topics::Topics(Sdk& sdk) : Module(sdk), publish_args(this, &Topics::dispatch), lists_(std::make_unique<Lists>()) {}
+Topics::Topics(Sdk& sdk)
+    : Module(sdk), publish_args(this, &Topics::dispatch), lists_(std::make_unique<Lists>()) {}
 
 Topics::~Topics() = default;
 
@@ -47,13 +48,16 @@ Callback Topics::subscribe_once(std::string_view topic, Callback handler) {
   return once;
 }
 
-void Topics::unsubscribe(std::string_view topic, const Callback& handler) { remove(topic, Value(handler).identity()); }
+void Topics::unsubscribe(std::string_view topic, const Callback& handler) {
+  remove(topic, Value(handler).identity());
+}
 
 void Topics::remove(std::string_view topic, const void* identity) {
   const auto found = lists_->by_topic.find(topic);
   if (found == lists_->by_topic.end()) return;
   auto others = std::make_shared<Handlers>(*found->second);
-  std::erase_if(*others, [identity](const Callback& handler) { return Value(handler).identity() == identity; });
+  std::erase_if(*others,
+                [identity](const Callback& handler) { return Value(handler).identity() == identity; });
   found->second = std::move(others);
 }
 

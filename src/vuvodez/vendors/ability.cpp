@@ -10,8 +10,8 @@ namespace vuvodez {
 namespace {
 
 // In the order of the enumeration.
-constexpr std::array<std::string_view, 8> kNames{"ACCOUNT", "PAY",   "SHARE",     "AD", "PUSH", "CUSTOM_SERVICE",
-                                                 "STATS",   "CHANNEL_AD"};
+constexpr std::array<std::string_view, 8> kNames{"ACCOUNT",        "PAY",   "SHARE",     "AD", "PUSH",
+                                                 "CUSTOM_SERVICE", "STATS", "CHANNEL_AD"};
 
 constexpr RequiredOp kRequired[] = {
     {Ability::kAccount, VendorOp::check_token, "check_token"},

@@ -11,12 +11,12 @@
 #include "vuvodez/vendors/login/guest.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
+#include "vuvodez/vendors/push/firebase.h"
+#include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/social/app_share.h"
 #include "vuvodez/vendors/social/facebook.h"
 #include "vuvodez/vendors/social/line.h"
 #include "vuvodez/vendors/social/twitter.h"
-#include "vuvodez/vendors/push/firebase.h"
-#include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -39,14 +39,22 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<GuestVendor>("vendors.ulto_account"),
 
       // Stores, outside sign-ins and sharing.
-      adapter<Apple>("vendors.apple"), adapter<AppleLogin>("vendors.apple_login"),
-      adapter<Google>("vendors.google"), adapter<PlayGames>("vendors.playgames"),
-      adapter<HuaweiLogin>("vendors.hw_login"), adapter<VuvLogin>("vendors.vuv_login"),
-      adapter<DmmLogin>("vendors.dmm_account"), adapter<OfficialPay>("vendors.official_pay"),
-      adapter<PaymentPage>("vendors.h5_overseas_pay"), adapter<WebShop>("vendors.dravik_pay"),
-      adapter<Facebook>("vendors.facebook"), adapter<Twitter>("vendors.twitter"),
-      adapter<LineVendor>("vendors.line"), adapter<Instagram>("vendors.instagram"),
-      adapter<WhatsApp>("vendors.whatsapp"), adapter<Zalo>("vendors.zalo"),
+      adapter<Apple>("vendors.apple"),
+      adapter<AppleLogin>("vendors.apple_login"),
+      adapter<Google>("vendors.google"),
+      adapter<PlayGames>("vendors.playgames"),
+      adapter<HuaweiLogin>("vendors.hw_login"),
+      adapter<VuvLogin>("vendors.vuv_login"),
+      adapter<DmmLogin>("vendors.dmm_account"),
+      adapter<OfficialPay>("vendors.official_pay"),
+      adapter<PaymentPage>("vendors.h5_overseas_pay"),
+      adapter<WebShop>("vendors.dravik_pay"),
+      adapter<Facebook>("vendors.facebook"),
+      adapter<Twitter>("vendors.twitter"),
+      adapter<LineVendor>("vendors.line"),
+      adapter<Instagram>("vendors.instagram"),
+      adapter<WhatsApp>("vendors.whatsapp"),
+      adapter<Zalo>("vendors.zalo"),
 
       // Home market.
 

@@ -45,7 +45,9 @@ VendorChoice ChannelManager::get_vendor(const Value& vendor_name, std::optional<
   return {name, registry.get(name.text())};
 }
 
-bool ChannelManager::supports(std::string_view key, Ability ability) { return is_support_ability(key, {ability}); }
+bool ChannelManager::supports(std::string_view key, Ability ability) {
+  return is_support_ability(key, {ability});
+}
 
 bool ChannelManager::is_support_ability(std::string_view vendor_name, const std::vector<Ability>& abilities) {
   if (vendor_name.empty()) {
@@ -92,12 +94,14 @@ void ChannelManager::init(const Value& vendors, const Value& listeners, Callback
 
 void ChannelManager::wrap_listeners(const Value& listeners) {
   const Callback auth_listener = listeners["auth_listener"].callback();
-  listeners.set("auth_listener", Callback([this, auth_listener](const std::string& key, const Value& succ, Args report) {
+  listeners.set("auth_listener",
+                Callback([this, auth_listener](const std::string& key, const Value& succ, Args report) {
                   on_auth(auth_listener, key, succ, report);
                 }));
 
   const Callback logout_listener = listeners["logout_listener"].callback();
-  listeners.set("logout_listener", Callback([this, logout_listener](const std::string& key, const Value& ext) {
+  listeners.set("logout_listener",
+                Callback([this, logout_listener](const std::string& key, const Value& ext) {
                   if (user_center_vendor(key)) use<UserCenter>().logout();
                   logout_listener(key, ext);
                 }));
@@ -117,7 +121,8 @@ void ChannelManager::on_auth(const Callback& gateway_listener, const std::string
     attached.auth_result_listener(succ, key, gateway_listener, report[0], report[1]);
     return;
   }
-  const std::string msg = concat("no result listener, vendor_name:", key, ", auth_biz_type:", attached.auth_biz_type);
+  const std::string msg =
+      concat("no result listener, vendor_name:", key, ", auth_biz_type:", attached.auth_biz_type);
   use<Log>().warn(kTag, msg);
   gateway_listener(key, false, map({{"code", OFFICIAL_ERR_CODES::CODE_PARAM_INVALID}, {"msg", msg}}));
 }
@@ -168,8 +173,9 @@ void ChannelManager::describe(Exports& exports) {
   exports.function("bind", [this](const Value& name, Callback cb) { bind(name.text(), std::move(cb)); });
   exports.function("get_bind_info", &ChannelManager::get_bind_info);
   exports.function("open_user_center", [this](const Value& name) { open_user_center(name.text()); });
-  exports.function("open_userinfo_completion",
-                   [this](const Value& name, Callback cb) { open_userinfo_completion(name.text(), std::move(cb)); });
+  exports.function("open_userinfo_completion", [this](const Value& name, Callback cb) {
+    open_userinfo_completion(name.text(), std::move(cb));
+  });
 }
 
 }  // namespace vuvodez

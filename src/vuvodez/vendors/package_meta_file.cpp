@@ -71,7 +71,8 @@ Value read_package_meta(Sdk& sdk) {
   const Value meta = json::decode(source.text);
   Log& log = sdk.use<Log>();
   // The text itself holds the keys of outside SDKs.
-  log.debug(kTag, "read ", source.path, ", ", source.text.size(), " bytes, sdks: ", [&] { return sdk_names(meta); });
+  log.debug(kTag, "read ", source.path, ", ", source.text.size(),
+            " bytes, sdks: ", [&] { return sdk_names(meta); });
   if (!meta.is_table()) {
     log.plain("[error]!!!!!!!!!!!!Read sdkconfig.json fail!!!, pls check sdkconfig.json first!!!!!!!!!!!!");
     return map();

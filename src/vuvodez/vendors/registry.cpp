@@ -155,7 +155,8 @@ void VendorRegistry::describe(Exports& exports) {
   exports.function("get_vendor_name", &get_vendor_name);
   exports.function("get_native_vendors",
                    [this](const Value& ability) { return get_native_vendors(required_ability(ability)); });
-  exports.function("get_vendors", [this](const Value& ability) { return get_vendors(required_ability(ability)); });
+  exports.function("get_vendors",
+                   [this](const Value& ability) { return get_vendors(required_ability(ability)); });
   exports.function("inject_umbrella", &VendorRegistry::inject_umbrella);
   exports.function("init", &VendorRegistry::init);
 

@@ -59,7 +59,9 @@ void UserCenterAuth::request_login(const Login& login, const Value& vendor_token
 
 // Either choice may bring a renewed vendor token, since some can be used only once.
 Value UserCenterAuth::conflict_choices(const Login& login, const Value& vendor_token) {
-  const auto token_of = [vendor_token](const Value& renewed) { return renewed.has_text() ? renewed : vendor_token; };
+  const auto token_of = [vendor_token](const Value& renewed) {
+    return renewed.has_text() ? renewed : vendor_token;
+  };
   const Callback create_new_account = [this, login, token_of](const Value& renewed) {
     request_login(login, token_of(renewed), true);
   };
@@ -78,13 +80,14 @@ void UserCenterAuth::finish_login(const Login& login, Args result, const Value& 
   const Value &code = result[1], &msg = result[2];
   use<QualityLog>().commit_action_fail_main(kLoginAction, login.key, code, msg);
   if (code == UserCenter::ERR_NEED_CHALLENGE) parked_ = login;
-  offer_failure(login.key, code, msg,
-                [login, choices, ext_info = ext_info_of(result[3])](const Value& final_code, const Value& final_msg) {
-                  ext_info.set("ptoken", login.outsource["ptoken"]);
-                  const Value failure = map({{"code", final_code}, {"msg", final_msg}, {"ext_info", ext_info}});
-                  failure.update(choices);
-                  login.gateway_listener(login.key, false, failure);
-                });
+  offer_failure(
+      login.key, code, msg,
+      [login, choices, ext_info = ext_info_of(result[3])](const Value& final_code, const Value& final_msg) {
+        ext_info.set("ptoken", login.outsource["ptoken"]);
+        const Value failure = map({{"code", final_code}, {"msg", final_msg}, {"ext_info", ext_info}});
+        failure.update(choices);
+        login.gateway_listener(login.key, false, failure);
+      });
 }
 
 void UserCenterAuth::accept_login(const Login& login, const Value& user) {
@@ -101,7 +104,8 @@ void UserCenterAuth::accept_login(const Login& login, const Value& user) {
 AuthAttachInfo UserCenterAuth::expect_bind(Callback cb) {
   return {"bind", [this, cb](bool succ, const std::string& key, const Callback&, const Value& report) {
             if (succ) {
-              return request_bind(key, report["ptoken"], [this, key, cb](Args result) { finish_bind(key, result, cb); });
+              return request_bind(key, report["ptoken"],
+                                  [this, key, cb](Args result) { finish_bind(key, result, cb); });
             }
             cb(false, report["code"].or_else(kUnknownFailure), report["msg"].or_else(""));
             use<Stat>().stat_action_fail(kBindAction, key, mask_secrets(report));
@@ -137,8 +141,9 @@ void UserCenterAuth::finish_bind(const std::string& key, Args result, const Call
   }
   const Value &code = result[1], &msg = result[2];
   if (!log_out_if_expired(code)) {
-    offer_failure(key, code, msg,
-                  [cb](const Value& final_code, const Value& final_msg) { cb(false, final_code, final_msg); });
+    offer_failure(key, code, msg, [cb](const Value& final_code, const Value& final_msg) {
+      cb(false, final_code, final_msg);
+    });
   }
   use<Stat>().stat_action_fail(kBindAction, key, code, msg);
 }
@@ -151,7 +156,8 @@ void UserCenterAuth::get_bind_info(Callback cb) {
 }
 
 // An adapter that takes the failure over calls `fail` itself, if at all.
-void UserCenterAuth::offer_failure(const std::string& key, const Value& code, const Value& msg, const Callback& fail) {
+void UserCenterAuth::offer_failure(const std::string& key, const Value& code, const Value& msg,
+                                   const Callback& fail) {
   Vendor* vendor = use<VendorRegistry>().get(key);
   if (!vendor || !vendor->login_fail(code, {}, fail)) fail(code, msg);
 }

@@ -15,8 +15,9 @@ class UserCenterAuth final : public Module {
   using Module::Module;
 
   // The attach info that takes an adapter's next sign-in as a login. The gateway then hears (key, true,
-  // outsource with the centre's token, ext) or (key, false, {code, msg, ext_info}). After a role-bind conflict the
-  // failure also offers `create_new_account(token)` and `bind_ulto(token)`, each of which reports likewise.
+  // outsource with the centre's token, ext) or (key, false, {code, msg, ext_info}). After a role-bind
+  // conflict the failure also offers `create_new_account(token)` and `bind_ulto(token)`, each of which
+  // reports likewise.
   AuthAttachInfo expect_login(const Value& login_ext);
   // Repeats the login that a challenge stopped, if one is parked.
   void resume_login(const Value& challenge_info);

@@ -43,7 +43,8 @@ bool Vendor::supports(Ability ability) const {
 }
 
 bool Vendor::is_support_ability(const std::vector<Ability>& abilities) const {
-  return std::all_of(abilities.begin(), abilities.end(), [this](Ability ability) { return supports(ability); });
+  return std::all_of(abilities.begin(), abilities.end(),
+                     [this](Ability ability) { return supports(ability); });
 }
 
 Value Vendor::merge_helper(const Value& a, const Value& b) {
@@ -58,7 +59,9 @@ Value Vendor::merge_info(const Value&, const Value&) { unimplemented(VendorOp::m
 bool Vendor::simple_token() { unimplemented(VendorOp::simple_token); }
 void Vendor::login(const Value&) { unimplemented(VendorOp::login); }
 void Vendor::logout(const Value&) { unimplemented(VendorOp::logout); }
-void Vendor::pay(const Value&, const Value&, const Value&, const Value&, const Value&) { unimplemented(VendorOp::pay); }
+void Vendor::pay(const Value&, const Value&, const Value&, const Value&, const Value&) {
+  unimplemented(VendorOp::pay);
+}
 bool Vendor::can_pay() { unimplemented(VendorOp::can_pay); }
 Value Vendor::product_list() { unimplemented(VendorOp::product_list); }
 void Vendor::share(const Value&, const Value&, const Callback&) { unimplemented(VendorOp::share); }
@@ -67,7 +70,9 @@ void Vendor::bind_account(const Value&) { unimplemented(VendorOp::bind_account);
 void Vendor::bind_player_id(const Value&) { unimplemented(VendorOp::bind_player_id); }
 void Vendor::bind_server_id(const Value&) { unimplemented(VendorOp::bind_server_id); }
 void Vendor::set_handlers(const Value&) { unimplemented(VendorOp::set_handlers); }
-void Vendor::show_custom_service(const Value&, const Callback&) { unimplemented(VendorOp::show_custom_service); }
+void Vendor::show_custom_service(const Value&, const Callback&) {
+  unimplemented(VendorOp::show_custom_service);
+}
 void Vendor::commit_event(const Value&, const Value&, const Value&) { unimplemented(VendorOp::commit_event); }
 
 void Vendor::init(const VendorOptions&, const Callback&) {}
@@ -140,8 +145,10 @@ void Vendor::describe_optional(Exports& exports) {
   const auto offer = [&](VendorOp op, std::string_view name, auto function) {
     if (has(op)) exports.function(name, function);
   };
-  offer(VendorOp::init, "init", [this](const Value& opt, const Callback& cb) { init(VendorOptions(table_or_empty(opt)), cb); });
-  offer(VendorOp::get_umbrella_vendors, "get_umbrella_vendors", [this](const Value& vendors) { return by_key(get_umbrella_vendors(vendors)); });
+  offer(VendorOp::init, "init",
+        [this](const Value& opt, const Callback& cb) { init(VendorOptions(table_or_empty(opt)), cb); });
+  offer(VendorOp::get_umbrella_vendors, "get_umbrella_vendors",
+        [this](const Value& vendors) { return by_key(get_umbrella_vendors(vendors)); });
   offer(VendorOp::exit, "exit", &Vendor::exit);
   offer(VendorOp::login_fail, "login_fail", &Vendor::login_fail);
   offer(VendorOp::get_product_list, "get_product_list", &Vendor::get_product_list);

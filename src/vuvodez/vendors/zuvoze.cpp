@@ -47,9 +47,13 @@ void Zuvoze::register_exit_cb(std::string_view channel, Callback handler) {
   handlers_[{Report::kExit, std::string(channel)}] = std::move(handler);
 }
 
-void Zuvoze::init(std::string_view channel, const Value& params) { send_init(channel, table_or_empty(params)); }
+void Zuvoze::init(std::string_view channel, const Value& params) {
+  send_init(channel, table_or_empty(params));
+}
 
-void Zuvoze::login(std::string_view channel, const Value& params) { send_login(channel, table_or_empty(params)); }
+void Zuvoze::login(std::string_view channel, const Value& params) {
+  send_login(channel, table_or_empty(params));
+}
 
 void Zuvoze::logout(std::string_view channel, const Value& params) {
   logins_.erase(channel);
@@ -62,23 +66,26 @@ void Zuvoze::pay(std::string_view channel, const Value& order_id, const Value& p
 
 Value Zuvoze::get_info(std::string_view channel) const { return logins_[channel]; }
 
-void Zuvoze::do_cast(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) {
+void Zuvoze::do_cast(std::string_view channel, std::string_view code, const Value& params,
+                     const Value& chunk) {
   send_cast(channel, code, table_or_empty(params), chunk);
 }
 
-Value Zuvoze::sync_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) {
+Value Zuvoze::sync_call(std::string_view channel, std::string_view code, const Value& params,
+                        const Value& chunk) {
   return send_sync(channel, code, table_or_empty(params), chunk);
 }
 
-void Zuvoze::async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
-                        Callback cb) {
-  send_async(channel, code, table_or_empty(params), chunk, [cb](const Value& reply, const Value& reply_chunk) {
-    if (reply["code"] == 0) {
-      cb(true, reply["body"], reply_chunk);
-    } else {
-      cb(false, reply["code"], reply["body"], reply_chunk);
-    }
-  });
+void Zuvoze::async_call(std::string_view channel, std::string_view code, const Value& params,
+                        const Value& chunk, Callback cb) {
+  send_async(channel, code, table_or_empty(params), chunk,
+             [cb](const Value& reply, const Value& reply_chunk) {
+               if (reply["code"] == 0) {
+                 cb(true, reply["body"], reply_chunk);
+               } else {
+                 cb(false, reply["code"], reply["body"], reply_chunk);
+               }
+             });
 }
 
 // A host that is not ready yet answers empty, so only a filled listing is final.
@@ -101,7 +108,8 @@ Value Zuvoze::get_sdk(std::string_view ability) {
 
 std::optional<Zuvoze::Report> Zuvoze::report_of(const Value& id) {
   const int64_t number = id.integer_or(0);
-  if (number < static_cast<int>(Report::kLogin) || number > static_cast<int>(Report::kExit)) return std::nullopt;
+  if (number < static_cast<int>(Report::kLogin) || number > static_cast<int>(Report::kExit))
+    return std::nullopt;
   return static_cast<Report>(number);
 }
 
@@ -128,7 +136,8 @@ void Zuvoze::on_logout(std::string_view channel, const Value& ext_params) {
 void Zuvoze::dispatch(Report report, std::string_view channel, Args args) {
   const auto slot = handlers_.find({report, std::string(channel)});
   if (slot == handlers_.end() || !slot->second) {
-    return use<Log>().debug(kTag, "zuvoze nop function called ", channel, ", report ", static_cast<int>(report));
+    return use<Log>().debug(kTag, "zuvoze nop function called ", channel, ", report ",
+                            static_cast<int>(report));
   }
   slot->second.apply(args);
 }

@@ -53,11 +53,13 @@ class AndroidZuvoze final : public Zuvoze {
     calls().invoke("ZUVOZE_PAY", map({{"channel", channel}, {"orderId", order_id}, {"params", params}}));
   }
 
-  void send_cast(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
+  void send_cast(std::string_view channel, std::string_view code, const Value& params,
+                 const Value& chunk) override {
     calls().invoke("ZUVOZE_CAST", addressed(params, channel, code), chunk);
   }
 
-  Value send_sync(std::string_view channel, std::string_view code, const Value& params, const Value& chunk) override {
+  Value send_sync(std::string_view channel, std::string_view code, const Value& params,
+                  const Value& chunk) override {
     return calls().sync_command("ZUVOZE_SYNC_CALL", addressed(params, channel, code), chunk);
   }
 

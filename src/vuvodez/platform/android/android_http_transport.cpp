@@ -54,8 +54,8 @@ void AndroidHttpTransport::get_headers(std::string_view url, const Value& params
 
 void AndroidHttpTransport::add_cert(std::string_view name, std::string_view certificate, Callback cb) {
   use<HostCalls>().async_command(
-      "HTTP_ADD_CERT", map({{"name", name}}), [cb](const Value& reply) { cb(reply["succ"].or_if_nil(false)); },
-      certificate);
+      "HTTP_ADD_CERT", map({{"name", name}}),
+      [cb](const Value& reply) { cb(reply["succ"].or_if_nil(false)); }, certificate);
 }
 
 void AndroidHttpTransport::update_with_config(const Value& config) {

@@ -10,7 +10,8 @@ class AndroidHttpTransport final : public HttpTransport {
   using HttpTransport::HttpTransport;
 
   void process_get(std::string_view url, const Value& params, Callback cb) override;
-  void process_post(std::string_view url, const Value& params, const Value& content_type, const Value& body, Callback cb) override;
+  void process_post(std::string_view url, const Value& params, const Value& content_type, const Value& body,
+                    Callback cb) override;
   void add_cert(std::string_view name, std::string_view certificate, Callback cb) override;
   void update_with_config(const Value& config) override;
   void get_headers(std::string_view url, const Value& params, Callback cb) override;
@@ -18,7 +19,8 @@ class AndroidHttpTransport final : public HttpTransport {
 
  private:
   void send_stop(const Value& task_ids, const Value& params, Callback cb) override;
-  void send(std::string_view code, std::string_view url, const Value& params, const Value& body, Listener listener, Callback cb);
+  void send(std::string_view code, std::string_view url, const Value& params, const Value& body,
+            Listener listener, Callback cb);
 
   int64_t next_tag_ = 0;
 };

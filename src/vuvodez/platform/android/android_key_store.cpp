@@ -44,6 +44,8 @@ class AndroidKeyStore final : public KeyStore {
 
 std::unique_ptr<KeyStore> make_android_key_store(Sdk& sdk) { return std::make_unique<AndroidKeyStore>(sdk); }
 
-std::unique_ptr<SPRawKeyStore> make_android_preferences(Sdk& sdk) { return std::make_unique<AndroidPreferences>(sdk); }
+std::unique_ptr<SPRawKeyStore> make_android_preferences(Sdk& sdk) {
+  return std::make_unique<AndroidPreferences>(sdk);
+}
 
 }  // namespace vuvodez

@@ -10,7 +10,8 @@ class IosHttpTransport final : public HttpTransport {
   using HttpTransport::HttpTransport;
 
   void process_get(std::string_view url, const Value& params, Callback cb) override;
-  void process_post(std::string_view url, const Value& params, const Value& content_type, const Value& body, Callback cb) override;
+  void process_post(std::string_view url, const Value& params, const Value& content_type, const Value& body,
+                    Callback cb) override;
   void add_cert(std::string_view name, std::string_view certificate, Callback cb) override;
   void update_with_config(const Value& config) override;
   void get_headers(std::string_view url, const Value& params, Callback cb) override;

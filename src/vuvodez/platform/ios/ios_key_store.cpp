@@ -92,20 +92,25 @@ class IosPreferences final : public SPRawKeyStore {
       host().call("save_to_userdefault", key, value);
       return host().has("save_to_userdefault");
     } catch (const std::exception& error) {
-      use<Log>().log("iOS SPRawKeyStore set value error, key: ", key, " ,value: ", is_secret_name(key) ? kMask : value);
+      use<Log>().log("iOS SPRawKeyStore set value error, key: ", key,
+                     " ,value: ", is_secret_name(key) ? kMask : value);
       use<Log>().log("sdk catch error msg: ", error.what());
       return false;
     }
   }
 
-  void remove(std::string_view, std::string_view key) override { host().call("delete_from_userdefault", key); }
+  void remove(std::string_view, std::string_view key) override {
+    host().call("delete_from_userdefault", key);
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<KeyStore> make_ios_key_store(Sdk& sdk) { return std::make_unique<Keychain>(sdk); }
 
-std::unique_ptr<SPRawKeyStore> make_ios_preferences(Sdk& sdk) { return std::make_unique<IosPreferences>(sdk); }
+std::unique_ptr<SPRawKeyStore> make_ios_preferences(Sdk& sdk) {
+  return std::make_unique<IosPreferences>(sdk);
+}
 
 KeyValueStore& ios_user_defaults_store(Sdk& sdk) { return sdk.use<UserDefaultsStore>(); }
 

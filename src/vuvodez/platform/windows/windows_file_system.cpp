@@ -20,10 +20,14 @@ constexpr std::string_view kTag = "base#win";
 // The last argument of the host's `writefile`.
 constexpr int kIsFullPath = 1;
 
-FileResult invalid_data() { return FileResult::failure(MIVO_LIB_ERROR::PARAMETER_INVALID, "file data invalid"); }
+FileResult invalid_data() {
+  return FileResult::failure(MIVO_LIB_ERROR::PARAMETER_INVALID, "file data invalid");
+}
 
 // The host's `writefile` answers a count, a boolean or nothing.
-bool has_written(const Value& answer) { return answer.is_number() ? *answer.number() > 0 : !answer.is_false(); }
+bool has_written(const Value& answer) {
+  return answer.is_number() ? *answer.number() > 0 : !answer.is_false();
+}
 
 }  // namespace
 
@@ -52,7 +56,8 @@ FileResult WindowsFileSystem::writefile(std::string_view name, const Value& data
   return answer && !answer->is_false() ? FileResult::success() : FileResult::failure();
 }
 
-std::optional<Value> WindowsFileSystem::write_relative(std::string_view name, const Value& data, bool append) {
+std::optional<Value> WindowsFileSystem::write_relative(std::string_view name, const Value& data,
+                                                       bool append) {
   try {
     require(data.is_text() || data.is_number(), "invalid data");
     return call_writefile({name, data, append ? 1 : 0});
@@ -146,11 +151,9 @@ FileResult WindowsFileSystem::process_rename(std::string_view src, std::string_v
 FileResult WindowsFileSystem::process_copy(std::string_view src, std::string_view dst, const Value& opts) {
   const bool replace = overrides(opts);
   if (host().has("copy_file")) return FileResult::of(host().call("copy_file", src, dst, replace));
-  return with_ansi_retry(
-      [replace](StdFile& files, std::string_view from, std::string_view to) {
-        return files.copy(from, to, replace);
-      },
-      src, dst);
+  return with_ansi_retry([replace](StdFile& files, std::string_view from,
+                                   std::string_view to) { return files.copy(from, to, replace); },
+                         src, dst);
 }
 
 FileDigest WindowsFileSystem::process_md5(std::string_view path) {
@@ -184,7 +187,8 @@ FileStatus WindowsFileSystem::status_of(std::string_view path, const Value& opts
   const std::string full = base.has_text() ? use<Path>().join(base.text(), path) : std::string(path);
   if (!process_exists(full)) return {};
   if (!opts["check_size"].truthy()) return {.exists = true};
-  if (host().has("file_length")) return {.exists = true, .size = host().call("file_length", full)[0].integer()};
+  if (host().has("file_length"))
+    return {.exists = true, .size = host().call("file_length", full)[0].integer()};
 
   FileStream file = with_ansi_retry([](StdFile& files, std::string_view p) { return files.open(p); }, full);
   if (!file) return {.exists = true};

@@ -1,5 +1,5 @@
-// Files on Windows. Each operation prefers the host's function. Where that is missing StdFile stands in, and a
-// failed attempt is repeated once with the path in the ANSI code page.
+// Files on Windows. Each operation prefers the host's function. Where that is missing StdFile stands in, and
+// a failed attempt is repeated once with the path in the ANSI code page.
 #pragma once
 
 #include "vuvodez/platform/file_system.h"

@@ -42,6 +42,8 @@ class NoPreferences final : public SPRawKeyStore {
 
 std::unique_ptr<KeyStore> make_windows_key_store(Sdk& sdk) { return std::make_unique<WindowsKeyStore>(sdk); }
 
-std::unique_ptr<SPRawKeyStore> make_windows_preferences(Sdk& sdk) { return std::make_unique<NoPreferences>(sdk); }
+std::unique_ptr<SPRawKeyStore> make_windows_preferences(Sdk& sdk) {
+  return std::make_unique<NoPreferences>(sdk);
+}
 
 }  // namespace vuvodez

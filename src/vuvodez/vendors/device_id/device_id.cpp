@@ -22,7 +22,8 @@ void DeviceId::init() {
 void DeviceId::get_token(Callback cb) {
   init();
   model_->get_device_info([this, cb](const std::optional<std::string>& pid, std::string_view ext) {
-    const std::optional<std::string> token = pid ? use<GuestToken>().build_ulto_token(*pid, ext) : std::nullopt;
+    const std::optional<std::string> token =
+        pid ? use<GuestToken>().build_ulto_token(*pid, ext) : std::nullopt;
     if (token) return cb(*token);
     use<Log>().warn(DeviceIdModel::kTag, "the device has no usable identifier");
     return cb();

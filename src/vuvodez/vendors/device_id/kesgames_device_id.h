@@ -1,5 +1,5 @@
-// `device_id.kesgames_device_id`: the home-market model. Android takes the system's device ids; iOS and Windows
-// take the first device id that the channel SDK gave, its "si".
+// `device_id.kesgames_device_id`: the home-market model. Android takes the system's device ids; iOS and
+// Windows take the first device id that the channel SDK gave, its "si".
 #pragma once
 
 #include "vuvodez/runtime/value_stores.h"

@@ -1,5 +1,5 @@
-// `device_id.overseas_device_id`: the overseas model. Android takes the device id and the advertising id; iOS and
-// Windows take the guest's pid, or else the si that the account centre issues.
+// `device_id.overseas_device_id`: the overseas model. Android takes the device id and the advertising id; iOS
+// and Windows take the guest's pid, or else the si that the account centre issues.
 #pragma once
 
 #include "vuvodez/runtime/value_stores.h"
