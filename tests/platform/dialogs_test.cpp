@@ -62,5 +62,17 @@ TEST_P(PhoneDialogsTest, ClosesDialogsToastsAndTheIndicator) {
   EXPECT_EQ(loading.count(), os() == Os::kIos ? 1u : 0u);
 }
 
+class AndroidDialogsTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(AndroidDialogsTest, AnAnswerThatDoesNotDecodeIsADialogClosedWithoutAPress) {
+  host().async_command("MODAL_OPEN", [](const Command&, Reply reply) { reply.values({"", ""}); });
+  const Spy opened, confirmed;
+  use<Modal>().open("Title", {}, opened);
+  use<Modal>().confirm("Pay", "Sure?", confirmed);
+  settle();
+  EXPECT_EQ(show(opened.only()), "[-1]");
+  EXPECT_EQ(show(confirmed.only()), "[false]");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -60,5 +60,63 @@ TEST_P(HostCallsTest, KnowsTheHostsFeatures) {
   EXPECT_EQ(logged("is_support_function failed"), 1);
 }
 
+TEST_P(HostCallsTest, ReplyIdsFollowEachOtherAndATimeOutTakesTheNext) {
+  host().async_command("QUIET", [](const Command&, Reply) {});
+  host().async_function("quiet", [](Reply) {});
+  const auto send = [this](const Deadline& deadline) {
+    return os() == Os::kAndroid ? calls().async_command(
+                                      "QUIET", {}, [] {}, {}, deadline)
+                                : calls().async_call_with_opts("quiet", deadline, [] {});
+  };
+  const int64_t first = send({});
+  EXPECT_EQ(send({3s, [] {}}), first + 1);
+  EXPECT_EQ(send({}), first + 3);
+  EXPECT_EQ(send({3s, {}}), first + 4);
+  EXPECT_EQ(send({}), first + 5);
+}
+
+class IosHostCallsTest : public SdkTestOn<Os::kIos> {
+ protected:
+  HostCalls& calls() { return use<HostCalls>(); }
+};
+
+TEST_F(IosHostCallsTest, AMissingFunctionIsLoggedAndOnlyItsTimeOutAnswers) {
+  const Spy reply, timeout;
+  calls().async_call_with_opts("absent_function", {2s, timeout}, reply);
+  calls().async_call("absent_function", reply);
+  wait(5s);
+  EXPECT_EQ(logged("absent_function 该函数不存在！！！！！"), 2);
+  EXPECT_EQ(timeout.count(), 1u);
+  EXPECT_EQ(reply.count(), 0u);
+  EXPECT_TRUE(calls().sync_call("absent_function").is_nil());
+}
+
+TEST_F(IosHostCallsTest, AnOlderHostRunsTheHandlerItself) {
+  sdk();
+  int queued = 2;
+  host().remove("tick_nopcall");
+  host().define("tick", [&queued]() -> Values {
+    if (queued == 0) return {};
+    --queued;
+    return {1};
+  });
+  EXPECT_TRUE(calls().tick(true));
+  EXPECT_EQ(queued, 1);
+  EXPECT_FALSE(calls().tick());
+  EXPECT_EQ(queued, 0);
+}
+
+class AndroidHostCallsTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(AndroidHostCallsTest, AReplyThatDoesNotDecodeArrivesAsNothingWithItsChunk) {
+  host().async_command("GARBLED", [](const Command&, Reply reply) { reply.values({"{not json", "chunk"}); });
+  const Spy reply;
+  use<HostCalls>().async_command("GARBLED", {}, reply);
+  settle();
+  EXPECT_EQ(show(reply.only()), R"([null,"chunk"])");
+  host().sync_command("SILENT", [](const Command&) { return Value(); });
+  EXPECT_TRUE(use<HostCalls>().sync_command("SILENT").is_nil());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

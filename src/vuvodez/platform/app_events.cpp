@@ -123,7 +123,8 @@ Value AppEvents::get_last_openurl_data() {
   HostCalls& calls = use<HostCalls>();
   const Value reply = on_android() ? calls.sync_command("GET_LAST_OPENURL_DATA")
                                    : json::decode(calls.sync_call("get_last_openurl_data").text());
-  return reply["value"].empty() ? list() : list({reply["value"]});
+  const Value last = reply["value"];
+  return last.is_table() && !last.empty() ? list({last}) : list();
 }
 
 void AppEvents::describe(Exports& exports) {

@@ -14,11 +14,15 @@ namespace {
 constexpr std::string_view kConfirmLabel = "确定";
 constexpr std::string_view kCancelLabel = "取消";
 
+// A reply that does not decode is a dialog that ended without a press.
 Callback passing_index(const Callback& cb) {
+  if (!cb) return {};
   return [cb](const Value& reply) { cb(reply["index"].or_if_nil(Modal::kNoButton)); };
 }
 
+// An absent callback leaves nothing waiting for the host's answer.
 Callback without_arguments(const Callback& cb) {
+  if (!cb) return {};
   return [cb] { cb(); };
 }
 

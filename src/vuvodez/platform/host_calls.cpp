@@ -92,7 +92,7 @@ int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& d
     function.apply(all);
   } else {
     use<Log>().plain(on_windows() ? kWindowsTag : "", name, " 该函数不存在！！！！！");
-    if (!deadline.timeout) state_->pending.erase(id);
+    if (!deadline.timeout || !deadline.timeout_cb) state_->pending.erase(id);
   }
   start_deadline(id, deadline);
   return id;

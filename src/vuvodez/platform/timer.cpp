@@ -8,7 +8,10 @@ namespace vuvodez {
 void Timer::once(Seconds interval, Callback cb) {
   auto& calls = use<HostCalls>();
   if (on_android()) {
-    calls.async_command("TIMER_ONCE", map({{"interval", interval.count()}, {"ver", "v2"}}), [cb] { cb(); });
+    // The reply's contents are not the caller's business.
+    Callback expiry = cb ? Callback([cb] { cb(); }) : Callback();
+    calls.async_command("TIMER_ONCE", map({{"interval", interval.count()}, {"ver", "v2"}}),
+                        std::move(expiry));
   } else {
     calls.async_call("timer_once", std::move(cb), interval);
   }
