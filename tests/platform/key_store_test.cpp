@@ -70,5 +70,13 @@ TEST_P(KeyStoreTest, OnlyAPcMovesItsStoreIntoASubDirectory) {
   EXPECT_EQ(use<KeyStore>().get("key"), os() == Os::kWindows ? "outer" : "inner");
 }
 
+TEST_P(KeyStoreTest, OnlyIosKeepsTheLostStoreApartAndHasGroups) {
+  call("vuvodez", "UnRecoverKeyStore.set", {"key", "value"});
+  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(use<KeyStore>().get("key"), is_ios ? Value() : Value("value"));
+  EXPECT_TRUE(use<KeyStore>().get_group({}).is_nil());
+  EXPECT_EQ(show(use<KeyStore>().get_group("unused")), is_ios ? "{}" : "null");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
