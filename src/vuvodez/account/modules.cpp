@@ -7,6 +7,7 @@
 #include "vuvodez/account/history/skyrel_config.h"
 #include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/account/overseas/bridge_response.h"
+#include "vuvodez/account/overseas/overseas_login.h"
 #include "vuvodez/account/qrcode/account_page_scan.h"
 #include "vuvodez/account/qrcode/forum_qr_login.h"
 #include "vuvodez/account/qrcode/gateway_qr_login.h"
@@ -40,6 +41,8 @@ void list_account_modules(Catalog& catalog) {
   catalog.add<NemorHistory>("nemor.nemor_history");
   catalog.add<NemorConfig>("nemor.nemor_config");
   catalog.add("overseas.protocol", &bridge_response::describe);
+  catalog.add<OverseasLogin>("overseas.login");
+  catalog.add<OverseasUser>("overseas.user");
   catalog.add<UserCenterApi>("user_center.usercenter_api");
   catalog.add<UserCenter>("user_center.vuvodez_usercenter");
   catalog.add<SystemConfig>("user_center.system_config");

@@ -11,7 +11,11 @@ class Official final : public Module {
   using Module::Module;
 
   // Notes that the guest account has become a regular one.
-  void mark_ulto_official() {}  // TODO(official): store the mark.
+  void mark_ulto_official() {}                       // TODO(official): store the mark.
+  bool has_marked_ulto_official() { return false; }  // TODO(official): read the mark.
+  void clear_ulto_official_sign() {}                 // TODO(official): delete the mark.
+  // Whether Play Games gave an auth code when the gateway initialised.
+  bool can_pga_autologin() { return false; }  // TODO(official): keep it at start-up.
   // The address of an account page or api.
   std::string get_api_url(std::string_view key) { return ""; }  // TODO(official): below the account site.
   // Forgets which sign-in was used last.
