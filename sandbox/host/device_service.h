@@ -28,6 +28,7 @@ struct DeviceProfile {
   std::set<std::string, std::less<>> installed_apps;  // Package names, or URL schemes such as "line://".
 
   std::string brand, model, os_version, user_agent;
+  std::string mac = "02:00:5e:10:00:01";  // A PC's only.
   std::string country = "US";
   std::string language = "en";
   std::string language_script;

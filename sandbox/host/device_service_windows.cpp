@@ -18,6 +18,7 @@ void probe(SandboxHost& host, std::string_view name, Getter answer) {
 void DeviceService::install_windows_identity() {
   offer_text("sysinfo_idfa", profile_.pzdid);
   offer_text("sysinfo_os_version", profile_.os_version);
+  offer_text("sysinfo_mac", profile_.mac);
   offer_text("sysinfo_time_zone", profile_.time_zone);
   offer_text("sysinfo_country", profile_.country);
   offer_text("sysinfo_language", profile_.language);

@@ -122,6 +122,42 @@ struct Settings {
   std::string scan_page_debug_host = "id-test.example.com";
 
   // --- Home market ---
+  // The home-market platform's services in one environment, each up to its path segment and closing "/".
+  struct PlatformBases {
+    std::string res, mivo_res, account, log;
+  };
+  PlatformBases platform_bases = {
+      "https://res.platform.example.com/client/", "https://res.platform.example.com/mivoclient/",
+      "https://account.platform.example.com/client/", "https://log.platform.example.com/client/"};
+  PlatformBases platform_pre_release_bases = {
+      "https://res-pre.platform.example.com/client/", "https://res-pre.platform.example.com/mivoclient/",
+      "https://account-pre.platform.example.com/client/", "https://log-pre.platform.example.com/client/"};
+  PlatformBases platform_debug_bases = {
+      "https://res-test.platform.example.com/client/", "https://res-test.platform.example.com/mivoclient/",
+      "https://account-test.platform.example.com/client/", "https://log-test.platform.example.com/client/"};
+  // The platform's QR service for PCs.
+  std::string pc_qr_url = "https://qr.platform.example.com";
+  // The label's own account service: its pages, its api (ending in "/client") and the host suffixes of the
+  // sites whose login pages get the start-up data.
+  std::string skyrel_pages_url = "https://passport.label.example.com";
+  std::string skyrel_api_url = "https://passport-api.label.example.com/client";
+  std::vector<std::string> skyrel_hosts = {".example.com",
+                                           ".label.example.com",
+                                           ".platform.example.com",
+                                           ".passport.label.example.com",
+                                           ".game.label.example.com",
+                                           ".account.platform.example.com"};
+  // The account service of white-brand builds, where the package names none.
+  std::string white_brand_api_url = "https://guest.label.example.com";
+  // The platform's payment centre for PCs, and the hosts of its page besides the default list.
+  std::string pc_pay_url = "https://pay.platform.example.com";
+  std::string pc_pay_debug_url = "https://pay-test.platform.example.com";
+  std::vector<std::string> pc_pay_hosts = {"pay.platform.example.com", "cashier.platform.example.com"};
+  // The apps whose authorisation signs a player in: Android package names and iOS URL schemes.
+  std::string payment_app_package = "com.example.payment";
+  std::string payment_app_scheme = "examplepay://";
+  std::string shopping_app_package = "com.example.shopping";
+  std::string shopping_app_scheme = "exampleshop://";
 
   // --- Advertising, attribution and services ---
 

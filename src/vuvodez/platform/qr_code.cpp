@@ -12,6 +12,12 @@ Values QRCode::gen_bmp(std::string_view text) {
   return {false};
 }
 
+Values QRCode::gen_bmp_file(std::string_view text, std::string_view file_name) {
+  constexpr int kToFile = 1;
+  if (host().has("qrcode_gen_bmp")) return host().call("qrcode_gen_bmp", text, file_name, kToFile);
+  return {false};
+}
+
 void QRCode::describe(Exports& exports) { exports.function("gen_bmp", &QRCode::gen_bmp); }
 
 }  // namespace vuvodez

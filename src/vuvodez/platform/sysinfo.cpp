@@ -127,6 +127,7 @@ void Sysinfo::describe_identity(Exports& exports) {
   exports.function("sysinfo_mivo_ext_info", &Sysinfo::sysinfo_mivo_ext_info);
   exports.function("sysinfo_ios_app_on_mac", &Sysinfo::sysinfo_ios_app_on_mac);
   exports.function("qk_channel_id", &Sysinfo::qk_channel_id);
+  exports.function("mac", &Sysinfo::mac);
   exports.function("qk_sub_channel_id", &Sysinfo::qk_sub_channel_id);
   exports.function("is_app_install", &Sysinfo::is_app_install);
   exports.function("can_resolve_activity", &Sysinfo::can_resolve_activity);

@@ -61,6 +61,8 @@ class Sysinfo : public Module {
   // Channel ids of the home-market platform.
   virtual Value qk_channel_id() { return ""; }
   virtual Value qk_sub_channel_id() { return ""; }
+  // A PC's network address; nil where the host does not tell.
+  virtual Value mac() { return {}; }
   // By package name on Android, by URL scheme on iOS.
   virtual bool is_app_install(const Value& name) { return false; }
   virtual bool can_resolve_activity(const Value& package, const Value& activity) { return false; }

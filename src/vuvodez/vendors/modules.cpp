@@ -6,6 +6,8 @@
 #include "vuvodez/vendors/device_id/device_id.h"
 #include "vuvodez/vendors/device_id/kesgames_device_id.h"
 #include "vuvodez/vendors/device_id/overseas_device_id.h"
+#include "vuvodez/vendors/home/kesgames_qr.h"
+#include "vuvodez/vendors/home/qk_protocol.h"
 #include "vuvodez/vendors/registry.h"
 #include "vuvodez/vendors/social/social.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -26,6 +28,9 @@ void list_vendors_modules(Catalog& catalog) {
   catalog.add<DeviceIdModel>("device_id.base_device_id");
   catalog.add<KesgamesDeviceId>("device_id.kesgames_device_id");
   catalog.add<OverseasDeviceId>("device_id.overseas_device_id");
+  catalog.add<QkProtocol>("protocal.vuvodez_qk_protocal");
+  catalog.add<QkApi>("protocal.qk_api");
+  catalog.add<KesgamesQr>("vendors.kesgames");
   for (const AdapterEntry& adapter : list_adapters()) {
     catalog.add(adapter.module,
                 [adapter](Sdk& sdk, Exports& exports) { exports.include(adapter.load(sdk)); });

@@ -42,6 +42,7 @@ class WindowsSysinfo final : public Sysinfo {
   Value pzdid() override { return idfa(); }
   Value uuid() override { return idfa(); }
   Value si() override { return idfa(); }
+  Value mac() override { return calls().sync_call("sysinfo_mac"); }
 
   Value package_name() override { return use<PackageInfo>().get_pkg_info()["pkg_name"].or_else(""); }
   Value app_name() override { return package_name(); }

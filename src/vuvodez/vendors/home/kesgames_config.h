@@ -17,6 +17,9 @@ class KesgamesConfig final : public Module {
   // The base of the configuration centre for the label's channel, or "".
   // TODO(home): take it from the account centre's configuration.
   std::string get_config_center_base_url() { return ""; }
+  // The version that the channel SDK reports, asked anew each time; "" when it does not say.
+  // TODO(home): ask the channel SDK.
+  std::string get_ft_version() { return ""; }
 };
 
 }  // namespace vuvodez

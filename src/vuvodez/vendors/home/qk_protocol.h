@@ -27,6 +27,8 @@ class QkProtocol final : public Module {
     static constexpr std::string_view FREE_DATA_PKG_RESULT = "cloud.freeMobileData.receive.check";
     static constexpr std::string_view GET_LOGIN_USER_INFO = "cddp.get.login.userinfo";
   };
+  // The platform's state code of success: the number, never its text.
+  static constexpr int kSuccess = 2000000;
 
   using Module::Module;
 
@@ -43,13 +45,10 @@ class QkProtocol final : public Module {
   void set_si(const Value& si);
   Value get_si();
 
-  // Exported by `protocal.qk_api`. Answers like `post`.
-  void get_community_info(const Value& scene, Callback cb);
-
   void describe(Exports& exports) override;
 
  private:
-  std::optional<std::string> url_of(std::string_view api, const Value& use_scene) const;
+  std::optional<std::string> url_of(std::string_view api, const Value& use_scene);
   Value client_record(const Value& params, const Value& src) const;
   Value extension_record(const Value& pkg_info) const;
   void answer(const std::string& url, const Value& response, const Callback& cb) const;
@@ -57,6 +56,17 @@ class QkProtocol final : public Module {
   Value env_;
   Value si_;
   LazyKeyStore stored_si_{sdk(), "si"};
+};
+
+// `protocal.qk_api`: what the game asks the platform directly.
+class QkApi final : public Module {
+ public:
+  using Module::Module;
+
+  // The game community of a scene; answers like `post`.
+  void get_community_info(const Value& scene, Callback cb);
+
+  void describe(Exports& exports) override;
 };
 
 }  // namespace vuvodez
