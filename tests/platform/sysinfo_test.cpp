@@ -164,6 +164,9 @@ TEST_F(AndroidSysinfoTest, PassesArgumentsUnderTheHostsNames) {
   EXPECT_FALSE(sysinfo().is_app_install("com.absent"));
   EXPECT_TRUE(sysinfo().can_resolve_activity("com.other", ".Main"));
   EXPECT_EQ(sysinfo().manifest_meta_data("int", "level"), 7);
+  // Only the text "true" says yes.
+  host().sync_command("HAS_PKG_INSTALLED", [](const Command&) { return map({{"value", true}}); });
+  EXPECT_FALSE(sysinfo().is_app_install("com.other"));
 
   const Spy battery;
   sysinfo().battery_ext({"voltage"}, battery);
