@@ -113,6 +113,18 @@ TEST_P(MobileZipTest, PacksAFileUnderItsNameOrTheTime) {
   settle();
   EXPECT_EQ(failed.only()[0], false);
   EXPECT_EQ(failed.only()[1], -1);
+
+  // An Android host says yes with 1 alone.
+  host().async_command("ZIP_FILE", [](const Command&, Reply reply) {
+    reply.json(map({{"succ", true}, {"data", "packed"}}));
+  });
+  host().async_function("zip_file", [](Reply reply, std::string_view, std::string_view, std::string_view) {
+    reply.json(map({{"succ", 1}, {"data", "packed"}}));
+  });
+  Spy answered;
+  use<FileSystem>().zip(on_disk("log"), "x", on_disk("c.zip"), answered);
+  settle();
+  EXPECT_EQ(show(answered.only()), os() == Os::kAndroid ? R"([false,-1,"packed"])" : R"([true,"packed"])");
 }
 
 class WindowsZipTest : public ZipTest {};
