@@ -44,7 +44,12 @@ TEST_P(PackageInfoTest, DescribesThePackageAndFollowsTheLogin) {
   EXPECT_EQ(record["accountCh"], "998236");
 }
 
-TEST_P(PackageInfoTest, TheTraceIdIsMadeOnceUnlessOneIsGiven) {
+TEST_P(PackageInfoTest, TheTraceIdWaitsForTheDeviceIdAndIsMadeOnceUnlessOneIsGiven) {
+  if (os() != Os::kIos) {  // An iOS device holds even an empty id for the process.
+    profile().pzdid = "";
+    EXPECT_FALSE(pkg_info().has("sdk_trace_id"));
+    profile().pzdid = "late";
+  }
   const Value first = pkg_info()["sdk_trace_id"];
   EXPECT_EQ(first, concat(pkg_info()["pzdid"], "-", sdk().wall_time()));
   wait(5s);

@@ -1,4 +1,7 @@
+#include <set>
+
 #include "tests/support/fixture.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/guarded_calls.h"
 #include "vuvodez/runtime/log.h"
@@ -74,6 +77,30 @@ TEST_F(ToolsTest, VersionsAndTables) {
   call("vuvodez_utils", "replace_empty_table", {nested});
   nested["b"].erase("cycle");
   EXPECT_EQ(show(nested), R"({"b":{"d":1}})");
+}
+
+TEST_F(ToolsTest, EveryFailureCodeIsItsOwnAndNoHttpStatus) {
+  constexpr int64_t kLargestHttpStatus = 599;
+  const ExportTable& constants = *sdk().catalog().find("vuvodez_constants");
+  std::set<int64_t> codes;
+  size_t members = 0;
+  for (const std::string& table : constants.variable_paths()) {
+    for (const Value& code : constants.variable(table).items()) {
+      if (!code.is_number()) continue;  // Feature names, and the sets of bit rates.
+      ++members;
+      codes.insert(code.integer_or(0));
+      EXPECT_GT(code.integer_or(0), kLargestHttpStatus) << table;
+    }
+  }
+  EXPECT_EQ(codes.size(), members);
+
+  const Value gateway = constants.variable("QUARVEL_ERROR_CODE");
+  std::set<int64_t> gateway_codes;
+  for (const Value& code : gateway.items()) gateway_codes.insert(code.integer_or(0));
+  EXPECT_EQ(gateway_codes.size(), 29u);
+  EXPECT_EQ(*gateway_codes.begin(), 7000001);
+  EXPECT_EQ(*gateway_codes.rbegin(), 7000029);
+  EXPECT_EQ(constants.variable("AMR_NB_BIT_RATE").get(12200), true);
 }
 
 TEST(Utf8, ReplacesMalformedAndFourByteSequences) {

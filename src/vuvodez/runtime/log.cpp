@@ -201,8 +201,8 @@ void Log::open_log_from_cc(const Value& config) {
   refresh_gate();
   apply(config, wants_lines(config));
 
-  const std::vector<std::string> modules = texts_of(config["white_modules"]);
-  plain(kTag, "#white_modules=", join(modules, ", "), modules.empty() ? "" : ";");
+  const Value modules = config["white_modules"];
+  plain(kTag, "#white_modules=", modules.is_table() ? concat(join(texts_of(modules), ", "), ";") : "");
   constexpr std::string_view kAction = "open_log_from_cc";
   const Value params = deep_copy(config);
   params.set("is_priority_high", true);
