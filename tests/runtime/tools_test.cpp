@@ -66,6 +66,10 @@ TEST_F(ToolsTest, VersionsAndTables) {
           {"safe_get_array_item", "[[5,null,7],3]", "null"},
           {"table_maxn", "[[5,null,7]]", "3"},
           {"is_text_empty", "[0]", "false"},
+          {"log_util.table_tostring", R"([{"a":1}," = ",false])", R"("{\n   [\"a\"] = 1\n}")"},
+          {"log_util.table_tojson", R"([{"a":[1,true]}])",
+           R"("{\n   \"a\":[\n      \"1\"\n      \"true\"\n   ]\n}")"},
+          {"log_util.table_tojson", "[{}]", R"("[\n]")"},
       });
   EXPECT_EQ(error_of([&] {
               call("vuvodez_utils", "merge_table", {map(), 1});
