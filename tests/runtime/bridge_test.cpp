@@ -74,6 +74,21 @@ TEST_P(BridgeTest, CutsResultsAtTheFirstGapAndAtTenThenAnswersTheVariable) {
             R"({"module":"game.probe","value":{"a":1},"variable":"on"}])");
 }
 
+TEST_P(BridgeTest, FindsAModuleUnderEverySpellingOfItsName) {
+  for (const char* name : {"game.probe", "game/probe", "vuvodez_vesk.game.probe", "vuvodez_vesk/game/probe"}) {
+    const Value call = map({{"module", name}, {"function", "echo"}, {"params", list({1})}});
+    EXPECT_TRUE(includes(parse(send(call)).at(0), R"({"params":[1],"type":"return"})")) << name;
+  }
+  EXPECT_EQ(send(map({{"module", "vuvodez_vesk_game.probe"}, {"function", "echo"}})), "[]");
+  const auto first_result = [this](std::string_view module, std::string_view function) {
+    const Value call = map({{"module", module}, {"function", function}, {"params", list({"a.b", "a"})}});
+    return show(parse(send(call)).at(0)["params"]);
+  };
+  EXPECT_EQ(first_result("vuvodez_utils", "start_with"), "[true]");
+  EXPECT_EQ(first_result("vuvodez_utils", "split_string"), R"([[".b"]])");
+  EXPECT_EQ(first_result("vuvodez", "Utils.split_string"), R"([[".b"]])");
+}
+
 TEST_P(BridgeTest, ABadCallGetsNoAnswerAndTheNextOneWorks) {
   host().post("NATIVE_CALL", {0, "not base64!"});
   for (const char* call :

@@ -24,7 +24,8 @@ constexpr std::string_view kDefaultDirectory = "vuvodez_res/";
 }  // namespace
 
 bool has_module_root(std::string_view name) {
-  return name.starts_with(kModuleRoot) && name.substr(kModuleRoot.size()).starts_with('.');
+  const std::string_view rest = name.starts_with(kModuleRoot) ? name.substr(kModuleRoot.size()) : "";
+  return rest.starts_with('.') || rest.starts_with('/');
 }
 
 std::string with_module_root(std::string_view name) { return concat(kModuleRoot, '.', name); }

@@ -17,7 +17,7 @@ class ExportTable;
 inline constexpr std::string_view kModuleRoot = "vuvodez_vesk";
 inline constexpr std::string_view kModuleExtension = ".vesk";
 
-// Whether the name begins with the root and a dot.
+// Whether the name begins with the root and a separator, "." or "/".
 bool has_module_root(std::string_view name);
 // The root, a dot and the name.
 std::string with_module_root(std::string_view name);

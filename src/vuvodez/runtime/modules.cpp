@@ -58,6 +58,7 @@ void list_runtime_modules(Catalog& catalog) {
   catalog.add<PackageInfo>("user_info_manager");
   catalog.add<Support>("vuvodez_support");
   catalog.add("vuvodez_utils", describe_general_tools);
+  catalog.add("vuvodez_utils", describe_shared_string_utils);
   catalog.add("version", describe_versions);
   catalog.add("gitinfo", describe_gitinfo);
 

@@ -87,13 +87,17 @@ size_t table_size(const Value& table) {
   return count;
 }
 
-void describe_string_utils(Sdk& sdk, Exports& facade) {
-  Exports exports = facade.group("Utils");
+void describe_shared_string_utils(Sdk&, Exports& exports) {
   exports.function("split_string", [](std::string_view text, const OptionalText& separators) {
     return split_string(text, separators.value_or(" "));
   });
   exports.function("start_with",
                    [](std::string_view text, std::string_view prefix) { return text.starts_with(prefix); });
+}
+
+void describe_string_utils(Sdk& sdk, Exports& facade) {
+  Exports exports = facade.group("Utils");
+  describe_shared_string_utils(sdk, exports);
   exports.function("end_with", [](const OptionalText& text, const OptionalText& suffix) {
     return text && suffix && end_with(*text, *suffix);
   });

@@ -36,5 +36,7 @@ std::string url_clipping(std::string_view url);
 size_t table_size(const Value& table);
 
 void describe_string_utils(Sdk& sdk, Exports& facade);
+// `split_string` and `start_with`, which `vuvodez_utils` offers as well.
+void describe_shared_string_utils(Sdk& sdk, Exports& exports);
 
 }  // namespace vuvodez
