@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -31,8 +32,10 @@ Value placeholder_for(const Value& value) {
 
 }  // namespace
 
-// From the first message on: the switch usually arrives only after the gateway has initialised.
+// From the first message on: the switch usually arrives only after the gateway has initialised. A game that
+// sends its first message later would otherwise keep its records waiting for good.
 void BridgeTraffic::load() {
+  gateway_inited_ = use<Gateway>().is_inited();
   use<Topics>().subscribe(topic::quarvel::INITED, [this] { on_gateway_inited(); });
 }
 
