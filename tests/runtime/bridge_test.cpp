@@ -75,7 +75,8 @@ TEST_P(BridgeTest, CutsResultsAtTheFirstGapAndAtTenThenAnswersTheVariable) {
 }
 
 TEST_P(BridgeTest, FindsAModuleUnderEverySpellingOfItsName) {
-  for (const char* name : {"game.probe", "game/probe", "vuvodez_vesk.game.probe", "vuvodez_vesk/game/probe"}) {
+  for (const char* name :
+       {"game.probe", "game/probe", "vuvodez_vesk.game.probe", "vuvodez_vesk/game/probe"}) {
     const Value call = map({{"module", name}, {"function", "echo"}, {"params", list({1})}});
     EXPECT_TRUE(includes(parse(send(call)).at(0), R"({"params":[1],"type":"return"})")) << name;
   }
