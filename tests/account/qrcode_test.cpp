@@ -1,0 +1,205 @@
+#include <optional>
+#include <variant>
+
+#include "sandbox/backend/accounts.h"
+#include "sandbox/host/feature_service.h"
+#include "tests/support/game.h"
+#include "tests/vendors/fake_vendors.h"
+#include "vuvodez/account/qrcode/qr_info.h"
+#include "vuvodez/account/qrcode/qrcode.h"
+#include "vuvodez/account/realname/realname_info.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/vendors/registry.h"
+
+namespace vuvodez::test {
+namespace {
+
+using namespace QRCODE_ERROR_CODES;  // NOLINT
+
+TEST(QrContentTest, ReadsEachFormAndRefusesTheRest) {
+  struct Case {
+    std::string_view content, expected;  // The QrInfo as JSON, or the failure's message.
+  };
+  const Case cases[] = {
+      {R"({"uuid":"u1","type":"bbs"})", R"({"type":"bbs","uuid":"u1"})"},
+      {R"({"uuid":"u1"})", "wrong url"},
+      {"https://h.example.com/user/login?uid=42", R"({"type":"official_scan_login","uuid":"42"})"},
+      {"https://h.example.com/user/login?uid=", "wrong url params"},
+      {"https://h.example.com/quarvel/P1/login", R"({"product":"P1","type":"login_v2"})"},
+      {"https://h.example.com/quarvel/P1/login?u=x#frag", R"({"product":"P1","type":"login_v2","uuid":"x"})"},
+      {"https://h.example.com/bbs/p1/x?u=9", R"({"product":"p1","type":"bbs","uuid":"9"})"},
+      {"https://h.example.com/bbs?u=9", "wrong url params"},
+      {"https://h.example.com/bbs/p1", "wrong url params"},
+      {"/bbs/p1?u=9", "wrong url"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_qr_content(c.content);
+    if (const auto* info = std::get_if<QrInfo>(&parsed)) {
+      EXPECT_EQ(show(info->to_value()), c.expected) << c.content;
+    } else {
+      EXPECT_EQ(std::get<QrParseFailure>(parsed).message, c.expected) << c.content;
+    }
+  }
+}
+
+// A PC shows a code and a logged-in phone scans and grants it.
+class QrLoginTest : public GameTestOn<Os::kWindows> {
+ protected:
+  QrLoginTest() : phone_device_(world().add_device({.os = Os::kAndroid})), phone_(world(), phone_device_) {}
+
+  QrCodeDispatcher& pc() { return use<QrCodeDispatcher>(); }
+  QrCodeDispatcher& phone() { return phone_device_.sdk().use<QrCodeDispatcher>(); }
+
+  // The content that the PC shows.
+  std::string show_code(std::string_view kind) {
+    game().init();
+    const Spy shown;
+    pc().get_qrcode(kind, shown);
+    settle();
+    EXPECT_EQ(shown.only()[0], true) << show(shown.only());
+    return shown.only()[1].text();
+  }
+  // The phone's scan of that content, as its callback heard it.
+  Values scan(const std::string& content) {
+    const Spy scanned;
+    phone().qrcode_scan(scanned);
+    settle();
+    phone_device_.host().service<FeatureService>().scan(content);
+    settle();
+    return scanned.only();
+  }
+  Values grant() {
+    const Spy granted;
+    phone().grant_qrcode(granted);
+    settle();
+    return granted.only();
+  }
+
+  // The second version hands the PC the phone's platform login, so the phone needs an outside sign-in.
+  void sign_in_phone_through_fb() {
+    phone_.vendors = parse(R"({"FB":{}})");
+    phone_.configure();
+    fb_.emplace(phone_device_.sdk(), "FB");
+    phone_device_.sdk().use<VendorRegistry>().put("FB", *fb_);
+    phone_.acquire("FB");
+  }
+
+  Device& phone_device_;
+  Game phone_;
+  std::optional<FakeLogin> fb_;
+};
+
+TEST_F(QrLoginTest, APhoneGrantsThePcItsAccountInBothVersions) {
+  sign_in_phone_through_fb();
+  for (std::string_view kind : {"login", "login_v2"}) {
+    SCOPED_TRACE(kind);
+    const std::string content = show_code(kind);
+    const Spy polled;
+    pc().query_status(polled);
+    settle();
+
+    const Values scanned = scan(content);
+    ASSERT_EQ(scanned[0], true) << show(scanned);
+    EXPECT_EQ(scanned[2], kind);
+    EXPECT_EQ(grant()[0], true);
+    wait(3s);
+
+    const Values logged_in = polled.only();
+    ASSERT_EQ(logged_in[0], true) << show(logged_in);
+    EXPECT_TRUE(logged_in[1].has_text());
+    EXPECT_EQ(use<Session>().USER_INFO.get("token"), logged_in[1]);
+    pc().cancel_query_status();
+    game().restart();
+  }
+}
+
+TEST_F(QrLoginTest, PollsEverySecondForAMinuteThenEveryThree) {
+  show_code("login");
+  const Spy polled;
+  pc().query_status(polled);
+  settle();
+  const auto polls = [&] { return backend().requests("/v2/validate_uuid").size(); };
+  EXPECT_EQ(polls(), 1u);
+  wait(10500ms);  // Each wait starts when the last reply is in.
+  EXPECT_EQ(polls(), 11u);
+  wait(49500ms);
+  const size_t at_a_minute = polls();
+  wait(9s);
+  EXPECT_EQ(polls() - at_a_minute, 3u);
+  EXPECT_EQ(polled.count(), 0u);
+}
+
+TEST_F(QrLoginTest, ANewRunEndsTheOneBeforeIt) {
+  show_code("login");
+  const Spy first, second;
+  pc().query_status(first);
+  settle();
+  pc().cancel_query_status();
+  pc().get_qrcode("login", Spy());
+  settle();
+  pc().query_status(second);
+  settle();
+  const size_t before = backend().requests("/v2/validate_uuid").size();
+  wait(10500ms);
+  EXPECT_EQ(backend().requests("/v2/validate_uuid").size() - before, 10u) << "one loop only";
+  EXPECT_EQ(first.count(), 0u);
+}
+
+TEST_F(QrLoginTest, AGrantOnItsWayAfterACancelStillLogsIn) {
+  phone_.acquire();
+  const std::string content = show_code("login");
+  const Spy polled;
+  pc().query_status(polled);
+  settle();
+  scan(content);
+  grant();
+  backend().delay("/v2/validate_uuid", 500ms);
+  wait(1s);  // The next poll is on its way.
+  pc().cancel_query_status();
+  wait(1s);
+  EXPECT_EQ(polled.only()[0], true) << show(polled.only());
+}
+
+TEST_F(QrLoginTest, AMinorMayNotScanAndAFailedScanGrantsNothing) {
+  phone_.acquire();
+  const std::string uid = phone_device_.sdk().use<Session>().USER_INFO.get("uid").text();
+  backend().service<Accounts>().find(uid)->pinfo.set(
+      "attach_info", parse(R"({"realNameInfo":{"realNameStatus":1,"adult":2}})"));
+  phone_.restart();
+  phone_.acquire();
+
+  const std::string content = show_code("login");
+  const Values scanned = scan(content);
+  EXPECT_EQ(show(scanned), show(list({false, ERR_CODE_QRCODE_NEED_REALNAME_ADULT, "用户未成年"})));
+  backend().forget_requests();
+  EXPECT_EQ(grant()[1], CODE_NO_SCAN);
+  EXPECT_TRUE(backend().requests("/v2/grant_uuid_access").empty());
+}
+
+TEST_F(QrLoginTest, ScanFailuresReachTheGame) {
+  phone_.acquire();
+  const Spy scanned;
+  phone().qrcode_scan(scanned);
+  settle();
+  phone_device_.host().service<FeatureService>().cancel_scan();
+  settle();
+  EXPECT_EQ(scanned.only()[0], false);
+  EXPECT_LT(to_number(scanned.only()[1]).integer_or(0), 0) << "the host's code comes negated";
+
+  EXPECT_EQ(scan("https://h.example.com/bbs/other/x?u=1")[1], CODE_WRONG_PRODUCT);
+  EXPECT_EQ(show(scan("not a code")),
+            show(list({false, QrCodeDispatcher::CODE_PARSE_QRCODE_ERROR, "wrong url", "not a code"})));
+  EXPECT_EQ(scan("https://h.example.com/mystery/demo?u=1")[1],
+            QrCodeDispatcher::CODE_QRCODE_TYPA_NOT_SUPPORT);
+
+  const Spy no_code;
+  pc().query_status(no_code);
+  EXPECT_EQ(show(no_code.only()), show(list({false, CODE_NO_QRCODE, "no qr code"})));
+  pc().cancel_query_status();  // Nothing shown: nothing happens.
+}
+
+}  // namespace
+}  // namespace vuvodez::test
