@@ -31,6 +31,30 @@ TEST_P(LogFrontTest, ARemoteRecordOutranksTheGameAndDecidesWhichLinesPass) {
   EXPECT_EQ(logged("numeric tag"), 0);
 }
 
+TEST_P(LogFrontTest, AWhiteListComesOnlyWithAConfiguration) {
+  log().open_log_with_config(parse(R"({"is_console":true,"level":"none"})"));
+  log().set_white_modules({"chat"});
+  log().debug("chat#x", "not yet");
+  log().open_log_with_config(parse(R"({"is_console":true,"white_modules":["base"]})"));
+  log().debug("base#x", "listed");
+  log().debug("chat#x", "forgotten");
+  log().open_log_with_config(parse(R"({"is_console":true,"white_modules":[]})"));
+  log().debug("base#x", "list off");
+  EXPECT_EQ(logged("not yet") + logged("forgotten") + logged("list off"), 0);
+  EXPECT_EQ(logged("listed"), 1);
+}
+
+TEST_P(LogFrontTest, ARefusedRemoteRecordStillOpensTheRemoteSwitch) {
+  log().open_log_with_config(parse(R"({"is_console":false,"priority":1})"));
+  log().debug("base#x", "closed");
+  log().open_log_from_cc(parse(R"({"is_save":true,"priority":3})"));
+  log().debug("base#x", "remote");
+  EXPECT_EQ(logged("closed"), 0);
+  EXPECT_EQ(logged("remote"), 1);
+  EXPECT_EQ(logged("base#log#white_modules="), 1);
+  EXPECT_FALSE(log().is_log_open());
+}
+
 TEST_P(LogFrontTest, ALongMessageIsCutInTextAndRecord) {
   log().open_log(true);
   const std::string message(20000, 'm'), head = "[l][info]t#\nhead\n";

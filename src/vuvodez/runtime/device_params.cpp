@@ -141,22 +141,23 @@ class DynamicParams : public std::enable_shared_from_this<DynamicParams> {
   void add_adapters(Args answer) {
     const Value& reply = answer[0];
     if (sdk_.os() == Os::kAndroid) {
-      if (!reply.empty()) add_adapter(1, reply, 0, reply["version"]);
+      if (!reply.empty()) add_adapter(1, reply, 0, reply["version"], "");
       return;
     }
     if (!reply["succ"].truthy()) return;
     int number = 1;
     for (const Value& gpu : reply["gpus"].items()) {
-      add_adapter(number++, gpu, in_kilo(in_kilo(gpu["memory"])), gpu["driver_version"]);
+      add_adapter(number++, gpu, in_kilo(in_kilo(gpu["memory"])), gpu["driver_version"], gpu["availability"]);
     }
   }
 
-  void add_adapter(int number, const Value& gpu, const Value& memory, const Value& driver_version) {
+  void add_adapter(int number, const Value& gpu, const Value& memory, const Value& driver_version,
+                   const Value& availability) {
     const std::string key = concat("gpu", number);
     record_.set(key, blank_joined(gpu["vendor"], gpu["model"]));
     record_.set(key + "_memory", memory);
     record_.set(key + "_driver_version", driver_version.or_else(""));
-    record_.set(key + "_availability", gpu["availability"].or_else(""));
+    record_.set(key + "_availability", availability.or_else(""));
   }
 
   void add_disks(Args answer) {
