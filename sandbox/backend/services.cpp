@@ -13,6 +13,11 @@
 #include "sandbox/backend/gateway/receipt_service.h"
 #include "sandbox/backend/gateway/sign_in_service.h"
 #include "sandbox/backend/gateway/uuid_service.h"
+#include "sandbox/backend/home/pc_pay_centre.h"
+#include "sandbox/backend/home/pc_qr_service.h"
+#include "sandbox/backend/home/platform_accounts.h"
+#include "sandbox/backend/home/skyrel_accounts.h"
+#include "sandbox/backend/home/white_brand_accounts.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
 #include "sandbox/backend/profile_service.h"
@@ -44,6 +49,11 @@ void install_services(Backend& backend) {
   backend.service<LogCollectorService>();
   backend.service<LogForwardingService>();
   backend.service<DownloadService>();
+  backend.service<PlatformAccounts>();
+  backend.service<PcQrService>();
+  backend.service<SkyrelAccounts>();
+  backend.service<WhiteBrandAccounts>();
+  backend.service<PcPayCentre>();
 }
 
 }  // namespace vuvodez::sandbox
