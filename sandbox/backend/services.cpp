@@ -7,6 +7,7 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
+#include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/gateway/order_service.h"
@@ -42,6 +43,7 @@ void install_services(Backend& backend) {
   backend.service<ReceiptService>();
   backend.service<DirectoryService>();
   backend.service<UuidService>();
+  backend.service<ComplianceService>();
   backend.service<AccountCenter>();
   backend.service<CenterLookups>();
   backend.service<PlayTimeService>();

@@ -1,0 +1,147 @@
+#include <optional>
+
+#include "sandbox/backend/gateway/compliance_service.h"
+#include "sandbox/host/web_view_service.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
+#include "tests/vendors/fake_vendors.h"
+#include "vuvodez/account/agreement/agreement.h"
+#include "vuvodez/account/challenge/challenge.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/platform/web_view.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/vendors/registry.h"
+
+namespace vuvodez::test {
+namespace {
+
+// The risk challenge and the user agreement, as the gateway's refusals bring them.
+class ComplianceTest : public GameTest {
+ protected:
+  ComplianceService& compliance() { return backend().service<ComplianceService>(); }
+
+  // An acquire through "FB", whose platform token the challenge needs.
+  void start_with_fb() {
+    game().vendors = parse(R"({"FB":{}})");
+    game().configure();
+    fb_.emplace(sdk(), "FB");
+    use<VendorRegistry>().put("FB", *fb_);
+    game().init();
+  }
+  void acquire_through_fb() {
+    use<Gateway>().acquire_token("FB", {});
+    settle();
+  }
+  WebPage* showing() { return host().service<WebViewService>().showing(); }
+
+  std::optional<FakeLogin> fb_;
+};
+VUVODEZ_ON_EVERY_OS(ComplianceTest);
+
+TEST_P(ComplianceTest, APassedChallengeGivesTheSession) {
+  start_with_fb();
+  compliance().challenge_next_acquire(parse(R"({"challengeType":"slide","challengeInfo":"c1"})"));
+  acquire_through_fb();
+  ASSERT_NE(showing(), nullptr);
+  Page page(*this);
+  EXPECT_TRUE(
+      includes(page.startup_data(), R"({"clientId":1015,"challengeType":"slide","challengeInfo":"c1"})"));
+  EXPECT_EQ(page.startup_data()["scene"], os() == Os::kWindows ? 3 : 1);
+
+  page.post(map({{"type", "other"}}));
+  settle();
+  EXPECT_NE(showing(), nullptr) << "a message of another type leaves the page open";
+  page.post(map({{"type", "vardix_result"}, {"challengeData", ComplianceService::kPassingChallenge}}));
+  settle();
+
+  EXPECT_EQ(showing(), nullptr);
+  const Values heard = game().acquire_listener.only();
+  ASSERT_EQ(heard[0], true) << show(heard);
+  EXPECT_EQ(use<Session>().USER_INFO.get("token"), heard[1]);
+  const Value sent = backend().requests("/v2/auth_code").back().json();
+  EXPECT_EQ(sent["challengeData"], ComplianceService::kPassingChallenge);
+  EXPECT_TRUE(sent["ptoken"].has_text());
+}
+
+TEST_P(ComplianceTest, AChallengeClosedWithoutAResultGivesTheGameTheRefusal) {
+  start_with_fb();
+  compliance().challenge_next_acquire(map({{"challengeType", "slide"}}));
+  acquire_through_fb();
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[1], 424);
+  EXPECT_TRUE(backend().requests("/v2/auth_code").empty());
+}
+
+TEST_P(ComplianceTest, ASignedAgreementLetsTheAcquireThrough) {
+  start_with_fb();
+  compliance().require_agreement();
+  acquire_through_fb();
+  ASSERT_NE(showing(), nullptr);
+  EXPECT_NE(Page(*this)->url().find("/policy/eurl_sign?language="), std::string::npos) << Page(*this)->url();
+
+  Page(*this).post(map({{"type", "agreement_result"}, {"result", true}, {"version", 3}}));
+  settle();
+  const Values heard = game().acquire_listener.only();
+  ASSERT_EQ(heard[0], true) << show(heard);
+  EXPECT_EQ(show(compliance().signatures()), show(map({{use<Session>().USER_INFO.get("uid").text(), "3"}})));
+}
+
+TEST_P(ComplianceTest, ADeclinedAgreementGivesTheGameTheRefusal) {
+  start_with_fb();
+  compliance().require_agreement();
+  acquire_through_fb();
+  Page(*this).post(map({{"type", "agreement_result"}, {"result", false}, {"version", 3}}));
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[1], 421);
+  EXPECT_TRUE(backend().requests("eurl_signed").empty());
+}
+
+TEST_P(ComplianceTest, AnotherPagesCloseSettlesNoSigning) {
+  start_with_fb();
+  use<WebView>().open("https://pages.example.com/notice", map(), map(), {}, {});
+  settle();
+  const Spy signed_up;
+  EXPECT_TRUE(use<Agreement>().handle_login_reject_error(421, "t", signed_up));
+  settle();  // The notice makes way, and the signing page opens on its close.
+  EXPECT_EQ(signed_up.count(), 0u);
+  ASSERT_NE(showing(), nullptr);
+  EXPECT_NE(showing()->url().find("eurl_sign"), std::string::npos);
+
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(show(signed_up.only()), "[false]");
+}
+
+TEST_P(ComplianceTest, ALaterRefusalAnswersTheCallerItReplaces) {
+  start_with_fb();
+  const Spy first_challenge, second_challenge, first_agreement, second_agreement;
+  const Value suggestion = map({{"challengeType", "slide"}});
+  EXPECT_TRUE(use<LoginChallenge>().handle_login_reject_error(424, "p", suggestion, first_challenge));
+  EXPECT_TRUE(use<LoginChallenge>().handle_login_reject_error(424, "p", suggestion, second_challenge));
+  EXPECT_EQ(show(first_challenge.only()), "[false]");
+  EXPECT_FALSE(use<LoginChallenge>().handle_login_reject_error(425, "p", suggestion, Spy()));
+  EXPECT_FALSE(use<LoginChallenge>().handle_login_reject_error(424, "", suggestion, Spy()));
+
+  EXPECT_TRUE(use<Agreement>().handle_login_reject_error(421, "t", first_agreement));
+  EXPECT_TRUE(use<Agreement>().handle_login_reject_error(421, "t", second_agreement));
+  EXPECT_EQ(show(first_agreement.only()), "[false]");
+  EXPECT_FALSE(use<Agreement>().handle_login_reject_error(420, "t", Spy()));
+  EXPECT_EQ(second_challenge.count() + second_agreement.count(), 0u);
+}
+
+class PcComplianceTest : public GameTestOn<Os::kWindows> {};
+
+TEST_F(PcComplianceTest, APcWithoutWebViewsTakesNoRefusalOver) {
+  game().init();
+  use<WebView>().disable_embed_webview(true);
+  use<Log>().open_log(true);
+  EXPECT_FALSE(use<Agreement>().handle_login_reject_error(421, "t", Spy()));
+  EXPECT_FALSE(
+      use<LoginChallenge>().handle_login_reject_error(424, "p", map({{"challengeType", "x"}}), Spy()));
+  EXPECT_GT(logged("do not has webview component, return now."), 0);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
