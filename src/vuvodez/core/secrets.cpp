@@ -96,4 +96,12 @@ Value mask_secrets(const Value& value) {
   return mask_below(value, open);
 }
 
+Value without_secrets(const Value& record) {
+  const Value copy = mask_secrets(record.is_table() ? record : map());
+  for (const Value::Entry& field : copy.entries()) {
+    if (field.value == kMask) copy.put(field.key, {});
+  }
+  return copy;
+}
+
 }  // namespace vuvodez

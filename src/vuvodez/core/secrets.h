@@ -18,4 +18,7 @@ bool is_secret_name(std::string_view name);
 // values of such names inside texts (name=value in a query, "name":"value" in JSON).
 Value mask_secrets(const Value& value);
 
+// A masked copy of a record without its secret fields, for statistics. Nil gives an empty record.
+Value without_secrets(const Value& record);
+
 }  // namespace vuvodez

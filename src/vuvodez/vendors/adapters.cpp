@@ -9,6 +9,13 @@
 #include "vuvodez/vendors/google/google.h"
 #include "vuvodez/vendors/google/play_games.h"
 #include "vuvodez/vendors/login/guest.h"
+#include "vuvodez/vendors/login/nemor.h"
+#include "vuvodez/vendors/login/own_web_login.h"
+#include "vuvodez/vendors/login/qr_login.h"
+#include "vuvodez/vendors/login/scan_login.h"
+#include "vuvodez/vendors/login/service_ticket.h"
+#include "vuvodez/vendors/login/transfer_code.h"
+#include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
 #include "vuvodez/vendors/push/firebase.h"
@@ -36,7 +43,14 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<SentryLogUpload>("sentry.vuvodez_sentry_log_upload"),
 
       // The official umbrella and its own logins.
+      adapter<Official>("vendors.official"),
       adapter<GuestVendor>("vendors.ulto_account"),
+      adapter<QrLogin>("vendors.qrcode_account"),
+      adapter<ScanLogin>("vendors.mivo_scan"),
+      adapter<ServiceTicketLogin>("vendors.st_account"),
+      adapter<TransferCodeLogin>("vendors.qeta_account"),
+      adapter<OwnWebLogin>("vendors.mivo"),
+      adapter<Nemor>("vendors.nemor"),
 
       // Stores, outside sign-ins and sharing.
       adapter<Apple>("vendors.apple"),

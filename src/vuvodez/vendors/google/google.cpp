@@ -23,13 +23,6 @@ namespace {
 constexpr std::string_view kGamesKey = "GOOGLE_PLAY";
 constexpr int64_t kTokenLifetimeSeconds = 3600;
 
-Value without_tokens(const Value& record) {
-  const Value copy = mask_secrets(table_or_empty(record));
-  for (const Value::Entry& field : copy.entries()) {
-    if (field.value == kMask) copy.put(field.key, {});
-  }
-  return copy;
-}
 
 }  // namespace
 
@@ -74,8 +67,8 @@ bool Google::login_fail(const Value& status, const Value& last_login_params, con
 }
 
 void Google::record_failed_login(const Value& status, const Value& last_login_params, bool is_clock_off) {
-  const Value login_params = map({{"outsource", without_tokens(last_login_params["outsource"])},
-                                  {"info", without_tokens(last_login_params["info"])}});
+  const Value login_params = map({{"outsource", without_secrets(last_login_params["outsource"])},
+                                  {"info", without_secrets(last_login_params["info"])}});
   use<Stat>().stat_action("third.login", type_name(), false,
                           map({{"os_time", to_text(sdk().wall_time())},
                                {"server_time", to_text(use<ServerTime>().time())},

@@ -1,0 +1,109 @@
+#include "vuvodez/vendors/login/nemor.h"
+
+#include "vuvodez/account/history/nemor_config.h"
+#include "vuvodez/account/history/nemor_history.h"
+#include "vuvodez/account/overseas/bridge_response.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/settings.h"
+#include "vuvodez/libs/md5.h"
+#include "vuvodez/libs/url.h"
+#include "vuvodez/platform/web_view.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/web_config.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "v_nemor#";
+constexpr std::string_view kPagePath = "m#/nemor";
+
+}  // namespace
+
+Nemor::Nemor(Sdk& sdk) : AccountVendor(sdk, "NEMOR", operations_of<Nemor>(), {Ability::kAccount}) {}
+
+void Nemor::init(const VendorOptions& opt, const Callback& cb) {
+  opt_ = opt;
+  NemorConfig& config = use<NemorConfig>();
+  NemorHistory& history = use<NemorHistory>();
+  secret_ = opt["secret"].text_or(settings().nemor_secret);
+  if (const Value last = history.get_last_login_info(); last["uid"].has_text()) uid_ = last["uid"].text();
+  if (const Value secret = config.get_nemor_secret(); secret.has_text()) secret_ = secret.text();
+  const Value base = config.get_nemor_h5_api_host();
+  page_base_ = base.has_text() ? base.text() : settings().nemor_pages_url;
+  auto_login_ = config.get_nemor_auto_login() != false;
+  history.init();
+  cb(true);
+}
+
+std::string Nemor::page_url() const {
+  const std::array<Value, 2> parts{page_base_, kPagePath};
+  return url::uri_join(Args(parts.data(), parts.size()));
+}
+
+void Nemor::login(const Value& /*ext*/) {
+  if (uid_ && !uid_->empty() && auto_login_) return run_login({});
+  const std::string url = page_url();
+  use<WebView>().open(url, transparent_injection({url::parse(url).host.value_or("")}, map()),
+                      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
+                      Callback(), Callback());
+}
+
+void Nemor::run_login(const Callback& page_callback) {
+  const Value outsource = map({{"guest", false},
+                               {"ptoken", use<Md5>().sumhexa(*uid_ + secret_)},
+                               {"pid", *uid_},
+                               {"platform", type_name()},
+                               {"game", use<Config>().get_config(config_key::PRODUCT)}});
+  opt_.auth_listener(true, outsource, map());
+  if (!page_callback) return;
+  use<NemorHistory>().update(map({{"uid", *uid_}}));
+  bridge_response::succ_callback(page_callback);
+}
+
+void Nemor::logout(const Value& /*manual*/) {
+  NemorHistory& history = use<NemorHistory>();
+  if (history.get_last_login_info().truthy()) {
+    history.delete_last_login_info();
+    uid_.reset();
+  }
+  opt_.logout_listener(map());
+}
+
+void Nemor::set_uid(const Value& uid) {
+  uid_ = uid.is_nil() ? std::nullopt : std::optional<std::string>(to_text(uid));
+}
+
+void Nemor::set_secret(const Value& secret) { secret_ = to_text(secret); }
+
+Value Nemor::h5_get_login_history(const Callback& callback) {
+  const Value entries = use<NemorHistory>().get_list();
+  bridge_response::succ_callback(callback, entries);
+  return entries;
+}
+
+void Nemor::h5_exec_login(const Value& params, const Callback& callback) {
+  if (!params["uid"].has_text()) {
+    use<Log>().warn(kTag, "page login without a uid");
+    return bridge_response::fail_callback(callback, ERR_CODE_EMPTY_UID, "uid is empty");
+  }
+  uid_ = params["uid"].text();
+  run_login(callback);
+}
+
+void Nemor::h5_delete_history(const Value& uid, const Callback& callback) {
+  use<NemorHistory>().remove(uid);
+  bridge_response::succ_callback(callback);
+}
+
+void Nemor::describe(Exports& exports) {
+  AccountVendor::describe(exports);
+  exports.constant("ERR_CODE_EMPTY_UID", ERR_CODE_EMPTY_UID);
+  exports.function("set_uid", &Nemor::set_uid);
+  exports.function("set_secret", &Nemor::set_secret);
+  exports.function("h5_get_login_history", &Nemor::h5_get_login_history);
+  exports.function("h5_exec_login", &Nemor::h5_exec_login);
+  exports.function("h5_delete_history", &Nemor::h5_delete_history);
+}
+
+}  // namespace vuvodez
