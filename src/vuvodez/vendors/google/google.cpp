@@ -23,7 +23,6 @@ namespace {
 constexpr std::string_view kGamesKey = "GOOGLE_PLAY";
 constexpr int64_t kTokenLifetimeSeconds = 3600;
 
-
 }  // namespace
 
 Google::Google(Sdk& sdk)

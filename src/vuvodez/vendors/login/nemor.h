@@ -1,6 +1,6 @@
-// `vendors.nemor`, the vendor NEMOR of anonymous accounts: an account is a user id that the player or the game
-// chooses, proven to the gateway by a token that the SDK signs from the id and a per-game secret. With no id
-// known, the anonymous-account page lets the player pick or type one.
+// `vendors.nemor`, the vendor NEMOR of anonymous accounts: an account is a user id that the player or the
+// game chooses, proven to the gateway by a token that the SDK signs from the id and a per-game secret. With
+// no id known, the anonymous-account page lets the player pick or type one.
 #pragma once
 
 #include <optional>
@@ -17,7 +17,8 @@ class Nemor final : public AccountVendor {
   explicit Nemor(Sdk& sdk);
 
   void init(const VendorOptions& opt, const Callback& cb) override;
-  // Logs in at once with the known id, unless there is none or the package turns that off: then the page opens.
+  // Logs in at once with the known id, unless there is none or the package turns that off: then the page
+  // opens.
   void login(const Value& ext) override;
   // Forgets the id of the last page login; an id that the game set stays.
   void logout(const Value& manual) override;

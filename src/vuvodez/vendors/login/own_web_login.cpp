@@ -28,7 +28,8 @@ constexpr int kHttpOk = 200;
 
 }  // namespace
 
-OwnWebLogin::OwnWebLogin(Sdk& sdk) : AccountVendor(sdk, "MIVO", operations_of<OwnWebLogin>(), {Ability::kAccount}) {}
+OwnWebLogin::OwnWebLogin(Sdk& sdk)
+    : AccountVendor(sdk, "MIVO", operations_of<OwnWebLogin>(), {Ability::kAccount}) {}
 
 void OwnWebLogin::init(const VendorOptions& opt, const Callback& cb) {
   require(opt.record().is_table(), "opt should be table");
@@ -72,9 +73,10 @@ void OwnWebLogin::open_webview(const Value& url) {
   const Crypt& crypt = use<Crypt>();
   const std::string private_key = crypt.randomkey();
   const Value query = map({{"secret", crypt.base64encode(crypt.dhexchange(private_key))}});
-  use<HttpClient>().get(url::url_query(concat(use<Config>().get_config("id"), "/app/api/v1/gen_ticket"), query),
-                        map({{"acceptable", CT_JSON}}),
-                        [this, private_key, url](const Value& response) { on_ticket(response, private_key, url); });
+  use<HttpClient>().get(
+      url::url_query(concat(use<Config>().get_config("id"), "/app/api/v1/gen_ticket"), query),
+      map({{"acceptable", CT_JSON}}),
+      [this, private_key, url](const Value& response) { on_ticket(response, private_key, url); });
 }
 
 void OwnWebLogin::on_ticket(const Value& response, const std::string& private_key, const Value& url) {
@@ -92,8 +94,8 @@ void OwnWebLogin::on_ticket(const Value& response, const std::string& private_ke
       map({{"mivo_ticket", crypt.base64encode(ticket)}, {"hide_email_login", opt_["hide_email_login"]}});
   const Value injection =
       map({{settings().default_domain, map({{"transparent", true}, {"startupData", startup_data}})}});
-  use<WebView>().open(url, injection, map({{"compactMode", true}, {"closeEventData", kCloseData}}), Callback(),
-                      Callback());
+  use<WebView>().open(url, injection, map({{"compactMode", true}, {"closeEventData", kCloseData}}),
+                      Callback(), Callback());
 }
 
 void OwnWebLogin::examine(const Value& address) {

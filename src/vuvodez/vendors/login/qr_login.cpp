@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
-#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/login/page_callback.h"
 
@@ -30,8 +30,8 @@ void QrLogin::on_login_done(const Value& message) {
   if (!callback) return;
   if (!callback->is_complete()) {
     use<Log>().warn(kTag, "query error");
-    return opt_.auth_listener(false, map({{"code", QR_LOGIN_ERROR_CODES::CODE_OAUTH_FAILED},
-                                          {"msg", PageCallback::kMalformed}}));
+    return opt_.auth_listener(
+        false, map({{"code", QR_LOGIN_ERROR_CODES::CODE_OAUTH_FAILED}, {"msg", PageCallback::kMalformed}}));
   }
   const Value outsource = map({{"ptoken", callback->access_token()},
                                {"platform", type_name()},

@@ -1,5 +1,5 @@
-// `vendors.mivo_scan`, the vendor MIVO_SCAN of scan packages: opens the account site's scan page, on which the
-// player logs in by a QR code that a phone grants, and turns the page's final report into a sign-in.
+// `vendors.mivo_scan`, the vendor MIVO_SCAN of scan packages: opens the account site's scan page, on which
+// the player logs in by a QR code that a phone grants, and turns the page's final report into a sign-in.
 #pragma once
 
 #include "vuvodez/vendors/vendor.h"

@@ -55,9 +55,9 @@ constexpr std::array<Page, 9> kPages{{
 
 // The sign-ins that the account page offers, each behind a login proxy.
 constexpr std::array<std::string_view, 17> kProxiedLogins{
-    "FB",         "APPLE",      "APPLE_LOGIN", "GOOGLE",   "GOOGLE_PLAY", "ULTO",      "SKYREL",
-    "TWITTER_LOGIN", "VUV_LOGIN", "HW_LOGIN",  "LINE",     "QETA_LOGIN",  "ST_LOGIN",  "PGA_LOGIN",
-    "QR_LOGIN",   "DMM_LOGIN",  "OFFICIAL"};
+    "FB",       "APPLE",         "APPLE_LOGIN", "GOOGLE",    "GOOGLE_PLAY", "ULTO",
+    "SKYREL",   "TWITTER_LOGIN", "VUV_LOGIN",   "HW_LOGIN",  "LINE",        "QETA_LOGIN",
+    "ST_LOGIN", "PGA_LOGIN",     "QR_LOGIN",    "DMM_LOGIN", "OFFICIAL"};
 constexpr std::string_view kPayVendor = "OFFICIALPAY";
 
 bool is_proxied_login(std::string_view key) {
@@ -73,8 +73,8 @@ std::string_view path_of(std::string_view key) {
 
 // The query goes before the fragment, where the page's own router does not see it.
 std::string with_brand(const std::string& url, const Value& brand) {
-  const std::string query = concat(url.find('?') == std::string::npos ? "?" : "&", "skyrelType=",
-                                   brand["brand"], "&serverNode=", brand["node"]);
+  const std::string query = concat(url.find('?') == std::string::npos ? "?" : "&",
+                                   "skyrelType=", brand["brand"], "&serverNode=", brand["node"]);
   const size_t fragment = url.find('#');
   return fragment == std::string::npos ? url + query : std::string(url).insert(fragment, query);
 }
@@ -83,7 +83,8 @@ bool has_text_field(const Value& record, std::string_view field) { return record
 
 }  // namespace
 
-Official::Official(Sdk& sdk) : AccountVendor(sdk, "OFFICIAL", operations_of<Official>(), {Ability::kAccount}) {
+Official::Official(Sdk& sdk)
+    : AccountVendor(sdk, "OFFICIAL", operations_of<Official>(), {Ability::kAccount}) {
   on_register_ = [this] {
     use<Stat>().stat_action("register_result", logining_vendor_name_, true,
                             map({{"trace_id", use<Gateway>().user_info()["uid"]}}));
@@ -121,18 +122,18 @@ std::string Official::get_api_url(std::string_view key) {
 void Official::open_webview(std::string_view key, Callback on_message, Callback on_close) {
   refresh_page_config();
   Config& config = use<Config>();
-  const Value startup_data =
-      map({{"area", config.get_config(config_key::DISTRICT)},
-           {"language", to_lower(config.get_config(config_key::LANG).text())},
-           {"publish_area", config.get_config(config_key::PUBLISH_AREA).or_else("")},
-           {"pkg_info", use<PackageInfo>().get_pkg_info()},
-           {"mivo_token", use<Gateway>().user_info()["token"]},
-           {"uc_token", use<UserCenter>().user_info()["token"]}});
+  const Value startup_data = map({{"area", config.get_config(config_key::DISTRICT)},
+                                  {"language", to_lower(config.get_config(config_key::LANG).text())},
+                                  {"publish_area", config.get_config(config_key::PUBLISH_AREA).or_else("")},
+                                  {"pkg_info", use<PackageInfo>().get_pkg_info()},
+                                  {"mivo_token", use<Gateway>().user_info()["token"]},
+                                  {"uc_token", use<UserCenter>().user_info()["token"]}});
   const Value injection = map({{page_.host, map({{"startupData", startup_data}, {"transparent", true}})}});
-  use<WebView>().open(get_api_url(key), injection,
-                      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", false}}),
-                      [on_message](const Value& message) { on_message(message["args"]); },
-                      [on_close](const Value& event) { on_close(event["args"]); });
+  use<WebView>().open(
+      get_api_url(key), injection,
+      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", false}}),
+      [on_message](const Value& message) { on_message(message["args"]); },
+      [on_close](const Value& event) { on_close(event["args"]); });
 }
 
 void Official::open_user_center() { open_webview("user_center", {}, {}); }
@@ -212,7 +213,8 @@ void Official::logout(const Value& /*manual*/) {
 // --- After a sign-in ---
 
 void Official::on_signed_in(const Value& user) {
-  if (user["with"] == kUmbrellaKey && !logining_vendor_name_.empty()) record_login(logining_vendor_name_, user);
+  if (user["with"] == kUmbrellaKey && !logining_vendor_name_.empty())
+    record_login(logining_vendor_name_, user);
 }
 
 void Official::on_session(const Value& user) {

@@ -2,8 +2,8 @@
 // `login` logs the player in again with the sign-in of last time, or opens the account page, where the player
 // picks one. Every sign-in that the page offers, and OFFICIALPAY, runs behind a proxy of its making.
 //
-// Around that it keeps the account pages' addresses, the sign-in that succeeded last, the account history, the
-// official product list, and the mark that a guest account was upgraded by binding.
+// Around that it keeps the account pages' addresses, the sign-in that succeeded last, the account history,
+// the official product list, and the mark that a guest account was upgraded by binding.
 #pragma once
 
 #include <memory>

@@ -101,9 +101,9 @@ void LoginProxy::logout(const Value& /*manual*/) {
 
 bool LoginProxy::login_fail(const Value& status, const Value& last_login_params, const Callback& fail_cb) {
   const Value params = table_or_empty(last_login_params);
-  use<Stat>().stat_action("login_result", vendor_name(), false,
-                          map({{"outsource", without_secrets(params["outsource"])},
-                               {"info", without_secrets(params["info"])}}));
+  use<Stat>().stat_action(
+      "login_result", vendor_name(), false,
+      map({{"outsource", without_secrets(params["outsource"])}, {"info", without_secrets(params["info"])}}));
   if (login_fail_intercept_times_ >= kMaxTakeOvers) {
     login_fail_intercept_times_ = 0;
     return false;
@@ -178,29 +178,26 @@ void PayProxy::create_order(const std::shared_ptr<const Order>& order) {
   use<Log>().debug(kTag, "pay order, last login: ", use<Gateway>().get_last_login(), ", url: ", url,
                    ", request: ", request);
 
-  use<HttpClient>().post(url, map({{"trace", true}, {"acceptable", CT_JSON}}), CT_JSON, request,
-                         [this, order](const Value& response) {
-                           if (response["status"] != kHttpOk) return fail(order, response["status"], "");
-                           const std::optional<envelope::Reply> reply =
-                               envelope::read_reply(response["body"]);
-                           if (!reply) {
-                             return fail(order, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID,
-                                         "response invalid");
-                           }
-                           if (reply->code != envelope::kSuccess) {
-                             return on_refusal(order, reply->code, reply->msg, reply->data);
-                           }
-                           const Value account_order_id = reply->data["accountOrderId"];
-                           if (!account_order_id.truthy()) {
-                             return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST,
-                                         "order id not exist");
-                           }
-                           const Value products = official_.product_list_of_official();
-                           adapter().pay(order->product_id, order->count, account_order_id,
-                                         reply->data["channelEx"].or_else(map()),
-                                         map({{"qv_order_id", order->qv_order_id},
-                                              {"product_info", products.get(order->product_id)}}));
-                         });
+  use<HttpClient>().post(
+      url, map({{"trace", true}, {"acceptable", CT_JSON}}), CT_JSON, request,
+      [this, order](const Value& response) {
+        if (response["status"] != kHttpOk) return fail(order, response["status"], "");
+        const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
+        if (!reply) {
+          return fail(order, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID, "response invalid");
+        }
+        if (reply->code != envelope::kSuccess) {
+          return on_refusal(order, reply->code, reply->msg, reply->data);
+        }
+        const Value account_order_id = reply->data["accountOrderId"];
+        if (!account_order_id.truthy()) {
+          return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST, "order id not exist");
+        }
+        const Value products = official_.product_list_of_official();
+        adapter().pay(
+            order->product_id, order->count, account_order_id, reply->data["channelEx"].or_else(map()),
+            map({{"qv_order_id", order->qv_order_id}, {"product_info", products.get(order->product_id)}}));
+      });
 }
 
 void PayProxy::on_refusal(const std::shared_ptr<const Order>& order, const Value& code, const Value& msg,
