@@ -7,6 +7,7 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
+#include "sandbox/backend/forum_service.h"
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
@@ -44,6 +45,7 @@ void install_services(Backend& backend) {
   backend.service<DirectoryService>();
   backend.service<UuidService>();
   backend.service<ComplianceService>();
+  backend.service<ForumService>();
   backend.service<AccountCenter>();
   backend.service<CenterLookups>();
   backend.service<PlayTimeService>();

@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "sandbox/backend/accounts.h"
+#include "sandbox/backend/forum_service.h"
 #include "sandbox/host/feature_service.h"
 #include "tests/support/game.h"
 #include "tests/vendors/fake_vendors.h"
@@ -177,6 +178,41 @@ TEST_F(QrLoginTest, AMinorMayNotScanAndAFailedScanGrantsNothing) {
   backend().forget_requests();
   EXPECT_EQ(grant()[1], CODE_NO_SCAN);
   EXPECT_TRUE(backend().requests("/v2/grant_uuid_access").empty());
+}
+
+TEST_F(QrLoginTest, APhoneLogsTheForumClientIn) {
+  const std::string content = show_code("bbs");
+  const Spy polled;
+  pc().query_status(polled);
+  settle();
+  wait(7s);
+  EXPECT_EQ(backend().requests("/api/passport/qrcode/query_status").size(), 3u) << "every 3 s";
+
+  phone_.init();
+  const Values refused = (scan(content), grant());  // Not logged in: the forum decides.
+  EXPECT_EQ(show(refused),
+            R"([false,1002,"not logged in",{"code":1002,"data":{},"message":"not logged in"}])");
+  EXPECT_EQ(backend().requests("/api/passport/qrcode/login").back().header("mivo-token"), "");
+
+  phone_.acquire();
+  EXPECT_EQ(scan(content)[2], "bbs");
+  EXPECT_EQ(grant()[0], true);
+  wait(3s);
+  EXPECT_EQ(show(polled.only()), "[true]");
+  EXPECT_FALSE(use<Session>().USER_INFO.get("token").has_text()) << "a forum login is not the SDK's";
+}
+
+TEST_F(QrLoginTest, TheForumOffersItsDirectors) {
+  backend().service<ForumService>().directors = parse(R"([{"scene_id":"1","key":"a","value":{"n":1}},
+    {"scene_id":"1","key":"b","value":{}},{"scene_id":"2","key":"a","value":{}}])");
+  game().enter();
+  const Spy by_scene, by_key;
+  call("server_api.vuvodez_bbs", "get_director_by_scene", {list({"1"}), by_scene});
+  call("server_api.vuvodez_bbs", "get_director_by_key", {"1", list({"a"}), by_key});
+  settle();
+  EXPECT_EQ(by_scene.only()[1]["data"]["directors"].size(), 2u) << show(by_scene.only());
+  EXPECT_EQ(show(by_key.only()[1]["data"]["directors"]), R"([{"key":"a","scene_id":"1","value":{"n":1}}])");
+  EXPECT_NE(backend().requests("/api/outer_director/get_director_by_key").back().header("tiklo-token"), "");
 }
 
 TEST_F(QrLoginTest, ScanFailuresReachTheGame) {
