@@ -12,6 +12,11 @@ void CenterLookups::install() {
   serve("/resolve.userIp.info", ip_info);
   serve("/cloud.msg.check", remaining_time);
   serve("/reserve.check", pre_order);
+  route_center_api(backend_, "/game.display.info", [this](const Value& data, const Value&) {
+    const Value found = age_info[data["bizId"].text()];
+    return found.is_nil() ? center_refusal(4004001, "unknown bizId")
+                          : center_success(map({{"ageInfo", found}}));
+  });
 }
 
 }  // namespace vuvodez::sandbox

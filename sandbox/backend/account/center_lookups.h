@@ -15,6 +15,9 @@ class CenterLookups final : public BackendService {
   const Value ip_info = map({{"ip", "192.0.2.1"}, {"country", "SG"}});
   const Value remaining_time = map({{"remainTime", 3600}});
   const Value pre_order = map({{"isReserveUser", false}});
+  // The game's age rating, by the `bizId` asked for.
+  const Value age_info = map(
+      {{"ageInfo", map({{"ageInfoH5", "https://age.pages.example.com/mark?game=demo"}, {"ageLevel", 12}})}});
 };
 
 }  // namespace vuvodez::sandbox
