@@ -4,6 +4,7 @@
 #include "sandbox/host/calendar_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/app_store_service.h"
+#include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/channels/play_store.h"
 #include "sandbox/host/channels/share_service.h"
 #include "sandbox/host/channels/sign_in_sdks.h"
@@ -34,6 +35,7 @@ void install_services(SandboxHost& host) {
   host.service<KeyStoreService>();
   host.service<ChannelService>();
   host.service<SignInSdks>();
+  host.service<KesgamesSdk>();
   host.service<PlayStore>();
   host.service<AppStoreService>();
   host.service<ShareService>();

@@ -158,6 +158,14 @@ struct Settings {
   std::string payment_app_scheme = "examplepay://";
   std::string shopping_app_package = "com.example.shopping";
   std::string shopping_app_scheme = "exampleshop://";
+  // The home-market platform's pages: the label's user centre and the customer-service relay page, whose path
+  // is fixed.
+  std::string home_user_center_url = "https://account.platform.example.com/usercenter";
+  std::string home_customer_relay_url = "https://help.label.example.com/ov_customer_relay_page";
+  // A game's community site lies at "https://" and the product code, then this domain.
+  std::string home_community_domain = ".community.example.com";
+  // The host suffixes whose pages, opened by the channel, get the platform token.
+  std::vector<std::string> home_page_hosts = {".platform.example.com", ".label.example.com", ".example.com"};
 
   // --- Advertising, attribution and services ---
 

@@ -13,6 +13,7 @@
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/home/kesgames.h"
+#include "vuvodez/vendors/home/kesgames_config.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
@@ -105,7 +106,7 @@ void AcquireRequest::repeat(const Exchange& exchange, const GatewayReply& reply)
 
 // Binding a phone has made it another account, which must log in afresh.
 void AcquireRequest::leave_replaced_account() {
-  if (use<Kesgames>().is_for_orvani()) return use<Zuvoze>().logout(kKesgamesChannel);
+  if (use<KesgamesConfig>().is_for_orvani()) return use<Zuvoze>().logout(kKesgamesChannel);
   use<Gateway>().logout();
 }
 

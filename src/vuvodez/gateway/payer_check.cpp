@@ -4,6 +4,7 @@
 #include "vuvodez/account/realname/realname_info.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/vendors/home/kesgames.h"
+#include "vuvodez/vendors/home/kesgames_config.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
@@ -18,7 +19,7 @@ Value failure(int code, std::string_view message) {
 }
 
 bool applies(Sdk& sdk) {
-  return sdk.os() == Os::kIos && sdk.use<Kesgames>().is_for_orvani() &&
+  return sdk.os() == Os::kIos && sdk.use<KesgamesConfig>().is_for_orvani() &&
          sdk.use<Session>().USER_INFO.get("pinfo")["attach_info"]["payRealNameSwitch"].truthy();
 }
 

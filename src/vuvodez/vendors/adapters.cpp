@@ -8,6 +8,7 @@
 #include "vuvodez/vendors/channel/dmm.h"
 #include "vuvodez/vendors/google/google.h"
 #include "vuvodez/vendors/google/play_games.h"
+#include "vuvodez/vendors/home/kesgames.h"
 #include "vuvodez/vendors/login/guest.h"
 #include "vuvodez/vendors/login/nemor.h"
 #include "vuvodez/vendors/login/own_web_login.h"
@@ -71,6 +72,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Zalo>("vendors.zalo"),
 
       // Home market.
+      adapter<Kesgames>("vendors.kesgames"),
 
       // Advertising, attribution and services.
 

@@ -8,6 +8,8 @@
 #include "vuvodez/vendors/device_id/overseas_device_id.h"
 #include "vuvodez/vendors/home/kesgames_qr.h"
 #include "vuvodez/vendors/home/qk_protocol.h"
+#include "vuvodez/vendors/home/kesgames_config.h"
+#include "vuvodez/vendors/home/qk_login_proxy.h"
 #include "vuvodez/vendors/registry.h"
 #include "vuvodez/vendors/social/social.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -31,6 +33,8 @@ void list_vendors_modules(Catalog& catalog) {
   catalog.add<QkProtocol>("protocal.vuvodez_qk_protocal");
   catalog.add<QkApi>("protocal.qk_api");
   catalog.add<KesgamesQr>("vendors.kesgames");
+  catalog.add<KesgamesConfig>("vendors.kesgames_config");
+  catalog.add<QkLoginProxy>("vendors.qk_login_proxy");
   for (const AdapterEntry& adapter : list_adapters()) {
     catalog.add(adapter.module,
                 [adapter](Sdk& sdk, Exports& exports) { exports.include(adapter.load(sdk)); });

@@ -14,6 +14,7 @@
 #include "vuvodez/runtime/string_utils.h"
 #include "vuvodez/vendors/home/kesgames.h"
 #include "vuvodez/vendors/home/kesgames_commands.h"
+#include "vuvodez/vendors/home/kesgames_config.h"
 
 namespace vuvodez {
 namespace {
@@ -90,7 +91,7 @@ std::string PageAddresses::append_sdk_query_params(std::string_view url, bool ne
   params.set("sdk_type", kSdkType);
   params.set("ver", "2.0");
   params.set("is_support_kespay_auth",
-             use<Kesgames>().is_for_orvani() && use<KesgamesCommands>().is_support_kes_auth().truthy());
+             use<KesgamesConfig>().is_for_orvani() && use<KesgamesCommands>().is_support_kes_auth().truthy());
   if (!on_windows()) {
     using APPID = AccountGateway::APPID;
     params.set("client_id", on_android() ? APPID::FOR_OV_ANROID : APPID::FOR_OV_IOS);

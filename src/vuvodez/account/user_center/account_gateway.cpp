@@ -13,7 +13,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/versions.h"
-#include "vuvodez/vendors/home/kesgames.h"
+#include "vuvodez/vendors/home/kesgames_commands.h"
 
 namespace vuvodez {
 namespace {
@@ -52,7 +52,7 @@ void AccountGateway::post(std::string_view service, const Value& params, Callbac
 }
 
 std::string AccountGateway::url_of(std::string_view service) const {
-  const Value channel_version = text_or_nil(use<Kesgames>().get_ft_version());
+  const Value channel_version = text_or_nil(use<KesgamesCommands>().get_ft_version());
   return concat(is_release_ ? settings().account_gateway_url_base : settings().account_gateway_debug_url_base,
                 service, envelope::query(sdk(), channel_version.text_or(kDefaultChannelVersion)));
 }

@@ -16,6 +16,12 @@ class KesgamesCommands final : public Module {
 
   // --- Questions. Each gives nil when the channel SDK does not answer. ---
 
+  // The version of the channel SDK, or "".
+  std::string get_ft_version();
+  // Whether the package is for the publishing label's own channel, and that label's account brand.
+  bool is_for_orvani();
+  std::string get_orvani_brand();
+
   Value get_device_id() { return ask("SYNC_GET_DEVICE_ID"); }
   Value pzdid() { return ask("SYNC_PZDID")["value"]; }
   Value channel_id() { return ask("SYNC_GET_CHANNELID")["value"]; }

@@ -1,5 +1,6 @@
 // The home-market platform's web pages, exported by `vendors.kesgames`. Each gets the platform token in its
-// start-up data. When one of them reports a logout or a phone binding, the player is logged out.
+// start-up data. When one of them reports a logout or a phone binding, the guest account is marked as bound
+// and the player is logged out.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,7 @@ class KesgamesPages final : public Module {
 
   // The game's community site, at the path if there is one.
   void show_bbs(const Value& screen_orientation, const Value& path = {}, const Value& options = {});
+  // Any page with the platform's login state. Nothing opens without a URL.
   void show_url(const Value& url, const Value& screen_orientation, const Value& close_event_data = {});
 
   // (params): the relay page with the plain entries as its query, or the channel SDK's own page.
@@ -40,8 +42,10 @@ class KesgamesPages final : public Module {
 
  private:
   bool has_user_center();
-  void find_bbs_url(Callback on_url);
-  Value custom_service_config() const;
+  void open_bbs(std::string url, const Value& screen_orientation, const Value& path, const Value& options);
+  std::string community_base() const;
+  Value custom_service_config();
+  bool uses_channel_service();
   void open_custom_service(const Value& params);
   void offer_custom_service(const Value& params, Callback cb);
   void open_webview(const Value& url, const Value& screen_orientation, const Value& close_event_data,

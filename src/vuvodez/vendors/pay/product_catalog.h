@@ -15,6 +15,7 @@ class ProductCatalog {
   // The vendor key is also the gateway's name of the channel.
   ProductCatalog(Sdk& sdk, std::string vendor_key) : sdk_(sdk), vendor_key_(std::move(vendor_key)) {}
 
+  const std::string& vendor_key() const { return vendor_key_; }
   bool is_known() const { return is_known_; }
   // By product id.
   const Value& products() const { return products_; }

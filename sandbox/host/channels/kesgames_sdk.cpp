@@ -1,0 +1,61 @@
+#include "sandbox/host/channels/kesgames_sdk.h"
+
+#include "sandbox/host/channel_service.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::sandbox {
+namespace {
+
+constexpr std::string_view kChannel = "KESGAMES";
+
+}  // namespace
+
+void KesgamesSdk::install() {
+  Channel& channel = host_.service<ChannelService>().channel(kChannel);
+  channel.on_login = [this, &channel](const Value&) {
+    const std::string token = concat("kesgames-token-", ++logins_);
+    channel.report_event("EVENT_NOTIFY_ACCOUNT_DATA", map({{"token", token}, {"sid", "kesgames-sid"}}));
+    channel.report_login("kesgames-user", token);
+  };
+  install_questions();
+  install_requests();
+}
+
+void KesgamesSdk::install_questions() {
+  Channel& channel = host_.service<ChannelService>().channel(kChannel);
+  const auto value = [&channel](std::string_view code, std::function<Value()> answer) {
+    channel.on(code, [answer](const ChannelCall&) { return map({{"value", answer()}}); });
+  };
+  value("SYNC_GET_CHANNELID", [this] { return channel_id; });
+  value("SYNC_GET_SUB_CHANNELID", [] { return "0"; });
+  value("SYNC_PZDID", [] { return "kesgames-pzdid"; });
+  value("SYNC_GET_FT_VERSION", [this] { return Value(ft_version); });
+  value("SYNC_IS_SUPPORT_KESPAY_AUTH", [this] { return supports_kes_auth; });
+  channel.on("SYNC_IS_SUPPORT_IOS_LOGOUT", [this](const ChannelCall&) {
+    return map({{"support", supports_logout}});
+  });
+  channel.on("SYNC_GET_DEVICE_ID", [](const ChannelCall&) {
+    return map({{"device_id", "kesgames-device"}});
+  });
+  channel.on("SYNC_GET_PUSH_TOKEN", [](const ChannelCall&) { return map({{"token", "kesgames-push"}}); });
+}
+
+void KesgamesSdk::install_requests() {
+  Channel& channel = host_.service<ChannelService>().channel(kChannel);
+  // Android gives the payment app's answer as text, iOS as a record.
+  const auto authorise = [this](const ChannelCall& call, const ChannelReply& reply) {
+    if (!supports_kes_auth) return reply(1, map({{"msg", "no payment app"}}));
+    const Value result = map({{"auth_code", "kespay-code"}, {"user_id", call.params["auth_info"]}});
+    if (host_.os() == Os::kIos) return reply(0, map({{"resultStatus", 9000}, {"result", result}}));
+    reply(0, map({{"result", concat("resultStatus={9000};memo={};result={auth_code=\"kespay-code\"}")}}));
+  };
+  channel.on_async("ASYNC_KESPAY_AUTH", authorise);
+  channel.on_async("ASYNC_KESPAY_AUTH_V2", authorise);
+  channel.on_async("ASYNC_READ_APK_CHANNEL_EXTRA_INFO",
+                   [this](const ChannelCall& call, const ChannelReply& reply) {
+                     const Value info = apk_extra_info[call.params["channel_extra_info_key"].text()];
+                     reply(0, info.is_nil() ? map() : map({{"result", info}}));
+                   });
+}
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,153 @@
+#include "sandbox/backend/backend.h"
+#include "sandbox/host/key_store_service.h"
+#include "tests/home/kesgames_fixture.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/config.h"
+
+namespace vuvodez::test {
+namespace {
+
+using KesgamesAndroidTest = KesgamesTestOn<Os::kAndroid>;
+using KesgamesIosTest = KesgamesTestOn<Os::kIos>;
+using KesgamesMobileTest = KesgamesTest;
+
+Value sent_acquire(Backend& backend) {
+  const std::vector<Request> acquires = backend.requests("/v2/acquire");
+  return acquires.empty() ? Value() : acquires.back().json();
+}
+
+TEST_F(KesgamesAndroidTest, TheChannelLoginReachesTheGatewayWithTheChannelId) {
+  game().acquire(kKesgamesChannel);
+
+  const Value login = channel().calls("login").at(0).params;
+  EXPECT_TRUE(login["nonce"].has_text());
+  EXPECT_TRUE(
+      includes(sent_acquire(backend()),
+               R"({"platform":"10001","ptoken":"kesgames-token-1","with":"KESGAMES","guest":false})"));
+  EXPECT_EQ(kesgames().get_auth_info()["ptoken"], "kesgames-token-1");
+  EXPECT_EQ(kesgames().get_current_login_user_data()["sid"], "kesgames-sid");
+}
+
+TEST_F(KesgamesAndroidTest, ALoginWithoutExtraParametersHasNoOpcode) {
+  game().init();
+  const Spy auth;
+  kesgames().options().record().set("auth_listener", auth.callback());
+  channel().report_login("u", "t", map({{"opcode", "op-7"}}));
+  settle();
+  EXPECT_EQ(show(auth.last()[1]["ext"]), R"({"opcode":"op-7"})");
+
+  channel().report_login("u", "t");
+  settle();
+  EXPECT_EQ(show(auth.last()[1]["ext"]), "{}");
+}
+
+TEST_F(KesgamesAndroidTest, ASwitchReachesOnlyTheSwitchListener) {
+  game().init();
+  const Spy auth, switched;
+  kesgames().options().record().set("auth_listener", auth.callback());
+  kesgames().options().record().set("switch_listener", switched.callback());
+  channel().report_login("other", "switched-token", map({{"is_switch", true}}));
+  settle();
+
+  EXPECT_EQ(auth.count(), 0u);
+  EXPECT_EQ(switched.only()[0]["ptoken"], "switched-token");
+  EXPECT_EQ(switched.only()[0].identity(), kesgames().get_auth_info().identity());
+}
+
+TEST_F(KesgamesAndroidTest, AFailedLoginCarriesTheCodesOfItsMessage) {
+  game().init();
+  const Spy auth;
+  kesgames().options().record().set("auth_listener", auth.callback());
+  struct Case {
+    Value code;
+    const char* msg;
+    const char* expected;
+  } cases[] = {
+      {"", "登录失败,错误码=12,请重试 (34)", R"({"qk_code":"12","qk_server_code":"34"})"},
+      {"5", "错误码=--8 (x) (-9)", R"({"qk_code":"--8","qk_server_code":"-9"})"},
+      {7, "network down", R"({"qk_code":7,"qk_server_code":7})"},
+      {"", "no code here", "{}"},
+  };
+  for (const Case& c : cases) {
+    channel().report_login_failure(c.code, c.msg);
+    settle();
+    const Value failure = auth.last()[1];
+    const Value codes = map({{"qk_code", failure["qk_code"]}, {"qk_server_code", failure["qk_server_code"]}});
+    EXPECT_EQ(show(codes), c.expected) << c.msg;
+    EXPECT_TRUE(auth.last()[0].is_false());
+  }
+  EXPECT_EQ(show(kesgames().get_auth_info()), "{}");
+}
+
+TEST_F(KesgamesAndroidTest, LogoutIsReportedByTheChannelAndForgetsTheAccount) {
+  game().acquire(kKesgamesChannel);
+  use<Gateway>().logout({});
+  settle();
+
+  EXPECT_EQ(channel().calls("logout").size(), 1u);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_EQ(show(kesgames().get_current_login_user_data()), "{}");
+  EXPECT_EQ(show(kesgames().get_auth_info()), "{}");
+}
+
+TEST_F(KesgamesIosTest, AnOldChannelSdkIsLoggedOutAtOnce) {
+  channel_sdk().supports_logout = false;
+  game().acquire(kKesgamesChannel);
+  const Spy logged_out;
+  kesgames().options().record().set("logout_listener", logged_out.callback());
+
+  kesgames().logout({});
+  EXPECT_EQ(show(logged_out.only()), "[{}]");
+  EXPECT_TRUE(channel().calls("logout").empty());
+}
+
+TEST_P(KesgamesTest, OnlyAndroidHasAnExitFlow) {
+  game().init();
+  const Spy exited;
+  kesgames().options().record().set("exit_listener", exited.callback());
+  kesgames().exit();
+  if (os() == Os::kAndroid) {
+    EXPECT_EQ(exited.count(), 0u);
+    settle();
+  }
+  EXPECT_EQ(show(exited.only()), "[true]");
+}
+
+TEST_P(KesgamesTest, TheChannelHearsTheProductCodeInLowerCaseUntilTheConfigurationChanges) {
+  game().product = "DemoGame";
+  game().init();
+  const auto sent_codes = [this] {
+    Value codes = list();
+    for (const ChannelCall& call : channel().calls("CAST_UPDATE_KESGAMES_CLIENT_EXTRA_DATA")) {
+      codes.push(call.params["productCode"]);
+    }
+    return show(codes);
+  };
+  const std::string at_start = sent_codes();
+  EXPECT_TRUE(at_start.ends_with(R"("demogame"])")) << at_start;
+  EXPECT_EQ(host().service<KeyStoreService>().stored("MIVO_CUR_PRODUCTCODE_SP"), "demogame");
+
+  channel().forget_calls();
+  use<Config>().set_config("lang", "ko");
+  EXPECT_EQ(sent_codes(), R"(["DemoGame"])");
+  use<Config>().set_config("lang", "ja");
+  EXPECT_EQ(sent_codes(), R"(["DemoGame"])");
+  EXPECT_EQ(host().service<KeyStoreService>().stored("MIVO_CUR_PRODUCTCODE_SP"), "DemoGame");
+}
+
+TEST_P(KesgamesMobileTest, TheRoleGoesToTheChannelWithItsType) {
+  game().acquire(kKesgamesChannel);
+  game().login();
+  use<Gateway>().set_player_info(
+      map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}, {"level", 9}}), "create");
+  settle();
+
+  EXPECT_EQ(show(use<KesgamesState>().role_info),
+            R"({"opportunityType":"create","roleId":"7001","roleLevel":9,"roleName":"Ada","zoneId":"s1"})");
+  EXPECT_EQ(channel().calls("set_player_info").back().detail, "create");
+}
+
+}  // namespace
+VUVODEZ_ON_EVERY_OS(KesgamesTest);
+VUVODEZ_ON_MOBILE(KesgamesMobileTest);
+}  // namespace vuvodez::test
