@@ -1,6 +1,7 @@
 #include "sandbox/host/channels/kesgames_sdk.h"
 
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/sample_package.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::sandbox {
@@ -21,10 +22,14 @@ void KesgamesSdk::install() {
   install_requests();
 }
 
+bool KesgamesSdk::is_packaged() const { return host_.service<SamplePackage>().listing().has(kChannel); }
+
 void KesgamesSdk::install_questions() {
   Channel& channel = host_.service<ChannelService>().channel(kChannel);
-  const auto value = [&channel](std::string_view code, std::function<Value()> answer) {
-    channel.on(code, [answer](const ChannelCall&) { return map({{"value", answer()}}); });
+  const auto value = [this, &channel](std::string_view code, std::function<Value()> answer) {
+    channel.on(code, [this, answer](const ChannelCall&) {
+      return is_packaged() ? map({{"value", answer()}}) : Value();
+    });
   };
   value("SYNC_GET_CHANNELID", [this] { return channel_id; });
   value("SYNC_GET_SUB_CHANNELID", [] { return "0"; });

@@ -1,6 +1,6 @@
 // The home-market platform's channel SDK, behind the channel "KESGAMES". Unscripted, it signs the user
 // "kesgames-user" in with a fresh token and tells the account data, takes every payment, and answers its
-// questions from the fields below, which a test may change.
+// questions from the fields below, which a test may change. A package without it gets no answers.
 #pragma once
 
 #include <string>
@@ -26,6 +26,7 @@ class KesgamesSdk final : public HostService {
   int logins() const { return logins_; }
 
  private:
+  bool is_packaged() const;
   void install_questions();
   void install_requests();
 

@@ -234,11 +234,11 @@ void Kesgames::check_product_code() {
 
 void Kesgames::set_role(const Value& player_info, const Value& type) {
   state().role_info = map({{"roleId", player_info["player_id"]},
-                    {"roleName", player_info["player_name"]},
-                    {"roleLevel", player_info["level"]},
-                    {"zoneId", player_info["server_id"]},
-                    {"zoneName", player_info["server_name"]},
-                    {"opportunityType", type}});
+                           {"roleName", player_info["player_name"]},
+                           {"roleLevel", player_info["level"]},
+                           {"zoneId", player_info["server_id"]},
+                           {"zoneName", player_info["server_name"]},
+                           {"opportunityType", type}});
   use<Zuvoze>().set_player_info(kKesgamesChannel, player_info, type);
 }
 
