@@ -1,5 +1,6 @@
 #include "sandbox/backend/gateway/sign_in_service.h"
 
+#include "sandbox/backend/account/account_center.h"
 #include "sandbox/backend/gateway/replies.h"
 
 namespace vuvodez::sandbox {
@@ -51,8 +52,12 @@ Value SignInService::sign_in(const Value& request) {
   const bool is_new = account == nullptr;
   if (is_new) account = &accounts().create(platform, platform.empty() ? "" : pid_in(request));
   if (account != owner) token = accounts().issue_token(*account);
+  // An official sign-in is the account centre's user, known by its open id.
+  const CenterUser* const user = request["with"] == "OFFICIAL"
+                                     ? backend_.service<AccountCenter>().owner_of(request["ptoken"].text())
+                                     : nullptr;
   return map({{"token", token},
-              {"uid", account->uid},
+              {"uid", user ? user->open_id : account->uid},
               {"pinfo", platform_info(*account, request)},
               {"reg", is_new}});
 }
