@@ -1,5 +1,6 @@
 #include "sandbox/backend/account/account_center.h"
 #include "sandbox/backend/account/center_lookups.h"
+#include "sandbox/backend/account/payment_center.h"
 #include "sandbox/backend/account/play_time_service.h"
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
@@ -48,6 +49,7 @@ void install_services(Backend& backend) {
   backend.service<ForumService>();
   backend.service<AccountCenter>();
   backend.service<CenterLookups>();
+  backend.service<PaymentCenter>();
   backend.service<PlayTimeService>();
   backend.service<DnsService>();
   backend.service<LogCollectorService>();

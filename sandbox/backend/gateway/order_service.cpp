@@ -38,8 +38,10 @@ Response OrderService::create_order(const Value& request) {
     const std::string order_id = "order-" + std::to_string(orders_.size() + 1);
     request.update(map({{"order_id", order_id}, {"uid", account->uid}}));
     orders_.set(order_id, request);
-    return gateway_success(
-        {{"order_id", order_id}, {"money", product["money"]}, {"money_type", product["money_type"]}});
+    return gateway_success({{"order_id", order_id},
+                            {"money", product["money"]},
+                            {"money_type", product["money_type"]},
+                            {"cb", map({{"qv_order_id", order_id}, {"uid", account->uid}})}});
   }
   return gateway_reply(kUnknownProduct, "unknown product");
 }

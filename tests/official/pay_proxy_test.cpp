@@ -1,0 +1,127 @@
+#include "sandbox/backend/account/payment_center.h"
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
+#include "sandbox/host/web_view_service.h"
+#include "tests/official/official_fixture.h"
+#include "tests/support/page.h"
+
+namespace vuvodez::test {
+namespace {
+
+class PayProxyTest : public OfficialTestOn<Os::kAndroid> {
+ protected:
+  PaymentCenter& centre() { return backend().service<PaymentCenter>(); }
+  Channel& payment_sdk() { return host().service<ChannelService>().channel("OFFICIALPAY"); }
+  std::vector<Request> orders() { return backend().requests(PaymentCenter::kCreateOrder); }
+
+  // In a second of its own.
+  void pay(const Value& options = {}) {
+    if (!gateway().player_info().truthy()) enter();
+    wait(1s);
+    gateway().pay({}, "gems_60", 1, options);
+    settle();
+  }
+  // A Facebook player, whose session carries an account-centre token.
+  void enter() {
+    game().acquire("FB");
+    game().enter();
+  }
+  Values heard() { return game().pay_listener.last(); }
+};
+
+TEST_F(PayProxyTest, TheCentresOrderReachesThePaymentSdkWithItsSignedRecordUnchanged) {
+  pay();
+  ASSERT_EQ(orders().size(), 1u);
+  const Value request = orders()[0].json();
+  EXPECT_TRUE(includes(request, R"({"client":{"channelId":"998236","si":"si","os":"android","gameId":"100001"},)"
+                                R"("data":{"qv_order_id":"order-1","area":"US","gameRegion":"SG","orderSrc":"android","thirdPartyType":"FB"}})"));
+  EXPECT_EQ(orders()[0].query()["gt"], "ng");
+
+  const ChannelCall call = payment_sdk().calls("pay").at(0);
+  EXPECT_EQ(call.detail, "pc-1");
+  EXPECT_EQ(show(call.params["ext_info"]), show(centre().channel_ex));
+  EXPECT_EQ(call.params["ext_info"]["nonce"], int64_t{9007199254740993});
+  EXPECT_TRUE(game().pay_listener.only()[0].is_true());
+}
+
+TEST_F(PayProxyTest, AnAgeThatTheGameSuppliesLetsASecondOrderThrough) {
+  centre().needs_age = true;
+  const Spy asked;
+  const Callback age_cb = [asked](const Value& rules, const Value& update_age) {
+    asked.callback()(rules);
+    update_age.callback()(map({{"area", "SG"}, {"birthday", "2000-01-02"}}));
+  };
+  pay(map({{"pay_limit_age_cb", age_cb}}));
+
+  EXPECT_EQ(show(asked.only()[0]), show(centre().rules));
+  EXPECT_TRUE(includes(backend().requests(PaymentCenter::kUpdateAge).at(0).json()["data"],
+                       R"({"opType":3,"receiveMivoEmailType":2,"area":"SG","birthday":"2000-01-02"})"));
+  ASSERT_EQ(orders().size(), 2u);
+  EXPECT_NE(orders()[0].json()["id"], orders()[1].json()["id"]);
+  EXPECT_EQ(payment_sdk().calls("pay").size(), 1u);
+  EXPECT_TRUE(game().pay_listener.only()[0].is_true());
+}
+
+TEST_F(PayProxyTest, WithoutAnAgeTheGameHearsTheCentresRefusalWithItsRules) {
+  centre().needs_age = true;
+  const Callback no_age = [](const Value&, const Value& update_age) { update_age.callback()(map()); };
+  for (const Value& options : {Value(), map({{"pay_limit_age_cb", no_age}})}) {
+    game().pay_listener.clear();
+    pay(options);
+    const Values failure = game().pay_listener.only();
+    EXPECT_EQ(failure[2], PaymentCenter::kNeedsAge);
+    EXPECT_EQ(show(parse(failure[3].text())), show(centre().rules));
+  }
+  EXPECT_TRUE(payment_sdk().calls("pay").empty());
+}
+
+TEST_F(PayProxyTest, TheSpendingLimitPageComesBeforeTheFailureUnlessTheGameShowsItsOwn) {
+  centre().is_over_limit = true;
+  pay();
+  EXPECT_EQ(game().pay_listener.count(), 0u);
+  Page page(*this);
+  EXPECT_TRUE(page->url().ends_with("m#/recharge_limit_tips")) << page->url();
+  page.close();
+  EXPECT_EQ(heard()[2], PaymentCenter::kOverLimit);
+
+  game().pay_listener.clear();
+  pay(map({{"pay_limit_custom_err", true}}));
+  EXPECT_EQ(heard()[2], PaymentCenter::kOverLimit);
+  EXPECT_EQ(host().service<WebViewService>().showing(), nullptr);
+}
+
+TEST_F(PayProxyTest, AnExpiredCentreTokenFailsThePaymentAndThenLogsOut) {
+  enter();
+  backend().script(PaymentCenter::kCreateOrder, center_refusal(4001102, "expired"));
+  pay();
+  EXPECT_EQ(show(heard()), R"([false,"order-1",4001102,"expired",{"platform":"OFFICIALPAY"}])");
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_FALSE(gateway().user_info()["token"].truthy());
+}
+
+TEST_F(PayProxyTest, ARefusalOfTheCentreOrAnOrderWithoutIdIsOneFailure) {
+  for (const Response& reply : {Response::failure(502), Response::json(map({{"nothing", 1}})),
+                                center_success(map({{"channelEx", map()}}))}) {
+    game().pay_listener.clear();
+    backend().script(PaymentCenter::kCreateOrder, reply);
+    pay();
+    EXPECT_FALSE(game().pay_listener.only()[0].truthy()) << reply.body;
+  }
+  EXPECT_EQ(game().pay_listener.calls().size(), 1u);
+  EXPECT_TRUE(payment_sdk().calls("pay").empty());
+}
+
+TEST_F(PayProxyTest, APlatformVendorThatSkipsTheOrdersPaysWithoutTheCentre) {
+  for (const Value& entry : host().service<SamplePackage>().meta()["sdks"].items()) {
+    if (entry["name"] == "OFFICIALPAY") entry.set("meta", map({{"publish_platform", "VIROZAZIZ"}}));
+  }
+  pay();
+  EXPECT_TRUE(orders().empty());
+  EXPECT_TRUE(backend().requests("/v2/create_order").empty());
+  EXPECT_TRUE(game().pay_listener.only()[0].is_true());
+  EXPECT_NE(host().service<DeviceService>().opened_urls().at(0).find("productId=gems_60"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
