@@ -34,8 +34,10 @@ TEST_F(PayProxyTest, TheCentresOrderReachesThePaymentSdkWithItsSignedRecordUncha
   pay();
   ASSERT_EQ(orders().size(), 1u);
   const Value request = orders()[0].json();
-  EXPECT_TRUE(includes(request, R"({"client":{"channelId":"998236","si":"si","os":"android","gameId":"100001"},)"
-                                R"("data":{"qv_order_id":"order-1","area":"US","gameRegion":"SG","orderSrc":"android","thirdPartyType":"FB"}})"));
+  EXPECT_TRUE(includes(
+      request,
+      R"({"client":{"channelId":"998236","si":"si","os":"android","gameId":"100001"},)"
+      R"("data":{"qv_order_id":"order-1","area":"US","gameRegion":"SG","orderSrc":"android","thirdPartyType":"FB"}})"));
   EXPECT_EQ(orders()[0].query()["gt"], "ng");
 
   const ChannelCall call = payment_sdk().calls("pay").at(0);

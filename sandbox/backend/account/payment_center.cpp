@@ -5,7 +5,8 @@
 namespace vuvodez::sandbox {
 
 void PaymentCenter::install() {
-  route_center_api(backend_, kCreateOrder, [this](const Value& data, const Value&) { return create_order(data); });
+  route_center_api(backend_, kCreateOrder,
+                   [this](const Value& data, const Value&) { return create_order(data); });
   // Posted to the account page's api as it stands, with no query.
   backend_.route(kUpdateAge, [this](const Request& request) {
     const Value data = request.json()["data"];
