@@ -57,6 +57,26 @@ TEST_P(FacadeTest, AnOlderHostGetsFallbacks) {
   EXPECT_EQ(call("vuvodez", "CONFIG.get_config", {"bin_version"}).first(), 1);
 }
 
+TEST_P(FacadeTest, TheLanguageTakesTheScriptOfItsArea) {
+  const struct {
+    const char *language, *country, *script, *result;
+  } cases[] = {{"zh", "TW", "", "zh-hant"}, {"en", "TW", "", "en"}, {"ZH", "CN", "Hans", "zh-hans"}};
+  for (const auto& c : cases) {
+    profile().language = c.language;
+    profile().country = c.country;
+    profile().language_script = c.script;
+    restart();
+    EXPECT_EQ(call("vuvodez", "Sysinfo.language_and_script").first(), c.result) << c.language << c.country;
+  }
+}
+
+TEST_P(FacadeTest, AnyOtherNameOfTheSystemCountsAsIos) {
+  host().define("os", [] { return "Android"; });
+  EXPECT_EQ(sdk().os(), Os::kIos);
+  EXPECT_EQ(call("vuvodez", "CONFIG.get_config", {"os"}).first(), "ios");
+  EXPECT_EQ(call("vuvodez", "Sysinfo.os").first(), "Android");
+}
+
 TEST_P(FacadeTest, NoticesTheFirstStartOfEveryVersion) {
   const auto start = [&] {
     restart();
