@@ -3,6 +3,7 @@
 #include "sandbox/host/feature_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/host_names.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/runtime/app_store.h"
 #include "vuvodez/runtime/facade_services.h"
@@ -75,6 +76,28 @@ TEST_P(FacadeTest, AnyOtherNameOfTheSystemCountsAsIos) {
   EXPECT_EQ(sdk().os(), Os::kIos);
   EXPECT_EQ(call("vuvodez", "CONFIG.get_config", {"os"}).first(), "ios");
   EXPECT_EQ(call("vuvodez", "Sysinfo.os").first(), "Android");
+}
+
+TEST_P(FacadeTest, MakesValueStoresForCallersByName) {
+  const auto stored = [this](std::string_view family, std::string_view key) {
+    return call("vuvodez", concat(family, ".get"), {key}).first();
+  };
+  const Value lost = call("vuvodez", "LazyKeyStore.New", {"lost", {}, true, 1}).first();
+  lost["set"].callback()(map({{"a", 1}}));
+  EXPECT_EQ(stored("UnRecoverKeyStore", "lost"), R"({"a":1})");
+  EXPECT_EQ(stored("KeyStore", "lost").is_nil(), os() == Os::kIos);
+
+  const Value kept = call("vuvodez", "LazyKeyStore.New", {"kept", true}).first();
+  kept["set"].callback()("later");
+  EXPECT_TRUE(stored("KeyStore", "kept").is_nil());
+  kept["save"].callback()();
+  EXPECT_EQ(stored("KeyStore", "kept"), "later");
+  kept["delete"].callback()();
+  EXPECT_TRUE(kept["get"].callback()().first().is_nil());
+
+  const Value preference = call("vuvodez", "SPKeyStore.New", {"file", "key"}).first();
+  EXPECT_EQ(preference["set"].callback()("v", true).first(), os() != Os::kWindows);
+  EXPECT_EQ(preference["is_empty"].callback()().first(), os() == Os::kWindows);
 }
 
 TEST_P(FacadeTest, NoticesTheFirstStartOfEveryVersion) {

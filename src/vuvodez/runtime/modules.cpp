@@ -24,6 +24,7 @@
 #include "vuvodez/runtime/support.h"
 #include "vuvodez/runtime/text_tables.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
 
 namespace vuvodez {
@@ -52,6 +53,7 @@ void list_runtime_modules(Catalog& catalog) {
   catalog.add<DeviceParams>("vuvodez", "Sysinfo");
   catalog.add<PermissionDescriptions>("vuvodez", "Permission");
   catalog.add("vuvodez", describe_string_utils);
+  catalog.add("vuvodez", describe_value_stores);
 
   catalog.add<Init>("vuvodez_init");
   catalog.add<Config>("vuvodez_config");

@@ -1,9 +1,24 @@
 #include "vuvodez/runtime/value_stores.h"
 
+#include <memory>
+
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/key_store.h"
 
 namespace vuvodez {
+namespace {
+
+// The object as a game sees it, held by `owner`: a raw or a shared pointer.
+template <class Owner>
+Value methods_of(Owner owner) {
+  return map({{"get", Callback([owner] { return owner->get(); })},
+              {"set", Callback([owner](const Value& value) { owner->set(value); })},
+              {"save", Callback([owner] { owner->save(); })},
+              {"delete", Callback([owner] { owner->remove(); })}});
+}
+
+}  // namespace
 
 LazyKeyStore::LazyKeyStore(Sdk& sdk, std::string key, LazyKeyStoreOptions options)
     : sdk_(sdk), key_(std::move(key)), options_(options) {}
@@ -31,12 +46,7 @@ void LazyKeyStore::remove() {
   store().remove(key_);
 }
 
-Value LazyKeyStore::to_value() {
-  return map({{"get", Callback([this] { return get(); })},
-              {"set", Callback([this](const Value& value) { set(value); })},
-              {"save", Callback([this] { save(); })},
-              {"delete", Callback([this] { remove(); })}});
-}
+Value LazyKeyStore::to_value() { return methods_of(this); }
 
 KeyValueStore& LazyKeyStore::store() const {
   return options_.permanent ? sdk_.use<KeyStore>() : unrecoverable_key_store(sdk_);
@@ -56,6 +66,27 @@ void SPKeyStore::remove() const { sdk_.use<SPRawKeyStore>().remove(name_, key_);
 bool SPKeyStore::is_empty() const {
   const Value value = get();
   return value.is_nil() || value == "";
+}
+
+void describe_value_stores(Sdk& sdk, Exports& facade) {
+  facade.function("LazyKeyStore.New", [&sdk](std::string key, const Value& no_auto_save, const Value& is_json,
+                                             const Value& permanent) {
+    const auto store = std::make_shared<LazyKeyStore>(
+        sdk, std::move(key),
+        LazyKeyStoreOptions{.auto_save = !no_auto_save.truthy(),
+                            .is_json = is_json.truthy(),
+                            .permanent = permanent.is_nil() || permanent.is_true()});
+    return methods_of(store);
+  });
+  facade.function("SPKeyStore.New", [&sdk](std::string name, std::string key) {
+    const auto store = std::make_shared<SPKeyStore>(sdk, std::move(name), std::move(key));
+    return map({{"get", Callback([store] { return store->get(); })},
+                {"set", Callback([store](const Value& value, const Value& async_apply) {
+                   return store->set(value, async_apply.truthy());
+                 })},
+                {"delete", Callback([store] { store->remove(); })},
+                {"is_empty", Callback([store] { return store->is_empty(); })}});
+  });
 }
 
 }  // namespace vuvodez

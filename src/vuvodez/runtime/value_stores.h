@@ -10,6 +10,7 @@
 
 namespace vuvodez {
 
+class Exports;
 class KeyValueStore;
 
 struct LazyKeyStoreOptions {
@@ -58,5 +59,9 @@ class SPKeyStore {
   std::string name_;
   std::string key_;
 };
+
+// `LazyKeyStore.New` and `SPKeyStore.New` of the facade, for callers that reach it by name. Each object that
+// they give lives as long as its methods are held.
+void describe_value_stores(Sdk& sdk, Exports& facade);
 
 }  // namespace vuvodez
