@@ -168,6 +168,11 @@ struct Settings {
   std::vector<std::string> home_page_hosts = {".platform.example.com", ".label.example.com", ".example.com"};
 
   // --- Advertising, attribution and services ---
+  // Apple's attribution service, which exchanges a Search Ads token for its record.
+  std::string apple_attribution_url = "https://adservices.example.com/api/v1/";
+  // The help centre's address service, and the key with which its requests are signed.
+  std::string help_center_url = "https://help.example.com/login/helpCenterDomain";
+  std::string help_center_sign_key;
 
   // --- Push ---
 };

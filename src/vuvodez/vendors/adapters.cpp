@@ -2,8 +2,16 @@
 
 #include "vuvodez/log/jf/jf.h"
 #include "vuvodez/log/sentry/sentry_log_upload.h"
+#include "vuvodez/vendors/ads/advsdk.h"
+#include "vuvodez/vendors/ads/gamebox.h"
+#include "vuvodez/vendors/ads/mivoads.h"
 #include "vuvodez/vendors/apple/apple.h"
 #include "vuvodez/vendors/apple/apple_login.h"
+#include "vuvodez/vendors/attribution/applog.h"
+#include "vuvodez/vendors/attribution/appsflyer.h"
+#include "vuvodez/vendors/attribution/caid.h"
+#include "vuvodez/vendors/attribution/reyun.h"
+#include "vuvodez/vendors/attribution/search_ads.h"
 #include "vuvodez/vendors/channel/channel_sdk.h"
 #include "vuvodez/vendors/channel/dmm.h"
 #include "vuvodez/vendors/google/google.h"
@@ -21,6 +29,12 @@
 #include "vuvodez/vendors/pay/platform_pay.h"
 #include "vuvodez/vendors/push/firebase.h"
 #include "vuvodez/vendors/push/own_push.h"
+#include "vuvodez/vendors/services/apm.h"
+#include "vuvodez/vendors/services/crashsdk.h"
+#include "vuvodez/vendors/services/help_sdks.h"
+#include "vuvodez/vendors/services/helvix.h"
+#include "vuvodez/vendors/services/lbs.h"
+#include "vuvodez/vendors/services/shortcut.h"
 #include "vuvodez/vendors/social/app_share.h"
 #include "vuvodez/vendors/social/facebook.h"
 #include "vuvodez/vendors/social/line.h"
@@ -75,6 +89,22 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Kesgames>("vendors.kesgames"),
 
       // Advertising, attribution and services.
+      adapter<MivoAds>("vendors.mivoads"),
+      adapter<AdvSdk>("vendors.advsdk"),
+      adapter<GameBox>("vendors.gamebox"),
+      adapter<CrashSdk>("vendors.crashsdk"),
+      adapter<AppsFlyer>("vendors.appsflyer"),
+      adapter<AppLog>("vendors.applog"),
+      adapter<Reyun>("vendors.reyun"),
+      adapter<SearchAds>("vendors.asa_info"),
+      adapter<Caid>("vendors.cba_info"),
+      adapter<NetworkDiagnostics>("vendors.apm"),
+      adapter<ShortcutVendor>("vendors.shortcut"),
+      adapter<Lbs>("vendors.lbs"),
+      adapter<Helvix>("vendors.helvix"),
+      adapter<Helpshift>("vendors.helpshift"),
+      adapter<Cafe>("vendors.cafe"),
+      adapter<NaverGame>("vendors.naver_game"),
 
       // Push.
       adapter<OwnPush>("vendors.push"),
