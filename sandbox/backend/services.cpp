@@ -2,6 +2,7 @@
 #include "sandbox/backend/account/center_lookups.h"
 #include "sandbox/backend/account/payment_center.h"
 #include "sandbox/backend/account/play_time_service.h"
+#include "sandbox/backend/ads/ad_services.h"
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/cdn_service.h"
@@ -60,6 +61,10 @@ void install_services(Backend& backend) {
   backend.service<SkyrelAccounts>();
   backend.service<WhiteBrandAccounts>();
   backend.service<PcPayCentre>();
+  backend.service<AdServerService>();
+  backend.service<AppleAttribution>();
+  backend.service<HelpCenter>();
+  backend.service<PlatformLogs>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -42,7 +42,7 @@ const Wrapped kWrappedByCloudPlay[] = {
 };
 
 // Modules that are not whole in the library yet: what they export so far must take hooks all the same.
-const std::set<std::string_view> kNotBuiltYet = {"vendors.kesgames", "vendors.lbs"};
+const std::set<std::string_view> kNotBuiltYet = {"vendors.kesgames"};
 
 class HooksTest : public SdkTest {};
 VUVODEZ_ON_EVERY_OS(HooksTest);

@@ -35,8 +35,12 @@ void DirectoryService::install() {
     if (!backend_.service<Accounts>().sender_of(request)) return token_refusal();
     return gateway_success({{"result", list()}});
   });
-  backend_.route("/v2/get_location", [](const Request&) {
-    return gateway_success({{"data", map({{"country_code", "SG"}, {"ip", "127.0.0.1"}})}});
+  backend_.route("/v2/get_location", [](const Request& request) {
+    // A device's coordinate places it more finely than its address.
+    const bool has_coordinate = !request.json()["coordinate"].empty();
+    return gateway_success({{"data", map({{"country_code", "SG"},
+                                          {"ip", "127.0.0.1"},
+                                          {"city_code", has_coordinate ? "SG-01" : "SG-IP"}})}});
   });
   backend_.route("/v2/get_server_time", [this](const Request&) {
     const auto now = std::chrono::round<std::chrono::milliseconds>(backend_.clock().wall_time());
