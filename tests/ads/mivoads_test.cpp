@@ -18,10 +18,15 @@ class MivoAdsTest : public GameTest {
  protected:
   MivoAdsTest() {
     package_vendors(game(), host(), {"MIVOADS"});
-    ads().on("ADS_SUPPORT_AD_TYPES", [](const ChannelCall&) { return map({{"video", 1}, {"banner", 1}, {"interstitial", 1}}); });
-    ads().on_async("ADS_LOAD", [](const ChannelCall&, ChannelReply reply) { reply(0, map({{"status", 10103}})); });
+    ads().on("ADS_SUPPORT_AD_TYPES", [](const ChannelCall&) {
+      return map({{"video", 1}, {"banner", 1}, {"interstitial", 1}});
+    });
+    ads().on_async("ADS_LOAD", [](const ChannelCall&, ChannelReply reply) {
+      reply(0, map({{"status", 10103}}));
+    });
     ads().on_async("ADS_SHOW", [this](const ChannelCall& call, ChannelReply reply) {
-      reply(0, map({{"status", show_status}, {"data", map({{"order_id", last_order()}, {"service", "unity"}})}}));
+      reply(0, map({{"status", show_status},
+                    {"data", map({{"order_id", last_order()}, {"service", "unity"}})}}));
     });
   }
 
@@ -88,7 +93,8 @@ TEST_P(MivoAdsTest, AVideoWhoseOrderCannotBeSettledFailsAfterThreeAttempts) {
   Analytics analytics(*this);
   game().enter();
   backend().script(kFinish, Response::failure(500), 3);
-  EXPECT_EQ(show(show_ad(map({{"id", 7}}))), R"([false,10200,{"err_code":10200,"err_msg":"通知服务器失败"}])");
+  EXPECT_EQ(show(show_ad(map({{"id", 7}}))),
+            R"([false,10200,{"err_code":10200,"err_msg":"通知服务器失败"}])");
   EXPECT_EQ(backend().requests(kFinish).size(), 3u);
   EXPECT_EQ(quality_events(analytics, "sdk.mivo_ads_notify").size(), 3u);
   EXPECT_EQ(quality_events(analytics, "sdk.mivo_ads_notify_fail").size(), 1u);
@@ -105,7 +111,9 @@ TEST_P(MivoAdsTest, AShowStartIsPassedOnWithoutAReport) {
 
 TEST_P(MivoAdsTest, ACompletedVideoWithoutAnOrderSucceedsWithoutTheAdServer) {
   game().enter();
-  ads().on_async("ADS_SHOW", [](const ChannelCall&, ChannelReply reply) { reply(0, map({{"status", 10203}})); });
+  ads().on_async("ADS_SHOW", [](const ChannelCall&, ChannelReply reply) {
+    reply(0, map({{"status", 10203}}));
+  });
   EXPECT_TRUE(show_ad(map({{"id", 99}}))[0].is_true());
   EXPECT_TRUE(backend().requests(kFinish).empty());
 }
@@ -113,7 +121,8 @@ TEST_P(MivoAdsTest, ACompletedVideoWithoutAnOrderSucceedsWithoutTheAdServer) {
 TEST_P(MivoAdsTest, LoadsThatFailBeforeTheNativeSide) {
   Analytics analytics(*this);
   game().init();
-  EXPECT_EQ(show(load(map({{"id", 7}}))), R"([false,-98,{"err_code":-98,"err_msg":"没有用户角色token"},null])");
+  EXPECT_EQ(show(load(map({{"id", 7}}))),
+            R"([false,-98,{"err_code":-98,"err_msg":"没有用户角色token"},null])");
   EXPECT_TRUE(backend().requests("/client_api/create_order").empty());
 
   game().enter();
@@ -159,7 +168,9 @@ TEST_P(MivoAdsTest, ABannerWhoseServiceIsMissingFailsWithTwoCodes) {
 
 TEST_P(MivoAdsTest, OnlyBannersClose) {
   game().enter();
-  ads().on_async("ADS_CLOSE", [](const ChannelCall&, ChannelReply reply) { reply(0, map({{"status", 10202}})); });
+  ads().on_async("ADS_CLOSE", [](const ChannelCall&, ChannelReply reply) {
+    reply(0, map({{"status", 10202}}));
+  });
   Spy refused, closed;
   vendor().close_ad(map({{"id", 7}}), refused);
   vendor().close_ad(map({{"id", 8}, {"type", "banner"}}), closed);
@@ -213,7 +224,8 @@ TEST_P(AdvSdkTest, AGameLoadGoesToItsChannelAndARefusalInTheBodyIsNoOrder) {
   game().enter();
   Spy loaded, refused;
   adapter().loadAd("UNITYADS", map({{"id", 7}}), loaded);
-  backend().script("/client_api/create_order", Response::json(map({{"code", 10004}, {"message", "too soon"}})));
+  backend().script("/client_api/create_order",
+                   Response::json(map({{"code", 10004}, {"message", "too soon"}})));
   adapter().loadAd("UNITYADS", map({{"id", 7}}), refused);
   settle();
   EXPECT_TRUE(loaded.only()[0].is_true());

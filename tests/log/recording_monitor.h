@@ -15,8 +15,11 @@ class RecordingMonitor final : public PerformanceMonitor {
 
   void post(std::string_view event_name, const Value& labels, const Value& trace_id, std::string_view message,
             const Value& stats) override {
-    events.push(
-        map({{"name", event_name}, {"labels", labels}, {"trace_id", trace_id}, {"msg", message}, {"stats", stats}}));
+    events.push(map({{"name", event_name},
+                     {"labels", labels},
+                     {"trace_id", trace_id},
+                     {"msg", message},
+                     {"stats", stats}}));
   }
   void collect(const MivoSpan& span) override { spans.push(span.get_operation_name()); }
   void add_dynamic_label(std::string_view key, Callback value_of) override { labels.set(key, value_of); }

@@ -33,16 +33,18 @@ void AdServerService::install() {
                    if (found.is_nil()) return ad_reply(kAdExpired, "ad expired");
                    const std::string order_id = concat("ad-order-", ++issued_);
                    orders_.set(order_id, found["id"]);
-                   return ad_reply(0, "ok", map({{"type", found["type"]},
-                                                 {"service", services[to_text(found["id"])].or_else("unity")},
-                                                 {"order_id", order_id},
-                                                 {"placement", concat("placement-", found["id"])}}));
+                   return ad_reply(0, "ok",
+                                   map({{"type", found["type"]},
+                                        {"service", services[to_text(found["id"])].or_else("unity")},
+                                        {"order_id", order_id},
+                                        {"placement", concat("placement-", found["id"])}}));
                  }));
   backend_.route("/client_api/get_ad_service_by_id", with_token([this](const Value& body) {
                    const Value found = ad(body["id"]);
                    if (found.is_nil()) return ad_reply(kAdExpired, "ad expired");
-                   return ad_reply(200, "ok", map({{"type", found["type"]},
-                                                   {"service", services[to_text(found["id"])].or_else("unity")}}));
+                   return ad_reply(200, "ok",
+                                   map({{"type", found["type"]},
+                                        {"service", services[to_text(found["id"])].or_else("unity")}}));
                  }));
   backend_.route("/client_api/finish_order", with_token([this](const Value& body) {
                    const std::string order_id = to_text(body["order_id"]);
@@ -73,7 +75,8 @@ void AppleAttribution::install() {
 
 void HelpCenter::install() {
   backend_.route(kPath, [this](const Request& request) {
-    const std::string expected = to_hex(md5_digest(concat(request.body, sandbox_settings().help_center_sign_key)));
+    const std::string expected =
+        to_hex(md5_digest(concat(request.body, sandbox_settings().help_center_sign_key)));
     if (request.header("signature") != expected) return center_refusal(4001001, "signature mismatch");
     const Value body = request.json();
     if (body["appCode"] != "sdk" || !body["nonce"].has_text()) return center_refusal(4000001, "bad request");

@@ -22,7 +22,8 @@ class BadgeManager final : public Module {
 
   // Starts the polling; later calls do nothing.
   void init() {}
-  // (queries [{app_id, tree_id, ann_type}], cb): cb(true, trees) or cb(false, code, message); cb may be absent.
+  // (queries [{app_id, tree_id, ann_type}], cb): cb(true, trees) or cb(false, code, message); cb may be
+  // absent.
   void batch_get_tree(const Value& queries, Callback cb = {}) { cb(false, -1, "no badge service"); }
 };
 

@@ -24,23 +24,30 @@ Value status_table() {
   using namespace advsdk_status;  // NOLINT
   return map({VUVODEZ_NAMED(AD_STATUS_ERR), VUVODEZ_NAMED(AD_STATUS_SHOWN), VUVODEZ_NAMED(AD_STATUS_CLICKED),
               VUVODEZ_NAMED(AD_STATUS_COMPLETED), VUVODEZ_NAMED(AD_STATUS_CLOSED),
-              VUVODEZ_NAMED(AD_ERR_LOAD_FAIL), VUVODEZ_NAMED(AD_ERR_NOT_READY), VUVODEZ_NAMED(AD_ERR_LOAD_SHOW),
-              VUVODEZ_NAMED(AD_ERR_C_ORDER_FAIL), VUVODEZ_NAMED(AD_ERR_NO_TOKEN),
-              VUVODEZ_NAMED(AD_PRE_STATUS_NOT_LOAD), VUVODEZ_NAMED(AD_PRE_STATUS_LOADING),
-              VUVODEZ_NAMED(AD_PRE_STATUS_HAS_LOADED), VUVODEZ_NAMED(AD_PRE_STATUS_LOAD_FAIL),
-              VUVODEZ_NAMED(AD_PRE_STATUS_LOAD_ERR)});
+              VUVODEZ_NAMED(AD_ERR_LOAD_FAIL), VUVODEZ_NAMED(AD_ERR_NOT_READY),
+              VUVODEZ_NAMED(AD_ERR_LOAD_SHOW), VUVODEZ_NAMED(AD_ERR_C_ORDER_FAIL),
+              VUVODEZ_NAMED(AD_ERR_NO_TOKEN), VUVODEZ_NAMED(AD_PRE_STATUS_NOT_LOAD),
+              VUVODEZ_NAMED(AD_PRE_STATUS_LOADING), VUVODEZ_NAMED(AD_PRE_STATUS_HAS_LOADED),
+              VUVODEZ_NAMED(AD_PRE_STATUS_LOAD_FAIL), VUVODEZ_NAMED(AD_PRE_STATUS_LOAD_ERR)});
 }
 
 // Why the ad server refused an order, by its status.
 std::string_view refusal_of(const Value& status) {
   switch (status.integer_or(0)) {
-    case 10000: return "wrong parameters";
-    case 10001: return "ad expired";
-    case 10002: return "满足广告条件";
-    case 10003: return "player id not found";
-    case 10004: return "too soon after the last ad view";
-    case 10005: return "ad view frequency above the limit";
-    default: return "order creation failed";
+    case 10000:
+      return "wrong parameters";
+    case 10001:
+      return "ad expired";
+    case 10002:
+      return "满足广告条件";
+    case 10003:
+      return "player id not found";
+    case 10004:
+      return "too soon after the last ad view";
+    case 10005:
+      return "ad view frequency above the limit";
+    default:
+      return "order creation failed";
   }
 }
 
@@ -67,13 +74,17 @@ void AdvSdk::query_list(Callback cb) {
 void AdvSdk::preload() {
   query_list([this](bool succ, const Value& ads) {
     if (!succ) return;
-    for (const Value& ad : ads.items()) loadAd(kPreloadChannel, map({{"id", ad["id"]}, {"preload", true}}), {});
+    for (const Value& ad : ads.items())
+      loadAd(kPreloadChannel, map({{"id", ad["id"]}, {"preload", true}}), {});
   });
 }
 
 void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) {
   if (!use<Profile>().get_player_token().has_text()) {
-    { cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value()); return; }
+    {
+      cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
+      return;
+    }
   }
   const Value given = table_or_empty(params);
   const bool preload = given.has("preload") ? given["preload"].truthy() : false;
@@ -81,18 +92,22 @@ void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) 
   QualityLog& quality = use<QualityLog>();
   quality.commit_event("mivo_adv_order", event);
 
-  ad_server_.create_order_by_status(given["id"], [this, channel = std::string(channel), preload, event,
-                                                  cb](const Value& status, const Value& record) {
+  ad_server_.create_order_by_status(given["id"], [this, channel = std::string(channel), preload, event, cb](
+                                                     const Value& status, const Value& record) {
     QualityLog& quality = use<QualityLog>();
     if (status != kHttpOk) {
       use<Log>().debug(kTag, "create_order: ", refusal_of(status), " (", status, ")");
-      cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "创建订单失败"), Value());
+      cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "创建订单失败"),
+         Value());
       return quality.commit_event("mivo_adv_order_fail", event);
     }
     if (!record.is_table()) {
       quality.commit_event("mivo_adv_order_fail", event);
-      { cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "ad detail is null"),
-                Value()); return; }
+      {
+        cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "ad detail is null"),
+           Value());
+        return;
+      }
     }
     record.set("preload", preload);
     quality.commit_event("mivo_adv_order_succ", event);
@@ -100,7 +115,10 @@ void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) 
     if (!has_native_ads_) {
       event.set("code", Status::AD_ERR_LOAD_FAIL);
       quality.commit_event("mivo_adv_show_fail", event);
-      { cb(false, Status::AD_ERR_LOAD_FAIL, error_body(Status::AD_ERR_LOAD_FAIL, "no native ads"), Value()); return; }
+      {
+        cb(false, Status::AD_ERR_LOAD_FAIL, error_body(Status::AD_ERR_LOAD_FAIL, "no native ads"), Value());
+        return;
+      }
     }
     use<Zuvoze>().async_call(channel, "ADS_LOAD", record, {}, [this, event, cb](Args reply) {
       const bool succ = reply[0].truthy();
@@ -116,7 +134,8 @@ Value AdvSdk::get_status(std::string_view channel, const Value& params) {
   const Value given = table_or_empty(params);
   Value reply = use<Zuvoze>().sync_call(channel, "ADS_STATUS", given);
   if (reply.is_nil()) reply = map();
-  if (asks_for_preload(reply["code"])) loadAd(kPreloadChannel, map({{"id", given["id"]}, {"preload", true}}), {});
+  if (asks_for_preload(reply["code"]))
+    loadAd(kPreloadChannel, map({{"id", given["id"]}, {"preload", true}}), {});
   return reply;
 }
 

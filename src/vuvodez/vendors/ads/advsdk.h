@@ -40,7 +40,8 @@ class AdvSdk final : public Vendor {
 
   // Binds the native operations and pre-loads the listed ads at each new player token.
   void adsInit();
-  // (channel, params {id, preload}, cb): cb(true, body, chunk) or cb(false, code, body, chunk); may be absent.
+  // (channel, params {id, preload}, cb): cb(true, body, chunk) or cb(false, code, body, chunk); may be
+  // absent.
   void loadAd(std::string_view channel, const Value& params, Callback cb);
   // The native status record, or {}. A status that asks for it starts a pre-load on "GOOGLEADS".
   Value get_status(std::string_view channel, const Value& params);

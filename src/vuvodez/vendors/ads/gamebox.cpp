@@ -22,8 +22,8 @@ constexpr std::string_view kChannel = "GAMEBOX";
 
 Value syscode_table() {
   using namespace gamebox_syscode;  // NOLINT
-  return map({VUVODEZ_NAMED(ANNOUNCEMENT), VUVODEZ_NAMED(ACCOUNT), VUVODEZ_NAMED(ACTIVITY), VUVODEZ_NAMED(BBS),
-              VUVODEZ_NAMED(EXCHANGE), VUVODEZ_NAMED(CUSTOMER)});
+  return map({VUVODEZ_NAMED(ANNOUNCEMENT), VUVODEZ_NAMED(ACCOUNT), VUVODEZ_NAMED(ACTIVITY),
+              VUVODEZ_NAMED(BBS), VUVODEZ_NAMED(EXCHANGE), VUVODEZ_NAMED(CUSTOMER)});
 }
 
 Value state_table() {
@@ -126,7 +126,8 @@ void GameBox::init(const VendorOptions& opt, const Callback& cb) {
                      on_state_topic(State::NOT_INIT, State::PLAYER_LOGINED, State::INITED));
     topics.subscribe(topic::quarvel::ACQUIRE,
                      on_state_topic(State::INITED, State::PLAYER_LOGINED, State::ACCOUNT_LOGINED));
-    topics.subscribe(topic::quarvel::LOGOUT, on_state_topic(State::INITED, State::PLAYER_LOGINED, State::INITED));
+    topics.subscribe(topic::quarvel::LOGOUT,
+                     on_state_topic(State::INITED, State::PLAYER_LOGINED, State::INITED));
     topics.subscribe(topic::quarvel::PLAYER_OFFLINE,
                      on_state_topic(State::INITED, State::PLAYER_LOGINED, State::ACCOUNT_LOGINED));
     topics.subscribe(topic::quarvel::PLAYER_ONLINE,

@@ -23,11 +23,36 @@ constexpr std::string_view kWechatGame = "wechat_game";
 
 namespace Status = mivoads_status;
 
-Value error_body(const Value& code, std::string_view msg) { return map({{"err_code", code}, {"err_msg", msg}}); }
+Value error_body(const Value& code, std::string_view msg) {
+  return map({{"err_code", code}, {"err_msg", msg}});
+}
 
 Value status_table() {
   using namespace mivoads_status;  // NOLINT
-  return map({VUVODEZ_NAMED(AD_ERR_C_ORDER_FAIL), VUVODEZ_NAMED(AD_ERR_NO_TOKEN), VUVODEZ_NAMED(AD_ERR_C_AD_SERVICE_FAIL), VUVODEZ_NAMED(AD_ERR_C_UNSUPPORT_TYPE), VUVODEZ_NAMED(AD_INIT_SUCC), VUVODEZ_NAMED(AD_INIT_FAIL), VUVODEZ_NAMED(AD_SHOW_ERR), VUVODEZ_NAMED(AD_SHOW_FAIL), VUVODEZ_NAMED(AD_SHOW_CLOSE), VUVODEZ_NAMED(AD_SHOW_COMPLETED), VUVODEZ_NAMED(AD_CLOSE_FAIL), VUVODEZ_NAMED(AD_SHOW_START), VUVODEZ_NAMED(AD_SHOW_CLICK), VUVODEZ_NAMED(AD_LOAD_ERR), VUVODEZ_NAMED(AD_LOAD_LOADING), VUVODEZ_NAMED(AD_LOAD_FAIL), VUVODEZ_NAMED(AD_LOAD_SUCC), VUVODEZ_NAMED(AD_STATUS_ERR), VUVODEZ_NAMED(AD_STATUS_NOT_EXISTS), VUVODEZ_NAMED(AD_STATUS_NOT_LOAD), VUVODEZ_NAMED(AD_STATUS_LOADING), VUVODEZ_NAMED(AD_STATUS_READY), VUVODEZ_NAMED(AD_STATUS_SHOWING), VUVODEZ_NAMED(AD_STATUS_FINISHED)});
+  return map({VUVODEZ_NAMED(AD_ERR_C_ORDER_FAIL),
+              VUVODEZ_NAMED(AD_ERR_NO_TOKEN),
+              VUVODEZ_NAMED(AD_ERR_C_AD_SERVICE_FAIL),
+              VUVODEZ_NAMED(AD_ERR_C_UNSUPPORT_TYPE),
+              VUVODEZ_NAMED(AD_INIT_SUCC),
+              VUVODEZ_NAMED(AD_INIT_FAIL),
+              VUVODEZ_NAMED(AD_SHOW_ERR),
+              VUVODEZ_NAMED(AD_SHOW_FAIL),
+              VUVODEZ_NAMED(AD_SHOW_CLOSE),
+              VUVODEZ_NAMED(AD_SHOW_COMPLETED),
+              VUVODEZ_NAMED(AD_CLOSE_FAIL),
+              VUVODEZ_NAMED(AD_SHOW_START),
+              VUVODEZ_NAMED(AD_SHOW_CLICK),
+              VUVODEZ_NAMED(AD_LOAD_ERR),
+              VUVODEZ_NAMED(AD_LOAD_LOADING),
+              VUVODEZ_NAMED(AD_LOAD_FAIL),
+              VUVODEZ_NAMED(AD_LOAD_SUCC),
+              VUVODEZ_NAMED(AD_STATUS_ERR),
+              VUVODEZ_NAMED(AD_STATUS_NOT_EXISTS),
+              VUVODEZ_NAMED(AD_STATUS_NOT_LOAD),
+              VUVODEZ_NAMED(AD_STATUS_LOADING),
+              VUVODEZ_NAMED(AD_STATUS_READY),
+              VUVODEZ_NAMED(AD_STATUS_SHOWING),
+              VUVODEZ_NAMED(AD_STATUS_FINISHED)});
 }
 
 bool is_order_success(const Value& code) { return code == 0 || code == 200; }
@@ -77,13 +102,17 @@ void MivoAds::initAd() {
 }
 
 void MivoAds::fill_support_ad_types() {
-  const Value types = has_native_ads_ ? use<Zuvoze>().sync_call(kChannel, "ADS_SUPPORT_AD_TYPES", map()) : Value();
+  const Value types =
+      has_native_ads_ ? use<Zuvoze>().sync_call(kChannel, "ADS_SUPPORT_AD_TYPES", map()) : Value();
   support_ad_types_ = types.is_table() ? types : map({{"video", 1}});
 }
 
 void MivoAds::send(std::string_view command, const Value& record, int unavailable_code, Callback cb) {
   if (!has_native_ads_) {
-    { cb(false, unavailable_code, error_body(unavailable_code, "no native ads on this system"), Value()); return; }
+    {
+      cb(false, unavailable_code, error_body(unavailable_code, "no native ads on this system"), Value());
+      return;
+    }
   }
   use<Zuvoze>().async_call(kChannel, command, record, {}, std::move(cb));
 }
@@ -107,7 +136,10 @@ void MivoAds::logout_channel() { use<Zuvoze>().logout(kChannel, map()); }
 
 void MivoAds::load_ad(const Value& params, Callback cb) {
   if (!use<Profile>().get_player_token().has_text()) {
-    { cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value()); return; }
+    {
+      cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
+      return;
+    }
   }
   const Value given = table_or_empty(params);
   auto load = std::make_shared<Load>();
@@ -118,8 +150,11 @@ void MivoAds::load_ad(const Value& params, Callback cb) {
   load->cb = std::move(cb);
 
   if (load->type != kVideo && !support_ad_types_.has(load->type)) {
-    { load->cb(false, Status::AD_ERR_C_UNSUPPORT_TYPE,
-                    error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type"), Value()); return; }
+    {
+      load->cb(false, Status::AD_ERR_C_UNSUPPORT_TYPE,
+               error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type"), Value());
+      return;
+    }
   }
   commit("sdk.mivo_ads_order", load->event);
   if (load->type == kVideo) return order_video(load);
@@ -128,8 +163,8 @@ void MivoAds::load_ad(const Value& params, Callback cb) {
             "sdk.mivo_ads_load_fail");
 }
 
-void MivoAds::fail_load(const std::shared_ptr<Load>& load, int code, const Value& body_code, std::string_view msg,
-                        std::string_view event) {
+void MivoAds::fail_load(const std::shared_ptr<Load>& load, int code, const Value& body_code,
+                        std::string_view msg, std::string_view event) {
   load_succ_result_.erase(load->id);
   load->cb(false, code, error_body(body_code, msg), Value());
   if (!event.empty()) commit(event, load->event);
@@ -204,7 +239,10 @@ void MivoAds::show_ad(const Value& params, Callback cb) {
   send("ADS_SHOW", record, Status::AD_SHOW_ERR, [this, record, id, cb](Args reply) {
     if (!reply[0].truthy()) {
       commit("sdk.mivo_ads_show_fail", record);
-      { cb.apply(reply); return; }
+      {
+        cb.apply(reply);
+        return;
+      }
     }
     const auto loaded = load_succ_result_.find(id);
     const std::string type = loaded == load_succ_result_.end() ? std::string(kVideo) : loaded->second;
@@ -236,8 +274,11 @@ void MivoAds::close_ad(const Value& params, Callback cb) {
   if (record["type"].is_nil()) record.set("type", kVideo);
   if (record["type"] != kBanner) {
     commit("sdk.mivo_ads_close_fail", record);
-    { cb(false, -1,
-              error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告"), Value()); return; }
+    {
+      cb(false, -1, error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告"),
+         Value());
+      return;
+    }
   }
   send("ADS_CLOSE", record, Status::AD_CLOSE_FAIL, [this, record, cb](Args reply) {
     if (!reply[0].truthy()) {

@@ -28,7 +28,9 @@ Value purchase_notify_mode(Sdk& sdk, const Value& options, std::string_view entr
 
 AppLog::AppLog(Sdk& sdk) : Vendor(sdk, std::string(kChannel), operations_of<AppLog>()) {}
 
-void AppLog::cast(std::string_view command, const Value& params) { use<Zuvoze>().cast(kChannel, command, params); }
+void AppLog::cast(std::string_view command, const Value& params) {
+  use<Zuvoze>().cast(kChannel, command, params);
+}
 
 void AppLog::init(const VendorOptions& opt, const Callback& cb) {
   if (is_initialised_) {
@@ -56,7 +58,8 @@ void AppLog::init(const VendorOptions& opt, const Callback& cb) {
 }
 
 void AppLog::on_acquire(const Value& user) {
-  const Value acquired = map({{"uid", hashed_id(sdk(), user["uid"])}, {"is_guest", use<Session>().is_sorcel_guest()}});
+  const Value acquired =
+      map({{"uid", hashed_id(sdk(), user["uid"])}, {"is_guest", use<Session>().is_sorcel_guest()}});
   if (!use<Config>().has_vendor_config(kActiveSituationVendor)) return cast("CAST_ACQUIRE", acquired);
 
   const Value pkg_info = use<PackageInfo>().get_pkg_info();
@@ -90,8 +93,9 @@ void AppLog::set_unique_id(const Value& id) { cast("CAST_SET_UNIQUE_ID", map({{"
 
 void AppLog::describe(Exports& exports) {
   Vendor::describe(exports);
-  exports.constant("PURCHASE_STARTEGIES", map({{"UES_PAY_SDK", static_cast<int>(PurchaseStrategy::UES_PAY_SDK)},
-                                              {"USE_CHAT_MSG", static_cast<int>(PurchaseStrategy::USE_CHAT_MSG)}}));
+  exports.constant("PURCHASE_STARTEGIES",
+                   map({{"UES_PAY_SDK", static_cast<int>(PurchaseStrategy::UES_PAY_SDK)},
+                        {"USE_CHAT_MSG", static_cast<int>(PurchaseStrategy::USE_CHAT_MSG)}}));
   exports.function("set_unique_id", &AppLog::set_unique_id);
   exports.function("subscribe_server_purchase_msg", &AppLog::subscribe_server_purchase_msg);
 }

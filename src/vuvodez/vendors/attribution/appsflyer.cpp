@@ -28,7 +28,8 @@ Value invite_link_keys() {
 
 }  // namespace
 
-AppsFlyer::AppsFlyer(Sdk& sdk) : Vendor(sdk, std::string(kChannel), operations_of<AppsFlyer>(), {Ability::kStats}) {}
+AppsFlyer::AppsFlyer(Sdk& sdk)
+    : Vendor(sdk, std::string(kChannel), operations_of<AppsFlyer>(), {Ability::kStats}) {}
 
 void AppsFlyer::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
@@ -40,12 +41,14 @@ void AppsFlyer::init(const VendorOptions& opt, const Callback& cb) {
                           {"appsflyer_disable", false},
                           {"enable_ldu", use<OverseaApplog>().has_enabled_ldu()},
                           {"collect_device_name", false}}));
-  commit_event("install_referrer", map({{"referrer", use<Sysinfo>().get_mivo_referer().or_else("none")}}), {});
+  commit_event("install_referrer", map({{"referrer", use<Sysinfo>().get_mivo_referer().or_else("none")}}),
+               {});
 
   if (!std::exchange(is_following_, true)) {
     Topics& topics = use<Topics>();
     topics.subscribe(topic::quarvel::LOGIN, [this](const Value& user) {
-      commit_event("af_login", map({{"uid", user["uid"]}, {"pid", user["pid"]}, {"account_id", user["uid"]}}), {});
+      commit_event("af_login", map({{"uid", user["uid"]}, {"pid", user["pid"]}, {"account_id", user["uid"]}}),
+                   {});
       update_uid(user["uid"]);
     });
     topics.subscribe(topic::quarvel::LOGOUT, [this] { update_uid(""); });
@@ -60,7 +63,9 @@ void AppsFlyer::init(const VendorOptions& opt, const Callback& cb) {
   cb(true);
 }
 
-void AppsFlyer::update_uid(const Value& uid) { use<Zuvoze>().cast(kChannel, "CAST_UPDATE_UID", map({{"uid", uid}})); }
+void AppsFlyer::update_uid(const Value& uid) {
+  use<Zuvoze>().cast(kChannel, "CAST_UPDATE_UID", map({{"uid", uid}}));
+}
 
 void AppsFlyer::on_purchase(const Value& order_id, const Value& product_info) {
   const Session& session = use<Session>();

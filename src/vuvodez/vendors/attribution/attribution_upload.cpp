@@ -39,7 +39,8 @@ void wait_bounded(Sdk& sdk, const std::function<void(Callback on_answer)>& start
 void AttributionUpload::request_platform_service() {
   const std::string event_name(record_["error_code"].is_nil() ? names_.success_event : names_.failure_event);
   sdk_.use<Stat>().get_jf_format_data(event_name, record_, [this](const Value& formatted) {
-    const Value data = map({{"contentType", kContentType}, {"logNum", 1}, {"logValue", Value(json::encode(formatted))}});
+    const Value data =
+        map({{"contentType", kContentType}, {"logNum", 1}, {"logValue", Value(json::encode(formatted))}});
     const Value scene = names_.use_scene.empty() ? Value() : Value(names_.use_scene);
     wait_bounded(
         sdk_,

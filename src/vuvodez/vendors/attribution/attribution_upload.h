@@ -36,14 +36,15 @@ void wait_bounded(Sdk& sdk, const std::function<void(Callback on_answer)>& start
 class AttributionUpload {
  public:
   struct Names {
-    std::string_view action;           // "asa" or "cba": of "asa_succ", "asa_fail", "asa_req_platform_timeout"
-    std::string_view success_event;    // Of the uploaded analytics record, without an error code...
-    std::string_view failure_event;    // ...and with one.
-    int failure_code;                  // The record's error code after the last failed upload.
-    std::string_view use_scene;        // Of the platform request; "" for none.
+    std::string_view action;         // "asa" or "cba": of "asa_succ", "asa_fail", "asa_req_platform_timeout"
+    std::string_view success_event;  // Of the uploaded analytics record, without an error code...
+    std::string_view failure_event;  // ...and with one.
+    int failure_code;                // The record's error code after the last failed upload.
+    std::string_view use_scene;      // Of the platform request; "" for none.
   };
 
-  AttributionUpload(Sdk& sdk, Names names, Value record) : sdk_(sdk), names_(names), record_(std::move(record)) {}
+  AttributionUpload(Sdk& sdk, Names names, Value record)
+      : sdk_(sdk), names_(names), record_(std::move(record)) {}
 
   // Uploads the record, retrying on its own, and then sends the final statistic.
   void request_platform_service();

@@ -1,6 +1,6 @@
-// `vendors.cba_info`, the vendor "CBA": uploads the CAID record of an iOS device in a home-market build to the
-// platform's log service, for the home market's advertising alliance. `init` answers at once; the flow runs
-// once per process and tells its end only to statistics.
+// `vendors.cba_info`, the vendor "CBA": uploads the CAID record of an iOS device in a home-market build to
+// the platform's log service, for the home market's advertising alliance. `init` answers at once; the flow
+// runs once per process and tells its end only to statistics.
 #pragma once
 
 #include "vuvodez/vendors/attribution/attribution_upload.h"

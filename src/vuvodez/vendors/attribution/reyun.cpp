@@ -15,14 +15,18 @@ constexpr std::string_view kChannel = "REYUN";
 
 Reyun::Reyun(Sdk& sdk) : Vendor(sdk, std::string(kChannel), operations_of<Reyun>()) {}
 
-void Reyun::cast(std::string_view command, const Value& params) { use<Zuvoze>().cast(kChannel, command, params); }
+void Reyun::cast(std::string_view command, const Value& params) {
+  use<Zuvoze>().cast(kChannel, command, params);
+}
 
 void Reyun::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
   cast("CAST_INIT", table_or_empty(opt["config"]));
   if (!std::exchange(is_following_, true)) {
     const auto with_uid = [this](std::string_view command) -> Callback {
-      return [this, command](const Value& user) { cast(command, map({{"uid", hashed_id(sdk(), user["uid"])}})); };
+      return [this, command](const Value& user) {
+        cast(command, map({{"uid", hashed_id(sdk(), user["uid"])}}));
+      };
     };
     const auto with_order = [this](std::string_view command) -> Callback {
       return [this, command](const Value& order_id, const Value& product) {

@@ -59,8 +59,12 @@ void SearchAds::update(const Update& update) {
 void SearchAds::call_native() {
   wait_bounded(
       sdk(),
-      [this](Callback on_answer) { use<Zuvoze>().async_call(kChannel, "ASYNC_GET_ASA_INFO", map(), {}, on_answer); },
-      [this](bool succ, const Value& code_or_body, const Value& body) { on_native_answer(succ, code_or_body, body); },
+      [this](Callback on_answer) {
+        use<Zuvoze>().async_call(kChannel, "ASYNC_GET_ASA_INFO", map(), {}, on_answer);
+      },
+      [this](bool succ, const Value& code_or_body, const Value& body) {
+        on_native_answer(succ, code_or_body, body);
+      },
       [this] {
         use<Stat>().stat_action("asa_call_native_timeout", {}, false);
         call_native_retry_action({}, true);
@@ -69,7 +73,8 @@ void SearchAds::call_native() {
 
 void SearchAds::on_native_answer(bool succ, const Value& code_or_body, const Value& body) {
   // A failure of the bridge itself counts as a failure of no known kind.
-  const Value reply = succ ? table_or_empty(code_or_body) : map({{"succ", false}, {"errorCode", code_or_body}});
+  const Value reply =
+      succ ? table_or_empty(code_or_body) : map({{"succ", false}, {"errorCode", code_or_body}});
   if (!reply["succ"].is_true()) {
     if (reply["type"] != "iAdNotSupport") return call_native_retry_action(reply, false);
     native_retries_.reset();
@@ -96,9 +101,11 @@ void SearchAds::call_native_retry_action(const Value& failure, bool is_timeout) 
   if (is_timeout) {
     update({.error_code = asa_error::ASA_INFO_LOW});
   } else {
-    // A failure of an unknown kind is taken for one of the older data, so that it is not reported as a success.
+    // A failure of an unknown kind is taken for one of the older data, so that it is not reported as a
+    // success.
     const int code = failure["type"] == "asaToken" ? asa_error::TOKEN : asa_error::ASA_INFO_LOW;
-    update({.error_code = code, .sub_error_code = failure["errorCode"], .sub_error_msg = failure["errorMsg"]});
+    update(
+        {.error_code = code, .sub_error_code = failure["errorCode"], .sub_error_msg = failure["errorMsg"]});
   }
   request_platform_service();
 }

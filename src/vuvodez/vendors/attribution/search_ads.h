@@ -1,7 +1,7 @@
 // `vendors.asa_info`, the vendor "ASA": the Search Ads attribution of an iOS device in a home-market build.
 // The native side gives an attribution token (iOS 14.3 on) or the older attribution dictionary; a token is
-// exchanged at Apple's attribution service, and whatever came of it is uploaded to the platform's log service.
-// `init` answers at once; the flow runs once per process and tells its end only to statistics.
+// exchanged at Apple's attribution service, and whatever came of it is uploaded to the platform's log
+// service. `init` answers at once; the flow runs once per process and tells its end only to statistics.
 #pragma once
 
 #include <memory>

@@ -41,14 +41,18 @@ std::string_view without_scheme(std::string_view address) {
   return address;
 }
 
-std::string status_text(const Value& item) { return concat(to_text(item["status"]), "(", to_text(item["code"]), ")"); }
+std::string status_text(const Value& item) {
+  return concat(to_text(item["status"]), "(", to_text(item["code"]), ")");
+}
 
 }  // namespace
 
 NetworkDiagnostics::NetworkDiagnostics(Sdk& sdk)
     : Vendor(sdk, std::string(kChannel), operations_of<NetworkDiagnostics>()), period_(kDefaultPeriod) {}
 
-void NetworkDiagnostics::set_frequnce_per_sec(double seconds) { period_ = std::max(Seconds(seconds), kShortestPeriod); }
+void NetworkDiagnostics::set_frequnce_per_sec(double seconds) {
+  period_ = std::max(Seconds(seconds), kShortestPeriod);
+}
 
 void NetworkDiagnostics::init(const VendorOptions& opt, const Callback& cb) {
   Log& log = use<Log>();
@@ -153,14 +157,18 @@ void NetworkDiagnostics::report_route(const Value& item) {
 }
 
 void NetworkDiagnostics::disable_if_unresolvable(const Value& item) {
-  if (to_text(item["code"]) == kUnresolvable && !item["target"].is_nil()) disabled_.insert(to_text(item["target"]));
+  if (to_text(item["code"]) == kUnresolvable && !item["target"].is_nil())
+    disabled_.insert(to_text(item["target"]));
 }
 
 void NetworkDiagnostics::report(const Value& labels, const std::string& message, const Value& stats) {
-  if (PerformanceMonitor* monitor = use<ApmPackage>().monitor()) monitor->post(kEventName, labels, 0, message, stats);
+  if (PerformanceMonitor* monitor = use<ApmPackage>().monitor())
+    monitor->post(kEventName, labels, 0, message, stats);
 }
 
-void NetworkDiagnostics::ping(const Value& hosts, Callback cb) { probe("CAST_NETWORK_PING", hosts, std::move(cb)); }
+void NetworkDiagnostics::ping(const Value& hosts, Callback cb) {
+  probe("CAST_NETWORK_PING", hosts, std::move(cb));
+}
 
 void NetworkDiagnostics::traceroute(const Value& hosts, Callback cb) {
   probe("CAST_NETWORK_TRACEROUTE", hosts, std::move(cb));

@@ -19,15 +19,17 @@ void Helpshift::init(const VendorOptions& opt, const Callback& cb) {
   // It follows the account, not the role.
   if (!std::exchange(is_following_, true)) {
     Topics& topics = use<Topics>();
-    topics.subscribe(topic::quarvel::LOGIN,
-                     [this](const Value& user) { cast("CAST_LOGIN_SUCCESS", map({{"uid", user["uid"]}})); });
+    topics.subscribe(topic::quarvel::LOGIN, [this](const Value& user) {
+      cast("CAST_LOGIN_SUCCESS", map({{"uid", user["uid"]}}));
+    });
     topics.subscribe(topic::quarvel::LOGOUT, [this] { cast("CAST_LOGOUT_SUCCESS"); });
   }
   cb(true);
 }
 
 void Helpshift::show_faq(const Value& tags, const Value& custom_issue_fields, const Value& meta_data) {
-  cast("CAST_SHOW_FAQ", map({{"tags", tags}, {"custom_issue_fields", custom_issue_fields}, {"meta_data", meta_data}}));
+  cast("CAST_SHOW_FAQ",
+       map({{"tags", tags}, {"custom_issue_fields", custom_issue_fields}, {"meta_data", meta_data}}));
 }
 
 void Helpshift::show_custom_service(const Value& params, const Callback& cb) {
@@ -60,7 +62,9 @@ NaverGame::NaverGame(Sdk& sdk) : HelpSdk(sdk, "NAVER_GAME", operations_of<NaverG
 void NaverGame::show_cafe_page() { cast("CAST_SHOW_CAFE_PAGE"); }
 void NaverGame::finish_sdk() { cast("CAST_FINISH_SDK"); }
 void NaverGame::show_sorry_page() { cast("CAST_SHOW_SORRY_PAGE"); }
-void NaverGame::show_board_page(const Value& board_id) { cast("CAST_SHOW_BOARD_PAGE", map({{"board_id", board_id}})); }
+void NaverGame::show_board_page(const Value& board_id) {
+  cast("CAST_SHOW_BOARD_PAGE", map({{"board_id", board_id}}));
+}
 
 void NaverGame::show_feed_page(const Value& feed_id, const Value& is_temp_feed_id) {
   cast("CAST_SHOW_FEED_PAGE", map({{"feed_id", feed_id}, {"is_temp_feed_id", is_temp_feed_id}}));

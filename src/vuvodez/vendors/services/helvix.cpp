@@ -32,7 +32,8 @@ constexpr int kHttpOk = 200;
 
 }  // namespace
 
-Helvix::Helvix(Sdk& sdk) : Vendor(sdk, std::string(kKey), operations_of<Helvix>(), {Ability::kCustomService}) {}
+Helvix::Helvix(Sdk& sdk)
+    : Vendor(sdk, std::string(kKey), operations_of<Helvix>(), {Ability::kCustomService}) {}
 
 void Helvix::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
@@ -75,7 +76,8 @@ Value Helvix::player_description() {
 }
 
 void Helvix::show_custom_service(const Value& params, const Callback& cb) {
-  const Value body = map({{"appCode", "sdk"}, {"reqTime", use<ServerTime>().time()}, {"loginType", static_cast<int>(state_)}});
+  const Value body = map(
+      {{"appCode", "sdk"}, {"reqTime", use<ServerTime>().time()}, {"loginType", static_cast<int>(state_)}});
   body.update(player_description());
   // The signature covers exactly the text that is sent.
   const std::string text = json::encode(body).value_or("{}");

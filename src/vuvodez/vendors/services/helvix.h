@@ -17,7 +17,7 @@ class Helvix final : public Vendor {
   // message) when its address is not given: an HTTP status as a number, the service's code as a text.
   void show_custom_service(const Value& params, const Callback& cb) override;
 
-private:
+ private:
   // 1 not logged in, 2 account logged in, 3 role online.
   enum class LoginState { kNone = 1, kAccount = 2, kRole = 3 };
 

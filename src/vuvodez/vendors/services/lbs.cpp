@@ -25,7 +25,8 @@ constexpr std::string_view kAndroidPermission = "android.permission.ACCESS_COARS
 constexpr std::string_view kDenied = "permission deny";
 constexpr std::string_view kDeniedForGood =
     "permission deny and request permission is max count, should not request again";
-constexpr std::string_view kSettingGuide = "系统拒绝应用申请此权限。如需使用功能，请前往系统设置内手动打开此权限。";
+constexpr std::string_view kSettingGuide =
+    "系统拒绝应用申请此权限。如需使用功能，请前往系统设置内手动打开此权限。";
 constexpr int kSettingsButton = 1;
 constexpr int kRefusedForGood = -1;
 
@@ -66,25 +67,26 @@ void Lbs::locate(Value options, Callback cb) {
 
 void Lbs::ask_gateway(const Value& coordinate, Callback cb) {
   const std::string url = use<Gateway>().quarvel_url("get_location", "2");
-  use<HttpClient>().post(url, map(), CT_JSON, map({{"coordinate", coordinate}}), [this, cb](const Value& response) {
-    const Value body = table_or_empty(response["body"]);
-    const Value message = body["message"].or_if_nil("");
-    if (response["status"] != 200) {
-      cb(false, response["status"], message);
-      return;
-    }
-    if (body["code"] != 0) {
-      cb(false, body["code"], message);
-      return;
-    }
-    const Value location = table_or_empty(body["data"]);
-    if (location["city_code"].is_nil()) {
-      cb(false, lbs_error::SERVER_RESULT_INVALID, "server result is invalid");
-      return;
-    }
-    cached_location_ = location;
-    cb(true, location);
-  });
+  use<HttpClient>().post(url, map(), CT_JSON, map({{"coordinate", coordinate}}),
+                         [this, cb](const Value& response) {
+                           const Value body = table_or_empty(response["body"]);
+                           const Value message = body["message"].or_if_nil("");
+                           if (response["status"] != 200) {
+                             cb(false, response["status"], message);
+                             return;
+                           }
+                           if (body["code"] != 0) {
+                             cb(false, body["code"], message);
+                             return;
+                           }
+                           const Value location = table_or_empty(body["data"]);
+                           if (location["city_code"].is_nil()) {
+                             cb(false, lbs_error::SERVER_RESULT_INVALID, "server result is invalid");
+                             return;
+                           }
+                           cached_location_ = location;
+                           cb(true, location);
+                         });
 }
 
 void Lbs::detect(Callback cb) {
@@ -120,11 +122,11 @@ void Lbs::get_device_location(const Value& options, Callback cb) {
                             {"message", given["desc"].or_else(prompt.description)},
                             {"buttons", list({use<UiStrings>().getString("confirm", "确定")})},
                             {"permissions", permissions}});
-  flow->setting_dialog =
-      map({{"title", given["setting_guide_title"].or_else(prompt.title)},
-           {"message", given["setting_guide_message"].or_else(concat(kSettingGuide, "\n\n", prompt.description))},
-           {"buttons", list({"取消", "跳转到设置"})},
-           {"permissions", permissions}});
+  flow->setting_dialog = map(
+      {{"title", given["setting_guide_title"].or_else(prompt.title)},
+       {"message", given["setting_guide_message"].or_else(concat(kSettingGuide, "\n\n", prompt.description))},
+       {"buttons", list({"取消", "跳转到设置"})},
+       {"permissions", permissions}});
   flow->count = to_number(dialog_count_.get()).integer_or(0);
 
   const bool may_ask = given["force_request_permission"].truthy() ||
@@ -146,12 +148,13 @@ void Lbs::get_device_location(const Value& options, Callback cb) {
 
 void Lbs::request_permission(const std::shared_ptr<Flow>& flow) {
   const auto ask_system = [this, flow] {
-    use<Zuvoze>().async_call(kChannel, "ASYNC_REQUEST_LOCATION_PERMISSION", map(), {}, [this, flow](bool granted) {
-      if (granted) return read_device_location(flow->cb);
-      // On iOS the settings are the only way left.
-      if (on_ios()) show_setting_dialog(flow);
-      flow->cb(false, lbs_error::PERMISSION_DENY, kDenied);
-    });
+    use<Zuvoze>().async_call(kChannel, "ASYNC_REQUEST_LOCATION_PERMISSION", map(), {},
+                             [this, flow](bool granted) {
+                               if (granted) return read_device_location(flow->cb);
+                               // On iOS the settings are the only way left.
+                               if (on_ios()) show_setting_dialog(flow);
+                               flow->cb(false, lbs_error::PERMISSION_DENY, kDenied);
+                             });
   };
   if (on_ios()) return ask_system();
   if (!on_android()) {

@@ -50,7 +50,8 @@ bool is_page_start(const Value& body) {
 
 }  // namespace
 
-ShortcutVendor::ShortcutVendor(Sdk& sdk) : Vendor(sdk, std::string(kChannel), operations_of<ShortcutVendor>()) {}
+ShortcutVendor::ShortcutVendor(Sdk& sdk)
+    : Vendor(sdk, std::string(kChannel), operations_of<ShortcutVendor>()) {}
 
 bool ShortcutVendor::is_support_shortcut() {
   if (!is_supported_) is_supported_ = decide_support();
@@ -81,7 +82,8 @@ bool ShortcutVendor::decide_support() {
     }
     return true;
   }
-  if (on_ios()) return config.has_vendor_config("shortcut") && compare_versions(version, kLowestIosVersion) >= 0;
+  if (on_ios())
+    return config.has_vendor_config("shortcut") && compare_versions(version, kLowestIosVersion) >= 0;
   return false;
 }
 
@@ -117,16 +119,17 @@ void ShortcutVendor::add_shortcut(const Value& params, Callback cb, const Value&
 void ShortcutVendor::show_hint(const Value& params, const Value& option) {
   const UiStrings& strings = use<UiStrings>();
   const std::string title = strings.getString("shortcut_alert_title", "已尝试添加到桌面");
-  const std::string name = params["title"].is_nil() ? strings.getString("shortcut_str", "快捷方式") : to_text(params["title"]);
-  const Value dialog = map({{"title", title},
-                            {"message", concat(strings.getString("shortcut_alert_tips", "请在桌面上查看是否成功添加“"),
-                                               name,
-                                               strings.getString("shortcut_alert_tips2",
-                                                                 "”，如果添加失败请跳转到设置启用“桌面快捷方式”权限。"))},
-                            {"buttons", list({strings.getString("shortcut_alert_confirm", "我知道了"),
-                                              strings.getString("shortcut_alert_setting", "跳转到设置")})},
-                            {"style", "orvani"},
-                            {"is_open_from_webview", option["is_open_from_webview"]}});
+  const std::string name =
+      params["title"].is_nil() ? strings.getString("shortcut_str", "快捷方式") : to_text(params["title"]);
+  const Value dialog =
+      map({{"title", title},
+           {"message", concat(strings.getString("shortcut_alert_tips", "请在桌面上查看是否成功添加“"), name,
+                              strings.getString("shortcut_alert_tips2",
+                                                "”，如果添加失败请跳转到设置启用“桌面快捷方式”权限。"))},
+           {"buttons", list({strings.getString("shortcut_alert_confirm", "我知道了"),
+                             strings.getString("shortcut_alert_setting", "跳转到设置")})},
+           {"style", "orvani"},
+           {"is_open_from_webview", option["is_open_from_webview"]}});
   use<Modal>().open(title, dialog, [this](const Value& index) {
     if (index == kSettingsButton) use<Permission>().openSetting(map());
   });
@@ -137,11 +140,12 @@ std::optional<std::string> ShortcutVendor::ios_generator_url(const Value& params
   if (link.is_nil()) return std::nullopt;
   const auto text_of = [](const Value& value) { return value.is_nil() ? std::string() : to_text(value); };
   // Not escaped here: the whole link is escaped as a value of the query.
-  const std::string scheme = concat(to_text(link), "shortcut?biz_type=", text_of(params["biz_type"]),
-                                    "&page_type=", text_of(params["page_type"]), "&id=", text_of(params["id"]));
+  const std::string scheme =
+      concat(to_text(link), "shortcut?biz_type=", text_of(params["biz_type"]),
+             "&page_type=", text_of(params["page_type"]), "&id=", text_of(params["id"]));
   const std::string query = url::urlencode2(map({{"sc_title", text_of(params["title"])},
-                                            {"sc_icon", text_of(params["ios_icon_url"])},
-                                            {"sc_scheme", scheme}}));
+                                                 {"sc_icon", text_of(params["ios_icon_url"])},
+                                                 {"sc_scheme", scheme}}));
   return concat(text_of(params["ios_gen_url"]), "?", query);
 }
 
@@ -193,7 +197,8 @@ void ShortcutVendor::init(const VendorOptions& opt, const Callback& cb) {
     use<Community>().clear_shortcut_webview_data();
   });
   topics.subscribe(topic::tesh::GET_PLAYER_TOKEN, [this] { use<Community>().save_shortcut_webview_data(); });
-  use<Zuvoze>().register_event_cb(kChannel, [this](const Value& type, const Value& body) { on_event(type, body); });
+  use<Zuvoze>().register_event_cb(kChannel,
+                                  [this](const Value& type, const Value& body) { on_event(type, body); });
 
   const Value item = use<Community>().get_config_from_cc_h5res(kCommunity);
   update_shortcut_config(item);
@@ -221,7 +226,8 @@ void ShortcutVendor::on_icon_start(const Value& body) {
   }
   Community& pages = use<Community>();
   if (use<WebView>().is_opened()) {
-    if (biz_type == kCommunity && pages.is_opened_biz(biz_type)) pages.call_js(biz_type, kIconStartScript, false);
+    if (biz_type == kCommunity && pages.is_opened_biz(biz_type))
+      pages.call_js(biz_type, kIconStartScript, false);
     return;
   }
   pages.open_shortcut_webview(biz_type, map({{"from_source_data", source}}));
@@ -230,15 +236,17 @@ void ShortcutVendor::on_icon_start(const Value& body) {
 void ShortcutVendor::on_notification_start(const Value& body) {
   if (!is_page_start(body) || body["biz_type"] != kCommunity) return;
   const Value biz_data = biz_data_of(body);
-  const Value params = map({{"local_params", map({{"from_source", "shortcut"}})},
-                            {"from_source_data", biz_data.is_nil() ? Value() : map({{"biz_data", biz_data}})}});
+  const Value params =
+      map({{"local_params", map({{"from_source", "shortcut"}})},
+           {"from_source_data", biz_data.is_nil() ? Value() : map({{"biz_data", biz_data}})}});
   use<CommunityPage>().notification_open(params);
 }
 
 void ShortcutVendor::describe(Exports& exports) {
   Vendor::describe(exports);
   exports.constant("Type", map({{"WebView", Type::WebView}}));
-  exports.constant("KEY", map({{"IOS_SHORTCUT_LINK", KEY::IOS_SHORTCUT_LINK}, {"IOS_FULL_GEN_URL", KEY::IOS_FULL_GEN_URL}}));
+  exports.constant("KEY", map({{"IOS_SHORTCUT_LINK", KEY::IOS_SHORTCUT_LINK},
+                               {"IOS_FULL_GEN_URL", KEY::IOS_FULL_GEN_URL}}));
   exports.function("is_support_shortcut", &ShortcutVendor::is_support_shortcut);
   exports.function("is_support_cache", &ShortcutVendor::is_support_cache);
   exports.function("add_shortcut", &ShortcutVendor::add_shortcut);

@@ -1,6 +1,6 @@
-// `vendors.shortcut`, the vendor "SHORTCUT": puts an icon for an in-game page (the community page) on the home
-// screen, opens that page when the app starts from such an icon or from a community notification, and hands a
-// shortcut start over to the game's own activity.
+// `vendors.shortcut`, the vendor "SHORTCUT": puts an icon for an in-game page (the community page) on the
+// home screen, opens that page when the app starts from such an icon or from a community notification, and
+// hands a shortcut start over to the game's own activity.
 #pragma once
 
 #include <optional>
@@ -34,7 +34,8 @@ class ShortcutVendor final : public Vendor {
   void add_shortcut(const Value& params, Callback cb, const Value& option = {});
   // Leaves a shortcut start for the game's activity.
   void start_game_activity(const Value& direct = {});
-  // Whether the host may open the app from community notifications, by the configuration item. False for none.
+  // Whether the host may open the app from community notifications, by the configuration item. False for
+  // none.
   bool update_shortcut_config(const Value& item);
 
   void describe(Exports& exports) override;
