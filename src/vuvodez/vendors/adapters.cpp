@@ -17,6 +17,12 @@
 #include "vuvodez/vendors/google/google.h"
 #include "vuvodez/vendors/google/play_games.h"
 #include "vuvodez/vendors/home/kesgames.h"
+#include "vuvodez/vendors/home/app_auth.h"
+#include "vuvodez/vendors/home/one_ios.h"
+#include "vuvodez/vendors/home/qk_pc.h"
+#include "vuvodez/vendors/home/skyrel_v2.h"
+#include "vuvodez/vendors/home/white_brand.h"
+#include "vuvodez/vendors/home/win_official_pay.h"
 #include "vuvodez/vendors/login/guest.h"
 #include "vuvodez/vendors/login/nemor.h"
 #include "vuvodez/vendors/login/own_web_login.h"
@@ -87,6 +93,13 @@ std::vector<AdapterEntry> list_adapters() {
 
       // Home market.
       adapter<Kesgames>("vendors.kesgames"),
+      adapter<SkyrelV2>("vendors.skyrel_v2"),
+      adapter<Bix>("vendors.bix"),
+      adapter<Bazaro>("vendors.bazaro"),
+      adapter<KesgamesWhiteBrand>("vendors.kesgames_white_brand"),
+      adapter<QkPc>("vendors.qk_pc"),
+      adapter<OneIos>("vendors.one_ios"),
+      adapter<WinOfficialPay>("vendors.win_official_pay"),
 
       // Advertising, attribution and services.
       adapter<MivoAds>("vendors.mivoads"),
