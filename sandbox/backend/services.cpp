@@ -1,4 +1,5 @@
 #include "sandbox/backend/account/account_center.h"
+#include "sandbox/backend/account/account_site.h"
 #include "sandbox/backend/account/center_lookups.h"
 #include "sandbox/backend/account/payment_center.h"
 #include "sandbox/backend/account/play_time_service.h"
@@ -51,6 +52,7 @@ void install_services(Backend& backend) {
   backend.service<AccountCenter>();
   backend.service<CenterLookups>();
   backend.service<PaymentCenter>();
+  backend.service<AccountSite>();
   backend.service<PlayTimeService>();
   backend.service<DnsService>();
   backend.service<LogCollectorService>();

@@ -1,6 +1,9 @@
 #include "tests/official/official_fixture.h"
 
 #include "sandbox/host/sample_package.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/web_view.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 
@@ -26,6 +29,22 @@ void OfficialFixture::refuse_acquire(int status, int times) {
 void OfficialFixture::acquire(std::string_view vendor) {
   if (!gateway().is_inited()) game_.init();
   gateway().acquire_token(vendor);
+  settle();
+}
+
+OfficialFixture::Heard OfficialFixture::start(Vendor& vendor, const Value& parameters) {
+  Heard heard;
+  const Value record = map({{"auth_listener", heard.auth.callback()}, {"logout_listener", heard.logout.callback()}});
+  record.update(parameters);
+  const Spy done;
+  vendor.init(VendorOptions(record), done);
+  EXPECT_TRUE(done.only()[0].is_true());
+  return heard;
+}
+
+void OfficialFixture::reach(std::string_view query, std::string_view host) {
+  const Value uri = concat("https://", host, "/oauth?", query);
+  use<Topics>().publish(topic::LOGIN_DONE, map({{"args", map({{"type", "oauthUri"}, {"uri", uri}})}}));
   settle();
 }
 

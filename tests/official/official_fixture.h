@@ -5,6 +5,7 @@
 
 #include "tests/support/game.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez::test {
 
@@ -21,6 +22,14 @@ class OfficialFixture : public Fixture {
   void refuse_acquire(int status, int times = Backend::kAlways);
   // Asks the gateway for a session through the vendor, and settles.
   void acquire(std::string_view vendor);
+
+  // What an adapter reports, when a test starts it as the registry would.
+  struct Heard {
+    Spy auth, logout;
+  };
+  Heard start(Vendor& vendor, const Value& parameters = map());
+  // A page reports the address that it reached, on the callback host unless another is given.
+  void reach(std::string_view query, std::string_view host = "callback.example.com");
 
  private:
   Game game_{world(), device()};

@@ -46,7 +46,7 @@ void OwnWebLogin::init(const VendorOptions& opt, const Callback& cb) {
 
 std::string OwnWebLogin::redirect_uri(std::string_view viewer) const {
   Config& config = use<Config>();
-  return concat(config.get_config("launcher"), "/oauth/mivo/", config.get_config("os"), "/", viewer);
+  return concat(config.get_config("launcher").text(), "/oauth/mivo/", config.get_config("os").text(), "/", viewer);
 }
 
 void OwnWebLogin::login(const Value& /*ext*/) {
