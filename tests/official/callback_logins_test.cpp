@@ -2,8 +2,8 @@
 
 #include "sandbox/backend/account/account_site.h"
 #include "sandbox/base64.h"
-#include "sandbox/host/sample_package.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
@@ -26,8 +26,8 @@ class CallbackLoginTest : public OfficialTestOn<Os::kAndroid> {};
 
 TEST_F(CallbackLoginTest, TheQrVendorTakesOnlyItsOwnAddressesOnTheCallbackHost) {
   const Heard heard = start(use<QrLogin>());
-  const std::string failure =
-      concat(R"([false,{"code":)", QR_LOGIN_ERROR_CODES::CODE_OAUTH_FAILED, R"(,"msg":"ouath error callback url"}])");
+  const std::string failure = concat(R"([false,{"code":)", QR_LOGIN_ERROR_CODES::CODE_OAUTH_FAILED,
+                                     R"(,"msg":"ouath error callback url"}])");
   struct Case {
     std::string_view query, host, heard;
   } cases[] = {
@@ -57,7 +57,8 @@ TEST_F(CallbackLoginTest, AQrLoginThroughTheUmbrellaLeavesNoLastVendor) {
 }
 
 TEST_F(CallbackLoginTest, ATransferCodeIsKeptWithItsNonceAndStateUntilTheSiteRefusesIt) {
-  LazyKeyStore(sdk(), "LAST_OFFICIAL_LOGIN_VENDOR", {.permanent = false}).set("QETA_LOGIN");  // Of a past run.
+  LazyKeyStore(sdk(), "LAST_OFFICIAL_LOGIN_VENDOR", {.permanent = false})
+      .set("QETA_LOGIN");  // Of a past run.
   TransferCodeLogin& vendor = use<TransferCodeLogin>();
   const Heard heard = start(vendor);
   reach("type=qr_login&access_token=t&nonce=n&state=s");
@@ -76,8 +77,9 @@ TEST_F(CallbackLoginTest, ATransferCodeIsKeptWithItsNonceAndStateUntilTheSiteRef
 
   heard.auth.clear();
   reach("error=denied");
-  EXPECT_EQ(show(heard.auth.only()), concat(R"([false,{"code":)", SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED,
-                                            R"(,"msg":"mivo id server: denied"}])"));
+  EXPECT_EQ(show(heard.auth.only()),
+            concat(R"([false,{"code":)", SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED,
+                   R"(,"msg":"mivo id server: denied"}])"));
 }
 
 class OwnWebLoginTest : public CallbackLoginTest {
@@ -101,9 +103,10 @@ TEST_F(OwnWebLoginTest, TheLoginPageStartsFromTheSitesTicketAndTakesItsRedirectO
   EXPECT_EQ(page->option()["closeEventData"], "oauth");
   const std::optional<std::string> ticket = base64_decode(page.startup_data()["mivo_ticket"].text());
   EXPECT_EQ(ticket.value_or(""), backend().service<AccountSite>().last_ticket());
-  EXPECT_TRUE(includes(url::parse(page->url()).query,
-                       R"({"response_type":"token","client_id":"demo","scope":"profile","state":"login",)"
-                       R"("login_hint":"CLEAN","v":"2","redirect_uri":"https://demo-sg-launcher.example.com/oauth/mivo/android/webview"})"))
+  EXPECT_TRUE(includes(
+      url::parse(page->url()).query,
+      R"({"response_type":"token","client_id":"demo","scope":"profile","state":"login",)"
+      R"("login_hint":"CLEAN","v":"2","redirect_uri":"https://demo-sg-launcher.example.com/oauth/mivo/android/webview"})"))
       << page->url();
 
   const std::string nonce = nonce_in(page->url());
@@ -138,7 +141,8 @@ TEST_F(OwnWebLoginTest, RedirectsThatSignNobodyIn) {
       {"access_token=t&nonce=n&state=s", "callback.example.com",
        failure(OwnWebLogin::EC_OAUTH_ERROR_CALLBACK_URL, "ouath error callback url")},
       {redirect("forged"), "callback.example.com", failure(OwnWebLogin::EC_NONCE_ERROR, "nonce error")},
-      {"error=locked", "callback.example.com", failure(OwnWebLogin::EC_OAUTH_FAILED, "mivo id server: locked")},
+      {"error=locked", "callback.example.com",
+       failure(OwnWebLogin::EC_OAUTH_FAILED, "mivo id server: locked")},
       {redirect(nonce), "callback.example.com", failure(OwnWebLogin::EC_NONCE_ERROR, "nonce error")},
   };
   for (const Case& c : cases) {

@@ -34,7 +34,8 @@ void OfficialFixture::acquire(std::string_view vendor) {
 
 OfficialFixture::Heard OfficialFixture::start(Vendor& vendor, const Value& parameters) {
   Heard heard;
-  const Value record = map({{"auth_listener", heard.auth.callback()}, {"logout_listener", heard.logout.callback()}});
+  const Value record =
+      map({{"auth_listener", heard.auth.callback()}, {"logout_listener", heard.logout.callback()}});
   record.update(parameters);
   const Spy done;
   vendor.init(VendorOptions(record), done);

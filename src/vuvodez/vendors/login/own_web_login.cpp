@@ -46,7 +46,8 @@ void OwnWebLogin::init(const VendorOptions& opt, const Callback& cb) {
 
 std::string OwnWebLogin::redirect_uri(std::string_view viewer) const {
   Config& config = use<Config>();
-  return concat(config.get_config("launcher").text(), "/oauth/mivo/", config.get_config("os").text(), "/", viewer);
+  return concat(config.get_config("launcher").text(), "/oauth/mivo/", config.get_config("os").text(), "/",
+                viewer);
 }
 
 void OwnWebLogin::login(const Value& /*ext*/) {
