@@ -26,23 +26,21 @@ bool KesgamesSdk::is_packaged() const { return host_.service<SamplePackage>().li
 
 void KesgamesSdk::install_questions() {
   Channel& channel = host_.service<ChannelService>().channel(kChannel);
-  const auto value = [this, &channel](std::string_view code, std::function<Value()> answer) {
-    channel.on(code, [this, answer](const ChannelCall&) {
-      return is_packaged() ? map({{"value", answer()}}) : Value();
-    });
+  // The answer is a record of its own, or one of {value}.
+  const auto answer = [this, &channel](std::string_view code, std::function<Value()> record) {
+    channel.on(code, [this, record](const ChannelCall&) { return is_packaged() ? record() : Value(); });
+  };
+  const auto value = [&answer](std::string_view code, std::function<Value()> value_of) {
+    answer(code, [value_of] { return map({{"value", value_of()}}); });
   };
   value("SYNC_GET_CHANNELID", [this] { return channel_id; });
   value("SYNC_GET_SUB_CHANNELID", [] { return "0"; });
   value("SYNC_PZDID", [] { return "kesgames-pzdid"; });
   value("SYNC_GET_FT_VERSION", [this] { return Value(ft_version); });
   value("SYNC_IS_SUPPORT_KESPAY_AUTH", [this] { return supports_kes_auth; });
-  channel.on("SYNC_IS_SUPPORT_IOS_LOGOUT", [this](const ChannelCall&) {
-    return map({{"support", supports_logout}});
-  });
-  channel.on("SYNC_GET_DEVICE_ID", [](const ChannelCall&) {
-    return map({{"device_id", "kesgames-device"}});
-  });
-  channel.on("SYNC_GET_PUSH_TOKEN", [](const ChannelCall&) { return map({{"token", "kesgames-push"}}); });
+  answer("SYNC_IS_SUPPORT_IOS_LOGOUT", [this] { return map({{"support", supports_logout}}); });
+  answer("SYNC_GET_DEVICE_ID", [] { return map({{"device_id", "kesgames-device"}}); });
+  answer("SYNC_GET_PUSH_TOKEN", [] { return map({{"token", "kesgames-push"}}); });
 }
 
 void KesgamesSdk::install_requests() {

@@ -8,6 +8,7 @@
 // the PC QR road (kesgames_qr.h) shares its state (kesgames_state.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,7 +89,7 @@ class Kesgames final : public AccountVendor {
   void describe_payment(Exports& exports);
   Value build_pay_params(const Value& product_id, const Value& order_id);
   void await_android_result(const Value& order_id);
-  bool settle_android_result(const Value& order_id);
+  std::optional<std::string> settle_android_result(const Value& order_id);
   bool report_coded_failure(const Value& order_id, const Value& ext_params);
 
   KesgamesState& state() const;

@@ -16,15 +16,27 @@ constexpr std::string_view kAccountService = "SKYREL_V2";
 
 }  // namespace
 
+Value KesgamesConfig::package_meta() {
+  use<Zuvoze>();  // It reads the file at its load.
+  return use<Config>().get_config(config_key::PACKAGE_META);
+}
+
 std::string KesgamesConfig::channel_id() {
   if (channel_id_) return *channel_id_;
   if (!on_windows()) return *(channel_id_ = to_text(use<Sysinfo>().qk_channel_id().or_else("")));
-  const Value channel = use<Config>().get_config(config_key::PACKAGE_META)["channel_id"];
+  const Value channel = package_meta()["channel_id"];
   if (channel.is_nil()) use<Log>().warn(kTag, "sdkconfig.json not has channel_id");
   return *(channel_id_ = to_text(channel.or_else("")));
 }
 
-bool KesgamesConfig::has_account_service() { return use<Config>().has_vendor_config(kAccountService); }
+bool KesgamesConfig::has_vendor_entry(std::string_view name) {
+  for (const Value& entry : package_meta()["sdks"].items()) {
+    if (entry["name"] == name) return true;
+  }
+  return false;
+}
+
+bool KesgamesConfig::has_account_service() { return has_vendor_entry(kAccountService); }
 
 std::string KesgamesConfig::get_orvani_brand() {
   if (brand_) return *brand_;
@@ -32,7 +44,7 @@ std::string KesgamesConfig::get_orvani_brand() {
   if (!is_for_orvani()) return *brand_;
   if (has_account_service()) {
     brand_ = use<SkyrelConfig>().get_skyrel_brand();
-  } else if (use<Config>().has_vendor_config(CONSTANTS::PLUGIN_NAME_WHITE_BRAND)) {
+  } else if (has_vendor_entry(CONSTANTS::PLUGIN_NAME_WHITE_BRAND)) {
     brand_ = CONSTANTS::BRAND_OV_BAIPAI;
   }
   return *brand_;

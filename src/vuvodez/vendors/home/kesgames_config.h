@@ -38,6 +38,9 @@ class KesgamesConfig final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  Value package_meta();
+  // Whether the package meta file has an entry of exactly that name.
+  bool has_vendor_entry(std::string_view name);
   bool has_account_service();
 
   std::optional<std::string> channel_id_;

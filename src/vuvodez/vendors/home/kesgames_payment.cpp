@@ -87,9 +87,10 @@ void Kesgames::await_android_result(const Value& order_id) {
   });
 }
 
-// Whether an Android result is to be reported. Each gateway order is reported once; a result that names no
-// waiting order (the channel's own id, or none on a cancel) settles the newest one.
-bool Kesgames::settle_android_result(const Value& order_id) {
+// The gateway order that an Android result settles, or nothing when it is not to be reported. Each order is
+// reported once; a result that names no waiting order (the channel's own id, or none on a cancel) settles
+// the newest one.
+std::optional<std::string> Kesgames::settle_android_result(const Value& order_id) {
   const std::string id = text_of(order_id);
   std::string settled;
   if (const auto pending = std::find(pending_orders_.begin(), pending_orders_.end(), id);
@@ -98,21 +99,29 @@ bool Kesgames::settle_android_result(const Value& order_id) {
     settled = id;
   } else if (!id.empty() && std::ranges::find(settled_orders_, id) != settled_orders_.end()) {
     use<Log>().warn(kTag, "dropped a repeated result of order ", id);
-    return false;
+    return std::nullopt;
   } else if (!pending_orders_.empty()) {
     settled = pending_orders_.back();
     pending_orders_.pop_back();
   } else {
-    if (!id.empty()) use<Log>().warn(kTag, "dropped the result of an unknown order ", id);
-    return id.empty();
+    if (!id.empty()) {
+      use<Log>().warn(kTag, "dropped the result of an unknown order ", id);
+      return std::nullopt;
+    }
+    return id;
   }
   settled_orders_.push_back(settled);
   if (settled_orders_.size() > kSettledOrdersKept) settled_orders_.erase(settled_orders_.begin());
-  return true;
+  return settled;
 }
 
-void Kesgames::handle_pay_result(bool succ, const Value& order_id, const Value& ext_params) {
-  if (on_android() && !settle_android_result(order_id)) return;
+void Kesgames::handle_pay_result(bool succ, const Value& given_order_id, const Value& ext_params) {
+  Value order_id = given_order_id;
+  if (on_android()) {
+    const std::optional<std::string> settled = settle_android_result(order_id);
+    if (!settled) return;
+    if (text_of(order_id).empty()) order_id = *settled;
+  }
   if (succ || on_windows()) return opt_.pay_listener(succ, order_id, ext_params);
 
   const Value failure = table_or_empty(ext_params);
