@@ -184,11 +184,29 @@ TEST_P(OverseasLoginTest, Status428ClosesThePageAndLogsInAgainTellingNobody) {
   EXPECT_EQ(heard[0], true) << show(heard);
 }
 
-TEST_P(OverseasLoginTest, TheRealNameGatePassesAUserWithoutFrontParam) {
+TEST_P(OverseasLoginTest, TheRealNameGateReplacesTheLoginPageWithoutACancel) {
   start_with_fb();
   const Spy passed;
   use<OverseasLogin>().handle_realname(map({{"uid", "u1"}}), passed);
   EXPECT_EQ(show(passed.only()), R"([true,{"uid":"u1"}])");
+
+  configure(R"([{"type":"FB"}])", {"FB"});
+  call(kModule, "open_login_webview",
+       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
+  settle();
+  const Spy gated;
+  use<OverseasLogin>().handle_realname(map({{"frontParam", "fp"}}), gated);
+  wait(1s);  // The queue pauses after a close.
+  const WebPage* intercept = host().service<WebViewService>().showing();
+  ASSERT_NE(intercept, nullptr);
+  EXPECT_NE(intercept->url().find("intercept"), std::string::npos) << intercept->url();
+  EXPECT_TRUE(includes(Page(*this).startup_data(), R"({"frontParam":"fp","scene_type":1})"));
+  EXPECT_EQ(game().acquire_listener.count(), 0u) << "the login page made way without a cancel";
+
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(gated.only()[0], false);
+  EXPECT_FALSE(use<OverseasLogin>().is_handling_realm());
 }
 
 TEST_P(OverseasLoginTest, AutomaticLoginIsTriedOncePerInstallation) {

@@ -1,10 +1,13 @@
 #include <optional>
 #include <variant>
 
+#include "sandbox/backend/account/center_lookups.h"
 #include "sandbox/backend/accounts.h"
 #include "sandbox/backend/forum_service.h"
 #include "sandbox/host/feature_service.h"
+#include "sandbox/host/web_view_service.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "tests/vendors/fake_vendors.h"
 #include "vuvodez/account/qrcode/qr_info.h"
 #include "vuvodez/account/qrcode/qrcode.h"
@@ -213,6 +216,43 @@ TEST_F(QrLoginTest, TheForumOffersItsDirectors) {
   EXPECT_EQ(by_scene.only()[1]["data"]["directors"].size(), 2u) << show(by_scene.only());
   EXPECT_EQ(show(by_key.only()[1]["data"]["directors"]), R"([{"key":"a","scene_id":"1","value":{"n":1}}])");
   EXPECT_NE(backend().requests("/api/outer_director/get_director_by_key").back().header("tiklo-token"), "");
+}
+
+TEST_F(QrLoginTest, AnAccountPageCodeIsGrantedOnThePhonesGrantPage) {
+  backend().service<CenterLookups>().scan_codes.set("c1", map({{"client", "PC"}}));
+  phone_.params = map({{"overseas", true}, {"publish_area", "sg"}});
+  phone_.acquire();
+  const auto grant_page = [&] { return phone_device_.host().service<WebViewService>().showing(); };
+
+  EXPECT_EQ(show(scan("https://pages.example.com/user/login?uid=gone")),
+            R"([false,4001107,"qrcode expired"])");
+  EXPECT_EQ(grant_page(), nullptr);
+
+  const Spy granted;
+  phone().qrcode_scan(granted);
+  settle();
+  phone_device_.host().service<FeatureService>().scan("https://pages.example.com/user/login?uid=c1");
+  settle();
+  ASSERT_NE(grant_page(), nullptr);
+  EXPECT_NE(grant_page()->url().find("qrcode/login"), std::string::npos) << grant_page()->url();
+  Page page(world(), *grant_page());
+  EXPECT_TRUE(
+      includes(page.startup_data(), R"({"scan_data":{"uid":"c1","qr_server_data":{"client":"PC"}}})"));
+  EXPECT_EQ(granted.count(), 0u);
+
+  page.call("qrcode.vuvodez_h5_scan_login", "h5_callback_grant_finish");
+  page.close();
+  settle();
+  EXPECT_EQ(show(granted.only()), "[true]") << "the close adds nothing";
+
+  const Spy closed;
+  phone().qrcode_scan(closed);
+  settle();
+  phone_device_.host().service<FeatureService>().scan("https://pages.example.com/user/login?uid=c1");
+  settle();
+  Page(world(), *grant_page()).close();
+  settle();
+  EXPECT_EQ(show(closed.only()), R"([false,4001198,"qrcode grant not succ and close grant page"])");
 }
 
 TEST_F(QrLoginTest, ScanFailuresReachTheGame) {

@@ -15,6 +15,9 @@ class CenterLookups final : public BackendService {
   const Value ip_info = map({{"ip", "192.0.2.1"}, {"country", "SG"}});
   const Value remaining_time = map({{"remainTime", 3600}});
   const Value pre_order = map({{"isReserveUser", false}});
+  // The codes that the account page on a PC shows, with what a phone that scans one is told of it. Any other
+  // code has expired.
+  Value scan_codes = map();
   // The game's age rating, by the `bizId` asked for.
   const Value age_info = map(
       {{"ageInfo", map({{"ageInfoH5", "https://age.pages.example.com/mark?game=demo"}, {"ageLevel", 12}})}});
