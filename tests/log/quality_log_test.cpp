@@ -148,6 +148,8 @@ TEST(ApiAddressTest, FindsTheFirstDomainBeforeASlash) {
       {"http://a.b.c:80/get", "none"},
       {"http://example.com/get", "none"},
       {"http://a..c/get", "none"},
+      {"http://.b.c/get", "none"},
+      {"http://x/.b.c/a.b.c/get", "a.b.c get"},
       {"http://a.b.c-d/get", "none"},
       {"http://a.b.c", "none"},
   };

@@ -11,12 +11,13 @@ constexpr size_t kNone = std::string_view::npos;
 
 bool is_domain_byte(char c) { return is_alnum(c) || c == '-' || c == '.'; }
 
-// Whether a run of domain bytes ends in ".label.label", the last without a hyphen.
+// Whether a run of domain bytes is something followed by ".label.label", the last without a hyphen. No later
+// start in the run can match where the whole run does not, so the run's start is the earliest.
 bool is_domain(std::string_view run) {
   const size_t last_dot = run.rfind('.');
   if (last_dot == kNone || last_dot + 1 == run.size() || run.find('-', last_dot) != kNone) return false;
   const size_t dot_before = run.substr(0, last_dot).rfind('.');
-  return dot_before != kNone && dot_before + 1 < last_dot;
+  return dot_before != kNone && dot_before > 0 && dot_before + 1 < last_dot;
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ Value event_names() {
 void QualityLog::init() {
   if (is_initialised_) return;
   use<Log>().plain("qualitylog stat start init!");
+  open_traces_.clear();
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::INITSTART,
                    [this] { send_to_both(SDK_START_UP, start_trace(trace::INIT, map())); });
