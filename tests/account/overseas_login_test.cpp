@@ -9,6 +9,7 @@
 #include "vuvodez/account/user_center/system_config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/registry.h"
 
 namespace vuvodez::test {
@@ -150,6 +151,23 @@ TEST_P(OverseasLoginTest, RoutesALocalLoginToItsCallerAndMovesItsTypeToTheFront)
   const Values heard = game().acquire_listener.only();
   EXPECT_EQ(heard[0], true);
   EXPECT_TRUE(heard[1].has_text());
+}
+
+TEST_P(OverseasLoginTest, AnUpgradedGuestLogsInAgainOnlyAsANewGuest) {
+  start_with_fb();
+  remember(R"(["FB"])");
+  use<Official>().mark_ulto_official();
+  const Spy refused;
+  call(kModule, "login", {"ULTO", refused});
+  EXPECT_TRUE(includes(refused.only()[0], R"({"succ":false,"body":{"err_code":)" +
+                                              std::to_string(CODE_ULTO_HAS_BOUND) +
+                                              R"(,"err_msg":"游客已转正"}})"));
+  EXPECT_EQ(
+      show(LazyKeyStore(sdk(), "ZINDRA_GAME_LOGIN_HISTORY", {.is_json = true, .permanent = false}).get()),
+      R"(["FB"])");
+
+  call(kModule, "create_new_guest", {Spy()});
+  EXPECT_FALSE(use<Official>().has_marked_ulto_official());
 }
 
 TEST_P(OverseasLoginTest, ALoginBeforeInitFailsToItsCaller) {
