@@ -143,6 +143,8 @@ TEST_F(OwnWebLoginTest, RedirectsThatSignNobodyIn) {
       {redirect("forged"), "callback.example.com", failure(OwnWebLogin::EC_NONCE_ERROR, "nonce error")},
       {"error=locked", "callback.example.com",
        failure(OwnWebLogin::EC_OAUTH_FAILED, "mivo id server: locked")},
+      {redirect(nonce), "callback.example.com",
+       R"([true,{"guest":false,"platform":"MIVO","ptoken":"site-token"},{}])"},
       {redirect(nonce), "callback.example.com", failure(OwnWebLogin::EC_NONCE_ERROR, "nonce error")},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "sandbox/host/channel_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/vendors/channel_manager.h"
 #include "vuvodez/vendors/registry.h"
 #include "vuvodez/vendors/vendor_proxy.h"
 
@@ -31,9 +32,28 @@ TEST_F(LoginProxyTest, ARefusedTokenIsSignedInAfreshTwiceAndThenReported) {
   EXPECT_EQ(facebook().calls("login").size(), 3u);
   EXPECT_EQ(show(game().acquire_listener.only()).substr(0, 10), "[false,406");
 
+  for (const Value& action : Analytics(*this).actions("login_result")) {
+    EXPECT_EQ(show(action).find("token-"), std::string::npos) << show(action);
+  }
+
   backend().clear_scripts();
   acquire("FB");
   EXPECT_TRUE(game().acquire_listener.last()[0].is_true()) << show(game().acquire_listener.last());
+}
+
+TEST_F(LoginProxyTest, ABindSignsTheOutsideAccountOutFirstWithoutTellingTheGame) {
+  acquire("guest");
+  const Spy bound;
+  use<ChannelManager>().bind("FB", bound);
+  settle();
+  EXPECT_TRUE(bound.only()[0].is_true()) << show(bound.only());
+  EXPECT_EQ(facebook().calls("logout").size(), 1u);
+  EXPECT_EQ(game().logout_listener.count(), 0u);
+
+  gateway().logout(true);
+  settle();
+  EXPECT_EQ(facebook().calls("logout").size(), 2u);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
 }
 
 }  // namespace

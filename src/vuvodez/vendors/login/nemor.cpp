@@ -26,7 +26,7 @@ void Nemor::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
   NemorConfig& config = use<NemorConfig>();
   NemorHistory& history = use<NemorHistory>();
-  secret_ = opt["secret"].text_or(settings().nemor_secret);
+  secret_ = opt["secret"].has_text() ? opt["secret"].text() : settings().nemor_secret;
   if (const Value last = history.get_last_login_info(); last["uid"].has_text()) uid_ = last["uid"].text();
   if (const Value secret = config.get_nemor_secret(); secret.has_text()) secret_ = secret.text();
   const Value base = config.get_nemor_h5_api_host();

@@ -107,7 +107,6 @@ void OwnWebLogin::examine(const Value& address) {
     return check_token(callback->access_token(), query["nonce"]);
   }
   last_token_ = {};
-  nonce_.remove();
   const Value failure = callback->failure(EC_OAUTH_FAILED, EC_OAUTH_ERROR_CALLBACK_URL);
   opt_.auth_listener(false, failure);
 }

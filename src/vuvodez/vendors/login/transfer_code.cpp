@@ -40,7 +40,7 @@ void TransferCodeLogin::login(const Value& /*ext*/) {
 
 void TransferCodeLogin::on_login_done(const Value& message) {
   const std::optional<PageCallback> callback = PageCallback::of_message(settings(), message, "qeta_login");
-  if (!callback) return;
+  if (!callback || callback->query.empty()) return;
   if (!callback->access_token().truthy()) return opt_.auth_listener(false, callback->failure());
   if (callback->is_complete()) {
     query_.set(callback->query);
