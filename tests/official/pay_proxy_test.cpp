@@ -5,6 +5,7 @@
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
+#include "vuvodez/vendors/registry.h"
 
 namespace vuvodez::test {
 namespace {
@@ -45,6 +46,7 @@ TEST_F(PayProxyTest, TheCentresOrderReachesThePaymentSdkWithItsSignedRecordUncha
   EXPECT_EQ(show(call.params["ext_info"]), show(centre().channel_ex));
   EXPECT_EQ(call.params["ext_info"]["nonce"], int64_t{9007199254740993});
   EXPECT_TRUE(game().pay_listener.only()[0].is_true());
+  EXPECT_EQ(use<VendorRegistry>().get("OFFICIALPAY")->type_name(), "OFFICIALPAY_PAY_PROXY");
 }
 
 TEST_F(PayProxyTest, AnAgeThatTheGameSuppliesLetsASecondOrderThrough) {

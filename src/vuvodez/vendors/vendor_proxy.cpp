@@ -14,8 +14,9 @@ VendorOps joined(VendorOps operations, VendorOps more) {
 
 }  // namespace
 
-VendorProxy::VendorProxy(std::string vendor_name, Vendor& adapter, VendorOps own)
-    : Vendor(adapter.sdk(), vendor_name + "_PROXY", joined(adapter.operations(), own), adapter.ability()),
+VendorProxy::VendorProxy(std::string vendor_name, Vendor& adapter, VendorOps own, std::string_view suffix)
+    : Vendor(adapter.sdk(), vendor_name + std::string(suffix), joined(adapter.operations(), own),
+             adapter.ability()),
       vendor_name_(std::move(vendor_name)),
       adapter_(adapter) {}
 

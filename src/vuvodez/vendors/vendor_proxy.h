@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vuvodez/vendors/vendor.h"
 
@@ -10,8 +11,9 @@ namespace vuvodez {
 
 class VendorProxy : public Vendor {
  public:
-  // It has the adapter's operations and its `own`: operations_of<Derived, VendorProxy>().
-  VendorProxy(std::string vendor_name, Vendor& adapter, VendorOps own);
+  // It has the adapter's operations and its `own`: operations_of<Derived, VendorProxy>(). Its type name is the
+  // vendor key and the suffix.
+  VendorProxy(std::string vendor_name, Vendor& adapter, VendorOps own, std::string_view suffix = "_PROXY");
 
   const std::string& vendor_name() const { return vendor_name_; }
   Vendor& adapter() const { return adapter_; }

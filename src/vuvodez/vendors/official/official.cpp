@@ -346,6 +346,7 @@ void Official::describe(Exports& exports) {
   exports.function("has_marked_ulto_official", &Official::has_marked_ulto_official);
   exports.function("can_pga_autologin", &Official::can_pga_autologin);
   exports.function("get_pay_notify_url", &Official::get_pay_notify_url);
+  exports.variable("logining_vendor_name", [this] { return logining_vendor_name_; });
 }
 
 }  // namespace vuvodez

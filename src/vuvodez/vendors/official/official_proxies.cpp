@@ -132,7 +132,8 @@ struct PayProxy::Order {
 };
 
 PayProxy::PayProxy(Official& official, std::string key, Vendor& adapter)
-    : VendorProxy(std::move(key), adapter, operations_of<PayProxy, VendorProxy>()), official_(official) {}
+    : VendorProxy(std::move(key), adapter, operations_of<PayProxy, VendorProxy>(), "_PAY_PROXY"),
+      official_(official) {}
 
 void PayProxy::init(const VendorOptions& opt, const Callback& cb) {
   proxy_pay_listener_ = opt["pay_listener"].callback();
