@@ -11,8 +11,8 @@ namespace vuvodez {
 
 class VendorProxy : public Vendor {
  public:
-  // It has the adapter's operations and its `own`: operations_of<Derived, VendorProxy>(). Its type name is the
-  // vendor key and the suffix.
+  // It has the adapter's operations and its `own`: operations_of<Derived, VendorProxy>(). Its type name is
+  // the vendor key and the suffix.
   VendorProxy(std::string vendor_name, Vendor& adapter, VendorOps own, std::string_view suffix = "_PROXY");
 
   const std::string& vendor_name() const { return vendor_name_; }
