@@ -1,8 +1,12 @@
 #include "sandbox/backend/backend.h"
+#include "sandbox/backend/home/platform_accounts.h"
+#include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/host/key_store_service.h"
 #include "tests/home/kesgames_fixture.h"
+#include "tests/support/page.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/package_meta.h"
 
 namespace vuvodez::test {
 namespace {
@@ -145,6 +149,42 @@ TEST_P(KesgamesMobileTest, TheRoleGoesToTheChannelWithItsType) {
   EXPECT_EQ(show(use<KesgamesState>().role_info),
             R"({"opportunityType":"create","roleId":"7001","roleLevel":9,"roleName":"Ada","zoneId":"s1"})");
   EXPECT_EQ(channel().calls("set_player_info").back().detail, "create");
+}
+
+// An iOS package with the label's account centre logs in on its pages.
+class KesgamesAccountCentreTest : public KesgamesIosTest {
+ protected:
+  void SetUp() override {
+    package().add_sdk("SKYREL_V2", {"ACCOUNT"}, map({{"brand", "label"}}));
+    game().vendors.set("SKYREL_V2", map());
+  }
+};
+
+TEST_F(KesgamesAccountCentreTest, ThePageLoginBecomesAPlatformLogin) {
+  game().init();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  const Value record = backend().service<SkyrelAccounts>().sign_up("u1", "phone", "");
+  Page(*this).call("vendors.skyrel_v2", "h5_callback_login_finish",
+                   {map({{"type", "TYPE_START"}, {"data", record}})});
+  settle();
+
+  EXPECT_TRUE(game().acquire_listener.last()[0].is_true());
+  const Value sent = backend().requests(PlatformAccounts::kLogin).back().json()["data"];
+  EXPECT_TRUE(includes(sent, R"({"ex":{"loginType":"phone","skyrel":"label","accountOs":"ios"}})"));
+  EXPECT_EQ(sent["channelId"], use<PackageMeta>().get_channel());
+  EXPECT_TRUE(includes(sent_acquire(backend()), R"({"with":"KESGAMES","pid":""})"));
+  EXPECT_EQ(show(kesgames().get_auth_info()), "{}");
+}
+
+TEST_F(KesgamesAccountCentreTest, AClosedPageEndsTheLogin) {
+  game().init();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  Page(*this).close();
+  settle();
+  const Values failure = game().acquire_listener.only();
+  EXPECT_EQ(show(Values{failure[0], failure[1], failure[2]}), R"([false,-1,"iOS H5 login failed"])");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/home/skyrel_accounts.h"
+#include "sandbox/host/web_view_service.h"
 #include "tests/home/kesgames_fixture.h"
+#include "tests/support/page.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
@@ -126,11 +129,37 @@ TEST_F(KesgamesIosPayTest, ACloudPhonePackageSellsTheCloudProducts) {
   EXPECT_EQ(last_payment()["payCallbackParams"], R"({"cloudSuffix":".cloud_mivo"})");
 }
 
-TEST_F(KesgamesWindowsPayTest, WithoutThePaymentCentreNothingIsPaid) {
+TEST_F(KesgamesWindowsPayTest, OutsideTheLabelsChannelAPcCannotPay) {
+  game().login();
+  ASSERT_TRUE(kesgames().can_pay());
+  pay();
+  const Values failure = game().pay_listener.only();
+  EXPECT_EQ(show(Values{failure[0], failure[2], failure[3]}), R"([false,7000008,"暂不支持支付"])");
+}
+
+TEST_F(KesgamesWindowsPayTest, TheLabelsChannelPaysInThePaymentCentre) {
+  package().add_sdk("SKYREL_V2", {"ACCOUNT"}, map({{"brand", "label"}}));
+  package().meta().set("channel_id", "998233");
+  game().vendors.set("SKYREL_V2", map());
   game().init();
-  kesgames().options().record().set("pay_listener", game().pay_listener.callback());
-  kesgames().handle_pay_result(false, "o1", map({{"code", 5}, {"msg", "m"}}));
-  EXPECT_EQ(show(game().pay_listener.only()), R"([false,"o1",{"code":5,"msg":"m"}])");
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  const Value record = backend().service<SkyrelAccounts>().sign_up("u1", "phone", "windows");
+  Page(*this).call("vendors.skyrel_v2", "h5_callback_login_finish",
+                   {map({{"type", "TYPE_START"}, {"data", record}})});
+  settle();
+  Page(*this).close();
+  settle();
+  ASSERT_TRUE(game().acquire_listener.last()[0].is_true());
+  game().login();
+
+  use<Gateway>().pay(kKesgamesChannel, "gems_60", 1, {});
+  settle();
+  EXPECT_EQ(Page(*this)->state(), WebPage::State::kShowing);
+  EXPECT_EQ(game().pay_listener.count(), 0u);
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(game().pay_listener.count(), 1u);
 }
 
 TEST_F(KesgamesAndroidPayTest, TheProductListIsRetriedWhileASessionLasts) {

@@ -16,6 +16,8 @@ size_t code_length(std::string_view text) {
 
 }  // namespace
 
+std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(value); }
+
 std::optional<std::string> code_after(std::string_view text, std::string_view marker) {
   for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
     const std::string_view rest = text.substr(at + marker.size());

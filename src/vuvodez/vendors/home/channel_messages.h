@@ -8,6 +8,11 @@
 
 namespace vuvodez {
 
+class Value;
+
+// A value in its text form, "" for none: channel ids, order ids and codes may come as numbers.
+std::string text_of(const Value& value);
+
 // The first code that directly follows the marker.
 std::optional<std::string> code_after(std::string_view text, std::string_view marker);
 // The first code that stands alone in parentheses.

@@ -28,9 +28,6 @@ constexpr std::string_view kErrorCodeMarker = "错误码=";
 // The account-centre page closed without a login.
 constexpr std::string_view kPageLoginFailed = "iOS H5 login failed";
 
-// A channel id or a product code as text; "" for none.
-std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(value); }
-
 }  // namespace
 
 Kesgames::Kesgames(Sdk& sdk)

@@ -4,6 +4,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/vendors/home/channel_messages.h"
 #include "vuvodez/vendors/home/kesgames.h"
 #include "vuvodez/vendors/home/kesgames_config.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -12,8 +13,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "v_kesgames#commands";
-
-std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(value); }
 
 // The text that the Android channel SDK gives for the payment app's authorisation.
 std::string android_auth_text(const Value& reply) {

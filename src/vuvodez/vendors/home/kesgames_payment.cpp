@@ -30,8 +30,6 @@ constexpr size_t kSettledOrdersKept = 64;
 constexpr int PAY_FAILED_NOT_REALNAME = -10001;
 constexpr int PAY_FAILED_LIMITED = -10002;
 
-std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(value); }
-
 }  // namespace
 
 void Kesgames::pay(const Value& product_id, const Value& /*count*/, const Value& order_id,
