@@ -164,15 +164,19 @@ TEST_P(FileTest, NothingRemovesTheFilesDirectoryItself) {
   put("keep", "abc");
   put("drop", "abc");
   const std::string refused = concat("[false,", PARAMETER_INVALID, R"(,"path is empty"])");
-  for (const Value& path : {Value(), Value(""), Value("/"), Value("\\/"), Value("./")}) {
-    EXPECT_EQ(result("remove", {path}), refused);
+  put("d/x", "abc");
+  put("...", "abc");
+  for (const Value& path : {Value(), Value(""), Value("/"), Value("\\/"), Value("./"), Value("d/.."),
+                            Value("d\\..\\"), Value("../d/../..")}) {
+    EXPECT_EQ(result("remove", {path}), refused) << show(path);
   }
   EXPECT_EQ(show(call("vuvodez", "remove_full_path", {""})), refused);
 
-  const Values results = answer("batch_remove", {list({"", "drop"}), done});
+  const Values results = answer("batch_remove", {list({"", "drop", "d/../", "d/../..."}), done});
   EXPECT_EQ(results[1], PARAMETER_INVALID);
-  EXPECT_EQ(results[3].size(), 1u);
-  EXPECT_EQ(show(disk::listing(on_disk(""), true)), R"([{"is_dir":false,"path":"keep"}])");
+  EXPECT_EQ(results[3].size(), 2u);
+  EXPECT_EQ(show(disk::listing(on_disk(""), true)),
+            R"([{"is_dir":true,"path":"d"},{"is_dir":false,"path":"d/x"},{"is_dir":false,"path":"keep"}])");
 }
 
 TEST_P(FileTest, ListsAsMuchAsTheHostCanTell) {

@@ -1,5 +1,7 @@
 #include "vuvodez/libs/file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,8 +22,19 @@ using OptionalPath = std::optional<std::string_view>;
 FileResult empty_path() { return FileResult::failure(MIVO_LIB_ERROR::PARAMETER_INVALID, "path is empty"); }
 FileResult nil_path() { return FileResult::failure(MIVO_LIB_ERROR::PARAMETER_INVALID, "path is nil"); }
 
-// Separators and dots alone name the base directory or one above it, which a host would remove whole.
-bool names_something(std::string_view path) { return !trim(path, "/\\.").empty(); }
+// Whether a path leads below where it starts, and not back to that directory or one above it, which a host
+// would remove whole. Only the text is read: "a/.." names the start, "../b" a neighbour.
+bool names_something(std::string_view path) {
+  int64_t depth = 0;
+  for (const std::string& part : split(replace_all(path, "\\", "/"), '/')) {
+    if (part == "..") {
+      depth = std::max<int64_t>(depth - 1, 0);
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+  }
+  return depth > 0;
+}
 
 // A missing path is answered with nil where any other "no" is false.
 Values answer_about(OptionalPath path, const FileResult& result) {

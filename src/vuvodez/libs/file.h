@@ -26,7 +26,8 @@ class File final : public Module {
   FileResult rename_fullpath(std::string_view src, std::string_view dst);
   FileResult copy(std::string_view src, std::string_view dst, const Value& opts = {});
   FileResult copy_fullpath(std::string_view src, std::string_view dst, const Value& opts = {});
-  // A path that names the files directory itself is refused as empty.
+  // A path that leads back to the files directory, or above it, is refused as empty: hosts would remove it
+  // whole. So is an empty one, in a batch too.
   FileResult remove(std::string_view path);
   FileResult remove_fullpath(std::string_view path);
 
