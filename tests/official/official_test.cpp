@@ -1,5 +1,8 @@
 #include <string>
+#include <vector>
 
+#include "sandbox/host/dialog_service.h"
+#include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
@@ -88,6 +91,17 @@ TEST_F(OfficialTest, TheOfficialProductListLoadsAtTheFirstGameLogin) {
   EXPECT_EQ(inited.calls()[0][0], "OFFICIAL");
   EXPECT_FALSE(inited.calls()[0][1]["gems_60"].is_nil());
   EXPECT_TRUE(call("vendors.official_pay", "can_pay")[0].is_true());
+}
+
+TEST_F(OfficialTest, APlayerWhoSignedInOtherwiseGetsThePlayGamesAccountBoundSilently) {
+  host().service<SamplePackage>().add_sdk("PGA_LOGIN", {"ACCOUNT"});
+  game().vendors.set("PGA_LOGIN", map());
+  acquire("FB");
+  EXPECT_TRUE(game().acquire_listener.only()[0].is_true());
+  EXPECT_TRUE(official().can_pga_autologin());
+  EXPECT_EQ(host().service<DialogService>().toasts(),
+            std::vector<std::string>{"Your account has been bound to Google play games"});
+  EXPECT_EQ(official().get_last_login(), "FB");
 }
 
 }  // namespace
