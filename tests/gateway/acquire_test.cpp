@@ -1,14 +1,17 @@
 #include "sandbox/backend/accounts.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/dialog_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/gateway/gateway_fixture.h"
+#include "tests/support/page.h"
 #include "vuvodez/account/user_center/guest_token.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/binding.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -150,6 +153,29 @@ TEST_F(Acquiring, APendingLoginOutlivesTheAppOnlyIfTheAppWasToldToStop) {
   EXPECT_EQ(sent("acquire")["region"], "eu");
 }
 
+TEST_F(Acquiring, ARealNamePopupLetsTheReplyThroughOrHasItRepeated) {
+  game().init();
+  const char* wants_popup =
+      R"({"code":0,"token":"t1","uid":"7","pinfo":{"attach_info":{"popupConfigList":)"
+      R"([{"type":1,"pageClose":1,"configUrl":"https://realname.example.com/popup"}]}}})";
+  answer("acquire", wants_popup);
+  gateway().acquire_token("guest");
+  settle();
+  Page(*this).close();
+  const Values let_through = game().acquire_listener.only();
+  EXPECT_EQ(show(Values(Args(let_through.begin(), 2))), R"([true,"t1"])");
+
+  answer("acquire", wants_popup);
+  answer("acquire", R"({"code":0,"token":"t2","uid":"7"})");
+  gateway().acquire_token("guest");
+  settle();
+  Page(*this).post(parse(R"({"type":"msg_realname","params":{"status":"20000","report":false,)"
+                         R"("realNameInfo":{"realNameStatus":1}}})"));
+  EXPECT_EQ(sent("acquire")["token"], "t1");
+  EXPECT_EQ(game().acquire_listener.last()[1], "t2");
+  EXPECT_EQ(gateway().user_info()["token"], "t2");
+}
+
 TEST_F(Acquiring, WrongArgumentsAreErrors) {
   game().init();
   const Spy cb;
@@ -191,6 +217,28 @@ TEST_F(Acquiring, UrlsFollowTheConfiguration) {
   EXPECT_EQ(gateway().quarvel_url("/login", "2"), "https://gate.example.com/qv/p9/v2/login");
   EXPECT_EQ(gateway().quarvel_logined_url("/eurl", 2), "https://gate.example.com/qv/p9/logined/v2/eurl");
   EXPECT_EQ(gateway().quarvel_logined_url("/eurl"), "https://gate.example.com/qv/p9/eurl");
+}
+
+class IosSession : public GatewayFixture {
+ protected:
+  IosSession() : GatewayFixture(Os::kIos) {}
+};
+
+TEST_F(IosSession, AReinstalledAppForgetsOnlyTheLastLogin) {
+  vendor();
+  const std::string guest_token = game().acquire();
+  acquire_through_vendor();
+  gateway().acquire_token("TESTER", "eu");
+  use<Topics>().publish(topic::APP_ON_STOP);
+  host().service<KeyStoreService>().clear_app_data();
+  game().restart();
+
+  EXPECT_TRUE(stored("LAST_LOGIN").is_nil());
+  EXPECT_EQ(gateway().get_last_login(), "");
+  EXPECT_EQ(gateway().get_mivo_token(), guest_token);
+  EXPECT_EQ(gateway().get_vendor_auth_info()["token"], "account-token-2");
+  EXPECT_TRUE(
+      includes(gateway().login_info().get(), R"({"type":"acquire","region":"eu","vendor":"TESTER"})"));
 }
 
 class Binding : public AndroidGatewayTest {

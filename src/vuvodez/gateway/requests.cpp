@@ -47,7 +47,6 @@ constexpr Api APIS[] = {
     {"alive_servers"},
     {"get_alive_servers"},
     {"gen_uuid"},
-    {"auth_code"},
     {"get_global_token"},
     {"global_acquire"},
     {"get_recommend_servers"},
@@ -147,14 +146,23 @@ void GatewayRequests::get(std::string_view name, const Value& params, OnReply on
   });
 }
 
+void GatewayRequests::post_to_path(std::string_view path, const Value& body, OnReply on_reply) {
+  send(quarvel_url(path, kApiVersion), require_params(), body, std::move(on_reply));
+}
+
 void GatewayRequests::post_logined(std::string_view path, const Value& body, OnReply on_reply) {
   post_logined_as(use<Session>().USER_INFO.get("token"), path, body, std::move(on_reply));
 }
 
 void GatewayRequests::post_logined_as(const Value& token, std::string_view path, const Value& body,
                                       OnReply on_reply) {
+  send(quarvel_logined_url(path, kApiVersion), require_params(token), body, std::move(on_reply));
+}
+
+void GatewayRequests::send(const std::string& address, const Value& options, const Value& body,
+                           OnReply on_reply) {
   use<HttpClient>().post(
-      quarvel_logined_url(path, kApiVersion), require_params(token), CT_JSON, body.empty() ? map() : body,
+      address, options, CT_JSON, body.empty() ? map() : body,
       [on_reply = std::move(on_reply)](const Value& response) { on_reply(quarvel_response(response)); });
 }
 

@@ -57,6 +57,8 @@ class GatewayRequests final : public Module {
   void post(std::string_view api, const Value& body, OnReply on_reply = {});
   // `options` are request options of the HTTP client, laid over the defaults.
   void get(std::string_view api, const Value& params, OnReply on_reply, const Value& options = {});
+  // To a plain path that is not a listed API ("/auth_code"), unsigned and without a span.
+  void post_to_path(std::string_view path, const Value& body, OnReply on_reply);
   // To a logged-in path ("/get_players"), with the current account token in the header.
   void post_logined(std::string_view path, const Value& body, OnReply on_reply);
   // The same with another account token, such as that of a refused login.
@@ -70,6 +72,7 @@ class GatewayRequests final : public Module {
 
  private:
   std::string product_url() const;
+  void send(const std::string& address, const Value& options, const Value& body, OnReply on_reply);
 };
 
 }  // namespace vuvodez

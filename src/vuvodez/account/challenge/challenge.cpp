@@ -65,14 +65,15 @@ void LoginChallenge::on_closed() {
   const Value request = map({{"ptoken", refusal.ptoken},
                              {"challengeData", challenge_data},
                              {"pkg_info", use<PackageInfo>().get_pkg_info()}});
-  use<GatewayRequests>().post("auth_code", request, [this, cb = refusal.cb](const GatewayReply& reply) {
-    if (reply.has_code_zero()) {
-      cb(true, reply.body);
-    } else {
-      use<Log>().warn(kTag, "auth_code failed, code: ", reply.status, ", msg: ", reply.message());
-      cb(false);
-    }
-  });
+  use<GatewayRequests>().post_to_path(
+      "/auth_code", request, [this, cb = refusal.cb](const GatewayReply& reply) {
+        if (reply.has_code_zero()) {
+          cb(true, reply.body);
+        } else {
+          use<Log>().warn(kTag, "auth_code failed, code: ", reply.status, ", msg: ", reply.message());
+          cb(false);
+        }
+      });
 }
 
 void LoginChallenge::describe(Exports& exports) {
