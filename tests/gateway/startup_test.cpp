@@ -151,6 +151,24 @@ TEST_F(Startup, AsksAFailingTimeServiceAgainWithADoublingWait) {
   EXPECT_NEAR(static_cast<double>(use<ServerTime>().time_ms()), true_time * 1000, 10);
 }
 
+TEST_F(Startup, ATimeRequestWithoutRetriesFailsAtOnceAndANonPositiveWaitIsTenMinutes) {
+  game().configure();
+  answer_status("get_server_time", 500, 4);
+  const Spy once, retried;
+  gateway().sync_server_time(once);
+  settle();
+  EXPECT_EQ(show(once.only()), "[false,500,{}]");
+
+  gateway().sync_server_time(retried, 2, -1s);
+  for (const Seconds pause : {10min, 20min}) {
+    wait(pause - 1s);
+    EXPECT_EQ(retried.count(), 0u);
+    wait(1s);
+  }
+  EXPECT_EQ(requests("get_server_time"), 4u);
+  EXPECT_EQ(retried.only()[1], 500);
+}
+
 TEST_F(Startup, ATimeReplyAfterALongSuspensionCorrectsOnlyTheSeconds) {
   game().configure();
   host().shift_wall_clock(-1h);
