@@ -1,5 +1,7 @@
 #include "tests/home/kesgames_fixture.h"
 
+#include "sandbox/backend/home/skyrel_accounts.h"
+#include "tests/support/page.h"
 #include "vuvodez/gateway/gateway.h"
 
 namespace vuvodez::test {
@@ -12,6 +14,13 @@ KesgamesFixture::KesgamesFixture(Os os) : Fixture(os) {
 void KesgamesFixture::log_in() {
   game().acquire(kKesgamesChannel);
   game().login();
+}
+
+void KesgamesFixture::sign_in_on_account_page(const std::string& account_os) {
+  const Value record = backend().service<SkyrelAccounts>().sign_up("u1", "phone", account_os);
+  Page(*this).call("vendors.skyrel_v2", "h5_callback_login_finish",
+                   {map({{"type", "TYPE_START"}, {"data", record}})});
+  settle();
 }
 
 std::string KesgamesFixture::pay(std::string_view product_id) {

@@ -24,6 +24,8 @@ class KesgamesFixture : public Fixture {
 
   // The gateway's session through the channel, on a server.
   void log_in();
+  // Plays the label's account-centre page, on which a new account signs in, and starts no further step.
+  void sign_in_on_account_page(const std::string& account_os);
   // Starts a payment of the product and settles; gives the gateway's order id.
   std::string pay(std::string_view product_id = "gems_60");
   // The parameters of the channel's payment calls, the last first.

@@ -1,6 +1,6 @@
 #include "sandbox/backend/backend.h"
+#include "sandbox/backend/home/pc_qr_service.h"
 #include "sandbox/backend/home/platform_accounts.h"
-#include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/host/key_store_service.h"
 #include "tests/home/kesgames_fixture.h"
 #include "tests/support/page.h"
@@ -14,6 +14,7 @@ namespace {
 using KesgamesAndroidTest = KesgamesTestOn<Os::kAndroid>;
 using KesgamesIosTest = KesgamesTestOn<Os::kIos>;
 using KesgamesMobileTest = KesgamesTest;
+using KesgamesWindowsTest = KesgamesTestOn<Os::kWindows>;
 
 Value sent_acquire(Backend& backend) {
   const std::vector<Request> acquires = backend.requests("/v2/acquire");
@@ -151,6 +152,22 @@ TEST_P(KesgamesMobileTest, TheRoleGoesToTheChannelWithItsType) {
   EXPECT_EQ(channel().calls("set_player_info").back().detail, "create");
 }
 
+TEST_F(KesgamesWindowsTest, WithoutTheAccountCentreAPcLogsInWithACode) {
+  game().init();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(qrcode_listener.only()[0], "gen_succ");
+  backend().service<PcQrService>().scan_login("player-1");
+  wait(1s);
+
+  EXPECT_TRUE(game().acquire_listener.only()[0].is_true());
+  EXPECT_TRUE(includes(sent_acquire(backend()), R"({"platform":"KESGAMES","with":"KESGAMES"})"));
+  use<Gateway>().logout({});
+  settle();
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_EQ(show(kesgames().get_auth_info()), "{}");
+}
+
 // An iOS package with the label's account centre logs in on its pages.
 class KesgamesAccountCentreTest : public KesgamesIosTest {
  protected:
@@ -164,10 +181,7 @@ TEST_F(KesgamesAccountCentreTest, ThePageLoginBecomesAPlatformLogin) {
   game().init();
   use<Gateway>().acquire_token(kKesgamesChannel);
   settle();
-  const Value record = backend().service<SkyrelAccounts>().sign_up("u1", "phone", "");
-  Page(*this).call("vendors.skyrel_v2", "h5_callback_login_finish",
-                   {map({{"type", "TYPE_START"}, {"data", record}})});
-  settle();
+  sign_in_on_account_page("");
 
   EXPECT_TRUE(game().acquire_listener.last()[0].is_true());
   const Value sent = backend().requests(PlatformAccounts::kLogin).back().json()["data"];

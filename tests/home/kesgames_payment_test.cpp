@@ -1,6 +1,5 @@
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/config_center_service.h"
-#include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/home/kesgames_fixture.h"
 #include "tests/support/page.h"
@@ -144,10 +143,7 @@ TEST_F(KesgamesWindowsPayTest, TheLabelsChannelPaysInThePaymentCentre) {
   game().init();
   use<Gateway>().acquire_token(kKesgamesChannel);
   settle();
-  const Value record = backend().service<SkyrelAccounts>().sign_up("u1", "phone", "windows");
-  Page(*this).call("vendors.skyrel_v2", "h5_callback_login_finish",
-                   {map({{"type", "TYPE_START"}, {"data", record}})});
-  settle();
+  sign_in_on_account_page("windows");
   Page(*this).close();
   settle();
   ASSERT_TRUE(game().acquire_listener.last()[0].is_true());
