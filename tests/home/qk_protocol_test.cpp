@@ -4,6 +4,7 @@
 #include "sandbox/backend/home/platform_accounts.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
@@ -82,6 +83,13 @@ TEST_P(QkProtocolTest, TheEnvelopeDescribesTheClient) {
   if (os() != Os::kIos) {
     EXPECT_EQ(second["client"]["si"], "123");
   }
+}
+
+TEST_P(QkProtocolTest, TheChannelSdkVersionGoesIntoTheQuery) {
+  restart();
+  host().service<SamplePackage>().add_sdk("KESGAMES");
+  game().configure();
+  EXPECT_NE(sent(SERVICE::CLOUD_CONFIG).url.find("&cver=3.8.3.7.3&"), std::string::npos);
 }
 
 TEST_P(QkProtocolTest, RequestsOfOneSecondCarryDifferentIds) {

@@ -59,14 +59,17 @@ SkyrelV2::SkyrelV2(Sdk& sdk)
   api_url_base_ = settings().skyrel_api_url;
 }
 
+void SkyrelV2::load() {
+  const Value pkg_info = use<PackageInfo>().get_pkg_info();
+  url_query_ = concat("?ver=1.0&df=json&cver=", pkg_info["versions"]["code_version"], "&os=", pkg_info["os"]);
+}
+
 void SkyrelV2::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
   use<ConfigCenter>().subscribe(NAMESPACE::USERCENTER_CN, on_config_);
   SkyrelConfig& config = use<SkyrelConfig>();
   if (config.get_skyrel_h5_api_host().has_text()) h5_url_base_ = config.get_skyrel_h5_api_host().text();
   if (config.get_skyrel_api_host().has_text()) api_url_base_ = config.get_skyrel_api_host().text();
-  const Value pkg_info = use<PackageInfo>().get_pkg_info();
-  url_query_ = concat("?ver=1.0&df=json&cver=", pkg_info["versions"]["code_version"], "&os=", pkg_info["os"]);
   use<SkyrelHistory>().init();
   use<Topics>().subscribe(topic::quarvel::ACQUIRE_FAILED, on_acquire_failed_);
   cb(true);
@@ -225,6 +228,7 @@ void SkyrelV2::schedule_refresh(const Value& record) {
   const double expiry = to_number(record["skyrelTokenTimeout"]).number_or(0) / 1000;
   const Seconds delay = std::max(
       Seconds(expiry - static_cast<double>(use<ServerTime>().time()) - kRefreshAhead), kMinRefreshDelay);
+  use<Log>().debug(kTag, "token refresh in ", delay.count(), " s");
   use<Timer>().once(delay, [this, chain = refreshes_.mark()] {
     if (chain.is_current()) refresh(chain);
   });
@@ -363,9 +367,10 @@ void SkyrelV2::describe(Exports& exports) {
   exports.function("exec_login", &SkyrelV2::exec_login);
   exports.function("exec_logout", &SkyrelV2::exec_logout);
   exports.function("logout", [this](const Value& cb) { logout(cb); });
-  exports.function("login", [this](const Value& login_type, const Value& pass_ext, Callback cb) {
-    if (login_type.is_nil()) return native_login();
-    login_with(login_type, pass_ext, std::move(cb));
+  // Without a type, the page's callback comes first.
+  exports.function("login", [this](const Value& login_type, const Value& pass_ext, const Value& cb) {
+    if (login_type.is_nil() || login_type.is_callback()) return native_login();
+    login_with(login_type, pass_ext, cb.callback());
   });
   exports.function("show_user_center", &SkyrelV2::show_user_center);
   exports.function("open_user_center", &SkyrelV2::show_user_center);

@@ -17,6 +17,7 @@ namespace vuvodez {
 class SkyrelV2 final : public AccountVendor {
  public:
   explicit SkyrelV2(Sdk& sdk);
+  void load() override;
 
   void init(const VendorOptions& opt, const Callback& cb) override;
 

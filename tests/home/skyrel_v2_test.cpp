@@ -1,0 +1,194 @@
+#include "vuvodez/vendors/home/skyrel_v2.h"
+#include "sandbox/backend/account/center_reply.h"
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/home/skyrel_accounts.h"
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
+#include "sandbox/host/sample_package.h"
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
+#include "vuvodez/core/settings.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kModule = "vendors.skyrel_v2";
+
+// The label's login page and the vendor behind it, in a started game.
+template <Os kOs>
+class SkyrelFixture : public GameTestOn<kOs> {
+ protected:
+  void start(const Value& config = {}) {
+    this->host().template service<SamplePackage>().add_sdk("SKYREL_V2", {"ACCOUNT"},
+                                                           map({{"brand", "label"}}));
+    if (!config.is_nil())
+      this->backend().template service<ConfigCenterService>().publish("usercenter_cn", config);
+    this->game().init();
+    this->template use<Log>().open_log(true);
+  }
+  SkyrelV2& vendor() { return this->template use<SkyrelV2>(); }
+  SkyrelAccounts& accounts() { return this->backend().template service<SkyrelAccounts>(); }
+  Page page() { return Page(*this); }
+  Page::Answers report(std::string_view type, const Value& record) {
+    return page().call(kModule, "h5_callback_login_finish", {map({{"type", type}, {"data", record}})});
+  }
+  size_t refreshes() { return this->backend().requests(SkyrelAccounts::kRefresh).size(); }
+
+  Spy done;
+};
+
+class SkyrelV2Test : public SkyrelFixture<Os::kIos> {};
+
+TEST_F(SkyrelV2Test, APageLoginAnswersOnceAndATicketLoginFollowsAtTheNextStart) {
+  start();
+  vendor().exec_login(done);
+  settle();
+  EXPECT_EQ(page()->url(), settings().skyrel_pages_url + "/m#/start");
+  EXPECT_TRUE(
+      includes(page()->option(), R"({"compactMode":true,"use_fragment":true,"hide_close_btn":true})"));
+  const Value record = accounts().sign_up("u1");
+  report("TYPE_START", record);
+  EXPECT_EQ(show(done.only()), show(list({true, record["skyrelToken"], "label", "ios"})));
+  page().close();
+  settle();
+  EXPECT_EQ(done.count(), 1u);
+
+  game().restart();
+  start();
+  done.clear();
+  vendor().exec_login(done);
+  settle();
+  EXPECT_EQ(done.only()[0], true);
+  EXPECT_NE(done.only()[1], record["skyrelToken"]);
+  EXPECT_EQ(Analytics(*this).actions("sk2_st_login_end").size(), 1u);
+}
+
+TEST_F(SkyrelV2Test, AClosedPageGivesFalseAndAFailedQuickLoginDoesNotCountAsOne) {
+  start();
+  vendor().exec_login(done);
+  settle();
+  page().close();
+  EXPECT_EQ(show(done.only()), "[false]");
+
+  vendor().exec_login(done);
+  settle();
+  report("TYPE_START", accounts().sign_up("u1"));
+  page().close();
+  vendor().exec_logout({});
+  vendor().exec_login(done);
+  settle();
+  EXPECT_EQ(page()->url(), settings().skyrel_pages_url + "/m#/quick");
+  const Value stale = vendor().get_login_history({}).at(0);
+  accounts().revoke_ticket(stale["serviceTicket"].text());
+  EXPECT_TRUE(includes(report("TYPE_QUICK", stale).last(), R"({"succ":false,"body":{"err_code":4001201}})"));
+  page().close();
+  EXPECT_EQ(show(done.last()), "[false]");
+  EXPECT_EQ(done.count(), 3u);
+}
+
+TEST_F(SkyrelV2Test, AQuickLoginSignsInWithTheTicketOfTheChosenAccount) {
+  start();
+  vendor().exec_login(done);
+  settle();
+  report("TYPE_START", accounts().sign_up("u1"));
+  page().close();
+  vendor().exec_logout({});
+  done.clear();
+  vendor().exec_login(done);
+  settle();
+  const Page::Answers answers = report("TYPE_QUICK", vendor().get_login_history({}).at(0));
+  EXPECT_EQ(show(answers.all()), R"([{"body":{},"succ":true,"ver":"v2"}])");
+  EXPECT_EQ(done.only()[0], true);
+  EXPECT_EQ(show(done.only()[2]), R"("label")");
+}
+
+TEST_F(SkyrelV2Test, TheTokenIsRefreshedAnHourBeforeExpiryUntilALogout) {
+  accounts().token_lifetime = 3000s;
+  start();
+  vendor().exec_login(done);
+  settle();
+  report("TYPE_START", accounts().sign_up("u1"));
+  accounts().token_lifetime = 7200s;
+  wait(1s);
+  EXPECT_EQ(refreshes(), 1u);  // Less than an hour left: at once.
+  wait(3600s - 10s);
+  EXPECT_EQ(refreshes(), 1u);
+  wait(20s);
+  EXPECT_EQ(refreshes(), 2u);
+
+  backend().delay(SkyrelAccounts::kRefresh, 10s);
+  wait(3600s);
+  EXPECT_EQ(refreshes(), 3u);
+  vendor().exec_logout({});
+  wait(20s);
+  EXPECT_TRUE(host().service<KeyStoreService>().stored("SKYREL_V2_AUTH_INFO").is_nil());
+  wait(7200s);
+  EXPECT_EQ(refreshes(), 3u);
+}
+
+TEST_F(SkyrelV2Test, LoginItemsFollowTheInstalledAppsAndTheCarrier) {
+  host().service<SamplePackage>().add_sdk("BAZARO");
+  host().service<DeviceService>().profile().installed_apps.insert(settings().shopping_app_scheme);
+  start(parse(R"({"loginItems":[{"type":"bix_auth"},{"type":"BAZARO_AUTH"},{"type":"PHONE_AUTH"},
+                                {"name":"no type"},{"type":"wechat"}]})"));
+  Spy answer;
+  const Value items = vendor().get_login_items(answer);
+  EXPECT_EQ(show(items), R"([{"type":"BAZARO_AUTH"},{"type":"wechat"}])");
+  EXPECT_EQ(show(answer.only()[0]["body"]), show(items));
+  vendor().exec_login(done);
+  settle();
+  EXPECT_EQ(page()->url(), settings().skyrel_pages_url + "/m#/start");  // No carrier, no one-tap page.
+}
+
+TEST_F(SkyrelV2Test, WithoutTheNamespaceTheOnlyItemIsMobile) {
+  start();
+  EXPECT_EQ(show(vendor().get_login_items({})), R"([{"type":"mobile"}])");
+}
+
+TEST_F(SkyrelV2Test, ThePageRunsAppAuthorisationsByTypeInAnyCase) {
+  host().service<SamplePackage>().add_sdk("BAZARO");
+  host().service<DeviceService>().profile().installed_apps.insert(settings().shopping_app_scheme);
+  host().service<ChannelService>().channel("BAZARO").on_async(
+      "ASYNC_GET_ACCESS_TOKEN", [](const ChannelCall&, ChannelReply reply) {
+        reply(0, map({{"token", "bazaro-token"}, {"user_id", "b1"}}));
+      });
+  start();
+  vendor().exec_login(done);
+  settle();
+  const Page::Answers shop = page().call(kModule, "login", {"bazaro_auth", map()});
+  EXPECT_EQ(show(shop.last()), R"({"body":{"token":"bazaro-token"},"succ":true,"ver":"v2"})");
+  const Page::Answers pay = page().call(kModule, "login", {"BIX_AUTH", map()});
+  EXPECT_TRUE(includes(pay.last(), R"({"succ":false,"body":{"err_msg":"Params Error","ext_info":{}}})"));
+  EXPECT_EQ(page().call(kModule, "login", {"SOMETHING", map()}).count(), 0u);
+
+  host().service<ChannelService>().channel("KESGAMES").forget_calls();
+  page().call(kModule, "login");
+  EXPECT_TRUE(
+      host().service<ChannelService>().channel("KESGAMES").calls("login").at(0).params["nonce"].has_text());
+}
+
+class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};
+
+TEST_F(SkyrelPcTest, AScanLoginIsNeitherRememberedNorAnswered) {
+  start();
+  vendor().exec_login(done);
+  settle();
+  report("TYPE_START", accounts().sign_up("u1", "qrcode", "windows"));
+  EXPECT_EQ(done.count(), 0u);
+  EXPECT_EQ(vendor().get_login_history({}).size(), 0u);
+  EXPECT_FALSE(vendor().can_auto_login());
+  page().close();
+  settle();
+  const size_t pages = opened_urls(*this).size();
+  vendor().show_user_center();
+  settle();
+  EXPECT_EQ(opened_urls(*this).size(), pages);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
