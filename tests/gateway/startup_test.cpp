@@ -6,6 +6,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/vendors/registry.h"
 
 namespace vuvodez::test {
 namespace {
@@ -109,6 +110,21 @@ TEST_F(Startup, ADisabledVendorStaysOutOfASecondAttempt) {
   game().try_init();
   game().init();
   EXPECT_EQ(vendor().inits.count(), 0u);
+}
+
+TEST_F(Startup, AutomaticOptionsHoldEveryPackagedVendorAndTheUmbrellasTicketLogin) {
+  SamplePackage& package = host().service<SamplePackage>();
+  package.meta().set("overseas", true);
+  package.add_sdk("OFFICIAL", {"ACCOUNT"});
+  package.add_sdk("OFFICIALPAY", {"PAY"});
+  game().params = parse(R"({"overseas":true,"publish_area":"sg"})");
+  game().vendors = "auto";
+  vendor();
+  game().init();
+  VendorRegistry& registry = use<VendorRegistry>();
+  for (const char* key : {"OFFICIAL", "ST_LOGIN", "OFFICIALPAY"})
+    EXPECT_TRUE(registry.has_vendor(key)) << key;
+  EXPECT_EQ(vendor().inits.count(), 1u);
 }
 
 TEST_F(Startup, AnOutdatedNativeSdkEndsItBeforeAnythingStarts) {
