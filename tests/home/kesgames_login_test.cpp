@@ -3,9 +3,11 @@
 #include "sandbox/backend/home/platform_accounts.h"
 #include "sandbox/host/key_store_service.h"
 #include "tests/home/kesgames_fixture.h"
+#include "tests/support/analytics.h"
 #include "tests/support/page.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/package_meta.h"
 
 namespace vuvodez::test {
@@ -44,6 +46,18 @@ TEST_F(KesgamesAndroidTest, ALoginWithoutExtraParametersHasNoOpcode) {
   channel().report_login("u", "t");
   settle();
   EXPECT_EQ(show(auth.last()[1]["ext"]), "{}");
+}
+
+TEST_F(KesgamesAndroidTest, ACloudPlayLoginOfTheChannelIsMarked) {
+  game().init();
+  channel().report_login("u", "t", map({{"cloudGameExt", map({{"cloudGameLogin", false}})}}));
+  settle();
+  EXPECT_FALSE(use<PackageInfo>().get_channel_cloud_game_tag().is_true());
+
+  channel().report_login("u", "t", map({{"cloudGameExt", map({{"cloudGameLogin", true}, {"gameId", "g"}})}}));
+  settle();
+  EXPECT_TRUE(use<PackageInfo>().get_channel_cloud_game_tag().is_true());
+  EXPECT_TRUE(includes(Analytics(*this).action("channel_cloud_game_login"), R"({"gameId":"g"})"));
 }
 
 TEST_F(KesgamesAndroidTest, ASwitchReachesOnlyTheSwitchListener) {
@@ -138,6 +152,20 @@ TEST_P(KesgamesTest, TheChannelHearsTheProductCodeInLowerCaseUntilTheConfigurati
   use<Config>().set_config("lang", "ja");
   EXPECT_EQ(sent_codes(), R"(["DemoGame"])");
   EXPECT_EQ(host().service<KeyStoreService>().stored("MIVO_CUR_PRODUCTCODE_SP"), "DemoGame");
+}
+
+TEST_P(KesgamesTest, ASecondInitReplacesTheListenersAndSubscribesNothingTwice) {
+  game().init();
+  const Spy started, exited;
+  kesgames().init(VendorOptions(map({{"exit_listener", exited.callback()}})), started);
+  EXPECT_EQ(show(started.only()), "[true]");
+  channel().forget_calls();
+  use<Config>().set_config("product", "other");
+  EXPECT_EQ(channel().calls("CAST_UPDATE_KESGAMES_CLIENT_EXTRA_DATA").size(), 1u);
+  kesgames().exit();
+  settle();
+  EXPECT_EQ(exited.count(), 1u);
+  EXPECT_EQ(game().exit_listener.count(), 0u);
 }
 
 TEST_P(KesgamesMobileTest, TheRoleGoesToTheChannelWithItsType) {

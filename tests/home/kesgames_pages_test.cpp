@@ -141,6 +141,12 @@ TEST_P(KesgamesPagesTest, TheUserCentreNeedsTheLabelsChannel) {
   EXPECT_EQ(shows, os() == Os::kIos);
 }
 
+TEST_P(KesgamesMobilePagesTest, AScanPackageHasNoUserCentre) {
+  package().add_sdk("MIVO_SCAN", {"ACCOUNT"});
+  game().init();
+  EXPECT_FALSE(pages().can_show_user_center());
+}
+
 TEST_F(KesgamesAndroidPagesTest, AUrlIsNeededToShowAPage) {
   game().init();
   use<KesgamesPages>().show_url("", "portrait");
