@@ -11,6 +11,7 @@
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
+#include "sandbox/host/error_report_service.h"
 #include "sandbox/host/feature_service.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/floater_service.h"
@@ -56,6 +57,7 @@ void install_services(SandboxHost& host) {
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();
+  host.service<ErrorReportService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -63,8 +63,8 @@ void NetworkDiagnostics::init(const VendorOptions& opt, const Callback& cb) {
     return;
   }
   opt_ = opt;
-  for (std::string_view service : kProbedServices) add_target(to_text(use<Config>().get_config(service)));
-  add_target(to_text(use<ChatServer>().get_server_addr()));
+  for (std::string_view service : kProbedServices) add_target(use<Config>().get_config(service));
+  add_target(use<ChatServer>().get_server_addr());
   ConfigCenter& config_center = use<ConfigCenter>();
   apply_network_config(config_center.get_config(NAMESPACE::NETWORK));
 
@@ -85,8 +85,8 @@ void NetworkDiagnostics::init(const VendorOptions& opt, const Callback& cb) {
   cb(true);
 }
 
-void NetworkDiagnostics::add_target(std::string_view address) {
-  if (!address.empty()) targets_.emplace_back(without_scheme(address));
+void NetworkDiagnostics::add_target(const Value& address) {
+  if (address.has_text()) targets_.emplace_back(without_scheme(address.text()));
 }
 
 void NetworkDiagnostics::apply_network_config(const Value& record) {

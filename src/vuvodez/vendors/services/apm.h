@@ -34,7 +34,8 @@ class NetworkDiagnostics final : public Vendor {
 
  private:
   void probe(std::string_view command, const Value& hosts, Callback cb);
-  void add_target(std::string_view address);
+  // A text address, without its scheme.
+  void add_target(const Value& address);
   void apply_network_config(const Value& record);
   void on_schedule();
   void on_network_change(const Value& state);
