@@ -7,6 +7,7 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez::test {
 

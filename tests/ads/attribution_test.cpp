@@ -15,7 +15,8 @@ namespace {
 // The event names that a media's SDK was given, in order.
 std::vector<std::string> events_of(SandboxHost& host, std::string_view media) {
   std::vector<std::string> names;
-  for (const Value& params : sent(host, media, "CAST_COMMIT_EVENT")) names.push_back(to_text(params["event_name"]));
+  for (const Value& params : sent(host, media, "CAST_COMMIT_EVENT"))
+    names.push_back(to_text(params["event_name"]));
   return names;
 }
 
@@ -28,9 +29,7 @@ class AttributionTest : public GameTest {
   AttributionTest() { package_vendors(game(), host(), {"APPSFLYER", "FIREBASE"}); }
 
   OverseaApplog& fan_out() { return use<OverseaApplog>(); }
-  std::string hashed(std::string_view id) {
-    return use<Crypt>().hexencode(use<Crypt>().sha1(id));
-  }
+  std::string hashed(std::string_view id) { return use<Crypt>().hexencode(use<Crypt>().sha1(id)); }
 };
 VUVODEZ_ON_MOBILE(AttributionTest);
 
@@ -65,7 +64,8 @@ TEST_P(AttributionTest, EarlyEventsReachEachMediaOnceThenTheAccountRoleAndPurcha
   const auto purchase = std::find_if(commits.begin(), commits.end(),
                                      [](const Value& c) { return c["event_name"] == "af_purchase"; });
   ASSERT_NE(purchase, commits.end());
-  EXPECT_TRUE(includes((*purchase)["params"], R"({"af_order_id":"order-1","role_id":"7002","af_content_id":"gems",
+  EXPECT_TRUE(
+      includes((*purchase)["params"], R"({"af_order_id":"order-1","role_id":"7002","af_content_id":"gems",
                                                    "af_revenue":"6","af_currency":"USD"})"));
   EXPECT_EQ(sent(host(), "APPSFLYER", "CAST_UPDATE_UID").back()["uid"], use<Gateway>().user_info()["uid"]);
 }
@@ -101,7 +101,8 @@ TEST_P(AttributionTest, CommitOptionsChooseTheMedia) {
 }
 
 TEST_P(AttributionTest, ServerPurchasesComeFromTheGatewaysChatMessages) {
-  host().service<SamplePackage>().add_sdk("OFFICIALPAY", {}, map({{"purchase_notify_mode", "NOTIFY_BY_SERVER"}}));
+  host().service<SamplePackage>().add_sdk("OFFICIALPAY", {},
+                                          map({{"purchase_notify_mode", "NOTIFY_BY_SERVER"}}));
   game().enter();
   channel(host(), "APPSFLYER").forget_calls();
   use<Topics>().publish(topic::analytics::PURCHASE_SUCC, "order-sdk", map());
@@ -133,8 +134,9 @@ TEST_P(AttributionSdkTest, ApplogHashesTheAccountAndReportsPurchasesByItsStrateg
   package_vendors(game(), host(), {"APPLOG", "gbapplog"});
   game().enter();
   const std::string uid = to_text(use<Gateway>().user_info()["uid"]);
-  EXPECT_TRUE(includes(sent(host(), "APPLOG", "CAST_ACQUIRE").at(0),
-                       concat(R"({"uid":")", hashed(uid), R"(","is_guest":false,"active_situation":"returning"})")));
+  EXPECT_TRUE(
+      includes(sent(host(), "APPLOG", "CAST_ACQUIRE").at(0),
+               concat(R"({"uid":")", hashed(uid), R"(","is_guest":false,"active_situation":"returning"})")));
   EXPECT_EQ(backend().requests(PlatformLogs::kUserInfo).at(0).json()["data"]["uid"], uid);
 
   use<Topics>().publish(topic::analytics::PURCHASE_SUCC, "order-sdk", map());
@@ -164,19 +166,23 @@ TEST_P(AttributionSdkTest, ReyunFollowsTheAnalyticsTopicsWithHashedIds) {
   topics.publish(topic::analytics::CREATE_ORDER, "order-1", map({{"product_id", "gems"}}));
   topics.publish(topic::analytics::EXIT);
   EXPECT_EQ(sent(host(), "REYUN", "CAST_REGISTER").back()["uid"], hashed(""));
-  EXPECT_EQ(sent(host(), "REYUN", "CAST_LOGIN").at(0)["uid"], hashed(to_text(use<Gateway>().user_info()["uid"])));
-  EXPECT_TRUE(includes(sent(host(), "REYUN", "CAST_CREATE_ORDER").at(0),
-                       concat(R"({"order_id":")", hashed("order-1"), R"(","product_info":{"product_id":"gems"}})")));
+  EXPECT_EQ(sent(host(), "REYUN", "CAST_LOGIN").at(0)["uid"],
+            hashed(to_text(use<Gateway>().user_info()["uid"])));
+  EXPECT_TRUE(
+      includes(sent(host(), "REYUN", "CAST_CREATE_ORDER").at(0),
+               concat(R"({"order_id":")", hashed("order-1"), R"(","product_info":{"product_id":"gems"}})")));
   EXPECT_EQ(show(sent(host(), "REYUN", "CAST_EXIT")), "[{}]");
 }
 
 TEST_P(AttributionSdkTest, AppsflyerInviteLinks) {
   package_vendors(game(), host(), {"APPSFLYER"});
   game().init();
-  channel(host(), "APPSFLYER").on_async("ASYNC_GEN_INVITE_LINK", [](const ChannelCall& call, ChannelReply reply) {
-    if (call.params["campaign"] == "mail") return reply(0, map({{"url", "https://invite.example.com/x"}}));
-    reply(3, map({{"msg", "no"}}));
-  });
+  channel(host(), "APPSFLYER")
+      .on_async("ASYNC_GEN_INVITE_LINK", [](const ChannelCall& call, ChannelReply reply) {
+        if (call.params["campaign"] == "mail")
+          return reply(0, map({{"url", "https://invite.example.com/x"}}));
+        reply(3, map({{"msg", "no"}}));
+      });
   Spy made, failed;
   use<AppsFlyer>().gen_invite_link(map({{"campaign", "mail"}}), made);
   use<AppsFlyer>().gen_invite_link(map({{"campaign", "sms"}}), failed);

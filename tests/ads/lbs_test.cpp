@@ -14,10 +14,12 @@ class LbsTest : public GameTest {
  protected:
   LbsTest() {
     host().service<SamplePackage>().add_sdk("LBS");
-    channel(host(), "LBS").on_async("ASYNC_REQUEST_LOCATION_PERMISSION",
-                                   [this](const ChannelCall&, ChannelReply reply) { reply(grants ? 0 : 1); });
-    channel(host(), "LBS").on_async("ASYNC_DETECT_LOCATION_PERMISSION",
-                                   [this](const ChannelCall&, ChannelReply reply) { reply(granted ? 0 : 1); });
+    channel(host(), "LBS")
+        .on_async("ASYNC_REQUEST_LOCATION_PERMISSION",
+                  [this](const ChannelCall&, ChannelReply reply) { reply(grants ? 0 : 1); });
+    channel(host(), "LBS")
+        .on_async("ASYNC_DETECT_LOCATION_PERMISSION",
+                  [this](const ChannelCall&, ChannelReply reply) { reply(granted ? 0 : 1); });
     channel(host(), "LBS").on_async("ASYNC_GET_LOCATION", [](const ChannelCall&, ChannelReply reply) {
       reply(0, map({{"lat", 1.5}, {"lng", 103.8}}));
     });
@@ -54,8 +56,9 @@ TEST_P(LbsTest, ARefusedPermissionGivesTheIpLocationAndIsAskedForOnce) {
   EXPECT_EQ(channel(host(), "LBS").calls("ASYNC_REQUEST_LOCATION_PERMISSION").size(), 0u);
 
   grants = true;
-  EXPECT_EQ(locate(map({{"force_request_location", true}, {"force_request_permission", true}}))[1]["city_code"],
-            "SG-01");
+  EXPECT_EQ(
+      locate(map({{"force_request_location", true}, {"force_request_permission", true}}))[1]["city_code"],
+      "SG-01");
   EXPECT_TRUE(includes(backend().requests(kLocation).back().json(), R"({"coordinate":{"lat":1.5}})"));
 }
 
@@ -96,8 +99,9 @@ TEST_P(LbsTest, APermissionRefusedForGoodOffersTheSettings) {
   Spy again;
   use<Lbs>().get_device_location({}, again);
   settle();
-  EXPECT_EQ(show(again.only()),
-            R"([false,74001002,"permission deny and request permission is max count, should not request again"])");
+  EXPECT_EQ(
+      show(again.only()),
+      R"([false,74001002,"permission deny and request permission is max count, should not request again"])");
 }
 
 TEST_P(LbsTest, APackageWithoutTheSdkAsksOnlyTheGateway) {

@@ -33,7 +33,9 @@ class SearchAdsTest : public GameTestOn<Os::kIos> {
     wait(120s);
   }
 
-  static Value token(std::string_view text) { return parse(concat(R"({"succ":true,"data":{"asaToken":")", text, R"("}})")); }
+  static Value token(std::string_view text) {
+    return parse(concat(R"({"succ":true,"data":{"asaToken":")", text, R"("}})"));
+  }
 };
 
 TEST_F(SearchAdsTest, ATimeOutThenATokenThatAppleFailsUploadsTheTokenAsAFailure) {
@@ -46,7 +48,8 @@ TEST_F(SearchAdsTest, ATimeOutThenATokenThatAppleFailsUploadsTheTokenAsAFailure)
   EXPECT_EQ(backend().requests(AppleAttribution::kPath).at(0).body, "tok-1");
   const Value record = uploaded();
   EXPECT_EQ(record["event"], "sdk.asa.fail");
-  EXPECT_TRUE(includes(record["params"], R"({"data":{"asaToken":"tok-1"},"error_code":10001,"sub_error_code":500})"));
+  EXPECT_TRUE(
+      includes(record["params"], R"({"data":{"asaToken":"tok-1"},"error_code":10001,"sub_error_code":500})"));
   // Once at the refusal, once after the upload.
   EXPECT_EQ(analytics.actions("asa_fail").size(), 2u);
 }
@@ -71,10 +74,11 @@ TEST_F(SearchAdsTest, TheNativeStepGivesUpAfterFourAttempts) {
   };
   const Value refused = parse(R"({"succ":false,"type":"asaToken","errorCode":3,"errorMsg":"denied"})");
   const Value unknown = parse(R"({"succ":false,"type":"other","errorCode":4})");
-  for (const Case& c : {Case{{{}, {}, {}, {}}, R"({"error_code":20000,"data":{}})"},
-                        Case{{refused, refused, refused, refused},
-                             R"({"error_code":10000,"sub_error_code":3,"sub_error_msg":"denied"})"},
-                        Case{{unknown, unknown, unknown, unknown}, R"({"error_code":20000,"sub_error_code":4})"}}) {
+  for (const Case& c :
+       {Case{{{}, {}, {}, {}}, R"({"error_code":20000,"data":{}})"},
+        Case{{refused, refused, refused, refused},
+             R"({"error_code":10000,"sub_error_code":3,"sub_error_msg":"denied"})"},
+        Case{{unknown, unknown, unknown, unknown}, R"({"error_code":20000,"sub_error_code":4})"}}) {
     game().restart();
     uploads().clear();
     answer_native(c.answers);
@@ -94,7 +98,8 @@ TEST_F(SearchAdsTest, AnAppleRefusalIsUploadedOnceAndARefusedUploadEndsWithItsCo
   run();
   EXPECT_EQ(backend().requests(PlatformLogs::kLog).size(), 4u);
   EXPECT_TRUE(uploads().empty());
-  EXPECT_TRUE(includes(analytics.action("asa_fail"), R"({"error_code":40000,"sub_error_code":4002,"sub_error_msg":"full",
+  EXPECT_TRUE(includes(analytics.action("asa_fail"),
+                       R"({"error_code":40000,"sub_error_code":4002,"sub_error_msg":"full",
                                                          "data":{"asaToken":"tok-3"}})"));
 }
 
@@ -109,7 +114,8 @@ TEST_F(SearchAdsTest, TheOlderDataAndAMissingFrameworkAreUploadedAtOnce) {
   use<SearchAds>().update_mock_attribution_option(true);
   use<SearchAds>().update_mock_attribution_value(true);
   run();
-  EXPECT_TRUE(includes(uploaded()["params"], R"({"data":{"asaInfo":{"Version3.1":{"iad-attribution":true}}}})"));
+  EXPECT_TRUE(
+      includes(uploaded()["params"], R"({"data":{"asaInfo":{"Version3.1":{"iad-attribution":true}}}})"));
   EXPECT_TRUE(backend().requests(AppleAttribution::kPath).empty());
 }
 

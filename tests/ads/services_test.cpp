@@ -31,7 +31,8 @@ class NetworkDiagnosticsTest : public GameTest {
   NetworkDiagnosticsTest() {
     package_vendors(game(), host(), {"APM"});
     backend().service<ConfigCenterService>().publish(
-        "network", parse(R"({"net_any":{"domains":["a.probe.example","b.probe.example","a.probe.example"]}})"));
+        "network",
+        parse(R"({"net_any":{"domains":["a.probe.example","b.probe.example","a.probe.example"]}})"));
     channel(host(), "APM").on_async("CAST_NETWORK_PING", [](const ChannelCall& call, ChannelReply reply) {
       Value items = list();
       for (const Value& target : call.params["params"].items()) {
@@ -39,14 +40,16 @@ class NetworkDiagnosticsTest : public GameTest {
       }
       reply(0, map({{"data", items}}));
     });
-    channel(host(), "APM").on_async("CAST_NETWORK_TRACEROUTE", [this](const ChannelCall& call, ChannelReply reply) {
-      Value items = list();
-      for (const Value& target : call.params["params"].items()) {
-        const bool resolves = target != gateway_host();
-        items.push(map({{"target", target}, {"status", "x"}, {"code", resolves ? 0 : 5}, {"data", "1 hop"}}));
-      }
-      reply(0, map({{"data", items}}));
-    });
+    channel(host(), "APM")
+        .on_async("CAST_NETWORK_TRACEROUTE", [this](const ChannelCall& call, ChannelReply reply) {
+          Value items = list();
+          for (const Value& target : call.params["params"].items()) {
+            const bool resolves = target != gateway_host();
+            items.push(
+                map({{"target", target}, {"status", "x"}, {"code", resolves ? 0 : 5}, {"data", "1 hop"}}));
+          }
+          reply(0, map({{"data", items}}));
+        });
   }
   std::string gateway_host() {
     std::string base = to_text(use<Config>().get_config("quarvel"));
@@ -66,8 +69,9 @@ TEST_P(NetworkDiagnosticsTest, ProbesAtStartAndEveryPeriodAndDropsAnUnresolvable
             concat(R"([")", gateway_host(), R"(","a.probe.example","b.probe.example"])"));
   const Value events = reports(monitor);
   ASSERT_EQ(events.size(), 6u);
-  EXPECT_TRUE(includes(events.at(0), concat(R"j({"name":"apm.net.netanalysis","msg":"ok(0)","labels":{"target":")j",
-                                                    gateway_host(), R"(","cmd":"apm.net.ping","target_ip":""},
+  EXPECT_TRUE(
+      includes(events.at(0), concat(R"j({"name":"apm.net.netanalysis","msg":"ok(0)","labels":{"target":")j",
+                                    gateway_host(), R"(","cmd":"apm.net.ping","target_ip":""},
                                                     "stats":{"avg_delay":12,"loss":-1,"count":-1},"trace_id":0})")));
   EXPECT_TRUE(includes(events.at(3), R"({"msg":"1 hop","labels":{"cmd":"apm.net.traceroute"}})"));
 
@@ -145,7 +149,8 @@ TEST_P(CrashSdkTest, CustomLogsAndFields) {
   game().init();
   CrashSdk& crash = use<CrashSdk>();
   crash.create_custom_log_with_checkutf8("error", "caf\xe9", "trace", "hash", {});
-  const Value expected = parse(R"({"logType":"vuvodez","logLevel":"error","errMsg":"caf?","stackTrace":"trace",
+  const Value expected =
+      parse(R"({"logType":"vuvodez","logLevel":"error","errMsg":"caf?","stackTrace":"trace",
                                    "stackHash":"hash"})");
   if (os() == Os::kWindows) {
     EXPECT_TRUE(includes(host().service<ErrorReportService>().reports.at(0), show(expected)));
@@ -154,7 +159,8 @@ TEST_P(CrashSdkTest, CustomLogsAndFields) {
     EXPECT_TRUE(includes(sent(host(), "CRASH_SDK", "CAST_CREATE_CUSTOM_LOG").at(0), show(expected)));
   }
   crash.add_header_info("cloud_mode", "mobile");
-  EXPECT_EQ(show(sent(host(), "CRASH_SDK", "CAST_ADD_HEADER_INFO").at(0)), R"({"key":"cloud_mode","value":"mobile"})");
+  EXPECT_EQ(show(sent(host(), "CRASH_SDK", "CAST_ADD_HEADER_INFO").at(0)),
+            R"({"key":"cloud_mode","value":"mobile"})");
   EXPECT_EQ(error_of([&] { crash.add_cached_info("k", 3); }), "value must be string");
   EXPECT_TRUE(sent(host(), "CRASH_SDK", "CAST_ADD_CACHED_INFO").empty());
 }
@@ -172,11 +178,13 @@ TEST_P(HelpCentreTest, TheSignedRequestOpensThePageWithTheRole) {
   settle();
   EXPECT_EQ(show(cb.only()), "[true]");
   const Request request = backend().requests(HelpCenter::kPath).at(0);
-  EXPECT_TRUE(includes(request.json(), R"({"appCode":"sdk","loginType":3,"roleId":"7001","roleName":"Ada"})"));
+  EXPECT_TRUE(
+      includes(request.json(), R"({"appCode":"sdk","loginType":3,"roleId":"7001","roleName":"Ada"})"));
   Page page(*this);
   EXPECT_TRUE(includes(page.startup_data(), R"({"roleId":"7001","roleName":"Ada","serverId":"s1"})"));
   EXPECT_FALSE(page.startup_data().has("appCode"));
-  EXPECT_TRUE(includes(page->option(), R"({"closeEventData":"helvix_webview_close","screen_orientation":"portrait"})"));
+  EXPECT_TRUE(includes(page->option(),
+                       R"({"closeEventData":"helvix_webview_close","screen_orientation":"portrait"})"));
 }
 
 TEST_P(HelpCentreTest, FailuresReachTheCaller) {
@@ -225,7 +233,8 @@ TEST_P(HelpSdksTest, EachCallIsOneCommand) {
   use<Cafe>().show_cafe_widget_button({});
   EXPECT_EQ(show(sent(host(), "CAFE", "CAST_SHOW_CAFE_WIDGET_BUTTON").at(0)), "{}");
   call("vendors.naver_game", "show_feed_page", {"f-1", true});
-  EXPECT_EQ(show(sent(host(), "NAVER_GAME", "CAST_SHOW_FEED_PAGE").at(0)), R"({"feed_id":"f-1","is_temp_feed_id":true})");
+  EXPECT_EQ(show(sent(host(), "NAVER_GAME", "CAST_SHOW_FEED_PAGE").at(0)),
+            R"({"feed_id":"f-1","is_temp_feed_id":true})");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/ads/ads_fixture.h"
-#include "vuvodez/core/text.h"
 #include "tests/support/page.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -43,7 +43,8 @@ class ShortcutTest : public GameTest {
   }
   void start_from_icon(std::string_view biz_data) {
     channel(host(), "SHORTCUT")
-        .report_event("EVT_ON_SHORTCUT_OPEN", map({{"page_type", 1}, {"biz_type", "community"}, {"biz_data", biz_data}}));
+        .report_event("EVT_ON_SHORTCUT_OPEN",
+                      map({{"page_type", 1}, {"biz_type", "community"}, {"biz_data", biz_data}}));
     settle();
   }
 
@@ -60,8 +61,11 @@ TEST_P(ShortcutTest, TheDeviceTakesShortcutsFromAnOsVersionOn) {
     std::string_view version;
     bool supported;
   };
-  const Case cases[] = {{Os::kAndroid, "25", false}, {Os::kAndroid, "26", true}, {Os::kIos, "10.3", false},
-                        {Os::kIos, "11.0", true},    {Os::kWindows, "10.0", false}};
+  const Case cases[] = {{Os::kAndroid, "25", false},
+                        {Os::kAndroid, "26", true},
+                        {Os::kIos, "10.3", false},
+                        {Os::kIos, "11.0", true},
+                        {Os::kWindows, "10.0", false}};
   for (const Case& c : cases) {
     if (c.os != os()) continue;
     host().service<DeviceService>().profile().os_version = c.version;
@@ -70,13 +74,16 @@ TEST_P(ShortcutTest, TheDeviceTakesShortcutsFromAnOsVersionOn) {
     game().restart();
   }
   if (os() != Os::kWindows) return;
-  EXPECT_EQ(show(add(params())), concat(R"([false,)", SHORTCUT::CODE_NOT_SUPPORT, R"(,"system did not suppport shortcut"])"));
+  EXPECT_EQ(show(add(params())),
+            concat(R"([false,)", SHORTCUT::CODE_NOT_SUPPORT, R"(,"system did not suppport shortcut"])"));
 }
 
 TEST_P(MobileShortcutTest, AnAndroidHostThatSaysNoIsBelievedAndOneThatIsSilentIsNot) {
   game().init();
   EXPECT_TRUE(vendor().is_support_shortcut());
-  channel(host(), "SHORTCUT").on("SYNC_IS_SUPPORT_SHORTCUT", [](const ChannelCall&) { return map({{"value", false}}); });
+  channel(host(), "SHORTCUT").on("SYNC_IS_SUPPORT_SHORTCUT", [](const ChannelCall&) {
+    return map({{"value", false}});
+  });
   vendor().is_support_cache({});
   EXPECT_EQ(vendor().is_support_shortcut(), os() == Os::kIos);
 }
@@ -87,8 +94,9 @@ TEST_P(MobileShortcutTest, AddingHintsOnAndroidAndBuildsTheGeneratorAddressOnIos
   DialogService& dialogs = host().service<DialogService>();
   if (os() == Os::kAndroid) {
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
-    EXPECT_TRUE(includes(dialogs.dialogs()[0].option, R"({"style":"orvani","buttons":["OK","Go to Settings"]})") ||
-                includes(dialogs.dialogs()[0].option, R"({"style":"orvani","buttons":["我知道了","跳转到设置"]})"));
+    EXPECT_TRUE(
+        includes(dialogs.dialogs()[0].option, R"({"style":"orvani","buttons":["OK","Go to Settings"]})") ||
+        includes(dialogs.dialogs()[0].option, R"({"style":"orvani","buttons":["我知道了","跳转到设置"]})"));
     EXPECT_TRUE(contains_text(to_text(dialogs.dialogs()[0].option["message"]), "Fans & Friends"));
     dialogs.press(1);
     settle();
@@ -97,9 +105,10 @@ TEST_P(MobileShortcutTest, AddingHintsOnAndroidAndBuildsTheGeneratorAddressOnIos
     EXPECT_EQ(dialogs.dialogs().size(), 1u);
   } else {
     EXPECT_TRUE(dialogs.dialogs().empty());
-    EXPECT_EQ(sent(host(), "SHORTCUT", "ASYNC_ADD_SHORTCUT").at(0)["ios_full_gen_url"],
-              "https://gen.example.com/make?sc_icon=https%3A%2F%2Fimg.example.com%2Fi.png&sc_scheme=game%3A%2F%2F"
-              "shortcut%3Fbiz_type%3Dcommunity%26page_type%3D1%26id%3Dcommunity&sc_title=Fans%20%26%20Friends");
+    EXPECT_EQ(
+        sent(host(), "SHORTCUT", "ASYNC_ADD_SHORTCUT").at(0)["ios_full_gen_url"],
+        "https://gen.example.com/make?sc_icon=https%3A%2F%2Fimg.example.com%2Fi.png&sc_scheme=game%3A%2F%2F"
+        "shortcut%3Fbiz_type%3Dcommunity%26page_type%3D1%26id%3Dcommunity&sc_title=Fans%20%26%20Friends");
   }
   channel(host(), "SHORTCUT").on_async("ASYNC_ADD_SHORTCUT", [](const ChannelCall&, ChannelReply reply) {
     reply(12, map({{"msg", "launcher refused"}}));
@@ -111,7 +120,8 @@ TEST_P(MobileShortcutTest, AnIosPackageWithoutItsLinkCannotAdd) {
   package["meta"].erase("shortcut_link");
   game().init();
   if (os() != Os::kIos) return;
-  EXPECT_EQ(show(add(params())), concat(R"([false,)", SHORTCUT::CODE_ADD_FAIL, R"(,"sdkconfig shortcut_link is nil"])"));
+  EXPECT_EQ(show(add(params())),
+            concat(R"([false,)", SHORTCUT::CODE_ADD_FAIL, R"(,"sdkconfig shortcut_link is nil"])"));
   EXPECT_TRUE(sent(host(), "SHORTCUT", "ASYNC_ADD_SHORTCUT").empty());
 }
 
@@ -125,7 +135,8 @@ TEST_P(MobileShortcutTest, AnIconStartOpensTheCommunityOnlyForARoleWithAToken) {
   Page page(*this);
   EXPECT_TRUE(includes(page.startup_data(), R"({"from_source_data":{"open_type":"shortcut_icon"}})"));
   EXPECT_FALSE(page.startup_data()["from_source_data"].has("biz_data"));
-  EXPECT_TRUE(contains_text(to_text(page.startup_data()["from_source_data"]["call_js_script"]), "shortcut_icon"));
+  EXPECT_TRUE(
+      contains_text(to_text(page.startup_data()["from_source_data"]["call_js_script"]), "shortcut_icon"));
 
   // With the page shown, the start only tells it.
   start_from_icon(R"({"post":4})");
@@ -135,8 +146,10 @@ TEST_P(MobileShortcutTest, AnIconStartOpensTheCommunityOnlyForARoleWithAToken) {
 TEST_P(MobileShortcutTest, ANotificationStartHandsTheCommunityItsData) {
   game().enter();
   channel(host(), "SHORTCUT")
-      .report_event("EVT_ON_NOTIFICATION_OPEN", map({{"page_type", 1}, {"biz_type", "community"}, {"biz_data", R"({"post":5})"}}));
-  channel(host(), "SHORTCUT").report_event("EVT_ON_NOTIFICATION_OPEN", map({{"page_type", "1"}, {"biz_type", "community"}}));
+      .report_event("EVT_ON_NOTIFICATION_OPEN",
+                    map({{"page_type", 1}, {"biz_type", "community"}, {"biz_data", R"({"post":5})"}}));
+  channel(host(), "SHORTCUT")
+      .report_event("EVT_ON_NOTIFICATION_OPEN", map({{"page_type", "1"}, {"biz_type", "community"}}));
   settle();
   Page page(*this);
   EXPECT_TRUE(includes(page.startup_data(), R"({"from_source_data":{"biz_data":{"post":5}}})"));

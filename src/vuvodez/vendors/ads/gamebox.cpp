@@ -58,7 +58,8 @@ int GameBox::scene() {
   const Session& session = use<Session>();
   const bool is_logged_in =
       session.USER_INFO.get("uid").has_text() && session.USER_INFO.get("token").has_text();
-  const bool is_in_game = to_text(session.PLAYER_INFO.get("player_id")) != "";
+  const Value player_id = session.PLAYER_INFO.get("player_id");
+  const bool is_in_game = !player_id.is_nil() && to_text(player_id) != "";
   return (is_logged_in ? 1 : 0) + (is_in_game ? 1 : 0);
 }
 
