@@ -29,8 +29,10 @@ TEST_P(FloaterTest, CreatesAWindowAndHandsOnItsEvents) {
   EXPECT_EQ(window().type, "DEFAULT");
   EXPECT_EQ(show(window().params), R"({"extra":1,"options":{"enable_loading":false,"hide_close_btn":true}})");
   service().report(Floater::Event::CLICK);
+  host().post("MIVO_FLOATER_EVENT", {200.6, "{}", ""});
+  host().post("MIVO_FLOATER_EVENT", {202, "{}", ""});
   settle();
-  EXPECT_EQ(clicked.count(), 1u);
+  EXPECT_EQ(clicked.count(), 2u);
 
   use<Floater>().resize(-1, 10);
   use<Floater>().set_frame(0, 0, 10, std::nullopt);

@@ -152,8 +152,10 @@ Value Floater::sync_call(int action, const Value& params) {
   return use<HostCalls>().sync_call(kOperator, kNoReplyId, encoded(request));
 }
 
+// A host may send a code as a decimal, and a table from outside may key it as text.
 Callback Floater::callback_for(const Value& callbacks, const Value& code) {
-  return callbacks.get(code).or_if_nil(callbacks[to_text(code)]).callback();
+  const Value key = code.is_number() ? Value(static_cast<int64_t>(round_half_up(code.number_or(0)))) : code;
+  return callbacks.get(key).or_if_nil(callbacks[to_text(key)]).callback();
 }
 
 // Nothing when values pass unconverted.
