@@ -62,19 +62,23 @@ TEST_F(KesgamesAndroidPayTest, EachOrderIsReportedOnceAndAnUnansweredOneTimesOut
   EXPECT_EQ(game().pay_listener.count(), 3u);
 }
 
-TEST_F(KesgamesAndroidPayTest, AResultUnderTheChannelsOwnIdSettlesTheNewestOrder) {
+TEST_F(KesgamesAndroidPayTest, AResultUnderTheChannelsOwnIdOrNoneSettlesTheNewestOrder) {
   log_in();
   channel().on_pay = {};
-  const std::string waiting = pay();
-  channel().report_pay_failure("", 1, "cancelled");
+  const std::string first = pay();
   channel().report_paid("channel-own-order");
+  settle();
+  wait(1s);
+  const std::string second = pay();
+  channel().report_pay_failure("", 1, "cancelled");
   settle();
   wait(300s);
 
-  EXPECT_EQ(outcomes(game().pay_listener), concat(waiting, ":failed "));
-  channel().report_paid(waiting);
+  EXPECT_EQ(outcomes(game().pay_listener), concat("channel-own-order:paid ", second, ":failed "));
+  channel().report_paid(first);
+  channel().report_paid(second);
   settle();
-  EXPECT_EQ(game().pay_listener.count(), 1u);
+  EXPECT_EQ(game().pay_listener.count(), 2u);
 }
 
 TEST_F(KesgamesAndroidPayTest, TheWaitComesFromTheRemoteConfiguration) {
