@@ -10,8 +10,6 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/purchase_progress.h"
 #include "vuvodez/gateway/session.h"
-#include "vuvodez/log/stat.h"
-#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/facade_services.h"
 #include "vuvodez/runtime/init.h"
@@ -27,8 +25,6 @@ constexpr std::string_view kOfficialPlatform = "998233";
 constexpr std::string_view kResultMessage = "win_pay_center_pay_result";
 constexpr std::string_view kOrderSource = "pc";
 constexpr int kOwnPayment = 1;
-constexpr int kStatAttempt = 50;
-constexpr Seconds kProductRetry = 5s;
 constexpr int kMinPageWidth = 450, kMinPageHeight = 400;
 constexpr double kCentsPerUnit = 100;
 
@@ -75,32 +71,6 @@ bool WinOfficialPay::uni_init() {
 
 // --- Products ---
 
-void WinOfficialPay::start_products() {
-  if (products_ready_) return;
-  request_times_ = 0;
-  check_products();
-}
-
-void WinOfficialPay::check_products() {
-  use<Gateway>().product_infos_base(kChannel, [this](bool ok, const Value& result) {
-    ++request_times_;
-    if (ok) {
-      products_ = result;
-      use<Topics>().publish(topic::purchase::INITED, kChannel);
-      products_ready_ = true;
-      use<Stat>().stat_action("products_check", {}, true, map({{"request_times", request_times_}}));
-      return;
-    }
-    if (use<Session>().USER_INFO.get().empty()) {
-      return use<Log>().warn(kTag, "product list failed without a login, status: ", result);
-    }
-    if (request_times_ == kStatAttempt) {
-      use<Stat>().stat_action("products_check", {}, false, map({{"request_times", kStatAttempt}}));
-    }
-    use<Timer>().once(kProductRetry, [this] { check_products(); });
-  });
-}
-
 // --- Payment ---
 
 bool WinOfficialPay::handled() const {
@@ -114,8 +84,7 @@ bool WinOfficialPay::supports(Ability ability) const { return handled() && Vendo
 
 void WinOfficialPay::pay(const Value& product_id, const Value&, const Value& order_id, const Value&,
                          const Value&) {
-  const Value product = products_.get(product_id);
-  if (!product.truthy()) fail(concat("product_id ", product_id, " not found"));
+  const Value product = products_.require_product(product_id);
   const Value pay_params = map({{"cpOrderId", order_id},
                                 {"amount", product["money"]},
                                 {"moneyType", product["money_type"]},

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "vuvodez/vendors/home/channel_products.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -24,12 +25,12 @@ class WinOfficialPay final : public Vendor {
   // Prepares the payment centre for the channel adapter; true.
   bool uni_init();
   // One attempt at the product list; a failure while logged in tries again after 5 s.
-  void check_products();
+  void check_products() { products_.check(); }
 
   void pay(const Value& product_id, const Value& count, const Value& order_id, const Value& body,
            const Value& override_options) override;
-  bool can_pay() override { return products_ready_; }
-  Value product_list() override { return products_; }
+  bool can_pay() override { return products_.is_ready(); }
+  Value product_list() override { return products_.products(); }
   Value vendor_channel() override { return "KESGAMES"; }
 
   // Whether this is a PC whose login is of the label's official platform.
@@ -45,17 +46,14 @@ class WinOfficialPay final : public Vendor {
 
  private:
   void select_base_url();
-  void start_products();
   void open_page(const Value& url, const Value& pay_params, const Value& refusal, const Callback& finish);
 
   bool is_initialised_ = false;
   bool follows_login_ = false;
-  bool products_ready_ = false;
-  int request_times_ = 0;
-  Value products_ = map();
+  ChannelProducts products_{sdk(), "KESGAMES"};
   Value env_;
   std::string base_url_;
-  Callback on_login_ = [this] { start_products(); };
+  Callback on_login_ = [this] { products_.start(); };
 };
 
 }  // namespace vuvodez
