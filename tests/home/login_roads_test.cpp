@@ -156,6 +156,19 @@ TEST_F(OneLoginTest, AnInvalidStoredTokenGoesToTheAppAgainWithOneResult) {
   EXPECT_EQ(app().calls("login").size(), 3u);  // An expiry that has come is expired.
 }
 
+TEST_F(OneLoginTest, ARefusedAcquireOfAStoredTokenLoginStartsOverThroughTheApp) {
+  start();
+  log_in();
+  log_in();
+  EXPECT_EQ(app().calls("login").size(), 1u);
+  EXPECT_FALSE(use<OneIos>().login_fail(406, map(), {}));
+  settle();
+  EXPECT_EQ(app().calls("login").size(), 2u);
+  EXPECT_FALSE(use<OneIos>().login_fail(500, map(), {}));
+  settle();
+  EXPECT_EQ(app().calls("login").size(), 2u);
+}
+
 TEST_F(OneLoginTest, AFailedAuthorisationAndALogoutForgetTheStoredToken) {
   start();
   log_in();

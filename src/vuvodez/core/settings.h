@@ -149,10 +149,11 @@ struct Settings {
                                            ".account.platform.example.com"};
   // The account service of white-brand builds, where the package names none.
   std::string white_brand_api_url = "https://guest.label.example.com";
-  // The platform's payment centre for PCs, and the hosts of its page besides the default list.
+  // The platform's payment centre for PCs, and the hosts of its page besides the default list. The page
+  // gets tokens, so no test host is listed by default.
   std::string pc_pay_url = "https://pay.platform.example.com";
   std::string pc_pay_debug_url = "https://pay-test.platform.example.com";
-  std::vector<std::string> pc_pay_hosts = {"pay.platform.example.com", "cashier.platform.example.com"};
+  std::vector<std::string> pc_pay_hosts;
   // The apps whose authorisation signs a player in: Android package names and iOS URL schemes.
   std::string payment_app_package = "com.example.payment";
   std::string payment_app_scheme = "examplepay://";

@@ -182,12 +182,24 @@ Value SkyrelV2::injection(bool debug) {
 
 void SkyrelV2::open_page(Page page) {
   const PageInfo info = info_of(static_cast<int>(page));
-  if (page != Page::kAccount) use<QualityLog>().commit_action_main("sk2_show_h5_login", info.key);
-  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
-  use<WebView>().open(concat(h5_url_base_, "/", info.path), injection(false), options, {}, [this, page] {
-    if (page == Page::kAccount || !pending_) return;
-    if (!reported_["skyrelToken"].has_text()) finish({false});
+  const std::string url = concat(h5_url_base_, "/", info.path);
+  if (page == Page::kAccount) {
+    use<WebView>().open(url, injection(false), page_options(), {}, {});
+    return;
+  }
+  use<QualityLog>().commit_action_main("sk2_show_h5_login", info.key);
+  open_login_page(url);
+}
+
+// Closed without an account, the page ends the pending login.
+void SkyrelV2::open_login_page(const Value& url) {
+  use<WebView>().open(url, injection(false), page_options(), {}, [this] {
+    if (pending_ && !reported_["skyrelToken"].has_text()) finish({false});
   });
+}
+
+Value SkyrelV2::page_options() {
+  return map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
 }
 
 void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) {
@@ -196,6 +208,10 @@ void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) 
   reported_ = record;
   const Value type = login_result["type"];
   if (type == kTypeStart) {
+    if (!record["skyrelToken"].has_text()) {
+      reported_ = Value();
+      return use<Log>().warn(kTag, "h5_callback_login_finish without an account token");
+    }
     if (on_windows() && record["loginType"] == kScanLogin)
       return use<SkyrelHistory>().update_auth_info(record);
     use<SkyrelHistory>().update(record);
@@ -347,10 +363,7 @@ void SkyrelV2::show_user_center() {
   open_page(Page::kAccount);
 }
 
-void SkyrelV2::open_test_url(const Value& url) {
-  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
-  use<WebView>().open(url, injection(false), options, {}, {});
-}
+void SkyrelV2::open_test_url(const Value& url) { open_login_page(url); }
 
 void SkyrelV2::debug_add_web_host(const Value& new_host) {
   if (new_host.has_text()) debug_hosts_.push(new_host);
@@ -358,8 +371,7 @@ void SkyrelV2::debug_add_web_host(const Value& new_host) {
 
 void SkyrelV2::debug_show_h5() {
   if (debug_url_.empty()) return;
-  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
-  use<WebView>().open(debug_url_, injection(true), options, {}, {});
+  use<WebView>().open(debug_url_, injection(true), page_options(), {}, {});
 }
 
 void SkyrelV2::describe(Exports& exports) {

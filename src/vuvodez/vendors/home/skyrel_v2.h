@@ -66,6 +66,8 @@ class SkyrelV2 final : public AccountVendor {
   void st_login(const Value& auth_info, Callback cb, bool loading_visable);
   void show_login_page();
   void open_page(Page page);
+  void open_login_page(const Value& url);
+  static Value page_options();
   Value startup_data();
   Value injection(bool debug);
   bool is_phone_auth_supported();

@@ -97,7 +97,8 @@ void WinOfficialPay::pay(const Value& product_id, const Value&, const Value& ord
           [this](bool ok, const Value& id, const Value& ext) { opt_.pay_listener(ok, id, ext); });
 }
 
-void WinOfficialPay::uni_pay(const Value& order_id, const Value& pay_params, Callback cb) {
+void WinOfficialPay::uni_pay(const Value& order_id, const Value& given_params, Callback cb) {
+  const Value pay_params = table_or_empty(given_params);
   const Value role = use<Session>().PLAYER_INFO.get();
   const Value data = map({{"token", use<Session>().USER_INFO.get("ptoken")},
                           {"cpOrderId", pay_params["cpOrderId"]},
