@@ -43,10 +43,8 @@ void AdServer::query_list(Callback cb, Callback on_failure) const {
        [cb, on_failure](const Value& status, const Value& reply) {
          if (status != kHttpOk) {
            on_failure(status);
-           {
-             cb(false, map());
-             return;
-           }
+           cb(false, map());
+           return;
          }
          cb(true, reply["data"].is_table() ? reply["data"] : list());
        });
@@ -70,15 +68,15 @@ void AdServer::request_record(std::string_view request, const Value& ad_id, Call
        });
 }
 
-void AdServer::create_order(const Value& ad_id, Callback callback) const {
+void AdServer::createOrder(const Value& ad_id, Callback callback) const {
   request_record("create_order", ad_id, std::move(callback));
 }
 
-void AdServer::get_ad_service(const Value& ad_id, Callback callback) const {
+void AdServer::getAdService(const Value& ad_id, Callback callback) const {
   request_record("get_ad_service_by_id", ad_id, std::move(callback));
 }
 
-void AdServer::create_order_by_status(const Value& ad_id, Callback callback) const {
+void AdServer::createOrderByStatus(const Value& ad_id, Callback callback) const {
   post("create_order", map({{"id", ad_id}, {"pkg_info", sdk_.use<PackageInfo>().get_pkg_info()}}),
        [callback](const Value& status, const Value& reply) {
          if (status != kHttpOk) {
@@ -94,7 +92,7 @@ void AdServer::create_order_by_status(const Value& ad_id, Callback callback) con
        });
 }
 
-void AdServer::notify_finish(const Value& body, int attempt, Callback callback) const {
+void AdServer::notifyFinish(const Value& body, int attempt, Callback callback) const {
   const Value data = body["data"];
   const Value event = map({{"order_id", data["order_id"].or_if_nil("")},
                            {"service", data["service"].or_if_nil("")},
@@ -111,12 +109,10 @@ void AdServer::notify_finish(const Value& body, int attempt, Callback callback) 
          QualityLog& quality = sdk_.use<QualityLog>();
          if (status == kHttpOk && is_success_code(reply["code"])) {
            quality.commit_event("sdk.mivo_ads_notify_succ", event);
-           {
-             callback(true, body);
-             return;
-           }
+           callback(true, body);
+           return;
          }
-         if (attempt < MAX_NOFITY_RETRY) return notify_finish(body, attempt + 1, callback);
+         if (attempt < MAX_NOFITY_RETRY) return notifyFinish(body, attempt + 1, callback);
          quality.commit_event("sdk.mivo_ads_notify_fail", event);
          callback(false, kNotifyFailed, map({{"err_code", kNotifyFailed}, {"err_msg", "通知服务器失败"}}));
        });

@@ -24,13 +24,13 @@ class AdServer {
   void query_list(Callback cb, Callback on_failure = {}) const;
   // callback(code, record): the reply's code 0 or 200 with its `data`, else a refusal's code (-1 when it has
   // none), or the HTTP failure's status (-1 for 0 and 200), with {}.
-  void create_order(const Value& ad_id, Callback callback) const;
-  void get_ad_service(const Value& ad_id, Callback callback) const;
+  void createOrder(const Value& ad_id, Callback callback) const;
+  void getAdService(const Value& ad_id, Callback callback) const;
   // The older road: (200, `data`) for HTTP 200 unless the body's `code` refuses, else as `create_order`.
-  void create_order_by_status(const Value& ad_id, Callback callback) const;
+  void createOrderByStatus(const Value& ad_id, Callback callback) const;
   // Settles the order that a watched video reports in `body.data`: callback(true, body) once it is settled or
   // when there is none to settle, callback(false, 10200, {err_code, err_msg}) after the last failed attempt.
-  void notify_finish(const Value& body, int attempt, Callback callback) const;
+  void notifyFinish(const Value& body, int attempt, Callback callback) const;
 
  private:
   // on_reply(status, body): the body is a map, empty when the reply had none.

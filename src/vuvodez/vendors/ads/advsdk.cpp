@@ -81,10 +81,12 @@ void AdvSdk::preload() {
 
 void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) {
   if (!use<Profile>().get_player_token().has_text()) {
-    {
-      cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
-      return;
-    }
+    cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
+    return;
+  }
+  if (!has_native_ads_) {
+    cb(false, Status::AD_ERR_LOAD_FAIL, error_body(Status::AD_ERR_LOAD_FAIL, "no native ads"), Value());
+    return;
   }
   const Value given = table_or_empty(params);
   const bool preload = given.has("preload") ? given["preload"].truthy() : false;
@@ -92,8 +94,8 @@ void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) 
   QualityLog& quality = use<QualityLog>();
   quality.commit_event("mivo_adv_order", event);
 
-  ad_server_.create_order_by_status(given["id"], [this, channel = std::string(channel), preload, event, cb](
-                                                     const Value& status, const Value& record) {
+  ad_server_.createOrderByStatus(given["id"], [this, channel = std::string(channel), preload, event, cb](
+                                                  const Value& status, const Value& record) {
     QualityLog& quality = use<QualityLog>();
     if (status != kHttpOk) {
       use<Log>().debug(kTag, "create_order: ", refusal_of(status), " (", status, ")");
@@ -103,23 +105,13 @@ void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) 
     }
     if (!record.is_table()) {
       quality.commit_event("mivo_adv_order_fail", event);
-      {
-        cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "ad detail is null"),
-           Value());
-        return;
-      }
+      cb(false, Status::AD_ERR_C_ORDER_FAIL, error_body(Status::AD_ERR_C_ORDER_FAIL, "ad detail is null"),
+         Value());
+      return;
     }
     record.set("preload", preload);
     quality.commit_event("mivo_adv_order_succ", event);
     quality.commit_event("mivo_adv_show", event);
-    if (!has_native_ads_) {
-      event.set("code", Status::AD_ERR_LOAD_FAIL);
-      quality.commit_event("mivo_adv_show_fail", event);
-      {
-        cb(false, Status::AD_ERR_LOAD_FAIL, error_body(Status::AD_ERR_LOAD_FAIL, "no native ads"), Value());
-        return;
-      }
-    }
     use<Zuvoze>().async_call(channel, "ADS_LOAD", record, {}, [this, event, cb](Args reply) {
       const bool succ = reply[0].truthy();
       event.set("code", succ ? reply[1]["status"] : reply[2]["err_code"]);

@@ -90,7 +90,7 @@ bool GameBox::update_gamebox_config(const Value& config, const Value& params) {
     }
     const Value title = i18n[concat(to_text(tab["sysCode"]), ".", to_text(tab["name"]))];
     if (!title.is_nil()) tab.set("name", title);
-    if (tab["badgeAppId"].has_text()) queries.push(badge_query(tab));
+    if (!tab["badgeAppId"].is_nil() && to_text(tab["badgeAppId"]) != "") queries.push(badge_query(tab));
     tabs.push(tab);
   }
   use<BadgeManager>().batch_get_tree(queries);

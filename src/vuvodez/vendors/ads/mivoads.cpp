@@ -109,10 +109,8 @@ void MivoAds::fill_support_ad_types() {
 
 void MivoAds::send(std::string_view command, const Value& record, int unavailable_code, Callback cb) {
   if (!has_native_ads_) {
-    {
-      cb(false, unavailable_code, error_body(unavailable_code, "no native ads on this system"), Value());
-      return;
-    }
+    cb(false, unavailable_code, error_body(unavailable_code, "no native ads on this system"), Value());
+    return;
   }
   use<Zuvoze>().async_call(kChannel, command, record, {}, std::move(cb));
 }
@@ -136,10 +134,8 @@ void MivoAds::logout_channel() { use<Zuvoze>().logout(kChannel, map()); }
 
 void MivoAds::load_ad(const Value& params, Callback cb) {
   if (!use<Profile>().get_player_token().has_text()) {
-    {
-      cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
-      return;
-    }
+    cb(false, Status::AD_ERR_NO_TOKEN, error_body(Status::AD_ERR_NO_TOKEN, "没有用户角色token"), Value());
+    return;
   }
   const Value given = table_or_empty(params);
   auto load = std::make_shared<Load>();
@@ -150,11 +146,9 @@ void MivoAds::load_ad(const Value& params, Callback cb) {
   load->cb = std::move(cb);
 
   if (load->type != kVideo && !support_ad_types_.has(load->type)) {
-    {
-      load->cb(false, Status::AD_ERR_C_UNSUPPORT_TYPE,
-               error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type"), Value());
-      return;
-    }
+    load->cb(false, Status::AD_ERR_C_UNSUPPORT_TYPE,
+             error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type"), Value());
+    return;
   }
   commit("sdk.mivo_ads_order", load->event);
   if (load->type == kVideo) return order_video(load);
@@ -171,7 +165,7 @@ void MivoAds::fail_load(const std::shared_ptr<Load>& load, int code, const Value
 }
 
 void MivoAds::order_video(const std::shared_ptr<Load>& load) {
-  ad_server_.create_order(load->ad_id, [this, load](const Value& code, const Value& record) {
+  ad_server_.createOrder(load->ad_id, [this, load](const Value& code, const Value& record) {
     if (!is_order_success(code)) {
       commit("sdk.mivo_ads_order_fail", load->event);
       return fail_load(load, Status::AD_ERR_C_ORDER_FAIL, Status::AD_ERR_C_ORDER_FAIL, "创建订单失败");
@@ -187,7 +181,7 @@ void MivoAds::order_video(const std::shared_ptr<Load>& load) {
 }
 
 void MivoAds::fetch_banner_service(const std::shared_ptr<Load>& load) {
-  ad_server_.get_ad_service(load->ad_id, [this, load](const Value& code, const Value& record) {
+  ad_server_.getAdService(load->ad_id, [this, load](const Value& code, const Value& record) {
     if (!is_order_success(code)) {
       commit("sdk.mivo_ads_get_service_fail", load->event);
       return fail_load(load, Status::AD_ERR_C_AD_SERVICE_FAIL, Status::AD_ERR_C_AD_SERVICE_FAIL,
@@ -239,10 +233,8 @@ void MivoAds::show_ad(const Value& params, Callback cb) {
   send("ADS_SHOW", record, Status::AD_SHOW_ERR, [this, record, id, cb](Args reply) {
     if (!reply[0].truthy()) {
       commit("sdk.mivo_ads_show_fail", record);
-      {
-        cb.apply(reply);
-        return;
-      }
+      cb.apply(reply);
+      return;
     }
     const auto loaded = load_succ_result_.find(id);
     const std::string type = loaded == load_succ_result_.end() ? std::string(kVideo) : loaded->second;
@@ -252,7 +244,7 @@ void MivoAds::show_ad(const Value& params, Callback cb) {
     } else if (type == kVideo) {
       if (status == Status::AD_SHOW_COMPLETED) {
         commit("sdk.mivo_ads_show_succ", record, true);
-        return ad_server_.notify_finish(reply[1], 1, cb);
+        return ad_server_.notifyFinish(reply[1], 1, cb);
       }
       if (status == Status::AD_SHOW_START) commit("sdk.mivo_ads_show_start", record, true);
     } else {
@@ -274,11 +266,8 @@ void MivoAds::close_ad(const Value& params, Callback cb) {
   if (record["type"].is_nil()) record.set("type", kVideo);
   if (record["type"] != kBanner) {
     commit("sdk.mivo_ads_close_fail", record);
-    {
-      cb(false, -1, error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告"),
-         Value());
-      return;
-    }
+    cb(false, -1, error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告"), Value());
+    return;
   }
   send("ADS_CLOSE", record, Status::AD_CLOSE_FAIL, [this, record, cb](Args reply) {
     if (!reply[0].truthy()) {
@@ -298,6 +287,16 @@ void MivoAds::describe(Exports& exports) {
   exports.function("get_status", &MivoAds::get_status);
   exports.function("close_ad", &MivoAds::close_ad);
   exports.function("query_list", &MivoAds::query_list);
+  exports.function("createOrder", [this](const Value& id, Callback cb) { ad_server_.createOrder(id, cb); });
+  exports.function("getAdService", [this](const Value& id, Callback cb) { ad_server_.getAdService(id, cb); });
+  exports.function("notifyFinish", [this](const Value& body, int attempt, Callback cb) {
+    ad_server_.notifyFinish(body, attempt, cb);
+  });
+  exports.variable("load_succ_result", [this] {
+    Value loaded = map();
+    for (const auto& [id, type] : load_succ_result_) loaded.set(id, map({{"ad_type", type}}));
+    return loaded;
+  });
   exports.function("initAd", &MivoAds::initAd);
   exports.function("fill_support_ad_types", &MivoAds::fill_support_ad_types);
   exports.function("is_support_init", &MivoAds::is_support_init);

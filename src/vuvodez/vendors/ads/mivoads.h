@@ -79,6 +79,7 @@ class MivoAds final : public Vendor {
   void fail_load(const std::shared_ptr<Load>& load, int code, const Value& body_code, std::string_view msg,
                  std::string_view event = {});
   void preload();
+  void logout_channel();
   // The native call, or cb(false, code, {err_code, err_msg}) where there are no native ads.
   void send(std::string_view command, const Value& record, int unavailable_code, Callback cb);
   void commit(std::string_view event, const Value& record, bool is_priority_high = false);
@@ -90,7 +91,6 @@ class MivoAds final : public Vendor {
   std::map<std::string, std::string, std::less<>> load_succ_result_;
   const Callback on_online_ = [this] { preload(); };
   const Callback on_offline_ = [this] { logout_channel(); };
-  void logout_channel();
 };
 
 }  // namespace vuvodez
