@@ -95,7 +95,8 @@ std::optional<std::string> Kesgames::settle_android_result(const Value& order_id
       !id.empty() && pending != pending_orders_.end()) {
     pending_orders_.erase(pending);
     settled = id;
-  } else if (!id.empty() && std::ranges::find(settled_orders_, id) != settled_orders_.end()) {
+  } else if (!id.empty() &&
+             std::find(settled_orders_.begin(), settled_orders_.end(), id) != settled_orders_.end()) {
     use<Log>().warn(kTag, "dropped a repeated result of order ", id);
     return std::nullopt;
   } else if (!pending_orders_.empty()) {

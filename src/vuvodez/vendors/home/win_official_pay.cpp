@@ -20,7 +20,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "v_win_official_pay#";
-constexpr std::string_view kChannel = "KESGAMES";
 constexpr std::string_view kOfficialPlatform = "998233";
 constexpr std::string_view kResultMessage = "win_pay_center_pay_result";
 constexpr std::string_view kOrderSource = "pc";

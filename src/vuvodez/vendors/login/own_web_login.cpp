@@ -22,7 +22,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "v_mivo#";
 constexpr std::string_view kCloseData = "oauth";
 constexpr int kHttpOk = 200;
 
