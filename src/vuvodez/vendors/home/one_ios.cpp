@@ -10,22 +10,12 @@ namespace {
 
 constexpr std::string_view kTag = "v_one_ios#";
 constexpr std::string_view kBridgeChannel = "ONE";
-constexpr std::string_view kChannel = "KESGAMES";
 constexpr std::string_view kLoginType = "chim";
 
 }  // namespace
 
-OneIos::OneIos(Sdk& sdk) : AccountVendor(sdk, "ONE", operations_of<OneIos>(), {Ability::kAccount}) {}
-
-void OneIos::set_qk_login_function(const Value& cb) {
-  if (!cb.is_callback()) return use<Log>().warn(kTag, "set_qk_login_function: not a function");
-  platform_login_ = cb.callback();
-}
-
-void OneIos::set_auth_listener(const Value& cb) {
-  if (!cb.is_callback()) return use<Log>().warn(kTag, "set_auth_listener: not a function");
-  auth_listener_ = cb.callback();
-}
+OneIos::OneIos(Sdk& sdk)
+    : PlatformLoginVendor(sdk, "ONE", operations_of<OneIos>(), kTag, RefusalLevel::kWarn) {}
 
 void OneIos::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
@@ -33,15 +23,6 @@ void OneIos::init(const VendorOptions& opt, const Callback& cb) {
   use<Zuvoze>().register_login_listener(
       kBridgeChannel, [this](bool succ, const Value& info, const Value&) { on_app_login(succ, info); });
   cb(true);
-}
-
-Value OneIos::outsource(const Value& ptoken, const Value& pid) const {
-  return map({{"platform", to_text(kChannelId)},
-              {"with", kChannel},
-              {"ptoken", ptoken},
-              {"pid", pid},
-              {"guest", false},
-              {"ext", map()}});
 }
 
 Value OneIos::failure(const Value& code, const Value& msg) const {
@@ -54,14 +35,13 @@ void OneIos::on_app_login(bool succ, const Value& info) {
     auth_listener_(false, failure(info["code"], info["msg"]), map());
     return;
   }
-  if (!platform_login_) return use<Log>().error(kTag, "no platform login function, the login is lost");
   const Value pid = info["pid"];
   const Value params =
       map({{"channelId", kChannelId},
            {"ex", map({{"loginType", kLoginType}, {"authCode", info["token"].or_else("")}})}});
-  platform_login_(params, [this, pid](bool ok, const Value& body) {
+  platform_login(params, [this, pid](bool ok, const Value& body) {
     if (!ok) {
-      auth_listener_(false, failure(body["code"], body["message"]), map());
+      auth_listener_(false, refusal(body), map());
       return;
     }
     const Value access_token = body["ex"]["accessToken"], expire_time = body["ex"]["expireTime"];
@@ -72,7 +52,7 @@ void OneIos::on_app_login(bool succ, const Value& info) {
     } else {
       use<Log>().error(kTag, "the login reply has no access token, nothing is stored");
     }
-    auth_listener_(true, outsource(body["token"], pid), map());
+    auth_listener_(true, outsource(to_text(kChannelId), body["token"], pid), map());
   });
 }
 
@@ -88,12 +68,11 @@ void OneIos::login(const Value&) {
 
 void OneIos::login_with_stored_token(const Value& access_token, const Value& pid) {
   is_quick_login_ = true;
-  if (!platform_login_) return use<Log>().error(kTag, "no platform login function, the login is lost");
   const Value params = map(
       {{"channelId", kChannelId}, {"ex", map({{"loginType", kLoginType}, {"accessToken", access_token}})}});
-  platform_login_(params, [this, pid](bool ok, const Value& body) {
+  platform_login(params, [this, pid](bool ok, const Value& body) {
     if (ok) {
-      auth_listener_(true, outsource(body["token"], pid), map());
+      auth_listener_(true, outsource(to_text(kChannelId), body["token"], pid), map());
     } else if (body["code"] == kAccessTokenInvalid) {
       forget_token();
       if (is_quick_login_) {
@@ -101,7 +80,7 @@ void OneIos::login_with_stored_token(const Value& access_token, const Value& pid
         is_quick_login_ = false;
       }
     } else {
-      auth_listener_(false, failure(body["code"], body["message"]), map());
+      auth_listener_(false, refusal(body), map());
     }
   });
 }
@@ -131,9 +110,7 @@ bool OneIos::login_fail(const Value& status, const Value&, const Callback&) {
 void OneIos::open_user_center() { use<Log>().info(kTag, "ONE has no user center"); }
 
 void OneIos::describe(Exports& exports) {
-  Vendor::describe(exports);
-  exports.function("set_qk_login_function", &OneIos::set_qk_login_function);
-  exports.function("set_auth_listener", &OneIos::set_auth_listener);
+  PlatformLoginVendor::describe(exports);
   exports.function("channel_id", &OneIos::channel_id);
 }
 

@@ -4,20 +4,17 @@
 #pragma once
 
 #include "vuvodez/runtime/value_stores.h"
-#include "vuvodez/vendors/vendor.h"
+#include "vuvodez/vendors/home/platform_login_vendor.h"
 
 namespace vuvodez {
 
-class OneIos final : public AccountVendor {
+class OneIos final : public PlatformLoginVendor {
  public:
   // The ONE channel of the platform, sent as a number.
   static constexpr int kChannelId = 998244;
 
   explicit OneIos(Sdk& sdk);
 
-  // Each keeps a function; anything else is ignored with a warning and the earlier one stays.
-  void set_qk_login_function(const Value& cb);
-  void set_auth_listener(const Value& cb);
   int channel_id() const { return kChannelId; }
 
   void init(const VendorOptions& opt, const Callback& cb) override;
@@ -38,12 +35,9 @@ class OneIos final : public AccountVendor {
   void on_app_login(bool succ, const Value& info);
   void login_with_stored_token(const Value& access_token, const Value& pid);
   void forget_token();
-  Value outsource(const Value& ptoken, const Value& pid) const;
   Value failure(const Value& code, const Value& msg) const;
 
   bool is_quick_login_ = false;
-  Callback platform_login_;
-  Callback auth_listener_;
   LazyKeyStore access_token_{sdk(), "ONE_ACCESS_TOKEN", {.permanent = false}};
   LazyKeyStore pid_{sdk(), "ONE_PID", {.permanent = false}};
   LazyKeyStore expire_time_{sdk(), "ONE_EXPIRE_TIME", {.permanent = false}};

@@ -2,17 +2,13 @@
 // platform login that the router hands it turns that account's token into a platform token.
 #pragma once
 
-#include "vuvodez/vendors/vendor.h"
+#include "vuvodez/vendors/home/platform_login_vendor.h"
 
 namespace vuvodez {
 
-class QkPc final : public AccountVendor {
+class QkPc final : public PlatformLoginVendor {
  public:
   explicit QkPc(Sdk& sdk);
-
-  // Each keeps a function; anything else is ignored and the earlier one stays.
-  void set_qk_login_function(const Value& cb);
-  void set_auth_listener(const Value& cb);
 
   // Whether the package is the label's official PC channel.
   bool is_official_channel_id();
@@ -34,9 +30,6 @@ class QkPc final : public AccountVendor {
   // "" where the package names none.
   std::string channel_id();
   void on_account(const Value& token, const Value& brand, const Value& account_os);
-
-  Callback platform_login_;
-  Callback auth_listener_;
 };
 
 }  // namespace vuvodez
