@@ -84,6 +84,8 @@ TEST_P(AttributionTest, LimitedDataUseSilencesTheMediaAlsoAfterARestart) {
 
   game().restart();
   game().enter();
+  EXPECT_TRUE(call("vendors.oversea_applog", "has_enabled_ldu").first().is_true());
+  EXPECT_TRUE(variable("vendors.appsflyer", "enable_ldu").is_true());
   EXPECT_TRUE(events_of(host(), "APPSFLYER").empty());
   EXPECT_TRUE(sent(host(), "APPSFLYER", "CAST_INIT_APPSFLYER").at(0)["enable_ldu"].is_true());
   EXPECT_TRUE(use<AppsFlyer>().enable_ldu);

@@ -101,9 +101,14 @@ TEST_P(MivoAdsTest, AVideoWhoseOrderCannotBeSettledFailsAfterThreeAttempts) {
 }
 
 TEST_P(MivoAdsTest, AShowStartIsPassedOnWithoutAReport) {
+  Analytics analytics(*this);
   game().enter();
+  // The banner loaded as 8 is found under 8.0 too, so its completion settles no order.
+  EXPECT_TRUE(show_ad(map({{"id", 8.0}}))[0].is_true());
+  EXPECT_TRUE(quality_events(analytics, "sdk.mivo_ads_show_succ").empty());
   show_status = 10205;
   const Values answer = show_ad(map({{"id", 8}}));
+  EXPECT_EQ(quality_events(analytics, "sdk.mivo_ads_show_start").size(), 1u);
   EXPECT_TRUE(answer[0].is_true());
   EXPECT_TRUE(backend().requests(kFinish).empty());
   EXPECT_TRUE(sent(host(), kChannel, "ADS_SHOW").at(0).has("cutout"));

@@ -207,6 +207,19 @@ TEST_P(HelpCentreTest, FailuresReachTheCaller) {
   EXPECT_TRUE(host().service<WebViewService>().pages().empty());
 }
 
+TEST_P(HelpCentreTest, ThePackageMayNameTheAddressService) {
+  for (const Value& entry : host().service<SamplePackage>().meta()["sdks"].items()) {
+    if (entry["name"] == "HELVIX")
+      entry.set("meta", map({{"url", "https://help.studio.example/login/helpCenterDomain"}}));
+  }
+  game().init();
+  use<CustomService>().show_custom_service(map(), {});
+  settle();
+  EXPECT_EQ(backend().requests(HelpCenter::kPath).at(0).host, "help.studio.example");
+  Page page(*this);
+  EXPECT_TRUE(page->injection().has("help.studio.example"));
+}
+
 TEST_P(HelpCentreTest, BeforeLoginTheRequestNamesNobodyAndNoncesDiffer) {
   game().init();
   use<CustomService>().show_custom_service(map(), {});

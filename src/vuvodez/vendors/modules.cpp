@@ -1,6 +1,7 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/vendors/adapters.h"
+#include "vuvodez/vendors/attribution/oversea_applog.h"
 #include "vuvodez/vendors/channel_manager.h"
 #include "vuvodez/vendors/custom/custom_service.h"
 #include "vuvodez/vendors/device_id/device_id.h"
@@ -24,6 +25,7 @@ void list_vendors_modules(Catalog& catalog) {
   catalog.add<ChannelManager>("vuvodez_channel_manager");
   catalog.add<CustomService>("custom.vuvodez_custom_service");
   catalog.alias("vuvodez_custom_service", "custom.vuvodez_custom_service");
+  catalog.add<OverseaApplog>("vendors.oversea_applog");
   catalog.add<Social>("social.vuvodez_social");
   catalog.alias("vuvodez_social", "social.vuvodez_social");
   catalog.add<DeviceId>("device_id.vuvodez_device_id");

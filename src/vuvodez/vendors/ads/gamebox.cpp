@@ -82,7 +82,7 @@ bool GameBox::update_gamebox_config(const Value& config, const Value& params) {
   const Value tabs = list();
   const Value queries = list();
   for (const Value& tab : config["game_box_tab"].items()) {
-    if (tab["showScene"].number_or(0) > current_scene) continue;
+    if (!tab.is_map() || tab["showScene"].number_or(0) > current_scene) continue;
     if (tab["url"].is_text()) {
       if (const auto host = url::parse(tab["url"].text()).host) {
         injection.set(*host, map({{"startupData", startup_data}, {"transparent", options["transparent"]}}));
