@@ -15,6 +15,7 @@
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/gateway/order_service.h"
+#include "sandbox/backend/gateway/realname_service.h"
 #include "sandbox/backend/gateway/receipt_service.h"
 #include "sandbox/backend/gateway/sign_in_service.h"
 #include "sandbox/backend/gateway/uuid_service.h"
@@ -48,6 +49,7 @@ void install_services(Backend& backend) {
   backend.service<DirectoryService>();
   backend.service<UuidService>();
   backend.service<ComplianceService>();
+  backend.service<RealnameService>();
   backend.service<ForumService>();
   backend.service<AccountCenter>();
   backend.service<CenterLookups>();

@@ -3,6 +3,7 @@
 #include "sandbox/host/key_store_service.h"
 #include "tests/account/center_fixture.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
 
 namespace vuvodez::test {
@@ -39,7 +40,9 @@ TEST_P(GuestTokenTest, WithoutGuestRecordsAnInstallationIsANewGuestForItsLife) {
   EXPECT_EQ(guest_token().is_nil(), os() != Os::kAndroid);
   keep_guests(false);
   start();
+  use<Log>().open_log(true);
   const GuestTokenParts first = guest();
+  EXPECT_EQ(logged(first.pid), 0) << "the pid is a guest's whole credential";
   EXPECT_TRUE(first.pid.starts_with(use<UserCenter>().get_si()));
   EXPECT_EQ(first.version, os() == Os::kAndroid ? 1 : 2);
 
@@ -81,8 +84,10 @@ TEST_P(AndroidGuestTokenTest, TheFirstAcquirePinsTheDevicesIds) {
   DeviceProfile& device = host().service<DeviceService>().profile();
   start();
   device.advertising_id = "ad-1";
+  use<Log>().open_log(true);
   const GuestTokenParts first = guest();
   EXPECT_EQ(first.ext, "ad-1");
+  EXPECT_EQ(logged("ad-1"), 0);
   game().acquire();
   EXPECT_EQ(stores().stored("OFFICIAL_ULTO_ANDROID_PID"), first.pid);
 

@@ -35,7 +35,7 @@ void SkyrelConfig::fill_start_up_data(const Value& startup_data) {
                               {"qk_token", use<Session>().USER_INFO.get("ptoken", auth["skyrelToken"])},
                               {"vuvodez_ver", use<PackageMeta>().get_sdk_version_name("VUVODEZ")}});
   for (const Value::Entry& field : defaults.entries()) {
-    if (!startup_data.get(field.key).truthy()) startup_data.put(field.key, field.value);
+    if (startup_data.get(field.key).is_nil()) startup_data.put(field.key, field.value);
   }
 }
 

@@ -65,9 +65,10 @@ void PlayTimeHeartbeat::check() {
 Value PlayTimeHeartbeat::check_request() const {
   const Session& session = use<Session>();
   const PlayerRecord& role = session.PLAYER_INFO;
-  return map({{"token", role.get().is_nil() ? "" : ptoken()},
-              {"serverId", role.get("server_id", "")},
-              {"roleId", role.get("player_id", "")},
+  const bool has_both = !role.get().is_nil() && !session.USER_INFO.get().is_nil();
+  return map({{"token", has_both ? ptoken() : Value("")},
+              {"serverId", has_both ? role.get("server_id", "") : Value("")},
+              {"roleId", has_both ? role.get("player_id", "") : Value("")},
               {"platform", session.USER_INFO.get("pinfo")["platform"].or_else("")},
               {"scene", kSceneInGame}});
 }

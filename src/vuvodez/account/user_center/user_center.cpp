@@ -119,7 +119,7 @@ void UserCenter::bind(const Value& ulto_token, const Value& vendor_name, const V
 
 void UserCenter::get_bind_info(Callback cb) {
   const Value token = current_user()["token"];
-  if (!token.truthy()) {
+  if (!token.has_text()) {
     cb(false, CODE_TOKEN_INVALID, "token is nil");
     return;
   }

@@ -1,0 +1,88 @@
+#include "sandbox/host/key_store_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/account/history/official_history.h"
+#include "vuvodez/runtime/server_time.h"
+
+namespace vuvodez::test {
+namespace {
+
+// The three login histories, reached by their names as the vendors and pages reach them.
+class HistoryTest : public SdkTest {
+ protected:
+  static constexpr std::string_view kOfficial = "account.official_history";
+  static constexpr std::string_view kSkyrel = "skyrel_v2.skyrel_v2_history";
+  static constexpr std::string_view kNemor = "nemor.nemor_history";
+
+  Value list_of(std::string_view history) { return call(history, "get_list")[0]; }
+  void update(std::string_view history, const Value& record) { call(history, "update", {record}); }
+  // Sets the server's clock to this second.
+  void at_second(int64_t second) {
+    use<ServerTime>().set_time_diff(static_cast<double>(second - sdk().wall_time()));
+  }
+  static Value login(std::string_view uid, std::string_view platform = "FB") {
+    return map({{"uid", uid}, {"ptoken", "p"}, {"skyrelToken", "s"}, {"platform", platform}});
+  }
+};
+VUVODEZ_ON_EVERY_OS(HistoryTest);
+
+TEST_P(HistoryTest, AChangeBeforeInitKeepsWhatIsStored) {
+  for (const std::string_view history : {kOfficial, kSkyrel, kNemor}) {
+    update(history, login("u1"));
+    restart();
+    update(history, login("u2"));
+    call(history, "delete", {"u1"});
+    call(history, "delete", {""});
+    EXPECT_EQ(list_of(history).size(), 1u) << history;
+    restart();
+    call(history, "init");
+    EXPECT_EQ(list_of(history).size(), 1u) << history;
+
+    update(history, map({{"uid", 7}, {"ptoken", "p"}, {"skyrelToken", "s"}}));
+    EXPECT_EQ(list_of(history).size(), 1u) << history << ": a uid that is not a text is ignored";
+  }
+}
+
+TEST_P(HistoryTest, TheOfficialEntryKeepsTheTypeThatATicketStandsFor) {
+  at_second(9);
+  update(kOfficial, login("u1"));
+  at_second(10);
+  update(kOfficial, map({{"uid", "u1"}, {"ptoken", "ticket"}, {"platform", "ST_LOGIN"}}));
+  EXPECT_EQ(show(list_of(kOfficial)),
+            R"([{"login_time":"10","login_type":"FB","ptoken":"ticket","uid":"u1"}])");
+
+  at_second(9);
+  update(kOfficial, map({{"uid", "u2"},
+                         {"ptoken", "p"},
+                         {"platform", "SKYREL"},
+                         {"ext", map({{"thirdparty_type", "google"}})}}));
+  const Value last = call(kOfficial, "get_last_login_account")[0];
+  EXPECT_EQ(last["uid"], "u1") << "login times compare as numbers";
+  EXPECT_EQ(use<OfficialHistory>().get_list().at(1)["login_type"], "google");
+}
+
+TEST_P(HistoryTest, TheAnonymousListIsNewestFirst) {
+  at_second(100);
+  update(kNemor, map({{"uid", "old"}}));
+  at_second(101);
+  update(kNemor, map({{"uid", "new"}, {"name", "n"}}));
+  EXPECT_EQ(show(list_of(kNemor)), R"([{"login_time":101,"uid":"new"},{"login_time":100,"uid":"old"}])");
+  EXPECT_EQ(show(call(kNemor, "get_last_login_info")[0]), R"({"name":"n","uid":"new"})");
+}
+
+TEST_P(HistoryTest, TheAccountServiceKeepsEachRegistrationUnderItsOsAndUid) {
+  update(kSkyrel, map({{"uid", "7"}, {"skyrelToken", "s1"}, {"loginType", "mail"}, {"accountOs", ""}}));
+  const Value moved = map({{"uid", "7"}, {"skyrelToken", "s2"}, {"accountOs", "android"}});
+  call(kSkyrel, "update", {map({{"uid", "7"}, {"skyrelToken", "s0"}, {"accountOs", "android"}, {"v", 1}})});
+  update(kSkyrel, moved);
+  const Value listed = list_of(kSkyrel);
+  ASSERT_EQ(listed.size(), 2u) << show(listed);
+  EXPECT_TRUE(includes(listed.at(1), R"({"uid":"7","skyrelToken":"s2","serviceTicket":"","v":1})"));
+  EXPECT_EQ(show(call(kSkyrel, "get_auth_info")[0]), show(moved));
+
+  update(kSkyrel, map({{"uid", "8"}, {"skyrelToken", "s"}, {"accountDiffInfo", map({{"os", "pc"}})}}));
+  EXPECT_EQ(list_of(kSkyrel).size(), os() == Os::kWindows ? 1u : 3u)
+      << "on a PC split and unsplit accounts do not mix";
+}
+
+}  // namespace
+}  // namespace vuvodez::test
