@@ -14,6 +14,7 @@
 #include "vuvodez/vendors/attribution/search_ads.h"
 #include "vuvodez/vendors/channel/channel_sdk.h"
 #include "vuvodez/vendors/channel/dmm.h"
+#include "vuvodez/vendors/channel/zuduzi.h"
 #include "vuvodez/vendors/google/google.h"
 #include "vuvodez/vendors/google/play_games.h"
 #include "vuvodez/vendors/home/app_auth.h"
@@ -80,6 +81,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<PlayGames>("vendors.playgames"),
       adapter<HuaweiLogin>("vendors.hw_login"),
       adapter<VuvLogin>("vendors.vuv_login"),
+      adapter<Zuduzi>("vendors.zuduzi"),
       adapter<DmmLogin>("vendors.dmm_account"),
       adapter<OfficialPay>("vendors.official_pay"),
       adapter<PaymentPage>("vendors.h5_overseas_pay"),

@@ -29,6 +29,10 @@ Google::Google(Sdk& sdk)
     : NamedLoginVendor(sdk, "GOOGLE", operations_of<Google>(), {Ability::kAccount, Ability::kPay}) {}
 
 void Google::init(const VendorOptions& opt, const Callback& cb) {
+  if (is_repeated(opt)) {
+    cb(true);
+    return;
+  }
   use<Topics>().subscribe(topic::quarvel::ACQUIRE_FAILED, on_acquire_failed_);
   pay_options_ = opt;
   follow_purchases();

@@ -5,9 +5,17 @@
 namespace vuvodez {
 
 void NamedLoginVendor::init(const VendorOptions& opt, const Callback& cb) {
+  if (is_repeated(opt)) {
+    cb(true);
+    return;
+  }
   options_by_name_[opt.proxy() ? opt.proxy()->vendor_name() : type_name()] = opt;
   const auto current = options_by_name_.find(login_name_);
   BridgeLoginVendor::init(current == options_by_name_.end() ? opt : current->second, cb);
+}
+
+bool NamedLoginVendor::is_repeated(const VendorOptions& opt) const {
+  return !opt.proxy() && options_by_name_.contains(type_name());
 }
 
 void NamedLoginVendor::logout(const Value& params) {
