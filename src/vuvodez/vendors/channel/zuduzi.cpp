@@ -9,7 +9,9 @@ namespace vuvodez {
 
 Zuduzi::Zuduzi(Sdk& sdk)
     : ChannelSdkVendor(sdk, "VUV", operations_of<Zuduzi>(), {Ability::kAccount, Ability::kPay}),
-      on_role_([this](const Value& role, const Value& type) { bridge().set_player_info(type_name(), role, type); }) {}
+      on_role_([this](const Value& role, const Value& type) {
+        bridge().set_player_info(type_name(), role, type);
+      }) {}
 
 void Zuduzi::init(const VendorOptions& opt, const Callback& cb) {
   opt_ = opt;
@@ -28,8 +30,8 @@ void Zuduzi::init(const VendorOptions& opt, const Callback& cb) {
   ChannelSdkVendor::init(opt, cb);
 }
 
-void Zuduzi::pay(const Value& product_id, const Value& /*count*/, const Value& order_id, const Value& /*body*/,
-                 const Value& /*override_options*/) {
+void Zuduzi::pay(const Value& product_id, const Value& /*count*/, const Value& order_id,
+                 const Value& /*body*/, const Value& /*override_options*/) {
   const Value product = catalog_.require_product(product_id);
   bridge().pay(type_name(), order_id,
                map({{"cpOrderId", order_id},

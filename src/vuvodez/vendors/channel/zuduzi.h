@@ -26,7 +26,9 @@ class Zuduzi final : public ChannelSdkVendor {
 
  private:
   ProductCatalog catalog_{sdk(), type_name()};
-  Callback on_login_ = [this] { catalog_.fetch([this](const Value& products) { catalog_.adopt(products); }); };
+  Callback on_login_ = [this] {
+    catalog_.fetch([this](const Value& products) { catalog_.adopt(products); });
+  };
   Callback on_role_;
 };
 
