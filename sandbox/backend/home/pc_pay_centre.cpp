@@ -12,7 +12,7 @@ void PcPayCentre::install() {
     if (backend_.service<PlatformAccounts>().owner_of(data["token"].text()).empty()) {
       return center_refusal(kTokenInvalid, "token invalid");
     }
-    const bool is_sound = data["cpOrderId"].truthy() && data["amount"].is_number() &&
+    const bool is_sound = data["cpOrderId"].truthy() && to_number(data["amount"]).is_number() &&
                           data["productInfo"]["productId"].truthy() && data["payType"] == 1 &&
                           data["orderSrc"] == "pc";
     if (!is_sound) return center_refusal(kBadOrder, "bad order");
