@@ -7,6 +7,7 @@
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
 #include "vuvodez/account/history/official_history.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/official/official.h"
 
@@ -50,6 +51,46 @@ TEST_F(OfficialTest, AFreshInstallPicksFacebookOnThePageAndLaterLogsInWithItsTic
   log_in();
   ASSERT_NE(showing(), nullptr);
   EXPECT_TRUE(showing()->url().ends_with("/m?skyrelType=zindra&serverNode=sg#/quick")) << showing()->url();
+}
+
+TEST_F(OfficialTest, AGuestWhoPicksGoogleBindsTheGuestAndIsNoLongerAGuest) {
+  SamplePackage& package = host().service<SamplePackage>();
+  package.add_sdk("ULTO", {"ACCOUNT"});
+  package.add_sdk("GOOGLE", {"ACCOUNT"});
+  game().vendors.set("ULTO", map());
+  game().vendors.set("GOOGLE", map());
+  game().init();
+  gateway().acquire_token("ULTO");
+  settle();
+  ASSERT_TRUE(game().acquire_listener.only()[0].is_true()) << show(game().acquire_listener.only());
+  const Value guest_uid = gateway().user_info()["uid"];
+  gateway().logout(true);
+  settle();
+
+  log_in();
+  Page page(*this);
+  const Value conflict = page.call("overseas.login", "login", {Value("GOOGLE")}).last();
+  EXPECT_EQ(conflict["body"]["err_code"], 2001000) << show(conflict);
+  const Value bound = page.call("overseas.login", "bind_ulto").last();
+  ASSERT_TRUE(bound["succ"].is_true()) << show(bound);
+  EXPECT_EQ(gateway().user_info()["uid"], guest_uid);
+  EXPECT_EQ(game().acquire_listener.count(), 1u) << "the page tells the game itself";
+
+  const Value refused = page.call("overseas.login", "login", {Value("ULTO")}).last();
+  EXPECT_EQ(refused["body"]["err_code"], OFFICIAL_ERR_CODES::CODE_ULTO_HAS_BOUND) << show(refused);
+}
+
+TEST_F(OfficialTest, Status428OpensTheAccountPageAgainAndTellsNobody) {
+  log_in();
+  refuse_acquire(428, 1);
+  const Page::Answers answers = Page(*this).call("overseas.login", "login", {Value("FB")});
+  wait(1s);  // The queue pauses after a close.
+  ASSERT_NE(showing(), nullptr);
+  EXPECT_NE(showing()->url().find("?skyrelType="), std::string::npos) << showing()->url();
+  EXPECT_EQ(opened_urls(*this).size(), 2u);
+  EXPECT_EQ(answers.count(), 0u);
+  EXPECT_EQ(game().acquire_listener.count(), 0u);
+  EXPECT_EQ(game().logout_listener.count(), 0u);
 }
 
 TEST_F(OfficialTest, AccountPagesLieBelowTheCentresAddress) {

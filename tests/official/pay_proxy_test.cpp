@@ -1,10 +1,12 @@
 #include "sandbox/backend/account/payment_center.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/log_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/registry.h"
 
 namespace vuvodez::test {
@@ -32,6 +34,8 @@ class PayProxyTest : public OfficialTestOn<Os::kAndroid> {
 };
 
 TEST_F(PayProxyTest, TheCentresOrderReachesThePaymentSdkWithItsSignedRecordUnchanged) {
+  enter();
+  use<Log>().open_log_with_config(parse(R"({"is_console":true,"level":"debug"})"));
   pay();
   ASSERT_EQ(orders().size(), 1u);
   const Value request = orders()[0].json();
@@ -47,6 +51,11 @@ TEST_F(PayProxyTest, TheCentresOrderReachesThePaymentSdkWithItsSignedRecordUncha
   EXPECT_EQ(call.params["ext_info"]["nonce"], int64_t{9007199254740993});
   EXPECT_TRUE(game().pay_listener.only()[0].is_true());
   EXPECT_EQ(use<VendorRegistry>().get("OFFICIALPAY")->type_name(), "OFFICIALPAY_PAY_PROXY");
+
+  const LogService& log = host().service<LogService>();
+  EXPECT_GT(log.count("pay order"), 0);
+  EXPECT_EQ(log.count(gateway().user_info()["ptoken"].text()), 0)
+      << "the centre's token stays out of the log";
 }
 
 TEST_F(PayProxyTest, AnAgeThatTheGameSuppliesLetsASecondOrderThrough) {
