@@ -30,6 +30,7 @@
 #include "vuvodez/vendors/login/qr_login.h"
 #include "vuvodez/vendors/login/scan_login.h"
 #include "vuvodez/vendors/login/service_ticket.h"
+#include "vuvodez/vendors/login/skyrel_account.h"
 #include "vuvodez/vendors/login/transfer_code.h"
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
@@ -72,6 +73,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<ServiceTicketLogin>("vendors.st_account"),
       adapter<TransferCodeLogin>("vendors.qeta_account"),
       adapter<OwnWebLogin>("vendors.mivo"),
+      adapter<SkyrelAccount>("vendors.skyrel_account"),
       adapter<Nemor>("vendors.nemor"),
 
       // Stores, outside sign-ins and sharing.
