@@ -152,9 +152,8 @@ Vendor* Social::share_adapter(std::string_view vendor_key) const {
 // --- Availability ---
 
 Value Social::ask_support(Value platform) {
-  if (Vendor* adapter = share_adapter(find_target(platform.text()).vendor_key))
-    return adapter->is_share_support();
-  Value answer = ask_host_support(platform);
+  Vendor* adapter = share_adapter(find_target(platform.text()).vendor_key);
+  const Value answer = adapter ? Value(adapter->is_share_support()) : ask_host_support(platform);
   use<Log>().debug(kSocialTag, platform, " is supported: ", answer);
   return answer;
 }
