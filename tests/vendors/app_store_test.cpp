@@ -1,0 +1,102 @@
+#include <string>
+
+#include "sandbox/backend/gateway/receipt_service.h"
+#include "sandbox/backend/gateway/replies.h"
+#include "sandbox/host/channels/app_store_service.h"
+#include "sandbox/host/sample_package.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/lang/result_texts.h"
+#include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/vendors/apple/apple.h"
+
+namespace vuvodez::test {
+namespace {
+
+class AppStoreTest : public GameTestOn<Os::kIos> {
+ protected:
+  AppStoreTest() { set_up_package(); }
+  void set_up_package() {
+    if (host().service<SamplePackage>().meta()["sdks"].empty()) {
+      host().service<SamplePackage>().add_sdk("APPLE", {"ACCOUNT", "PAY"});
+    }
+    game().vendors = map({{"APPLE", map()}});
+  }
+  Apple& apple() { return use<Apple>(); }
+  sandbox::AppStoreService& store() { return host().service<sandbox::AppStoreService>(); }
+  size_t receipts() { return backend().requests(sandbox::ReceiptService::kApple).size(); }
+  Value order_id() { return LazyKeyStore(sdk(), "IAP_ORDER_ID").get(); }
+  Value text(std::string_view id) { return use<ResultTexts>().order(id); }
+  void buy(std::string_view product_id = "gems_60") {
+    wait(1s);
+    use<Gateway>().pay("APPLE", product_id, 1, map());
+    settle();
+  }
+};
+
+TEST_F(AppStoreTest, AReceiptTheGatewayMissedIsPostedAgainAfterARestartAndFinishedOnce) {
+  game().enter();
+  ASSERT_TRUE(apple().can_pay());
+  const Spy purchased = listen("purchased");
+  backend().script(sandbox::ReceiptService::kApple, sandbox::Response::failure(500));
+  buy();
+  EXPECT_EQ(show(purchased.only()), show(Values({false, text("UNKNOWN")})));
+  EXPECT_EQ(game().pay_listener.count(), 0u);
+  EXPECT_EQ(order_id(), "order-1");
+  EXPECT_FALSE(apple().can_pay()) << "the unfinished order blocks the next";
+  EXPECT_EQ(store().unfinished(), 1u);
+
+  game().restart();
+  set_up_package();
+  game().login();
+  EXPECT_EQ(receipts(), 1u) << "the delivered purchase waits for a role";
+  game().enter();
+  EXPECT_EQ(receipts(), 2u);
+  EXPECT_EQ(json::decode(backend().requests(sandbox::ReceiptService::kApple).back().body)["order_id"],
+            "order-1");
+  EXPECT_EQ(show(game().pay_listener.only()), R"([true,"order-1",{"_id":"order-1","type":"gems_60"}])");
+  EXPECT_EQ(store().unfinished(), 0u);
+  EXPECT_TRUE(order_id().is_nil());
+  EXPECT_TRUE(apple().can_pay());
+}
+
+TEST_F(AppStoreTest, TheGatewaysCodeDecidesWhatIsFinishedAndTold) {
+  game().enter();
+  struct Case {
+    int code;
+    bool finished;
+    std::string_view topic;  // Of "purchased", if any.
+  } cases[] = {
+      {10006, true, ""},
+      {10005, true, "TRING"},
+      {10004, false, "APPLE_TRING"},
+      {10009, false, ""},
+  };
+  int orders = 0;
+  for (const Case& c : cases) {
+    game().pay_listener.clear();
+    const Spy purchased = listen("purchased");
+    backend().script(sandbox::ReceiptService::kApple, sandbox::gateway_reply(c.code, "no"));
+    buy();
+    const std::string order = concat("order-", ++orders);
+    EXPECT_EQ(store().unfinished(), c.finished ? 0u : 1u) << c.code;
+    EXPECT_EQ(purchased.count() == 0 ? Value() : purchased.only()[1], c.topic.empty() ? Value() : text(c.topic))
+        << c.code;
+    EXPECT_EQ(show(game().pay_listener.only()),
+              concat(R"([false,")", order, R"(",)", c.code, R"(,"no",{"platform":"APPLE"}])"));
+    EXPECT_EQ(order_id().truthy(), !c.finished) << c.code;
+    if (c.finished) continue;
+    // The store delivers it again at its next start; this time the gateway takes it.
+    use<HostCalls>().sync_call("iap_init");
+    settle();
+    EXPECT_EQ(store().unfinished(), 0u);
+    EXPECT_TRUE(game().pay_listener.last()[0].is_true());
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test
