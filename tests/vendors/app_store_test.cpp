@@ -1,6 +1,7 @@
 #include <string>
 
 #include "sandbox/backend/gateway/receipt_service.h"
+#include "sandbox/base64.h"
 #include "sandbox/backend/gateway/replies.h"
 #include "sandbox/host/channels/app_store_service.h"
 #include "sandbox/host/sample_package.h"
@@ -12,6 +13,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/result_texts.h"
 #include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/vendors/apple/apple.h"
 
 namespace vuvodez::test {
@@ -96,6 +98,47 @@ TEST_F(AppStoreTest, TheGatewaysCodeDecidesWhatIsFinishedAndTold) {
     EXPECT_EQ(store().unfinished(), 0u);
     EXPECT_TRUE(game().pay_listener.last()[0].is_true());
   }
+}
+
+TEST_F(AppStoreTest, APaymentThatCanNoLongerStartFailsAtOnce) {
+  game().enter();
+  store().allow_purchases(false);
+  const Spy purchased = listen("purchased");
+  apple().pay("gems_60", 1, "order-9", map(), map());
+  settle();
+  EXPECT_EQ(show(purchased.only()), show(Values({false, text("CANT_PURCHASE")})));
+  EXPECT_EQ(game().pay_listener.only()[2], QUARVEL_ERROR_CODE::QUARVEL_ERROR_CAN_NOT_PAY);
+  EXPECT_TRUE(host().calls("iap_purchase_product").empty());
+  EXPECT_THROW(apple().pay("gems_60", 2, "order-9", map(), map()), Error);
+}
+
+TEST_F(AppStoreTest, GameCenterReportsOnlyToALoginInProgress) {
+  const Spy auth, done;
+  apple().init(VendorOptions(map({{"auth_listener", auth.callback()}})), done);
+  const Spy topic = listen(Apple::LoginTopic);
+  host().post("GAMECENTER_EVENT", {0, map({{"player_id", "early"}})});
+  host().post("GAMECENTER_EVENT", {2, "cancelled"});
+  settle();
+  EXPECT_EQ(topic.count(), 1u);
+  EXPECT_EQ(auth.count(), 0u);
+
+  apple().login(map());
+  settle();
+  const Values signed_in = auth.only();
+  EXPECT_EQ(signed_in[1]["pid"], "apple-user");
+  EXPECT_EQ(show(signed_in[2]), R"({"alias":"ada","display_name":"Ada Player"})");
+  const Value token = json::decode(*sandbox::base64_decode(signed_in[1]["ptoken"].text()));
+  EXPECT_EQ(token["signature"], "//79");
+  EXPECT_EQ(token["salt"], "AQID");
+  EXPECT_EQ(token["sign_version"], "");
+  EXPECT_EQ(token["display_name"], "Ada Player");
+
+  host().sync_function("gamecenter_enable", [this] { host().post("GAMECENTER_EVENT", {2, "cancelled"}); });
+  auth.clear();
+  apple().login(map());
+  settle();
+  EXPECT_EQ(show(auth.only()), R"([false,{"code":-1,"msg":"cancelled"}])");
+  EXPECT_EQ(topic.count(), 2u);
 }
 
 }  // namespace
