@@ -120,7 +120,8 @@ TEST_F(SkyrelAccountTest, BehindTheUmbrellaABindWaitsForThePage) {
 
 TEST_F(SkyrelAccountTest, ApisLieBelowTheCentreOfTheCdnEntry) {
   start(vendor(), map({{"url_base", "https://centre.example.com"}}));
-  EXPECT_EQ(vendor().get_api("getServiceTicket"), "https://centre.example.com/apiZindra/client/getServiceTicket");
+  EXPECT_EQ(vendor().get_api("getServiceTicket"),
+            "https://centre.example.com/apiZindra/client/getServiceTicket");
   EXPECT_EQ(vendor().get_api("other/path"), "https://centre.example.com/other/path");
 
   game().init();

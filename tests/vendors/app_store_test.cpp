@@ -1,11 +1,12 @@
 #include <string>
 
 #include "sandbox/backend/gateway/receipt_service.h"
-#include "sandbox/base64.h"
 #include "sandbox/backend/gateway/replies.h"
+#include "sandbox/base64.h"
 #include "sandbox/host/channels/app_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -13,7 +14,6 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/result_texts.h"
 #include "vuvodez/runtime/value_stores.h"
-#include "vuvodez/core/error.h"
 #include "vuvodez/vendors/apple/apple.h"
 
 namespace vuvodez::test {
@@ -86,7 +86,8 @@ TEST_F(AppStoreTest, TheGatewaysCodeDecidesWhatIsFinishedAndTold) {
     buy();
     const std::string order = concat("order-", ++orders);
     EXPECT_EQ(store().unfinished(), c.finished ? 0u : 1u) << c.code;
-    EXPECT_EQ(purchased.count() == 0 ? Value() : purchased.only()[1], c.topic.empty() ? Value() : text(c.topic))
+    EXPECT_EQ(purchased.count() == 0 ? Value() : purchased.only()[1],
+              c.topic.empty() ? Value() : text(c.topic))
         << c.code;
     EXPECT_EQ(show(game().pay_listener.only()),
               concat(R"([false,")", order, R"(",)", c.code, R"(,"no",{"platform":"APPLE"}])"));

@@ -4,9 +4,9 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
-#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/apple/apple_login.h"
 #include "vuvodez/vendors/channel/channel_sdk.h"
 
@@ -27,7 +27,9 @@ struct Heard {
 template <Os kOs>
 class BridgeLoginTest : public SdkTestOn<kOs> {
  protected:
-  Channel& channel(std::string_view name) { return this->host().template service<ChannelService>().channel(name); }
+  Channel& channel(std::string_view name) {
+    return this->host().template service<ChannelService>().channel(name);
+  }
   Heard start(Vendor& vendor) {
     Heard heard;
     const Spy done;
@@ -49,10 +51,11 @@ TEST_F(AppleLoginTest, AnAuthorisationIsReusedForADayLessTwoMinutesAcrossRestart
     vendor().login(map());
     settle();
     const Value token = json::decode(heard.auth.only()[1]["ptoken"].text());
-    EXPECT_EQ(show(token),
-              R"({"authorizationCode":"apple_login-code","bundleID":"com.example.game","email":"ada@example.com",)"
-              R"("fullName":"Ada Player","identityToken":"apple_login-credential","realNameStatus":1,)"
-              R"("userId":"apple_login-user"})");
+    EXPECT_EQ(
+        show(token),
+        R"({"authorizationCode":"apple_login-code","bundleID":"com.example.game","email":"ada@example.com",)"
+        R"("fullName":"Ada Player","identityToken":"apple_login-credential","realNameStatus":1,)"
+        R"("userId":"apple_login-user"})");
   }
   for (const auto& [elapsed, reused] : {std::pair{86279s, true}, std::pair{1s, false}}) {
     restart();
@@ -103,8 +106,8 @@ TEST_F(AndroidAppleLoginTest, IsRefusedOutsideIos) {
   const Heard heard = start(use<AppleLogin>());
   use<AppleLogin>().login(map());
   settle();
-  EXPECT_EQ(show(heard.auth.only()),
-            concat(R"([false,{"code":)", OFFICIAL_ERR_CODES::CODE_LOGIN_NOT_SUPPORT, R"(,"msg":"Not Support"}])"));
+  EXPECT_EQ(show(heard.auth.only()), concat(R"([false,{"code":)", OFFICIAL_ERR_CODES::CODE_LOGIN_NOT_SUPPORT,
+                                            R"(,"msg":"Not Support"}])"));
   EXPECT_TRUE(channel("APPLE_LOGIN").calls("login").empty());
   EXPECT_FALSE(use<AppleLogin>().login_fail(401, map(), {}));
 }
@@ -121,7 +124,8 @@ TEST_F(VuvLoginTest, ASwitchInsideTheChannelGoesToTheSwitchListener) {
   vuv().report_login_failure(5, "no", map({{"is_switch", true}}));
   vuv().report_login_failure(6, "refused");
   settle();
-  EXPECT_EQ(show(heard.switched.only()), R"([{"ext":{"opcode":"op"},"guest":false,"platform":"VUV_LOGIN","ptoken":"t2"},{}])");
+  EXPECT_EQ(show(heard.switched.only()),
+            R"([{"ext":{"opcode":"op"},"guest":false,"platform":"VUV_LOGIN","ptoken":"t2"},{}])");
   EXPECT_EQ(heard.auth.only()[1]["code"], 6);
 
   vendor().logout(true);

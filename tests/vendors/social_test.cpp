@@ -48,10 +48,9 @@ TEST_P(MobileSocialTest, ImagesInMemoryTravelAsOneChunk) {
   EXPECT_TRUE(share("wechat_share_messenger", param)[0].is_true());
   const ChannelCall sent = channel("PELLIX").calls("ASYNC_SHARE_TO_PLATFORM").at(0);
   EXPECT_EQ(sent.chunk.text(), std::string("ab\0\xffxyz", 7));
-  EXPECT_EQ(show(sent.params["media"]),
-            R"([{"data":{"index":0,"length":2},"type":"image_chunk"},)"
-            R"({"data":"https://cdn.example.com/a.png","type":"image_url"},)"
-            R"({"data":{"index":2,"length":5},"type":"image_chunk"}])");
+  EXPECT_EQ(show(sent.params["media"]), R"([{"data":{"index":0,"length":2},"type":"image_chunk"},)"
+                                        R"({"data":"https://cdn.example.com/a.png","type":"image_url"},)"
+                                        R"({"data":{"index":2,"length":5},"type":"image_chunk"}])");
   EXPECT_EQ(sent.params["platform"], "wechat_share_messenger");
   EXPECT_EQ(param["platform"], "wechat_share_messenger") << "the caller's record is changed in place";
 }
@@ -81,8 +80,8 @@ TEST_P(SocialTest, LocalImagesAreCheckedOnAndroidOnly) {
 
   const Values missing = share("system_share", one_image("file_path", "file:///nowhere/shot.png"));
   if (os() == Os::kAndroid) {
-    EXPECT_EQ(show(missing), concat("[false,", SHARE_ERROR_CODES::INVALID_PARAMETER,
-                                    R"(,"local path file is not exist"])"));
+    EXPECT_EQ(show(missing),
+              concat("[false,", SHARE_ERROR_CODES::INVALID_PARAMETER, R"(,"local path file is not exist"])"));
     EXPECT_TRUE(sheet().shares().empty());
   } else {
     EXPECT_EQ(sheet().shares().size(), 1u);
