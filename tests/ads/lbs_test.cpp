@@ -104,6 +104,16 @@ TEST_P(LbsTest, APermissionRefusedForGoodOffersTheSettings) {
       R"([false,74001002,"permission deny and request permission is max count, should not request again"])");
 }
 
+TEST_P(LbsTest, TheGameChoosesHowOftenToAsk) {
+  game().init();
+  dialogs().always_press(0);
+  for (int i = 0; i < 4; ++i) {
+    use<Lbs>().get_device_location(map({{"max_request_permission_count", 3}}), {});
+    settle();
+  }
+  EXPECT_EQ(channel(host(), "LBS").calls("ASYNC_REQUEST_LOCATION_PERMISSION").size(), 3u);
+}
+
 TEST_P(LbsTest, APackageWithoutTheSdkAsksOnlyTheGateway) {
   host().service<SamplePackage>().meta().set("sdks", list());
   game().init();

@@ -13,7 +13,7 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "v_advsdk#";
+constexpr std::string_view kTag = "v_adv#";
 constexpr int kHttpOk = 200;
 
 namespace Status = advsdk_status;

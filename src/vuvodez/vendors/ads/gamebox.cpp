@@ -17,7 +17,7 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "v_gamebox#";
+constexpr std::string_view kTag = "gamebox#";
 constexpr std::string_view kChannel = "GAMEBOX";
 
 Value syscode_table() {
