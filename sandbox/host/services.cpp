@@ -3,6 +3,7 @@
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/calendar_service.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/app_auth_sdks.h"
 #include "sandbox/host/channels/app_store_service.h"
 #include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/channels/play_store.h"
@@ -37,6 +38,7 @@ void install_services(SandboxHost& host) {
   host.service<ChannelService>();
   host.service<SignInSdks>();
   host.service<KesgamesSdk>();
+  host.service<AppAuthSdks>();
   host.service<PlayStore>();
   host.service<AppStoreService>();
   host.service<ShareService>();

@@ -1,5 +1,6 @@
 #include "vuvodez/vendors/home/app_auth.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/app_auth_sdks.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/fixture.h"
@@ -13,17 +14,14 @@ using namespace SKYREL_V2_ERROR_CODES;
 
 class AppAuthTest : public SdkTest {
  protected:
-  // The app of the channel is packaged and installed, and its SDK answers with this reply.
-  void install(std::string_view channel, int code, const Value& body) {
+  // The app of the channel is packaged and installed.
+  void install(std::string_view channel) {
     host().service<SamplePackage>().add_sdk(channel);
     const bool is_bix = channel == "BIX";
     const std::string app = os() == Os::kIos
                                 ? (is_bix ? settings().payment_app_scheme : settings().shopping_app_scheme)
                                 : (is_bix ? settings().payment_app_package : settings().shopping_app_package);
     host().service<DeviceService>().profile().installed_apps.insert(app);
-    host().service<ChannelService>().channel(channel).on_async(
-        "ASYNC_GET_ACCESS_TOKEN",
-        [code, body](const ChannelCall&, ChannelReply reply) { reply(code, body); });
   }
   Values answer_of(AppAuthVendor& vendor, const Value& params) {
     Spy answer;
@@ -35,8 +33,12 @@ class AppAuthTest : public SdkTest {
 VUVODEZ_ON_EVERY_OS(AppAuthTest);
 
 TEST_P(AppAuthTest, AnInstalledAppGivesItsToken) {
-  install("BIX", 0, map({{"token", "pay-token"}, {"user_id", "p1"}}));
-  install("BAZARO", 0, map({{"token", ""}}));
+  install("BIX");
+  install("BAZARO");
+  host().service<ChannelService>().channel("BAZARO").on_async("ASYNC_GET_ACCESS_TOKEN",
+                                                              [](const ChannelCall&, ChannelReply reply) {
+                                                                reply(0, map({{"token", ""}}));
+                                                              });
   const Values bix = answer_of(use<Bix>(), map({{"authInfo", "a=1"}}));
   const Values bazaro = answer_of(use<Bazaro>(), {});
   if (os() == Os::kWindows) {
@@ -44,7 +46,7 @@ TEST_P(AppAuthTest, AnInstalledAppGivesItsToken) {
     EXPECT_FALSE(use<Bix>().is_installed());
     return;
   }
-  EXPECT_EQ(show(bix), R"([true,"pay-token","p1"])");
+  EXPECT_EQ(show(bix), R"([true,"bix-token-1","bix-user"])");
   EXPECT_EQ(show(host().service<ChannelService>().channel("BIX").calls("ASYNC_GET_ACCESS_TOKEN")[0].params),
             R"({"authInfo":"a=1"})");
   EXPECT_EQ(show(bazaro), show(list({false, CODE_AUTH_FAIL, "Invalid bazaro-token"})));
@@ -64,7 +66,8 @@ TEST_P(AppAuthTest, TheParametersAndThePackageAreCheckedFirst) {
 
 TEST_P(AppAuthTest, AFailedReplyKeepsTheAppsCodeAndMessage) {
   if (os() == Os::kWindows) GTEST_SKIP() << "a PC has no such apps";
-  install("BAZARO", 6001, map({{"error_msg", "user cancelled"}}));
+  install("BAZARO");
+  host().service<AppAuthSdks>().confirms = false;
   EXPECT_EQ(show(answer_of(use<Bazaro>(), {})), R"([false,6001,"user cancelled"])");
   EXPECT_EQ(variable("vendors.bazaro", "VENDOR_NAME"), "BAZARO");
   EXPECT_EQ(variable("vendors.bix", "AUTH_VENDOR_NAME"), "BIX_AUTH");

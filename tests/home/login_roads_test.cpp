@@ -2,6 +2,7 @@
 #include "sandbox/backend/home/platform_accounts.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/app_auth_sdks.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
@@ -108,7 +109,6 @@ class OneLoginTest : public LoginRoadTest<Os::kIos> {
  protected:
   void SetUp() override {
     host().service<SamplePackage>().add_sdk("ONE", {"ACCOUNT"}, map({{"login_cover_orvani", true}}));
-    app().on_login = [this](const Value&) { app().report_login("one-user", "auth-code-1"); };
   }
   // The registry starts the vendor before the channel adapter hands over its listener.
   void start() {
@@ -128,7 +128,7 @@ TEST_F(OneLoginTest, TheFirstLoginGoesThroughTheAppAndLaterOnesThroughTheStoredT
       includes(first[1], R"({"platform":"998244","with":"KESGAMES","pid":"one-user","guest":false})"));
   const Value sent = backend().requests(PlatformAccounts::kLogin).back().json();
   EXPECT_EQ(sent["client"]["channelId"], 998244);
-  EXPECT_EQ(show(sent["data"]["ex"]), R"({"authCode":"auth-code-1","loginType":"chim"})");
+  EXPECT_EQ(show(sent["data"]["ex"]), R"({"authCode":"one-code-1","loginType":"chim"})");
 
   restart();
   start();
@@ -178,11 +178,11 @@ TEST_F(OneLoginTest, AFailedAuthorisationAndALogoutForgetTheStoredToken) {
   EXPECT_EQ(app().calls("login").size(), 2u);
 
   use<QkLoginProxy>().logout();
-  app().on_login = [this](const Value&) { app().report_login_failure(-2, "cancelled"); };
+  host().service<AppAuthSdks>().confirms = false;
   auth.clear();
   log_in();
-  EXPECT_EQ(show(auth.only()), R"([false,{"code":-2,"msg":"cancelled"},{}])");
-  app().on_login = [this](const Value&) { app().report_login("one-user", "auth-code-2"); };
+  EXPECT_EQ(show(auth.only()), R"([false,{"code":6001,"msg":"user cancelled"},{}])");
+  host().service<AppAuthSdks>().confirms = true;
   backend().script(PlatformAccounts::kLogin,
                    center_refusal(PlatformAccounts::kAccessTokenInvalid, "bad code"));
   auth.clear();

@@ -153,15 +153,11 @@ TEST_F(SkyrelV2Test, WithoutTheNamespaceTheOnlyItemIsMobile) {
 TEST_F(SkyrelV2Test, ThePageRunsAppAuthorisationsByTypeInAnyCase) {
   host().service<SamplePackage>().add_sdk("BAZARO");
   host().service<DeviceService>().profile().installed_apps.insert(settings().shopping_app_scheme);
-  host().service<ChannelService>().channel("BAZARO").on_async(
-      "ASYNC_GET_ACCESS_TOKEN", [](const ChannelCall&, ChannelReply reply) {
-        reply(0, map({{"token", "bazaro-token"}, {"user_id", "b1"}}));
-      });
   start();
   vendor().exec_login(done);
   settle();
   const Page::Answers shop = page().call(kModule, "login", {"bazaro_auth", map()});
-  EXPECT_EQ(show(shop.last()), R"({"body":{"token":"bazaro-token"},"succ":true,"ver":"v2"})");
+  EXPECT_EQ(show(shop.last()), R"({"body":{"token":"bazaro-token-1"},"succ":true,"ver":"v2"})");
   const Page::Answers pay = page().call(kModule, "login", {"BIX_AUTH", map()});
   EXPECT_TRUE(includes(pay.last(), R"({"succ":false,"body":{"err_msg":"Params Error","ext_info":{}}})"));
   EXPECT_EQ(page().call(kModule, "login", {"SOMETHING", map()}).count(), 0u);
