@@ -174,6 +174,36 @@ TEST_P(RealnameTest, EachPageMessageSettlesAsItsTypeAndStatusSay) {
   EXPECT_TRUE(backend().requests(RealnameService::kReport).empty());
 }
 
+TEST_P(RealnameTest, TheFixedPagesBeforeAnOrderCarryTheirOwnQuery) {
+  start();
+  PopupHandler& popups = use<PopupHandler>();
+  EXPECT_EQ(error_of([&] { popups.handle_realname_pages({}, 2, true, {}); }),
+            "page_type should not recognized:nil");
+  EXPECT_EQ(error_of([&] { popups.handle_realname_pages("MAIL_URL", 2, true, {}); }),
+            "url not found with page_type:MAIL_URL");
+
+  const Spy cb;
+  popups.handle_realname_pages("REALNAME_URL", SCENE_TYPE::SCENE_BEFORE_CREATE_ORDER, true, cb);
+  settle();
+  const std::string url = Page(*this)->url();
+  EXPECT_TRUE(url.starts_with(os() == Os::kIos ? settings().realname_ios_url : settings().realname_url))
+      << url;
+  for (const char* item : {"can_close=true", "notify_type=msg_realname", "scene_type=2", "client_info="}) {
+    EXPECT_NE(url.find(item), std::string::npos) << item << " in " << url;
+  }
+  Page(*this).post(map({{"type", "logout"}}));
+  settle();
+  EXPECT_EQ(show(cb.only()), "[4]") << "a page of no popup type binds a phone";
+  Page(*this).close();
+  wait(1s);
+
+  popups.handle_realname_pages("BIND_URL", SCENE_TYPE::SCENE_BEFORE_CREATE_ORDER, true, {});
+  settle();
+  const std::string bind_url = Page(*this)->url();
+  EXPECT_NE(bind_url.find("theme_type=light"), std::string::npos) << bind_url;
+  EXPECT_EQ(bind_url.find("client_info="), std::string::npos) << bind_url;
+}
+
 TEST_P(RealnameTest, AMinorSeesTheTipsPageAndTheNextAccountDoesNot) {
   start();
   realname().shows_tips = true;

@@ -37,9 +37,11 @@ void RealnameInfo::load() {
                           [this](const Value& user) { follow_account(user["uid"]); });
 }
 
+// Without an account since the last forgetting, what arrived meanwhile (a refusal may name no uid) is this
+// one's.
 void RealnameInfo::follow_account(const Value& uid) {
   if (uid.is_nil() || to_text(uid) == uid_) return;
-  forget_account();
+  if (!uid_.empty()) forget_account();
   uid_ = to_text(uid);
 }
 
