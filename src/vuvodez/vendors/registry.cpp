@@ -117,7 +117,7 @@ void VendorRegistry::inject_umbrella(std::string_view umbrella_key, const Value&
 }
 
 void VendorRegistry::init(const Value& vendors, const Value& listeners, Callback cb) {
-  if (!injected_ && vendors[kUmbrellaKey].truthy()) inject_umbrella(kUmbrellaKey, vendors);
+  if (!injected_ && vendors.has(kUmbrellaKey)) inject_umbrella(kUmbrellaKey, vendors);
   injected_ = true;
 
   auto walk = std::make_shared<Walk>(Walk{{}, listeners, std::move(cb)});
