@@ -42,6 +42,7 @@ class AppStoreTest : public GameTestOn<Os::kIos> {
 
 TEST_F(AppStoreTest, AReceiptTheGatewayMissedIsPostedAgainAfterARestartAndFinishedOnce) {
   game().enter();
+  EXPECT_EQ(host().calls("iap_init").size(), 1u);
   ASSERT_TRUE(apple().can_pay());
   const Spy purchased = listen("purchased");
   backend().script(sandbox::ReceiptService::kApple, sandbox::Response::failure(500));
@@ -99,6 +100,14 @@ TEST_F(AppStoreTest, TheGatewaysCodeDecidesWhatIsFinishedAndTold) {
     EXPECT_EQ(store().unfinished(), 0u);
     EXPECT_TRUE(game().pay_listener.last()[0].is_true());
   }
+}
+
+TEST_F(AppStoreTest, TheOfficialPaymentVendorSellsInsteadWhenItIsThere) {
+  host().service<SamplePackage>().add_sdk("OFFICIALPAY", {"PAY"});
+  game().vendors.set("OFFICIALPAY", map());
+  game().enter();
+  EXPECT_TRUE(host().calls("iap_init").empty());
+  EXPECT_FALSE(apple().can_pay());
 }
 
 TEST_F(AppStoreTest, APaymentThatCanNoLongerStartFailsAtOnce) {
