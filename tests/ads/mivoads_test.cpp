@@ -254,3 +254,21 @@ TEST_P(AdvSdkTest, AStatusThatAsksForItPreloadsOnTheAdapterChannel) {
 
 }  // namespace
 }  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+class AndroidMivoAdsTest : public GameTestOn<Os::kAndroid> {};
+
+TEST_F(AndroidMivoAdsTest, StartsTheNativeAdSdksWithTheirSettings) {
+  package_vendors(game(), host(), {"MIVOADS"});
+  host().service<SamplePackage>().add_sdk("UNITYADS", {"CHANNEL_AD"}, map({{"app_key", "k-1"}}));
+  channel(host(), "MIVOADS").on("IS_SUPPORT_INIT_AD_SDK", [](const ChannelCall&) {
+    return map({{"value", true}});
+  });
+  game().init();
+  EXPECT_EQ(show(sent(host(), "MIVOADS", "ADS_INIT")), R"([{"ad_configs":[{"app_key":"k-1"}]}])");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

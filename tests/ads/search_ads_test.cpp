@@ -12,13 +12,15 @@ class SearchAdsTest : public GameTestOn<Os::kIos> {
  protected:
   SearchAdsTest() { package_vendors(game(), host(), {"ASA"}); }
 
-  // Answers the native step with these bodies in turn; nil leaves a call unanswered.
+  // Answers the native step with these bodies in turn; nil leaves a call unanswered, and a number is a
+  // failure of the bridge with that code.
   void answer_native(std::vector<Value> bodies) {
     auto queue = std::make_shared<std::vector<Value>>(std::move(bodies));
     channel(host(), "ASA").on_async("ASYNC_GET_ASA_INFO", [queue](const ChannelCall&, ChannelReply reply) {
       if (queue->empty()) return;
       const Value body = queue->front();
       queue->erase(queue->begin());
+      if (body.is_number()) return reply(static_cast<int>(body.integer_or(0)));
       if (!body.is_nil()) reply(0, body);
     });
   }
