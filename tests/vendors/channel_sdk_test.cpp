@@ -2,6 +2,7 @@
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
+#include "tests/vendors/heard.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/json_text.h"
@@ -12,22 +13,6 @@
 
 namespace vuvodez::test {
 namespace {
-
-// What an adapter reports when a test starts it as the registry would.
-struct Heard {
-  Spy auth, logout, switched, pay, exit;
-
-  Heard(Vendor& vendor) {
-    const Spy done;
-    vendor.init(VendorOptions(map({{"auth_listener", auth.callback()},
-                                   {"logout_listener", logout.callback()},
-                                   {"switch_listener", switched.callback()},
-                                   {"pay_listener", pay.callback()},
-                                   {"exit_listener", exit.callback()}})),
-                done);
-    EXPECT_TRUE(done.only()[0].is_true());
-  }
-};
 
 class ChannelSdkTest : public GameTestOn<Os::kAndroid> {
  protected:
