@@ -18,7 +18,7 @@
 namespace vuvodez::test {
 namespace {
 
-class SocialAdaptersTest : public SdkTest {
+class OutsideAppsTest : public SdkTest {
  protected:
   Channel& channel(std::string_view name) { return host().service<ChannelService>().channel(name); }
   DeviceProfile& device_profile() { return host().service<DeviceService>().profile(); }
@@ -46,17 +46,17 @@ class SocialAdaptersTest : public SdkTest {
     return cb.only();
   }
 };
-VUVODEZ_ON_EVERY_OS(SocialAdaptersTest);
-class AndroidSocialTest : public SocialAdaptersTest {};
-VUVODEZ_ON(AndroidSocialTest, Os::kAndroid);
-class IosSocialTest : public SocialAdaptersTest {};
-VUVODEZ_ON(IosSocialTest, Os::kIos);
-class MobileSocialTest : public SocialAdaptersTest {};
-VUVODEZ_ON_MOBILE(MobileSocialTest);
+VUVODEZ_ON_EVERY_OS(OutsideAppsTest);
+class AndroidOutsideAppsTest : public OutsideAppsTest {};
+VUVODEZ_ON(AndroidOutsideAppsTest, Os::kAndroid);
+class IosOutsideAppsTest : public OutsideAppsTest {};
+VUVODEZ_ON(IosOutsideAppsTest, Os::kIos);
+class MobileOutsideAppsTest : public OutsideAppsTest {};
+VUVODEZ_ON_MOBILE(MobileOutsideAppsTest);
 
 // --- Facebook ---
 
-TEST_P(SocialAdaptersTest, FacebookStartsItsSdkWithTheConfigAndTheStoredDataChoice) {
+TEST_P(OutsideAppsTest, FacebookStartsItsSdkWithTheConfigAndTheStoredDataChoice) {
   const Heard heard(use<Facebook>());
   EXPECT_EQ(show(channel("FB").calls("CAST_INIT_WITH_CONFIG").at(0).params), R"({"enable_ldu":false})");
 
@@ -68,7 +68,7 @@ TEST_P(SocialAdaptersTest, FacebookStartsItsSdkWithTheConfigAndTheStoredDataChoi
   EXPECT_EQ(channel("FB").calls("CAST_COMMIT_EVENT").size(), sent);
 }
 
-TEST_P(SocialAdaptersTest, FacebookReusesAStoredSignInOnIosOnly) {
+TEST_P(OutsideAppsTest, FacebookReusesAStoredSignInOnIosOnly) {
   const Heard heard(use<Facebook>());
   use<Facebook>().login({});
   settle();
@@ -87,7 +87,7 @@ TEST_P(SocialAdaptersTest, FacebookReusesAStoredSignInOnIosOnly) {
   EXPECT_EQ(channel("FB").calls("login").size(), os() == Os::kIos ? 0u : 1u);
 }
 
-TEST_P(SocialAdaptersTest, FacebookSignsInAfreshOnIosWhenItsTokenIsRefused) {
+TEST_P(OutsideAppsTest, FacebookSignsInAfreshOnIosWhenItsTokenIsRefused) {
   const Heard heard(use<Facebook>());
   use<Facebook>().login({});
   settle();
@@ -99,7 +99,7 @@ TEST_P(SocialAdaptersTest, FacebookSignsInAfreshOnIosWhenItsTokenIsRefused) {
   }
 }
 
-TEST_P(AndroidSocialTest, FacebookNeedsTheAppOrBrowserTabs) {
+TEST_P(AndroidOutsideAppsTest, FacebookNeedsTheAppOrBrowserTabs) {
   channel("FB").on("SYNC_IS_CHROME_TABS_SUPPORT", [](const ChannelCall&) { return Value(); });
   const Heard heard(use<Facebook>());
   use<Facebook>().login({});
@@ -110,7 +110,7 @@ TEST_P(AndroidSocialTest, FacebookNeedsTheAppOrBrowserTabs) {
 
 // --- LINE ---
 
-TEST_P(SocialAdaptersTest, LinePacksItsSignInIntoOneTokenAndStartsAfreshWhenItIsRefused) {
+TEST_P(OutsideAppsTest, LinePacksItsSignInIntoOneTokenAndStartsAfreshWhenItIsRefused) {
   const Heard heard(use<LineVendor>());
   use<LineVendor>().login({});
   settle();
@@ -131,7 +131,7 @@ TEST_P(SocialAdaptersTest, LinePacksItsSignInIntoOneTokenAndStartsAfreshWhenItIs
   EXPECT_EQ(channel("LINE").calls("login").size(), 1u);
 }
 
-TEST_P(SocialAdaptersTest, LineSharesTheFirstOfAnImageATextAndALink) {
+TEST_P(OutsideAppsTest, LineSharesTheFirstOfAnImageATextAndALink) {
   device_profile().installed_apps.emplace("line://");
   LineVendor& line = use<LineVendor>();
   EXPECT_TRUE(line.is_share_support());
@@ -162,7 +162,7 @@ TEST_P(SocialAdaptersTest, LineSharesTheFirstOfAnImageATextAndALink) {
 
 // --- Twitter ---
 
-class TwitterTest : public SocialAdaptersTest {
+class TwitterTest : public OutsideAppsTest {
  protected:
   void reach(std::string_view query, std::string_view host = "callback.example.com") {
     const Value uri = concat("https://", host, "/oauth?", query);
@@ -237,7 +237,7 @@ TEST_P(TwitterTest, ASharePreselectsTheAppInTheSystemShare) {
 
 // --- Instagram, WhatsApp and Zalo ---
 
-TEST_P(SocialAdaptersTest, EachAppRefusesWhatItCannotTake) {
+TEST_P(OutsideAppsTest, EachAppRefusesWhatItCannotTake) {
   struct Case {
     std::string vendor;
     bool installed;
@@ -280,7 +280,7 @@ TEST_P(SocialAdaptersTest, EachAppRefusesWhatItCannotTake) {
   EXPECT_TRUE(shares().shares().empty());
 }
 
-TEST_P(MobileSocialTest, AnImageGoesWithItsMessageInOneIntentOrTheShareSheet) {
+TEST_P(MobileOutsideAppsTest, AnImageGoesWithItsMessageInOneIntentOrTheShareSheet) {
   install("com.whatsapp", "whatsapp://");
   install("com.zing.zalo", "zaloshareext://");
   for (Vendor* vendor : std::initializer_list<Vendor*>{&use<WhatsApp>(), &use<Zalo>()}) {
@@ -299,13 +299,13 @@ TEST_P(MobileSocialTest, AnImageGoesWithItsMessageInOneIntentOrTheShareSheet) {
                 : concat(R"([false,)", SHARE::CODE_SHARE_OPEN_FAIL, R"(,"can not open zalo"])"));
 }
 
-TEST_P(IosSocialTest, AWhatsAppTextOpensTheAppByItsAddress) {
+TEST_P(IosOutsideAppsTest, AWhatsAppTextOpensTheAppByItsAddress) {
   install("com.whatsapp", "whatsapp://");
   EXPECT_TRUE(share(use<WhatsApp>(), map({{"message", "hi there"}}))[0].is_true());
   EXPECT_EQ(opened().back(), "whatsapp://send?text=hi%20there");
 }
 
-TEST_P(MobileSocialTest, AnInstagramStoryGoesToItsScreenOrOnIosToItsSdkWhoseRefusalIsPassedOn) {
+TEST_P(MobileOutsideAppsTest, AnInstagramStoryGoesToItsScreenOrOnIosToItsSdkWhoseRefusalIsPassedOn) {
   install("com.instagram.android", "instagram://");
   const Value story = image_record(map({{"platform", "instagram_share_story"}}));
   if (os() == Os::kAndroid) {
