@@ -89,6 +89,16 @@ TEST_F(SkyrelV2Test, AClosedPageGivesFalseAndAFailedQuickLoginDoesNotCountAsOne)
   page().close();
   EXPECT_EQ(show(done.last()), "[false]");
   EXPECT_EQ(done.count(), 3u);
+
+  vendor().exec_login(done);  // The page closes while the refused ticket login is on its way.
+  settle();
+  backend().delay(SkyrelAccounts::kTicketLogin, 5s);
+  report("TYPE_QUICK", stale);
+  page().close();
+  EXPECT_EQ(done.count(), 3u);
+  wait(5s);
+  EXPECT_EQ(show(done.last()), "[false]");
+  EXPECT_EQ(done.count(), 4u);
 }
 
 TEST_F(SkyrelV2Test, AQuickLoginSignsInWithTheTicketOfTheChosenAccount) {

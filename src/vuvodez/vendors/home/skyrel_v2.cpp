@@ -103,7 +103,7 @@ void SkyrelV2::finish(Values results) {
 bool SkyrelV2::can_auto_login() {
   const Value record = use<SkyrelHistory>().get_auth_info();
   if (on_windows() && record["loginType"] == kScanLogin) return false;
-  if (!record["serviceTicket"].truthy()) return false;
+  if (!record["serviceTicket"].has_text()) return false;
   auto_login_record_ = record;
   return true;
 }
@@ -193,7 +193,9 @@ void SkyrelV2::open_page(Page page) {
 
 // Closed without an account, the page ends the pending login.
 void SkyrelV2::open_login_page(const Value& url) {
+  is_login_page_open_ = true;
   use<WebView>().open(url, injection(false), page_options(), {}, [this] {
+    is_login_page_open_ = false;
     if (pending_ && !reported_["skyrelToken"].has_text()) finish({false});
   });
 }
@@ -224,8 +226,10 @@ void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) 
         record,
         [this, cb](bool ok, const Value& data_or_code, const Value& msg) {
           if (!ok) {
-            // The page stays open, and its close must not take this account for a login.
+            // The page stays open, and its close must not take this account for a login. One that has
+            // closed meanwhile ends the login here.
             reported_ = Value();
+            if (!is_login_page_open_ && pending_) finish({false});
             return bridge_response::fail_callback(cb, data_or_code, msg);
           }
           finish({true, data_or_code["skyrelToken"], brand()});

@@ -84,6 +84,7 @@ class SkyrelV2 final : public AccountVendor {
   Callback pending_;
   Value reported_;
   Value auto_login_record_;
+  bool is_login_page_open_ = false;
   std::string debug_url_;
   Value debug_hosts_ = list();
   Generation refreshes_;
