@@ -118,6 +118,31 @@ TEST_F(SkyrelAccountTest, BehindTheUmbrellaABindWaitsForThePage) {
   EXPECT_EQ(game().acquire_listener.count(), 0u);
 }
 
+TEST_F(SkyrelAccountTest, APageSignInIsRepeatedAfterARestartWithoutThePageInTheSameRegionOnly) {
+  const auto configure = [this] {
+    host().service<SamplePackage>().add_sdk("SKYREL", {"ACCOUNT"});
+    set_up_package();
+    game().vendors.set("SKYREL", map());
+  };
+  configure();
+  acquire("SKYREL");
+  EXPECT_EQ(game().acquire_listener.count(), 0u) << "the page has not answered yet";
+  reach("type=skyrel&access_token=site-token&nonce=n&state=s&login_type=FB");
+  ASSERT_TRUE(game().acquire_listener.only()[0].is_true()) << show(game().acquire_listener.only());
+  EXPECT_EQ(gateway().user_info()["platform"], "SKYREL");
+  EXPECT_EQ(gateway().user_info()["with"], "OFFICIAL");
+
+  for (const char* region : {"", "jp"}) {
+    game().restart();
+    configure();
+    if (*region) game().params.set("region", region);
+    acquire("SKYREL");
+    EXPECT_EQ(game().acquire_listener.count(), *region ? 0u : 1u) << region;
+  }
+  reach("type=skyrel&access_token=site-token&nonce=n&state=s");
+  EXPECT_TRUE(game().acquire_listener.only()[0].is_true()) << "the page answers in the new region";
+}
+
 TEST_F(SkyrelAccountTest, ApisLieBelowTheCentreOfTheCdnEntry) {
   start(vendor(), map({{"url_base", "https://centre.example.com"}}));
   EXPECT_EQ(vendor().get_api("getServiceTicket"),
