@@ -129,5 +129,17 @@ TEST_F(PaymentPageTest, TheLauncherLogsThePlayerInAndThePageDecidesWithItsLastSt
   }
 }
 
+// The PC has no SDK to confirm a logout, and the gateway waits for one.
+TEST_F(PaymentPageTest, ALogoutOfTheLaunchersPlayerEndsTheSession) {
+  game().init();
+  gateway().acquire_token({}, {});
+  settle();
+  ASSERT_TRUE(gateway().user_info().has("token"));
+  gateway().logout(false);
+  settle();
+  EXPECT_FALSE(gateway().user_info().has("token")) << show(gateway().user_info());
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
