@@ -3,6 +3,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/vendors/heard.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/json_text.h"
@@ -129,6 +130,27 @@ TEST_P(OutsideAppsTest, LinePacksItsSignInIntoOneTokenAndStartsAfreshWhenItIsRef
   EXPECT_TRUE(use<LineVendor>().login_fail(5000004, {}, Spy()));
   EXPECT_FALSE(use<LineVendor>().login_fail(401, {}, Spy()));
   EXPECT_EQ(channel("LINE").calls("login").size(), 1u);
+}
+
+TEST_P(MobileOutsideAppsTest, LinesKeptSignInOutlivesARestartButNeitherALogoutNorClearedAppData) {
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  const auto login_after_restart = [&] {
+    restart();
+    channel("LINE").forget_calls();
+    const Heard heard(use<LineVendor>());
+    use<LineVendor>().login({});
+    settle();
+    EXPECT_EQ(heard.auth.only()[1]["uid"], "line-user");
+    return channel("LINE").calls("login").size();
+  };
+  EXPECT_EQ(login_after_restart(), 1u);
+  EXPECT_EQ(login_after_restart(), 0u);
+
+  use<LineVendor>().logout({});
+  EXPECT_TRUE(stores.stored("LINE_CURRENT_USER").is_nil());
+  EXPECT_EQ(login_after_restart(), 1u);
+  stores.clear_app_data();
+  EXPECT_EQ(login_after_restart(), 1u);
 }
 
 TEST_P(OutsideAppsTest, LineSharesTheFirstOfAnImageATextAndALink) {
