@@ -27,6 +27,7 @@
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
 #include "sandbox/backend/profile_service.h"
+#include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
 #include "sandbox/backend/user_info_service.h"
 
@@ -69,6 +70,7 @@ void install_services(Backend& backend) {
   backend.service<AppleAttribution>();
   backend.service<HelpCenter>();
   backend.service<PlatformLogs>();
+  backend.service<PushServer>();
 }
 
 }  // namespace vuvodez::sandbox

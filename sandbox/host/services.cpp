@@ -7,6 +7,7 @@
 #include "sandbox/host/channels/app_store_service.h"
 #include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/channels/play_store.h"
+#include "sandbox/host/channels/push_sdks.h"
 #include "sandbox/host/channels/share_service.h"
 #include "sandbox/host/channels/sign_in_sdks.h"
 #include "sandbox/host/crypto_service.h"
@@ -20,6 +21,7 @@
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_file_service.h"
 #include "sandbox/host/log_service.h"
+#include "sandbox/host/notification_service.h"
 #include "sandbox/host/media_service.h"
 #include "sandbox/host/package_service.h"
 #include "sandbox/host/permission_service.h"
@@ -60,6 +62,8 @@ void install_services(SandboxHost& host) {
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();
   host.service<ErrorReportService>();
+  host.service<PushSdks>();
+  host.service<NotificationService>();
 }
 
 }  // namespace vuvodez::sandbox
