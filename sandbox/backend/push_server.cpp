@@ -39,7 +39,8 @@ bool PushServer::has_role(const Request& request) {
 Response PushServer::bind(const Request& request) {
   const Value body = request.json();
   const bool for_role = body["type"] == "player_id";
-  if (!has_account(request) || (for_role && !has_role(request))) return refusal(kNotSignedIn, "not signed in");
+  if (!has_account(request) || (for_role && !has_role(request)))
+    return refusal(kNotSignedIn, "not signed in");
   if (!body["token"].has_text() || !body["sender_id"].has_text()) return refusal(kBadParameters, "no token");
   return success();
 }
@@ -60,7 +61,8 @@ Response PushServer::collect(const Request& request) {
 Response PushServer::check_tags(const Request& request) {
   if (!has_role(request)) return refusal(kNotSignedIn, "not signed in");
   const Value tag = request.json()["tag_list"].at(0);
-  if (!custom_tags.contains(concat(tag["key"], ':', tag["value"]))) return refusal(kUnknownTag, "tag not configured");
+  if (!custom_tags.contains(concat(tag["key"], ':', tag["value"])))
+    return refusal(kUnknownTag, "tag not configured");
   return success();
 }
 

@@ -22,8 +22,9 @@ void NotificationService::install() {
   host_.on_poll([this] { fire_due(); });
   if (host_.os() == Os::kAndroid) {
     host_.invoke_command("LOCAL_NOTIFICATION_INIT", [](const Command&) { return Value(); });
-    host_.sync_command("ADD_LOCAL_NOTIFICATION",
-                       [this](const Command& command) { return map({{"notify_id", schedule(command.params)}}); });
+    host_.sync_command("ADD_LOCAL_NOTIFICATION", [this](const Command& command) {
+      return map({{"notify_id", schedule(command.params)}});
+    });
     host_.invoke_command("REMOVE_LOCAL_NOTIFICATION", [this](const Command& command) {
       pending_.erase(static_cast<int64_t>(to_number(command.text("notify_id")).number_or(0)));
       return Value();
@@ -58,7 +59,8 @@ void NotificationService::fire_due() {
       ++it;
       continue;
     }
-    report(app_in_front ? "EVT_ON_LOCAL_NOTIFICATION_RECEIVE_INAPP" : "EVT_ON_LOCAL_NOTIFICATION", it->second);
+    report(app_in_front ? "EVT_ON_LOCAL_NOTIFICATION_RECEIVE_INAPP" : "EVT_ON_LOCAL_NOTIFICATION",
+           it->second);
     it = pending_.erase(it);
   }
 }
@@ -68,14 +70,16 @@ void NotificationService::open(const Value& notification) const {
 }
 
 void NotificationService::report(std::string_view event, const Value& request) const {
-  const Value value = map({{"title", request["title"]}, {"content", request["content"]}, {"ext", request["ext"]}});
+  const Value value =
+      map({{"title", request["title"]}, {"content", request["content"]}, {"ext", request["ext"]}});
   host_.post(kCallback, {0, json::encode(map({{"event", event}, {"value", value}}))});
 }
 
 void NotificationService::install_progress() {
   host_.sync_command("ADD_LOCAL_PROGRESS_NOTIFICATION", [this](const Command& command) {
     const Value config = command.table("config");
-    const int64_t id = config.has("notify_id") ? static_cast<int64_t>(config["notify_id"].number_or(0)) : ++last_id_;
+    const int64_t id =
+        config.has("notify_id") ? static_cast<int64_t>(config["notify_id"].number_or(0)) : ++last_id_;
     progress_[id] = command.params;
     return map({{"notify_id", id}});
   });

@@ -22,8 +22,9 @@ void PushSdks::install() {
   install_push();
   install_messaging("FIREBASE");
   install_messaging("VUV");
-  host_.service<ChannelService>().channel("FIREBASE").on(
-      "SYNC_GET_SENDER_ID", [this](const ChannelCall&) { return map({{"sender_id", sender_id}}); });
+  host_.service<ChannelService>().channel("FIREBASE").on("SYNC_GET_SENDER_ID", [this](const ChannelCall&) {
+    return map({{"sender_id", sender_id}});
+  });
 }
 
 void PushSdks::answer(const ChannelCall& call, const ChannelReply& reply, std::function<Value()> change) {
