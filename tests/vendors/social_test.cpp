@@ -8,8 +8,11 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "tests/support/fixture.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -53,6 +56,20 @@ TEST_P(MobileSocialTest, ImagesInMemoryTravelAsOneChunk) {
                                         R"({"data":{"index":2,"length":5},"type":"image_chunk"}])");
   EXPECT_EQ(sent.params["platform"], "wechat_share_messenger");
   EXPECT_EQ(param["platform"], "wechat_share_messenger") << "the caller's record is changed in place";
+}
+
+TEST_P(MobileSocialTest, APagesTwoImagesReachTheSdkInOneChunk) {
+  Game(world(), device()).configure();
+  use<Web>().open_webview("https://m.example.com/share");
+  settle();
+  const Page::Answers answers = Page(*this).post(R"({"chl":"social","type":"wechat_share_timeline","params":{
+      "media":[{"type":"image_b64","data":"YWI="},{"type":"image_b64","data":"Y2Rl"}]}})");
+  settle();
+  const ChannelCall sent = channel("PELLIX").calls("ASYNC_SHARE_TO_PLATFORM").at(0);
+  EXPECT_EQ(sent.chunk.text(), "abcde");
+  EXPECT_EQ(show(sent.params["media"]), R"([{"data":{"index":0,"length":2},"type":"image_chunk"},)"
+                                        R"({"data":{"index":2,"length":3},"type":"image_chunk"}])");
+  EXPECT_EQ(show(answers.all()), R"([{"code":0,"msg":"success"}])");
 }
 
 TEST_P(SocialTest, ASingleRemoteImageIsFetchedBeforeTheShare) {
