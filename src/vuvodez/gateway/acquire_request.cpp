@@ -66,9 +66,8 @@ void AcquireRequest::adopt(const Exchange& exchange, const Value& body) {
 
 bool AcquireRequest::offer_to_popup(const Exchange& exchange, const GatewayReply& reply) {
   if (!reply.body["pinfo"].truthy()) return false;
-  // A page of a type that the server should not send may answer with a text, which decides nothing.
-  auto on_outcome = [this, exchange, reply](const Value& outcome) {
-    switch (outcome.integer_or(0)) {
+  auto on_outcome = [this, exchange, reply](int outcome) {
+    switch (outcome) {
       case REALNAME_RESULT::STATUS_COMPLETE_WITH_REALNAME_SUCC:
         return repeat(exchange, reply);
       case REALNAME_RESULT::STATUS_UNCOMPLETE:

@@ -32,14 +32,14 @@ void open_closable_page(Sdk& sdk, std::string_view page, const Callback& on_resu
 void check_payer(Sdk& sdk, const Callback& cb) {
   const bool is_checked = applies(sdk);
   if (is_checked && sdk.use<Session>().is_sorcel_guest()) {
-    open_closable_page(sdk, REALNAME_PAGE_TYPE::BIND_URL, [&sdk, cb](const Value& result) {
+    open_closable_page(sdk, REALNAME_PAGE_TYPE::BIND_URL, [&sdk, cb](int result) {
       const bool is_bound = result == REALNAME_RESULT::STATUS_COMPLETE_BIND_PHONE;
       if (is_bound) sdk.use<Zuvoze>().logout(kKesgamesChannel);
       cb(false, is_bound ? failure(kPhoneBound, "支付前绑定手机成功")
                          : failure(kPhoneNotBound, "支付前绑定手机失败"));
     });
   } else if (is_checked && sdk.use<RealnameInfo>().get_realname_status() != REALNAME_STATUS::SUCCESS) {
-    open_closable_page(sdk, REALNAME_PAGE_TYPE::REALNAME_URL, [cb](const Value& result) {
+    open_closable_page(sdk, REALNAME_PAGE_TYPE::REALNAME_URL, [cb](int result) {
       const bool is_verified = result == REALNAME_RESULT::STATUS_COMPLETE_WITH_REALNAME_SUCC;
       is_verified ? cb(true) : cb(false, failure(kRealnameFailed, "支付前实名失败"));
     });
