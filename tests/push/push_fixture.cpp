@@ -1,6 +1,7 @@
 #include "tests/push/push_fixture.h"
 
 #include "sandbox/host/sample_package.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/init.h"
 
 namespace vuvodez::test {
@@ -21,6 +22,8 @@ Value PushFixture::handlers() const {
 
 void PushFixture::start() {
   game().configure();
+  for (const Value::Entry& entry : settings_after_config.entries())
+    use<Config>().set_config(entry.key.text(), entry.value);
   use<Init>().push(handlers());
   game().init();
 }

@@ -30,6 +30,8 @@ class PushFixture : public Fixture {
   Spy on_server_notification, on_server_notification_open, on_server_message, on_local_notification,
       on_local_notification_open;
   Value handlers() const;
+  // Set after the configuration, at each start.
+  Value settings_after_config = map();
 
  private:
   Game game_{world(), device()};
