@@ -53,6 +53,12 @@ TEST_P(AttributionTest, EarlyEventsReachEachMediaOnceThenTheAccountRoleAndPurcha
     EXPECT_EQ(count_of(names, "mv_login"), 1u);
     EXPECT_EQ(count_of(names, "mv_role_create"), 1u);
     EXPECT_EQ(count_of(names, "mv_purchase"), 1u);
+    // In the order of their commits, whichever media registered first.
+    const auto at = [&](std::string_view name) {
+      return std::distance(names.begin(), std::find(names.begin(), names.end(), name));
+    };
+    EXPECT_LT(at("early_default"), at("mv_sdk_startup"));
+    EXPECT_LT(at("mv_sdk_startup"), at("mv_sdk_startup_succ"));
   }
   const std::vector<std::string> appsflyer = events_of(host(), "APPSFLYER");
   EXPECT_EQ(count_of(appsflyer, "early_af"), 1u);

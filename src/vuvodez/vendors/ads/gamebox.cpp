@@ -34,6 +34,9 @@ Value state_table() {
               {"PLAYER_LOGINED", static_cast<int>(S::PLAYER_LOGINED)}});
 }
 
+// Present and not empty; ids may come as numbers.
+bool is_given(const Value& id) { return !id.is_nil() && to_text(id) != ""; }
+
 // The badge query of a tab, which for an announcement tab also moves the tab onto the announcement badges.
 Value badge_query(const Value& tab) {
   const Value query = map({{"app_id", tab["badgeAppId"]}, {"tree_id", tab["badgeTreeId"].or_if_nil("")}});
@@ -57,9 +60,8 @@ std::string GameBox::config_namespace() {
 int GameBox::scene() {
   const Session& session = use<Session>();
   const bool is_logged_in =
-      session.USER_INFO.get("uid").has_text() && session.USER_INFO.get("token").has_text();
-  const Value player_id = session.PLAYER_INFO.get("player_id");
-  const bool is_in_game = !player_id.is_nil() && to_text(player_id) != "";
+      is_given(session.USER_INFO.get("uid")) && is_given(session.USER_INFO.get("token"));
+  const bool is_in_game = is_given(session.PLAYER_INFO.get("player_id"));
   return (is_logged_in ? 1 : 0) + (is_in_game ? 1 : 0);
 }
 
@@ -90,7 +92,7 @@ bool GameBox::update_gamebox_config(const Value& config, const Value& params) {
     }
     const Value title = i18n[concat(to_text(tab["sysCode"]), ".", to_text(tab["name"]))];
     if (!title.is_nil()) tab.set("name", title);
-    if (!tab["badgeAppId"].is_nil() && to_text(tab["badgeAppId"]) != "") queries.push(badge_query(tab));
+    if (is_given(tab["badgeAppId"])) queries.push(badge_query(tab));
     tabs.push(tab);
   }
   use<BadgeManager>().batch_get_tree(queries);

@@ -297,6 +297,7 @@ void MivoAds::describe(Exports& exports) {
     for (const auto& [id, type] : load_succ_result_) loaded.set(id, map({{"ad_type", type}}));
     return loaded;
   });
+  exports.variable("support_ad_types", [this] { return support_ad_types_; });
   exports.function("initAd", &MivoAds::initAd);
   exports.function("fill_support_ad_types", &MivoAds::fill_support_ad_types);
   exports.function("is_support_init", &MivoAds::is_support_init);

@@ -48,12 +48,12 @@ class AttributionUpload {
 
   // Uploads the record, retrying on its own, and then sends the final statistic.
   void request_platform_service();
+  // What follows a failed upload: a retry, or at the last the record's upload error and the final statistic.
+  void request_platform_service_retry_action(const Value& code, const Value& msg, bool is_timeout);
   // The final statistic: success without an error code in the record, else failure.
   void final_report();
 
  private:
-  void request_platform_service_retry_action(const Value& code, const Value& msg, bool is_timeout);
-
   Sdk& sdk_;
   Names names_;
   Value record_;

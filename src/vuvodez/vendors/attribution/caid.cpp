@@ -40,6 +40,10 @@ void Caid::describe(Exports& exports) {
                                       {"UPLOAD_PLATFORM_FAIL", cba_error::UPLOAD_PLATFORM_FAIL}}));
   exports.function("cba_action", &Caid::cba_action);
   exports.function("request_platform_service", &Caid::request_platform_service);
+  exports.function("request_platform_service_retry_action",
+                   [this](const Value& code, const Value& msg, bool is_timeout) {
+                     upload_.request_platform_service_retry_action(code, msg, is_timeout);
+                   });
 }
 
 }  // namespace vuvodez

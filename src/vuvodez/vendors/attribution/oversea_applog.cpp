@@ -84,8 +84,9 @@ void OverseaApplog::register_applog_events(std::string_view key, Vendor& vendor)
     known->second = &vendor;
   } else {
     medias_.emplace_back(key, &vendor);
-    if (is_initialised_ && !is_ready_) {
-      use<Log>().warn(kTag, "vendor register before quarvel already inited");
+    // The first media too, so that its held events come before the start-up event that `init` sends.
+    if (!is_ready_) {
+      if (is_initialised_) use<Log>().warn(kTag, "vendor register before quarvel already inited");
       replay(std::string(key));
     }
   }

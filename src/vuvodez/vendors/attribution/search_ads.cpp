@@ -161,8 +161,14 @@ void SearchAds::describe(Exports& exports) {
   exports.function("update_mock_attribution_value", &SearchAds::update_mock_attribution_value);
   exports.function("update_apple_service_url", &SearchAds::update_apple_service_url);
   exports.function("call_native", &SearchAds::call_native);
+  exports.function("call_native_retry_action", &SearchAds::call_native_retry_action);
   exports.function("request_apple_service", &SearchAds::request_apple_service);
+  exports.function("request_apple_service_retry_action", &SearchAds::request_apple_service_retry_action);
   exports.function("request_platform_service", &SearchAds::request_platform_service);
+  exports.function("request_platform_service_retry_action",
+                   [this](const Value& code, const Value& msg, bool is_timeout) {
+                     upload_.request_platform_service_retry_action(code, msg, is_timeout);
+                   });
 }
 
 }  // namespace vuvodez
