@@ -129,9 +129,13 @@ class WindowsLbsTest : public GameTestOn<Os::kWindows> {};
 TEST_F(WindowsLbsTest, TheSdkOnAPcGivesTheIpLocation) {
   host().service<SamplePackage>().add_sdk("LBS");
   game().init();
-  Spy cb;
+  Spy detected, device, cb;
+  use<Lbs>().detect_location_permission(detected);
+  use<Lbs>().get_device_location({}, device);
   use<Lbs>().get_location(map(), cb);
   settle();
+  EXPECT_EQ(show(detected.only()), R"([false,{"status":0}])");
+  EXPECT_EQ(show(device.only()), R"([false,74001002,"permission deny"])");
   EXPECT_EQ(cb.only()[1]["city_code"], "SG-IP");
 }
 

@@ -80,7 +80,8 @@ TEST_F(SearchAdsTest, TheNativeStepGivesUpAfterFourAttempts) {
        {Case{{{}, {}, {}, {}}, R"({"error_code":20000,"data":{}})"},
         Case{{refused, refused, refused, refused},
              R"({"error_code":10000,"sub_error_code":3,"sub_error_msg":"denied"})"},
-        Case{{unknown, unknown, unknown, unknown}, R"({"error_code":20000,"sub_error_code":4})"}}) {
+        Case{{unknown, unknown, unknown, unknown}, R"({"error_code":20000,"sub_error_code":4})"},
+        Case{{7, 7, 7, 7}, R"({"error_code":20000,"sub_error_code":7})"}}) {
     game().restart();
     uploads().clear();
     answer_native(c.answers);

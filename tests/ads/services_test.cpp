@@ -8,6 +8,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/package_meta.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/custom/custom_service.h"
 #include "vuvodez/vendors/services/apm.h"
@@ -135,8 +136,10 @@ TEST_P(CrashSdkTest, FollowsTheAccountAndStopsAtExit) {
   game().login();
   const std::vector<Value> updates = sent(host(), "CRASH_SDK", "CAST_CRASH_SDK_UPDATE_DATA");
   EXPECT_EQ(updates.back()["uid"], use<Gateway>().user_info()["uid"]);
-  EXPECT_TRUE(includes(sent(host(), "CRASH_SDK", "CAST_INIT_CRASH_SDK").at(0), R"({"game_id":"demo"})") ||
-              sent(host(), "CRASH_SDK", "CAST_INIT_CRASH_SDK").size() == 1);
+  PackageMeta& package = use<PackageMeta>();
+  ASSERT_TRUE(package.get_game_id().truthy());
+  EXPECT_TRUE(includes(sent(host(), "CRASH_SDK", "CAST_INIT_CRASH_SDK").at(0),
+                       show(map({{"channel_id", package.get_channel()}, {"game_id", package.get_game_id()}}))));
   use<Gateway>().logout(false);
   settle();
   EXPECT_EQ(sent(host(), "CRASH_SDK", "CAST_CRASH_SDK_UPDATE_DATA").back()["uid"], "");
