@@ -138,8 +138,9 @@ TEST_P(CrashSdkTest, FollowsTheAccountAndStopsAtExit) {
   EXPECT_EQ(updates.back()["uid"], use<Gateway>().user_info()["uid"]);
   PackageMeta& package = use<PackageMeta>();
   ASSERT_TRUE(package.get_game_id().truthy());
-  EXPECT_TRUE(includes(sent(host(), "CRASH_SDK", "CAST_INIT_CRASH_SDK").at(0),
-                       show(map({{"channel_id", package.get_channel()}, {"game_id", package.get_game_id()}}))));
+  EXPECT_TRUE(
+      includes(sent(host(), "CRASH_SDK", "CAST_INIT_CRASH_SDK").at(0),
+               show(map({{"channel_id", package.get_channel()}, {"game_id", package.get_game_id()}}))));
   use<Gateway>().logout(false);
   settle();
   EXPECT_EQ(sent(host(), "CRASH_SDK", "CAST_CRASH_SDK_UPDATE_DATA").back()["uid"], "");
