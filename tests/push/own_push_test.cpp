@@ -4,8 +4,10 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/web_view_service.h"
 #include "tests/push/push_fixture.h"
 #include "tests/support/analytics.h"
+#include "tests/support/page.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/vendors/push/device_groups.h"
 #include "vuvodez/vendors/push/own_push.h"
@@ -202,6 +204,26 @@ TEST_P(OwnPushTest, AnOpenedNotificationReachesTheGameAndTheStatistics) {
   for (const Value& action : analytics.actions("push")) types.insert(action["type"].text());
   EXPECT_EQ(types, (std::set<std::string>{"read_config_center", "open_notification", "receive_message"}));
   EXPECT_TRUE(includes(analytics.actions("push").at(1), R"({"type":"open_notification","title":"Raid"})"));
+}
+
+TEST_P(OwnPushTest, ACommunityNotificationOpensItsPageOnlyForARoleInPlay) {
+  backend().service<ConfigCenterService>().publish(
+      "vuvodez_biz",
+      parse(R"({"shortcut":{"items":[{"type":"community","url":"https://bbs.fans.test/home"}]}})"));
+  start();
+  const Value body = parse(R"({"title":"Reply","content":"new",
+      "ext":{"platform_payload":"{\"biz_data\":{\"platform\":\"community\",\"post\":3}}"}})");
+  channel("PUSH").report_event("EVT_ON_SERVER_NOTIFICATION_OPEN", body);
+  settle();
+  EXPECT_TRUE(host().service<WebViewService>().pages().empty()) << "no role in play";
+
+  game().enter();
+  channel("PUSH").report_event("EVT_ON_SERVER_NOTIFICATION_OPEN", body);
+  settle();
+  ASSERT_EQ(host().service<WebViewService>().pages().size(), 1u);
+  EXPECT_TRUE(Page(*this)->url().starts_with("https://bbs.fans.test/home"));
+  EXPECT_TRUE(includes(Page(*this).startup_data(), R"({"from_source_data":{"biz_data":{"post":3}}})"));
+  EXPECT_EQ(on_server_notification_open.count(), 2u);
 }
 
 }  // namespace
