@@ -8,6 +8,7 @@
 #include "vuvodez/push/push.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/vendors/attribution/oversea_applog.h"
+#include "vuvodez/vendors/push/firebase.h"
 
 namespace vuvodez::test {
 namespace {
@@ -133,6 +134,22 @@ TEST_P(FirebaseTest, AnOpenedNotificationReachesTheGameTheLinksAndTheStatistics)
   EXPECT_EQ(opened.only()[0], "notification");
   EXPECT_TRUE(includes(analytics.event("sdk.notification.receive"), R"({"platform_payload":{"id":9}})"));
   EXPECT_TRUE(includes(analytics.action("firebase_open_notification"), R"({"title":"Sale"})"));
+}
+
+TEST_P(FirebaseTest, AnotherChannelMayCarryTheMessagingButNotTheAnalytics) {
+  use<Firebase>().set_native_vendor("VUV");
+  start();
+  game().enter();
+  EXPECT_FALSE(channel("VUV").calls("ASYNC_SUBSCRIBE_TOPIC").empty());
+  EXPECT_EQ(channel("VUV").calls("CAST_LAYER_INIT_FINISH").size(), 1u);
+  EXPECT_TRUE(channel("FIREBASE").calls("ASYNC_GET_TOKEN").empty());
+  EXPECT_EQ(channel("FIREBASE").calls("SYNC_GET_SENDER_ID").size(), 1u);
+  channel("FIREBASE").report_event("EVT_ON_SERVER_NOTIFICATION", map({{"title", "t"}, {"content", "c"}}));
+  channel("VUV").report_event("EVT_ON_SERVER_NOTIFICATION", map({{"title", "t"}, {"content", "c"}}));
+  settle();
+  EXPECT_EQ(on_server_notification.count(), 1u);
+  use<Firebase>().commit_event("tutorial_begin");
+  EXPECT_EQ(channel("FIREBASE").calls("CAST_COMMIT_EVENT").back().params["event_name"], "tutorial_begin");
 }
 
 class FirebaseWindowsTest : public PushTestOn<Os::kWindows> {
