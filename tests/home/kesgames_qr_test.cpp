@@ -141,9 +141,15 @@ TEST_F(KesgamesQrTest, APaymentCodeIsRenderedAndPolledUntilScanned) {
 
   road().qrcode_refresh("pay");
   settle();
+  road().qrcode_refresh("pay");  // The newer code ends the poll of the older.
+  settle();
+  const size_t polls = requests(PcQrService::kPayPoll);
+  wait(1s);
+  EXPECT_EQ(requests(PcQrService::kPayPoll), polls + 1);
   wait(121s);
   EXPECT_EQ(show(qr.last()),
             R"(["timeout",{"error_code":4001110,"error_msg":"qrcode expired","error_type":"biz"},"pay"])");
+  EXPECT_EQ(heard().find("timeout/pay"), heard().rfind("timeout/pay"));
 
   backend().script(PcQrService::kPayPoll, center_refusal(4002001, "order closed"));
   road().qrcode_refresh("pay");

@@ -111,6 +111,25 @@ TEST_F(PcPaymentTest, ThePageShowsTheAmountInWholeUnits) {
   EXPECT_EQ(show(Page(*this).startup_data()["init_params"]["order_amount"]), "6.48");
 }
 
+TEST_F(PcPaymentTest, ARestartLogsInWithTheTicketAndARefusedAcquireShowsTheQuickPageNext) {
+  log_in_on_page();
+  game().restart();
+  game().init();
+  const size_t pages = opened_urls(*this).size();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(opened_urls(*this).size(), pages);
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
+
+  backend().script("/v2/acquire", Response::failure(500));
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(game().acquire_listener.last()[0], false);
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(opened_urls(*this).back(), settings().skyrel_pages_url + "/m#/quick");
+}
+
 TEST_F(PcPaymentTest, TheCentreServesOnlyTheLabelsOfficialPlatform) {
   EXPECT_FALSE(use<WinOfficialPay>().is_support_ability({Ability::kPay}));
 }

@@ -196,5 +196,21 @@ TEST_F(SkyrelPcTest, AScanLoginIsNeitherRememberedNorAnswered) {
   EXPECT_EQ(opened_urls(*this).size(), pages);
 }
 
+TEST_F(SkyrelPcTest, AScanLoginEndsTheRefreshOfTheLoginBefore) {
+  accounts().token_lifetime = 3000s;  // Due for a refresh at once.
+  start();
+  vendor().exec_login(done);
+  settle();
+  const Value record = accounts().sign_up("u1");
+  report("TYPE_START", record);
+  page().close();
+  accounts().revoke_ticket(record["serviceTicket"].text());
+  vendor().exec_login(done);
+  settle();
+  report("TYPE_START", accounts().sign_up("u2", "qrcode", "windows"));
+  wait(2s);
+  EXPECT_EQ(refreshes(), 0u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

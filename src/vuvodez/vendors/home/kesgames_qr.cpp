@@ -32,7 +32,7 @@ constexpr std::string_view kChannel = "KESGAMES";
 constexpr int kHttpOk = 200;
 constexpr Seconds kPollInterval = 1s;
 constexpr Seconds kExchangeRetry = 5s;
-constexpr Seconds kMinRefreshDelay = 1s;
+constexpr Seconds kDelayWhenDue = 1s;
 constexpr double kRefreshAhead = 3600;
 
 using CONST = KesgamesQr::QRCODE_CONST;
@@ -149,7 +149,8 @@ void KesgamesQr::poll_login(const Generation::Mark& chain) {
 // --- Token exchange ---
 
 void KesgamesQr::refresh_after(const Value& timeout) {
-  const Seconds delay = std::max(Seconds(to_number(timeout).number_or(0) - kRefreshAhead), kMinRefreshDelay);
+  Seconds delay(to_number(timeout).number_or(0) - kRefreshAhead);
+  if (delay <= 0s) delay = kDelayWhenDue;
   use<Timer>().once(delay, [this, chain = refreshes_.mark()] {
     if (chain.is_current()) exchange_token(chain);
   });

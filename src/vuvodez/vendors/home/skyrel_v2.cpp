@@ -36,7 +36,7 @@ constexpr std::string_view kTypeQuick = "TYPE_QUICK";
 constexpr std::string_view kScanLogin = "qrcode";
 constexpr int kNoAutoLoginRecord = 74000001;
 constexpr double kRefreshAhead = 3600;
-constexpr Seconds kMinRefreshDelay = 1s;
+constexpr Seconds kDelayWhenDue = 1s;
 
 struct PageInfo {
   std::string_view key;
@@ -214,8 +214,10 @@ void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) 
       reported_ = Value();
       return use<Log>().warn(kTag, "h5_callback_login_finish without an account token");
     }
-    if (on_windows() && record["loginType"] == kScanLogin)
+    if (on_windows() && record["loginType"] == kScanLogin) {
+      refreshes_.advance();  // That login's token is not refreshed here, and neither is the one before.
       return use<SkyrelHistory>().update_auth_info(record);
+    }
     use<SkyrelHistory>().update(record);
     schedule_refresh(record);
     if (!pending_) return use<Log>().error(kTag, "h5 callback to native, native cb is nil");
@@ -246,8 +248,8 @@ void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) 
 void SkyrelV2::schedule_refresh(const Value& record) {
   refreshes_.advance();
   const double expiry = to_number(record["skyrelTokenTimeout"]).number_or(0) / 1000;
-  const Seconds delay = std::max(
-      Seconds(expiry - static_cast<double>(use<ServerTime>().time()) - kRefreshAhead), kMinRefreshDelay);
+  Seconds delay(expiry - static_cast<double>(use<ServerTime>().time()) - kRefreshAhead);
+  if (delay <= 0s) delay = kDelayWhenDue;
   use<Log>().debug(kTag, "token refresh in ", delay.count(), " s");
   use<Timer>().once(delay, [this, chain = refreshes_.mark()] {
     if (chain.is_current()) refresh(chain);
