@@ -32,7 +32,16 @@ void BridgeService::receive(const std::string& text) {
   if (message["params"].has_text()) {
     message.set("params", message_pack::decode(base64_decode(message["params"].text()).value_or("")));
   }
+  if (message["type"] == "callback") {
+    if (const auto listener = listeners_.find(message["_func_id"].text()); listener != listeners_.end()) {
+      return listener->second(message["params"]);
+    }
+  }
   messages_.push_back(message);
+}
+
+void BridgeService::on_callback(std::string func_id, std::function<void(const Value& results)> listener) {
+  listeners_[std::move(func_id)] = std::move(listener);
 }
 
 std::vector<Value> BridgeService::take_messages() { return std::exchange(messages_, {}); }

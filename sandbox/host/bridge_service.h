@@ -1,6 +1,9 @@
 // The native game's end of the host bridge: it packs calls and unpacks the messages that come back.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "sandbox/host/sandbox_host.h"
@@ -14,6 +17,9 @@ class BridgeService final : public HostService {
 
   // Queues {module, function, params, _func_id, variable} as a "NATIVE_CALL".
   void send(const Value& call);
+  // Hears the callbacks that arrive under this id, which then stay out of `take_messages`. An outside SDK
+  // that calls the app through the bridge waits for its answers so.
+  void on_callback(std::string func_id, std::function<void(const Value& results)> listener);
   // Takes a message text. A Windows game passes this as the bridge's output hook.
   void receive(const std::string& text);
   // The messages since the last take, each with its `params` unpacked into a list.
@@ -21,6 +27,7 @@ class BridgeService final : public HostService {
 
  private:
   std::vector<Value> messages_;
+  std::map<std::string, std::function<void(const Value& results)>, std::less<>> listeners_;
 };
 
 }  // namespace vuvodez::sandbox

@@ -3,6 +3,7 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
@@ -11,6 +12,7 @@
 #include "tests/support/page.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -210,6 +212,31 @@ TEST_F(SkyrelPcTest, AScanLoginEndsTheRefreshOfTheLoginBefore) {
   report("TYPE_START", accounts().sign_up("u2", "qrcode", "windows"));
   wait(2s);
   EXPECT_EQ(refreshes(), 0u);
+}
+
+// On Android the channel SDK asks for the account through the host bridge, and signs in itself.
+class SkyrelAndroidTest : public SkyrelFixture<Os::kAndroid> {};
+
+TEST_F(SkyrelAndroidTest, TheChannelSdkGetsTheAccountOfThePageAndSignsOutWithIt) {
+  host().service<SamplePackage>().add_sdk("KESGAMES", {"ACCOUNT", "PAY"});
+  start();
+  use<Gateway>().acquire_token("KESGAMES");
+  settle();
+  EXPECT_EQ(page()->url(), settings().skyrel_pages_url + "/m#/start");
+  const Value record = accounts().sign_up("u1", "phone", "android");
+  report("TYPE_START", record);
+  settle();
+  const KesgamesSdk& channel_sdk = host().service<KesgamesSdk>();
+  EXPECT_EQ(channel_sdk.account_tokens, std::vector<std::string>{record["skyrelToken"].text()});
+  page().close();
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
+
+  use<Gateway>().logout({});
+  settle();
+  EXPECT_EQ(channel_sdk.account_logouts, 1);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_TRUE(host().service<KeyStoreService>().stored("SKYREL_V2_AUTH_INFO").is_nil());
 }
 
 }  // namespace

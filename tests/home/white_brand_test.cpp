@@ -1,9 +1,11 @@
 #include "sandbox/backend/account/center_reply.h"
 #include "sandbox/backend/home/white_brand_accounts.h"
+#include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -58,6 +60,24 @@ TEST_F(WhiteBrandTest, TheFirstStartFetchesTheSiAndShowsTheNoticeOnce) {
   Spy out;
   call(kModule, "exec_logout", {out});
   EXPECT_EQ(show(out.only()), "[true,{}]");
+}
+
+TEST_F(WhiteBrandTest, TheChannelSdkAsksForTheGuestThroughTheBridge) {
+  host().service<SamplePackage>().add_sdk("KESGAMES", {"ACCOUNT", "PAY"});
+  host().service<DeviceService>().profile().static_list = map();
+  game().init();
+  use<Gateway>().acquire_token("KESGAMES");
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
+  const KesgamesSdk& channel_sdk = host().service<KesgamesSdk>();
+  ASSERT_EQ(channel_sdk.account_tokens.size(), 1u);
+  EXPECT_EQ(backend().requests(WhiteBrandAccounts::kGuestLogin).size(), 1u);
+  EXPECT_FALSE(channel_sdk.account_tokens[0].empty());
+
+  use<Gateway>().logout({});
+  settle();
+  EXPECT_EQ(channel_sdk.account_logouts, 1);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
 }
 
 TEST_F(WhiteBrandTest, AnSiThatDoesNotComeFailsTheStart) {

@@ -1,5 +1,6 @@
 #include "sandbox/host/channels/kesgames_sdk.h"
 
+#include "sandbox/host/bridge_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/sample_package.h"
 #include "vuvodez/core/text.h"
@@ -14,12 +15,50 @@ constexpr std::string_view kChannel = "KESGAMES";
 void KesgamesSdk::install() {
   Channel& channel = host_.service<ChannelService>().channel(kChannel);
   channel.on_login = [this, &channel](const Value&) {
-    const std::string token = concat("kesgames-token-", ++logins_);
-    channel.report_event("EVENT_NOTIFY_ACCOUNT_DATA", map({{"token", token}, {"sid", "kesgames-sid"}}));
-    channel.report_login("kesgames-user", token);
+    const std::string vendor = account_vendor();
+    if (vendor.empty()) return sign_in();
+    ask_vendor(vendor, "exec_login", [this, &channel](const Value& results) {
+      if (!results.at(0).is_true()) return channel.report_login_failure(-1, "account login failed");
+      account_tokens.push_back(results.at(1).text());
+      sign_in();
+    });
+  };
+  channel.on_logout = [this, &channel](const Value&) {
+    const std::string vendor = account_vendor();
+    if (vendor.empty()) return channel.report_logout();
+    ask_vendor(vendor, "exec_logout", [this, &channel](const Value&) {
+      ++account_logouts;
+      channel.report_logout();
+    });
   };
   install_questions();
   install_requests();
+}
+
+void KesgamesSdk::sign_in() {
+  const Channel& channel = host_.service<ChannelService>().channel(kChannel);
+  const std::string token = concat("kesgames-token-", ++logins_);
+  channel.report_event("EVENT_NOTIFY_ACCOUNT_DATA", map({{"token", token}, {"sid", "kesgames-sid"}}));
+  channel.report_login("kesgames-user", token);
+}
+
+std::string KesgamesSdk::account_vendor() const {
+  const Value listing = host_.service<SamplePackage>().listing();
+  if (listing.has("KESGAMES_WHITE_BRAND")) return "vendors.kesgames_white_brand";
+  if (host_.os() == Os::kAndroid && listing.has("SKYREL_V2")) return "vendors.skyrel_v2";
+  return "";
+}
+
+// As the real SDK does: a call through the host bridge whose one argument is the callback.
+void KesgamesSdk::ask_vendor(const std::string& vendor, std::string_view function,
+                             std::function<void(const Value& results)> on_answer) {
+  const std::string id = concat("kesgames-sdk-", ++bridge_calls_);
+  BridgeService& bridge = host_.service<BridgeService>();
+  bridge.on_callback(id, std::move(on_answer));
+  bridge.send(map({{"module", vendor},
+                   {"function", function},
+                   {"params", list({map({{"_func_id", id}})})},
+                   {"_func_id", ""}}));
 }
 
 bool KesgamesSdk::is_packaged() const { return host_.service<SamplePackage>().listing().has(kChannel); }
