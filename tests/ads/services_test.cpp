@@ -81,6 +81,7 @@ TEST_P(NetworkDiagnosticsTest, ProbesAtStartAndEveryPeriodAndDropsAnUnresolvable
   EXPECT_EQ(show(pinged()[1]["params"]), R"(["a.probe.example","b.probe.example"])");
   EXPECT_EQ(sent(host(), "APM", "CAST_NETWORK_TRACEROUTE").size(), 2u);
   EXPECT_TRUE(monitor.labels.has("acc_account_id"));
+  EXPECT_EQ(monitor.inits, 1);
 }
 
 TEST_P(NetworkDiagnosticsTest, OnlyTheFirstNetworkChangeMayProbe) {

@@ -13,6 +13,7 @@ class RecordingMonitor final : public PerformanceMonitor {
  public:
   static RecordingMonitor& install(Sdk& sdk);
 
+  void init() override { ++inits; }
   void post(std::string_view event_name, const Value& labels, const Value& trace_id, std::string_view message,
             const Value& stats) override {
     events.push(map({{"name", event_name},
@@ -29,6 +30,7 @@ class RecordingMonitor final : public PerformanceMonitor {
   }
 
   Value events = list(), spans = list(), labels = map(), api_calls = list();
+  int inits = 0;
 };
 
 inline RecordingMonitor& RecordingMonitor::install(Sdk& sdk) {

@@ -18,6 +18,8 @@ class PerformanceMonitor {
 
   virtual ~PerformanceMonitor() = default;
 
+  // Starts collecting; the network diagnostics vendor calls it when it starts.
+  virtual void init() = 0;
   virtual void post(std::string_view event_name, const Value& labels, const Value& trace_id,
                     std::string_view message, const Value& stats) = 0;
   virtual void collect(const MivoSpan& span) = 0;
@@ -33,6 +35,10 @@ class ApmPackage final : public Module {
 
   // Null while the package is absent.
   PerformanceMonitor* monitor() const { return monitor_.get(); }
+  // Starts the package when it is present.
+  void init() {
+    if (monitor_) monitor_->init();
+  }
   // Comes before the first event: the event bridge looks only once.
   void provide(std::unique_ptr<PerformanceMonitor> monitor) { monitor_ = std::move(monitor); }
 

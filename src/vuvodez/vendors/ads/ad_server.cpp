@@ -30,8 +30,10 @@ Value record_or_nil(const Value& data) { return data.is_table() ? data : Value()
 void AdServer::post(std::string_view request, const Value& body, Callback on_reply) const {
   const std::string url =
       concat(to_lower(to_text(sdk_.use<Config>().get_config("ad-server"))), "/client_api/", request);
-  const Value params = map(
-      {{"acceptable", CT_JSON}, {"headers", map({{"tiklo-Token", sdk_.use<Profile>().get_player_token()}})}});
+  // Without a token the header is left out.
+  const Value token = sdk_.use<Profile>().get_player_token();
+  const Value params =
+      map({{"acceptable", CT_JSON}, {"headers", map({{"tiklo-Token", token.has_text() ? token : Value()}})}});
   sdk_.use<HttpClient>().post(url, params, CT_JSON, body, [on_reply](const Value& response) {
     const Value reply = response["body"];
     on_reply(response["status"], reply.is_map() ? reply : map());

@@ -67,6 +67,7 @@ void NetworkDiagnostics::init(const VendorOptions& opt, const Callback& cb) {
   add_target(use<ChatServer>().get_server_addr());
   ConfigCenter& config_center = use<ConfigCenter>();
   apply_network_config(config_center.get_config(NAMESPACE::NETWORK));
+  use<ApmPackage>().init();
 
   if (is_enabled_) use<Timer>().once(kFirstRunDelay, [this] { on_schedule(); });
   config_center.subscribe(NAMESPACE::NETWORK, on_network_config_);
