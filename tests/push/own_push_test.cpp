@@ -46,6 +46,7 @@ class OwnPushTest : public PushTest {
 VUVODEZ_ON_MOBILE(OwnPushTest);
 
 TEST_P(OwnPushTest, TheDeviceIsBoundToTheAccountTheRoleAndItsServerUntilLogout) {
+  host().service<DeviceService>().profile().manifest.set("com.vestara.app.appkey", "13579");
   start();
   EXPECT_EQ(channel("PUSH").calls("CAST_LAYER_INIT_FINISH").size(), 1u);
   EXPECT_TRUE(tags(kDevice).contains("user:not_logined"));
@@ -66,9 +67,7 @@ TEST_P(OwnPushTest, TheDeviceIsBoundToTheAccountTheRoleAndItsServerUntilLogout) 
   EXPECT_EQ(requests[0].header("tiklo-token"), "") << "the service would go by the role's token";
   EXPECT_NE(requests[1].header("tiklo-token"), "");
   EXPECT_NE(requests[1].header("mivo-token"), "");
-  if (os() == Os::kIos) {
-    EXPECT_EQ(requests[1].json()["appKey"], "24681357");
-  }
+  EXPECT_EQ(requests[1].json()["appKey"], os() == Os::kIos ? "24681357" : "13579");
 
   use<Gateway>().logout();
   settle();
@@ -93,6 +92,14 @@ TEST_P(OwnPushTest, ARoleOnAnotherServerMovesTheServerTag) {
   game().login("s3");
   game().enter("7003");
   EXPECT_EQ(tags(kAccount), std::set<std::string>{"server:s2"}) << "nothing is bound while the old tag stays";
+}
+
+TEST_P(OwnPushTest, AnOlderServiceNamesNoValueAndTheGivenOneIsBound) {
+  backend().service<PushServer>().names_bind_value = false;
+  start();
+  game().enter();
+  EXPECT_EQ(sdks().account, uid());
+  EXPECT_EQ(sdks().aliases, std::set<std::string>{"7001"});
 }
 
 TEST_P(OwnPushTest, TheBindCacheSparesTheCollectForADay) {
