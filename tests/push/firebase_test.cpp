@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/permission_service.h"
 #include "tests/push/push_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/gateway/gateway.h"
@@ -150,6 +151,22 @@ TEST_P(FirebaseTest, AnotherChannelMayCarryTheMessagingButNotTheAnalytics) {
   EXPECT_EQ(on_server_notification.count(), 1u);
   use<Firebase>().commit_event("tutorial_begin");
   EXPECT_EQ(channel("FIREBASE").calls("CAST_COMMIT_EVENT").back().params["event_name"], "tutorial_begin");
+}
+
+class FirebaseAndroidTest : public PushTestOn<Os::kAndroid> {
+ protected:
+  FirebaseAndroidTest() { add_vendor("FIREBASE", {"PUSH", "STATS"}); }
+};
+
+TEST_F(FirebaseAndroidTest, NotificationsNeedConsentFromApiLevel33) {
+  PermissionService& permissions = host().service<PermissionService>();
+  start();
+  EXPECT_EQ(permissions.prompts(), std::vector<std::string>{"android.permission.POST_NOTIFICATIONS"});
+
+  host().service<DeviceService>().profile().os_version = "32";
+  restart_app();
+  start();
+  EXPECT_EQ(permissions.prompts().size(), 1u);
 }
 
 class FirebaseWindowsTest : public PushTestOn<Os::kWindows> {
