@@ -14,12 +14,13 @@
 namespace vuvodez::test {
 namespace {
 
-class ChannelSdkTest : public GameTestOn<Os::kAndroid> {
+class ChannelSdkTest : public GameTest {
  protected:
   Channel& channel(std::string_view name) { return host().service<ChannelService>().channel(name); }
 };
+VUVODEZ_ON_MOBILE(ChannelSdkTest);
 
-TEST_F(ChannelSdkTest, ASwitchInsideTheSdkGoesToTheSwitchListenerAndAFailedOneToNobody) {
+TEST_P(ChannelSdkTest, ASwitchInsideTheSdkGoesToTheSwitchListenerAndAFailedOneToNobody) {
   for (Vendor* vendor : std::initializer_list<Vendor*>{&use<Zuduzi>(), &use<HuaweiLogin>()}) {
     const std::string key = vendor->type_name();
     SCOPED_TRACE(key);
@@ -52,6 +53,25 @@ TEST_F(ChannelSdkTest, ASwitchInsideTheSdkGoesToTheSwitchListenerAndAFailedOneTo
   EXPECT_FALSE(use<Zuduzi>().use_user_center());
 }
 
+TEST_P(ChannelSdkTest, AHuaweiSignInIsExchangedAtTheAccountCentreAndASwitchIsNot) {
+  host().service<SamplePackage>().add_sdk("HW_LOGIN", {"ACCOUNT"});
+  game().params = parse(R"({"overseas":true,"publish_area":"sg"})");
+  game().vendors = parse(R"({"HW_LOGIN":{}})");
+  game().acquire("HW_LOGIN");
+  const Value sent = backend().requests("account.thirdParty.login").at(0).json()["data"];
+  EXPECT_EQ(sent["thirdPartyType"], "hw_login");
+  EXPECT_EQ(sent["thirdPartyToken"], "hw_login-credential");
+  const Value ptoken = backend().requests("/acquire").back().json()["ptoken"];
+  EXPECT_TRUE(ptoken.has_text() && ptoken != "hw_login-credential") << show(ptoken);
+  EXPECT_EQ(use<Gateway>().user_info()["platform"], "HW_LOGIN");
+
+  game().login();
+  channel("HW_LOGIN").report_login("p2", "switched", map({{"is_switch", true}}));
+  settle();
+  EXPECT_EQ(backend().requests("account.thirdParty.login").size(), 1u);
+  EXPECT_TRUE(game().switch_listener.only()[0].is_true()) << show(game().switch_listener.only());
+}
+
 class ZuduziTest : public ChannelSdkTest {
  protected:
   ZuduziTest() {
@@ -60,8 +80,9 @@ class ZuduziTest : public ChannelSdkTest {
   }
   Channel& sdk() { return channel("VUV"); }
 };
+VUVODEZ_ON_MOBILE(ZuduziTest);
 
-TEST_F(ZuduziTest, TheChannelSellsTheGatewaysProductsAndForwardsTheRole) {
+TEST_P(ZuduziTest, TheChannelSellsTheGatewaysProductsAndForwardsTheRole) {
   game().acquire("VUV");
   EXPECT_FALSE(use<Zuduzi>().can_pay());
   game().enter();
@@ -94,11 +115,37 @@ TEST_F(ZuduziTest, TheChannelSellsTheGatewaysProductsAndForwardsTheRole) {
   EXPECT_EQ(error_of([&] { use<Zuduzi>().pay("gone", 1, "o3", {}, {}); }), "product_id gone not found");
 }
 
-TEST_F(ZuduziTest, TheCustomerServiceAndTheUserCentreArePagesOfTheSdk) {
+TEST_P(ZuduziTest, AFailedProductListWaitsForTheNextGameLogin) {
+  const Spy inited = listen("purchase_inited");
+  backend().script("/v2/get_product_infos", Response::failure(500));
+  game().login();
+  EXPECT_FALSE(use<Zuduzi>().can_pay());
+  EXPECT_EQ(inited.count(), 0u);
+
+  game().login();
+  ASSERT_TRUE(use<Zuduzi>().can_pay());
+  EXPECT_EQ(inited.only()[0], "VUV");
+  game().login();
+  EXPECT_EQ(backend().requests("/v2/get_product_infos").size(), 2u);
+}
+
+TEST_P(ZuduziTest, TheGatewayReachesTheSdksUserCentreExitAndLogout) {
   use<Zuduzi>().open_customer_service();
-  use<Zuduzi>().open_user_center();
+  use<Gateway>().open_user_center({});
+  game().acquire("VUV");
+  use<Gateway>().open_user_center({});
+  use<Gateway>().exit({});
+  settle();
   EXPECT_EQ(sdk().calls("CAST_SHOW_CUSTOMER").size(), 1u);
-  EXPECT_EQ(sdk().calls("CAST_SHOW_USER_CENTER").size(), 1u);
+  EXPECT_EQ(sdk().calls("CAST_SHOW_USER_CENTER").size(), 1u) << "only once logged in";
+  EXPECT_EQ(sdk().calls("exit").size(), 1u);
+  EXPECT_EQ(game().exit_listener.count(), 1u);
+
+  use<Gateway>().logout({});
+  settle();
+  EXPECT_EQ(sdk().calls("logout").size(), 1u);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_TRUE(use<Gateway>().user_info().empty()) << show(use<Gateway>().user_info());
 }
 
 class DmmTest : public SdkTest {
