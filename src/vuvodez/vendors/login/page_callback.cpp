@@ -36,6 +36,12 @@ bool PageCallback::is_complete() const {
   return access_token().truthy() && query.has("nonce") && query.has("state");
 }
 
+Value PageCallback::login_result(std::string_view platform) const {
+  return map({{"ptoken", access_token()},
+              {"platform", platform},
+              {"ext", map({{"thirdparty_type", query["login_type"]}})}});
+}
+
 Value PageCallback::failure() const {
   return failure(SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED,
                  SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_ERROR_CALLBACK_URL);

@@ -27,6 +27,10 @@ struct PageCallback {
   // Whether it has an access token, a nonce and a state.
   bool is_complete() const;
 
+  // An adapter's login result of a complete address: {ptoken = the access token, platform, ext =
+  // {thirdparty_type = the way the player signed in on the page}}.
+  Value login_result(std::string_view platform) const;
+
   // The {code, msg} of an address that signs nobody in: the account site's `error`, or else a malformed
   // address. The codes default to those of SKYREL_ACCOUNT_ERROR_CODES.
   Value failure() const;

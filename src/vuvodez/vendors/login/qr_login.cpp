@@ -33,10 +33,7 @@ void QrLogin::on_login_done(const Value& message) {
     return opt_.auth_listener(
         false, map({{"code", QR_LOGIN_ERROR_CODES::CODE_OAUTH_FAILED}, {"msg", PageCallback::kMalformed}}));
   }
-  const Value outsource = map({{"ptoken", callback->access_token()},
-                               {"platform", type_name()},
-                               {"ext", map({{"thirdparty_type", callback->query["login_type"]}})}});
-  opt_.auth_listener(true, outsource, map());
+  opt_.auth_listener(true, callback->login_result(type_name()), map());
 }
 
 void QrLogin::logout(const Value& /*manual*/) { opt_.logout_listener(map()); }

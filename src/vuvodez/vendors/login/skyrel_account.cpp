@@ -83,7 +83,7 @@ bool SkyrelAccount::can_auto_login() {
 // Without the umbrella's proxy nothing says what the login is for, so it counts as a login.
 void SkyrelAccount::login(const Value& /*ext*/) {
   if (opt_.proxy() && opt_.proxy()->proxy_login_type == "bind") return;
-  if (can_auto_login()) report(query_.get());
+  if (can_auto_login()) report(PageCallback{query_.get()});
 }
 
 void SkyrelAccount::on_login_done(const Value& message) {
@@ -91,14 +91,11 @@ void SkyrelAccount::on_login_done(const Value& message) {
   if (!callback) return;
   if (!callback->is_complete()) return opt_.auth_listener(false, callback->failure());
   query_.set(callback->query);
-  report(callback->query);
+  report(*callback);
 }
 
-void SkyrelAccount::report(const Value& query) const {
-  const Value outsource = map({{"ptoken", query["access_token"]},
-                               {"platform", type_name()},
-                               {"ext", map({{"thirdparty_type", query["login_type"]}})}});
-  opt_.auth_listener(true, outsource, map());
+void SkyrelAccount::report(const PageCallback& callback) const {
+  opt_.auth_listener(true, callback.login_result(type_name()), map());
 }
 
 bool SkyrelAccount::login_fail(const Value& status, const Value& last_login_params,

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "vuvodez/vendors/login/page_callback.h"
 #include "vuvodez/vendors/login/region_store.h"
 #include "vuvodez/vendors/vendor.h"
 
@@ -36,7 +37,7 @@ class SkyrelAccount final : public AccountVendor {
  private:
   void update_url_base();
   void on_login_done(const Value& message);
-  void report(const Value& query) const;
+  void report(const PageCallback& callback) const;
 
   std::string url_base_;
   std::string host_;
