@@ -16,6 +16,10 @@ function(vuvodez_target target)
     target_compile_options(${target} PRIVATE
       -Wall -Wextra -Wno-missing-field-initializers -Wno-unused-parameter $<$<BOOL:${VUVODEZ_WERROR}>:-Werror>)
   endif()
+  # GCC 12 sees writes past a std::string's small buffer in inlined appends that never happen.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overflow>)
+  endif()
 endfunction()
 
 # Precompiles the standard headers that nearly every file includes, and any further ones given.
