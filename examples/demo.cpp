@@ -10,8 +10,11 @@
 
 #include "sample_game.h"
 #include "sandbox/backend/gateway/login_service.h"
+#include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/loopback_server.h"
 #include "sandbox/deployment.h"
+#include "sandbox/host/sample_package.h"
+#include "sandbox/host/web_view_service.h"
 #include "sandbox/os_names.h"
 #include "sandbox/world.h"
 
@@ -22,6 +25,41 @@ namespace sandbox = vuvodez::sandbox;
 
 constexpr vuvodez::Seconds kFrame = 16ms;
 
+// What the studio packs into the app beside the SDK: on a phone the publisher's payment SDK, on a PC the
+// platform's channel, whose players sign in with the label's accounts.
+void pack_app(sandbox::SandboxHost& host) {
+  sandbox::SamplePackage& package = host.service<sandbox::SamplePackage>();
+  if (host.os() != vuvodez::Os::kWindows) {
+    package.add_sdk("OFFICIALPAY", {"PAY"});
+    return;
+  }
+  package.add_sdk("KESGAMES", {"ACCOUNT", "PAY"});
+  package.add_sdk("SKYREL_V2", {"ACCOUNT"}, vuvodez::map({{"brand", "label"}}));
+  package.meta().set("channel_id", "998233");
+}
+
+// The player on a PC, who signs in on the account page and pays on the payment centre's page.
+void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
+  sandbox::WebPage* page = host.service<sandbox::WebViewService>().showing();
+  if (!page) return;
+  if (page->url().find("/cashier") != std::string::npos) {
+    page->post(
+        vuvodez::map({{"type", "win_pay_center_pay_result"}, {"params", vuvodez::map({{"orderStatus", 1}})}}),
+        page->new_callback_id());
+  } else {
+    const vuvodez::Value account =
+        world.backend().service<sandbox::SkyrelAccounts>().sign_up("u1", "phone", "windows");
+    const vuvodez::Value finish = vuvodez::map({{"type", "TYPE_START"}, {"data", account}});
+    page->post(vuvodez::map({{"chl", "lua_call"},
+                             {"syncCall", false},
+                             {"params", vuvodez::map({{"module", "vendors.skyrel_v2"},
+                                                      {"func", "h5_callback_login_finish"},
+                                                      {"params", vuvodez::list({finish})}})}}),
+               page->new_callback_id());
+  }
+  page->close();
+}
+
 int play(vuvodez::Os os) {
   sandbox::World world(sandbox::Clock::Kind::kReal);
   sandbox::LoopbackServer server(world.backend());
@@ -29,11 +67,13 @@ int play(vuvodez::Os os) {
   world.backend().service<sandbox::LoginService>().queue_next_login({3, 2, 1});  // The server is full.
   sandbox::Device& device = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
   sandbox::SandboxHost& host = device.host();
+  pack_app(host);
   host.on_poll([&server] { server.pump(); });
 
   std::cout << "vuvodez demo on " << vuvodez::name_of(os) << ", backend at " << server.url() << std::endl;
   sample::SampleGame game(host, sandbox::sandbox_settings(), host.environment(), std::cout);
   while (game.frame()) {
+    play_pages(world, host);
     world.clock().run_due();
     world.clock().pass(kFrame);
   }

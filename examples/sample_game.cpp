@@ -18,19 +18,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using vuvodez::Args;
-using vuvodez::list;
 using vuvodez::map;
 using vuvodez::Value;
 
 // Longer than any step takes, queue included, on a working network.
-constexpr vuvodez::Seconds kStepPatience = 30s;
+constexpr std::chrono::seconds kStepPatience = 30s;
 constexpr std::string_view kProduct = "gems_60";
 constexpr std::string_view kPlayerId = "7001", kPlayerName = "Ada";
 
 // "code 7000008: not support", from the (false, code, message, ...) that the listeners hear.
 std::string reason_of(Args result, size_t first = 1) {
   std::string reason = "code " + vuvodez::json::encode(result[first]).value_or("?");
-  if (result[first + 1].has_text() && !result[first + 1].text().empty()) reason += ": " + result[first + 1].text();
+  if (result[first + 1].has_text() && !result[first + 1].text().empty())
+    reason += ": " + result[first + 1].text();
   return reason;
 }
 
@@ -43,10 +43,14 @@ SampleGame::SampleGame(vuvodez::Host& host, const vuvodez::Settings& settings,
   sdk_.use<vuvodez::Loader>().install(vuvodez::Loader::Kind::kResource);
   sdk_.use<vuvodez::Facade>();
 
-  steps_ = {{"configure", [this] { configure(); }},     {"initialise", [this] { initialise(); }},
-            {"log in", [this] { log_in(); }},           {"list servers", [this] { list_servers(); }},
-            {"wait in the queue", [this] { join_server(); }}, {"enter the game", [] {}},
-            {"set the role", [this] { set_role(); }},   {"pay", [this] { pay(); }},
+  steps_ = {{"configure", [this] { configure(); }},
+            {"initialise", [this] { initialise(); }},
+            {"log in", [this] { log_in(); }},
+            {"list servers", [this] { list_servers(); }},
+            {"wait in the queue", [this] { join_server(); }},
+            {"enter the game", [] {}},
+            {"set the role", [this] { set_role(); }},
+            {"pay", [this] { pay(); }},
             {"log out", [this] { log_out(); }}};
 }
 
@@ -90,15 +94,15 @@ void SampleGame::configure() {
       {"acquire_listener", vuvodez::Callback([this](Args result) {
          if (!result[0].truthy()) return fail(reason_of(result));
          account_token_ = result[1].text();
-         done("log in", "signed in as a guest");
+         done("log in", "signed in as " + sdk_.use<vuvodez::Gateway>().get_last_login());
        })},
       {"queue_listener", vuvodez::Callback([this](const std::string& event, const Value& count) {
          if (event == "start") queued_at_ = static_cast<int>(count.integer_or(0));
-         if (event == "end") done("wait in the queue", "admitted after " + std::to_string(queued_at_) + " players ahead");
+         if (event == "end") left_queue();
        })},
       {"auth_listener", vuvodez::Callback([this](Args result) {
          if (!result[0].truthy()) return fail(reason_of(result));
-         done("wait in the queue", "the server had room");
+         left_queue();
          done("enter the game", "on server " + server_);
        })},
       {"pay_listener", vuvodez::Callback([this](Args result) {
@@ -113,20 +117,31 @@ void SampleGame::configure() {
 
 void SampleGame::initialise() { sdk_.use<vuvodez::Init>().init(); }
 
-void SampleGame::log_in() { sdk_.use<vuvodez::Gateway>().acquire_token("guest", {}); }
+// A PC build signs in through the platform's channel, a phone build as a guest.
+void SampleGame::log_in() {
+  sdk_.use<vuvodez::Gateway>().acquire_token(sdk_.os() == vuvodez::Os::kWindows ? "KESGAMES" : "guest", {});
+}
 
 void SampleGame::list_servers() {
-  sdk_.use<vuvodez::ServerLists>().alive_servers({}, [this](bool ok, const Value& servers, const Value& message) {
-    if (!ok) return fail(reason_of({Value(ok), servers, message}));
-    std::string names;
-    for (const Value& server : servers.items()) names += (names.empty() ? "" : ", ") + server["name"].text();
-    if (names.empty()) return fail("no server is open");
-    server_ = servers.at(0)["name"].text();
-    done("list servers", names + "; joining " + server_);
-  });
+  sdk_.use<vuvodez::ServerLists>().alive_servers(
+      {}, [this](bool ok, const Value& servers, const Value& message) {
+        if (!ok) return fail(reason_of({Value(ok), servers, message}));
+        std::string names;
+        for (const Value& server : servers.items())
+          names += (names.empty() ? "" : ", ") + server["name"].text();
+        if (names.empty()) return fail("no server is open");
+        server_ = servers.at(0)["name"].text();
+        done("list servers", names + "; joining " + server_);
+      });
 }
 
 void SampleGame::join_server() { sdk_.use<vuvodez::Gateway>().login_with_token(server_, account_token_); }
+
+void SampleGame::left_queue() {
+  done("wait in the queue", queued_at_ == 0
+                                ? std::string("the server had room")
+                                : "admitted with " + std::to_string(queued_at_) + " players ahead");
+}
 
 void SampleGame::set_role() {
   const Value role = map({{"server_id", server_}, {"player_id", kPlayerId}, {"player_name", kPlayerName}});

@@ -43,6 +43,7 @@ class SampleGame {
   void log_in();
   void list_servers();
   void join_server();
+  void left_queue();
   void set_role();
   void pay();
   void log_out();
