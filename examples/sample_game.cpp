@@ -123,16 +123,15 @@ void SampleGame::log_in() {
 }
 
 void SampleGame::list_servers() {
-  sdk_.use<vuvodez::ServerLists>().alive_servers(
-      {}, [this](bool ok, const Value& servers, const Value& message) {
-        if (!ok) return fail(reason_of({Value(ok), servers, message}));
-        std::string names;
-        for (const Value& server : servers.items())
-          names += (names.empty() ? "" : ", ") + server["name"].text();
-        if (names.empty()) return fail("no server is open");
-        server_ = servers.at(0)["name"].text();
-        done("list servers", names + "; joining " + server_);
-      });
+  sdk_.use<vuvodez::ServerLists>().alive_servers({}, [this](Args result) {
+    if (!result[0].truthy()) return fail(reason_of(result));
+    std::string names;
+    for (const Value& server : result[1].items())
+      names += (names.empty() ? "" : ", ") + server["name"].text();
+    if (names.empty()) return fail("no server is open");
+    server_ = result[1].at(0)["name"].text();
+    done("list servers", names + "; joining " + server_);
+  });
 }
 
 void SampleGame::join_server() { sdk_.use<vuvodez::Gateway>().login_with_token(server_, account_token_); }
