@@ -1,6 +1,8 @@
+#include "sandbox/backend/account/center_reply.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/home/pc_qr_service.h"
 #include "sandbox/backend/home/platform_accounts.h"
+#include "sandbox/host/channel_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "tests/home/kesgames_fixture.h"
 #include "tests/support/analytics.h"
@@ -227,6 +229,41 @@ TEST_F(KesgamesAccountCentreTest, AClosedPageEndsTheLogin) {
   settle();
   const Values failure = game().acquire_listener.only();
   EXPECT_EQ(show(Values{failure[0], failure[1], failure[2]}), R"([false,-1,"iOS H5 login failed"])");
+}
+
+// An iOS package whose messaging-app login takes the place of the label's.
+class KesgamesOneTest : public KesgamesIosTest {
+ protected:
+  void SetUp() override {
+    package().add_sdk("ONE", {"ACCOUNT"}, map({{"login_cover_orvani", true}}));
+    game().vendors.set("ONE", map());
+  }
+  size_t app_logins() { return host().service<ChannelService>().channel("ONE").calls("login").size(); }
+};
+
+TEST_F(KesgamesOneTest, TheAppSignsInFirstThenTheStoredTokenUntilThePlatformRefusesIt) {
+  game().init();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
+  EXPECT_TRUE(includes(sent_acquire(backend()), R"({"platform":"998244","with":"KESGAMES","pid":"one-user"})"));
+  EXPECT_EQ(app_logins(), 1u);
+
+  game().restart();
+  host().service<ChannelService>().channel("ONE").forget_calls();
+  game().init();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
+  EXPECT_EQ(app_logins(), 0u);
+
+  backend().script(PlatformAccounts::kLogin,
+                   center_refusal(PlatformAccounts::kAccessTokenInvalid, "access token expired"));
+  game().acquire_listener.clear();
+  use<Gateway>().acquire_token(kKesgamesChannel);
+  settle();
+  EXPECT_EQ(app_logins(), 1u);
+  EXPECT_EQ(game().acquire_listener.only()[0], true);
 }
 
 }  // namespace
