@@ -246,7 +246,8 @@ TEST_F(KesgamesOneTest, TheAppSignsInFirstThenTheStoredTokenUntilThePlatformRefu
   use<Gateway>().acquire_token(kKesgamesChannel);
   settle();
   EXPECT_EQ(game().acquire_listener.only()[0], true);
-  EXPECT_TRUE(includes(sent_acquire(backend()), R"({"platform":"998244","with":"KESGAMES","pid":"one-user"})"));
+  EXPECT_TRUE(
+      includes(sent_acquire(backend()), R"({"platform":"998244","with":"KESGAMES","pid":"one-user"})"));
   EXPECT_EQ(app_logins(), 1u);
 
   game().restart();

@@ -115,6 +115,7 @@ TEST_P(QkProtocolTest, EveryReplyGivesExactlyOneAnswer) {
       {Response::text("[]"), invalid},
       {Response::text("ok"), invalid},
       {Response::text(R"({"data":{}})"), invalid},
+      {Response::text(R"({"state":{"msg":"no code"}})"), invalid},
   };
   for (const auto& [response, expected] : cases) {
     backend().script(PlatformAccounts::kCommunity, response);

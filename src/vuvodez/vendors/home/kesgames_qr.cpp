@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "vuvodez/account/user_center/envelope.h"
 #include "vuvodez/core/exports.h"
-#include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
@@ -67,15 +67,14 @@ void KesgamesQr::post(std::string_view path, const Value& data, Success on_succe
           on_failure(error_record(status.or_else(0), response["body"], "network"));
           return;
         }
-        const Value reply = json::decode_if_text(response["body"]);
-        const Value state = reply["state"];
-        if (!state.is_map()) {
+        const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
+        if (!reply) {
           on_failure(error_record(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_QUARVEL_JSON_DECODE_ERROR,
                                   "body not a valid json", "biz"));
-        } else if (state["code"] != KesgamesQr::RSP_CODE_SUCC) {
-          on_failure(error_record(state["code"], state["msg"], "biz"));
+        } else if (reply->code != KesgamesQr::RSP_CODE_SUCC) {
+          on_failure(error_record(reply->code, reply->msg, "biz"));
         } else {
-          on_success(reply["data"]);
+          on_success(reply->data);
         }
       });
 }

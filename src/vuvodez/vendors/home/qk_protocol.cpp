@@ -4,7 +4,6 @@
 
 #include "vuvodez/account/user_center/envelope.h"
 #include "vuvodez/core/exports.h"
-#include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
@@ -170,19 +169,18 @@ void QkProtocol::answer(const std::string& url, const Value& response, const Cal
     cb(false, status.or_else(0), "请求出错");
     return;
   }
-  const Value reply = json::decode_if_text(response["body"]);
-  const Value state = reply["state"];
-  if (!reply.is_map() || !state.is_map()) {
+  const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
+  if (!reply) {
     log.warn(kTag, "request failed, url: ", url, ", body not a valid json");
     cb(false, GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_QUARVEL_JSON_DECODE_ERROR, "body not a valid json");
     return;
   }
-  if (state["code"] != kSuccess) {
-    log.warn(kTag, "request failed, url: ", url, ", code: ", state["code"], ", msg: ", state["msg"]);
-    cb(false, state["code"], state["msg"]);
+  if (reply->code != kSuccess) {
+    log.warn(kTag, "request failed, url: ", url, ", code: ", reply->code, ", msg: ", reply->msg);
+    cb(false, reply->code, reply->msg);
     return;
   }
-  cb(true, reply["data"]);
+  cb(true, reply->data);
 }
 
 void QkProtocol::set_si(const Value& si) {
