@@ -110,39 +110,53 @@ void KesgamesQr::get_login_qrcode(Callback cb) {
 
 void KesgamesQr::poll_qrcode_login_status() {
   login_polls_.advance();
-  poll_login(login_polls_.mark());
+  poll(CONST::TYPE_LOGIN, login_polls_.mark());
 }
 
-void KesgamesQr::poll_login(const Generation::Mark& chain) {
-  const auto again = [this, chain] {
-    use<Timer>().once(kPollInterval, [this, chain] {
-      if (chain.is_current()) poll_login(chain);
-    });
-  };
+void KesgamesQr::poll(std::string_view type, const Generation::Mark& chain) {
+  const bool is_login = type == CONST::TYPE_LOGIN;
+  const Value data =
+      is_login ? map({{"pcLoginUuid", qrcode_login_uuid}}) : map({{"pcPayUuid", qrcode_pay_uuid}});
   post(
-      kLoginPoll, map({{"pcLoginUuid", qrcode_login_uuid}}),
-      [this, chain](const Value& data) {
+      is_login ? kLoginPoll : kPayPoll, data,
+      [this, chain, type, is_login](const Value& reply) {
         if (!chain.is_current()) return;
-        KesgamesState& state = use<KesgamesState>();
-        tell_listener(CONST::STATE_SCANED, data, CONST::TYPE_LOGIN);
-        state.auth_info = map({{"platform", kChannel},
-                               {"ptoken", data["token"]},
-                               {"guest", false},
-                               {"with", kChannel},
-                               {"ext", map({{"platform", data["platform"]}})}});
-        refreshes_.advance();
-        refresh_after(data["timeout"]);
-        state.opt.auth_listener(true, state.auth_info, map());
+        tell_listener(CONST::STATE_SCANED, reply, type);
+        if (is_login) on_login_scanned(reply);
       },
-      [this, chain, again](const Value& error) {
+      [this, chain, type](const Value& error) {
         if (!chain.is_current()) return;
-        if (is_network(error) || is_code(error, RSP_CODE_UNSCAN)) return again();
-        if (is_code(error, RSP_CODE_TIMEOUT))
-          return tell_listener(CONST::STATE_TIMEOUT, error, CONST::TYPE_LOGIN);
-        use<KesgamesState>().opt.auth_listener(
-            false,
-            map({{"code", error["error_code"]}, {"msg", error["error_msg"]}, {"type", error["error_type"]}}));
+        if (is_network(error) || is_code(error, RSP_CODE_UNSCAN)) {
+          use<Timer>().once(kPollInterval, [this, chain, type] {
+            if (chain.is_current()) poll(type, chain);
+          });
+        } else if (is_code(error, RSP_CODE_TIMEOUT)) {
+          tell_listener(CONST::STATE_TIMEOUT, error, type);
+        } else {
+          on_refused(type, error);
+        }
       });
+}
+
+void KesgamesQr::on_login_scanned(const Value& data) {
+  KesgamesState& state = use<KesgamesState>();
+  state.auth_info = map({{"platform", kChannel},
+                         {"ptoken", data["token"]},
+                         {"guest", false},
+                         {"with", kChannel},
+                         {"ext", map({{"platform", data["platform"]}})}});
+  refreshes_.advance();
+  refresh_after(data["timeout"]);
+  state.opt.auth_listener(true, state.auth_info, map());
+}
+
+// A login code ends in the auth listener, a payment code in the pay listener.
+void KesgamesQr::on_refused(std::string_view type, const Value& error) {
+  const KesgamesState& state = use<KesgamesState>();
+  if (type == CONST::TYPE_PAY) return state.opt.pay_listener(false, state.pay_params["cpOrderId"], error);
+  state.opt.auth_listener(
+      false,
+      map({{"code", error["error_code"]}, {"msg", error["error_msg"]}, {"type", error["error_type"]}}));
 }
 
 // --- Token exchange ---
@@ -218,28 +232,7 @@ void KesgamesQr::get_pay_qrcode(const Value& order_param, Callback cb) {
 
 void KesgamesQr::poll_qrcode_pay_status() {
   pay_polls_.advance();
-  poll_pay(pay_polls_.mark());
-}
-
-void KesgamesQr::poll_pay(const Generation::Mark& chain) {
-  const auto again = [this, chain] {
-    use<Timer>().once(kPollInterval, [this, chain] {
-      if (chain.is_current()) poll_pay(chain);
-    });
-  };
-  post(
-      kPayPoll, map({{"pcPayUuid", qrcode_pay_uuid}}),
-      [this, chain](const Value& data) {
-        if (chain.is_current()) tell_listener(CONST::STATE_SCANED, data, CONST::TYPE_PAY);
-      },
-      [this, chain, again](const Value& error) {
-        if (!chain.is_current()) return;
-        if (is_network(error) || is_code(error, RSP_CODE_UNSCAN)) return again();
-        if (is_code(error, RSP_CODE_TIMEOUT))
-          return tell_listener(CONST::STATE_TIMEOUT, error, CONST::TYPE_PAY);
-        const KesgamesState& state = use<KesgamesState>();
-        state.opt.pay_listener(false, state.pay_params["cpOrderId"], error);
-      });
+  poll(CONST::TYPE_PAY, pay_polls_.mark());
 }
 
 void KesgamesQr::qrcode_refresh(const Value& type) {

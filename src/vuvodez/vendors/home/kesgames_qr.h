@@ -59,8 +59,10 @@ class KesgamesQr final : public Module {
   using Success = std::function<void(const Value& data)>;
   using Failure = std::function<void(const Value& error)>;
   void post(std::string_view path, const Value& data, Success on_success, Failure on_failure);
-  void poll_login(const Generation::Mark& chain);
-  void poll_pay(const Generation::Mark& chain);
+  // One poll of the current code of that type ("login" or "pay"), again a second later while it waits.
+  void poll(std::string_view type, const Generation::Mark& chain);
+  void on_login_scanned(const Value& data);
+  void on_refused(std::string_view type, const Value& error);
   void exchange_token(const Generation::Mark& chain);
   void refresh_after(const Value& timeout);
   void tell_listener(std::string_view state, const Value& info, std::string_view type);
