@@ -78,6 +78,16 @@ TEST_P(OwnPushTest, TheDeviceIsBoundToTheAccountTheRoleAndItsServerUntilLogout) 
   EXPECT_EQ(tags_of("user:"), std::set<std::string>{"user:logined"}) << "the device has entered a game";
 }
 
+TEST_P(OwnPushTest, WithoutThePushFrontTheDeviceIsStillBoundButHearsNothing) {
+  game().init();  // No push front.
+  game().enter();
+  EXPECT_TRUE(channel("PUSH").calls("CAST_LAYER_INIT_FINISH").empty());
+  EXPECT_EQ(sdks().aliases, std::set<std::string>{"7001"});
+  channel("PUSH").report_event("EVT_ON_SERVER_MESSAGE", map({{"title", "t"}, {"content", "c"}}));
+  settle();
+  for (const Value& action : Analytics(*this).actions("push")) EXPECT_NE(action["type"], "receive_message");
+}
+
 TEST_P(OwnPushTest, ARoleOnAnotherServerMovesTheServerTag) {
   start();
   game().enter();
