@@ -1,11 +1,15 @@
 #include <set>
 #include <string>
 
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/permission_service.h"
 #include "tests/push/push_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/account/user_center/guest_token.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/push/push.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/vendors/attribution/oversea_applog.h"
@@ -151,6 +155,51 @@ TEST_P(FirebaseTest, AnotherChannelMayCarryTheMessagingButNotTheAnalytics) {
   EXPECT_EQ(on_server_notification.count(), 1u);
   use<Firebase>().commit_event("tutorial_begin");
   EXPECT_EQ(channel("FIREBASE").calls("CAST_COMMIT_EVENT").back().params["event_name"], "tutorial_begin");
+}
+
+class FirebaseIosTest : public PushTestOn<Os::kIos> {
+ protected:
+  FirebaseIosTest() {
+    add_vendor("FIREBASE", {"PUSH", "STATS"});
+    game().params = map({{"overseas", true}, {"publish_area", "hk"}});
+  }
+  // Signs a guest in at the account centre, as the overseas pages do, and gives its mivoId.
+  Value sign_in_at_account_centre() {
+    use<GuestToken>().init();
+    const Spy inited, signed_in;
+    call("user_center.vuvodez_usercenter", "init", {inited.callback()});
+    settle();
+    const Spy token;
+    use<GuestToken>().get_token(token);
+    settle();
+    call("user_center.vuvodez_usercenter", "login",
+         {"ULTO", token.only()[0], token.only()[0], {}, {}, {}, signed_in.callback()});
+    settle();
+    return signed_in.only()[1]["mivoId"];
+  }
+};
+
+TEST_F(FirebaseIosTest, TheAccountsOwnMailAndPhoneGoToAnalyticsWhenSwitchedOn) {
+  backend().service<ConfigCenterService>().publish(
+      "usercenter_oversea", parse(R"({"commit_email_firebase":true,"commit_phone_firebase":true})"));
+  start();
+  const Value mivo_id = sign_in_at_account_centre();
+  ASSERT_TRUE(mivo_id.has_text());
+  const Value contacts =
+      map({{"email", list({map({{"id", mivo_id}, {"value", "ada@example.com"}}),
+                           map({{"id", "someone-else"}, {"value", "bob@example.com"}})})},
+           {"phone", list({map({{"id", mivo_id}, {"value", "5550100"}, {"mobileAreaCode", "852"}}),
+                           map({{"id", mivo_id}, {"value", "5550199"}})})}});
+  unrecoverable_key_store(sdk()).set("ACCOUNT_FE_desensitization_account_info",
+                                     json::encode(contacts).value_or(""));
+  game().acquire();
+
+  const std::vector<ChannelCall> mails = channel("FIREBASE").calls("CAST_COMMIT_EMAIL_INFO");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(show(mails[0].params), R"({"mail":"ada@example.com"})");
+  const std::vector<ChannelCall> phones = channel("FIREBASE").calls("CAST_COMMIT_PHONE_INFO");
+  ASSERT_EQ(phones.size(), 1u) << "an entry without its area code is left out";
+  EXPECT_EQ(show(phones[0].params), R"({"phone":"+8525550100"})");
 }
 
 class FirebaseAndroidTest : public PushTestOn<Os::kAndroid> {
