@@ -8,6 +8,7 @@
 #include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/account/overseas/bridge_response.h"
 #include "vuvodez/account/overseas/overseas_login.h"
+#include "vuvodez/account/overseas/overseas_user.h"
 #include "vuvodez/account/qrcode/account_page_scan.h"
 #include "vuvodez/account/qrcode/forum_qr_login.h"
 #include "vuvodez/account/qrcode/gateway_qr_login.h"

@@ -6,7 +6,6 @@
 #include "vuvodez/account/realname/popup_handler.h"
 #include "vuvodez/account/user_center/guest_token.h"
 #include "vuvodez/account/user_center/system_config.h"
-#include "vuvodez/account/user_center/user_center.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
@@ -443,36 +442,6 @@ void OverseasLogin::describe(Exports& exports) {
   exports.variable("is_webview_open", [this] { return is_webview_open_; });
   exports.variable("is_from_login", [this] { return is_from_login_; });
   exports.variable("is_handling_realm", [this] { return is_handling_realm_; });
-}
-
-// --- overseas.user ---
-
-namespace {
-constexpr std::string_view kUserTag = "overseas#user";
-}  // namespace
-
-void OverseasUser::user_info(const Value& callback) {
-  const Value& session = use<Session>().USER_INFO.get();
-  const Value token = session["token"];
-  if (!token.has_text()) return bridge_response::fail_callback(callback.callback(), CODE_NO_LOGIN, "没登录");
-  const Value body = map({{"mivo_token", token}, {"ptoken", session["ptoken"]}});
-  const Value center_token = use<UserCenter>().user_info()["token"];
-  if (center_token.has_text()) body.set("usercenter_token", center_token);
-  bridge_response::succ_callback(callback.callback(), body);
-}
-
-void OverseasUser::bind(const Value& type, const Value& callback) {
-  use<ChannelManager>().bind(type.text_or(""), [this, cb = callback.callback()](Args result) {
-    if (result[0].truthy()) return bridge_response::succ_callback(cb, map());
-    use<Log>().warn(kUserTag, "bind failed, code: ", result[1]);
-    bridge_response::fail_callback(cb, result[1].or_else(CODE_BIND_FAIL), result[2].or_else("绑定失败"));
-  });
-}
-
-void OverseasUser::describe(Exports& exports) {
-  exports.function("user_info", &OverseasUser::user_info);
-  exports.function("bind", &OverseasUser::bind);
-  exports.function("logout", [this](const Value& manual) { use<Gateway>().logout(manual); });
 }
 
 }  // namespace vuvodez

@@ -86,17 +86,4 @@ class OverseasLogin final : public Module {
   LazyKeyStore auto_login_mark_{sdk(), "ZINDRA_GAME_AUTO_LOGIN_MARK", {.permanent = false}};
 };
 
-// `overseas.user`: the session as the account pages see it.
-class OverseasUser final : public Module {
- public:
-  using Module::Module;
-
-  // Body {mivo_token, ptoken, usercenter_token}, or CODE_NO_LOGIN without a session.
-  void user_info(const Value& callback);
-  // Binds a further sign-in of that type to the account. Unanswered when the vendor cannot bind.
-  void bind(const Value& type, const Value& callback);
-
-  void describe(Exports& exports) override;
-};
-
 }  // namespace vuvodez
