@@ -20,7 +20,6 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/log.h"
-#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/vendors/channel_manager.h"
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/registry.h"
@@ -318,12 +317,8 @@ void OverseasLogin::open_login_webview(const Value& preferred, const Value& fall
   const Value launch_args = use<Config>().get_config(config_key::INIT_ARGS);
   if (needs_channel_login(launch_args)) return channel_login(launch_args);
 
-  Config& config = use<Config>();
-  const Value startup_data = map({{"area", config.get_config(config_key::DISTRICT)},
-                                  {"language", to_lower(config.get_config(config_key::LANG).text())},
-                                  {"publish_area", config.get_config(config_key::PUBLISH_AREA).or_else("")},
-                                  {"pkg_info", use<PackageInfo>().get_pkg_info()},
-                                  {"available_login_list", login_list()}});
+  const Value startup_data = use<Official>().page_startup_data();
+  startup_data.set("available_login_list", login_list());
   const Value injection = map({{"startupData", startup_data}, {"transparent", true}});
   const Value second = fallback.is_table() ? fallback : map({{"url", ""}, {"host", ""}});
 

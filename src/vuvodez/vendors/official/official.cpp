@@ -119,15 +119,19 @@ std::string Official::get_api_url(std::string_view key) {
   return url::uri_join(Args(parts.data(), parts.size()));
 }
 
+Value Official::page_startup_data() {
+  Config& config = use<Config>();
+  return map({{"area", config.get_config(config_key::DISTRICT)},
+              {"language", to_lower(config.get_config(config_key::LANG).text())},
+              {"publish_area", config.get_config(config_key::PUBLISH_AREA).or_else("")},
+              {"pkg_info", use<PackageInfo>().get_pkg_info()}});
+}
+
 void Official::open_webview(std::string_view key, Callback on_message, Callback on_close) {
   refresh_page_config();
-  Config& config = use<Config>();
-  const Value startup_data = map({{"area", config.get_config(config_key::DISTRICT)},
-                                  {"language", to_lower(config.get_config(config_key::LANG).text())},
-                                  {"publish_area", config.get_config(config_key::PUBLISH_AREA).or_else("")},
-                                  {"pkg_info", use<PackageInfo>().get_pkg_info()},
-                                  {"mivo_token", use<Gateway>().user_info()["token"]},
-                                  {"uc_token", use<UserCenter>().user_info()["token"]}});
+  const Value startup_data = page_startup_data();
+  startup_data.set("mivo_token", use<Gateway>().user_info()["token"]);
+  startup_data.set("uc_token", use<UserCenter>().user_info()["token"]);
   const Value injection = map({{page_.host, map({{"startupData", startup_data}, {"transparent", true}})}});
   use<WebView>().open(
       get_api_url(key), injection,

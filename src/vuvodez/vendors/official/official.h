@@ -36,6 +36,8 @@ class Official final : public AccountVendor {
 
   // The account page or page api of the key, below the account pages' base.
   std::string get_api_url(std::string_view key);
+  // {area, language, publish_area, pkg_info}: what every account page starts with. Callers add their own.
+  Value page_startup_data();
   // Opens an account page with the start-up data of the account pages. The callbacks get the `args` of each
   // page message and of the close event.
   void open_webview(std::string_view key, Callback on_message, Callback on_close);
