@@ -117,6 +117,18 @@ TEST_F(KesgamesQrTest, ALogoutOrANewLoginEndsTheTokenExchanges) {
   EXPECT_EQ(requests(PcQrService::kExchange), 2u);  // Only the newest login's.
 }
 
+TEST_F(KesgamesQrTest, ATokenOfLessThanAnHourIsExchangedAfterASecond) {
+  service().token_lifetime = 1800s;
+  road().start_login();
+  settle();
+  service().scan_login();
+  wait(1s);
+  ASSERT_EQ(auth.count(), 1u);
+  EXPECT_EQ(requests(PcQrService::kExchange), 0u);
+  wait(1s);
+  EXPECT_EQ(requests(PcQrService::kExchange), 1u);
+}
+
 TEST_F(KesgamesQrTest, APaymentCodeIsRenderedAndPolledUntilScanned) {
   use<KesgamesState>().role_info = map({{"roleId", "7001"}});
   road().start_login();
