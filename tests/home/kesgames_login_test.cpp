@@ -196,6 +196,8 @@ TEST_F(KesgamesWindowsTest, WithoutTheAccountCentreAPcLogsInWithACode) {
   settle();
   EXPECT_EQ(game().logout_listener.count(), 1u);
   EXPECT_EQ(show(kesgames().get_auth_info()), "{}");
+  wait(3 * 3600s);
+  EXPECT_EQ(backend().requests(PcQrService::kExchange).size(), 0u);  // The logout ended the exchanges.
 }
 
 // An iOS package with the label's account centre logs in on its pages.
