@@ -233,38 +233,44 @@ void OverseasLogin::available_login_list(const Value& callback) {
 }
 
 Value OverseasLogin::login_list() {
-  Value configured = deep_copy(use<SystemConfig>().get("login"));
+  const Value configured = deep_copy(use<SystemConfig>().get("login"));
   if (!configured.is_table() || configured.empty()) return {};
-
-  std::vector<Value> remaining;
-  for (const Value& entry : configured.items()) remaining.push_back(entry);
-  std::vector<Value> ordered;
-  const Value sort = use<Zuvoze>().get_sdk_info(kUmbrellaKey)["meta"]["sort_login_list"];
-  if (!sort.is_false()) {
-    for (const Value& name : login_history_.get().items()) {
-      const auto found = std::find_if(remaining.rbegin(), remaining.rend(),
-                                      [&name](const Value& entry) { return entry["type"] == name; });
-      if (found == remaining.rend()) continue;
-      ordered.push_back(*found);
-      remaining.erase(std::next(found).base());
-    }
-  }
-  ordered.insert(ordered.end(), remaining.begin(), remaining.end());
-
+  const std::vector<Value> ordered = in_history_order(configured);
   const std::vector<std::string> vendors = use<VendorRegistry>().get_native_vendors(Ability::kAccount);
   Value result = list({});
   for (const Value& entry : ordered) {
     if (has_type(vendors, entry["type"])) result.push(entry);
   }
+  mark_entries(result);
+  return result;
+}
 
-  const Value last_vendor =
-      SPKeyStore(sdk(), std::string(kLastVendorStore), std::string(kLastVendorKey)).get();
-  const auto first_of = [&result](const Value& type) {
-    for (const Value& entry : result.items()) {
+std::vector<Value> OverseasLogin::in_history_order(const Value& configured) {
+  std::vector<Value> remaining;
+  for (const Value& entry : configured.items()) remaining.push_back(entry);
+  const Value sort = use<Zuvoze>().get_sdk_info(kUmbrellaKey)["meta"]["sort_login_list"];
+  if (sort.is_false()) return remaining;
+  std::vector<Value> ordered;
+  for (const Value& name : login_history_.get().items()) {
+    const auto found = std::find_if(remaining.rbegin(), remaining.rend(),
+                                    [&name](const Value& entry) { return entry["type"] == name; });
+    if (found == remaining.rend()) continue;
+    ordered.push_back(*found);
+    remaining.erase(std::next(found).base());
+  }
+  ordered.insert(ordered.end(), remaining.begin(), remaining.end());
+  return ordered;
+}
+
+void OverseasLogin::mark_entries(const Value& entries) {
+  const auto first_of = [&entries](const Value& type) {
+    for (const Value& entry : entries.items()) {
       if (entry["type"] == type) return entry;
     }
     return Value();
   };
+  const Value last_vendor =
+      SPKeyStore(sdk(), std::string(kLastVendorStore), std::string(kLastVendorKey)).get();
   if (last_vendor.has_text()) {
     if (const Value entry = first_of(last_vendor); entry.is_table()) entry.set("last_login", true);
   }
@@ -276,7 +282,6 @@ Value OverseasLogin::login_list() {
       entry.set("can_continue_login", can_continue);
     }
   }
-  return result;
 }
 
 bool OverseasLogin::needs_channel_login(const Value& launch_args) {

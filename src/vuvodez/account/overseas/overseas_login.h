@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/module.h"
@@ -65,7 +66,13 @@ class OverseasLogin final : public Module {
   bool is_routed_to_caller(const Value& options) const;
   void restart_login();
 
+  // The configured sign-ins that this package can serve, with the marks that the page shows.
   Value login_list();
+  // The configured entries, those named in the login history first in its order, unless the umbrella's meta
+  // turns the sorting off.
+  std::vector<Value> in_history_order(const Value& configured);
+  // Marks the sign-in of last time, and whether Play Games can continue without asking.
+  void mark_entries(const Value& entries);
   bool needs_channel_login(const Value& launch_args);
   void channel_login(const Value& launch_args);
   void on_page_closed();
