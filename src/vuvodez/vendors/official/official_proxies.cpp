@@ -156,12 +156,22 @@ void PayProxy::create_order(const std::shared_ptr<const Order>& order) {
   if (!entry["payment_center"].has_text()) {
     return fail(order, OFFICIAL_ERR_CODES::CODE_NOT_REQUEST_CONFIG, "payment center not configured");
   }
+  const Value request = order_request(*order, entry);
+  const std::string url =
+      concat(entry["payment_center"], kOrderApi, envelope::query(sdk(), kOrderClientVersion));
+  use<Log>().debug(kTag, "pay order, last login: ", use<Gateway>().get_last_login(), ", url: ", url,
+                   ", request: ", request);
+  use<HttpClient>().post(url, map({{"trace", true}, {"acceptable", CT_JSON}}), CT_JSON, request,
+                         [this, order](const Value& response) { on_order_reply(order, response); });
+}
+
+Value PayProxy::order_request(const Order& order, const Value& entry) {
   Config& config = use<Config>();
   const Value user = use<Gateway>().user_info();
   const Value pkg_info = use<PackageInfo>().get_pkg_info();
   const std::string os = std::string(name_of(this->os()));
 
-  const Value data = deep_copy(table_or_empty(order->body["cb"]));
+  const Value data = deep_copy(table_or_empty(order.body["cb"]));
   data.set("area", config.get_config(config_key::DISTRICT));
   data.set("gameRegion", entry["region"]);
   data.set("token", user["ptoken"]);
@@ -173,32 +183,22 @@ void PayProxy::create_order(const std::shared_ptr<const Order>& order) {
                             {"channelId", payment_channel_id(vendor_name())},
                             {"si", "si"},
                             {"pkgInfo", pkg_info}});
-  const Value request = envelope::request(sdk(), client, data);
-  const std::string url =
-      concat(entry["payment_center"], kOrderApi, envelope::query(sdk(), kOrderClientVersion));
-  use<Log>().debug(kTag, "pay order, last login: ", use<Gateway>().get_last_login(), ", url: ", url,
-                   ", request: ", request);
+  return envelope::request(sdk(), client, data);
+}
 
-  use<HttpClient>().post(
-      url, map({{"trace", true}, {"acceptable", CT_JSON}}), CT_JSON, request,
-      [this, order](const Value& response) {
-        if (response["status"] != kHttpOk) return fail(order, response["status"], "");
-        const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
-        if (!reply) {
-          return fail(order, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID, "response invalid");
-        }
-        if (reply->code != envelope::kSuccess) {
-          return on_refusal(order, reply->code, reply->msg, reply->data);
-        }
-        const Value account_order_id = reply->data["accountOrderId"];
-        if (!account_order_id.truthy()) {
-          return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST, "order id not exist");
-        }
-        const Value products = official_.product_list_of_official();
-        adapter().pay(
-            order->product_id, order->count, account_order_id, reply->data["channelEx"].or_else(map()),
-            map({{"qv_order_id", order->qv_order_id}, {"product_info", products.get(order->product_id)}}));
-      });
+void PayProxy::on_order_reply(const std::shared_ptr<const Order>& order, const Value& response) {
+  if (response["status"] != kHttpOk) return fail(order, response["status"], "");
+  const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
+  if (!reply) return fail(order, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID, "response invalid");
+  if (reply->code != envelope::kSuccess) return on_refusal(order, reply->code, reply->msg, reply->data);
+  const Value account_order_id = reply->data["accountOrderId"];
+  if (!account_order_id.truthy()) {
+    return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST, "order id not exist");
+  }
+  const Value products = official_.product_list_of_official();
+  adapter().pay(
+      order->product_id, order->count, account_order_id, reply->data["channelEx"].or_else(map()),
+      map({{"qv_order_id", order->qv_order_id}, {"product_info", products.get(order->product_id)}}));
 }
 
 void PayProxy::on_refusal(const std::shared_ptr<const Order>& order, const Value& code, const Value& msg,

@@ -70,6 +70,9 @@ class PayProxy final : public VendorProxy {
   struct Order;
 
   void create_order(const std::shared_ptr<const Order>& order);
+  // The payment centre's order: the game's `cb` record, completed with the account and the region.
+  Value order_request(const Order& order, const Value& entry);
+  void on_order_reply(const std::shared_ptr<const Order>& order, const Value& response);
   void on_refusal(const std::shared_ptr<const Order>& order, const Value& code, const Value& msg,
                   const Value& data);
   void update_age(const Value& age_cb, const Value& rules, const Callback& result);
