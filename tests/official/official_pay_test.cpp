@@ -129,6 +129,19 @@ TEST_F(PaymentPageTest, TheLauncherLogsThePlayerInAndThePageDecidesWithItsLastSt
   }
 }
 
+TEST_F(PaymentPageTest, APcPackageWithoutAPaymentPageRefusesAtOnce) {
+  hand_payments_to(host().service<SamplePackage>(), "");
+  game().init();
+  gateway().acquire_token({}, {});
+  settle();
+  game().enter();
+  wait(1s);
+  gateway().pay({}, "gems_60", 1, {});
+  settle();
+  EXPECT_EQ(show(game().pay_listener.only()),
+            show(list({false, "", QUARVEL_ERROR_CODE::QUARVEL_ERROR_CAN_NOT_PAY, "can not pay", map()})));
+}
+
 // The PC has no SDK to confirm a logout, and the gateway waits for one.
 TEST_F(PaymentPageTest, ALogoutOfTheLaunchersPlayerEndsTheSession) {
   game().init();

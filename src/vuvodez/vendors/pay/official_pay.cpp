@@ -139,6 +139,8 @@ void OfficialPay::pay(const Value& product_id, const Value& count, const Value& 
   });
 }
 
+bool OfficialPay::can_pay() { return catalog_.is_known() && (platform_vendor_ || !on_windows()); }
+
 bool OfficialPay::skip_official_order() {
   return platform_vendor_ && platform_vendor_->skip_official_order();
 }

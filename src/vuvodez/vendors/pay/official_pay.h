@@ -23,7 +23,9 @@ class OfficialPay final : public Vendor {
   // `ext_info` is signed, and reaches the SDK unchanged. `local_params` is for the platform payment vendor.
   void pay(const Value& product_id, const Value& count, const Value& order_id, const Value& ext_info,
            const Value& local_params) override;
-  bool can_pay() override { return catalog_.is_known(); }
+  // A PC pays only through a platform payment vendor: its bridge offers no channel payment, and would never
+  // answer one.
+  bool can_pay() override;
   // Stays empty in a multi-region build.
   Value product_list() override { return catalog_.products(); }
   // As the platform payment vendor says; false without one.
