@@ -61,6 +61,17 @@ TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
                        R"({"params":{"action":"now"},"opts":{"is_upload_now":true}})"));
 }
 
+TEST_P(JfTest, WithoutInitOnlyTheFirstThousandEventsAreHeld) {
+  use<Init>().config("P1");
+  for (int i = 0; i < 1200; ++i) use<Jf>().commit_event(concat("e", i));
+  init();
+  const std::vector<std::string> sent = casts();
+  ASSERT_EQ(sent.size(), 1002u);
+  EXPECT_EQ(sent[1], "e0");
+  EXPECT_EQ(sent[1000], "e999");
+  EXPECT_EQ(sent.back(), "sdk.startup");
+}
+
 TEST_P(JfTest, TheInitialisationRecordFollowsBuildAndOptions) {
   use<Init>().config("P1");
   init();

@@ -74,10 +74,6 @@ Value::Value(std::vector<Value> items) : Value(Access::adopt_table(new Table(tru
 
 Value::Value(const std::vector<std::string>& texts) : Value(std::vector<Value>(texts.begin(), texts.end())) {}
 
-Value::Value(const Value& other) noexcept : kind_(other.kind_), as_(other.as_) {
-  if (kind_ >= Kind::kText) ++as_.node->references;
-}
-
 Value& Value::operator=(const Value& other) & noexcept { return *this = Value(other); }
 
 Value& Value::operator=(Value&& other) & noexcept {

@@ -51,7 +51,9 @@ class Value {
   Value(std::vector<Value> items);  // A new list.
   Value(const std::vector<std::string>& texts);
 
-  Value(const Value& other) noexcept;
+  Value(const Value& other) noexcept : kind_(other.kind_), as_(other.as_) {
+    if (kind_ >= Kind::kText) ++as_.node->references;
+  }
   Value(Value&& other) noexcept : kind_(std::exchange(other.kind_, Kind::kNil)), as_(other.as_) {}
   Value& operator=(const Value& other) & noexcept;
   Value& operator=(Value&& other) & noexcept;

@@ -29,6 +29,8 @@ constexpr std::string_view kTag = "v_jf#";
 constexpr std::string_view kChannel = "JF";
 constexpr std::string_view kCollectorService = "log-collector";
 constexpr std::string_view kPreOrderPosted = "posted";
+// A package without the analytics SDK never initialises it, so what is held back must not grow without end.
+constexpr size_t kHeldEventLimit = 1000;
 
 constexpr std::string_view CAST_INIT_JF = "CAST_INIT_JF";
 constexpr std::string_view CAST_COMMIT_EVENT = "CAST_COMMIT_EVENT";
@@ -237,7 +239,11 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
   }
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
   if (!is_initialised_) {
-    held_events_.push_back(deep_copy(event));
+    if (held_events_.size() < kHeldEventLimit) {
+      held_events_.push_back(deep_copy(event));
+    } else if (!std::exchange(is_dropping_events_, true)) {
+      use<Log>().warn(kTag, "commit_event drops events, ", kHeldEventLimit, " are held until init");
+    }
     return;
   }
   flush_cached_events();

@@ -54,6 +54,7 @@ class Jf final : public Vendor {
 
   bool is_initialised_ = false;
   std::vector<Value> held_events_;
+  bool is_dropping_events_ = false;
   double load_clock_ = 0;
   Value endpoint_base_;
   Value last_uid_;
