@@ -1,5 +1,8 @@
 #include "vuvodez/libs/file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/package_service.h"
@@ -237,6 +240,17 @@ TEST_P(FileOnOsTest, PureLayerTakesNoDirectoryAndNoCutPathForAFile) {
             concat("[null,", ZIP_FILE_NOT_EXISTS, R"(,"file not exists"])"));
 }
 
+TEST_P(FileOnOsTest, PureLayerReportsAFullDisk) {
+  put("a", "abc");
+  std::filesystem::create_symlink(kFullDisk, on_disk("full"));
+  StdFile& pure = use<StdFile>();
+  const FileResult copied = pure.copy(on_disk("a"), on_disk("full"));
+  EXPECT_EQ(copied.code, FILE_OPEN_FAILED);
+  EXPECT_EQ(copied.message, std::strerror(ENOSPC));
+  EXPECT_FALSE(pure.do_write_file(on_disk("full"), "abc", false, false));
+  EXPECT_FALSE(pure.write_file(on_disk("full"), "abc", true));
+}
+
 class MobileFileTest : public FileOnOsTest {};
 VUVODEZ_ON_MOBILE(MobileFileTest);
 
@@ -264,6 +278,28 @@ TEST_P(MobileFileTest, MissingArgumentsAndAMissingDirectoryAreAnswered) {
   EXPECT_EQ(answer("size", {"a", done})[0]["succ"], false);
   EXPECT_FALSE(files().writefile("a", "abc"));
   EXPECT_EQ(file().remove("tmp/a").code, PARAMETER_INVALID);
+}
+
+class AndroidFileTest : public FilesFixture {
+ protected:
+  AndroidFileTest() : FilesFixture(Os::kAndroid) {}
+};
+
+TEST_F(AndroidFileTest, ARemovalWithoutAnAnswerIsCheckedOnTheDisk) {
+  const struct {
+    bool removes;
+    Value reply;
+  } cases[] = {{true, {}}, {true, map({{"succ", "yes"}})}, {false, {}}, {false, map({{"succ", 1}})}};
+  for (const auto& c : cases) {
+    put("a", "abc");
+    host().sync_command("FILE_DELETE", [&](const Command&) {
+      if (c.removes) std::filesystem::remove(on_disk("a"));
+      return c.reply;
+    });
+    EXPECT_EQ(result("remove", {"a"}),
+              c.removes ? "[true]" : concat("[false,", FILE_REMOVE_FILE_FAILED, R"(,"remove file fail"])"))
+        << show(c.reply);
+  }
 }
 
 class WindowsFileTest : public FilesFixture {

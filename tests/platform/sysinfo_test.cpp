@@ -274,6 +274,7 @@ TEST_F(PcSysinfoTest, KnowsTheComputerOnceTheWarmUpHasAnswered) {
   EXPECT_EQ(sysinfo().model(), "");
   EXPECT_EQ(sysinfo().get_cpu_cores_count(), -1);
   settle();
+  EXPECT_EQ(sysinfo().model(), "Sample Tower");
   EXPECT_EQ(show(answer_of("get_computer_info_async")),
             R"([true,{"brand":"Sample Computers","model":"Sample Tower"}])");
   EXPECT_EQ(host().calls("get_computer_info_async").size(), 1u);
@@ -298,8 +299,12 @@ TEST_F(PcSysinfoTest, GivesUpOnASlowGpuProbe) {
 
 TEST_F(PcSysinfoTest, KeepsTheFirstMachineIdThatIsNotEmpty) {
   profile().pzdid = "";
-  use<KeyStore>().set("mv_win_ut", "");
   EXPECT_EQ(sysinfo().idfa(), "");
+  EXPECT_TRUE(use<KeyStore>().get("mv_win_ut").is_nil());
+  profile().pzdid = "soon";
+  EXPECT_EQ(sysinfo().idfa(), "soon");  // Asked again within the same process.
+
+  use<KeyStore>().set("mv_win_ut", "");  // An empty id that an older version stored.
   for (const char* offered : {"first", "second"}) {
     profile().pzdid = offered;
     restart();

@@ -113,11 +113,17 @@ TEST_P(FacadeTest, NoticesTheFirstStartOfEveryVersion) {
 }
 
 TEST_P(FacadeTest, LoadstringNeitherRunsNorLogsItsText) {
+  int evaluations = 0;
+  host().define(host_names::kEvaluate, [&] {
+    ++evaluations;
+    return Values{true, map()};
+  });
   use<Log>().open_log(true);
   call("vuvodez", "loadstring", {""});
   call("vuvodez", "loadstring", {"steal()"});
   EXPECT_EQ(logged("loadstring fail: "), 1);
   EXPECT_EQ(logged("steal()"), 0);
+  EXPECT_EQ(evaluations, 0);
 }
 
 TEST_P(FacadeTest, OnlyAPhoneEndsTheProcess) {
