@@ -229,9 +229,19 @@ TEST_P(HttpClientTest, DownloadFileReportsThePathAndTheDigest) {
   EXPECT_FALSE(download(url, R"({"loadBinData":true,"isNativeCall":true})")[1].has("fileData"));
   EXPECT_EQ(show(download(url + "x")), R"([false,0,"download fail"])");
 
+  // Fetched, but the file cannot be read back.
+  const std::string reader = os() == Os::kIos ? "read_file" : "lread";
+  host().define(reader, [read_other = host().function(reader)](Args args) -> Values {
+    if (args[0].is_text() && args[0].text().ends_with("/a.bin")) return {Value()};
+    return read_other.apply(args);
+  });
+  EXPECT_EQ(show(download(url)), R"([false,0,"download fail"])");
+
   backend().forget_requests();
   EXPECT_EQ(show(download("HTTP://h/a")), R"([false,0,"not http protocol"])");
-  for (const Value& bad : list({5, "http://h/", "http://h/..", "http://h/..\\..\\a"}).items()) {
+  for (const Value& bad : list({5, "http://h/", "http://h/.", "http://h/..", "http://h/..\\..\\a",
+                                std::string("http://h/a\0b", 12)})
+                              .items()) {
     EXPECT_EQ(show(download(bad)), R"([false,0,"url invalid"])");
   }
   EXPECT_TRUE(backend().requests().empty());

@@ -2,6 +2,8 @@
 // and a plain RC4.
 #include "vuvodez/libs/signature.h"
 
+#include <set>
+
 #include "tests/support/fixture.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
@@ -83,6 +85,25 @@ TEST_F(SignatureTest, TimesFollowTheServerOnceItIsKnown) {
   EXPECT_EQ(times().first, sdk().wall_time());
   use<ServerTime>().set_server_ms(1'600'000'000'500);
   EXPECT_EQ(times(), (std::pair<int64_t, int64_t>(1'600'000'000, 1'600'000'300)));
+}
+
+TEST_F(SignatureTest, EachRequestOfOneSecondDrawsItsOwnNonce) {
+  std::set<int64_t> nonces;
+  for (int i = 0; i < 20; ++i) {
+    const Header fresh = Header::over({});
+    use<Signature>().general_prevent_replay_request("post", "", fresh, "");
+    const int64_t nonce = fresh.get("ag-nonce").integer_or(0);
+    EXPECT_GE(nonce, 1);
+    EXPECT_LE(nonce, 100'000'000);
+    nonces.insert(nonce);
+  }
+  EXPECT_EQ(nonces.size(), 20u);
+
+  // Another device starting in the same second does not repeat the first one's nonces.
+  Device& other = world().add_device({.os = os()});
+  const Header fresh = Header::over({});
+  other.sdk().use<Signature>().general_prevent_replay_request("post", "", fresh, "");
+  EXPECT_FALSE(nonces.contains(fresh.get("ag-nonce").integer_or(0)));
 }
 
 TEST_F(SignatureTest, DeciphersBodiesOfAnyLength) {
