@@ -46,6 +46,7 @@ class CommunityTest : public WebTest {
   }
   void start_from_shortcut(const Spy& reply) {
     game().restart();
+    use<Log>().open_log(true);
     call(kModule, "init_vm",
          {map({{"game_product_id", game().product},
                {"sdk_server_env", "product"},
@@ -167,7 +168,9 @@ TEST_P(CommunityTest, OpeningDestroysTheLiveFloater) {
 TEST_P(CommunityTest, AShortcutStartOpensThePageWithTheSavedTokensAndKeepsItOpen) {
   game().enter();
   const Value token = use<Gateway>().user_info()["token"];
+  use<Log>().open_log(true);
   community().save_shortcut_webview_data();
+  EXPECT_EQ(logged(token.text()), 0);
 
   const Spy reply;
   start_from_shortcut(reply);
