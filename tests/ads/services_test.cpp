@@ -104,19 +104,23 @@ TEST_P(NetworkDiagnosticsTest, TheSwitchStopsTheScheduleAndADirectDetection) {
 
 TEST_P(NetworkDiagnosticsTest, ProbesAnswerTheirCaller) {
   game().init();
-  channel(host(), "APM").on_async("CAST_NETWORK_PING", [](const ChannelCall&, ChannelReply reply) {
-    reply(0, Value());
-  });
-  channel(host(), "APM").on_async("CAST_NETWORK_TRACEROUTE", [](const ChannelCall&, ChannelReply reply) {
-    reply(7, map({{"msg", "busy"}}));
-  });
-  Spy pinged, traced;
-  use<NetworkDiagnostics>().ping({}, pinged);
-  use<NetworkDiagnostics>().traceroute(list({"h"}), traced);
-  settle();
-  EXPECT_EQ(show(pinged.only()), "[true,[]]");
-  EXPECT_EQ(show(traced.only()), R"([false,"7","busy"])");
-  EXPECT_EQ(show(sent(host(), "APM", "CAST_NETWORK_PING").back()), R"({"params":[]})");
+  using Probe = void (NetworkDiagnostics::*)(const Value&, Callback);
+  for (const auto& [command, probe] :
+       {std::pair<std::string_view, Probe>{"CAST_NETWORK_PING", &NetworkDiagnostics::ping},
+        {"CAST_NETWORK_TRACEROUTE", &NetworkDiagnostics::traceroute}}) {
+    SCOPED_TRACE(command);
+    int answer = 0;
+    channel(host(), "APM").on_async(command, [&answer](const ChannelCall&, ChannelReply reply) {
+      ++answer == 1 ? reply(0, Value()) : reply(7, map({{"msg", "busy"}}));
+    });
+    Spy done, failed;
+    (use<NetworkDiagnostics>().*probe)({}, done);
+    (use<NetworkDiagnostics>().*probe)(list({"h"}), failed);
+    settle();
+    EXPECT_EQ(show(done.only()), "[true,[]]") << "a success without a body";
+    EXPECT_EQ(show(failed.only()), R"([false,"7","busy"])");
+    EXPECT_EQ(show(sent(host(), "APM", command).front()), R"({"params":[]})");
+  }
 }
 
 class WindowsNetworkDiagnosticsTest : public GameTestOn<Os::kWindows> {};
@@ -202,6 +206,8 @@ TEST_P(HelpCentreTest, FailuresReachTheCaller) {
        {Case{Response::failure(502), R"([false,502,"http error"])"},
         Case{Response::json(parse(R"({"state":{"code":4001,"msg":"no"}})")), R"([false,"4001","no"])"},
         Case{Response::json(parse(R"({"state":{"code":2000000},"result":{"helpCenterDomain":7}})")),
+             R"([false,200,"http error"])"},
+        Case{Response::json(parse(R"({"state":{"code":2000000},"result":{"helpCenterDomain":""}})")),
              R"([false,200,"http error"])"}}) {
     backend().script(HelpCenter::kPath, c.reply);
     Spy cb;

@@ -111,14 +111,19 @@ TEST_P(KesgamesMobilePagesTest, OnlyTheOwnPagesBindingLogsThePlayerOut) {
   use<WebView>().open("https://other.platform.example.com/", map({{".platform.example.com", map()}}), map(),
                       {}, {});
   settle();
-  Page(*this).post(map({{"type", "bind_succ"}}));
+  Page other(*this);
+  other.post(map({{"type", "bind_succ"}}));
   settle();
   EXPECT_EQ(game().logout_listener.count(), 0u);
-  Page(*this).close();
-  settle();
 
-  pages().show_user_center("portrait");
+  pages().show_user_center("portrait");  // Queued behind the other page.
   settle();
+  other.post(map({{"type", "logout"}}));
+  settle();
+  EXPECT_EQ(game().logout_listener.count(), 0u) << "the other page's message, while the user centre waits";
+  other.close();
+  wait(1s);
+
   Page user_center(*this);
   EXPECT_EQ(user_center->url(), "https://account.platform.example.com/usercenter");
   EXPECT_EQ(user_center.startup_data()["qk_token"], "kesgames-token-1");
