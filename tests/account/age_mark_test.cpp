@@ -24,10 +24,12 @@ TEST_P(AgeMarkTest, CallersInsideTheWindowShareOneFetch) {
   const Spy first = ask();
   wait(1s);
   const Spy second = ask();
+  const Spy third = ask();  // In the same second as the one before.
   wait(5s);
   EXPECT_EQ(fetches(), 1u);
   EXPECT_EQ(first.only()[0], true);
   EXPECT_EQ(show(second.only()), show(first.only()));
+  EXPECT_EQ(show(third.only()), show(first.only()));
   EXPECT_EQ(first.only()[1]["ageInfo"]["ageLevel"], 12);
 }
 

@@ -10,6 +10,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/platform/web_view.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/registry.h"
 
@@ -86,6 +87,18 @@ TEST_P(ComplianceTest, ASignedAgreementLetsTheAcquireThrough) {
   const Values heard = game().acquire_listener.only();
   ASSERT_EQ(heard[0], true) << show(heard);
   EXPECT_EQ(show(compliance().signatures()), show(map({{use<Session>().USER_INFO.get("uid").text(), "3"}})));
+}
+
+TEST_P(ComplianceTest, TheSigningPagesQueryKeepsEachValueApart) {
+  start_with_fb();
+  use<Config>().set_config(config_key::LANG, "en&x=1");
+  use<Config>().set_config(config_key::PUBLISH_AREA, "sg#top");
+  compliance().require_agreement();
+  acquire_through_fb();
+  ASSERT_NE(showing(), nullptr);
+  const std::string address = showing()->url();
+  EXPECT_NE(address.find("/policy/eurl_sign?language=en%26x%3D1&area=sg%23top"), std::string::npos) << address;
+  EXPECT_EQ(address.find('#'), std::string::npos) << address;
 }
 
 TEST_P(ComplianceTest, ADeclinedAgreementGivesTheGameTheRefusal) {
