@@ -3,6 +3,7 @@
 #include "sandbox/backend/account/account_site.h"
 #include "sandbox/base64.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
@@ -165,6 +166,18 @@ TEST_F(OwnWebLoginTest, ABrowserLoginIsTakenAfterARestartWithTheNonceItKept) {
   const std::string url = concat("https://callback.example.com/oauth?", redirect(nonce_in(address)));
   use<Topics>().publish(topic::URL_OPEN_V2, "url", map({{"url", url}}));
   EXPECT_TRUE(heard.auth.only()[0].is_true());
+}
+
+TEST_F(OwnWebLoginTest, ClearedAppDataTakesTheKeptNonceWithIt) {
+  start(vendor(), map({{"type", "browser"}}));
+  vendor().login({});
+  const std::string address = host().service<DeviceService>().opened_urls().at(0);
+
+  host().service<KeyStoreService>().clear_app_data();
+  restart();
+  const Heard heard = start(vendor(), map({{"type", "browser"}}));
+  reach(redirect(nonce_in(address)));
+  EXPECT_EQ(show(heard.auth.only()), failure(OwnWebLogin::EC_NONCE_ERROR, "nonce error"));
 }
 
 TEST_F(OwnWebLoginTest, ARefusedTicketOpensNoPage) {
