@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/channel_service.h"
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
@@ -78,6 +79,22 @@ TEST_F(OfficialTest, AGuestWhoPicksGoogleBindsTheGuestAndIsNoLongerAGuest) {
 
   const Value refused = page.call("overseas.login", "login", {Value("ULTO")}).last();
   EXPECT_EQ(refused["body"]["err_code"], OFFICIAL_ERR_CODES::CODE_ULTO_HAS_BOUND) << show(refused);
+}
+
+TEST_F(OfficialTest, ALogoutThroughTheGamesKeyAloneEnds) {
+  host().service<SamplePackage>().add_sdk("GOOGLE", {"ACCOUNT"});
+  game().vendors.set("GOOGLE_PLAY", map());
+  game().init();
+  gateway().acquire_token("GOOGLE_PLAY");
+  settle();
+  ASSERT_TRUE(game().acquire_listener.only()[0].is_true()) << show(game().acquire_listener.only());
+  EXPECT_EQ(gateway().user_info()["platform"], "GOOGLE_PLAY");
+
+  gateway().logout(true);
+  settle();
+  EXPECT_EQ(host().service<ChannelService>().channel("GOOGLE").calls("logout").size(), 1u);
+  EXPECT_EQ(game().logout_listener.count(), 1u);
+  EXPECT_TRUE(gateway().user_info().empty()) << show(gateway().user_info());
 }
 
 TEST_F(OfficialTest, Status428OpensTheAccountPageAgainAndTellsNobody) {
