@@ -97,7 +97,8 @@ TEST_P(ComplianceTest, TheSigningPagesQueryKeepsEachValueApart) {
   acquire_through_fb();
   ASSERT_NE(showing(), nullptr);
   const std::string address = showing()->url();
-  EXPECT_NE(address.find("/policy/eurl_sign?language=en%26x%3D1&area=sg%23top"), std::string::npos) << address;
+  EXPECT_NE(address.find("/policy/eurl_sign?language=en%26x%3D1&area=sg%23top"), std::string::npos)
+      << address;
   EXPECT_EQ(address.find('#'), std::string::npos) << address;
 }
 
