@@ -87,6 +87,20 @@ TEST_P(FileTest, WritesCopiesRenamesHashesAndRemovesALargeFile) {
   EXPECT_EQ(logged(concat(name_of(os()), " load with support batch:", has_batches())), 1);
 }
 
+// A PC's archives are the Zip module's, which the batch functions do not change.
+TEST_P(FileTest, ArchivesALargeFileAndUnpacksItOnEitherLayer) {
+  if (os() == Os::kWindows) return;
+  put("a.bin", large_sample());
+  const Spy packed;
+  files().zip(on_disk("a.bin"), "big", on_disk("a.zip"), packed);
+  settle();
+  EXPECT_EQ(packed.only()[0], true);
+  EXPECT_EQ(answer("unzip", {"a.zip", "out", done})[0]["succ"], true);
+  EXPECT_EQ(file().md5("out/big").hex, kLargeSampleMd5);
+  EXPECT_EQ(show(answer("batch_remove", {list({"a.bin", "a.zip", "out/big"}), done})), "[true]");
+  EXPECT_EQ(show(disk::listing(on_disk(""), true)), R"([{"is_dir":true,"path":"out"}])");
+}
+
 TEST_P(FileTest, MakesParentDirectoriesWhereTheHostCan) {
   const bool can = GetParam().profile != Profile::kBare;
   EXPECT_EQ(files().writefile_fullpath(file().to_fullpath("x/y/a"), "abc").ok, can);
