@@ -192,6 +192,9 @@ TEST_P(CommunityTest, AShortcutStartOpensThePageWithTheSavedTokensAndKeepsItOpen
   wait(100ms);
   EXPECT_EQ(opened_urls(*this).size(), 2u);
   EXPECT_EQ(logged(token.text()), 0);
+  EXPECT_GT(logged("startupData"), 0);
+  EXPECT_EQ(logged("last_tokens"), 0);
+  EXPECT_EQ(logged("player_token_secret"), 0);
 }
 
 TEST_P(CommunityTest, ALogoutForgetsTheSavedDataAndThePage) {
