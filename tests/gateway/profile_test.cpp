@@ -173,7 +173,13 @@ TEST_P(ProfileTest, OnlyASuccessReplacesTheProfile) {
   EXPECT_EQ(show(ask_profile("get_info")), "[false]");
   EXPECT_EQ(show(ask_profile("get_info")), "[false]");
   EXPECT_EQ(show(ask_profile("set_avatar", {"TESH", "p2"})), "[false]");
+  refuse("user/info");
+  refuse("user/info/location");
+  EXPECT_EQ(show(ask_profile("set_info", {"Bob", 1, "", ""})), "[false]");
+  EXPECT_EQ(show(ask_profile("update_location", {9, 9})), "[false]");
   EXPECT_EQ(profile().info()["name"], "Ada");
+  EXPECT_EQ(profile().info()["location"]["longitude"], 1.5);
+  EXPECT_EQ(profile().info()["avatar"]["id"], "p1");
 
   EXPECT_EQ(ask_profile("user_infos", {std::vector<std::string>(30, "10001")})[1].size(), 30u);
   for (const size_t count : {0, 31}) {
