@@ -7,6 +7,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/package_info.h"
+#include "vuvodez/vendors/home/kesgames_state.h"
 
 namespace vuvodez::test {
 namespace {
@@ -166,6 +167,7 @@ TEST_F(KesgamesAndroidPayTest, TheProductListIsRetriedWhileASessionLasts) {
   backend().script(kProducts, Response::failure(500), 3);
   log_in();
   EXPECT_FALSE(kesgames().can_pay());
+  use<KesgamesState>().auth_info = map();  // As after a road that keeps no channel record.
   wait(20s);
   EXPECT_TRUE(kesgames().can_pay());
   EXPECT_EQ(variable("vendors.kesgames", "products_request_times"), 4);

@@ -117,6 +117,23 @@ TEST_F(KesgamesQrTest, ALogoutOrANewLoginEndsTheTokenExchanges) {
   EXPECT_EQ(requests(PcQrService::kExchange), 2u);  // Only the newest login's.
 }
 
+TEST_F(KesgamesQrTest, AnExchangeAnsweredAfterTheLogoutIsDropped) {
+  road().start_login();
+  settle();
+  service().scan_login();
+  wait(1s);
+  ASSERT_EQ(auth.count(), 1u);
+  backend().delay(PcQrService::kExchange, 10s);
+  wait(3600s);
+  ASSERT_EQ(requests(PcQrService::kExchange), 1u);
+  const Value token = use<KesgamesState>().auth_info["ptoken"];
+  use<Topics>().publish(topic::quarvel::LOGOUT, map());
+  wait(20s);
+  EXPECT_EQ(use<KesgamesState>().auth_info["ptoken"], token) << "the late token is not stored";
+  wait(3600s * 3);
+  EXPECT_EQ(requests(PcQrService::kExchange), 1u) << "nor does its answer start another chain";
+}
+
 TEST_F(KesgamesQrTest, ATokenOfLessThanAnHourIsExchangedAfterASecond) {
   service().token_lifetime = 1800s;
   road().start_login();
