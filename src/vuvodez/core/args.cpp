@@ -6,10 +6,7 @@ namespace vuvodez {
 
 Args::Args(const Values& values) : Args(values.begin(), values.size()) {}
 
-const Value& Args::operator[](size_t index) const {
-  static const Value kNil;
-  return index < count_ ? first_[index] : kNil;
-}
+const Value Args::kMissing;
 
 Args Args::from(size_t index) const { return index < count_ ? Args(first_ + index, count_ - index) : Args(); }
 

@@ -19,7 +19,7 @@ class Args {
   Args(std::initializer_list<Value> values) : Args(values.begin(), values.size()) {}
   Args(const Values& values);
 
-  const Value& operator[](size_t index) const;
+  const Value& operator[](size_t index) const { return index < count_ ? first_[index] : kMissing; }
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   const Value* begin() const { return first_; }
@@ -34,6 +34,7 @@ class Args {
  private:
   const Value* first_ = nullptr;
   size_t count_ = 0;
+  static const Value kMissing;
 };
 
 // The results of a call, or arguments that are kept.

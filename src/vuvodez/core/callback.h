@@ -116,6 +116,9 @@ decltype(auto) hold(Args args, size_t index, Checking checking) {
     return args.from(index);
   } else if constexpr (wanted_for<T>() == Wanted::kAny) {
     return args[index];
+  } else if constexpr (wanted_for<T>() == Wanted::kInteger) {
+    const Value& given = args[index];
+    return given.integer() ? given : conform(args, index, Wanted::kInteger, Optional<T>, checking);
   } else {
     constexpr Wanted kWanted = wanted_for<T>();
     constexpr bool kMayBeNil = Optional<T> || kWanted == Wanted::kCallback || kWanted == Wanted::kTable;

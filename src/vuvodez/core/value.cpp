@@ -119,8 +119,7 @@ std::optional<double> Value::number() const {
 
 double Value::number_or(double fallback) const { return number().value_or(fallback); }
 
-std::optional<int64_t> Value::integer() const {
-  if (kind_ == Kind::kInteger) return as_.integer;
+std::optional<int64_t> Value::whole_number() const {
   constexpr double kLimit = 0x1p63;
   if (kind_ == Kind::kDouble && as_.real >= -kLimit && as_.real < kLimit &&
       std::floor(as_.real) == as_.real) {
@@ -129,7 +128,6 @@ std::optional<int64_t> Value::integer() const {
   return std::nullopt;
 }
 
-int64_t Value::integer_or(int64_t fallback) const { return integer().value_or(fallback); }
 
 Callback Value::callback() const {
   Callback callback;

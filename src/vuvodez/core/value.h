@@ -89,8 +89,10 @@ class Value {
   std::optional<double> number() const;
   double number_or(double fallback) const;
   // An integer, or a double that is a whole number.
-  std::optional<int64_t> integer() const;
-  int64_t integer_or(int64_t fallback) const;
+  std::optional<int64_t> integer() const {
+    return kind_ == Kind::kInteger ? std::optional(as_.integer) : whole_number();
+  }
+  int64_t integer_or(int64_t fallback) const { return integer().value_or(fallback); }
   // The callback, or an empty one.
   Callback callback() const;
 
@@ -145,6 +147,7 @@ class Value {
   enum class Kind : uint8_t { kNil, kBool, kInteger, kDouble, kText, kTable, kCallback };
 
   void release() noexcept;
+  std::optional<int64_t> whole_number() const;
   // Reads the first element at or after `position` and moves past it; false at the end.
   bool next(size_t& position, Value& item) const;
   bool next(size_t& position, Entry& entry) const;

@@ -128,7 +128,7 @@ void Log::render_value(std::string& out, const Value& value) {
 
 std::string Log::masked(std::string text) { return mask_secrets(std::move(text)).text(); }
 
-bool Log::passes_filters(LogLevel level, LogTag tag) const {
+bool Log::passes_filters(LogLevel level, const LogTag& tag) const {
   const State& state = *state_;
   if (state.debug_mode) return true;
   if (state.block_mode && tag && !state.remote_switch && is_set(state.blocked_tags, *tag)) return false;

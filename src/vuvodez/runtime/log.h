@@ -69,7 +69,7 @@ class Log final : public Module {
   void write_record(LogLevel level, const Value& record);
 
   // Whether such a line would be written: ask before building a costly record.
-  bool passes(LogLevel level, LogTag tag) const { return open_ && passes_filters(level, tag); }
+  bool passes(LogLevel level, const LogTag& tag) const { return open_ && passes_filters(level, tag); }
 
   // Straight to the host's plain logger, past the gate; behind "[l]" once `mark_plain_lines` was called.
   template <class... Parts>
@@ -131,7 +131,7 @@ class Log final : public Module {
   static void render_value(std::string& out, const Value& value);
   static std::string masked(std::string text);
 
-  bool passes_filters(LogLevel level, LogTag tag) const;
+  bool passes_filters(LogLevel level, const LogTag& tag) const;
   std::string guide_tip(LogTag tag) const;
   void emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header = {},
             const Value& record = {});
