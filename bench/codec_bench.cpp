@@ -47,22 +47,22 @@ void json_decode(benchmark::State& state) { decode(state, file_list(state.range(
 void json_encode(benchmark::State& state) { encode(state, file_list(state.range())); }
 void json_decode_map(benchmark::State& state) { decode(state, wide_map(state.range())); }
 void json_encode_map(benchmark::State& state) { encode(state, wide_map(state.range())); }
-BENCHMARK(json_decode)->Arg(500)->Arg(5000)->Arg(50000);
-BENCHMARK(json_encode)->Arg(500)->Arg(5000)->Arg(50000);
-BENCHMARK(json_decode_map)->Arg(500)->Arg(50000);
-BENCHMARK(json_encode_map)->Arg(500)->Arg(50000);
+BENCHMARK(json_decode)->Arg(500)->Arg(5000)->Arg(50000)->Repetitions(kRepetitions);
+BENCHMARK(json_encode)->Arg(500)->Arg(5000)->Arg(50000)->Repetitions(kRepetitions);
+BENCHMARK(json_decode_map)->Arg(500)->Arg(50000)->Repetitions(kRepetitions);
+BENCHMARK(json_encode_map)->Arg(500)->Arg(50000)->Repetitions(kRepetitions);
 
 void yardstick_decode(benchmark::State& state) {
   const std::string text = *json::encode(file_list(5000));
   measure(state, [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
 }
-BENCHMARK(yardstick_decode);
+BENCHMARK(yardstick_decode)->Repetitions(kRepetitions);
 
 void yardstick_encode(benchmark::State& state) {
   const auto files = nlohmann::json::parse(*json::encode(file_list(5000)));
   measure(state, [&] { benchmark::DoNotOptimize(files.dump()); });
 }
-BENCHMARK(yardstick_encode);
+BENCHMARK(yardstick_encode)->Repetitions(kRepetitions);
 
 std::string call_payload() {
   return sandbox::base64_encode(*message_pack::encode(map({{"module", "vuvodez_utils"},
@@ -90,7 +90,7 @@ void bridge_call(benchmark::State& state) {
   measure(state, [&] { input(0, payload); });
   require(answers > state.iterations(), "a call was not answered");
 }
-BENCHMARK(bridge_call)->Arg(0)->Arg(100);
+BENCHMARK(bridge_call)->Arg(0)->Arg(100)->Repetitions(kRepetitions);
 
 void yardstick_bridge(benchmark::State& state) {
   const std::string payload = call_payload();
@@ -105,7 +105,7 @@ void yardstick_bridge(benchmark::State& state) {
     benchmark::DoNotOptimize(message.dump());
   });
 }
-BENCHMARK(yardstick_bridge);
+BENCHMARK(yardstick_bridge)->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

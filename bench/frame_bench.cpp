@@ -17,7 +17,7 @@ void empty_call(benchmark::State& state) {
     function();
   });
 }
-BENCHMARK(empty_call);
+BENCHMARK(empty_call)->Repetitions(kRepetitions);
 
 void idle_tick(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
@@ -26,7 +26,7 @@ void idle_tick(benchmark::State& state) {
   Sdk& sdk = game.sdk();
   measure(state, [&] { benchmark::DoNotOptimize(sdk.use<HostCalls>().tick()); });
 }
-BENCHMARK(idle_tick);
+BENCHMARK(idle_tick)->Repetitions(kRepetitions);
 
 void closed_log(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
@@ -35,7 +35,7 @@ void closed_log(benchmark::State& state) {
   const Value record = map({{"code", 0}});
   measure(state, [&] { sdk.use<Log>().debug("base#bench", "reply ", 200, record); });
 }
-BENCHMARK(closed_log);
+BENCHMARK(closed_log)->Repetitions(kRepetitions);
 
 void publish(benchmark::State& state) {
   constexpr int kSubscribers = 8;
@@ -47,7 +47,7 @@ void publish(benchmark::State& state) {
   }
   measure(state, [&] { sdk.use<Topics>().publish("progress", false, 4096); });
 }
-BENCHMARK(publish);
+BENCHMARK(publish)->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

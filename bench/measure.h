@@ -8,6 +8,8 @@
 namespace vuvodez::bench {
 
 inline constexpr char kAllocations[] = "allocations";
+// The program keeps the fastest repetition of a timed benchmark: the one that the machine disturbed least.
+inline constexpr int kRepetitions = 3;
 
 // Times the work and counts what it allocates, after one run that may warm things up.
 template <class Work>

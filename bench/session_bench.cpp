@@ -47,7 +47,7 @@ void signed_post(benchmark::State& state) {
   });
   require(accepted == state.iterations(), "a signed request was refused");
 }
-BENCHMARK(signed_post)->UseManualTime();
+BENCHMARK(signed_post)->UseManualTime()->Repetitions(kRepetitions);
 
 void loopback_round_trip(benchmark::State& state) {
   sandbox::World world;
@@ -77,7 +77,7 @@ void loopback_round_trip(benchmark::State& state) {
   is_done = true;
   backend.join();
 }
-BENCHMARK(loopback_round_trip)->UseRealTime();
+BENCHMARK(loopback_round_trip)->UseRealTime()->Repetitions(kRepetitions);
 
 void start_up(benchmark::State& state) {
   measure_own_time(state, [] {

@@ -128,7 +128,6 @@ std::optional<int64_t> Value::whole_number() const {
   return std::nullopt;
 }
 
-
 Callback Value::callback() const {
   Callback callback;
   if (is_callback()) callback.self_ = *this;
