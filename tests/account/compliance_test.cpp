@@ -155,6 +155,11 @@ TEST_F(PcComplianceTest, APcWithoutWebViewsTakesNoRefusalOver) {
   EXPECT_FALSE(
       use<LoginChallenge>().handle_login_reject_error(424, "p", map({{"challengeType", "x"}}), Spy()));
   EXPECT_GT(logged("do not has webview component, return now."), 0);
+
+  backend().service<ComplianceService>().require_agreement();
+  use<Gateway>().acquire_token("guest");
+  settle();
+  EXPECT_EQ(game().acquire_listener.only()[1], 421) << show(game().acquire_listener.only());
 }
 
 }  // namespace

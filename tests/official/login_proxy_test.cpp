@@ -31,8 +31,16 @@ TEST_F(LoginProxyTest, ARefusedTokenIsSignedInAfreshTwiceAndThenReported) {
   acquire("FB");
   EXPECT_EQ(facebook().calls("login").size(), 3u);
   EXPECT_EQ(show(game().acquire_listener.only()).substr(0, 10), "[false,406");
+  // The next login of the game has the same two fresh sign-ins.
+  backend().forget_requests();
+  game().acquire_listener.clear();
+  acquire("FB");
+  EXPECT_EQ(backend().requests("/v2/acquire").size(), 3u);
+  EXPECT_EQ(show(game().acquire_listener.only()).substr(0, 10), "[false,406");
 
-  for (const Value& action : Analytics(*this).actions("login_result")) {
+  const std::vector<Value> results = Analytics(*this).actions("login_result");
+  EXPECT_FALSE(results.empty());
+  for (const Value& action : results) {
     EXPECT_EQ(show(action).find("token-"), std::string::npos) << show(action);
   }
 
