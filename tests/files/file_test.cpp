@@ -230,17 +230,29 @@ TEST_P(FileOnOsTest, EmptyInputIsAnsweredWithoutTheHost) {
 
 TEST_P(FileOnOsTest, AnOlderHostsBatchRemovalReportsWhatIsStillThere) {
   host().service<FileService>().limit_to(Profile::kSingle);
-  host().remove_command("FILE_DELETE");
-  host().remove("remove_files");
+  // The phone removes everything but "stuck"; the PC's own file access leaves a directory that is not empty.
+  const auto remove = [os = os()](std::string_view path) {
+    if (path.find("stuck") == std::string_view::npos) std::filesystem::remove_all(disk::local_path(os, path));
+  };
+  if (os() == Os::kAndroid) {
+    host().sync_command("FILE_DELETE", [remove](const Command& command) {
+      remove(command.text("path"));
+      return map();
+    });
+  }
+  if (os() == Os::kIos)
+    host().sync_function("remove_files", [remove](int64_t, std::string_view path) { remove(path); });
   host().remove("removefile");
   put("stuck/a", "");
+  put("drop", "");
 
   EXPECT_EQ(file().remove("stuck").code, FILE_REMOVE_FILE_FAILED);
-  const Values results = answer("batch_remove", {list({"stuck", "gone"}), done});
+  const Values results = answer("batch_remove", {list({"stuck", "gone", "drop"}), done});
   EXPECT_EQ(results[0], false);
   EXPECT_EQ(results[1], FILE_REMOVE_FILE_FAILED);
   EXPECT_EQ(results[3].size(), 1u);
   EXPECT_TRUE(results[3].has(file().to_fullpath("stuck")));
+  EXPECT_FALSE(disk::exists(on_disk("drop")));
 }
 
 TEST_P(FileOnOsTest, PureLayerTakesNoDirectoryAndNoCutPathForAFile) {
