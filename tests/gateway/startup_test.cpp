@@ -185,6 +185,17 @@ TEST_F(Startup, ATimeRequestWithoutRetriesFailsAtOnceAndANonPositiveWaitIsTenMin
   EXPECT_EQ(retried.only()[1], 500);
 }
 
+TEST_F(Startup, AReplyWithoutARoundTripIsATimeOut) {
+  host().define("system_clock", [](Args) -> Values { return {5000}; });
+  game().configure();
+  const Spy synced;
+  gateway().sync_server_time(synced);
+  settle();
+  EXPECT_EQ(show(synced.only()), R"([false,0,{"code":0,"message":"sync_server_time time out"}])");
+  EXPECT_FALSE(use<ServerTime>().did_sync_sever_time());
+  EXPECT_EQ(use<ServerTime>().time_ms(), 0);
+}
+
 TEST_F(Startup, ATimeReplyAfterALongSuspensionCorrectsOnlyTheSeconds) {
   game().configure();
   host().shift_wall_clock(-1h);
