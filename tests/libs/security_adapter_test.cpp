@@ -124,6 +124,25 @@ TEST_P(SecurityTest, ASpoiledReplyIsRefusedAndReportedWithoutSecrets) {
   }
 }
 
+TEST_P(SecurityTest, AFailureReportLeavesTheCallersTokensInPlace) {
+  spoil_replies();
+  const std::pair<const char*, std::function<void(Response&)>> cases[] = {
+      {R"({"enable_sign_headers_for_response":true})", [](Response& r) { r.body[1] ^= 1; }},
+      {R"({"acceptable":"application/json"})", [](Response& r) { r.body = "{cut"; }},
+  };
+  for (const auto& [options, change] : cases) {
+    spoil = change;
+    const Value params = parse(options);
+    params.set("headers", map({{"Mivo-Token", "account-1"}, {"tiklo-Token", "player-1"}}));
+    const Spy answer;
+    use<HttpClient>().post("https://api.example.com/call", params, CT_JSON, "", answer);
+    settle();
+    ASSERT_TRUE(answer.only()[0]["body"]["code"].is_number()) << options;
+    EXPECT_EQ(Header::over(params["headers"]).get("mivo-token"), "account-1") << options;
+    EXPECT_EQ(Header::over(params["headers"]).get("tiklo-token"), "player-1") << options;
+  }
+}
+
 TEST_P(SecurityTest, ATimeOutFailsTheCheckAndARefusalIsNotChecked) {
   const auto body_of = [this](const Response& reply) {
     backend().script("/call", reply);
