@@ -226,8 +226,9 @@ void SandboxHost::set_feature(std::string_view name, bool supported) {
 // --- Events and time ---
 
 void SandboxHost::post(std::string_view event, Args values) {
-  Values& queued = events_.emplace_back(Values{event});
-  queued.append(values);
+  Values posted{event};
+  posted.append(values);
+  event_filter_ ? event_filter_(std::move(posted)) : queue(std::move(posted));
 }
 
 Values SandboxHost::next_event() {

@@ -118,6 +118,11 @@ class SandboxHost final : public Host {
 
   // Queues an event for `tick`. Android and Windows events are (id, JSON text, chunk).
   void post(std::string_view event, Args values);
+  // Plays a host that loses, delays, reorders or garbles its events: from now on the filter gets each posted
+  // event, {name, values...}, and queues what it will with `queue`. An empty one ends the play.
+  void filter_events(std::function<void(Values event)> filter) { event_filter_ = std::move(filter); }
+  // Queues an event past the filter.
+  void queue(Values event) { events_.push_back(std::move(event)); }
   bool has_events() const { return !events_.empty(); }
   // Runs the work after the delay, unless the app restarts first.
   void after(Seconds delay, std::function<void()> work);
@@ -175,6 +180,7 @@ class SandboxHost final : public Host {
   Seconds wall_shift_{0};
   Value features_;
   std::deque<Values> events_;
+  std::function<void(Values event)> event_filter_;
   std::vector<std::function<void()>> pumps_;
   std::unique_ptr<Commands> commands_;
   TextMap<std::vector<Values>> held_replies_;

@@ -20,6 +20,10 @@ TEST(CodecTest, BothCodecsKeepOrderKindsBytesAndLargeIds) {
   EXPECT_EQ(json::encode(json::decode(R"({"gone":null,"twice":1,"twice":2.0})")), R"({"twice":2})");
   EXPECT_EQ(json::encode(map({{"m", map()}}), json::EmptyTables::kAsArrays), R"({"m":[]})");
   EXPECT_EQ(to_hex(*message_pack::encode_array({1, {}, "a", 2.0})), "9401c0a16102");
+  // The largest unsigned integer reads as the double 2^64, which no integer of 64 bits holds.
+  const Value huge = message_pack::decode("\xcf\xff\xff\xff\xff\xff\xff\xff\xff"s);
+  EXPECT_EQ(huge, 0x1p64);
+  EXPECT_EQ(message_pack::decode(*message_pack::encode(huge)), 0x1p64);
 }
 
 TEST(CodecTest, MalformedInputReadsAsNil) {

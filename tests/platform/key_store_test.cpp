@@ -38,6 +38,12 @@ TEST_P(KeyStoreTest, SavingNilClearsAndAnUnwritableValueKeepsTheEntry) {
   store.set({});
   EXPECT_TRUE(store.get().is_nil());
 
+  LazyKeyStore plain(sdk(), "plain");
+  plain.set(1);
+  for (const Value& unwritable : {Value(Callback([] {})), map({{"cb", Callback([] {})}})})
+    plain.set(unwritable);
+  EXPECT_EQ(stores().stored("plain"), 1);
+
   LazyKeyStore manual(sdk(), "key", {.auto_save = false});
   manual.set("later");
   EXPECT_TRUE(stores().stored("key").is_nil());

@@ -3,6 +3,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/config.h"
@@ -120,6 +121,21 @@ TEST_P(PackageInfoTest, MetaValuesAreKeptOnceFound) {
   EXPECT_TRUE(meta.get_parent_pkg_id().is_nil());
   EXPECT_EQ(logged("get_parent_pkg_id return nil!"), 1);
   EXPECT_EQ(logged("[l]get_parent_pkg_id"), 0);
+}
+
+TEST_P(PackageInfoTest, WhatJsonCannotCarryIsRefusedWhereTheGameSetsIt) {
+  const Value function = Callback([] {});
+  for (const char* setter : {"set_pkg_info", "set_install_referrer", "set_channel_cloud_game_tag",
+                             "set_predownload_game_mode", "set_cloud_game_info"}) {
+    SCOPED_TRACE(setter);
+    const Value value =
+        std::string_view(setter) == "set_install_referrer" ? function : map({{"f", function}});
+    EXPECT_EQ(error_of([&] { call("user_info_manager", setter, {value}); }),
+              "a value that JSON cannot carry");
+  }
+  EXPECT_TRUE(json::encode(pkg_info()).has_value());
+  EXPECT_EQ(error_of([&] { call("protocal.vuvodez_qk_protocal", "set_si", {function}); }),
+            "si must be what JSON carries");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vuvodez/core/message_pack.h"
 
 #include <cstdint>
+#include <cstring>
 #include <msgpack.hpp>
 
 #include "vuvodez/core/value_builder.h"
@@ -80,12 +81,22 @@ class Encoder {
     } else if (const auto whole = value.integer()) {
       packer_.pack_int64(*whole);
     } else if (const auto real = value.number()) {
-      packer_.pack_double(*real);
+      pack_real(*real);
     } else if (value.is_bool()) {
       value.truthy() ? packer_.pack_true() : packer_.pack_false();
     } else {
       packer_.pack_nil();
     }
+  }
+
+  // The packer sends a whole double as an integer, but takes 2^64 for one that fits into 64 bits, which is
+  // undefined; from there on a double goes out as float64 here.
+  void pack_real(double real) {
+    if (!(real >= 0x1p64)) return void(packer_.pack_double(real));
+    uint64_t bits = 0;
+    std::memcpy(&bits, &real, sizeof bits);
+    out_ += static_cast<char>(0xcb);
+    for (int shift = 56; shift >= 0; shift -= 8) out_ += static_cast<char>(bits >> shift);
   }
 
   std::string out_;

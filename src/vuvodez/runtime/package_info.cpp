@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/config.h"
@@ -13,6 +14,13 @@
 
 namespace vuvodez {
 namespace {
+
+// The package record goes with every request, so what the game puts in must be what JSON carries: a
+// function is refused here, where the game hears of it, and not by each later request.
+const Value& carried(const Value& value) {
+  require(json::encode(value).has_value(), "a value that JSON cannot carry");
+  return value;
+}
 
 using namespace INFO_KEY;
 using namespace PKG_INFO_KEY;
@@ -112,7 +120,7 @@ void PackageInfo::write_run_modes(const Value& record) const {
 
 void PackageInfo::set_pkg_info(const Value& record) {
   if (record.empty()) return use<Log>().debug(kTag, "set_pkg_info failed, for pkg_info is nil");
-  replacement_ = record;
+  replacement_ = carried(record);
   use<Log>().log(record);
   use<Stat>().reset_env_info();
   publish_change(KEY_PKG_INFO, record);
@@ -141,7 +149,7 @@ Value PackageInfo::get_cloud_game_info() {
 
 void PackageInfo::set_cloud_game_info(const Value& info) {
   require(info.is_table() || !info.truthy(), "cloud game info must be a table");
-  cloud_info_ = table_or_empty(info);
+  cloud_info_ = table_or_empty(carried(info));
   if (cloud_info_[KEY_CLOUD_GAME_MODE] == CLOUD_MODE::CLOUD) {
     cloud_info_.set(KEY_CLOUD_GAME_RUN_MODE, MOBILE_RUN_MODE::MODE_RUN_IN_CLOUD_SIDE);
   }
@@ -158,8 +166,12 @@ void PackageInfo::set_instant_mode(std::optional<std::string> mode) {
   use<Log>().debug(kTag, "set_instant_mode:", instant_mode_);
 }
 
+void PackageInfo::set_predownload_game_mode(const Value& record) { predownload_mode_ = carried(record); }
+
+void PackageInfo::set_install_referrer(const Value& referrer) { install_referrer_ = carried(referrer); }
+
 void PackageInfo::set_channel_cloud_game_tag(const Value& flag) {
-  channel_cloud_game_ = flag;
+  channel_cloud_game_ = carried(flag);
   current_record().set(KEY_CHANNEL_CLOUD_GAME_TAG, flag);
 }
 

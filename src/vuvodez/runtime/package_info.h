@@ -58,12 +58,12 @@ class PackageInfo final : public Module {
   void set_cloud_game_info(const Value& info);
 
   // {cloud_game_runmode, pkg_game_runmode} of a pre-download shell; it wins over the cloud run mode.
-  void set_predownload_game_mode(const Value& record) { predownload_mode_ = record; }
+  void set_predownload_game_mode(const Value& record);
   Value get_predownload_game_mode() const { return predownload_mode_; }
 
   void set_instant_mode(std::optional<std::string> mode);
   std::optional<std::string> get_instant_mode() const { return instant_mode_; }
-  void set_install_referrer(const Value& referrer) { install_referrer_ = referrer; }
+  void set_install_referrer(const Value& referrer);
   Value get_install_referrer() const { return install_referrer_; }
   void set_channel_cloud_game_tag(const Value& flag);
   Value get_channel_cloud_game_tag() const { return channel_cloud_game_; }

@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/platform/key_store.h"
 
 namespace vuvodez {
@@ -38,7 +39,8 @@ void LazyKeyStore::set(Value value) {
 void LazyKeyStore::save() {
   if (value_.is_nil()) return store().remove(key_);
   const Value stored = options_.is_json ? Value(json::encode(value_)) : value_;
-  if (!stored.is_nil()) store().set(key_, stored);
+  const bool is_storable = options_.is_json || message_pack::encode(stored).has_value();
+  if (!stored.is_nil() && is_storable) store().set(key_, stored);
 }
 
 void LazyKeyStore::remove() {

@@ -27,7 +27,8 @@ class LazyKeyStore {
   // Reads the store while the cache holds nil or false. Malformed JSON reads as nil.
   Value get();
   void set(Value value);
-  // Saving nil deletes the entry. A value that JSON cannot carry leaves the entry as it was.
+  // Saving nil deletes the entry. A value that JSON, or for a plain entry MessagePack, cannot carry leaves
+  // the entry as it was.
   void save();
   void remove();
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vuvodez/account/user_center/envelope.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
@@ -185,6 +186,8 @@ void QkProtocol::answer(const std::string& url, const Value& response, const Cal
 
 void QkProtocol::set_si(const Value& si) {
   if (si.is_nil()) return use<Log>().warn(kTag, "set_si failed, si is nil");
+  // It goes with every request of the protocol.
+  require(json::encode(si).has_value(), "si must be what JSON carries");
   si_ = si;
   stored_si_.set(si);
 }

@@ -1,0 +1,68 @@
+// Replies to the SDK's signed requests: the first line is the JSON record of the headers, the rest the body.
+// They are checked and unpacked both where they arrive from the transport and by the decoder alone.
+#include <optional>
+#include <string>
+
+#include "fuzz/support/fuzz_world.h"
+#include "sandbox/backend/backend.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/libs/header.h"
+#include "vuvodez/libs/reply_decoder.h"
+#include "vuvodez/libs/security_adapter.h"
+
+namespace vuvodez {
+namespace {
+
+std::optional<sandbox::Response>& next_reply() {
+  static std::optional<sandbox::Response> reply;
+  return reply;
+}
+
+void serve_fuzzed_replies() {
+  static const bool kServing = [] {
+    fuzz::world().backend().add_filter(
+        [](const sandbox::Request& request, const sandbox::Backend::Handler& next) {
+          return next_reply() ? *next_reply() : next(request);
+        });
+    return true;
+  }();
+  (void)kServing;
+}
+
+}  // namespace
+}  // namespace vuvodez
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vuvodez;
+  const fuzz::Input input = fuzz::split(data, size);
+  const size_t line_end = std::min(input.rest.find('\n'), input.rest.size());
+  const Value headers = json::decode(input.rest.substr(0, line_end));
+  const std::string body(input.rest.substr(std::min(line_end + 1, input.rest.size())));
+  sandbox::Device& device = fuzz::device(input.os);
+  Sdk& sdk = device.sdk();
+
+  ReplyDecoder& decoder = sdk.use<ReplyDecoder>();
+  decoder.decrypt_body(body, "player-token");
+  const Value info = map({{"status", 200}, {"headers", headers.is_table() ? headers : map()}});
+  decoder.decode_by_content_type(map({{"acceptable", "application/json"}}), info, body,
+                                 "https://a.example.com/x", "player-token");
+  const Header request_headers = Header::New(sdk, map({{"X-Nonce", "n1"}}));
+  sdk.use<SecurityAdapter>().verify_response_for_prevent_modify(
+      request_headers, "https://a.example.com/x", Header::New(sdk, headers.is_table() ? headers : map()),
+      body, 200);
+
+  serve_fuzzed_replies();
+  sandbox::Response reply = sandbox::Response::text(body);
+  if (headers.is_table()) {
+    for (const auto& [name, value] : headers.entries()) {
+      if (name.is_text() && value.is_text()) reply.headers[name.text()] = value.text();
+    }
+  }
+  next_reply() = reply;
+  sdk.use<SecurityAdapter>().http_post_adapter_security(
+      "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
+      map({{"a", 1}}), [](const Value&) {});
+  fuzz::settle(device);
+  next_reply().reset();
+  return 0;
+}

@@ -1,0 +1,53 @@
+#include "fuzz/support/fuzz_world.h"
+
+#include <array>
+
+#include "sandbox/host/sandbox_host.h"
+
+namespace vuvodez::fuzz {
+namespace {
+
+constexpr int kInputsPerStart = 200;
+
+struct State {
+  sandbox::World world;
+  std::array<sandbox::Device*, 3> devices{};
+  std::array<int, 3> inputs{};
+};
+
+State& state() {
+  static State* const kState = [] {
+    auto* made = new State;
+    for (Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
+      made->devices[static_cast<size_t>(os)] = &made->world.add_device({.os = os, .record_calls = false});
+    }
+    return made;
+  }();
+  return *kState;
+}
+
+}  // namespace
+
+Input split(const uint8_t* data, size_t size) {
+  if (size == 0) return {Os::kAndroid, {}};
+  return {static_cast<Os>(data[0] % 3), std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)};
+}
+
+sandbox::World& world() { return state().world; }
+
+sandbox::Device& device(Os os) {
+  const auto index = static_cast<size_t>(os);
+  sandbox::Device& chosen = *state().devices[index];
+  if (++state().inputs[index] % kInputsPerStart == 0) chosen.restart();
+  chosen.sdk();
+  chosen.host().take_complaints();
+  return chosen;
+}
+
+void settle(sandbox::Device& device) {
+  world().settle();
+  world().wait(Seconds(60));
+  device.host().take_complaints();
+}
+
+}  // namespace vuvodez::fuzz

@@ -1,0 +1,131 @@
+// Every export, called by a native game with arguments that are missing or of the wrong kind, before and
+// after a login: each call ends in an answer or in a logged error, and nothing escapes the frame loop.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sandbox/host/bridge_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/bridge.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kCallFailed = "调用函数失败";
+
+// What a careless game passes: nothing, gaps, and every kind where another is expected.
+const char* const kArgumentSets[] = {
+    "[]",
+    "[null,null,null,null,null]",
+    "[0,-1,1e300,0.5,7]",
+    R"(["","x","../..","%zz",""])",
+    R"([true,false,[],{},{"a":{"b":[]}}])",
+    R"([{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"}])",
+};
+
+class ExportsTest : public GameTest {
+ protected:
+  ~ExportsTest() override {
+    for (const std::string& complaint : complaints_) std::cout << "  the host refused: " << complaint << '\n';
+  }
+
+  BridgeService& bridge() { return host().service<BridgeService>(); }
+
+  std::set<std::string> complaints_;
+
+  // The function paths of every module that the catalog lists. A module that cannot load is called once by a
+  // made-up name, which must be refused in the log too.
+  std::vector<std::pair<std::string, std::string>> every_export() {
+    std::vector<std::pair<std::string, std::string>> exports;
+    // VUVODEZ_EXPORTS_OF=vendors.,push walks only the modules whose names begin so.
+    const char* only = std::getenv("VUVODEZ_EXPORTS_OF");
+    const std::vector<std::string> prefixes = only ? split(only, ',') : std::vector<std::string>{""};
+    for (const std::string& name : sdk().catalog().names()) {
+      if (std::none_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& p) { return name.starts_with(p); }))
+        continue;
+      const ExportTable* table = nullptr;
+      try {
+        table = sdk().catalog().find(name);
+      } catch (const std::exception&) {
+      }
+      if (!table) {
+        exports.emplace_back(name, "load");
+        continue;
+      }
+      for (const std::string& path : table->function_paths()) exports.emplace_back(name, path);
+    }
+    return exports;
+  }
+
+  // Brings the app up, and on Windows hears the bridge as the game does.
+  void start_with(const std::function<void()>& start) {
+    start();
+    if (os() == Os::kWindows)
+      use<Bridge>().output = [this](const std::string& text) { bridge().receive(text); };
+  }
+
+  // Calls each export with each set of arguments through the host bridge. The host's complaints of
+  // arguments that the game got wrong and the SDK passed on are shown, not counted: a strict host refuses
+  // them.
+  void walk(const std::function<void()>& start) {
+    // A relative path that the game gives a file function lands in the working directory.
+    const std::filesystem::path working_directory = std::filesystem::current_path();
+    std::filesystem::current_path(host().options().data_dir);
+    struct Back {
+      std::filesystem::path to;
+      ~Back() { std::filesystem::current_path(to); }
+    } back{working_directory};
+    start_with(start);
+    const auto exports = every_export();
+    ASSERT_GT(exports.size(), std::getenv("VUVODEZ_EXPORTS_OF") ? 0u : 100u);
+    int id = 0;
+    for (const auto& [module, path] : exports) {
+      for (const char* arguments : kArgumentSets) {
+        SCOPED_TRACE(concat(module, ' ', path, ' ', arguments));
+        const std::string call_id = concat("call-", ++id);
+        const int errors_before = logged(kCallFailed) + logged("bridge module not loaded");
+        try {
+          bridge().send(map(
+              {{"module", module}, {"function", path}, {"params", parse(arguments)}, {"_func_id", call_id}}));
+          settle();
+        } catch (const std::exception& error) {
+          ADD_FAILURE() << "escaped the frame loop: " << error.what();
+          game().restart();
+          start_with(start);
+        }
+        bool is_answered = false;
+        for (const Value& message : bridge().take_messages()) {
+          is_answered |= message["type"] == "return" && message["_func_id"] == call_id;
+        }
+        const bool is_refused = logged(kCallFailed) + logged("bridge module not loaded") > errors_before;
+        EXPECT_TRUE(is_answered != is_refused) << "answered: " << is_answered << ", refused: " << is_refused;
+        for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
+        // A call may have ended the app.
+        if (!device().is_running()) {
+          game().restart();
+          start_with(start);
+        }
+      }
+    }
+    wait(10min);
+  }
+};
+VUVODEZ_ON_EVERY_OS(ExportsTest);
+
+TEST_P(ExportsTest, EveryExportAnswersOrLogsBeforeALogin) {
+  walk([this] { sdk(); });
+}
+
+TEST_P(ExportsTest, EveryExportAnswersOrLogsAfterALogin) {
+  walk([this] { game().enter(); });
+}
+
+}  // namespace
+}  // namespace vuvodez::test
