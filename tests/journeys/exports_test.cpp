@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sandbox/host/bridge_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
@@ -90,7 +91,7 @@ class ExportsTest : public GameTest {
       for (const char* arguments : kArgumentSets) {
         SCOPED_TRACE(concat(module, ' ', path, ' ', arguments));
         const std::string call_id = concat("call-", ++id);
-        const int errors_before = logged(kCallFailed) + logged("bridge module not loaded");
+        host().service<LogService>().forget_lines();
         try {
           bridge().send(map(
               {{"module", module}, {"function", path}, {"params", parse(arguments)}, {"_func_id", call_id}}));
@@ -104,7 +105,7 @@ class ExportsTest : public GameTest {
         for (const Value& message : bridge().take_messages()) {
           is_answered |= message["type"] == "return" && message["_func_id"] == call_id;
         }
-        const bool is_refused = logged(kCallFailed) + logged("bridge module not loaded") > errors_before;
+        const bool is_refused = logged(kCallFailed) + logged("bridge module not loaded") > 0;
         EXPECT_TRUE(is_answered != is_refused) << "answered: " << is_answered << ", refused: " << is_refused;
         for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
         // A call may have ended the app.
