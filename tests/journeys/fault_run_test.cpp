@@ -330,6 +330,12 @@ class FaultRun {
     for (const Values& call : game.acquire_listener.calls()) {
       if (call[0].is_true() && call[1].has_text()) secrets_.insert(call[1].text());
     }
+    // The game token and the secret of the key exchange.
+    for (const Values& call : game.auth_listener.calls()) {
+      for (const Value& token : {call[1], call[2]}) {
+        if (call[0].is_true() && token.has_text()) secrets_.insert(token.text());
+      }
+    }
     const Value user = gateway().user_info();
     for (const char* field : {"token", "mivo_token", "access_token"}) {
       if (user[field].has_text()) secrets_.insert(user[field].text());
