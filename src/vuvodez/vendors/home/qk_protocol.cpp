@@ -5,6 +5,7 @@
 #include "vuvodez/account/user_center/envelope.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
