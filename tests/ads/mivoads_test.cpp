@@ -236,6 +236,14 @@ TEST_P(AdvSdkTest, AGameLoadGoesToItsChannelAndARefusalInTheBodyIsNoOrder) {
   EXPECT_TRUE(loaded.only()[0].is_true());
   EXPECT_FALSE(sent(host(), "UNITYADS", "ADS_LOAD").at(0)["preload"].is_true());
   EXPECT_EQ(show(refused.only()), R"([false,-96,{"err_code":-96,"err_msg":"创建订单失败"},null])");
+
+  Spy accepted;  // A body code of 200 is a created order.
+  backend().script(
+      "/client_api/create_order",
+      Response::json(map({{"code", 200}, {"data", map({{"order_id", "o-200"}, {"type", "video"}})}})));
+  adapter().loadAd("UNITYADS", map({{"id", 7}}), accepted);
+  settle();
+  EXPECT_TRUE(accepted.only()[0].is_true());
 }
 
 TEST_P(AdvSdkTest, AStatusThatAsksForItPreloadsOnTheAdapterChannel) {
