@@ -183,6 +183,17 @@ TEST_F(QrLoginTest, AMinorMayNotScanAndAFailedScanGrantsNothing) {
   EXPECT_TRUE(backend().requests("/v2/grant_uuid_access").empty());
 }
 
+TEST_F(QrLoginTest, AFailedScanForgetsTheCodeScannedBefore) {
+  phone_.acquire();
+  const std::string content = show_code("login");
+  const Values scanned = scan(content);
+  ASSERT_EQ(scanned[0], true) << show(scanned);
+  EXPECT_EQ(scan("not a code")[0], false);
+  backend().forget_requests();
+  EXPECT_EQ(grant()[1], CODE_NO_SCAN);
+  EXPECT_TRUE(backend().requests("/v2/grant_uuid_access").empty());
+}
+
 TEST_F(QrLoginTest, APhoneLogsTheForumClientIn) {
   const std::string content = show_code("bbs");
   const Spy polled;
