@@ -12,9 +12,14 @@ void list_modules(Catalog& catalog) {
   list_vendors_modules(catalog);
   list_account_modules(catalog);
   list_push_modules(catalog);
+  list_res_modules(catalog);
+  list_cloud_game_modules(catalog);
   list_chat_modules(catalog);
   list_friend_modules(catalog);
+  list_player_modules(catalog);
   list_services_modules(catalog);
+  list_apm_modules(catalog);
+  list_native_modules(catalog);
 }
 
 }  // namespace vuvodez

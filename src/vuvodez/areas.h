@@ -14,9 +14,14 @@ void list_webview_modules(Catalog& catalog);
 void list_vendors_modules(Catalog& catalog);
 void list_account_modules(Catalog& catalog);
 void list_push_modules(Catalog& catalog);
+void list_res_modules(Catalog& catalog);
+void list_cloud_game_modules(Catalog& catalog);
 void list_chat_modules(Catalog& catalog);
 void list_friend_modules(Catalog& catalog);
+void list_player_modules(Catalog& catalog);
 void list_services_modules(Catalog& catalog);
+void list_apm_modules(Catalog& catalog);
+void list_native_modules(Catalog& catalog);
 
 // All of the above.
 void list_modules(Catalog& catalog);
