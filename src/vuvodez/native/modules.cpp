@@ -1,5 +1,6 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/native/chat.h"
 #include "vuvodez/native/cloud_game.h"
 #include "vuvodez/native/login.h"
 #include "vuvodez/native/native_init.h"
@@ -21,6 +22,7 @@ void list_native_modules(Catalog& catalog) {
   catalog.add("native.modules.share", describe_share);
   catalog.add("native.modules.system_info", describe_system_info);
   catalog.add("native.modules.webview", describe_webview);
+  catalog.add<NativeChat>("native.modules.chat");
   catalog.add<NativeCloudGame>("native.modules.cloud_game");
   catalog.add("native.utils.file", describe_file);
 }
