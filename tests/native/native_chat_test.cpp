@@ -39,8 +39,8 @@ TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
                {R"({"msg":"hi","player_id":"p2"})", "session_id为空"}};
   for (const auto& c : cases) {
     call("native.modules.chat", "send_msg", list({parse(c.params), cb("sent")}));
-    EXPECT_EQ(show(last("sent")),
-              show({map({{"code", -1}, {"msg", c.msg}, {"data", map()}, {"type", "formatted"}})}))
+    EXPECT_EQ(show(last("sent").at(0)),
+              show(map({{"code", -1}, {"msg", c.msg}, {"data", map()}, {"type", "formatted"}})))
         << c.params;
   }
   call("native.modules.chat", "async_personal_session_id", list({"p2", cb("session")}));
