@@ -1,8 +1,9 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/res/windows_updater.h"
 
 namespace vuvodez {
 
-void list_res_modules(Catalog& catalog) {}
+void list_res_modules(Catalog& catalog) { catalog.add<WindowsUpdater>("windows_launcher.updater"); }
 
 }  // namespace vuvodez
