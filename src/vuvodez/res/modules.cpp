@@ -1,5 +1,6 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/res/app_update.h"
 #include "vuvodez/res/windows_updater.h"
 
 namespace vuvodez {
