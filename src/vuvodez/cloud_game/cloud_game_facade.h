@@ -10,6 +10,8 @@ class CloudGameFacade final : public Module {
  public:
   using Module::Module;
 
+  // {download_state, download_biz_state, connect_state, time_limit_state}, each with its "state".
+  Value get_cloud_state_info() { return map(); }
   Value get_download_info_for_ui() { return {}; }
   Value get_quality_info() { return {}; }
   // callback(success, the level now in force)
