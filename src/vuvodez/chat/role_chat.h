@@ -23,6 +23,8 @@ class RoleChat final : public Module {
   void get_msg(const Value& session_id, const Value& options, Callback cb) { refuse(cb); }
   // Marks the conversation's messages up to that time as received.
   void set_msg_received_with_ts(const Value& session_id, const Value& ts, Callback cb) { refuse(cb); }
+  // Drives the connection once; a native host calls it every second.
+  void tick() {}
 
  private:
   static void refuse(const Callback& cb) { cb(false, -1, "chat is not connected"); }

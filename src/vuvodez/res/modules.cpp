@@ -1,8 +1,19 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model_factory.h"
+#include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/res/resources.h"
 
 namespace vuvodez {
 
-void list_res_modules(Catalog& catalog) {}
+void list_res_modules(Catalog& catalog) {
+  // Modules, by dotted name.
+  catalog.add<ResModelFactory>("res.mivo_res_model_factory");
+  catalog.add<LocalResStore>("res.mivo_res_type_model");
+  catalog.add<Resources>("res.vuvodez_res");
+  catalog.add<NamespaceDispatcher>("res.mivo_namespace_dispatcher");
+  catalog.add<ResLog>("res.mivo_res_log");
+}
 
 }  // namespace vuvodez

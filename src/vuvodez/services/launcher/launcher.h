@@ -54,7 +54,7 @@ class Launcher final : public Module {
   Value get_ticket_cache(const Value& ann_type, const Value& hash);
   // cb(true, detail text, ticket, hash) or cb(false, code, message).
   void ticket_detail(const Value& ann_type, const Value& tags, const Value& server, Callback cb,
-                     const Value& ext);
+                     const Value& ext = {});
   // cb(true, [{ann_type, time, hash, code, detail | msg}]); a failed detail shows in its entry.
   void tickets_details(const Value& ann_types, const Value& tags, const Value& server, Callback cb,
                        const Value& ext);
@@ -70,6 +70,8 @@ class Launcher final : public Module {
 
   // cb(true, hash, time) or cb(false, code, message).
   void server_list_ticket_with_params(Callback cb, const Value& params);
+  // With the tags alone.
+  void server_list_ticket(const Value& tags, Callback cb);
   // cb(true, detail text) or cb(false, status).
   void server_list_detail(const Value& ticket, Callback cb);
   // cb(true, detail text), kept in a file by hash.
