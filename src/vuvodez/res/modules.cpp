@@ -1,9 +1,12 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/res/ui/download_presenter.h"
 
 namespace vuvodez {
 
@@ -14,6 +17,9 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<Resources>("res.vuvodez_res");
   catalog.add<NamespaceDispatcher>("res.mivo_namespace_dispatcher");
   catalog.add<ResLog>("res.mivo_res_log");
+  catalog.add<HttpResUtils>("res.mivo_http_res_utils");
+  catalog.add<HttpDownloadStat>("res.http_download_stat");
+  catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
 }
 
 }  // namespace vuvodez
