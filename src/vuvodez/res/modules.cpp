@@ -5,7 +5,9 @@
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/res/ui/download_presenter.h"
 
 namespace vuvodez {
@@ -20,6 +22,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<HttpResUtils>("res.mivo_http_res_utils");
   catalog.add<HttpDownloadStat>("res.http_download_stat");
   catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
+  catalog.add<ResStat>("res.res_stat");
+  catalog.add<StartupResConfig>("res.startup_res_config");
 }
 
 }  // namespace vuvodez
