@@ -8,6 +8,15 @@
 #include "vuvodez/res/offline_pages.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/windows_updater.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_stat.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model_factory.h"
+#include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/res/res_stat.h"
+#include "vuvodez/res/resources.h"
+#include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/ui/download_presenter.h"
 
 namespace vuvodez {
 
@@ -24,6 +33,11 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<CustomResFacade>("res.custom_res_facade");
   catalog.add<GameResFacade>("res.game_res_facade");
   catalog.add<OfflinePages>("res.brisla.vuvodez_brisla");
+  catalog.add<HttpResUtils>("res.mivo_http_res_utils");
+  catalog.add<HttpDownloadStat>("res.http_download_stat");
+  catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
+  catalog.add<ResStat>("res.res_stat");
+  catalog.add<StartupResConfig>("res.startup_res_config");
 }
 
 }  // namespace vuvodez
