@@ -6,7 +6,10 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/res/offline_pages.h"
+#include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_res_manager.h"
 #include "vuvodez/res/windows_updater.h"
 
 namespace vuvodez {
@@ -24,6 +27,9 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<CustomResFacade>("res.custom_res_facade");
   catalog.add<GameResFacade>("res.game_res_facade");
   catalog.add<OfflinePages>("res.brisla.vuvodez_brisla");
+  catalog.add<StartupResConfig>("res.startup.startup_res_config");
+  catalog.add<ResStat>("res.res_stat");
+  catalog.add<StartupResManager>("res.startup_res_manager");
 }
 
 }  // namespace vuvodez
