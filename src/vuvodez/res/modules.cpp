@@ -6,6 +6,8 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/res/offline_pages.h"
+#include "vuvodez/res/res_facade.h"
+#include "vuvodez/res/res_facade_v2.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
@@ -30,6 +32,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<StartupResConfig>("res.startup.startup_res_config");
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResManager>("res.startup_res_manager");
+  catalog.add<ResFacade>("res.vuvodez_res_facade");
+  catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
 }
 
 }  // namespace vuvodez
