@@ -1,6 +1,8 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/app_update.h"
+#include "vuvodez/res/code_package_init.h"
+#include "vuvodez/res/code_package_update.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -34,6 +36,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<StartupResManager>("res.startup_res_manager");
   catalog.add<ResFacade>("res.vuvodez_res_facade");
   catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
+  catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");
+  catalog.add<CodePackageInit>("res.vuvodez_res_manager");
 }
 
 }  // namespace vuvodez
