@@ -7,6 +7,7 @@
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/cdn_service.h"
+#include "sandbox/backend/cloud_service.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
@@ -71,6 +72,7 @@ void install_services(Backend& backend) {
   backend.service<HelpCenter>();
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
+  backend.service<CloudService>();
 }
 
 }  // namespace vuvodez::sandbox
