@@ -45,8 +45,13 @@ std::optional<std::string_view> overseas_name(std::string_view service) {
 }  // namespace
 
 std::unique_ptr<CloudApi> CloudApi::create(Sdk& sdk) {
-  Value name;
-  for (const Value& entry : sdk.use<PackageMeta>().get_meta_config("sdks").items()) {
+  Value name, sdks;
+  try {
+    sdks = sdk.use<PackageMeta>().record()["sdks"];
+  } catch (const Error&) {
+    // An unreadable package names no cloud SDK.
+  }
+  for (const Value& entry : sdks.items()) {
     for (const Value& ability : entry["ability"].items()) {
       if (ability == kCloudVendorName && name.is_nil()) name = entry["name"];
     }
