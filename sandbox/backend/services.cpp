@@ -7,6 +7,7 @@
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/cdn_service.h"
+#include "sandbox/backend/cloud_service.h"
 #include "sandbox/backend/chat_server.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
@@ -75,6 +76,7 @@ void install_services(Backend& backend) {
   backend.service<HelpCenter>();
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
+  backend.service<CloudService>();
   backend.service<ChatStandIn>();
   backend.service<SupportServices>();
   backend.service<SafeboxService>();
