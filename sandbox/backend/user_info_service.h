@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sandbox/backend/backend.h"
 
@@ -29,6 +30,8 @@ class UserInfoService final : public BackendService {
 
   // Made at first use; roles never move in memory.
   Role& role(std::string_view uid, std::string_view player_id);
+  // Every role known so far, in the order they became known.
+  std::vector<const Role*> roles() const;
   // The role of the request's player token, or null.
   Role* sender_of(const Request& request);
   // The last request that set the label, with the `ext_oper` of later changes; nil when it is not set.
