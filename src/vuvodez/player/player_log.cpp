@@ -1,5 +1,6 @@
 #include "vuvodez/player/player_log.h"
 
+#include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
@@ -19,11 +20,14 @@ const std::string& RoleLogHeader::header() {
   Session& session = use<Session>();
   const Value role = session.PLAYER_INFO.get();
   const Value user = session.USER_INFO.get();
-  // The chat server in use joins the header once the chat connection names it.
+  const Value server = use<ChatServer>().get_curr_socket_server();
+  const Value address = server["addr"];
   header_ = ApiLog::encode_header(map({
       {"player_id", role["player_id"]},
       {"acc_id", user["account"]},
       {"brand", use<Stat>().dev_info()["brand"]},
+      {"socket_addr", address.has_text() ? address : Value()},
+      {"socket_port", server["port"]},
   }));
   return *header_;
 }
