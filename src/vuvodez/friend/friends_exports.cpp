@@ -48,6 +48,12 @@ void Friends::describe(Exports& exports) {
                   handler(status, body);
                 });
   });
+  exports.function("post", [this](const Value& url, const Value& params, const Value& cb) {
+    const Callback handler = cb.callback();
+    post(url.text_or(""), params, [handler](const Value& status, const Value& body, const Generation::Mark&) {
+      handler(status, body);
+    });
+  });
   describe_plain_forms(exports);
 }
 

@@ -48,13 +48,13 @@ T little_endian(std::string_view bytes) {
 
 void PlayerInfoCache::add_player_info(const Value& player_id, const Value& record, const Value& source,
                                       const Value& scene_id) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "add_player_info", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "add_player_info", LOG_LEVEL::LOW);
   store_player(player_id, record, source, scene_id, Copying::kCopy);
 }
 
 void PlayerInfoCache::add_player_info_unsafe(const Value& player_id, const Value& record, const Value& source,
                                              const Value& scene_id) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "add_player_info_unsafe", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "add_player_info_unsafe", LOG_LEVEL::LOW);
   store_player(player_id, record, source, scene_id, Copying::kKeep);
 }
 
@@ -139,18 +139,18 @@ void PlayerInfoCache::merge_at_scene(Entry& entry, const Value& record, bool sel
 }
 
 Value PlayerInfoCache::update_player_info(const Value& player_id, const Value& fields) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "update_player_info", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "update_player_info", LOG_LEVEL::LOW);
   Value result = update_whole(players_, player_id, fields);
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "update_player_info", LOG_LEVEL::LOW);
+  log.returned(kTag, "update_player_info", LOG_LEVEL::LOW);
   return result;
 }
 
 Value PlayerInfoCache::update_account_info(const Value& account_id, const Value& fields) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "update_account_info", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "update_account_info", LOG_LEVEL::LOW);
   Value result = update_whole(accounts_, account_id, fields);
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "update_account_info", LOG_LEVEL::LOW);
+  log.returned(kTag, "update_account_info", LOG_LEVEL::LOW);
   return result;
 }
 
@@ -174,14 +174,9 @@ Value PlayerInfoCache::update_whole(Kind& kind, const Value& id, const Value& fi
 
 void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, const Value& fields,
                                                         const Value& scene_id, Callback cb) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "async_update_player_info_at_scene",
-                         LOG_LEVEL::LOW);
-  const Callback answer = [this, cb](const Value& record) {
-    cb(record);
-    use<ApiLog>().call_api_async_callback(use<PlayerLogUtil>().header(), kTag,
-                                          "async_update_player_info_at_scene", LOG_LEVEL::LOW, {},
-                                          cb ? Value(cb) : Value("_cb_miss"));
-  };
+  use<PlayerLogUtil>().call(kTag, "async_update_player_info_at_scene", LOG_LEVEL::LOW);
+  const Callback answer = use<PlayerLogUtil>().answering(kTag, "async_update_player_info_at_scene",
+                                                         LOG_LEVEL::LOW, std::move(cb));
   const auto held = players_.find(id_text(player_id));
   if (held == players_.end() || !fields.is_map()) {
     warn_not_cached(player_id);
@@ -226,41 +221,38 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
 }
 
 Value PlayerInfoCache::get_player_info(const Value& player_id, const Value& scene_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_player_info", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_player_info", LOG_LEVEL::LOW);
   Value result = scene_id.is_nil()
                      ? lookup(players_, player_id, {.lifetime_minutes = lifetime_minutes_})
                      : lookup(players_, player_id, {id_text(scene_id), scene_lifetime(id_text(scene_id))});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_player_info", LOG_LEVEL::LOW);
+  log.returned(kTag, "get_player_info", LOG_LEVEL::LOW);
   return result;
 }
 
 Value PlayerInfoCache::get_player_info_with_ignore_expire_time(const Value& player_id,
                                                                const Value& scene_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_player_info_with_ignore_expire_time",
-               LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_player_info_with_ignore_expire_time", LOG_LEVEL::LOW);
   Value result = lookup(players_, player_id,
                         {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id)), std::nullopt});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_player_info_with_ignore_expire_time",
-                           LOG_LEVEL::LOW);
+  log.returned(kTag, "get_player_info_with_ignore_expire_time", LOG_LEVEL::LOW);
   return result;
 }
 
 Value PlayerInfoCache::get_player_info_with_expire(const Value& player_id, const Value& minutes,
                                                    const Value& scene_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_player_info_with_expire", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_player_info_with_expire", LOG_LEVEL::LOW);
   Value result = lookup(players_, player_id,
                         {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id)),
                          minutes.integer_or(lifetime_minutes_)});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_player_info_with_expire",
-                           LOG_LEVEL::LOW);
+  log.returned(kTag, "get_player_info_with_expire", LOG_LEVEL::LOW);
   return result;
 }
 
 void PlayerInfoCache::remove_player_info(const Value& player_id) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "remove_player_info", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "remove_player_info", LOG_LEVEL::LOW);
   const std::string key = id_text(player_id);
   players_.erase(key);
   // Stale stamps would let a later scene store look fresh for fields it never brought.
@@ -268,46 +260,44 @@ void PlayerInfoCache::remove_player_info(const Value& player_id) {
 }
 
 void PlayerInfoCache::add_account_info(const Value& account_id, const Value& record) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "add_account_info", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "add_account_info", LOG_LEVEL::LOW);
   if (!account_id.is_nil() && record.is_map())
     store_whole(accounts_, account_id, record, {}, Copying::kCopy, false);
 }
 
 void PlayerInfoCache::add_customer_info(const Value& account_id, const Value& record) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "add_customer_info", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "add_customer_info", LOG_LEVEL::LOW);
   if (!account_id.is_nil() && record.is_map()) {
     store_whole(customers_, account_id, record, {}, Copying::kCopy, false);
   }
 }
 
 Value PlayerInfoCache::get_account_info(const Value& account_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_account_info", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_account_info", LOG_LEVEL::LOW);
   Value result = lookup(accounts_, account_id, {.lifetime_minutes = lifetime_minutes_});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_account_info", LOG_LEVEL::LOW);
+  log.returned(kTag, "get_account_info", LOG_LEVEL::LOW);
   return result;
 }
 
 Value PlayerInfoCache::get_account_info_with_ignore_expire_time(const Value& account_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_account_info_with_ignore_expire_time",
-               LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_account_info_with_ignore_expire_time", LOG_LEVEL::LOW);
   Value result = lookup(accounts_, account_id, {std::string(OFFICIAL_SCENE::DEFAULT), std::nullopt});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_account_info_with_ignore_expire_time",
-                           LOG_LEVEL::LOW);
+  log.returned(kTag, "get_account_info_with_ignore_expire_time", LOG_LEVEL::LOW);
   return result;
 }
 
 Value PlayerInfoCache::get_customer_info(const Value& account_id) {
-  ApiLog& log = use<ApiLog>();
-  log.call_api(use<PlayerLogUtil>().header(), kTag, "get_customer_info", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_customer_info", LOG_LEVEL::LOW);
   Value result = lookup(customers_, account_id, {.lifetime_minutes = lifetime_minutes_});
-  log.call_api_sync_return(use<PlayerLogUtil>().header(), kTag, "get_customer_info", LOG_LEVEL::LOW);
+  log.returned(kTag, "get_customer_info", LOG_LEVEL::LOW);
   return result;
 }
 
 void PlayerInfoCache::remove_account_info(const Value& account_id) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "remove_account_info", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "remove_account_info", LOG_LEVEL::LOW);
   accounts_.erase(id_text(account_id));
 }
 
@@ -360,7 +350,7 @@ int64_t PlayerInfoCache::scene_lifetime(std::string_view scene) const {
 }
 
 void PlayerInfoCache::clear() {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "clear", LOG_LEVEL::HIGH);
+  use<PlayerLogUtil>().call(kTag, "clear", LOG_LEVEL::HIGH);
   players_.clear();
   accounts_.clear();
   customers_.clear();
@@ -368,18 +358,19 @@ void PlayerInfoCache::clear() {
 }
 
 void PlayerInfoCache::set_expire_time(const Value& minutes) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "set_expire_time", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "set_expire_time", LOG_LEVEL::LOW);
   if (const std::optional<int64_t> whole = minutes.integer()) lifetime_minutes_ = *whole;
 }
 
 void PlayerInfoCache::set_scene_expire_time(const Value& scene_id, const Value& minutes) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "set_scene_expire_time", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "set_scene_expire_time", LOG_LEVEL::LOW);
   if (const std::optional<int64_t> whole = minutes.integer(); whole && !scene_id.is_nil()) {
     scene_lifetimes_[id_text(scene_id)] = *whole;
   }
 }
 
 void PlayerInfoCache::trigger_expire_event(const Value& id) {
+  use<PlayerLogUtil>().call(kTag, "trigger_expire_event", LOG_LEVEL::LOW);
   if (!id.is_text()) return;
   expire_trace_data_.set("total_count", expire_trace_data_["total_count"].integer_or(0) + 1);
   expire_trace_data_.set("last_player_id", id);
@@ -404,6 +395,7 @@ void PlayerInfoCache::close_expiry_window() {
 }
 
 void PlayerInfoCache::decode_update_time(const Value& record) {
+  use<PlayerLogUtil>().call(kTag, "decode_update_time", LOG_LEVEL::LOW);
   if (!record.is_map() || !record["update_time"].is_nil()) return;
   const Value version = record["version"];
   if (version.is_nil()) {

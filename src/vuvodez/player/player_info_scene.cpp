@@ -45,9 +45,9 @@ Value transform(const Value& schema, int depth) {
 }  // namespace
 
 void PlayerInfoScene::get_scene_infos(const Value& scene_ids, Callback cb) {
-  ApiLog& log = use<ApiLog>();
-  const Value& header = use<PlayerLogUtil>().header();
-  log.call_api(header, kTag, "get_scene_infos", LOG_LEVEL::LOW);
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_scene_infos", LOG_LEVEL::LOW);
+  const Callback result = log.answering(kTag, "get_scene_infos", LOG_LEVEL::LOW, std::move(cb));
   const Value found = list({map(), map(), map()});
   const Value missing = list();
   for (const Value& id : scene_ids.items()) {
@@ -57,14 +57,12 @@ void PlayerInfoScene::get_scene_infos(const Value& scene_ids, Callback cb) {
       add_to(found, to_text(id));
     }
   }
-  const Callback answer = [this, cb, found](const Value& ok, const Value& code, const Value& message) {
+  const Callback answer = [result, found](const Value& ok, const Value& code, const Value& message) {
     if (ok.truthy()) {
-      cb(true, found.at(0), found.at(1), found.at(2));
+      result(true, found.at(0), found.at(1), found.at(2));
     } else {
-      cb(false, code, message);
+      result(false, code, message);
     }
-    use<ApiLog>().call_api_async_callback(use<PlayerLogUtil>().header(), kTag, "get_scene_infos",
-                                          LOG_LEVEL::LOW, {}, cb ? Value(cb) : Value("_cb_miss"));
   };
   if (missing.empty()) {
     answer(true);
@@ -102,44 +100,69 @@ void PlayerInfoScene::add_to(const Value& found, std::string_view scene_id) cons
 }
 
 void PlayerInfoScene::get_scene_info(const Value& scene_id, Callback cb) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "get_scene_info", LOG_LEVEL::LOW);
-  get_scene_infos(list({scene_id}), [this, scene_id, cb](const Value& ok, const Value& trees,
-                                                         const Value& flags, const Value& hashes) {
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_scene_info", LOG_LEVEL::LOW);
+  const Callback answer = log.answering(kTag, "get_scene_info", LOG_LEVEL::LOW, std::move(cb));
+  get_scene_infos(list({scene_id}), [scene_id, answer](const Value& ok, const Value& trees,
+                                                       const Value& flags, const Value& hashes) {
     if (ok.truthy()) {
       const Value tree = trees.get(scene_id);
-      cb(true, tree, tree.is_nil() ? Value() : flags.get(scene_id), hashes.get(scene_id));
+      answer(true, tree, tree.is_nil() ? Value() : flags.get(scene_id), hashes.get(scene_id));
     } else {
-      cb(false, trees, flags);
+      answer(false, trees, flags);
     }
-    use<ApiLog>().call_api_async_callback(use<PlayerLogUtil>().header(), kTag, "get_scene_info",
-                                          LOG_LEVEL::LOW, {}, cb ? Value(cb) : Value("_cb_miss"));
   });
 }
 
 Values PlayerInfoScene::get_scene_player_info_keys(const Value& scene_id) {
-  use<ApiLog>().call_api(use<PlayerLogUtil>().header(), kTag, "get_scene_player_info_keys", LOG_LEVEL::LOW);
+  use<PlayerLogUtil>().call(kTag, "get_scene_player_info_keys", LOG_LEVEL::LOW);
   const Value tree = trees_.get(scene_id);
   if (tree.is_nil()) return {};
   return {tree, flags_.get(scene_id), hashes_.get(scene_id)};
 }
 
-bool PlayerInfoScene::is_selected_all(const Value& scene_id) const { return flags_.get(scene_id).is_true(); }
-
-Value PlayerInfoScene::filter_player_info(const Value& scene_id, const Value& record) const {
-  if (is_selected_all(scene_id)) return deep_copy(record);
-  const Value tree = trees_.get(scene_id);
-  if (tree.is_nil() || !record.is_table()) return {};
-  return cut(record, tree, 0);
+bool PlayerInfoScene::is_selected_all(const Value& scene_id) {
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "is_selected_all", LOG_LEVEL::LOW);
+  const bool flag = flags_.get(scene_id).is_true();
+  log.returned(kTag, "is_selected_all", LOG_LEVEL::LOW);
+  return flag;
 }
 
-Value PlayerInfoScene::get_scene_md5(const Value& scene_id) const {
-  return hashes_.get(scene_id).or_if_nil("");
+Value PlayerInfoScene::filter_player_info(const Value& scene_id, const Value& record) {
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "filter_player_info", LOG_LEVEL::LOW);
+  Value result;
+  const Value tree = trees_.get(scene_id);
+  if (flags_.get(scene_id).is_true()) {
+    result = deep_copy(record);
+  } else if (!tree.is_nil() && record.is_table()) {
+    result = cut(record, tree, 0);
+  }
+  log.returned(kTag, "filter_player_info", LOG_LEVEL::LOW);
+  return result;
+}
+
+Values PlayerInfoScene::get_all_scenes() {
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_all_scenes", LOG_LEVEL::LOW);
+  log.returned(kTag, "get_all_scenes", LOG_LEVEL::LOW);
+  return {trees_, flags_, hashes_};
+}
+
+Value PlayerInfoScene::get_scene_md5(const Value& scene_id) {
+  PlayerLogUtil& log = use<PlayerLogUtil>();
+  log.call(kTag, "get_scene_md5", LOG_LEVEL::LOW);
+  Value hash = hashes_.get(scene_id).or_if_nil("");
+  log.returned(kTag, "get_scene_md5", LOG_LEVEL::LOW);
+  return hash;
 }
 
 Value PlayerInfoScene::transform_to_scene_info(const Value& schema) { return transform(schema, 0); }
 
 void PlayerInfoScene::set_scene_info(const Value& scene_id, const Value& tree, const Value& flag,
                                      const Value& hash) {
+  use<PlayerLogUtil>().call(kTag, "set_scene_info", LOG_LEVEL::LOW);
   trees_.put(scene_id, tree);
   flags_.put(scene_id, flag);
   hashes_.put(scene_id, hash);
@@ -153,7 +176,13 @@ void PlayerInfoScene::describe(Exports& exports) {
   exports.function("filter_player_info", &PlayerInfoScene::filter_player_info);
   exports.function("get_all_scenes", &PlayerInfoScene::get_all_scenes);
   exports.function("get_scene_md5", &PlayerInfoScene::get_scene_md5);
-  exports.function("transform_to_scene_info", &PlayerInfoScene::transform_to_scene_info);
+  exports.function("transform_to_scene_info", [this](const Value& schema) {
+    PlayerLogUtil& log = use<PlayerLogUtil>();
+    log.call(kTag, "transform_to_scene_info", LOG_LEVEL::LOW);
+    Value tree = transform_to_scene_info(schema);
+    log.returned(kTag, "transform_to_scene_info", LOG_LEVEL::LOW);
+    return tree;
+  });
   exports.function("set_scene_info", &PlayerInfoScene::set_scene_info);
   exports.constant("OFFICIAL_SCENE", map({{"DEFAULT", OFFICIAL_SCENE::DEFAULT},
                                           {"CHAT", OFFICIAL_SCENE::CHAT},

@@ -32,13 +32,13 @@ class PlayerInfoScene final : public Module {
 
   // The live tree, flag and hash; nothing without a definition.
   Values get_scene_player_info_keys(const Value& scene_id);
-  bool is_selected_all(const Value& scene_id) const;
+  bool is_selected_all(const Value& scene_id);
   // A new record cut to the scene; nil without a definition.
-  Value filter_player_info(const Value& scene_id, const Value& record) const;
+  Value filter_player_info(const Value& scene_id, const Value& record);
   // The three live maps.
-  Values get_all_scenes() const { return {trees_, flags_, hashes_}; }
+  Values get_all_scenes();
   // "" without a hash.
-  Value get_scene_md5(const Value& scene_id) const;
+  Value get_scene_md5(const Value& scene_id);
   // The field tree of a schema {selected_all, children}.
   static Value transform_to_scene_info(const Value& schema);
   void set_scene_info(const Value& scene_id, const Value& tree, const Value& flag, const Value& hash);
