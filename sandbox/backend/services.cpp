@@ -30,6 +30,9 @@
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/services/safebox_service.h"
+#include "sandbox/backend/services/support_services.h"
+#include "sandbox/backend/services/tesh_media_service.h"
 #include "sandbox/backend/user_info_service.h"
 
 namespace vuvodez::sandbox {
@@ -73,6 +76,9 @@ void install_services(Backend& backend) {
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
   backend.service<ChatStandIn>();
+  backend.service<SupportServices>();
+  backend.service<SafeboxService>();
+  backend.service<TeshMediaService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -31,6 +31,8 @@ class RoleChat final : public Module {
   void set_msg_received(const Value& session_id, const Value& msg_id, Callback cb);
   // Marks the conversation's messages up to that time as received.
   void set_msg_received_with_ts(const Value& session_id, const Value& ts, Callback cb);
+  // Drives the connection once; a native host calls it every second.
+  void tick() {}
   void get_latest_session(Callback cb);
   // cb(true, session id, message id) or cb(false, code, message, send id, error detail).
   void send_text_msg(const Value& text, const Value& session_id, Callback cb, const Value& at_list = {});

@@ -48,9 +48,18 @@ std::optional<std::string> Crypt::rc4_run(const Value& state, std::string_view b
 }
 
 std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {
+  return rc4("rc4_decrypt", bytes, key);
+}
+
+std::optional<std::string> Crypt::rc4_encrypt(std::string_view bytes, std::string_view key) const {
+  return rc4("rc4_encrypt", bytes, key);
+}
+
+std::optional<std::string> Crypt::rc4(std::string_view primitive, std::string_view bytes,
+                                      std::string_view key) const {
   const Value state = call("rc4_key", {key});
   if (state.is_nil()) return std::nullopt;
-  return bytes_of(call("rc4_decrypt", {bytes, state}));
+  return bytes_of(call(primitive, {bytes, state}));
 }
 
 Value Crypt::call(std::string_view name, Args args) const {

@@ -38,9 +38,16 @@ class Crypt final : public Module {
   std::optional<std::string> rc4_run(const Value& state, std::string_view bytes) const;
   // Deciphers from the start of the key's stream.
   std::optional<std::string> rc4_decrypt(std::string_view bytes, std::string_view key) const;
+  // Enciphers from the start of the key's stream.
+  std::optional<std::string> rc4_encrypt(std::string_view bytes, std::string_view key) const;
 
   // Any primitive by its name below "crypt.": its first result, or nil.
   Value call(std::string_view name, Args args = {}) const;
+
+ private:
+  // A fresh key state for each call, so each starts at the beginning of the stream.
+  std::optional<std::string> rc4(std::string_view primitive, std::string_view bytes,
+                                 std::string_view key) const;
 };
 
 }  // namespace vuvodez
