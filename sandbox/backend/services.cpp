@@ -12,6 +12,7 @@
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/backend/forum_service.h"
+#include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
@@ -27,6 +28,7 @@
 #include "sandbox/backend/home/white_brand_accounts.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
@@ -46,6 +48,8 @@ void install_services(Backend& backend) {
   backend.service<ConfigCenterService>();
   backend.service<ProfileService>();
   backend.service<UserInfoService>();
+  backend.service<PlayerDirectoryService>();
+  backend.service<FriendService>();
   backend.service<SecurityService>();
   backend.service<SignInService>();
   backend.service<LoginService>();

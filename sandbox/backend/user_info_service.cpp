@@ -60,6 +60,12 @@ Role& UserInfoService::role(std::string_view uid, std::string_view player_id) {
   return roles_.emplace_back(Role{std::string(uid), std::string(player_id)});
 }
 
+std::vector<const Role*> UserInfoService::roles() const {
+  std::vector<const Role*> known;
+  for (const Role& role : roles_) known.push_back(&role);
+  return known;
+}
+
 Role* UserInfoService::sender_of(const Request& request) {
   const auto found = role_by_token_.find(request.header("tiklo-token"));
   return found == role_by_token_.end() ? nullptr : found->second;

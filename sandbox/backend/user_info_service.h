@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sandbox/backend/backend.h"
 
@@ -30,6 +31,8 @@ class UserInfoService final : public BackendService {
 
   // Made at first use; roles never move in memory.
   Role& role(std::string_view uid, std::string_view player_id);
+  // Every role known so far, in the order they became known.
+  std::vector<const Role*> roles() const;
   // The role of the request's player token, or null.
   Role* sender_of(const Request& request);
   // The chat key that came with a player token, and the one of the player's latest token; nothing when
