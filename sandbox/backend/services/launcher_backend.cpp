@@ -1,5 +1,7 @@
 #include "sandbox/backend/services/launcher_backend.h"
 
+#include <algorithm>
+
 #include "sandbox/crypto.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
@@ -54,8 +56,17 @@ void LauncherBackend::install() {
                  [tickets](const Request& request) { return tickets(request.json()["types"]); });
   backend_.route("/ann/v2/detail/*",
                  [this](const Request& request) { return detail(request, "/ann/v2/detail/"); });
-  backend_.route("/ann/realm/ticket", [this](const Request&) {
-    return Response::json(map({{"hash", servers_hash_}, {"time", kPublishedAt}}));
+  // The list is filtered by the ticket's server ids; each filtered list has a hash of its own.
+  backend_.route("/ann/realm/ticket", [this](const Request& request) {
+    const std::string ids = request.query()["server_ids"].text();
+    if (ids.empty()) return Response::json(map({{"hash", servers_hash_}, {"time", kPublishedAt}}));
+    const Value chosen = list();
+    const std::vector<std::string> wanted = split(ids, ',');
+    for (const Value& server : servers_.items()) {
+      if (std::find(wanted.begin(), wanted.end(), to_text(server["server_id"])) != wanted.end())
+        chosen.push(server);
+    }
+    return Response::json(map({{"hash", store_detail(map({{"anns", chosen}}))}, {"time", kPublishedAt}}));
   });
   backend_.route("/ann/realm/detail/*",
                  [this](const Request& request) { return detail(request, "/ann/realm/detail/"); });
@@ -73,6 +84,7 @@ void LauncherBackend::publish(std::string_view type, const Value& announcements)
 }
 
 void LauncherBackend::publish_servers(const Value& servers) {
+  servers_ = servers;
   servers_hash_ = store_detail(map({{"anns", servers}}));
 }
 

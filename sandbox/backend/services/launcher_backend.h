@@ -34,6 +34,7 @@ class LauncherBackend final : public BackendService {
 
   std::map<std::string, std::string, std::less<>> hashes_;   // By type.
   std::map<std::string, std::string, std::less<>> details_;  // By hash: every version ever published.
+  Value servers_ = list();
   std::string servers_hash_;
 };
 
