@@ -9,7 +9,9 @@ namespace {
 class MailTest : public GameTestOn<Os::kAndroid> {
  protected:
   GameAdapterService& service() { return backend().service<GameAdapterService>(); }
-  size_t requests(std::string_view api) { return backend().requests(concat("/client_api_v2/mail", api)).size(); }
+  size_t requests(std::string_view api) {
+    return backend().requests(concat("/client_api_v2/mail", api)).size();
+  }
   void start() {
     call("vuvodez_mail", "init");
     call("vuvodez_mail", "set_mail_push_handlers", {pushes});
