@@ -33,6 +33,9 @@
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/game_adapter_service.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/services/safebox_service.h"
 #include "sandbox/backend/services/support_services.h"
 #include "sandbox/backend/services/tesh_media_service.h"
@@ -85,6 +88,9 @@ void install_services(Backend& backend) {
   backend.service<SupportServices>();
   backend.service<SafeboxService>();
   backend.service<TeshMediaService>();
+  backend.service<BadgeBackend>();
+  backend.service<LauncherBackend>();
+  backend.service<GameAdapterService>();
 }
 
 }  // namespace vuvodez::sandbox
