@@ -27,6 +27,7 @@
 #include "sandbox/host/permission_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/socket_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/host/zip_service.h"
 
@@ -58,6 +59,7 @@ void install_services(SandboxHost& host) {
   host.service<MediaService>();
   host.service<PermissionService>();
   host.service<CalendarService>();
+  host.service<SocketService>();
   host.service<CryptoService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();

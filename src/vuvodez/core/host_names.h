@@ -26,6 +26,12 @@ inline constexpr std::string_view kEvaluate = "evaluate";
 // Optional: the bytes of heap memory that the app has in use.
 inline constexpr std::string_view kHeapInUse = "heap_in_use";
 
+// Badges: iOS takes the badge configuration through this function and Android through this invoke code;
+// the host reports a consumed badge through the callback (call id 1, JSON text {app_id, tree_id, node_id}).
+inline constexpr std::string_view kUpdateBadgeConfig = "update_badge_config";
+inline constexpr std::string_view UPDATE_BADGE_CONFIG = "UPDATE_BADGE_CONFIG";
+inline constexpr std::string_view BADGE_MGR_CALL = "BADGE_MGR_CALL";
+
 // The optional JSON binding. Only its presence counts: the SDK has one codec of its own.
 inline constexpr std::string_view kJsonBinding = "json.encode";
 inline constexpr std::string_view kJsonIsSupportGlobal = "json.is_support_global";
