@@ -1,6 +1,10 @@
-// `res_stat`: the statistics of resource updates and of the start-up flow. They go straight to the analytics
-// vendor, which this module initialises itself as soon as a product code is configured.
+// `res_stat`: the statistics of resource updates and of the start-up update, each one "sdk.vesk.action"
+// event of high priority. They go straight to the analytics adapter, which this module initialises on its
+// first event once a product code is configured: the start-up update runs before the SDK's own
+// initialisation. Without a product code an event is dropped.
 #pragma once
+
+#include <string_view>
 
 #include "vuvodez/core/module.h"
 
@@ -11,7 +15,6 @@ class ResStat final : public Module {
   using Module::Module;
 
   void init_jf();
-  // params, when given, receives action, type and result. Dropped, with a warning, until a product is set.
   void stat(const Value& action, const Value& type = {}, const Value& result = {}, const Value& params = {});
   void stat_err(const Value& action, const Value& type, const Value& code, const Value& msg,
                 const Value& params = {});
@@ -25,9 +28,10 @@ class ResStat final : public Module {
                                       const Value& msg = {});
   void stat_check_res_update_state_begin(const Value& name_space, const Value& res_key,
                                          const Value& is_force);
-  void stat_check_res_update_state_end(const Value& name_space, const Value& res_key, bool succ, Args rest);
+  void stat_check_res_update_state_end(const Value& name_space, const Value& res_key, bool succ,
+                                       const Value& first = {}, const Value& second = {});
   void stat_res_download_result(const Value& name_space, const Value& res_key, const Value& ver, bool succ,
-                                Args rest);
+                                const Value& code = {}, const Value& msg = {});
   void stat_update_wait_confirm(const Value& name_space, const Value& res_key, const Value& update_ver);
   void stat_update_wait_confirm_result(const Value& name_space, const Value& res_key, const Value& update_ver,
                                        const Value& result);
@@ -43,7 +47,9 @@ class ResStat final : public Module {
   void stat_startup_config_changed_begin();
   void stat_startup_config_changed_end(bool succ, const Value& code = {}, const Value& msg = {});
   void stat_on_res_complete_apply_begin();
-  void stat_on_res_complete_apply_end(bool succ, const Value& file_list_type, Args rest);
+  // On success `first` is the apply's first extra value; on failure `first` and `second` are code and msg.
+  void stat_on_res_complete_apply_end(bool succ, const Value& file_list_type, const Value& first = {},
+                                      const Value& second = {});
   void stat_on_startup_update_complete_begin();
   void stat_on_startup_update_complete_end(bool succ, const Value& code = {}, const Value& msg = {});
   void stat_down_files_begin(const Value& name_space, const Value& res_key, const Value& res_version,
@@ -56,8 +62,7 @@ class ResStat final : public Module {
 
  private:
   bool ready();
-  // Success: type "" and result true; failure: the error form.
-  void stat_end(std::string_view action, bool succ, const Value& code, const Value& msg);
+  void end(std::string_view action, bool succ, const Value& code, const Value& msg);
 
   bool initialised_ = false;
 };

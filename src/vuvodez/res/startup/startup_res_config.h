@@ -1,10 +1,8 @@
-// `startup_res_config`: the tables of names that the start-up resource flow shares, and the values through
-// which one of its steps hands results to the next. Nothing here is saved; the getters hand out the stored
-// records themselves.
+// `startup_res_config`: what the steps of the start-up update hand each other. Each step finds its input
+// here and leaves its results here; nothing is saved, and nothing is cleared between runs.
 #pragma once
 
 #include <string_view>
-#include <tuple>
 
 #include "vuvodez/core/module.h"
 
@@ -44,66 +42,63 @@ inline constexpr std::string_view STARTUP_UPDATE_READY = "startup_update_ready";
 inline constexpr std::string_view STARTUP_UPDATE_FAILED = "startup_update_failed";
 }  // namespace PUB_STARTUP_STATES
 
-inline constexpr std::string_view kStartupStateTopic = "bz_startup_update_state_changed";
+// Build-time switches.
+namespace STARTUP_DEBUG {
+inline constexpr bool debuggable = true;
+inline constexpr bool TestOverride = false;
+inline constexpr bool TestResKeyIncompatible = false;
+inline constexpr bool TestVersionIncompatible = false;
+}  // namespace STARTUP_DEBUG
 
 class StartupResConfig final : public Module {
  public:
-  static constexpr int kDefaultMaxRetryTimes = 3;
+  static constexpr int kDefaultRetryTimes = 3;
 
-  using Module::Module;
+  explicit StartupResConfig(Sdk& sdk);
 
-  // The switches of the start-up flow; tests set them here.
-  struct Debug {
-    bool debuggable = true;
-    bool TestOverride = false;
-    bool TestResKeyIncompatible = false;
-    bool TestVersionIncompatible = false;
-  };
-  Debug& debug() { return debug_; }
-
-  void update_public_startup_config(const Value& config) { public_config_ = or_empty(config); }
+  // The getters hand out the stored records themselves.
+  void update_public_startup_config(const Value& config);
   Value get_public_startup_config() const { return public_config_; }
   void update_review_startup_config(const Value& config) { review_config_ = config; }
   Value get_review_startup_config() const { return review_config_; }
-  void update_boot_res_update_info(const Value& info) { boot_info_ = or_empty(info); }
+  void update_boot_res_update_info(const Value& info);
   Value get_boot_res_update_info() const { return boot_info_; }
-  void update_game_startup_res_update_infos(const Value& infos) { update_infos_ = or_empty(infos); }
+  void update_game_startup_res_update_infos(const Value& infos);
   Value get_game_startup_res_update_infos() const { return update_infos_; }
-  void update_namespace_ext_infos(const Value& infos) { namespace_exts_ = or_empty(infos); }
-  Value get_namespace_ext_infos() const { return namespace_exts_; }
-  void update_startup_local_res_infos(const Value& infos) { local_infos_ = or_empty(infos); }
+  void update_namespace_ext_infos(const Value& infos);
+  Value get_namespace_ext_infos() const { return ext_infos_; }
+  void update_startup_local_res_infos(const Value& infos);
   Value get_startup_local_res_infos() const { return local_infos_; }
-  // Takes the force flag and the retry limit (3 only when absent) from the options.
+
+  // Also sets the force flag and the retry limit from the options.
   void update_game_startup_params(const Value& res_table, const Value& opts);
-  std::pair<Value, Value> get_game_startup_params() const { return {res_table_, startup_opts_}; }
+  // (resource table, options).
+  Values get_game_startup_params() const { return {res_table_, opts_}; }
   bool is_force_check_update() const { return force_; }
-  int64_t get_max_retry_times() const { return max_retry_times_; }
+  int get_max_retry_times() const { return max_retry_times_; }
 
   void update_public_product_code(const Value& code) { public_product_code_ = code; }
   Value get_public_product_code() const { return public_product_code_; }
   void update_bz_product_code(const Value& code) { bz_product_code_ = code; }
   Value get_bz_product_code() const { return bz_product_code_; }
   Value get_review_product_code() const { return review_product_code_; }
+  // The configuration value "product".
   Value get_current_product_code();
 
-  // The review product code has changed when under review both codes are known and differ, case aside.
+  // Whether the review product code differs, apart from case, from the public one.
   bool update_review_state(const Value& is_review, const Value& review_product_code);
   // (review state, review product code changed, review product code).
-  std::tuple<bool, bool, Value> get_review_state() const {
-    return {is_review_, review_changed_, review_product_code_};
-  }
+  Values get_review_state() const { return {is_review_, review_code_changed_, review_product_code_}; }
 
   void describe(Exports& exports) override;
 
  private:
-  static Value or_empty(const Value& value) { return value.is_nil() ? map() : value; }
-
-  Debug debug_;
-  Value public_config_ = map(), review_config_ = map(), boot_info_ = map(), update_infos_ = map();
-  Value namespace_exts_ = map(), local_infos_ = map(), res_table_ = map(), startup_opts_ = map();
+  Value public_config_, review_config_, boot_info_, update_infos_, ext_infos_, local_infos_, res_table_,
+      opts_;
   bool force_ = false;
-  int64_t max_retry_times_ = kDefaultMaxRetryTimes;
-  bool is_review_ = false, review_changed_ = false;
+  int max_retry_times_ = kDefaultRetryTimes;
+  bool is_review_ = false;
+  bool review_code_changed_ = false;
   Value review_product_code_, public_product_code_, bz_product_code_;
 };
 
