@@ -35,6 +35,7 @@
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
+#include "vuvodez/vendors/predownload/predownload.h"
 #include "vuvodez/vendors/push/firebase.h"
 #include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/services/apm.h"
@@ -117,6 +118,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Caid>("vendors.cba_info"),
       adapter<NetworkDiagnostics>("vendors.apm"),
       adapter<ShortcutVendor>("vendors.shortcut"),
+      adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),
       adapter<Helpshift>("vendors.helpshift"),
