@@ -11,6 +11,7 @@ Settings sandbox_settings() {
   settings.salt_positions = {1, 3, 5};
   settings.salt_text = "sb";
   settings.help_center_sign_key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  settings.second_password_key = "sandbox-safebox-key!";
   return settings;
 }
 

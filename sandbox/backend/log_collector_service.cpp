@@ -1,5 +1,7 @@
 #include "sandbox/backend/log_collector_service.h"
 
+#include <cstdlib>
+
 #include "sandbox/backend/multipart.h"
 #include "sandbox/crypto.h"
 #include "vuvodez/core/json.h"
@@ -9,6 +11,8 @@ namespace vuvodez::sandbox {
 namespace {
 
 constexpr Seconds kPolicyLife = 10min;
+constexpr size_t kLogLimit = 64 * 1024 * 1024;
+constexpr std::string_view kLimitPrefix = "max-bytes:";
 
 Response answer(int code, std::string_view message, const Value& data = {}) {
   return Response::json(map({{"code", code}, {"message", message}, {"data", data}}));
@@ -42,16 +46,26 @@ Response LogCollectorService::take_form(const Request& request, std::string_view
 
 Response LogCollectorService::issue_policy() {
   const std::string ticket = concat("ticket-", ++tickets_issued_);
-  return answer(0, "ok",
-                map({{"ticket_id", ticket},
-                     {"host", concat("oss.example.com", kBucketPath)},
-                     {"accessid", "log-collector"},
-                     {"policy", "one-object"},
-                     {"signature", policy_signature(ticket)},
-                     {"key", ticket},
-                     {"expire", static_cast<int64_t>((backend_.clock().wall_time() + kPolicyLife).count())},
-                     {"x-oss-object-acl", "private"},
-                     {"file_name", ticket + ".zip"}}));
+  const Value policy = object_policy(ticket, kLogLimit);
+  policy.set("file_name", ticket + ".zip");
+  return answer(0, "ok", policy);
+}
+
+Value LogCollectorService::object_policy(std::string_view ticket, size_t max_bytes) const {
+  return map({{"ticket_id", ticket},
+              {"host", concat("oss.example.com", kBucketPath)},
+              {"accessid", "log-collector"},
+              {"policy", concat(kLimitPrefix, static_cast<int64_t>(max_bytes))},
+              {"signature", policy_signature(ticket)},
+              {"key", ticket},
+              {"expire", static_cast<int64_t>((backend_.clock().wall_time() + kPolicyLife).count())},
+              {"x-oss-object-acl", "private"}});
+}
+
+std::optional<LogCollectorService::Upload> LogCollectorService::take_object(std::string_view ticket) {
+  auto object = objects_.extract(std::string(ticket));
+  if (!object) return std::nullopt;
+  return std::move(object.mapped());
 }
 
 Response LogCollectorService::store_object(const Request& request) {
@@ -62,16 +76,21 @@ Response LogCollectorService::store_object(const Request& request) {
   if (form.data("Signature") != policy_signature(form.data("key"))) {
     return storage_error(403, "SignatureDoesNotMatch", "The policy is not ours.");
   }
+  const std::string& limit = form.data("policy");
+  if (limit.starts_with(kLimitPrefix) &&
+      form.parts().back().data.size() > std::strtoull(limit.c_str() + kLimitPrefix.size(), nullptr, 10)) {
+    return storage_error(400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.");
+  }
   objects_[form.data("key")] = {form.parts().back().filename, form.parts().back().data};
   return Response::json(map({{"Status", "OK"}}));
 }
 
 Response LogCollectorService::commit(const Request& request) {
   const Value body = request.json();
-  auto object = objects_.extract(body["ticket_id"].text());
+  std::optional<Upload> object = take_object(body["ticket_id"].text());
   if (!object) return answer(404, "nothing was stored for this ticket");
-  object.mapped().record = body;
-  uploads_.push_back(std::move(object.mapped()));
+  object->record = body;
+  uploads_.push_back(std::move(*object));
   return answer(0, "ok");
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ class LogCollectorService final : public BackendService {
 
   // One that came through the object store counts from its commit on.
   const std::vector<Upload>& uploads() const { return uploads_; }
+
+  // For other services that hand out the store's policies: one object under the ticket, of at most so
+  // many bytes, else the store answers "EntityTooLarge".
+  Value object_policy(std::string_view ticket, size_t max_bytes) const;
+  // Takes what was stored under the ticket, if anything.
+  std::optional<Upload> take_object(std::string_view ticket);
 
  private:
   Response take_form(const Request& request, std::string_view record_part);

@@ -49,6 +49,7 @@ void CryptoService::install() {
 
   define("rc4_key", [](Bytes key) { return new_rc4_state(key); });
   define("rc4_decrypt", [](const Value& bytes, const Callback& state) { return state(bytes); });
+  define("rc4_encrypt", [](const Value& bytes, const Callback& state) { return state(bytes); });
 }
 
 }  // namespace vuvodez::sandbox

@@ -1,5 +1,6 @@
 #include "sandbox/host/sample_package.h"
 
+#include "sandbox/host/file_service.h"
 #include "sandbox/host/package_service.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
@@ -27,7 +28,8 @@ void SamplePackage::install() {
   host_.sync_function("get_sdk_infos", [this] { return json::encode(listing()); });
   if (host_.os() == Os::kWindows) {
     host_.sync_function("sdkinfo", [this] {
-      return map({{"init_args", launch_args_.is_nil() ? std::nullopt : json::encode(launch_args_)}});
+      return map({{"init_args", launch_args_.is_nil() ? std::nullopt : json::encode(launch_args_)},
+                  {"program_private_dir", host_.service<FileService>().files_dir()}});
     });
   }
 }

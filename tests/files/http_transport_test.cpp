@@ -183,11 +183,44 @@ TEST_P(HttpTransportTest, FailedDownloadLetsGoOfItsListener) {
   params.set("progress", Callback([captured = std::move(captured)] {}));
   backend().service<DownloadService>().cut("big", 1000);
   http().process_get(url, params, done);
-  wait(61s);
+  settle();
 
   EXPECT_EQ(done.only()[0]["status"], -1);
   EXPECT_EQ(finish.count(), 0u);
   EXPECT_TRUE(watch.expired());
+}
+
+TEST_P(HttpTransportTest, ADownloadLongerThanAMinuteReportsUntilItsFinishOrItsStop) {
+  const auto id = swallow_downloads();
+  http().process_get(url, download_request(), done);
+  const int64_t first = *id;
+  host().post("ASYNC_CALL", {first, "not json", ""});
+  wait(10min);
+  send_progress(first, 4);
+  send_progress(first, -1);
+  EXPECT_EQ(progress.count(), os() == Os::kAndroid ? 0u : 1u);
+  EXPECT_EQ(finish.count(), os() == Os::kAndroid ? 0u : 1u);
+
+  progress.clear();
+  http().process_get(url, download_request("stopped"), done);
+  http().process_stop(list({"stopped"}), map(), {});
+  send_progress(*id, 5);
+  EXPECT_EQ(progress.count(), 0u);
+}
+
+TEST_P(HttpTransportTest, ListenersWithoutAFinishEventAreBoundedInNumber) {
+  const auto id = swallow_downloads();
+  http().process_get(url, download_request("oldest"), done);
+  const int64_t oldest = *id;
+  host().post("ASYNC_CALL", {oldest, "not json", ""});
+  for (int i = 0; i < 64; ++i) {
+    http().process_get(url, download_request(concat("task", i)), done);
+    host().post("ASYNC_CALL", {*id, "not json", ""});
+  }
+  settle();
+  send_progress(oldest, 1);
+  send_progress(*id, 1);
+  EXPECT_EQ(progress.count(), os() == Os::kAndroid ? 0u : 1u);
 }
 
 TEST_P(HttpTransportTest, TaskIdLeadsToItsLatestDownload) {

@@ -35,9 +35,10 @@ using KesgamesMobilePagesTest = KesgamesPagesTest;
 TEST_P(KesgamesPagesTest, APathGoesBeforeTheQuery) {
   struct Case {
     const char* url;
-    const char* path;
+    Value path;
     const char* expected;
   } cases[] = {
+      {"https://bbs.example.com/?a=1", Value(), "https://bbs.example.com/?a=1"},
       {"https://bbs.example.com/?a=1#f", "/topic/9", "https://bbs.example.com/topic/9?a=1#f"},
       {"https://bbs.example.com/home", "/t", "https://bbs.example.com/home/t"},
       {"https://bbs.example.com/", "", "https://bbs.example.com/"},

@@ -141,6 +141,15 @@ TEST_F(KesgamesWindowsPayTest, OutsideTheLabelsChannelAPcCannotPay) {
   EXPECT_EQ(show(Values{failure[0], failure[2], failure[3]}), R"([false,7000008,"暂不支持支付"])");
 }
 
+TEST_F(KesgamesWindowsPayTest, AFailureOfThePaymentCentreCarriesAnExtRecord) {
+  game().login();
+  const Value failure = map({{"code", 5}, {"msg", "declined"}});
+  kesgames().handle_pay_result(false, "o1", failure);
+  EXPECT_TRUE(failure["ext"].is_table());
+  const Values heard = game().pay_listener.only();
+  EXPECT_EQ(show(Values{heard[0], heard[1], heard[2], heard[3]}), R"([false,"o1",5,"declined"])");
+}
+
 TEST_F(KesgamesWindowsPayTest, TheLabelsChannelPaysInThePaymentCentre) {
   package().add_sdk("SKYREL_V2", {"ACCOUNT"}, map({{"brand", "label"}}));
   package().meta().set("channel_id", "998233");

@@ -96,7 +96,7 @@ TEST_P(AndroidCommunityTest, AHiddenPageIsHeardUntilItsLateCloseWhichDisturbsNob
   use<Web>().open_webview(listed("next"));
   hidden.press_back_key();
   hidden.post(R"({"type":"unread"})");
-  EXPECT_EQ(take_heard(), "community_show community_show community_hide unread ");
+  EXPECT_EQ(take_heard(), "community_show community_show community_hide community_hide unread ");
 
   hidden.close();
   wait(5s);

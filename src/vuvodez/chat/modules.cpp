@@ -1,14 +1,24 @@
 #include "vuvodez/areas.h"
+#include "vuvodez/chat/account_chat.h"
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_states.h"
+#include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
 
 void list_chat_modules(Catalog& catalog) {
-  // TODO(chat): role chat, account chat and the word filter; only the start-up step exists.
-  const auto start_only = [](Sdk&, Exports& exports) { exports.function("init", [] {}); };
-  catalog.add("chat.vuvodez_chat", start_only);
-  catalog.add("chat.vuvodez_chat_account", start_only);
-  catalog.add("block.vuvodez_block", start_only);
+  catalog.add<RoleChat>("chat.vuvodez_chat");
+  catalog.add<AccountChat>("chat.vuvodez_chat_account");
+  // TODO(chat): the word filter; only the start-up step exists.
+  catalog.add("block.vuvodez_block", [](Sdk&, Exports& exports) { exports.function("init", [] {}); });
+  catalog.add<ChatServer>("vuvodez_chat_server");
+  catalog.add<ChatStates>("vuvodez_chat_states");
+  catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
+  catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");
+  catalog.add<ChatApi>("vuvodez_chat_api");
 }
 
 }  // namespace vuvodez

@@ -72,7 +72,11 @@ class Encoder {
   }
 
   bool write_table(const detail::Table& table, int depth) {
-    if (table.is_list || (table.size() == 0 && empty_tables_ == EmptyTables::kAsArrays)) {
+    const bool empty = table.size() == 0;
+    const bool as_array = empty ? (empty_tables_ == EmptyTables::kAsArrays ||
+                                   (table.is_list && empty_tables_ == EmptyTables::kByKind))
+                                : table.is_list;
+    if (as_array) {
       writer_.StartArray();
       for (size_t slot = 0; slot < table.size(); ++slot) {
         if (!write(table.slots[slot], depth)) return false;

@@ -9,7 +9,8 @@
 
 namespace vuvodez::json {
 
-enum class EmptyTables { kByKind, kAsArrays };
+// kAsObjects writes every empty table as {}, as some peers expect of empty lists.
+enum class EmptyTables { kByKind, kAsArrays, kAsObjects };
 
 // Nothing for a value that holds a callback, NaN, an infinity or itself.
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);

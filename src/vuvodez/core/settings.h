@@ -178,6 +178,21 @@ struct Settings {
   std::string help_center_sign_key;
 
   // --- Push ---
+
+  // --- Player services ---
+  // Where announcements that are shown as web pages are rendered, until the CDN configuration names a place:
+  // for the release environment and for every other.
+  std::string announcement_render_url = "https://notice.example.com/p/r";
+  std::string announcement_render_dev_url = "https://notice.example.com/p/r_dev";
+  // The host of the external forms whose response page tells that a survey was submitted.
+  std::string survey_forms_host = "docs.example.net";
+  // The hosts of the survey pages: the maker's domain suffix and the group's three survey services.
+  std::vector<std::string> survey_hosts = {".example.com", "survey.example.net", "survey.example.org",
+                                           "questionnaire.example.com"};
+  // Enciphers second passwords; the service holds the same 20 characters.
+  std::string second_password_key;
+  // The domain suffixes of the page on which a player appeals about a second password by hand.
+  std::vector<std::string> password_appeal_domains = {".platform.example.com", ".label.example.com"};
 };
 
 }  // namespace vuvodez

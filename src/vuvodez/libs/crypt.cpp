@@ -40,10 +40,26 @@ std::optional<std::string> Crypt::dhsecret(std::string_view peer_public, std::st
   return bytes_of(call("dhsecret", {peer_public, private_key}));
 }
 
-std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {
-  const Value state = call("rc4_key", {key});
+Value Crypt::rc4_key(std::string_view key) const { return call("rc4_key", {key}); }
+
+std::optional<std::string> Crypt::rc4_run(const Value& state, std::string_view bytes) const {
   if (state.is_nil()) return std::nullopt;
   return bytes_of(call("rc4_decrypt", {bytes, state}));
+}
+
+std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {
+  return rc4("rc4_decrypt", bytes, key);
+}
+
+std::optional<std::string> Crypt::rc4_encrypt(std::string_view bytes, std::string_view key) const {
+  return rc4("rc4_encrypt", bytes, key);
+}
+
+std::optional<std::string> Crypt::rc4(std::string_view primitive, std::string_view bytes,
+                                      std::string_view key) const {
+  const Value state = call("rc4_key", {key});
+  if (state.is_nil()) return std::nullopt;
+  return bytes_of(call(primitive, {bytes, state}));
 }
 
 Value Crypt::call(std::string_view name, Args args) const {

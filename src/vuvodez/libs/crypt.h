@@ -32,11 +32,22 @@ class Crypt final : public Module {
   // The secret shared with the peer; nothing when its public value is malformed.
   std::optional<std::string> dhsecret(std::string_view peer_public, std::string_view private_key) const;
 
+  // A running RC4 state, which `rc4_run` carries on from call to call; nil when the host has none.
+  Value rc4_key(std::string_view key) const;
+  // The bytes through the state's keystream, which moves on by as many bytes.
+  std::optional<std::string> rc4_run(const Value& state, std::string_view bytes) const;
   // Deciphers from the start of the key's stream.
   std::optional<std::string> rc4_decrypt(std::string_view bytes, std::string_view key) const;
+  // Enciphers from the start of the key's stream.
+  std::optional<std::string> rc4_encrypt(std::string_view bytes, std::string_view key) const;
 
   // Any primitive by its name below "crypt.": its first result, or nil.
   Value call(std::string_view name, Args args = {}) const;
+
+ private:
+  // A fresh key state for each call, so each starts at the beginning of the stream.
+  std::optional<std::string> rc4(std::string_view primitive, std::string_view bytes,
+                                 std::string_view key) const;
 };
 
 }  // namespace vuvodez

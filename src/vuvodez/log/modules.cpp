@@ -16,7 +16,6 @@
 #include "vuvodez/log/tracing/tags.h"
 #include "vuvodez/log/upload_log.h"
 #include "vuvodez/log/version_check.h"
-#include "vuvodez/services/oss.h"
 
 namespace vuvodez {
 
@@ -40,7 +39,6 @@ void list_log_modules(Catalog& catalog) {
   catalog.add<LogCollector>("server_api.log_collector_ex");
   catalog.alias("log_collector_ex", "server_api.log_collector_ex");
   catalog.alias("vuvodez_sentry_log_upload", "sentry.vuvodez_sentry_log_upload");  // In vendors/adapters.cpp.
-  catalog.add<Oss>("vuvodez_oss");
 }
 
 }  // namespace vuvodez

@@ -10,7 +10,6 @@
 #include "vuvodez/platform/android/android_http_transport.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/ios/ios_http_transport.h"
-#include "vuvodez/platform/timer.h"
 #include "vuvodez/platform/windows/windows_http_transport.h"
 #include "vuvodez/runtime/log.h"
 
@@ -19,8 +18,9 @@ namespace {
 
 constexpr int kFinished = -1;
 constexpr int kTimedOut = 0;
-// A download that failed may never get its finish event; its listener waits this long after the reply.
-constexpr Seconds kWaitForLateEvents = 60s;
+// Listeners kept after their reply for a finish event that a host may never send; the oldest goes first.
+constexpr size_t kMaxAwaitingFinish = 64;
+constexpr int64_t kFirstSuccess = 200, kFirstNonSuccess = 300;
 
 Callback take_callback(const Value& params, std::string_view name) {
   Callback callback = params[name].callback();
@@ -47,6 +47,9 @@ void HttpTransport::process_stop(const Value& task_ids, const Value& params, Cal
     return;
   }
   send_stop(task_ids, table_or_empty(params), std::move(cb));
+  // Only the first task is stopped on Windows.
+  const size_t stopped = on_windows() ? 1 : task_ids.size();
+  for (size_t i = 0; i < stopped; ++i) unregister_progress_cb(task_ids.at(i));
 }
 
 void HttpTransport::unregister_progress_cb(const Value& task_id) {
@@ -96,7 +99,18 @@ void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener list
   if (listener.task || listener.progress) listeners_[reply_id] = std::move(listener);
 }
 
+Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb) {
+  return [this, reply_id = std::move(reply_id), cb = std::move(cb)](const Value& response) {
+    cb(response);
+    const std::optional<int64_t> status = response["status"].integer();
+    if (status && *status != kTimedOut && (*status < kFirstSuccess || *status >= kFirstNonSuccess)) {
+      end_listener(*reply_id);
+    }
+  };
+}
+
 void HttpTransport::end_listener(int64_t reply_id) {
+  std::erase(awaiting_finish_, reply_id);
   const auto ended = listeners_.extract(reply_id);
   if (!ended || !ended.mapped().task) return;
   const auto task = tasks_.find(*ended.mapped().task);
@@ -107,7 +121,8 @@ void HttpTransport::on_reply(int64_t reply_id) {
   const auto found = listeners_.find(reply_id);
   if (found == listeners_.end()) return;
   if (on_android() || !found->second.progress) return end_listener(reply_id);
-  use<Timer>().once(kWaitForLateEvents, [this, reply_id] { end_listener(reply_id); });
+  awaiting_finish_.push_back(reply_id);
+  if (awaiting_finish_.size() > kMaxAwaitingFinish) end_listener(awaiting_finish_.front());
 }
 
 HttpTransport::Event HttpTransport::read_event(Args values) const {

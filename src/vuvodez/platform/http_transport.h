@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,9 @@ class HttpTransport : public Module {
 
   // Reports the transfer's events to the listener, and makes it the latest of its task.
   void listen(int64_t reply_id, const Value& task_id, Listener listener);
+  // The reply callback of a download whose reply id will be in `reply_id`: a failed transfer sends no
+  // finish event, so a reply with a failing status ends its listener after cb has run.
+  Callback ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb);
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
@@ -92,6 +96,8 @@ class HttpTransport : public Module {
   void on_event(int64_t reply_id, Args values);
 
   std::map<int64_t, Listener> listeners_;
+  // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
+  std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
   std::map<std::string, int64_t> tasks_;
 };

@@ -1,46 +1,62 @@
-// The shared download models, by name.
+// The one place where download and resource models are made. Each is built at its first request, kept for the
+// life of the Sdk and shared by every caller that names the same type and name. A model's name is its cache
+// key: the type, "-", then the name.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/multi_download_model.h"
+#include "vuvodez/res/model/res_src/res_source_model.h"
 
 namespace vuvodez {
 
-class HttpDownloadTask {
- public:
-  virtual ~HttpDownloadTask() = default;
-  virtual void start_download() = 0;
-};
-
-// TODO(res): the download engine; until it is built no task can be created.
-class HttpResModel {
- public:
-  // Without a task, the code and the message say why.
-  struct Creation {
-    std::shared_ptr<HttpDownloadTask> task;
-    int code = 0;
-    std::string message;
-  };
-
-  // `file_ext.name` is the target file. state_listener("downloading", "complete", "stopped" or "failed",
-  // {file_path, err_code, err_msg}).
-  Creation create_task(std::string_view url, const Value& file_ext, const Value& opts,
-                       Callback state_listener, Callback progress_listener = {}) {
-    return {nullptr, -1, "not support"};
-  }
-};
+namespace MODEL_TYPE {
+inline constexpr std::string_view HTTP_RES = "HTTP_RES";
+inline constexpr std::string_view HTTP_MULTI_DOWNLOAD = "HTTP_MULTI_DOWNLOAD";
+inline constexpr std::string_view MIVO_RES_SOURCE = "MIVO_RES_SOURCE";
+inline constexpr std::string_view IOS_CLOUD_ODR_RES = "IOS_CLOUD_ODR_RES";
+inline constexpr std::string_view ANDROID_CLOUD_CN_OSS = "ANDROID_CLOUD_CN_OSS";
+inline constexpr std::string_view INSTALL_PKG = "INSTALL_PKG";
+}  // namespace MODEL_TYPE
 
 class ResModelFactory final : public Module {
  public:
   using Module::Module;
 
-  HttpResModel& get_http_res_model(std::string_view name) { return model_; }
+  // A source model, or the code and message of a refusal.
+  struct SourceModel {
+    std::shared_ptr<MivoResSourceModel> model;
+    int code = 0;
+    std::string message;
+  };
+
+  MivoHttpDownloadModel& get_http_res_model(std::string_view name = "default");
+  MVHttpMultiModel& get_http_res_multi_model(std::string_view name = "default_multi");
+  // Refuses an empty or unusable namespace or res_key. Options count only when the model is built.
+  SourceModel get_mivo_res_source_model(const Value& name_space, const Value& res_key,
+                                        const Value& options = {});
+  // The cloud-play resource models; null until cloud play provides them.
+  MivoResTypeModel* get_ios_cloud_odr_model();
+  MivoResTypeModel* get_android_cloud_cn_oss_model();
+  MivoResTypeModel* get_install_pkg_model();
+  // By type and the type's own arguments, else by complete cache key among the models built; null when none.
+  MivoResModelBase* get_model_by_type(const Value& type, Args args);
+
+  void describe(Exports& exports) override;
 
  private:
-  HttpResModel model_;
+  static std::string cache_key(std::string_view type, std::string_view name);
+  MivoResModelBase* cached(std::string_view key) const;
+
+  std::map<std::string, std::shared_ptr<MivoResModelBase>, std::less<>> model_cache_;
+  // Source models by (namespace, res_key), so that keys joined alike stay apart.
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<MivoResSourceModel>> source_models_;
 };
 
 }  // namespace vuvodez

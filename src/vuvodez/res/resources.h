@@ -1,7 +1,15 @@
-// The game's resources by namespace.
+// `vuvodez_res`: the game's resources by namespace and res_key (checked against the configuration centre,
+// confirmed, downloaded, published as in use and removed), and the older cached zip resources by key.
+//
+// Callbacks answer cb(true, results...) or cb(false, code, message) with RESOURCE_UPDATE_ERROR_CODES.
 #pragma once
 
+#include <map>
+#include <string>
+#include <string_view>
+
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/waiters.h"
 
 namespace vuvodez {
 
@@ -9,7 +17,66 @@ class Resources final : public Module {
  public:
   using Module::Module;
 
-  void init() {}  // TODO(res): start the resource cache.
+  // Loads the local records and the cached resources; cb(true) before returning.
+  void init(Callback cb = {});
+
+  // cb(true, update_infos, namespace_exts) or cb(false, code, message).
+  void request_namespace_res_update(const Value& namespace_arr, const Value& ns_params, Callback cb,
+                                    const Value& options);
+  // update_cb(false, code, message), (true, false) when nothing is published, or (true, true, has_new_update,
+  // res_state).
+  void check_namespace_res_update(const Value& name_space, const Value& res_key, const Value& params,
+                                  const Value& opts, Callback update_cb);
+  // cb(true, has_new_update, checked_update_info) or cb(false, code, message).
+  void check_namespace_res_update_with_update_info(const Value& name_space, const Value& res_key,
+                                                   const Value& update_info, const Value& using_res_info,
+                                                   const Value& namespace_ext, const Value& opts,
+                                                   Callback cb);
+  void confirm_update_namespace_res(const Value& name_space, const Value& res_key,
+                                    const Value& target_update_ver, const Value& params, const Value& opts,
+                                    Callback complete_cb, Callback on_res_state_change_listener,
+                                    Callback on_res_progress_change_listener);
+  // (true) or (false, code, message).
+  Values start_download_res_update(const Value& name_space, const Value& res_key, const Value& opts);
+  void stop_download_res_update(const Value& name_space, const Value& res_key, Callback cb);
+  void download_res_files(const Value& name_space, const Value& res_key, const Value& res_version,
+                          const Value& file_path_list, const Value& opts, Callback complete_cb,
+                          Callback state_listener, Callback progress_listener);
+  // () or (false, code, message).
+  Values publish_using_res_version(const Value& name_space, const Value& res_key, const Value& res_version,
+                                   const Value& res_project_name, const Value& res_type);
+  Values remove_res_version(const Value& name_space, const Value& res_key, const Value& res_version);
+
+  // States and locations; nil where the factory refuses the resource.
+  Value get_res_state(const Value& name_space, const Value& res_key, const Value& info_flags);
+  Value get_res_states(const Value& name_space);
+  Value get_simple_res_state(const Value& res_state);
+  Value get_all_cached_namespace_resources();
+  Values get_res_location_with_namespace(const Value& name_space, const Value& res_key);
+  Value get_res_locations_with_namespace(const Value& name_space);
+  Values register_res_state_change_listener(const Value& name_space, const Value& res_key, Callback listener);
+  Values unregister_res_state_change_listener(const Value& name_space, const Value& res_key,
+                                              Callback listener);
+  Values register_res_progress_listener(const Value& name_space, const Value& res_key, Callback listener);
+  Values unregister_res_progress_listener(const Value& name_space, const Value& res_key, Callback listener);
+  void register_res_update_namespace(const Value& name_space, const Value& listeners, const Value& opts);
+  void unregister_res_update_namespace(const Value& name_space);
+
+  // The older cached resources, by key. cb(true, record) or cb(false, code, message[, record]).
+  void res_update(const Value& name_space, const Value& res_key, Callback cb);
+  // cb(true, record with "local_url") or cb(false[, record]).
+  void get_res(const Value& name_space, const Value& res_key, Callback cb);
+  Value get_bundle_res_info(const Value& res_key);
+  Value get_all_cached_resources();
+  Value get_res_location(const Value& res_key);
+  Value get_all_res_locations();
+  void remove_resouce(const Value& res_key);
+  void save_config();
+
+  void describe(Exports& exports) override;
+
+ private:
+  Value res_collection_;
 };
 
 }  // namespace vuvodez

@@ -31,6 +31,20 @@ constexpr std::pair<std::string_view, int> kStorageErrors[] = {{"FieldItemTooLon
                                                                {"FileAlreadyExists", 4091},
                                                                {"FileImmutable", 4092}};
 
+constexpr std::pair<std::string_view, std::string_view> kFileTypes[] = {
+    {"image", "image/*"}, {"video", "video/*"}, {"audio", "audio/*"}, {"text", "text/*"}};
+
+// The store's resize modes.
+constexpr std::pair<std::string_view, std::string_view> kScaleTypes[] = {
+    {"LFIT", "lfit"}, {"MFIT", "mfit"}, {"FILL", "fill"}, {"PAD", "pad"}, {"FIXED", "fixed"}};
+
+template <class Pairs>
+Value table_of(const Pairs& pairs) {
+  const Value table = map();
+  for (const auto& [key, value] : pairs) table.set(key, value);
+  return table;
+}
+
 // "Sun, 06 Nov 1994 08:49:37 GMT", whatever the locale.
 std::string http_date(int64_t unix_time) {
   namespace chrono = std::chrono;
@@ -71,6 +85,28 @@ Values refusal_of(const Value& response) {
 
 }  // namespace
 
+std::optional<std::string_view> file_type_of(const Value& media_type) {
+  for (const auto& [name, content_type] : kFileTypes) {
+    if (media_type == name) return content_type;
+  }
+  return std::nullopt;
+}
+
+std::string Oss::get_thumb_url(const Value& url, const Value& thumb_config) {
+  const Value width = thumb_config["width"], height = thumb_config["height"];
+  if (width.is_nil() && height.is_nil()) return to_text(url);
+
+  const Value scale_type = thumb_config["scale_type"].or_if_nil("fill");
+  std::string process = concat("image/resize,m_", scale_type);
+  if (!width.is_nil()) process += concat(",w_", width);
+  if (!height.is_nil()) process += concat(",h_", height);
+  if (scale_type == "pad" && !thumb_config["pad_color"].is_nil())
+    process += concat(",color_", thumb_config["pad_color"]);
+  // An address that already has a query keeps it: the processing is one more parameter.
+  const std::string address = to_text(url);
+  return concat(address, address.find('?') == std::string::npos ? "?" : "&", "x-oss-process=", process);
+}
+
 void describe_input_types(Exports& exports) {
   exports.constant("INPUT_TYPE", map({{"DATA", INPUT_TYPE::DATA}, {"PATH", INPUT_TYPE::PATH}}));
 }
@@ -102,6 +138,9 @@ void Oss::upload_file(const Value& file, const Value& file_type, const Value& me
 void Oss::describe(Exports& exports) {
   describe_input_types(exports);
   exports.function("upload_file", &Oss::upload_file);
+  exports.function("get_thumb_url", &Oss::get_thumb_url);
+  exports.constant("FILE_TYPE", table_of(kFileTypes));
+  exports.constant("SCALE_TYPE", table_of(kScaleTypes));
 }
 
 }  // namespace vuvodez

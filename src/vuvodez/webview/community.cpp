@@ -152,10 +152,9 @@ Value Community::startup_data_for(const std::string& biz_type, const Value& para
   return data;
 }
 
+// Every opening waits for the next hide of its own, so a back key reports once for each opening.
 void Community::await_back_key(const std::string& biz_type) {
-  if (!awaiting_back_key_.insert(biz_type).second) return;
   use<Topics>().subscribe_once(topic::WEBVIEW_HIDE, [this, biz_type](const Value& event) {
-    awaiting_back_key_.erase(biz_type);
     if (event["hideArgs"] == "backkey") announce(biz_type, /*is_open=*/false);
   });
 }

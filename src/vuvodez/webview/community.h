@@ -93,7 +93,6 @@ class Community final : public Module {
   ByType<Value> callbacks_;
   ByType<std::shared_ptr<MivoWebViewMultiInstance>> pages_;
   ByType<Value> from_source_data_;
-  std::set<std::string> awaiting_back_key_;
 };
 
 }  // namespace vuvodez

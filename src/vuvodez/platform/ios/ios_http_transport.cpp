@@ -1,5 +1,6 @@
 #include "vuvodez/platform/ios/ios_http_transport.h"
 
+#include <memory>
 #include <utility>
 
 #include "vuvodez/core/json.h"
@@ -27,10 +28,12 @@ Value safe_parameters(const Value& params) {
 
 void IosHttpTransport::process_get(std::string_view url, const Value& params, Callback cb) {
   Listener listener = take_listener(url, params);
-  const int64_t reply_id = use<HostCalls>().async_call_with_opts(
-      get_function_for(params), deadline_of(params, cb), responding_to(cb),
-      {url, params["headers"], params["file"], json::encode(params)});
-  listen(reply_id, params["taskId"], std::move(listener));
+  const auto reply_id = std::make_shared<int64_t>();
+  *reply_id =
+      use<HostCalls>().async_call_with_opts(get_function_for(params), deadline_of(params, cb),
+                                            responding_to(ending_listener_on_failure(reply_id, cb)),
+                                            {url, params["headers"], params["file"], json::encode(params)});
+  listen(*reply_id, params["taskId"], std::move(listener));
 }
 
 std::string_view IosHttpTransport::get_function_for(const Value& params) const {

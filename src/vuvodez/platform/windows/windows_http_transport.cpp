@@ -1,5 +1,6 @@
 #include "vuvodez/platform/windows/windows_http_transport.h"
 
+#include <memory>
 #include <utility>
 
 #include "vuvodez/core/json.h"
@@ -12,9 +13,10 @@ namespace vuvodez {
 void WindowsHttpTransport::process_get(std::string_view url, const Value& params, Callback cb) {
   use<Log>().plain("HTTP GET: ", mask_secrets(url));
   Listener listener = take_listener(url, params);
-  const int64_t reply_id = send(params["file"].truthy() ? "http_get_file" : "http_get", params, std::move(cb),
-                                {url, params["headers"], params});
-  listen(reply_id, params["taskId"], std::move(listener));
+  const auto reply_id = std::make_shared<int64_t>();
+  *reply_id = send(params["file"].truthy() ? "http_get_file" : "http_get", params,
+                   ending_listener_on_failure(reply_id, std::move(cb)), {url, params["headers"], params});
+  listen(*reply_id, params["taskId"], std::move(listener));
 }
 
 // The content type travels in the headers.

@@ -186,8 +186,8 @@ void KesgamesPages::describe(Exports& exports) {
   exports.function("custom_service", custom_service);
   exports.function("show_custom_service", show_custom_service);
   exports.function("set_ov_guest_bind_state", &KesgamesPages::set_ov_guest_bind_state);
-  exports.function("append_url_path_for_test", [this](const std::string& url, const std::string& path) {
-    return append_url_path(url, path);
+  exports.function("append_url_path_for_test", [this](const std::string& url, const Value& path) {
+    return append_url_path(url, path.is_nil() ? std::string() : to_text(path));
   });
 }
 

@@ -121,11 +121,11 @@ void Kesgames::handle_pay_result(bool succ, const Value& given_order_id, const V
     if (!settled) return;
     if (text_of(order_id).empty()) order_id = *settled;
   }
-  if (succ || on_windows()) return opt_.pay_listener(succ, order_id, ext_params);
+  if (succ) return opt_.pay_listener(true, order_id, ext_params);
 
   const Value failure = table_or_empty(ext_params);
   if (!failure["ext"].is_table()) failure.set("ext", map());
-  if (!report_coded_failure(order_id, failure)) opt_.pay_listener(false, order_id, failure);
+  if (on_windows() || !report_coded_failure(order_id, failure)) opt_.pay_listener(false, order_id, failure);
 }
 
 // The failures whose codes the channel SDK hides in its text.

@@ -1,0 +1,68 @@
+#include "vuvodez/chat/callback_manager.h"
+
+#include "vuvodez/chat/chat_log.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/log/api_log.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "chat#cb_mgr";
+
+}  // namespace
+
+void ChatCallbackManager::register_callback(std::string_view destination, const Value& handlers) {
+  tables_[std::string(destination)] = handlers;
+}
+
+void ChatCallbackManager::unregister_callback(std::string_view destination) {
+  if (const auto found = tables_.find(destination); found != tables_.end()) tables_.erase(found);
+}
+
+void ChatCallbackManager::callback(std::string_view destination, std::string_view name, Args args) {
+  use<Topics>().publish_args(concat(destination, "_", name), args);
+  call_handler(destination, name, args);
+}
+
+void ChatCallbackManager::global_callback(std::string_view name, Args args) {
+  const auto tables = tables_;  // A handler may register or unregister.
+  for (const auto& [destination, table] : tables) call_handler(destination, name, args);
+  use<Topics>().publish_args(concat("chat_", name), args);
+}
+
+Value ChatCallbackManager::get_channel_handler_name(const Value& channel, const Value& short_name) {
+  if (!channel.has_text() || !short_name.has_text()) {
+    use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "get_channel_handler_name_fail",
+                       map({{"channel", channel}, {"handler_name", short_name}}));
+    return {};
+  }
+  return concat("info_", to_lower(channel.text()), "_", short_name.text());
+}
+
+void ChatCallbackManager::call_handler(std::string_view destination, std::string_view name, Args args) {
+  const auto found = tables_.find(destination);
+  if (found == tables_.end()) {
+    use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "get_game_handler_fail",
+                       map({{"destination", destination}, {"handler_name", name}}));
+    return;
+  }
+  const Value handler = found->second[name];
+  if (handler.is_callback()) handler.callback().apply(args);
+}
+
+void ChatCallbackManager::describe(Exports& exports) {
+  exports.function("register_callback", [this](std::string destination, const Value& handlers) {
+    register_callback(destination, handlers);
+  });
+  exports.function("unregister_callback",
+                   [this](std::string destination) { unregister_callback(destination); });
+  exports.function("callback", [this](std::string destination, std::string name, Args args) {
+    callback(destination, name, args);
+  });
+  exports.function("global_callback", [this](std::string name, Args args) { global_callback(name, args); });
+  exports.function("get_channel_handler_name", &ChatCallbackManager::get_channel_handler_name);
+}
+
+}  // namespace vuvodez

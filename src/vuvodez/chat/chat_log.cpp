@@ -1,0 +1,166 @@
+#include "vuvodez/chat/chat_log.h"
+
+#include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/libs/http_tracing.h"
+#include "vuvodez/log/api_log.h"
+#include "vuvodez/log/stat.h"
+#include "vuvodez/log/tracing/span_context.h"
+#include "vuvodez/log/tracing/tracer.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kJfTag = "chat#chat_jf";
+constexpr std::string_view kTraceTag = "chat#rpc_tracing";
+constexpr std::string_view kErrorType = "chat_err";
+
+Value text_or(const Value& value, std::string_view fallback) {
+  return value.is_nil() ? Value(fallback) : value;
+}
+
+}  // namespace
+
+// --- Statistics ---
+
+void ChatJf::event(std::string_view action, const Value& params, std::optional<std::string_view> chat_type) {
+  const Value fields = params.is_table() ? params : map();
+  fields.set("is_priority_high", true);
+  if (chat_type) fields.set("_chat_type", *chat_type);
+  use<Stat>().stat_error_with_limit(kJfTag, concat(action, "-", kErrorType), action, kErrorType, fields);
+}
+
+void ChatJf::connect_fail(const Value& params) { event("chat_connect_fail", params); }
+void ChatJf::login_fail(std::string_view action, const Value& params) { event(action, params); }
+void ChatJf::login_result_group_empty(const Value& params) { event("chat_login_group_empty", params); }
+void ChatJf::get_latest_session_fail(std::string_view chat_type, const Value& params) {
+  event("chat_get_latest_session_fail", params, chat_type);
+}
+void ChatJf::get_msg_fail(std::string_view chat_type, const Value& params) {
+  event("chat_get_msg_fail", params, chat_type);
+}
+void ChatJf::send_msg_fail(std::string_view chat_type, const Value& params) {
+  event("chat_send_msg_fail", params, chat_type);
+}
+void ChatJf::get_group_fail(std::string_view chat_type, const Value& params) {
+  event("chat_get_group_fail", params, chat_type);
+}
+
+// --- Log records ---
+
+const Value& ChatLogUtil::header() {
+  if (!header_.is_nil()) return header_;
+  const Value facts = map();
+  facts.set("player_id", use<Gateway>().player_info()["player_id"]);
+  facts.set("brand", use<Stat>().dev_info()["brand"]);
+  const Value server = use<ChatServer>().get_curr_socket_server();
+  if (server["addr"].has_text()) {
+    facts.set("socket_addr", server["addr"]);
+    facts.set("socket_port", server["port"]);
+  }
+  const Voice& voice = use<Voice>();
+  facts.set("voice_channel", voice.get_curr_channel_id());
+  facts.set("voice_state", voice.get_state());
+  facts.set("voice_mute", voice.get_mute_local_value());
+  header_ = ApiLog::encode_header(facts);
+  return header_;
+}
+
+Value ChatLogUtil::session_ids(const Value& sessions) {
+  Value ids = list();
+  for (const Value& session : sessions.items()) {
+    const Value id = session["session_info"]["id"];
+    if (!id.is_nil()) ids.push(id);
+  }
+  return ids;
+}
+
+Value ChatLogUtil::simple_msg_infos(const Value& messages) {
+  Value infos = list();
+  for (const Value& message : messages.items()) {
+    if (message["msg_id"].is_nil()) continue;
+    infos.push(map({{"msg_id", message["msg_id"]}, {"session_id", message["session_id"]}}));
+  }
+  return infos;
+}
+
+Value ChatLogUtil::simple_group_info(const Value& group) {
+  if (!group.is_table()) return map();
+  Value members = list();
+  for (const Value& member : group["member_infos"].items()) {
+    members.push(map({{"user_id", text_or(member["user_id"], "uid_miss")},
+                      {"user_type", text_or(member["user_type"], "utype_miss")}}));
+  }
+  const Value attr = group["attr"];
+  return map({{"group_id", text_or(group["group_id"], "id_miss")},
+              {"name", text_or(group["info"]["name"], "name_miss")},
+              {"type", text_or(group["info"]["type"], "type_miss")},
+              {"enable_voice", attr["enable_voice"].is_true()},
+              {"voice_channel_mode", text_or(attr["voice_channel_mode"], "mode_miss")},
+              {"sync_member", attr["sync_member"].is_true()},
+              {"member_infos", members}});
+}
+
+Value ChatLogUtil::simple_group_infos(const Value& groups) {
+  Value infos = list();
+  for (const Value& group : groups.items()) infos.push(simple_group_info(group));
+  return infos;
+}
+
+// --- Tracing ---
+
+ChatRpcTracing::ChatRpcTracing(Sdk& sdk) : Module(sdk) {}
+ChatRpcTracing::~ChatRpcTracing() = default;
+
+bool ChatRpcTracing::enabled() const { return use<HttpTracing>().opentracing_enable(); }
+
+MivoTracer& ChatRpcTracing::tracer() {
+  if (!tracer_) tracer_ = TracerBuilder(sdk(), "vuvodez").build();
+  return *tracer_;
+}
+
+SpanPtr ChatRpcTracing::start_rpc_span(std::string_view method, std::string_view command,
+                                       const Value& params) {
+  if (!enabled()) return nullptr;
+  const Value tracing = params["_opentracing"];
+  if (!tracing.is_map()) return nullptr;
+  const Value business = tracing["span_buz"];
+  const std::string name = business.has_text() ? business.text() : std::string(method);
+  SpanBuilder builder = tracer().build_span(name);
+  if (business.has_text() && !tracing["reference"].is_nil()) {
+    if (const auto found = spans_.find(business.text()); found != spans_.end()) {
+      builder.as_child_of_span(found->second.get());
+    }
+  }
+  return builder.with_tag("http.url", command)
+      .with_tag("http.method", method)
+      .with_tag("span.kind", "client")
+      .start();
+}
+
+Value ChatRpcTracing::inject_tracing_header(const SpanPtr& span, Value content_header) {
+  if (!enabled() || !span) return content_header;
+  const MivoSpanContext& context = span->context();
+  if (!context.has_trace()) return content_header;
+  use<Log>().debug(kTraceTag, "RPC_trace_id=", context.get_trace_id());
+  if (!content_header.is_table()) content_header = map();
+  content_header.set("uber-trace-id", concat(context.get_trace_id(), ":", context.get_span_id(), ":",
+                                             context.get_parent_id(), ":", "1"));
+  return content_header;
+}
+
+void ChatRpcTracing::stop_rpc_span(const Value& tracing, const SpanPtr& span, const Value& reply) {
+  if (!enabled() || !span) return;
+  const Value code = reply["code"];
+  span->set_tag("http.status_code", code.is_nil() ? Value("-1") : Value(to_text(code)));
+  span->finish_now();
+  const Value business = tracing["span_buz"];
+  if (!business.has_text()) return;
+  if (tracing["reference"] == "follows_from") return;
+  spans_[business.text()] = span;
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,142 @@
+#include "vuvodez/chat/chat_protocol.h"
+
+#include <array>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::chat_protocol {
+namespace {
+
+constexpr std::array<std::string_view, 11> kKeys = {"codec",  "method",    "session",         "code",
+                                                    "error",  "timestamp", "trace",           "destination",
+                                                    "source", "fragment",  "content_encoding"};
+constexpr std::array<std::string_view, 6> kValues = {"json", "sproto", "protobuf", "raw", "0", "deflate"};
+constexpr uint8_t kStatic = 0x80;
+constexpr size_t kMaxKeyLength = 127;
+constexpr size_t kMaxShortValue = 63;
+constexpr size_t kMaxValueLength = 16383;
+
+template <size_t N>
+std::optional<size_t> index_of(const std::array<std::string_view, N>& table, std::string_view text) {
+  for (size_t index = 0; index < N; ++index) {
+    if (table[index] == text) return index + 1;
+  }
+  return std::nullopt;
+}
+
+void write_key(std::string& out, const std::string& key) {
+  if (const auto index = index_of(kKeys, key)) return out.push_back(static_cast<char>(kStatic | *index));
+  if (key.size() > kMaxKeyLength) throw Error(concat("key length larger than 127: ", key));
+  out.push_back(static_cast<char>(key.size()));
+  out += key;
+}
+
+void write_value(std::string& out, const std::string& value) {
+  if (const auto index = index_of(kValues, value)) return out.push_back(static_cast<char>(kStatic | *index));
+  if (value.size() > kMaxValueLength) throw Error(concat("Not supported string length, ", value));
+  if (value.size() > kMaxShortValue) {
+    out.push_back(static_cast<char>(0x40 | (value.size() >> 8)));
+    out.push_back(static_cast<char>(value.size() & 0xFF));
+  } else {
+    out.push_back(static_cast<char>(value.size()));
+  }
+  out += value;
+}
+
+// Reads the entries of a header chunk; every step checks that its bytes are there.
+class Reader {
+ public:
+  explicit Reader(std::string_view chunk) : chunk_(chunk) {}
+
+  bool at_end() const { return chunk_.size() - position_ < 2; }
+  uint8_t byte() {
+    need(1);
+    return static_cast<uint8_t>(chunk_[position_++]);
+  }
+  std::string_view bytes(size_t count) {
+    need(count);
+    const std::string_view taken = chunk_.substr(position_, count);
+    position_ += count;
+    return taken;
+  }
+
+ private:
+  void need(size_t count) const {
+    if (chunk_.size() - position_ < count) throw Error("header entry truncated");
+  }
+
+  std::string_view chunk_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string_view> ktt(size_t index) {
+  if (index < 1 || index > kKeys.size()) return std::nullopt;
+  return kKeys[index - 1];
+}
+
+std::optional<std::string_view> vtt(size_t index) {
+  if (index < 1 || index > kValues.size()) return std::nullopt;
+  return kValues[index - 1];
+}
+
+std::string encode_header(const Value& header) {
+  std::string out;
+  for (const auto& [key, value] : header.entries()) {
+    write_key(out, to_text(key));
+    write_value(out, to_text(value));
+  }
+  return out;
+}
+
+Value decode_header(std::string_view chunk) {
+  Value header = map();
+  Reader reader(chunk);
+  while (!reader.at_end()) {
+    const uint8_t key_byte = reader.byte();
+    std::string key;
+    if (key_byte & kStatic) {
+      const auto known = ktt(key_byte & 0x7F);
+      if (!known) throw Error(concat("unknown static key ", key_byte & 0x7F));
+      key = *known;
+    } else {
+      key = reader.bytes(key_byte);
+    }
+    const uint8_t value_byte = reader.byte();
+    if (value_byte & kStatic) {
+      // An unknown static value leaves the key out.
+      if (const auto known = vtt(value_byte & 0x7F)) header.set(key, *known);
+      continue;
+    }
+    size_t length = value_byte & 0x3F;
+    if (value_byte & 0x40) length = (length << 8) | reader.byte();
+    header.set(key, reader.bytes(length));
+  }
+  return header;
+}
+
+int64_t plaintext_code(std::string_view bytes) {
+  // Only the first non-empty line counts, so the rest of a large buffer is never looked at.
+  std::string_view line;
+  while (!bytes.empty() && line.empty()) {
+    const size_t end = bytes.find('\n');
+    line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  }
+  std::string_view words[2];
+  size_t count = 0;
+  while (count < 2 && !line.empty()) {
+    const size_t end = line.find(' ');
+    if (end != 0) words[count++] = line.substr(0, end);
+    line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+  }
+  if (count < 2) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_EMPTY;
+  const Value code = to_number(Value(words[1]));
+  if (!code.is_number()) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
+  return code.integer_or(static_cast<int64_t>(code.number_or(0)));
+}
+
+}  // namespace vuvodez::chat_protocol

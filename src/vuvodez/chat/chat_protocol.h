@@ -1,0 +1,35 @@
+// `vuvodez_chat_protocol`: the compact key/value header of a chat frame. Common keys and values are one byte
+// each, from two static tables; every value is text on the wire.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/value.h"
+
+namespace vuvodez::chat_protocol {
+
+inline constexpr int StatusSucceed = 0;
+inline constexpr int StatusUnknown = 1;
+inline constexpr int StatusCanceled = 2;
+inline constexpr int StatusBadRequest = 40;
+inline constexpr int StatusMethodNotFound = 41;
+inline constexpr int StatusCodecNotSupported = 42;
+inline constexpr int StatusInternalServerError = 50;
+
+// The static tables, by index from 1; nothing for an index they do not hold.
+std::optional<std::string_view> ktt(size_t index);
+std::optional<std::string_view> vtt(size_t index);
+
+// Keys and values are turned into text first. An Error for a key of 128 bytes or more, or a value of 16384
+// bytes or more, that the tables do not hold.
+std::string encode_header(const Value& header);
+// A map of texts. An Error for a truncated entry or an unknown static key.
+Value decode_header(std::string_view chunk);
+
+// The code with which a plaintext line rejects the connection: its second word as a number.
+int64_t plaintext_code(std::string_view bytes);
+
+}  // namespace vuvodez::chat_protocol

@@ -1,0 +1,135 @@
+#include "vuvodez/chat/push_dispatcher.h"
+
+#include <algorithm>
+
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_log.h"
+#include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_states.h"
+#include "vuvodez/chat/log_copy.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/log/api_log.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "chat#dsp";
+
+}  // namespace
+
+void ChatPushDispatcher::register_server_handlers(ServerHandlersPtr handlers) {
+  if (!handlers) return;
+  if (std::find(server_handlers_.begin(), server_handlers_.end(), handlers) != server_handlers_.end()) return;
+  server_handlers_.push_back(std::move(handlers));
+}
+
+void ChatPushDispatcher::unregister_server_handlers(const ServerHandlersPtr& handlers) {
+  std::erase(server_handlers_, handlers);
+}
+
+void ChatPushDispatcher::register_chat_handlers(std::string_view destination, PushHandler handler) {
+  chat_handlers_[std::string(destination)] = std::move(handler);
+}
+
+void ChatPushDispatcher::unregister_chat_handlers(std::string_view destination) {
+  if (const auto found = chat_handlers_.find(destination); found != chat_handlers_.end()) {
+    chat_handlers_.erase(found);
+  }
+}
+
+void ChatPushDispatcher::register_chat_v2_handlers(std::string_view destination, PushHandler handler) {
+  model_handlers_[std::string(destination)] = std::move(handler);
+}
+
+void ChatPushDispatcher::unregister_chat_v2_handlers(std::string_view destination) {
+  if (const auto found = model_handlers_.find(destination); found != model_handlers_.end()) {
+    model_handlers_.erase(found);
+  }
+}
+
+template <class Member, class... A>
+void ChatPushDispatcher::notify(std::string_view state, std::string_view name, Member member,
+                                const A&... args) {
+  use<ChatStates>().publish(state);
+  const auto tables = server_handlers_;  // A handler may register or unregister.
+  for (const ServerHandlersPtr& table : tables) {
+    const auto& handler = (*table).*member;
+    if (handler) {
+      handler(args...);
+      continue;
+    }
+    const bool on_error = name == "on_error";
+    use<ApiLog>().warn(
+        use<ChatLogUtil>().header(), kTag,
+        on_error ? "exec_server_handler_method_on_error_not_found" : "exec_server_handler_method_not_found",
+        map({{"method", name}}));
+  }
+}
+
+void ChatPushDispatcher::on_connect_start() {
+  notify(chat_state::CONNECT_START, "on_connect_start", &ServerHandlers::on_connect_start);
+}
+
+void ChatPushDispatcher::on_connecting() {
+  notify(chat_state::CONNECTING, "on_connecting", &ServerHandlers::on_connecting);
+}
+
+void ChatPushDispatcher::on_connected() {
+  notify(chat_state::CONNECTED, "on_connected", &ServerHandlers::on_connected);
+}
+
+void ChatPushDispatcher::on_connect_error(const std::string& message) {
+  notify(chat_state::CONNECT_ERROR, "on_connect_error", &ServerHandlers::on_connect_error, message);
+}
+
+void ChatPushDispatcher::on_disconnect() {
+  notify(chat_state::DISCONNECT, "on_disconnect", &ServerHandlers::on_disconnect);
+}
+
+void ChatPushDispatcher::on_error(const std::string& message, std::optional<int64_t> code) {
+  const int64_t given = code.value_or(CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE);
+  notify(chat_state::ERROR, "on_error", &ServerHandlers::on_error, message, given);
+}
+
+void ChatPushDispatcher::handle_message(const Value& header, const Value& body) {
+  const Value destination = header["destination"];
+  if (!destination.has_text()) return;
+  const std::string& name = destination.text();
+  // Copies, since a handler may replace itself.
+  if (const auto found = chat_handlers_.find(name); found != chat_handlers_.end()) {
+    const PushHandler handler = found->second;
+    run_push_handler("exe_chat_handlers >>", handler, header, body, true);
+  }
+  if (const auto found = model_handlers_.find(name); found != model_handlers_.end()) {
+    const PushHandler handler = found->second;
+    run_push_handler("exe_chat_v2_handlers >>", handler, header, body, false);
+  }
+}
+
+void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHandler& handler,
+                                          const Value& header, const Value& body, bool notify_game) {
+  Log& log = use<Log>();
+  log.debug(kTag, marker);
+  log.debug(
+      kTag, [&] { return without_tokens(header); }, " ", [&] { return without_tokens(body); });
+  try {
+    handler(header, body);
+  } catch (const Error& error) {
+    if (notify_game) {
+      try {
+        const Value args[] = {"", error.what()};
+        use<ChatCallbackManager>().callback(DESTINATION::PLAYER, HANDLER_NAME::ON_HANDLERS_ERROR,
+                                            Args(args, 2));
+      } catch (const Error& notify_error) {
+        use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_notify_cp_error",
+                           map({{"notify_error", notify_error.what()}}));
+      }
+    }
+    use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "handle_message_has_error",
+                       map({{"error", error.what()}}));
+  }
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,138 @@
+// Owns single-file download tasks, their configuration, resume records and the MD5 cache of finished files.
+// One model per name (see ResModelFactory); tasks of one destination are shared.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/value.h"
+#include "vuvodez/res/model/http_download_task.h"
+#include "vuvodez/res/model/model_base.h"
+
+namespace vuvodez {
+
+class MivoHttpDownloadModel : public MivoResModelBase,
+                              public std::enable_shared_from_this<MivoHttpDownloadModel> {
+ public:
+  // Without a task, the code and the message say why.
+  struct Creation {
+    std::shared_ptr<MivoHttpDownloadTask> task;
+    int code = 0;
+    std::string message;
+  };
+  // A task id with its destination record, or a failure.
+  struct TaskId {
+    std::string task_id;
+    Value file_dest_info;  // {dest_file_path, dest_file_dir, name}; nil on failure.
+    int code = 0;
+    std::string message;
+  };
+  struct CheckedFile {
+    std::string check_state;  // A DOWNLOAD_CHECK_STATE value; empty on failure.
+    Value state_info;
+    std::string task_id;
+    int code = 0;
+    std::string message;
+  };
+
+  // Constructors do nothing; `create` reads the configuration centre and pushes the host's limits.
+  MivoHttpDownloadModel(Sdk& sdk, std::string model_name);
+  MivoHttpDownloadModel(const MivoHttpDownloadModel&) = delete;
+  static std::shared_ptr<MivoHttpDownloadModel> create(Sdk& sdk, std::string model_name);
+
+  std::string get_model_name() const override { return model_name_; }
+  std::optional<std::string> get_module_log_prefix() const override { return "MivoHttpDownloadModel"; }
+  std::optional<int> get_log_output_level() const override;
+  // The live configuration, not a copy.
+  const Value& get_global_config() const { return global_config_; }
+
+  // `file_ext`: {name, dest_path, storage_type, md5, size, tag, backup_urls, ...}; state_listener(state,
+  // record), progress_listener(progress record).
+  Creation create_task(std::string_view url, const Value& file_ext, const Value& opts,
+                       Callback state_listener, Callback progress_listener = {});
+  Creation create_task_with_init_params(std::string_view url, const Value& file_ext, const Value& opts,
+                                        Callback state_listener, Callback progress_listener,
+                                        const Value& init_check_params);
+  CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
+                               const Value& init_check_params);
+  Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
+  Creation query_runtime_task_with_tag(std::string_view tag);
+  Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
+                              const Value& storage_type);
+  void update_download_config(const Value& config);
+  void stop_download(std::string_view tag, Callback cb);
+  void remove_download(std::string_view url, const Value& path, const Value& name, const Value& storage_type,
+                       Callback cb);
+  void remove_download_by_tag(std::string_view tag, Callback cb);
+  // The state record, or nil when the destination is refused.
+  Value get_download_state(std::string_view url, const Value& path, const Value& name,
+                           const Value& storage_type);
+  // The state record, or (nil, code, message).
+  Values get_download_state_by_tag(std::string_view tag);
+
+  // Class-level: the multi-file task calls these for every file of its list.
+  static TaskId static_get_task_id(Sdk& sdk, std::string_view url, const Value& file_ext, const Value& opts);
+  static TaskId find_task_id(Sdk& sdk, std::string_view url, const Value& dest_path, const Value& name,
+                             const Value& storage_type);
+  static Value get_file_dest_info(Sdk& sdk, std::string_view url, const Value& file_ext, const Value& opts);
+  static Value static_get_global_download_config(Sdk& sdk);
+
+  // What the tasks ask of their model.
+  std::pair<std::string, std::string> _get_download_temp_file_path(std::string_view dest_file_dir,
+                                                                   std::string_view name) const;
+  Value _get_file_range_info_by_id(std::string_view task_id);
+  void _update_file_range_info(std::string_view task_id, const Value& record);
+  std::optional<std::string> _get_complete_file_md5_cache(std::string_view task_id,
+                                                          std::string_view dest_path);
+  void _update_complete_file_md5(std::string_view task_id, std::string_view dest_path, std::string_view md5);
+  void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
+
+ private:
+  struct Destination {
+    std::string task_id;  // Empty when the name or folder is refused.
+    Value info;
+  };
+  struct Registered {
+    std::shared_ptr<MivoHttpDownloadTask> task;
+    std::string url;
+    Value name, path, storage_type;
+  };
+  struct Bucket {
+    std::string file;
+    Value digests;
+  };
+
+  // Refuses a name that is not a plain name, and a folder that leaves its storage root.
+  static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
+                                 const Value& storage_type);
+  // The task downloading into that destination, a refusal, or nothing.
+  std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
+      const std::string& task_id, const std::string& tag, std::string_view url);
+  // An unregistered task whose initial check reads the disk.
+  std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
+                                                     const Value& name, const Value& storage_type);
+  std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
+  void push_host_limits();
+  void load_range_infos();
+  Bucket& bucket_of(std::string_view task_id, std::string_view path);
+  void write_bucket(const Bucket& bucket);
+
+  std::string model_name_;
+  Value global_config_;
+  std::map<std::string, Registered, std::less<>> registry_;
+  std::map<std::string, std::string, std::less<>> id_tags_;
+  Value range_infos_;
+  double last_range_save_ = 0;
+  std::map<std::string, Bucket, std::less<>> buckets_;
+  double last_bucket_write_ = 0;
+};
+
+// The name its first callers know it by.
+using HttpResModel = MivoHttpDownloadModel;
+
+}  // namespace vuvodez

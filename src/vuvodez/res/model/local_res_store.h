@@ -1,0 +1,63 @@
+// The records of every namespace resource this device has checked or downloaded, in memory for the process
+// and on disk under "vuvodez_res" in the app's external files directory, with the paths of a resource.
+//
+// The getters hand out the collection's own maps: a change made through one is written at the next save.
+// Namespaces, keys and versions that are not plain names (or hold a line break) never become paths.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vuvodez/core/module.h"
+#include "vuvodez/platform/file_result.h"
+
+namespace vuvodez {
+
+class LocalResStore final : public Module {
+ public:
+  using Module::Module;
+
+  // A plain path segment without "\r" or "\n".
+  static bool is_valid_res_name(std::string_view name);
+  static bool is_valid_value_name(const Value& name);
+
+  std::string static_get_app_ext_file_dir();
+  FileStatus static_is_file_exists(std::string_view rela_path);
+  // "vuvodez_res/<namespace>/<res_key>/".
+  static std::string static_get_res_path(std::string_view name_space, std::string_view res_key);
+  std::string static_get_res_storage_rela_path(std::string_view name_space, std::string_view res_key);
+  // (created, full path).
+  std::pair<bool, std::string> static_ensure_res_path(std::string_view name_space, std::string_view res_key);
+  static std::string static_get_namespace_config_path(std::string_view name_space);
+  static std::string static_get_namespace_arr_config_path();
+  // (resource directory + "config", resource directory).
+  static std::pair<std::string, std::string> static_get_using_res_config_path(std::string_view name_space,
+                                                                              std::string_view res_key);
+  static std::pair<std::string, std::string> static_get_downloading_config_path(std::string_view name_space,
+                                                                                std::string_view res_key);
+  // None for an absent or unusable argument.
+  std::optional<std::string> static_get_res_version_path(const Value& name_space, const Value& res_key,
+                                                         const Value& version);
+  static std::optional<std::string> static_get_res_version_rela_path(const Value& name_space,
+                                                                     const Value& res_key,
+                                                                     const Value& version);
+
+  Value static_load_all_local_namespace_res();
+  Value static_get_all_local_namespace_res();
+  // The resource's record, or nil.
+  Value static_get_local_res_state(const Value& name_space, const Value& res_key);
+  void static_update_cached_res_info(const Value& name_space, const Value& res_key, const Value& using_info,
+                                     const Value& downloading_info, const Value& progress_info);
+  void static_update_cached_res_info_by_type(const Value& name_space, const Value& res_key,
+                                             std::string_view info_type, const Value& info);
+  void static_save_downloading_res_info(const Value& name_space, const Value& res_key,
+                                        const Value& downloading_info, const Value& progress_info);
+
+ private:
+  Value collection_;
+  std::optional<std::string> ext_file_dir_;
+};
+
+}  // namespace vuvodez

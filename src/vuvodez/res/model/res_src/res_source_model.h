@@ -1,0 +1,122 @@
+// One resource of the resource-publishing service, named by a configuration-centre namespace and a res_key:
+// compares the published update with the version in use, downloads a version into its version directory,
+// moves it to the game's save path, keeps four records in the local store and tells its listeners.
+//
+// State listeners get (namespace, res_key, state, state record copy); progress listeners (namespace, res_key,
+// progress record).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/res/model/res_type_model.h"
+
+namespace vuvodez {
+
+class MVHttpMultiTask;
+class ResSourceAdapter;
+
+class MivoResSourceModel final : public MivoResTypeModel,
+                                 public std::enable_shared_from_this<MivoResSourceModel> {
+ public:
+  static constexpr std::string_view MODEL_NAME = "MivoResSourceModel";
+  static constexpr std::string_view RES_UPDATE_MULTI_MODEL_NAME = "ResUpdate";
+  static constexpr std::string_view RES_PATCH_FIX_MODEL_NAME = "ResUpdatePatchFix";
+  static constexpr std::string_view BZ_ORIGIN_TEMP_FILES_DIR = "bz_origin_temp_files";
+  static constexpr int DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC = 100;
+
+  // Constructors do nothing; `create` reads the configuration centre and builds the adapter.
+  MivoResSourceModel(Sdk& sdk, std::string model_name, std::string name_space, std::string res_key,
+                     Value options);
+  static std::shared_ptr<MivoResSourceModel> create(Sdk& sdk, std::string model_name, std::string name_space,
+                                                    std::string res_key, const Value& options);
+  ~MivoResSourceModel() override;
+
+  std::string get_model_name() const override { return model_name_; }
+  std::optional<std::string> get_module_log_prefix() const override;
+  const std::string& name_space() const { return namespace_; }
+  const std::string& res_key() const { return res_key_; }
+
+  void update_config(const Value& config);
+  // cb(true, the live update record).
+  void check_res_update(Callback cb, const Value& update_info, const Value& using_res_info,
+                        const Value& namespace_ext);
+  void check_res_update(Callback cb, const Value& update_info) override;
+  // cb(state map).
+  void check_local_res_state(Callback cb);
+  void check_local_res_state(std::string_view res_tag_name, Callback cb) override;
+  // A copy; info_flags.pending_file_list adds the pending list.
+  Value get_res_state(const Value& info_flags = {}) override;
+  void update_using_res_version(const Value& version, const Value& project_name, const Value& res_type);
+  void update_using_res_version(const Value& res_version, const Value& ext) override;
+  // An absent version removes the whole resource directory.
+  void remove_res(const Value& version);
+  void remove_res() override;
+  std::string current_download_state() const;
+  void register_res_state_listener(Callback listener) override;
+  void unregister_res_state_listener(Callback listener) override;
+  void register_progress_listener(Callback listener) override;
+  void unregister_progress_listener(Callback listener) override;
+  void update_cached_res_info();
+  Value get_res_location() override { return {}; }
+  // Never answers.
+  void prepare_res_list_for_download(std::string_view res_tag_name, Callback cb) override {}
+
+  // Starts or continues the download of the checked version.
+  void start_download() override;
+  // cb(true) or cb(false, code, message).
+  void pause_download(Callback cb) override;
+  // (moved, location).
+  std::pair<bool, Value> move_res_to_path(const Value& origin_res_location, const Value& save_base_path,
+                                          const Value& save_storage_type, bool update_location);
+  std::optional<std::string> _get_target_res_save_full_path(const Value& save_base_path,
+                                                            const Value& save_storage_type);
+  // state_listener(state, state record, extra) or (failed, failure record); progress_listener(progress).
+  void download_res_files(const Value& file_path_list, const Value& opts, Callback state_listener,
+                          Callback progress_listener);
+
+ private:
+  // The answer of the completion step: true, or false with a code and message.
+  struct Completion {
+    bool ok = true;
+    int code = 0;
+    std::string message;
+  };
+
+  void _do_check_local_res_state();
+  void _on_update_using_res_info(const Value& record);
+  void _reset_downloading_info();
+  void _on_notify_res_state_changed(std::string_view state, const Value& state_obj);
+  void _on_update_download_progress(int64_t downloading_size, int64_t total_size, const Value& progress_info);
+  void _on_download_progress_changed();
+  Completion _on_process_res_download_complete();
+
+  std::string model_name_;
+  std::string namespace_;
+  std::string res_key_;
+  bool has_checked_local_res_ = false;
+  Value using_res_state_info_;
+  Value pending_file_list_info_;
+  std::vector<Callback> state_listeners_;
+  std::vector<Callback> progress_listeners_;
+  Value local_res_downloading_info_;
+  Value res_update_info_;
+  Value current_down_progress_info_;
+  Value download_address_list_;
+  std::string multi_download_model_name_;
+  std::shared_ptr<MVHttpMultiTask> download_task_;
+  Value custom_res_save_base_path_;
+  std::string custom_res_save_storage_type_;
+  Value foreground_notification_enabled_;
+  std::unique_ptr<ResSourceAdapter> res_src_instance_;
+  Value opts_;
+  int64_t submit_all_task_cost_per_sec_ = DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC;
+  std::string model_name_patch_fix_;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,42 @@
+// The abstract base of every resource model: one instance per resource, as the factory hands them out.
+// Operations a model leaves out raise the Error "<operation> not implements", except the progress listeners
+// and `update_using_res_version`, which accept the call silently.
+#pragma once
+
+#include <string_view>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/value.h"
+#include "vuvodez/res/model/model_base.h"
+#include "vuvodez/res/model/res_keys.h"
+
+namespace vuvodez {
+
+class MivoResTypeModel : public MivoResModelBase {
+ public:
+  using MivoResModelBase::MivoResModelBase;
+
+  // cb(true, file_list, res_update_info, local_res_state_info) or cb(false, code, message).
+  virtual void prepare_res_list_for_download(std::string_view res_tag_name, Callback cb);
+  // cb(true, update record) or cb(false, code, message).
+  virtual void check_res_update(Callback cb, const Value& update_info);
+  virtual void check_local_res_state(std::string_view res_tag_name, Callback cb);
+  // The state map keyed by INFO_TYPE_KEY.
+  virtual Value get_res_state(const Value& info_flags = {});
+  // The directory of the usable resource, or nil.
+  virtual Value get_res_location();
+  virtual void register_res_state_listener(Callback listener);
+  virtual void unregister_res_state_listener(Callback listener);
+  virtual void register_progress_listener(Callback listener) {}
+  virtual void unregister_progress_listener(Callback listener) {}
+  virtual void remove_res();
+  virtual void start_download();
+  // cb(succ).
+  virtual void pause_download(Callback cb);
+  virtual void resume_download();
+  virtual bool is_download_paused();
+  virtual void set_download_speed(const Value& speed);
+  virtual void update_using_res_version(const Value& res_version, const Value& ext) {}
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,70 @@
+// Hands the questions and notifications of the resource update to the game's handlers, registered by
+// namespace and optionally res_key, and keeps the start-up listeners and the start-up state topic.
+//
+// Listeners are compared by identity and notified over a snapshot of their list.
+#pragma once
+
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class NamespaceDispatcher final : public Module {
+ public:
+  using Module::Module;
+
+  void register_res_update_namespace(const Value& name_space, const Value& res_key, const Value& listeners,
+                                     const Value& opts, const Value& engine_handler);
+  void unregister_res_update_namespace(const Value& name_space, const Value& res_key, const Value& listeners);
+  void dispatch_res_valid_check(const Value& name_space, const Value& res_key, Callback res_valid_check_cb);
+  void dispatch_res_update_confirm(const Value& name_space, const Value& res_key, const Value& res_state_info,
+                                   Callback confirm_download_cb);
+  void dispatch_cache_res_incompatible(const Value& name_space, const Value& res_key,
+                                       const Value& incompatible_data, const Value& local_res_state_info,
+                                       Callback process_cb);
+  // True when a handler was asked.
+  bool request_using_res_version(const Value& name_space, const Value& res_key, Callback cb);
+  bool request_file_list(const Value& name_space, const Value& res_key, Callback file_list_cb,
+                         const Value& ext_info);
+  bool check_has_request_file_list_handler(const Value& name_space, const Value& res_key);
+  bool check_has_apply_handler(const Value& name_space, const Value& res_key);
+  bool request_res_patch_apply(const Value& name_space, const Value& res_key, const Value& res_location,
+                               const Value& apply_dest_path, const Value& res_state_infos, Callback apply_cb);
+  void notify_res_state_change_listener(const Value& name_space, const Value& res_key, const Value& state,
+                                        const Value& state_obj);
+  void notify_progress_change_listener(const Value& name_space, const Value& res_key,
+                                       const Value& progress_info);
+  bool dispatch_res_failed_retry_listener(const Value& name_space, const Value& res_key, Callback retry_cb,
+                                          const Value& code, const Value& msg, const Value& ext);
+
+  // The start-up listeners and state topic.
+  void register_startup_listeners(const Value& listeners);
+  void unregister_startup_listeners(const Value& listeners);
+  void register_startup_update_complete_listener(Callback listener);
+  void unregister_startup_update_complete_listener(Callback listener);
+  void notify_startup_update_complete(Args result);
+  void notify_startup_config_changed(const Value& cur_product_code, const Value& is_review,
+                                     const Value& public_startup_config, const Value& review_startup_config,
+                                     Callback cb);
+  void publish_startup_state_changed(Args state_and_values);
+  void subscribe_startup_state_changed(Callback listener);
+  void unsubscribe_startup_state_changed(Callback listener);
+
+  void describe(Exports& exports) override;
+};
+
+// `mivo_res_log`: the log lines of the resource modules, under one tag, only while the SDK log is open.
+class ResLog final : public Module {
+ public:
+  using Module::Module;
+
+  void debug(std::string_view tag, std::string_view message);
+  void warn(std::string_view tag, std::string_view message);
+  void error(std::string_view tag, std::string_view message);
+  bool is_log_open();
+
+  void describe(Exports& exports) override;
+};
+
+}  // namespace vuvodez

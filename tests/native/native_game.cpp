@@ -1,0 +1,56 @@
+#include "tests/native/native_game.h"
+
+#include "vuvodez/runtime/bridge.h"
+
+namespace vuvodez::test {
+
+NativeGameTest::NativeGameTest() {
+  if (os() == Os::kWindows)
+    use<Bridge>().output = [this](const std::string& text) { bridge().receive(text); };
+}
+
+Value NativeGameTest::call(std::string_view module, std::string_view function, const Value& params) {
+  sdk();  // The app starts before its first message.
+  take();
+  const size_t before = messages_.size();
+  bridge().send(map({{"module", module}, {"function", function}, {"params", params}, {"_func_id", "ret"}}));
+  settle();
+  take();
+  for (size_t i = before; i < messages_.size(); ++i) {
+    const Value& message = messages_[i];
+    if (message["type"] == "return" && message["function"] == function) {
+      return message["params"].is_list() ? message["params"] : list();
+    }
+  }
+  return {};
+}
+
+void NativeGameTest::take() {
+  for (Value& message : bridge().take_messages()) messages_.push_back(std::move(message));
+}
+
+std::vector<Value> NativeGameTest::heard(std::string_view name) {
+  take();
+  std::vector<Value> calls;
+  for (const Value& message : messages_) {
+    if (message["type"] == "callback" && message["_func_id"] == name) {
+      calls.push_back(message["params"].is_list() ? message["params"] : list());
+    }
+  }
+  return calls;
+}
+
+Value NativeGameTest::last(std::string_view name) {
+  const std::vector<Value> calls = heard(name);
+  return calls.empty() ? Value() : calls.back();
+}
+
+void NativeGameTest::init(const Value& params) {
+  const Value listeners = map({{"acquire_listener", cb("acquire")},
+                               {"auth_listener", cb("auth")},
+                               {"pay_listener", cb("pay")},
+                               {"logout_listener", cb("logout")}});
+  call("native.core.init", "init", list({params, listeners, cb("inited")}));
+}
+
+}  // namespace vuvodez::test
