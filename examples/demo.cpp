@@ -4,14 +4,15 @@
 //
 // Everything here but the frame loop stands in for the phone or PC and for the servers; the game's own code
 // is in sample_game.cpp.
-#include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "sample_game.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/loopback_server.h"
+#include "sandbox/console/command_line.h"
 #include "sandbox/deployment.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
@@ -85,9 +86,9 @@ int play(vuvodez::Os os) {
 
 int main(int argc, char** argv) {
   std::string os = "android";
-  CLI::App app("Plays the sample game against the sandbox backend over loopback HTTP");
-  app.add_option("--os", os, "The device's system")->check(CLI::IsMember({"android", "ios", "windows"}));
-  CLI11_PARSE(app, argc, argv);
+  sandbox::CommandLine command_line("Plays the sample game against the sandbox backend over loopback HTTP");
+  command_line.choice("--os", os, "The device's system", {"android", "ios", "windows"});
+  if (const std::optional<int> exit_code = command_line.parse(argc, argv)) return *exit_code;
   try {
     return play(sandbox::os_named(os).value());
   } catch (const std::exception& error) {

@@ -37,17 +37,20 @@ void BadgeAnns::save_read_marks() {
   stored_read_.set(marks);
 }
 
-void BadgeAnns::fetch(const std::string& type, const Value& tags, const Value& server, std::function<void()> then) {
-  use<Launcher>().ticket_detail(type, tags, server, [this, type, then = std::move(then)](Args answer) {
-    const Value hash = answer[3];
-    const TypeState& state = states_[type];
-    if (answer[0].truthy() && (!state.hash || *state.hash != to_text(hash))) {
-      if (update(type, to_text(hash), answer[1])) publish(type);
-    } else {
-      use<Log>().debug(kTag, "auto get anns : no updates");
-    }
-    then();
-  }, {});
+void BadgeAnns::fetch(const std::string& type, const Value& tags, const Value& server,
+                      std::function<void()> then) {
+  use<Launcher>().ticket_detail(type, tags, server,
+                                [this, type, then = std::move(then)](Args answer) {
+                                  const Value hash = answer[3];
+                                  const TypeState& state = states_[type];
+                                  if (answer[0].truthy() && (!state.hash || *state.hash != to_text(hash))) {
+                                    if (update(type, to_text(hash), answer[1])) publish(type);
+                                  } else {
+                                    use<Log>().debug(kTag, "auto get anns : no updates");
+                                  }
+                                  then();
+                                },
+                                {});
 }
 
 bool BadgeAnns::is_read(const std::string& type, const TypeState& previous, const Value& announcement) const {
@@ -91,10 +94,11 @@ Value BadgeAnns::tree_of(const std::string& type) const {
     }
   }
   // Like every empty table that goes to the host, no children go out as {}.
-  return map({{"app_id", badge_anns::APP_ANNOUNCEMENT},
-              {"tree_id", type},
-              {"cache_ttl", kTreeTtl},
-              {"tree_info", map({{"children", children.empty() ? map() : children}, {"is_activated", is_lit}})}});
+  return map(
+      {{"app_id", badge_anns::APP_ANNOUNCEMENT},
+       {"tree_id", type},
+       {"cache_ttl", kTreeTtl},
+       {"tree_info", map({{"children", children.empty() ? map() : children}, {"is_activated", is_lit}})}});
 }
 
 void BadgeAnns::publish(const std::string& type) {
@@ -142,9 +146,8 @@ void BadgeAnns::step(const std::string& type, const Generation::Mark& mark) {
     return;
   }
   chain.running = true;
-  fetch(type, {}, {}, [this, type, mark] {
-    use<Timer>().once(kPollInterval, [this, type, mark] { step(type, mark); });
-  });
+  fetch(type, {}, {},
+        [this, type, mark] { use<Timer>().once(kPollInterval, [this, type, mark] { step(type, mark); }); });
 }
 
 void BadgeAnns::stop_polling() {
@@ -172,13 +175,15 @@ void BadgeAnns::get_notice_badge_tree_imm(const Value& ann_type, const Value& ta
   fetch(type, tags, server, [this, type, cb = std::move(cb)] { cb(tree_of(type)); });
 }
 
-void BadgeAnns::has_unread_notice(const Value& ann_type, const Value& tags, const Value& server, Callback cb) {
+void BadgeAnns::has_unread_notice(const Value& ann_type, const Value& tags, const Value& server,
+                                  Callback cb) {
   if (!ann_type.has_text()) {
     cb(false);
     return;
   }
   const std::string type = ann_type.text();
-  fetch(type, tags, server, [this, type, cb = std::move(cb)] { cb(tree_of(type)["tree_info"]["is_activated"]); });
+  fetch(type, tags, server,
+        [this, type, cb = std::move(cb)] { cb(tree_of(type)["tree_info"]["is_activated"]); });
 }
 
 bool BadgeAnns::consume(const Value& ann_type, const Value& ann_id) {

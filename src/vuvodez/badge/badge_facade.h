@@ -24,7 +24,8 @@ class BadgeFacade final : public Module {
   // Clears the node in the cached tree by the tree's rule and reports it to the service; cb(true, a copy of
   // the root after the clearing), also when the node is not in the tree. Without a cached tree it waits for
   // the fetch.
-  void deactivate_node(const Value& badge_app_id, const Value& badge_tree_id, const Value& node_id, Callback cb);
+  void deactivate_node(const Value& badge_app_id, const Value& badge_tree_id, const Value& node_id,
+                       Callback cb);
 
   void describe(Exports& exports) override;
 

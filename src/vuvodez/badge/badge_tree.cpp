@@ -14,7 +14,9 @@ constexpr std::string_view kTag = "BADGE_SERVER#tree";
 
 bool is_lit(const Value& node) { return node["is_activated"].is_true(); }
 bool has_children(const Value& node) { return node["children"].is_table() && !node["children"].empty(); }
-Value linked_root(const Value& node) { return node["ref_tree_info"].is_table() ? node["ref_tree_info"] : Value(); }
+Value linked_root(const Value& node) {
+  return node["ref_tree_info"].is_table() ? node["ref_tree_info"] : Value();
+}
 
 bool matches(const Value& node, const Value& id, IdType kind) {
   const Value field = kind == IdType::kRefTree ? node["ref_tree_id"] : node["node_id"];
@@ -122,7 +124,8 @@ Value find_all_nodes(const Value& root, const Value& id, IdType kind) {
   return search.paths;
 }
 
-bool deactivate_node_in(const Value& root, const Value& node_id, std::string_view rule, const Value& outer_path) {
+bool deactivate_node_in(const Value& root, const Value& node_id, std::string_view rule,
+                        const Value& outer_path) {
   if (!root.is_table()) return false;
   const Value path = list();
   if (!find_node(root, node_id, path, IdType::kNode, false)) return false;
@@ -147,10 +150,10 @@ void BadgeTreeOp::describe(Exports& exports) {
   exports.function("find_all", [kind_of](const Value& root, const Value& id, const Value& kind) {
     return find_all_nodes(root, id, kind_of(kind));
   });
-  exports.function("deactivate", [](const Value& root, const Value& node_id, const Value& rule,
-                                    const Value& outer_path) {
-    return deactivate_node_in(root, node_id, rule.text_or(deactivate_mode::DEFAULT), outer_path);
-  });
+  exports.function(
+      "deactivate", [](const Value& root, const Value& node_id, const Value& rule, const Value& outer_path) {
+        return deactivate_node_in(root, node_id, rule.text_or(deactivate_mode::DEFAULT), outer_path);
+      });
 }
 
 std::string BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {
@@ -181,7 +184,8 @@ Value BadgeTreeCache::get_cache_tree(const Value& app_id, const Value& tree_id) 
 }
 
 void BadgeTreeCache::describe(Exports& exports) {
-  exports.function("cal_key", [](const Value& app_id, const Value& tree_id) { return cal_key(app_id, tree_id); });
+  exports.function("cal_key",
+                   [](const Value& app_id, const Value& tree_id) { return cal_key(app_id, tree_id); });
   exports.function("add_badge_tree", &BadgeTreeCache::add_badge_tree);
   exports.function("get_cache_tree", &BadgeTreeCache::get_cache_tree);
 }

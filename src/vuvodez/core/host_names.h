@@ -23,8 +23,18 @@ inline constexpr std::string_view kResourceLocation = "get_resource_location";
 // Optional: evaluate(text, path, module name) gives (true, module value), or false for a text it cannot run.
 inline constexpr std::string_view kEvaluate = "evaluate";
 
+// The key-store value that names the directory of the SDK's code package to load at the next start: a full
+// path, on iOS a path relative to the documents directory, or "" for the packaged code.
+inline constexpr std::string_view kCodePackagePath = "PATCH_PATH_VUVODEZ_VESK";
+
 // Optional: the bytes of heap memory that the app has in use.
 inline constexpr std::string_view kHeapInUse = "heap_in_use";
+
+// Badges: iOS takes the badge configuration through this function and Android through this invoke code;
+// the host reports a consumed badge through the callback (call id 1, JSON text {app_id, tree_id, node_id}).
+inline constexpr std::string_view kUpdateBadgeConfig = "update_badge_config";
+inline constexpr std::string_view UPDATE_BADGE_CONFIG = "UPDATE_BADGE_CONFIG";
+inline constexpr std::string_view BADGE_MGR_CALL = "BADGE_MGR_CALL";
 
 // The optional JSON binding. Only its presence counts: the SDK has one codec of its own.
 inline constexpr std::string_view kJsonBinding = "json.encode";

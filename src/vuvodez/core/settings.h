@@ -56,6 +56,10 @@ struct Settings {
   // Serves the profile photos of the source "MOMO".
   std::string momo_image_host = "album.example.com";
 
+  // --- Player profiles ---
+  // The 16 characters that follow the random number in the key of a profile's enciphered version.
+  std::string player_info_version_key;
+
   // --- Web views ---
   // White-listed beside the default service domain: their pages get the tokens and the page bridge.
   std::string game_platform_domain = ".platform.example.com";

@@ -81,8 +81,8 @@ class Launcher final : public Module {
 
   // Statistics of announcement operations, reported only while no role has entered the game.
   void commit_succ_before_role(const Value& action, const Value& type, const Value& params);
-  void commit_fail_before_role(const Value& action, const Value& type, const Value& code, const Value& message,
-                               const Value& params);
+  void commit_fail_before_role(const Value& action, const Value& type, const Value& code,
+                               const Value& message, const Value& params);
 
   void describe(Exports& exports) override;
 
@@ -104,13 +104,12 @@ class Launcher final : public Module {
   Value with_read_marks(const Value& detail_text, const Value& tree);
   void server_list_cached(Form form, Callback cb, const Value& params);
   std::string server_list_query(const Value& params);
+  void describe_server_list(Exports& exports);
 
   bool inited_ = false;
   Value vendors_;
   Callback on_login_;
   Callback on_logout_;
 };
-
-void describe_launcher(Exports& exports);
 
 }  // namespace vuvodez

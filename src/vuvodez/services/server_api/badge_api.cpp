@@ -30,8 +30,10 @@ void BadgeApi::get_badge_tree(const Value& app_id, const Value& tree_id, Callbac
              with_data_field(std::move(cb), "tree_info"));
 }
 
-void BadgeApi::report_visit_node(const Value& app_id, const Value& tree_id, const Value& node_ids, Callback cb) {
-  api_->post("/v1/collect", {}, map({{"app_id", app_id}, {"tree_id", tree_id}, {"node_ids", node_ids}}), kAsPlayer,
+void BadgeApi::report_visit_node(const Value& app_id, const Value& tree_id, const Value& node_ids,
+                                 Callback cb) {
+  api_->post("/v1/collect", {}, map({{"app_id", app_id}, {"tree_id", tree_id}, {"node_ids", node_ids}}),
+             kAsPlayer,
              [cb = std::move(cb)](Args answer) { answer[0].truthy() ? cb(true) : cb.apply(answer); });
 }
 
