@@ -7,6 +7,7 @@
 #include "sandbox/backend/analytics_services.h"
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/cdn_service.h"
+#include "sandbox/backend/cloud_service.h"
 #include "sandbox/backend/chat_server.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
@@ -32,6 +33,9 @@
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/game_adapter_service.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/services/safebox_service.h"
 #include "sandbox/backend/services/support_services.h"
 #include "sandbox/backend/services/tesh_media_service.h"
@@ -79,10 +83,14 @@ void install_services(Backend& backend) {
   backend.service<HelpCenter>();
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
+  backend.service<CloudService>();
   backend.service<ChatStandIn>();
   backend.service<SupportServices>();
   backend.service<SafeboxService>();
   backend.service<TeshMediaService>();
+  backend.service<BadgeBackend>();
+  backend.service<LauncherBackend>();
+  backend.service<GameAdapterService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -20,6 +20,9 @@ struct Role {
   std::string uid;
   std::string player_id;
   Value punishments = list();
+  // The server of the role, and when it last had a token issued, which stands for its last login.
+  Value server_id;
+  Value last_login_time;
 };
 
 class UserInfoService final : public BackendService {

@@ -65,6 +65,8 @@ struct Settings {
   std::string game_platform_domain = ".platform.example.com";
   std::string publishing_label_domain = ".label.example.com";
   std::string internal_network_domain = ".internal.example.com";
+  // The test counterpart of the default domain, whose pages the cloud floater's panel also reaches.
+  std::string test_domain = ".test.example.com";
   // Where the script of a live-stream page reports its views and errors. Empty: nowhere.
   std::string live_monitor_url;
   std::string live_monitor_site_id;
