@@ -4,6 +4,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/object/object_modules.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/exports.h"
 
@@ -19,6 +20,7 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");
   catalog.add<ChatApi>("vuvodez_chat_api");
+  list_chat_object_modules(catalog);
 }
 
 }  // namespace vuvodez
