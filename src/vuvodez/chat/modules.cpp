@@ -1,9 +1,11 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/resolver.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/exports.h"
 
@@ -19,6 +21,10 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");
   catalog.add<ChatApi>("vuvodez_chat_api");
+  catalog.add<ChatBase>("vuvodez_chat_base");
+  catalog.add<Resolver>("vuvodez_resolve");
+  catalog.alias("vuvodez_chat", "chat.vuvodez_chat");
+  catalog.alias("vuvodez_chat_account", "chat.vuvodez_chat_account");
 }
 
 }  // namespace vuvodez
