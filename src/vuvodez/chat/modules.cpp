@@ -1,5 +1,6 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/chat/account_chat.h"
+#include "vuvodez/chat/block/word_filter.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_server.h"
@@ -14,8 +15,8 @@ namespace vuvodez {
 void list_chat_modules(Catalog& catalog) {
   catalog.add<RoleChat>("chat.vuvodez_chat");
   catalog.add<AccountChat>("chat.vuvodez_chat_account");
-  // TODO(chat): the word filter; only the start-up step exists.
-  catalog.add("block.vuvodez_block", [](Sdk&, Exports& exports) { exports.function("init", [] {}); });
+  catalog.add<WordFilter>("block.vuvodez_block");
+  catalog.alias("vuvodez_block", "block.vuvodez_block");
   catalog.add<ChatServer>("vuvodez_chat_server");
   catalog.add<ChatStates>("vuvodez_chat_states");
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
