@@ -35,7 +35,8 @@ void badge_tree(benchmark::State& state) {
   const Value header = map({{"destination", "badge"}});
   const Value push = map({{"event", "badge_change"}, {"event_msg", tree_record(state.range(0))}});
   ChatPushDispatcher& dispatcher = game.sdk().use<ChatPushDispatcher>();
-  measure_own_time(state, [&] { return game.library_time([&] { dispatcher.handle_message(header, push); }); });
+  measure_own_time(state,
+                   [&] { return game.library_time([&] { dispatcher.handle_message(header, push); }); });
 }
 BENCHMARK(badge_tree)->Arg(100)->Arg(1000)->UseManualTime()->Repetitions(kRepetitions);
 

@@ -105,11 +105,11 @@ void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& ser
   };
   const Value params = map({{"acceptable", CT_JSON}});
   if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of("ann/v2/ticket_post/"), params, CT_JSON,
+    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKET_POST), params, CT_JSON,
                            ticket_body("type", ann_type, tags, server, ext), on_reply);
   } else {
     use<HttpClient>().get(
-        url::url_query(url_of("ann/v2/ticket/", to_text(ann_type)), ticket_query(tags, server)), params,
+        url::url_query(url_of(LAUNCHER_PATH::TICKET, to_text(ann_type)), ticket_query(tags, server)), params,
         on_reply);
   }
 }
@@ -128,17 +128,17 @@ void Launcher::tickets(const Value& ann_types, const Value& tags, const Value& s
   };
   const Value params = map({{"acceptable", CT_JSON}});
   if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of("ann/v2/tickets_post/"), params, CT_JSON,
+    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKETS_POST), params, CT_JSON,
                            ticket_body("types", ann_types, tags, server, ext), on_reply);
   } else {
     const std::string joined = sort_types(ann_types);
-    use<HttpClient>().get(url::url_query(url_of("ann/v2/tickets/", joined), ticket_query(tags, server)),
+    use<HttpClient>().get(url::url_query(url_of(LAUNCHER_PATH::TICKETS, joined), ticket_query(tags, server)),
                           params, on_reply);
   }
 }
 
 void Launcher::detail(const Value& ticket, Callback cb) {
-  use<HttpClient>().get(url_of("ann/v2/detail/", to_text(ticket)), map({{"raw_body", true}}),
+  use<HttpClient>().get(url_of(LAUNCHER_PATH::DETAIL, to_text(ticket)), map({{"raw_body", true}}),
                         [ticket, cb = std::move(cb)](const Value& response) {
                           if (response["status"] == 200) {
                             cb(true, response["body"].text_or(""), ticket);
