@@ -111,7 +111,7 @@ class Launcher final : public Module {
   void on_logout();
   std::optional<std::string> cache_path(std::string_view name);
   void write_ticket_cache(const Value& ann_type, const Value& hash, const Value& ticket, const Value& body);
-  void report_ticket_detail(const Value& ann_type, const Value& server, Callback cb, Args answer);
+  void commit_before_role(std::string_view action, const Value& type, const Value& server, Args answer);
   void show_page(const Value& ann_type, const Value& tags, const Value& server, Args answer, Callback cb);
   std::string page_base();
   Value with_read_marks(const Value& detail_text, const Value& tree);
