@@ -92,11 +92,11 @@ void yardstick_rapidjson_encode(benchmark::State& state) {
 }
 BENCHMARK(yardstick_rapidjson_encode)->Repetitions(kRepetitions);
 
-std::string call_payload() {
-  return sandbox::base64_encode(*message_pack::encode(map({{"module", "vuvodez_utils"},
-                                                           {"function", "version_compare"},
-                                                           {"params", list({"2.10.1", "2.9.7"})},
-                                                           {"_func_id", 17}})));
+std::string call_payload(std::string_view module = "vuvodez_utils",
+                         std::string_view function = "version_compare",
+                         const Value& params = list({"2.10.1", "2.9.7"})) {
+  return sandbox::base64_encode(*message_pack::encode(
+      map({{"module", module}, {"function", function}, {"params", params}, {"_func_id", 17}})));
 }
 
 // The argument is the size in kilobytes of the remote record that holds the bridge's statistics switch.
@@ -119,6 +119,20 @@ void bridge_call(benchmark::State& state) {
   require(answers > state.iterations(), "a call was not answered");
 }
 BENCHMARK(bridge_call)->Arg(0)->Arg(100)->Repetitions(kRepetitions);
+
+// An entry call of the native API: the vendor options, which are empty before its initialisation.
+void native_call(benchmark::State& state) {
+  BenchGame game(Os::kIos);
+  game.start();
+  game.silence_host();
+  int64_t answers = 0;
+  game.host().define(host_names::kBridgeOutputFunction, [&answers] { ++answers; });
+  const Callback input = game.host().get_register_cb("NATIVE_CALL");
+  const Value payload = call_payload("native.core.init", "get_opts", list());
+  measure(state, [&] { input(0, payload); });
+  require(answers > state.iterations(), "a call was not answered");
+}
+BENCHMARK(native_call)->Repetitions(kRepetitions);
 
 void yardstick_bridge(benchmark::State& state) {
   const std::string payload = call_payload();

@@ -63,6 +63,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"publish", r["publish:allocations"], 0, "allocations"},
       {"bridge_call", r["bridge_call/0"] / r["yardstick_bridge"], 0.85, "x nlohmann/json"},
       {"bridge_call", r["bridge_call/100"] / r["bridge_call/0"], kNoise, "x with a 100 KB record"},
+      {"native_call", r["native_call"] / r["bridge_call/0"], 1.1, "x bridge_call"},
       {"json_decode", r["json_decode/5000"] / r["yardstick_decode"], 0.35, "x nlohmann/json"},
       {"json_decode", r["json_decode/5000"] / r["yardstick_rapidjson_decode"], 1.5, "x RapidJSON's DOM"},
       {"json_decode", growth("json_decode"), 1.5, "x per record, 500 to 50,000"},

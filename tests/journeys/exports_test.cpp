@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -49,9 +50,10 @@ struct LeaksOfCyclesAllowed {
 #endif
 };
 
-class ExportsTest : public GameTest {
+class ExportsWalk : public Fixture {
  protected:
-  ~ExportsTest() override {
+  explicit ExportsWalk(Os os) : Fixture(os) {}
+  ~ExportsWalk() override {
     for (const std::string& complaint : complaints_) std::cout << "  the host refused: " << complaint << '\n';
   }
 
@@ -161,7 +163,7 @@ class ExportsTest : public GameTest {
   // Calls each export in the process with each such set, then waits out every timer. A call may refuse
   // with an argument error; nothing may throw inside `tick`. The sets with cycles come last, and what the
   // SDK keeps of them is not counted as leaked.
-  void walk_unwritable(const std::function<void()>& start) {
+  void walk_unwritable(const std::function<void()>& start, size_t only_set) {
     start();
     const Value cycle = map(), looped_list = list();
     cycle.set("self", cycle);
@@ -170,15 +172,22 @@ class ExportsTest : public GameTest {
     const auto exports = every_export();
     std::optional<LeaksOfCyclesAllowed> allowed;
     host().service<LogService>().forget_lines();
-    for (size_t set = 0; set < sets.size(); ++set) {
+    for (size_t set = only_set; set == only_set && set < sets.size(); ++set) {
       if (sets[set][0].is_table() && !allowed) allowed.emplace();
-      for (const auto& [module, path] : exports) {
-        if (path == "load") continue;
-        SCOPED_TRACE(concat(module, ' ', path, " with argument set ", set));
-        try {
-          call(module, path, sets[set]);
-        } catch (const Error&) {
+      // The timers of a module's calls run out together, which keeps the walk short.
+      for (size_t first = 0; first < exports.size();) {
+        const std::string& module = exports[first].first;
+        SCOPED_TRACE(concat(module, " with argument set ", set));
+        size_t next = first;
+        for (; next < exports.size() && exports[next].first == module; ++next) {
+          if (exports[next].second == "load") continue;
+          SCOPED_TRACE(exports[next].second);
+          try {
+            call(module, exports[next].second, sets[set]);
+          } catch (const Error&) {
+          }
         }
+        first = next;
         try {
           wait(1s);
         } catch (const std::exception& error) {
@@ -198,6 +207,16 @@ class ExportsTest : public GameTest {
     cycle.clear();
     looped_list.clear();
   }
+
+  Game& game() { return game_; }
+
+ private:
+  Game game_{world(), device()};
+};
+
+class ExportsTest : public ::testing::WithParamInterface<Os>, public ExportsWalk {
+ protected:
+  ExportsTest() : ExportsWalk(GetParam()) {}
 };
 VUVODEZ_ON_EVERY_OS(ExportsTest);
 
@@ -209,12 +228,26 @@ TEST_P(ExportsTest, EveryExportAnswersOrLogsAfterALogin) {
   walk([this] { game().enter(); });
 }
 
-TEST_P(ExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopBeforeALogin) {
-  walk_unwritable([this] { sdk(); });
+// Each kind of value that JSON cannot carry is a case of its own, so that the cases run side by side.
+class UnwritableExportsTest : public ::testing::WithParamInterface<std::tuple<Os, size_t>>,
+                              public ExportsWalk {
+ protected:
+  UnwritableExportsTest() : ExportsWalk(std::get<0>(GetParam())) {}
+  size_t set() const { return std::get<1>(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(, UnwritableExportsTest,
+                         ::testing::Combine(::testing::Values(Os::kAndroid, Os::kIos, Os::kWindows),
+                                            ::testing::Range<size_t>(0, 6)),
+                         [](const auto& info) {
+                           return concat(name_of(std::get<0>(info.param)), "_set", std::get<1>(info.param));
+                         });
+
+TEST_P(UnwritableExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopBeforeALogin) {
+  walk_unwritable([this] { sdk(); }, set());
 }
 
-TEST_P(ExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopAfterALogin) {
-  walk_unwritable([this] { game().enter(); });
+TEST_P(UnwritableExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopAfterALogin) {
+  walk_unwritable([this] { game().enter(); }, set());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "vuvodez/player/profile_merge.h"
 
+#include <set>
+#include <utility>
+
 namespace vuvodez {
 namespace {
 
@@ -14,11 +17,15 @@ Kind kind_of(const Value& value) {
   return value.is_list() ? Kind::kList : Kind::kCallback;
 }
 
-void merge(const Value& stored, const Value& fresh, int depth) {
+// Pairs of records already merged: a record that holds itself is merged once, not once for every path.
+using Merged = std::set<std::pair<const void*, const void*>>;
+
+void merge(const Value& stored, const Value& fresh, int depth, Merged& merged) {
+  if (!merged.emplace(stored.identity(), fresh.identity()).second) return;
   for (const auto& [key, value] : fresh.entries()) {
     const Value held = stored.get(key);
     if (depth < kMaxDepth && held.is_map() && value.is_map()) {
-      merge(held, value, depth + 1);
+      merge(held, value, depth + 1, merged);
     } else {
       stored.put(key, value);
     }
@@ -41,12 +48,14 @@ void walk(const Value& stored, const Value& fresh, const Value& tree, int depth)
 }  // namespace
 
 void merge_records(const Value& stored, const Value& fresh) {
-  if (stored.is_map() && fresh.is_table()) merge(stored, fresh, 0);
+  Merged merged;
+  if (stored.is_map() && fresh.is_table()) merge(stored, fresh, 0, merged);
 }
 
 void merge_at_scene(const Value& stored, const Value& fresh, const Value& tree) {
   if (!stored.is_map() || !fresh.is_table()) return;
-  merge(stored, fresh, 0);
+  Merged merged;
+  merge(stored, fresh, 0, merged);
   walk(stored, fresh, tree, 0);
 }
 
