@@ -1,6 +1,7 @@
 #include "vuvodez/res/predownload/predownload_shell.h"
 
 #include "vuvodez/account/overseas/overseas_login.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
@@ -137,7 +138,15 @@ Value PredownloadShell::listeners() {
        {"exit_listener", Callback([this](const Value& succ) { use<Log>().info(kTag, "exit: ", succ); })}});
 }
 
-void PredownloadShell::vm_login() { use<Gateway>().acquire_token(Value(), Value()); }
+// Runs from a topic or a timer, so a package without a login vendor is logged, not thrown into the frame
+// loop.
+void PredownloadShell::vm_login() {
+  try {
+    use<Gateway>().acquire_token(Value(), Value());
+  } catch (const Error& error) {
+    use<Log>().error(kTag, "the shell cannot log in: ", error.what());
+  }
+}
 
 // The download starts once the page has loaded, or by the fallback timer.
 void PredownloadShell::watch_page() {
