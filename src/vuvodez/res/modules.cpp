@@ -10,6 +10,7 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/res/offline_pages.h"
+#include "vuvodez/res/res_download.h"
 #include "vuvodez/res/res_facade.h"
 #include "vuvodez/res/res_facade_v2.h"
 #include "vuvodez/res/res_stat.h"
@@ -44,6 +45,7 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
   catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");
   catalog.add<CodePackageInit>("res.vuvodez_res_manager");
+  catalog.add<ResDownload>("res.vuvodez_res_download");
 }
 
 }  // namespace vuvodez

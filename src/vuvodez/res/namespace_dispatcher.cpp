@@ -6,6 +6,7 @@
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
@@ -370,15 +371,16 @@ void NamespaceDispatcher::notify_startup_config_changed(const Value& cur_product
 }
 
 void NamespaceDispatcher::publish_startup_state_changed(Args state_and_values) {
-  use<Topics>().publish_args(kStartupStateTopic, state_and_values);
+  use<Topics>().publish_args(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED, state_and_values);
 }
 
 void NamespaceDispatcher::subscribe_startup_state_changed(Callback listener) {
-  if (listener) use<Topics>().subscribe(kStartupStateTopic, listener);
+  if (listener) use<Topics>().subscribe(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED, listener);
 }
 
 void NamespaceDispatcher::unsubscribe_startup_state_changed(Callback listener) {
-  if (listener) use<Topics>().unsubscribe(kStartupStateTopic, listener);
+  if (listener)
+    use<Topics>().unsubscribe(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED, listener);
 }
 
 void NamespaceDispatcher::describe(Exports& exports) {

@@ -11,28 +11,9 @@
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/res/res_tables.h"
 
 namespace vuvodez {
-
-namespace NAMESPACE_UPDATE_OPTIONS {
-inline constexpr std::string_view RES_SAVE_BASE_PATH = "res_save_base_path";
-inline constexpr std::string_view RES_SAVE_STORAGE_TYPE = "res_save_storage_type";
-inline constexpr std::string_view FOREGROUND_NOTIFICATION_ENABLED = "foreground_notification_enabled";
-inline constexpr std::string_view PROGRESS_UPDATE_INTERVAL_SEC = "progress_update_interval_sec";
-inline constexpr std::string_view ACCEPT_ALL_RES_IN_NAMESPACE = "accept_all_res_in_namespace";
-inline constexpr std::string_view MAX_RETRY_TIMES = "max_retry_times";
-inline constexpr std::string_view USING_CC_CACHE_DATA = "using_cc_cache_data";
-inline constexpr std::string_view FORCE_CHECK_UPDATE = "force_check_update";
-}  // namespace NAMESPACE_UPDATE_OPTIONS
-
-namespace STARTUP_CONFIG_KEY {
-inline constexpr std::string_view PRODUCT_CODE = "product_code";
-inline constexpr std::string_view CONFIG = "config";
-inline constexpr std::string_view CURRENT_PRODUCT_CODE = "current_product_code";
-inline constexpr std::string_view IS_REVIEW = "is_review";
-inline constexpr std::string_view COMMON_STARTUP_DATA = "common_startup_data";
-inline constexpr std::string_view REVIEW_STARTUP_DATA = "review_startup_data";
-}  // namespace STARTUP_CONFIG_KEY
 
 inline constexpr std::string_view RES_KEY_ANY = "any";
 inline constexpr int DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC = 1;
