@@ -15,6 +15,12 @@
 
 namespace vuvodez {
 
+// The legacy resources' kinds: the SDK's own code package, whose directories are never removed, and the user
+// centre's pages.
+namespace RES_TYPE {
+inline constexpr std::string_view ZINDRA_USER_CENTER = "zindra_usercenter";
+}  // namespace RES_TYPE
+
 class Resources final : public Module {
  public:
   using Module::Module;

@@ -710,7 +710,8 @@ void HttpFileTask::retry_later() {
       task->retry_skipped_ = true;  // The stop decides; a failed stop submits it.
       return;
     }
-    task->model_.log_warn("down_file fail,retry cnt=", task->current_retry_times_, " file=", task->name_);
+    task->model_.log_warn(
+        format_text("down_file fail,retry cnt=%s file=%s", {task->current_retry_times_, task->name_}));
     task->submit_transfer();
   });
 }

@@ -80,6 +80,8 @@ void ResSourceAdapter::check_update_file_list(const Value&, const Value&, const 
   fail("check_update_file_list not implements");
 }
 
+void ResSourceAdapter::check_res_update(Callback, const Value&) { fail("check_res_update not implements"); }
+
 void ResSourceAdapter::mark_update_res_invalid(const Value&, const Value&, const Value&, const Value&) {
   fail("mark_update_res_invalid not implements");
 }
@@ -698,5 +700,7 @@ void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value
   const std::optional<std::string> dir = static_get_res_version_path(sdk_, name_space, res_key, version, ext);
   if (dir) sdk_.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
 }
+
+MivoResSysModel::MivoResSysModel(Sdk& sdk) : MivoResTypeModel(sdk) { log_debug("_init begin:"); }
 
 }  // namespace vuvodez
