@@ -4,6 +4,7 @@
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "sandbox/backend/download_service.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
@@ -29,7 +30,6 @@ Value published_list(BenchGame& game, int64_t count, std::string_view folder) {
 // Checks, submits and finishes a list whose transfers the host answers at once, into a new folder each time.
 void download_list(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
-  game.silence_host();
   MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("bench");
   int run = 0;
   measure_own_time(state, [&] {
@@ -63,7 +63,6 @@ BENCHMARK(decode_download_list)->Arg(5000)->Repetitions(kRepetitions);
 // A second start over a finished list: the MD5 history stands in for hashing.
 void resume_check(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
-  game.silence_host();
   MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("resume");
   const Value items = published_list(game, state.range(), "resume");
   for (const Value& item : items.items()) item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
@@ -105,7 +104,6 @@ Value index_file(int64_t count, int64_t changed) {
 // The same version again against its previous list: which files changed, and which are still to check.
 void file_list_diff(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
-  game.silence_host();
   MivoResSource source(game.sdk(), "bench", "ns", "key", map());
   const Value previous = index_file(state.range(), state.range() + 1), next = index_file(state.range(), 50);
   const Value update = map({{"version", "2"}, {"total_size", 1}, {"update_body", map()}});
