@@ -15,6 +15,8 @@
 
 namespace vuvodez {
 
+// The update options and the start-up keys are in res_tables.h.
+
 inline constexpr std::string_view RES_KEY_ANY = "any";
 inline constexpr int DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC = 1;
 
