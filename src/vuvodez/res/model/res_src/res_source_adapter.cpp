@@ -606,7 +606,10 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     for (const Value& entry : previous.items()) by_name.set(destination_name(entry), entry);
   }
   const bool has_sizes = !list.empty() && list.at(0).has("size");
-  const Value pending = list_of({}), deletions = list_of({}), checks = list_of({}), check_entries = map();
+  const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
+  // The entry of each path on the check list, in the same order.
+  auto check_entries = std::make_shared<std::vector<Value>>();
+  check_entries->reserve(list.size());
   for (const Value& entry : list.items()) {
     const std::string name = destination_name(entry);
     if (name.empty()) {
@@ -620,7 +623,7 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       pending.push(entry);
     } else {
       checks.push(path);
-      check_entries.set(path, entry);
+      check_entries->push_back(entry);
     }
   }
   const int64_t count = static_cast<int64_t>(list.size());
@@ -631,16 +634,17 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     const auto count_present = [pending, checks, check_entries, has_sizes, total_size, count,
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
+      size_t index = 0;
       for (const Value& path : checks.items()) {
+        const Value& entry = (*check_entries)[index++];
         const Value status = statuses[path.text()];
         if (!status["exists"].truthy()) {
-          pending.push(check_entries[path.text()]);
+          pending.push(entry);
           continue;
         }
         ++finished;
         const Value size = status["size"];
-        done += !has_sizes && size.is_number() ? size.integer_or(0)
-                                               : to_number(check_entries[path.text()]["size"]).integer_or(0);
+        done += !has_sizes && size.is_number() ? size.integer_or(0) : to_number(entry["size"]).integer_or(0);
       }
       cb(pending, done, total_size, finished, count);
     };
