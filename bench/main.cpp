@@ -81,6 +81,13 @@ std::vector<Goal> goals_of(const Results& r) {
       {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
+      {"download_list", r["download_list/50000"] / r["download_list/500"] / 100, 1.5,
+       "x per file, 500 to 50,000"},
+      {"download_list", r["download_list/5000"] / r["decode_download_list/5000"], 2, "x decoding its JSON"},
+      {"resume_check", r["resume_check/10000"] / r["decode_md5_history/10000"], 2,
+       "x decoding its MD5 history"},
+      {"file_list_diff", growth("file_list_diff"), 1.5, "x per entry, 500 to 50,000"},
+      {"file_list_diff", r["file_list_diff/50000"] / r["decode_two_index_files/50000"], 2, "x decoding both"},
   };
 }
 
