@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sdk& sdk = device.sdk();
   const Value decoded = json::decode(input.rest);
 
-  const std::string cache = concat(device.host().service<sandbox::FileService>().files_dir(), "/vuvodez_brisla_res/config");
+  const std::string cache =
+      concat(device.host().service<sandbox::FileService>().files_dir(), "/vuvodez_brisla_res/config");
   sandbox::disk::write(sandbox::disk::local_path(input.os, cache), input.rest);
   OfflinePages& pages = sdk.use<OfflinePages>();
   pages.init();
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sdk.use<AppUpdate>().check_update_info(decoded, [](Args) {});
 
   sdk.use<StartupResConfig>().update_game_startup_res_update_infos(decoded);
-  sdk.use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", decoded}}), decoded, decoded);
+  sdk.use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", decoded}}), decoded,
+                                                    decoded);
   fuzz::settle(device);
   return 0;
 }
