@@ -366,7 +366,8 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
   const Value file_list_type = downloading[RES_STATE_INFO_KEY::FILE_LIST_TYPE];
   const Value location = downloading[RES_STATE_INFO_KEY::RES_LOCATION];
   const Value version = downloading[RES_STATE_INFO_KEY::VERSION_NAME];
-  const Value project_name = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE]["res_ext"]["project_name"];
+  const Value named_project = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE]["res_ext"]["project_name"];
+  const Value project_name = named_project.is_nil() ? Value("") : named_project;
   if (file_list_type == FILE_LIST_TYPE::PATCH) {
     stat.stat_on_res_complete_apply_begin();
     NamespaceDispatcher& dispatcher = sdk_.use<NamespaceDispatcher>();
