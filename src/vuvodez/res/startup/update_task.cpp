@@ -299,16 +299,18 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
 void StartupUpdateTask::confirm_download(const Value& version, const Value& update_info) {
   const auto done = answer();
   Resources& resources = sdk_.use<Resources>();
-  auto listeners = std::make_shared<std::pair<Callback, Callback>>();
-  const auto drop_listeners = [this, listeners] {
-    sdk_.use<Resources>().unregister_res_progress_listener(namespace_, res_key_, listeners->first);
-    sdk_.use<Resources>().unregister_res_state_change_listener(namespace_, res_key_, listeners->second);
+  // Held by the task while the download runs, so that no listener keeps itself alive.
+  const auto drop_listeners = [this] {
+    sdk_.use<Resources>().unregister_res_progress_listener(namespace_, res_key_, progress_listener_);
+    sdk_.use<Resources>().unregister_res_state_change_listener(namespace_, res_key_, state_listener_);
+    progress_listener_ = {};
+    state_listener_ = {};
   };
-  listeners->first = [this](const Value&, const Value&, const Value& progress) {
+  progress_listener_ = [this](const Value&, const Value&, const Value& progress) {
     sdk_.use<NamespaceDispatcher>().notify_progress_change_listener(namespace_, res_key_, progress);
   };
-  listeners->second = [this, done, version, drop_listeners](const Value&, const Value&, const Value& state,
-                                                            const Value& state_obj) {
+  state_listener_ = [this, done, version, drop_listeners](const Value&, const Value&, const Value& state,
+                                                          const Value& state_obj) {
     sdk_.use<NamespaceDispatcher>().notify_res_state_change_listener(namespace_, res_key_, state, state_obj);
     if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) {
       drop_listeners();
@@ -327,9 +329,9 @@ void StartupUpdateTask::confirm_download(const Value& version, const Value& upda
       sdk_.use<ResStat>().stat_res_download_result(namespace_, res_key_, version, false, code, msg);
     }
   };
-  resources.register_res_progress_listener(namespace_, res_key_, listeners->first);
+  resources.register_res_progress_listener(namespace_, res_key_, progress_listener_);
   const Values registered =
-      resources.register_res_state_change_listener(namespace_, res_key_, listeners->second);
+      resources.register_res_state_change_listener(namespace_, res_key_, state_listener_);
   if (!registered[0].truthy()) {
     sdk_.use<Log>().warn(log_tag(), "register_res_state_change_listener failed, code:", registered[1],
                          ", msg:", registered[2]);

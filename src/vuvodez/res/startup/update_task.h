@@ -82,6 +82,7 @@ class StartupUpdateTask {
   Value res_save_base_path_;
   Value res_save_storage_type_;
   bool save_path_published_ = false;
+  Callback progress_listener_, state_listener_;
 
   std::deque<Event> queue_;
   bool running_ = false;
