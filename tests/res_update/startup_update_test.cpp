@@ -15,7 +15,6 @@ class StartupUpdateTest : public SdkTest {
  protected:
   // Runs a start-up update of these entries and gives what the completion listener heard.
   Values start_up(const Value& entries, const Value& listeners = map()) {
-    Spy complete;
     listeners.set("on_startup_update_complete", complete);
     call(kFacade, "init_startup_res", {Value(), map({{"current_res_info_arr", entries}}), map(), listeners});
     settle();
@@ -32,6 +31,7 @@ class StartupUpdateTest : public SdkTest {
     return disk::read(concat(root.value_or(""), "/", save_dir(), "/", file)).value_or("<none>");
   }
 
+  Spy complete;
   Spy topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
   ResVersions versions{backend(), std::string(kNamespace), std::string(kKey)};
 };
@@ -67,6 +67,47 @@ TEST_P(StartupUpdateTest, AFullResourceLandsInItsSaveDirectoryAndIsNotFetchedAga
   EXPECT_EQ(show(start_up(list({entry}))), "[true]");
   EXPECT_EQ(states().size(), 3u) << testing::PrintToString(states());
   EXPECT_TRUE(backend().requests("/files/").empty());
+}
+
+TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
+  backend().script("/client/api.config.query", Response::failure(503), 10);
+  const Values failed = start_up(list());
+  ASSERT_EQ(failed.size(), 3u) << show(failed);
+  EXPECT_EQ(failed[0], false);
+  EXPECT_EQ(states().back(), "startup_update_failed");
+  backend().clear_scripts();
+  EXPECT_EQ(show(start_up(list())), "[true]");
+}
+
+TEST_P(StartupUpdateTest, AResourceThatFailsWhileAnotherRunsIsRetriedByTheGame) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  ResVersions other{backend(), "game_sounds", "sounds"};
+  other.publish_origin("2.0", {{"s.ogg", "sound"}});
+  // The maps fail until the game retries; the sounds take long enough to be in progress then.
+  const std::string failing = concat("/files/res/", versions.folder("1.1"), "/a.txt");
+  const std::string slow = concat("/files/res/", other.folder("2.0"), "/s.ogg");
+  auto broken = std::make_shared<bool>(true);
+  backend().add_filter([=, this](const Request& request, const Backend::Handler& next) {
+    if (request.path == failing && *broken) return Response::failure(500);
+    Response response = next(request);
+    if (request.path == slow) response.delay = Seconds(8);
+    return response;
+  });
+  Spy retried;
+  const Value listeners =
+      map({{"on_res_failed_retry_listener", Callback([&](const Value&, const Value& key, Callback retry) {
+              retried.callback()(key);
+              *broken = false;
+              retry();
+            })}});
+  const Value entries =
+      list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}}),
+            map({{"namespace", "game_sounds"}, {"res_key", "sounds"}, {"version", "1.0"}})});
+  start_up(entries, listeners);
+  wait(Seconds(60));
+  ASSERT_EQ(retried.count(), 1u) << show(complete.last());
+  EXPECT_EQ(show(retried.only()), R"(["maps"])");
+  EXPECT_EQ(show(complete.last()), "[true]");
 }
 
 }  // namespace
