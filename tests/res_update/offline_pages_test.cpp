@@ -255,7 +255,8 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
 
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_EQ(show(use<ConfigCenter>().get_ex_info("bz_h5_res")), R"({"k":{"version":"2"}})");
-  EXPECT_TRUE(includes(cached()[kCode], R"({"key":"k","version":"2","paths":{"2":"vuvodez_brisla_res/k/2/index.html"}})"));
+  EXPECT_TRUE(includes(cached()[kCode],
+                       R"({"key":"k","version":"2","paths":{"2":"vuvodez_brisla_res/k/2/index.html"}})"));
 
   // The next start serves the same copy and downloads nothing.
   game().restart();
