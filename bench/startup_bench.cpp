@@ -31,7 +31,8 @@ void startup_current(benchmark::State& state) {
   const Value params = map({{"current_res_info_arr", entries}});
   const Value opts = map({{"force_check_update", true}});
   bool succeeded = false;
-  const Value listeners = map({{"on_startup_update_complete", Callback([&](const Value& ok) { succeeded = ok.is_true(); })}});
+  const Value listeners =
+      map({{"on_startup_update_complete", Callback([&](const Value& ok) { succeeded = ok.is_true(); })}});
   measure_own_time(state, [&] {
     succeeded = false;
     const Seconds spent = game.library_time([&] {

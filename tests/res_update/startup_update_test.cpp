@@ -32,6 +32,7 @@ class StartupUpdateTest : public SdkTest {
   }
 
   Spy complete;
+  Value listeners_ = map();
   Spy topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
   ResVersions versions{backend(), std::string(kNamespace), std::string(kKey)};
 };
@@ -67,6 +68,34 @@ TEST_P(StartupUpdateTest, AFullResourceLandsInItsSaveDirectoryAndIsNotFetchedAga
   EXPECT_EQ(show(start_up(list({entry}))), "[true]");
   EXPECT_EQ(states().size(), 3u) << testing::PrintToString(states());
   EXPECT_TRUE(backend().requests("/files/").empty());
+}
+
+TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  const Value entry = map({{"namespace", kNamespace},
+                           {"res_key", kKey},
+                           {"res_type", "bz_game"},
+                           {"pkg_res_version", "1.0"},
+                           {"res_save_base_path", save_dir()}});
+  // The second file comes late, so that the app can end while the first is in and the second is not.
+  backend().add_filter([](const Request& request, const Backend::Handler& next) {
+    Response response = next(request);
+    if (request.path.ends_with("/b.txt")) response.delay = Seconds(4);
+    return response;
+  });
+  for (const int seconds : {0, 1, 2, 3}) {
+    listeners_.set("on_startup_update_complete", complete);
+    call(kFacade, "init_startup_res",
+         {Value(), map({{"current_res_info_arr", list({entry})}}), map(), listeners_});
+    wait(Seconds(seconds));
+    restart();
+    complete.clear();
+  }
+  start_up(list({entry}));
+  wait(Seconds(10));
+  EXPECT_EQ(show(complete.last()), "[true]");
+  EXPECT_EQ(saved("a.txt"), "alpha");
+  EXPECT_EQ(saved("b.txt"), "bravo");
 }
 
 TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
