@@ -1,3 +1,4 @@
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
@@ -96,6 +97,25 @@ TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
   EXPECT_EQ(show(complete.last()), "[true]");
   EXPECT_EQ(saved("a.txt"), "alpha");
   EXPECT_EQ(saved("b.txt"), "bravo");
+}
+
+TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {
+  ConfigCenterService& center = backend().service<ConfigCenterService>();
+  center.publish("bz_config",
+                 map({{"review_config", map({{"is_review", true}, {"product_code", "REVIEW1"}})}}));
+  center.publish_for("review1", "bz_config", map({{"marker", "review"}}));
+  EXPECT_EQ(show(start_up(list())), "[true]");
+
+  std::vector<std::string> products;
+  for (const Request& request : backend().requests(ConfigCenterService::kRoute)) {
+    products.push_back(request.json()["client"]["env"].text_or(""));
+  }
+  ASSERT_GE(products.size(), 2u);
+  EXPECT_EQ(products.back(), "review1");
+  const Value prepared = topic.calls()[1][1];
+  EXPECT_TRUE(includes(prepared, R"({"is_review":true,"review_startup_data":{"product_code":"REVIEW1",
+                                     "config":{"marker":"review"}}})"))
+      << show(prepared);
 }
 
 TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
