@@ -42,10 +42,10 @@ int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(
 
 // "index.html", "./index.html" and "/index.html" all name "/index.html".
 std::string entry_path(const Value& path) {
-  std::string entry = path.text_or("");
-  if (entry.starts_with("./")) entry.erase(0, 1);
-  if (!entry.starts_with('/')) entry.insert(0, "/");
-  return entry;
+  const std::string text = path.text_or("");
+  std::string_view entry = text;
+  if (entry.starts_with("./")) entry.remove_prefix(1);
+  return entry.starts_with('/') ? std::string(entry) : concat("/", entry);
 }
 
 }  // namespace
