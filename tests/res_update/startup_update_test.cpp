@@ -2,8 +2,10 @@
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/model_base.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -116,6 +118,34 @@ TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgain
   EXPECT_TRUE(includes(prepared, R"({"is_review":true,"review_startup_data":{"product_code":"REVIEW1",
                                      "config":{"marker":"review"}}})"))
       << show(prepared);
+}
+
+TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInsideTheAppsStorage) {
+  const struct {
+    Value ext;
+    bool applied;
+  } cases[] = {
+      {map({{"to_folder", "../../elsewhere"}, {"to_storage_type", "internal_app_private"}}), false},
+      {map({{"to_folder", "/etc/elsewhere"}, {"to_storage_type", "external_other"}}), false},
+      {map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}), true},
+  };
+  std::string version = "1.1";
+  for (const auto& [ext, applied] : cases) {
+    versions.publish_origin(version, {{"a.txt", "alpha"}});
+    const Value entry = deep_copy(versions.entry());
+    entry["origin"].set("ext", ext);
+    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+    const Values outcome =
+        start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), map());
+    if (applied) {
+      EXPECT_EQ(show(outcome), "[true]");
+    } else {
+      EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                      R"(,"rename to dest path failed"])"));
+    }
+    restart();
+    version += "1";
+  }
 }
 
 TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
