@@ -15,7 +15,6 @@ constexpr std::string_view kNamespace = "game_res";
 void startup_current(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   game.start();
-  game.silence_host();
   const Value published = map();
   const Value entries = list();
   for (int64_t i = 0; i < state.range(0); ++i) {

@@ -148,6 +148,22 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
   }
 }
 
+TEST_P(StartupUpdateTest, CurrentResourcesNeedOneQueryAndNoDownload) {
+  const Value published = map();
+  const Value entries = list();
+  for (const auto* key : {"r1", "r2", "r3"}) {
+    published.set(key, map({{"version", "1.0"},
+                            {"baseUrl", "https://cdn.example.com/files/res"},
+                            {"basePath", "files/res"},
+                            {"origin", map({{"folder", key}, {"indexFile", "index.json"}})}}));
+    entries.push(map({{"namespace", kNamespace}, {"res_key", key}, {"version", "1.0"}}));
+  }
+  backend().service<ConfigCenterService>().publish(kNamespace, published);
+  EXPECT_EQ(show(start_up(entries)), "[true]");
+  EXPECT_EQ(backend().requests(ConfigCenterService::kRoute).size(), 1u);
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
 TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
   backend().script("/client/api.config.query", Response::failure(503), 10);
   const Values failed = start_up(list());
