@@ -79,6 +79,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
        "x per message, 100 to 10,000"},
       {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
+      {"startup_current", r["startup_current/1000"] / r["startup_current/10"] / 100, 1.5,
+       "x per resource, 10 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
       {"download_list", r["download_list/50000"] / r["download_list/500"] / 100, 1.5,

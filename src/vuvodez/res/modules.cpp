@@ -19,6 +19,7 @@
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/res/startup/startup_res_manager.h"
+#include "vuvodez/res/startup/update_task.h"
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/res/windows_updater.h"
 
@@ -43,6 +44,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResConfig>("res.startup.startup_res_config");
   catalog.add<StartupResManager>("res.startup_res_manager");
+  catalog.add("res.startup.modules.update_task",
+              [](Sdk&, Exports& exports) { StartupUpdateTask::describe(exports); });
   catalog.add<ResFacade>("res.vuvodez_res_facade");
   catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
   catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");

@@ -269,6 +269,12 @@ void PredownloadShell::logout() {
 }
 
 void PredownloadShell::describe(Exports& exports) {
+  exports.constant("PREDOWNLOAD_NAMESPACE", kNamespace);
+  exports.constant("RES_PREDOWNLOAD_ACTIVITY", kActivityKeyTemplate);
+  exports.constant("ACTION", map({{"DOWNLOAD_FINISH", "predownload_download_finish"},
+                                  {"TRANSFORM_CONFIRM", "predownload_transform_confirm"},
+                                  {"TRANSFORM_FINISH", "predownload_transform_finish"}}));
+  exports.variable("DEBUG_OPTIONS", [this] { return map({{"Debug", debug_}}); });
   exports.function("vm_init", &PredownloadShell::vm_init);
   exports.function("vm_login", &PredownloadShell::vm_login);
   exports.function("start_game_from_webview", &PredownloadShell::start_game_from_webview);
