@@ -18,6 +18,8 @@ class CloudGameFacade final : public Module {
   void change_quality_level(const Value& params, Callback callback) { callback(false); }
   void show_network_state(const Value& params) {}
   void start_download() {}
+  // Lets the local download run at full speed.
+  void open_full_download() {}
   void start_game_activity() {}
   void js_close_cloud_game_view(const Value& params) {}
   // cb(true) once connected, or cb(false, code, message).

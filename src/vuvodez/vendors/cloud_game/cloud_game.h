@@ -59,6 +59,7 @@ class CloudGameVendor final : public Vendor {
   void refresh_app_download_state(const Value& state) {}
   void show_tips(const Value& msg) {}
   void hide_tips() {}
+  void change_native_network_quality_visible(bool is_show) {}
   void show_loading() {}
   void hide_loading() {}
 };
