@@ -77,12 +77,12 @@ TEST_F(CloudFacadeTest, AStartBeforeTheEndStopsTheCountdownWithoutMinusOne) {
   start();
   hide();
   wait(Seconds(3));
-  start();  // Back within the first second of the countdown's next tick.
-  hide();   // A new pause starts its own countdown of 120 s.
-  wait(Seconds(100));
+  start();             // Back within the first second of the countdown's next tick.
+  hide();              // A new pause starts its own countdown of 120 s.
+  wait(Seconds(118));  // Past the end of the first pause's two minutes, within the second's.
   for (const int64_t number : counts()) EXPECT_NE(number, -1);
   EXPECT_EQ(show(exit_listener.last()), "[1,120]");
-  wait(Seconds(25));
+  wait(Seconds(5));
   EXPECT_EQ(counts().back(), -1);
   int minus_ones = 0;
   for (const int64_t number : counts()) minus_ones += number == -1;
