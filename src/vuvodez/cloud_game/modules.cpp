@@ -83,6 +83,10 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<NormalNativeContent>("cloud_game.cloud_ui.cloud_content_normal");
   catalog.add<InstantNativeContent>("cloud_game.cloud_ui.cloud_content_instant");
   catalog.add<CloudUiNative>("cloud_game.cloud_ui.cloud_ui_native");
+  catalog.add("cloud_game.cloud_ui.cloud_text_normal",
+              [](Sdk&, Exports& exports) { describe_cloud_text_normal(exports); });
+  catalog.add("cloud_game.cloud_ui.cloud_text_instant",
+              [](Sdk&, Exports& exports) { describe_cloud_text_instant(exports); });
 }
 
 }  // namespace vuvodez
