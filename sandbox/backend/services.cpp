@@ -13,6 +13,7 @@
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/backend/forum_service.h"
+#include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
@@ -28,9 +29,13 @@
 #include "sandbox/backend/home/white_brand_accounts.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/game_adapter_service.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/services/safebox_service.h"
 #include "sandbox/backend/services/support_services.h"
 #include "sandbox/backend/services/tesh_media_service.h"
@@ -47,6 +52,8 @@ void install_services(Backend& backend) {
   backend.service<ConfigCenterService>();
   backend.service<ProfileService>();
   backend.service<UserInfoService>();
+  backend.service<PlayerDirectoryService>();
+  backend.service<FriendService>();
   backend.service<SecurityService>();
   backend.service<SignInService>();
   backend.service<LoginService>();
@@ -81,6 +88,9 @@ void install_services(Backend& backend) {
   backend.service<SupportServices>();
   backend.service<SafeboxService>();
   backend.service<TeshMediaService>();
+  backend.service<BadgeBackend>();
+  backend.service<LauncherBackend>();
+  backend.service<GameAdapterService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -122,6 +122,18 @@ Value KeyStoreService::stored(std::string_view key) const {
   return read(keychain(kSdkStore))[key].or_if_nil(read(user_defaults())[kSdkStore][key]);
 }
 
+bool KeyStoreService::spoil(std::string_view key) {
+  const std::string store = host_.os() != Os::kIos ? own_store() : keychain(kSdkStore);
+  const Value table = read(store);
+  const Value text = table[key];
+  if (!text.has_text()) return false;
+  table.set(key, text.text().substr(0, text.text().size() / 2) + "\x01");
+  const std::function<bool()> loses = std::exchange(loses_write_, {});
+  write(store, table);
+  loses_write_ = loses;
+  return true;
+}
+
 void KeyStoreService::clear_app_data() { fs::remove_all(path_of(kPreferencesFolder)); }
 
 void KeyStoreService::erase_keychain() { fs::remove_all(path_of(kKeychainFolder)); }
@@ -144,6 +156,7 @@ Value KeyStoreService::read(std::string_view store) const {
 }
 
 void KeyStoreService::write(std::string_view store, const Value& table) const {
+  if (loses_write_ && loses_write_()) return;
   const fs::path path = path_of(store);
   std::error_code error;
   if (table.is_nil()) {

@@ -1,5 +1,6 @@
 #include "sandbox/host/analytics_sdk.h"
 #include "sandbox/host/app_event_service.h"
+#include "sandbox/host/badge_service.h"
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/calendar_service.h"
 #include "sandbox/host/channel_service.h"
@@ -63,6 +64,7 @@ void install_services(SandboxHost& host) {
   host.service<CalendarService>();
   host.service<SocketService>();
   host.service<CryptoService>();
+  host.service<BadgeService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();
   host.service<ErrorReportService>();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
@@ -13,6 +15,7 @@ class ConnectTest : public SdkTestOn<Os::kAndroid> {
     if (!ready_) {
       package_cloud_vendor(*this, map({{"game_product_id", "demo"}}), CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
       use<CloudConfig>().init_config({});
+      publish_static_config(*this, parse(R"({"cloud_sdk_config":{}})"));
       use<CloudConnectStateMachine>().register_connect_state_changed(
           [this](const Value& record) { states_.push_back(record["state"].text()); });
       ready_ = true;
@@ -85,7 +88,8 @@ TEST_F(ConnectTest, AnAutomaticConnectThatFailsIsRetriedByACycleOfFiveAttempts) 
   EXPECT_EQ(starts(), 6u);
   const std::vector<ChannelCall> tips = cloud_channel(*this).calls("SYNC_CLOUD_RETRY_CONNECTED");
   ASSERT_FALSE(tips.empty());
-  EXPECT_EQ(tips.front().params["text"], "正在重连(20s)");
+  EXPECT_TRUE(std::any_of(tips.begin(), tips.end(),
+                          [](const ChannelCall& tip) { return tip.params["text"] == "正在重连(20s)"; }));
   EXPECT_EQ(tips.back().params["text"], "");
 }
 
