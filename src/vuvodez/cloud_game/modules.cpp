@@ -64,7 +64,7 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
   catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
   catalog.add<CloudResModelDownloadCtrl>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
-  catalog.add<Profile>("cloud_game.debug.profile");
+  catalog.add<ScriptProfile>("cloud_game.debug.profile");
   catalog.add<ChannelAdapter>("cloud_game.cloud_message.channel_adapter");
   catalog.add<CloudManager>("cloud_game.cloud_manager");
   catalog.add<ProductAdapter>("cloud_game.product_adapter");

@@ -31,14 +31,14 @@ std::string dump_line(size_t position, const Value& record) {
 
 }  // namespace
 
-std::string Profile::dump_text(const Value& records) {
+std::string ScriptProfile::dump_text(const Value& records) {
   std::string text = "------- dump profile -------";
   size_t position = 0;
   for (const Value& record : records.items()) text += "\n" + dump_line(++position, record);
   return text;
 }
 
-void Profile::script_profile_start() {
+void ScriptProfile::script_profile_start() {
   use<Permission>().check_permission_v2("android.permission.WRITE_EXTERNAL_STORAGE", [this](bool granted) {
     Log& log = use<Log>();
     if (!granted) {
@@ -53,7 +53,7 @@ void Profile::script_profile_start() {
   });
 }
 
-void Profile::script_profile_stop() {
+void ScriptProfile::script_profile_stop() {
   Log& log = use<Log>();
   const Value records = host().call(kProfilerStop, kDumpRecords).first();
   log.plain(records.is_table() && !records.empty() ? dump_text(records) : "dump failed not records");
@@ -71,9 +71,9 @@ void Profile::script_profile_stop() {
   log.plain("profile_stop end");
 }
 
-void Profile::describe(Exports& exports) {
-  exports.function("script_profile_start", &Profile::script_profile_start);
-  exports.function("script_profile_stop", &Profile::script_profile_stop);
+void ScriptProfile::describe(Exports& exports) {
+  exports.function("script_profile_start", &ScriptProfile::script_profile_start);
+  exports.function("script_profile_stop", &ScriptProfile::script_profile_stop);
 }
 
 }  // namespace vuvodez

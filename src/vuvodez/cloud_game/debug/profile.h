@@ -9,7 +9,7 @@
 
 namespace vuvodez {
 
-class Profile final : public Module {
+class ScriptProfile final : public Module {
  public:
   static constexpr int kDumpRecords = 20;
 
