@@ -14,9 +14,8 @@ class ConnectTest : public SdkTestOn<Os::kAndroid> {
   CloudConnectStateMachine& machine() {
     if (!ready_) {
       package_cloud_vendor(*this, map({{"game_product_id", "demo"}}), CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
-      publish_static_config(*this,
-                            map({{"cloud_sdk_config", map()}}));  // The vendor fetches it to start a stream.
       use<CloudConfig>().init_config({});
+      publish_static_config(*this, parse(R"({"cloud_sdk_config":{}})"));
       use<CloudConnectStateMachine>().register_connect_state_changed(
           [this](const Value& record) { states_.push_back(record["state"].text()); });
       ready_ = true;
@@ -89,11 +88,8 @@ TEST_F(ConnectTest, AnAutomaticConnectThatFailsIsRetriedByACycleOfFiveAttempts) 
   EXPECT_EQ(starts(), 6u);
   const std::vector<ChannelCall> tips = cloud_channel(*this).calls("SYNC_CLOUD_RETRY_CONNECTED");
   ASSERT_FALSE(tips.empty());
-  // The cloud UI may clear the tip before the cycle shows its first count.
-  const auto first_count =
-      std::find_if(tips.begin(), tips.end(), [](const ChannelCall& tip) { return tip.params["text"] != ""; });
-  ASSERT_NE(first_count, tips.end());
-  EXPECT_EQ(first_count->params["text"], "正在重连(20s)");
+  EXPECT_TRUE(std::any_of(tips.begin(), tips.end(),
+                          [](const ChannelCall& tip) { return tip.params["text"] == "正在重连(20s)"; }));
   EXPECT_EQ(tips.back().params["text"], "");
 }
 

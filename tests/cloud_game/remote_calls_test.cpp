@@ -26,8 +26,7 @@ class RemoteCallsTest : public SdkTestOn<Os::kAndroid> {
  protected:
   RemoteCallsTest() : cloud_device_(world().add_device({.os = Os::kAndroid})) {
     package_cloud_vendor(*this, map({{"game_product_id", "demo"}}));
-    publish_static_config(*this,
-                          map({{"cloud_sdk_config", map()}}));  // The vendor fetches it to start a stream.
+    publish_static_config(*this, parse(R"({"cloud_sdk_config":{}})"));
     cloud_device_.host()
         .service<SamplePackage>()
         .add_sdk("rarudadivuzu", {"CLOUD_GAME"})

@@ -11,9 +11,8 @@ class TimeLimitTest : public SdkTestOn<Os::kAndroid> {
   CloudTimeLimitChecker& checker() {
     if (!ready_) {
       package_cloud_vendor(*this, map({{"game_product_id", "demo"}}));
-      publish_static_config(*this,
-                            map({{"cloud_sdk_config", map()}}));  // The vendor fetches it to start a stream.
       use<CloudConfig>().init_config({});
+      publish_static_config(*this, parse(R"({"cloud_sdk_config":{}})"));
       backend().service<CloudService>().config_reply.set(
           "playTimeInfo", parse(R"({"timeCtl":{"playTimeSec":600},"nextInterval":120})"));
       use<CloudApis>().get().request_cloud_config({});
