@@ -311,10 +311,10 @@ Value CloudConnBiz::parse_time_limit_state_info(const Value& checker_record, dou
 
 void CloudConnBiz::fill_time_limit_state_info(const Value& record, const Value& checker_record,
                                               double seconds_per_unit) {
-  const Value stage = checker_record["stage"].or_if_nil(kStageUnknown);
-  if (stage == kStageUnknown) {
+  const Value stage = checker_record["stage"];
+  if (stage.is_nil() || stage == kStageUnknown) {
     if (record.size() != 1) record.clear();
-    record.set("stage", stage);
+    if (!(record["stage"] == kStageUnknown)) record.set("stage", kStageUnknown);
     return;
   }
   const auto in_unit = [&](std::string_view key) {
