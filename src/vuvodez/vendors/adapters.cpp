@@ -5,6 +5,7 @@
 #include "vuvodez/vendors/ads/advsdk.h"
 #include "vuvodez/vendors/ads/gamebox.h"
 #include "vuvodez/vendors/ads/mivoads.h"
+#include "vuvodez/vendors/agora/agora.h"
 #include "vuvodez/vendors/apple/apple.h"
 #include "vuvodez/vendors/apple/apple_login.h"
 #include "vuvodez/vendors/attribution/applog.h"
@@ -118,6 +119,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Caid>("vendors.cba_info"),
       adapter<NetworkDiagnostics>("vendors.apm"),
       adapter<ShortcutVendor>("vendors.shortcut"),
+      adapter<Agora>("vendors.agora"),
       adapter<CloudGameVendor>("vendors.cloud_game"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),
