@@ -145,6 +145,16 @@ bool Agora::is_forbid_upload_role_name_from_cc() {
   return !flag.is_nil() && !flag.is_false();
 }
 
+// A PC operation runs on Windows alone; elsewhere it is logged and answers its default.
+bool Agora::on_pc(std::string_view name) {
+  if (!on_windows()) {
+    use<Log>().debug(kTag, name, "不支持移动端");
+    return false;
+  }
+  use<ApiLog>().call_api({}, kTag, name, LOG_LEVEL::LOW);
+  return true;
+}
+
 Values Agora::call(std::string_view operation, Args args) {
   const auto found = operations_.find(operation);
   return found == operations_.end() ? Values{} : found->second(args);
@@ -153,11 +163,8 @@ Values Agora::call(std::string_view operation, Args args) {
 void Agora::add_cast(std::string_view name, std::string_view code, std::vector<std::string_view> fields,
                      bool windows_only) {
   operations_[std::string(name)] = [this, name, code, fields, windows_only](Args args) -> Values {
-    if (windows_only && !on_windows()) {
-      use<Log>().debug(kTag, name, "不支持移动端");
-      return {};
-    }
-    use<ApiLog>().call_api({}, kTag, name, LOG_LEVEL::LOW);
+    if (windows_only && !on_pc(name)) return {};
+    if (!windows_only) use<ApiLog>().call_api({}, kTag, name, LOG_LEVEL::LOW);
     const Value params = map();
     for (size_t i = 0; i < fields.size(); ++i) params.set(fields[i], args[i]);
     cast(code, params);
@@ -168,11 +175,7 @@ void Agora::add_cast(std::string_view name, std::string_view code, std::vector<s
 void Agora::add_sync(std::string_view name, std::string_view code, std::vector<std::string_view> fields,
                      Value fallback) {
   operations_[std::string(name)] = [this, name, code, fields, fallback](Args args) -> Values {
-    if (!on_windows()) {
-      use<Log>().debug(kTag, name, "不支持移动端");
-      return {fallback};
-    }
-    use<ApiLog>().call_api({}, kTag, name, LOG_LEVEL::LOW);
+    if (!on_pc(name)) return {fallback};
     const Value params = map();
     for (size_t i = 0; i < fields.size(); ++i) params.set(fields[i], args[i]);
     const Value value = sync(code, params)["value"];
@@ -198,21 +201,13 @@ void Agora::build_operations() {
   add_cast("start_echo_test", "CAST_START_ECHO_TEST", {"interval_in_seconds"}, kWindows);
   add_cast("stop_echo_test", "CAST_STOP_ECHO_TEST", {}, kWindows);
   operations_["start_lastmile_probe_test"] = [this](Args args) -> Values {
-    if (!on_windows()) {
-      use<Log>().debug(kTag, "start_lastmile_probe_test", "不支持移动端");
-      return {};
-    }
-    use<ApiLog>().call_api({}, kTag, "start_lastmile_probe_test", LOG_LEVEL::LOW);
+    if (!on_pc("start_lastmile_probe_test")) return {};
     cast("CAST_START_LASTMILE_PROBE_TEST", args[0].is_map() ? args[0] : map());
     return {};
   };
   add_cast("stop_lastmile_probe_test", "CAST_STOP_LASTMILE_PROBE_TEST", {}, kWindows);
   operations_["enable_loopback_recording"] = [this](Args args) -> Values {
-    if (!on_windows()) {
-      use<Log>().debug(kTag, "enable_loopback_recording", "不支持移动端");
-      return {};
-    }
-    use<ApiLog>().call_api({}, kTag, "enable_loopback_recording", LOG_LEVEL::LOW);
+    if (!on_pc("enable_loopback_recording")) return {};
     const Value params = map({{"enable", args[0]}});
     if (args[1].has_text()) params.set("device_name", args[1]);
     cast("CAST_ENABLE_LOOPBACK_RECORDING", params);

@@ -68,6 +68,7 @@ class Agora final : public Vendor, public VoiceEngine {
     Value body;
   };
 
+  bool on_pc(std::string_view name);
   void cast(std::string_view code, const Value& params = {});
   Value sync(std::string_view code, const Value& params = {});
   void raise(std::string_view event, Args args = {});
