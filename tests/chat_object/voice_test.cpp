@@ -243,5 +243,34 @@ TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   EXPECT_EQ(channel().calls("SYNC_GET_COUNT").size(), os() == Os::kWindows ? 1u : 0u);
 }
 
+TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
+  start();
+  join();
+  wait(Seconds(30));
+  const Spy refused, reported;
+  voice().report({}, "audio_1", "noise", "7002", {}, refused);
+  EXPECT_EQ(show(refused.only()),
+            concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"channel_id is nil"])"));
+  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  settle();
+  const std::vector<Request> sent = backend().requests("/report");
+  ASSERT_EQ(sent.size(), 1u);
+  const Value content = sent[0].json()["contents"].at(0);
+  EXPECT_EQ(content["content_type"], "audio_raw");
+  EXPECT_EQ(show(content["audio_raw"]), R"({"channel_name":"g1","voice_user_id":"0"})");
+  EXPECT_EQ(content["extend_data"]["report_interval"], 30);
+  EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
+}
+
+TEST_P(VoiceTest, ATokenJoinThatGetsNoTokenFails) {
+  start(true);
+  join();
+  // Without a role-chat connection the chat server is never asked.
+  ASSERT_EQ(heard["on_join_channel_fail"].count(), 1u);
+  EXPECT_EQ(voice().get_state(), "not_join");
+  EXPECT_TRUE(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").empty());
+  EXPECT_EQ(channel().calls("SYNC_IS_COMPAT_NEW_API").size(), 1u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
