@@ -226,7 +226,7 @@ TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
   use<ChatCache>().update_group(
       map({{"group_id", kGroup},
            {"voice_channel_users", list({map({{"user_id", "7005"}, {"voice_user_id", "456"}})})}}));
-  voice().voice_channel_user_change(kGroup, {}, map({{"7005", map({{"voice_user_id", "456"}})}}));
+  voice().voice_channel_user_change(kGroup, map({{"7005", map({{"voice_user_id", "456"}})}}), {});
   ASSERT_EQ(heard["on_user_joined"].count(), 2u);
   EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
 }

@@ -118,7 +118,10 @@ class Voice final : public Module, public VoiceListener {
   Value get_mute_remote_config_by_user() const;
   void update_mute_remote_config(const Value& channel_id);
   void update_voice_mute(const Value& group_id);
-  void voice_channel_user_change(const Value& channel_id, const Value& removes, const Value& updates);
+  // A voice-user push of the chat server: updates {player id: voice user record}, removes {player id: true};
+  // a push's `voice_channel`, when given, becomes the channel's voice record.
+  void voice_channel_user_change(const Value& channel_id, const Value& updates, const Value& removes,
+                                 const Value& voice_channel = {});
   bool get_mute_local_value() const { return mute_local_; }
 
   // --- Switches that the chat client reads ---

@@ -124,7 +124,10 @@ void Voice::describe(Exports& exports) {
   exports.function("get_mute_remote_config_by_user", &Voice::get_mute_remote_config_by_user);
   exports.function("update_mute_remote_config", &Voice::update_mute_remote_config);
   exports.function("update_voice_mute", &Voice::update_voice_mute);
-  exports.function("voice_channel_user_change", &Voice::voice_channel_user_change);
+  exports.function("voice_channel_user_change",
+                   [this](const Value& channel_id, const Value& removes, const Value& updates) {
+                     voice_channel_user_change(channel_id, updates, removes);
+                   });
   exports.function("get_mute_local_value", &Voice::get_mute_local_value);
   exports.function("set_auto_join_channel", &Voice::set_auto_join_channel);
   exports.function("set_auto_leave_channel", &Voice::set_auto_leave_channel);

@@ -127,7 +127,9 @@ void Voice::update_voice_mute(const Value& group_id) {
   }
 }
 
-void Voice::voice_channel_user_change(const Value& channel_id, const Value& removes, const Value& updates) {
+void Voice::voice_channel_user_change(const Value& channel_id, const Value& updates, const Value& removes,
+                                      const Value& voice_channel) {
+  if (!voice_channel.is_nil()) voice_channel_info_update(channel_id, voice_channel);
   if (curr_channel_id_.is_nil() || channel_id != curr_channel_id_) return;
   const Value role = role_id();
   if (role.is_nil()) return;
