@@ -30,6 +30,7 @@
 #include "sandbox/host/permission_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/sensitive_words_service.h"
 #include "sandbox/host/socket_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/host/zip_service.h"
@@ -64,6 +65,7 @@ void install_services(SandboxHost& host) {
   host.service<PermissionService>();
   host.service<CalendarService>();
   host.service<SocketService>();
+  host.service<SensitiveWordsService>();
   host.service<CryptoService>();
   host.service<BadgeService>();
   host.service<AnalyticsSdk>();

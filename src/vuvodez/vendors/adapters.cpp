@@ -37,6 +37,7 @@
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
+#include "vuvodez/vendors/predownload/predownload.h"
 #include "vuvodez/vendors/push/firebase.h"
 #include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/services/apm.h"
@@ -121,6 +122,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<ShortcutVendor>("vendors.shortcut"),
       adapter<Agora>("vendors.agora"),
       adapter<CloudGameVendor>("vendors.cloud_game"),
+      adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),
       adapter<Helpshift>("vendors.helpshift"),
