@@ -243,6 +243,29 @@ TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   EXPECT_EQ(channel().calls("SYNC_GET_COUNT").size(), os() == Os::kWindows ? 1u : 0u);
 }
 
+TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
+  start();
+  join();
+  voice().mute_local(true);
+  channel().forget_calls();
+  const Spy opened;
+  voice().mute_local(false, opened);
+  // Without a role-chat connection the chat server refuses; the engine stays muted.
+  ASSERT_EQ(opened.only()[0], false);
+  EXPECT_TRUE(channel().calls("CAST_MUTE_LOCAL").empty());
+  EXPECT_TRUE(voice().get_mute_local_value());
+  voice().voice_channel_user_change(kGroup, map({{"7001", map({{"mute", false}})}}), {});
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":false})");
+  EXPECT_FALSE(voice().get_mute_local_value());
+  // A push for another channel changes nothing.
+  voice().voice_channel_user_change("g9", map({{"7001", map({{"mute", true}})}}), {});
+  EXPECT_FALSE(voice().get_mute_local_value());
+  // Removed from the channel, the player leaves it.
+  voice().voice_channel_user_change(kGroup, {}, map({{"7001", true}}));
+  settle();
+  EXPECT_EQ(heard["on_leave_channel_succ"].count(), 1u);
+}
+
 TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   start();
   join();
