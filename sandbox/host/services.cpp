@@ -12,6 +12,7 @@
 #include "sandbox/host/channels/push_sdks.h"
 #include "sandbox/host/channels/share_service.h"
 #include "sandbox/host/channels/sign_in_sdks.h"
+#include "sandbox/host/channels/voice_engine.h"
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
@@ -73,6 +74,7 @@ void install_services(SandboxHost& host) {
   host.service<SamplePackage>();
   host.service<ErrorReportService>();
   host.service<PushSdks>();
+  host.service<VoiceEngineSdk>();
   host.service<NotificationService>();
 }
 
