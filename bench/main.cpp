@@ -75,6 +75,13 @@ std::vector<Goal> goals_of(const Results& r) {
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"chat_frame", r["chat_frame"] / r["yardstick_zlib_frame"], 1.3, "x zlib's deflate and inflate"},
+      {"chat_frames_burst", r["chat_frames_burst/10000"] / r["chat_frames_burst/100"], 1.5,
+       "x per frame, 100 to 10,000"},
+      {"chat_frames_burst", r["chat_big_frame/4194304"] / r["chat_big_frame/65536"], 1.5,
+       "x per byte, 64 KB to 4 MB"},
+      {"word_filter", r["word_filter/10000"] / r["word_filter/100"], 1.5, "x with 10,000 words"},
+      {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
   };

@@ -2,9 +2,12 @@
 
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
+#include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -188,6 +191,63 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   EXPECT_EQ(account_offline.count(), 1u);
   EXPECT_FALSE(use<AccountChat>().is_login_succ());
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+class RealtimeMsgTest : public ChatClientTest {
+ protected:
+  void announce(const Value& message) {
+    chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+    frames();
+  }
+  Value announcement(int64_t msg_id, int64_t reader_status = 0) {
+    return map({{"msg_id", msg_id},
+                {"session_id", concat("system_chat_rule_msg:", Game::kPlayerId)},
+                {"reader_status", reader_status},
+                {"content", map({{"data", map({{"_type", "notice"}, {"text", "maintenance"}})},
+                                 {"timeliness", map({{"type", "duration"}})}})}});
+  }
+};
+
+TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) {
+  start_chat();
+  RealtimeMsg& realtime = use<RealtimeMsg>();
+  Spy second, handlers_error;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"on_handlers_error", handlers_error.callback()}}));
+  realtime.add_callback("notice", Callback([](const Value&) { throw Error("listener broke"); }));
+  realtime.add_callback("notice", second);
+  announce(announcement(41));
+  ASSERT_EQ(second.count(), 1u);
+  EXPECT_EQ(second.only()[0]["data"]["text"], "maintenance");
+  EXPECT_EQ(show(handlers_error.only()), R"(["","listener broke"])");
+
+  const Spy marked;
+  realtime.set_received(41, marked);
+  frames();
+  EXPECT_TRUE(marked.only()[0].is_true());
+  EXPECT_EQ(chat_server().requests("set_msg_received").size(), 1u);
+
+  announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
+  announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
+  ASSERT_EQ(second.count(), 2u);
+  EXPECT_EQ(second.last()[0]["msg_type"], "notice");
+  EXPECT_EQ(second.last()[0]["data"], Value());
+}
+
+TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
+  start_chat();
+  const Spy done, refused;
+  use<Translate>().translate("hello", map({{"to_lang", "fr"}}), done);
+  use<Translate>().translate("hello", map(), refused);
+  settle();
+  EXPECT_TRUE(includes(done.only()[1], R"({"data":{"text":"[fr] hello"}})")) << show(done.only());
+  EXPECT_EQ(refused.only()[1], TRANSLATE_ERROR_CODES::CODE_INVALID_PARAMETERS);
 }
 
 }  // namespace

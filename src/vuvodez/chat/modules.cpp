@@ -6,8 +6,10 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/resolver.h"
 #include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
@@ -24,6 +26,8 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatApi>("vuvodez_chat_api");
   catalog.add<ChatBase>("vuvodez_chat_base");
   catalog.add<Resolver>("vuvodez_resolve");
+  catalog.add<RealtimeMsg>("vuvodez_realtime_msg");
+  catalog.add<Translate>("vuvodez_translate");
   catalog.alias("vuvodez_chat", "chat.vuvodez_chat");
   catalog.alias("vuvodez_chat_account", "chat.vuvodez_chat_account");
 }

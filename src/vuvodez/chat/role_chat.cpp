@@ -7,6 +7,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
@@ -66,6 +67,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
     server_handlers_ = handlers;
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
+  use<RealtimeMsg>().init();
   ChatBase& base = use<ChatBase>();
   base.init(auto_login, retry_times);
   base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { login_succ_ = false; },
