@@ -252,3 +252,63 @@ TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
 
 }  // namespace
 }  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, AGroupDeletedDuringASlowUpdateStaysDeleted) {
+  Spy updated, deleted;
+  game().configure();
+  use<RoleChat>().init(map({{"on_login", heard["on_login"].callback()},
+                            {"info_update_group", updated.callback()},
+                            {"info_delete_group", deleted.callback()},
+                            {"info_create_group", heard["info_create_group"].callback()}}));
+  game().enter();
+  frames();
+  const Value group = map({{"group_id", "group_1"},
+                           {"info", map({{"name", "raid"}, {"type", "client_group"}})},
+                           {"member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})})}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_create_group"}, {"group", group}}));
+  frames();
+  ASSERT_TRUE(use<RoleChat>().get_group("group_1").is_table());
+
+  backend().delay("/player_api/get_player_info_list", Seconds(3));
+  chat_server().push(
+      Game::kPlayerId, "chat",
+      map({{"cmd", "info_update_group"},
+           {"group_id", "group_1"},
+           {"put",
+            list({map({{"k", "info"}, {"v", map({{"name", "raid 2"}, {"type", "client_group"}})}})})}}));
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_delete_group"}, {"group_id", "group_1"}, {"reason", 1}}));
+  frames();
+  EXPECT_EQ(deleted.count(), 0u);  // It waits for the update before it.
+  wait_frames(Seconds(4));
+  ASSERT_EQ(updated.count(), 1u);
+  EXPECT_EQ(updated.only()[0]["info"]["name"], "raid 2");
+  ASSERT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(use<RoleChat>().get_group("group_1"), Value());
+}
+
+class ChatReadPassTest : public ChatTestOn<Os::kAndroid> {};
+
+TEST_F(ChatReadPassTest, AHandlerThatReconnectsEndsTheReadPassOfTheOldSocket) {
+  log_in();
+  int pushes = 0;
+  use<ChatPushDispatcher>().register_chat_handlers(DESTINATION::PLAYER, [&](const Value&, const Value& body) {
+    ++pushes;
+    if (body["reconnect"].truthy()) connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  });
+  chat_server().push(Game::kPlayerId, "chat", map({{"reconnect", true}}));
+  chat_server().push(Game::kPlayerId, "chat", map({{"n", 2}}));
+  frames();
+  EXPECT_EQ(pushes, 1);
+  connection().login(DESTINATION::PLAYER);
+  Value reply;
+  connection().get_chat_config(DESTINATION::PLAYER, [&](const Value& got) { reply = got; });
+  frames();
+  EXPECT_TRUE(includes(reply, R"({"code":0})")) << show(reply);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -106,7 +107,13 @@ class ChatBase final : public Module {
   static Value process_friend_msgs(const Value& messages);
   // cb(list of invitations with their inviters filled), only when any was found.
   void fill_chat_group_invite_msgs(const Value& messages, Callback cb);
-  void process_delete_group(std::string_view destination, const Value& push);
+  // The group pushes run in arrival order per group, each after the member fill of the one before; a fill
+  // that ends after the cache was emptied stores nothing. Each callback gets the filled group or the push.
+  void process_create_group_msg(std::string_view destination, const Value& push, Callback cb);
+  void process_update_group(const Value& push, Callback cb);
+  void process_delete_group(std::string_view destination, const Value& push, Callback cb = {});
+  void process_voice_channel_user_change(const Value& push, Callback cb);
+  void process_remove_group_member(const Value& push, Callback cb);
 
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 
@@ -149,6 +156,13 @@ class ChatBase final : public Module {
   void cut_off_reconnects();
 
   Value& state_searches();
+  Generation::Mark state_cache_clears() const;
+  // Runs the step for the group once the steps before it have called their `done`.
+  void in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step);
+  void run_group_front(const std::string& key, Generation::Mark clears);
+  void fill_group(const Value& group, std::function<void(bool ok)> done);
+  void join_voice_group(std::string_view destination, const Value& group);
+  void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
 
   std::unique_ptr<State> state_;
   Callback global_search_cb_;

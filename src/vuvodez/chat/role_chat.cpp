@@ -314,10 +314,41 @@ void RoleChat::route(const Value& header, const Value& body) {
     login_succ_ = false;
     base.close();
     deliver(HANDLER_NAME::INFO_OFFLINE, {body["type"], body["msg"].or_else("")});
+  } else if (cmd == "info_create_group") {
+    base.process_create_group_msg(kHere, body, Callback([this](const Value& group) {
+                                    deliver(HANDLER_NAME::INFO_CREATE_GROUP, {group});
+                                  }));
+  } else if (cmd == "info_update_group") {
+    base.process_update_group(
+        body, Callback([this](const Value& group) { deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group}); }));
   } else if (cmd == "info_delete_group") {
-    base.process_delete_group(kHere, body);
-    deliver(HANDLER_NAME::INFO_DELETE_GROUP,
-            {body["group_id"], map({{"reason", body["reason"]}, {"message", body["message"].or_else("")}})});
+    base.process_delete_group(kHere, body, Callback([this](const Value& push) {
+                                deliver(HANDLER_NAME::INFO_DELETE_GROUP,
+                                        {push["group_id"], map({{"reason", push["reason"]},
+                                                                {"message", push["message"].or_else("")}})});
+                              }));
+  } else if (cmd == "info_voice_channel_user_change") {
+    base.process_voice_channel_user_change(body, Callback([this](const Value& push) {
+                                             deliver(HANDLER_NAME::INFO_VOICE_CHANNEL_USER_CHANGE, {push});
+                                           }));
+  } else if (cmd == "info_remove_group_member") {
+    base.process_remove_group_member(
+        body, Callback([this](const Value& push) {
+          deliver(HANDLER_NAME::INFO_REMOVE_GROUP_MEMBER,
+                  {push["group_id"], map({{"removes", push["removes"]},
+                                          {"remove_type", push["remove_type"]},
+                                          {"message", push["message"].or_else("")}})});
+        }));
+  } else if (cmd == "info_add_invited_member" || cmd == "info_add_group_member") {
+    const bool invited = cmd == "info_add_invited_member";
+    const std::string field = invited ? "add_invited_member_infos" : "add_member_infos";
+    const Value entries = body[field].is_list() ? body[field] : list();
+    base.replace_array_player_before_cb(
+        entries, Callback([this, body, field, invited](const Value& filled) {
+          deliver(invited ? HANDLER_NAME::INFO_ADD_INVITED_MEMBER : HANDLER_NAME::INFO_ADD_GROUP_MEMBER,
+                  {body["group_id"], map({{field, filled}})});
+        }),
+        Callback([] {}));
   } else if (cmd == "info_update_session") {
     deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
   }
