@@ -3,6 +3,8 @@
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/realtime_msg.h"
@@ -308,6 +310,49 @@ TEST_F(ChatReadPassTest, AHandlerThatReconnectsEndsTheReadPassOfTheOldSocket) {
   connection().get_chat_config(DESTINATION::PLAYER, [&](const Value& got) { reply = got; });
   frames();
   EXPECT_TRUE(includes(reply, R"({"code":0})")) << show(reply);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin) {
+  chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", "group_9"},
+                                                       {"info", map({{"name", "world"}, {"type", "world"}})},
+                                                       {"member_infos", list()}})}));
+  Spy group_msgs;
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_group_msg", group_msgs.callback()}}));
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().get_group("group_9").is_table());
+
+  Values ignored;
+  use<ChatBase>().ignore_group_types("world", [&](Args results) { ignored = Values(results); });
+  frames();
+  ASSERT_TRUE(ignored[0].is_true()) << show(ignored);
+  EXPECT_EQ(show(ignored[1]), R"({"group_types":{"world":true},"sessions":{}})");
+  EXPECT_EQ(
+      chat_server().requests("ignore").back()["content"],
+      R"({"cmd":"ignore","data":{"sessions":[],"group_types":["world"]},"_opentracing":{"span_buz":"ignore"}})");
+
+  const Value message =
+      map({{"msg_id", 5}, {"session_id", "group_9"}, {"src_type", "system"}, {"content", map()}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+  frames();
+  ASSERT_EQ(group_msgs.count(), 1u);
+  EXPECT_TRUE(group_msgs.only()[0].at(0)["is_ignore"].is_true());
+
+  chat_server().hang_up(Game::kPlayerId);
+  frames();
+  EXPECT_EQ(use<RoleChat>().get_group("group_9"), Value());
+  EXPECT_TRUE(use<ChatCache>().get_ignore_data()["group_types"].empty());
+  wait_frames(Seconds(2));
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_TRUE(use<ChatCache>().is_ignore_session("group_9")) << show(heard["on_login"].last());
 }
 
 }  // namespace

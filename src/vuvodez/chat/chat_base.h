@@ -131,6 +131,14 @@ class ChatBase final : public Module {
   void get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb);
   void set_voice_channel_status(const Value& group_id, const Value& status, const Value& mute,
                                 const Value& voice_user_id, const Value& channel_info, Callback cb);
+  // Each stores the reply's ignore data: cb(true, the cache's ignore settings).
+  void ignore(const Value& ignore_data, Callback cb);
+  void unignore(const Value& unignore_data, Callback cb);
+  // A text or a list of them; anything else gives empty settings.
+  void ignore_session(const Value& session_ids, Callback cb);
+  void ignore_group_types(const Value& group_types, Callback cb);
+  void unignore_session(const Value& session_ids, Callback cb);
+  void unignore_group_types(const Value& group_types, Callback cb);
   void global_player_search(const Value& search_data, const Value& options, Callback cb);
   void set_global_search_cb(Callback cb);
   // One region's answer of a search: the game's search callback gets (region, players, regions left).

@@ -440,6 +440,19 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_ignore_data", [this] { return use<ChatCache>().get_ignore_data(); });
   exports.function("is_ignore_session",
                    [this](std::string id) { return use<ChatCache>().is_ignore_session(id); });
+  exports.function("ignore", [this](const Value& data, Callback cb) { use<ChatBase>().ignore(data, cb); });
+  exports.function("unignore",
+                   [this](const Value& data, Callback cb) { use<ChatBase>().unignore(data, cb); });
+  exports.function("ignore_session",
+                   [this](const Value& ids, Callback cb) { use<ChatBase>().ignore_session(ids, cb); });
+  exports.function("unignore_session",
+                   [this](const Value& ids, Callback cb) { use<ChatBase>().unignore_session(ids, cb); });
+  exports.function("ignore_group_types", [this](const Value& types, Callback cb) {
+    use<ChatBase>().ignore_group_types(types, cb);
+  });
+  exports.function("unignore_group_types", [this](const Value& types, Callback cb) {
+    use<ChatBase>().unignore_group_types(types, cb);
+  });
   exports.function("set_global_search_cb", [this](Callback cb) { use<ChatBase>().set_global_search_cb(cb); });
   exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
   exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);
