@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sandbox/backend/player_directory_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/callback_manager.h"
@@ -11,6 +12,7 @@
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -353,6 +355,51 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
   wait_frames(Seconds(2));
   ASSERT_EQ(heard["on_login"].count(), 2u);
   EXPECT_TRUE(use<ChatCache>().is_ignore_session("group_9")) << show(heard["on_login"].last());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
+  Spy added;
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "7002"}, {"player_name", "Bea"}}));
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_friend_add", added.callback()}}));
+  game().enter();
+  frames();
+  chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({map({{"user_id", "7002"}})})}}),
+                     "friend.v1.friend_add.player");
+  frames();
+  ASSERT_EQ(added.count(), 1u);
+  EXPECT_EQ(added.only()[0].at(0)["player_id"], "7002");
+  EXPECT_EQ(added.only()[0].at(0)["player"]["player_id"], "7002") << show(added.only());
+  EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
+}
+
+TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
+  start_chat();
+  std::vector<Value> left;
+  use<ChatBase>().set_global_search_cb(
+      Callback([&](const Value&, const Value&, const Value& unreached) { left.push_back(unreached); }));
+  Values started;
+  use<ChatBase>().global_player_search("Ada", map(), [&](Args results) { started = Values(results); });
+  settle();
+  ASSERT_TRUE(started[0].is_true()) << show(started);
+  const int64_t regions = started[2].integer_or(0);
+  for (int64_t i = 0; i <= regions; ++i) {
+    chat_server().push(
+        Game::kPlayerId, "chat",
+        map({{"search_id", started[1]}, {"region", concat("r", i)}, {"player_info_list", list()}}),
+        "search.global_search_resp");
+  }
+  frames();
+  ASSERT_EQ(left.size(), static_cast<size_t>(regions));
+  EXPECT_EQ(left.back(), 0);
 }
 
 }  // namespace

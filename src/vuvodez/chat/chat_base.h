@@ -115,6 +115,17 @@ class ChatBase final : public Module {
   void process_voice_channel_user_change(const Value& push, Callback cb);
   void process_remove_group_member(const Value& push, Callback cb);
 
+  // Friend, follow and channel-friend pushes: the caches first, then cb(true, entries) with the profiles
+  // filled, or cb(false, code, message).
+  void process_player_friend_add(const Value& data, Callback cb);
+  void process_player_friend_del(const Value& data, Callback cb);
+  void process_friend_player_apply(const Value& data, Callback cb);
+  // Merges each entry into the player cache: cb(true, [{player_info_list}]) or cb(true, []).
+  void process_friend_player_info_change(const Value& data, Callback cb);
+  void process_channel_friend_add(const Value& channel, const Value& data, Callback cb);
+  void process_channel_friend_del(const Value& channel, const Value& data, Callback cb);
+  void process_friend_channel_info_change(const Value& channel, const Value& data, Callback cb);
+
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 
   void get_latest_session(std::string_view destination, Callback cb);
@@ -170,6 +181,8 @@ class ChatBase final : public Module {
   void run_group_front(const std::string& key, Generation::Mark clears);
   void fill_group(const Value& group, std::function<void(bool ok)> done);
   void join_voice_group(std::string_view destination, const Value& group);
+  void fill_players(const Value& entries, const Value& ids, std::string_view field, Callback cb);
+  void fill_channel_friends(const Value& entries, Callback cb);
   void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
 
   std::unique_ptr<State> state_;

@@ -403,10 +403,45 @@ void RoleChat::route_method(std::string_view method, const Value& data) {
     if (api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
     return;
   }
-  if (method.starts_with("friend")) {
-    if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
-    if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
+  if (method.starts_with("follow") && api == "follow_info_change") {
+    return use<ChatBase>().process_friend_player_info_change(
+        data, Callback([this](bool, const Value& changed) {
+          deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
+        }));
   }
+  if (!method.starts_with("friend")) return;
+  ChatBase& base = use<ChatBase>();
+  const std::string& kind = pieces[3];
+  const Value channel = data["user_list"].at(0)["channel"];
+  const auto to_game = [this](std::string_view name) {
+    return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
+      if (ok) deliver(name, {entries});
+    });
+  };
+  const auto to_channel = [this, channel](std::string_view short_name) {
+    return Callback([this, channel, short_name = std::string(short_name)](bool ok, const Value& entries) {
+      if (ok) use<ChatBase>().callback_channel(kHere, channel, short_name, {entries});
+    });
+  };
+  if (api == "friend_add" && kind == "channel")
+    return base.process_channel_friend_add(channel, data, to_channel("friend_add"));
+  if (api == "friend_del" && kind == "channel")
+    return base.process_channel_friend_del(channel, data, to_channel("friend_del"));
+  if (api == "friend_channel_info_change") {
+    return base.process_friend_channel_info_change(channel, data, to_channel("friend_info_change"));
+  }
+  if (kind != "player") return;
+  if (api == "friend_add")
+    return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
+  if (api == "friend_del")
+    return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
+  if (api == "friend_apply")
+    return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
+  if (api == "friend_info_change") {
+    return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
+  }
+  if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
+  if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
 }
 
 // --- Exports ---

@@ -1,0 +1,110 @@
+// The friend, follow and channel-friend pushes of the chat base.
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/friend/friend_cache.h"
+#include "vuvodez/friend/friends.h"
+#include "vuvodez/player/player_info.h"
+#include "vuvodez/player/player_info_cache.h"
+
+namespace vuvodez {
+void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_view field, Callback cb) {
+  if (ids.empty()) return void(cb(true, entries));
+  const std::string name(field);
+  use<PlayerInfo>().get_player_infos(
+      ids, map({{"scene", "chat"}, {"playerid_to_info", true}}),
+      Callback([entries, ids, name, cb](bool ok, const Value& by_id, const Value& message) {
+        if (!ok) return void(cb(false, by_id, message));
+        for (size_t i = 0; i < entries.size(); ++i) {
+          const Value entry = entries.at(i);
+          const Value profile = by_id.get(ids.at(i));
+          if (entry.is_map()) {
+            entry.set(name, profile);
+          } else {
+            entries.put(static_cast<int64_t>(i + 1), map({{name, profile}}));
+          }
+        }
+        cb(true, entries);
+      }));
+}
+
+void ChatBase::process_player_friend_add(const Value& data, Callback cb) {
+  const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
+  Value ids = list();
+  PlayerInfoCache& cache = use<PlayerInfoCache>();
+  Friends& friends = use<Friends>();
+  FriendCache& friend_cache = use<FriendCache>();
+  for (const Value& entry : entries.items()) {
+    entry.set("player_id", entry["user_id"]);
+    cache.remove_player_info(entry["user_id"]);
+    ids.push(entry["user_id"]);
+    const Value rtype = relation_of(entry["rtype"]);
+    if (friends.is_process_get_friend_id_list(rtype)) {
+      friend_cache.add_wait_operation("add", list({entry["user_id"]}), rtype);
+    } else {
+      friend_cache.add_friend_ids(list({entry["user_id"]}), rtype);
+    }
+  }
+  fill_players(entries, ids, "player", cb);
+}
+
+void ChatBase::process_player_friend_del(const Value& data, Callback cb) {
+  const Value ids = data["user_list"].is_list() ? data["user_list"] : list();
+  const Value rtype = relation_of(data["rtype"]);
+  if (use<Friends>().is_process_get_friend_id_list(rtype)) {
+    use<FriendCache>().add_wait_operation("del", ids, rtype);
+  } else {
+    use<FriendCache>().remove_friend_ids(ids, rtype);
+  }
+  const Value entries = list();
+  for (size_t i = 0; i < ids.size(); ++i) entries.push(map({{"rtype", data["rtype"]}}));
+  fill_players(entries, ids, "player", cb);
+}
+
+void ChatBase::process_friend_player_apply(const Value& data, Callback cb) {
+  const Value entries = data["friend_apply_list"].is_list() ? data["friend_apply_list"] : list();
+  Value ids = list();
+  for (const Value& entry : entries.items()) {
+    entry.set("player_id", entry["user_id"]);
+    ids.push(entry["user_id"]);
+  }
+  fill_players(entries, ids, "player", cb);
+}
+
+void ChatBase::process_friend_player_info_change(const Value& data, Callback cb) {
+  const Value merged = list();
+  PlayerInfoCache& cache = use<PlayerInfoCache>();
+  for (const Value& entry : data["user_list"].items()) {
+    const Value record = cache.update_player_info(entry["user_id"].or_else(entry["player_id"]), entry);
+    if (record.is_table()) merged.push(record);
+  }
+  cb(true, merged.empty() ? list() : list({map({{"player_info_list", merged}})}));
+}
+
+void ChatBase::fill_channel_friends(const Value& entries, Callback cb) {
+  use<PlayerInfo>().get_user_list_account_info(
+      entries, map({{"scene", "chat"}}),
+      Callback([cb](bool ok, const Value& list_or_code, const Value& message) {
+        if (!ok) return void(cb(false, list_or_code, message));
+        cb(true, list_or_code);
+      }));
+}
+
+void ChatBase::process_channel_friend_add(const Value& channel, const Value& data, Callback cb) {
+  const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
+  for (const Value& entry : entries.items()) use<FriendCache>().add_channel_friend(channel, entry);
+  fill_channel_friends(entries, cb);
+}
+
+void ChatBase::process_channel_friend_del(const Value& channel, const Value& data, Callback cb) {
+  const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
+  for (const Value& entry : entries.items()) use<FriendCache>().remove_channel_friend(channel, entry);
+  fill_channel_friends(entries, cb);
+}
+
+void ChatBase::process_friend_channel_info_change(const Value& channel, const Value& data, Callback cb) {
+  const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
+  for (const Value& entry : entries.items()) use<FriendCache>().update_channel_friend(channel, entry);
+  fill_channel_friends(entries, cb);
+}
+
+}  // namespace vuvodez
