@@ -109,10 +109,15 @@ void chat_frames_burst(benchmark::State& state) {
     chat.game.sdk().use<ChatServer>().tick();
     const auto took = Stopwatch::now() - start;
     require(chat.pushes % count == 0, "a frame was lost");
-    return std::chrono::duration_cast<Seconds>(took) / static_cast<double>(count);
+    return std::chrono::duration_cast<Seconds>(took);
   });
 }
-BENCHMARK(chat_frames_burst)->Arg(100)->Arg(10000)->UseManualTime()->Repetitions(kRepetitions);
+BENCHMARK(chat_frames_burst)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(kRepetitions);
 
 void chat_big_frame(benchmark::State& state) {
   ChatGame chat;
@@ -125,10 +130,10 @@ void chat_big_frame(benchmark::State& state) {
     chat.game.sdk().use<ChatServer>().tick();
     const auto took = Stopwatch::now() - start;
     require(chat.pushes == before + 1, "the frame did not arrive");
-    return std::chrono::duration_cast<Seconds>(took) / static_cast<double>(state.range(0));
+    return std::chrono::duration_cast<Seconds>(took);
   });
 }
-BENCHMARK(chat_big_frame)->Arg(64 << 10)->Arg(4 << 20)->UseManualTime()->Repetitions(3);
+BENCHMARK(chat_big_frame)->Arg(64 << 10)->Arg(4 << 20)->UseManualTime()->Iterations(3)->Repetitions(3);
 
 void chat_idle(benchmark::State& state) {
   ChatGame chat;
