@@ -118,14 +118,7 @@ void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHan
     handler(header, body);
   } catch (const Error& error) {
     if (notify_game) {
-      try {
-        const Value args[] = {"", error.what()};
-        use<ChatCallbackManager>().callback(DESTINATION::PLAYER, HANDLER_NAME::ON_HANDLERS_ERROR,
-                                            Args(args, 2));
-      } catch (const Error& notify_error) {
-        use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_notify_cp_error",
-                           map({{"notify_error", notify_error.what()}}));
-      }
+      use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
     }
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "handle_message_has_error",
                        map({{"error", error.what()}}));

@@ -90,13 +90,7 @@ void RealtimeMsg::on_system_msgs(const Value& messages) {
       } catch (const Error& error) {
         use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "do_callback_error",
                            map({{"msg_type", record["msg_type"]}, {"error", error.what()}}));
-        try {
-          use<ChatCallbackManager>().callback(DESTINATION::PLAYER, HANDLER_NAME::ON_HANDLERS_ERROR,
-                                              {"", error.what()});
-        } catch (const Error& notify_error) {
-          use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_notify_cp_error",
-                             map({{"notify_error", notify_error.what()}}));
-        }
+        use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
       }
     }
   }
