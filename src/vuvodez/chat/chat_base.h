@@ -181,8 +181,9 @@ class ChatBase final : public Module {
   void run_group_front(const std::string& key, Generation::Mark clears);
   void fill_group(const Value& group, std::function<void(bool ok)> done);
   void join_voice_group(std::string_view destination, const Value& group);
-  void fill_players(const Value& entries, const Value& ids, std::string_view field, Callback cb);
-  void fill_channel_friends(const Value& entries, Callback cb);
+  // Sets each entry's `player` to its chat-scene profile; the failure carries `fail_text`.
+  void fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb);
+  void fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb);
   void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
 
   std::unique_ptr<State> state_;

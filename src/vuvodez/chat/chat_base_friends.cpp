@@ -5,15 +5,18 @@
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_info_cache.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
-void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_view field, Callback cb) {
+void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb) {
   if (ids.empty()) return void(cb(true, entries));
-  const std::string name(field);
+  const std::string failure(fail_text);
   use<PlayerInfo>().get_player_infos(
       ids, map({{"scene", "chat"}, {"playerid_to_info", true}}),
-      Callback([entries, ids, name, cb](bool ok, const Value& by_id, const Value& message) {
-        if (!ok) return void(cb(false, by_id, message));
+      Callback([entries, ids, failure, cb](bool ok, const Value& by_id) {
+        if (!ok)
+          return void(cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_PLAYER_INFO_GET_FAILED, failure));
+        const std::string name = "player";
         for (size_t i = 0; i < entries.size(); ++i) {
           const Value entry = entries.at(i);
           const Value profile = by_id.get(ids.at(i));
@@ -44,7 +47,7 @@ void ChatBase::process_player_friend_add(const Value& data, Callback cb) {
       friend_cache.add_friend_ids(list({entry["user_id"]}), rtype);
     }
   }
-  fill_players(entries, ids, "player", cb);
+  fill_players(entries, ids, "friend add, get player infos fail", cb);
 }
 
 void ChatBase::process_player_friend_del(const Value& data, Callback cb) {
@@ -57,7 +60,7 @@ void ChatBase::process_player_friend_del(const Value& data, Callback cb) {
   }
   const Value entries = list();
   for (size_t i = 0; i < ids.size(); ++i) entries.push(map({{"rtype", data["rtype"]}}));
-  fill_players(entries, ids, "player", cb);
+  fill_players(entries, ids, "friend delete, get player info fail", cb);
 }
 
 void ChatBase::process_friend_player_apply(const Value& data, Callback cb) {
@@ -67,7 +70,7 @@ void ChatBase::process_friend_player_apply(const Value& data, Callback cb) {
     entry.set("player_id", entry["user_id"]);
     ids.push(entry["user_id"]);
   }
-  fill_players(entries, ids, "player", cb);
+  fill_players(entries, ids, "friend apply get player info fail!", cb);
 }
 
 void ChatBase::process_friend_player_info_change(const Value& data, Callback cb) {
@@ -92,19 +95,19 @@ void ChatBase::fill_channel_friends(const Value& entries, Callback cb) {
 void ChatBase::process_channel_friend_add(const Value& channel, const Value& data, Callback cb) {
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().add_channel_friend(channel, entry);
-  fill_channel_friends(entries, cb);
+  fill_channel_friends(entries, "friend add, get account infos fail", cb);
 }
 
 void ChatBase::process_channel_friend_del(const Value& channel, const Value& data, Callback cb) {
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().remove_channel_friend(channel, entry);
-  fill_channel_friends(entries, cb);
+  fill_channel_friends(entries, "friend delete, get account info fail", cb);
 }
 
 void ChatBase::process_friend_channel_info_change(const Value& channel, const Value& data, Callback cb) {
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().update_channel_friend(channel, entry);
-  fill_channel_friends(entries, cb);
+  fill_channel_friends(entries, "channel friend info change, get account info fail", cb);
 }
 
 }  // namespace vuvodez
