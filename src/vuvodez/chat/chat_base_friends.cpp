@@ -83,12 +83,13 @@ void ChatBase::process_friend_player_info_change(const Value& data, Callback cb)
   cb(true, merged.empty() ? list() : list({map({{"player_info_list", merged}})}));
 }
 
-void ChatBase::fill_channel_friends(const Value& entries, Callback cb) {
+void ChatBase::fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb) {
+  const std::string failure(fail_text);
   use<PlayerInfo>().get_user_list_account_info(
-      entries, map({{"scene", "chat"}}),
-      Callback([cb](bool ok, const Value& list_or_code, const Value& message) {
-        if (!ok) return void(cb(false, list_or_code, message));
-        cb(true, list_or_code);
+      entries, map({{"scene", "chat"}}), Callback([cb, failure](bool ok, const Value& filled) {
+        if (!ok)
+          return void(cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_PLAYER_INFO_GET_FAILED, failure));
+        cb(true, filled);
       }));
 }
 
