@@ -8,6 +8,7 @@
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/log_copy.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -123,6 +124,23 @@ void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHan
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "handle_message_has_error",
                        map({{"error", error.what()}}));
   }
+}
+
+void ChatPushDispatcher::describe(Exports& exports) {
+  const auto handler_of = [](const Callback& cb) -> PushHandler {
+    return [cb](const Value& header, const Value& body) { cb(header, body); };
+  };
+  exports.function("register_chat_handlers", [this, handler_of](std::string destination, Callback cb) {
+    register_chat_handlers(destination, handler_of(cb));
+  });
+  exports.function("unregister_chat_handlers",
+                   [this](std::string destination) { unregister_chat_handlers(destination); });
+  exports.function("register_chat_v2_handlers", [this, handler_of](std::string destination, Callback cb) {
+    register_chat_v2_handlers(destination, handler_of(cb));
+  });
+  exports.function("unregister_chat_v2_handlers",
+                   [this](std::string destination) { unregister_chat_v2_handlers(destination); });
+  exports.function("handle_message", &ChatPushDispatcher::handle_message);
 }
 
 }  // namespace vuvodez
