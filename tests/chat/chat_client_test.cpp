@@ -404,3 +404,28 @@ TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
 
 }  // namespace
 }  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, GroupAndSettingCommandsSendWhatTheServerExpects) {
+  start_chat();
+  const Spy created, configured, refused;
+  use<RoleChat>().create_group(list(), "join us", "raid", created);
+  use<RoleChat>().set_chat_config(map({{"push", map({{"push_on_group_types", list()}})}}), configured);
+  use<RoleChat>().delete_msg("7001:7002", {}, refused);
+  frames();
+  EXPECT_TRUE(created.only()[0].is_true());
+  EXPECT_TRUE(configured.only()[0].is_true());
+  EXPECT_TRUE(refused.only()[0].is_true());
+  EXPECT_TRUE(includes(chat_server().requests("create_group").back()["message"],
+                       R"({"members":["7001"],"info":{"name":"raid"}})"));
+  EXPECT_NE(
+      chat_server().requests("set_chat_config").back()["content"].text().find(R"("push_on_group_types":[])"),
+      std::string::npos);
+  EXPECT_NE(chat_server().requests("delete_msg").back()["content"].text().find(R"("msg_ids":{})"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

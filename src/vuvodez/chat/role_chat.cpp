@@ -9,6 +9,7 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -282,6 +283,93 @@ void RoleChat::set_voice_channel_status(const Value& group_id, const Value& stat
                                            cb);
 }
 
+std::function<void(const Value&)> RoleChat::answer(Callback cb, std::string_view stat_name,
+                                                   std::string_view field) {
+  return [this, cb, stat = std::string(stat_name), name = std::string(field)](const Value& reply) {
+    if (use<ChatBase>().check_ret_fail(cb, reply, stat)) return;
+    if (name.empty()) return void(cb(true));
+    cb(true, name == "*" ? reply : reply[name]);
+  };
+}
+
+void RoleChat::create_group(const Value& members, const Value& invite_msg, const Value& group_name,
+                            Callback cb) {
+  use<ChatServer>().create_group(members, invite_msg, group_name, answer(cb, "create_group", "group_id"));
+}
+
+void RoleChat::add_group_member(const Value& adds, const Value& invite_msg, const Value& group_id,
+                                Callback cb) {
+  use<ChatServer>().add_group_member(adds, invite_msg, group_id, answer(cb, "add_group_member", "group_id"));
+}
+
+void RoleChat::reply_add_group_member(const Value& reply_msg, const Value& is_agree, const Value& group_id,
+                                      const Value& inviter_or_cb, Callback cb) {
+  // The older form passes the callback fourth and names no inviter.
+  const Callback given = inviter_or_cb.is_callback() ? inviter_or_cb.callback() : cb;
+  const Value inviter = inviter_or_cb.is_callback() ? Value() : inviter_or_cb;
+  use<ChatServer>().reply_add_group_member(reply_msg, is_agree, group_id,
+                                           answer(given, "reply_add_group_member", "group_id"), inviter);
+}
+
+void RoleChat::remove_group_member(const Value& removes, const Value& remove_msg, const Value& group_id,
+                                   Callback cb) {
+  use<ChatServer>().remove_group_member(removes, remove_msg, group_id,
+                                        answer(cb, "remove_group_member", "group_id"));
+}
+
+void RoleChat::update_group(const Value& info, const Value& group_id, Callback cb) {
+  require(!info.is_nil(), "info is nil!");
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().update_group(info, group_id, answer(cb, "update_group", "group_id"));
+}
+
+void RoleChat::delete_group(const Value& group_id, Callback cb) {
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().delete_group(group_id, answer(cb, "delete_group", "group_id"));
+}
+
+void RoleChat::exit_group(const Value& group_id, Callback cb) {
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().exit_group(group_id, answer(cb, "exit_group", "group_id"));
+}
+
+void RoleChat::delete_msg(const Value& session_id, const Value& msg_ids, Callback cb) {
+  use<ChatServer>().delete_msg(kHere, session_id, msg_ids, answer(cb, "delete_msg"));
+}
+
+void RoleChat::clean_session_msg(const Value& session_id, const Value& ts, Callback cb) {
+  use<ChatServer>().clean_session_msg(kHere, session_id, ts, answer(cb, "clean_session_msg"));
+}
+
+void RoleChat::get_chat_config(Callback cb) {
+  use<ChatServer>().get_chat_config(kHere, answer(cb, "get_chat_config", "config"));
+}
+
+void RoleChat::set_chat_config(const Value& chat_config, Callback cb) {
+  use<ChatServer>().set_chat_config(kHere, chat_config, answer(cb, "set_chat_config", "config"));
+}
+
+void RoleChat::report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
+                          const Value& msg_id, Callback cb) {
+  use<ChatServer>().report_msg(report_type_id, report_desc, session_id, msg_id,
+                               answer(cb, "report_msg", "*"));
+}
+
+void RoleChat::get_player_latest_at_msgs(Callback cb) {
+  use<ChatServer>().get_player_latest_at_msgs(kHere, answer(cb, "", "msgs"));
+}
+
+void RoleChat::send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list) {
+  require(custom.is_table(), "custom should be table");
+  use<ChatServer>().send_custom(
+      kHere, custom, session_id,
+      [this, cb](const Value& reply) {
+        if (use<ChatBase>().check_ret_fail(cb, reply, "send_custom")) return;
+        cb(true, reply["session_id"], reply["msg_id"]);
+      },
+      at_list);
+}
+
 Value RoleChat::get_session_type(const Value& session_id) {
   return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
 }
@@ -468,6 +556,20 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_agora_channel_token", &RoleChat::get_agora_channel_token);
   exports.function("set_voice_channel_status", &RoleChat::set_voice_channel_status);
   exports.function("get_session_type", &RoleChat::get_session_type);
+  exports.function("create_group", &RoleChat::create_group);
+  exports.function("add_group_member", &RoleChat::add_group_member);
+  exports.function("reply_add_group_member", &RoleChat::reply_add_group_member);
+  exports.function("remove_group_member", &RoleChat::remove_group_member);
+  exports.function("update_group", &RoleChat::update_group);
+  exports.function("delete_group", &RoleChat::delete_group);
+  exports.function("exit_group", &RoleChat::exit_group);
+  exports.function("delete_msg", &RoleChat::delete_msg);
+  exports.function("clean_session_msg", &RoleChat::clean_session_msg);
+  exports.function("get_chat_config", &RoleChat::get_chat_config);
+  exports.function("set_chat_config", &RoleChat::set_chat_config);
+  exports.function("report_msg", &RoleChat::report_msg);
+  exports.function("get_player_latest_at_msgs", &RoleChat::get_player_latest_at_msgs);
+  exports.function("send_custom", &RoleChat::send_custom);
   exports.function("personal_session_id", &RoleChat::personal_session_id);
   exports.function("get_my_groups", [this](Callback cb) { cb(true, get_my_groups()); });
   exports.function("get_group",
