@@ -7,6 +7,7 @@
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/constants.h"
@@ -126,7 +127,7 @@ void AccountChat::deliver(std::string_view name, Args args) {
 }
 
 void AccountChat::route(const Value& header, const Value& body) {
-  if (header["method"].has_text()) return;  // Channel friends are not built for account chat here.
+  if (header["method"].has_text()) return route_friend(header["method"].text(), body);
   const Value cmd = body["cmd"];
   if (cmd == "info_msg") {
     use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg");
@@ -158,6 +159,27 @@ void AccountChat::route(const Value& header, const Value& body) {
     deliver(HANDLER_NAME::INFO_OFFLINE, {body["type"], body["msg"].or_else("")});
   } else if (cmd == "info_update_session") {
     deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
+  }
+}
+
+void AccountChat::route_friend(const std::string& method, const Value& data) {
+  // Only the channel-friend pushes concern the account.
+  const std::vector<std::string> pieces = split(method, '.');
+  if (!method.starts_with("friend") || pieces.size() != 4) return;
+  const std::string& api = pieces[2];
+  const Value channel = data["user_list"].at(0)["channel"];
+  const auto to_channel = [this, channel](std::string_view short_name) {
+    return Callback([this, channel, short_name = std::string(short_name)](bool ok, const Value& entries) {
+      if (ok) use<ChatBase>().callback_channel(kHere, channel, short_name, {entries});
+    });
+  };
+  ChatBase& base = use<ChatBase>();
+  if (api == "friend_add" && pieces[3] == "channel")
+    return base.process_channel_friend_add(channel, data, to_channel("friend_add"));
+  if (api == "friend_del" && pieces[3] == "channel")
+    return base.process_channel_friend_del(channel, data, to_channel("friend_del"));
+  if (api == "friend_channel_info_change") {
+    base.process_friend_channel_info_change(channel, data, to_channel("friend_info_change"));
   }
 }
 
