@@ -137,14 +137,7 @@ void AccountChat::route(const Value& header, const Value& body) {
               buckets["chat_group"], Callback([this](bool, const Value& invitations) {
                 deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
               }));
-          const Value friends = ChatBase::process_friend_msgs(buckets["friend"]);
-          for (const auto& [list_name, name] :
-               {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
-                std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
-                std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
-                std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
-            if (!friends[list_name].empty()) deliver(name, {friends[list_name]});
-          }
+          use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
           for (const auto& [bucket, name] : {std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
                                              std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
                                              std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
@@ -166,21 +159,7 @@ void AccountChat::route_friend(const std::string& method, const Value& data) {
   // Only the channel-friend pushes concern the account.
   const std::vector<std::string> pieces = split(method, '.');
   if (!method.starts_with("friend") || pieces.size() != 4) return;
-  const std::string& api = pieces[2];
-  const Value channel = data["user_list"].at(0)["channel"];
-  const auto to_channel = [this, channel](std::string_view short_name) {
-    return Callback([this, channel, short_name = std::string(short_name)](bool ok, const Value& entries) {
-      if (ok) use<ChatBase>().callback_channel(kHere, channel, short_name, {entries});
-    });
-  };
-  ChatBase& base = use<ChatBase>();
-  if (api == "friend_add" && pieces[3] == "channel")
-    return base.process_channel_friend_add(channel, data, to_channel("friend_add"));
-  if (api == "friend_del" && pieces[3] == "channel")
-    return base.process_channel_friend_del(channel, data, to_channel("friend_del"));
-  if (api == "friend_channel_info_change") {
-    base.process_friend_channel_info_change(channel, data, to_channel("friend_info_change"));
-  }
+  use<ChatBase>().route_channel_friend(kHere, pieces[2], pieces[3], data);
 }
 
 void AccountChat::describe(Exports& exports) {

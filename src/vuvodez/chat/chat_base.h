@@ -125,6 +125,12 @@ class ChatBase final : public Module {
   void process_channel_friend_add(const Value& channel, const Value& data, Callback cb);
   void process_channel_friend_del(const Value& channel, const Value& data, Callback cb);
   void process_friend_channel_info_change(const Value& channel, const Value& data, Callback cb);
+  // A channel-friend push (api friend_add, friend_del of kind "channel", or friend_channel_info_change),
+  // delivered to the destination under its channel's handler name; false for any other push.
+  bool route_channel_friend(std::string_view destination, std::string_view api, std::string_view kind,
+                            const Value& data);
+  // The older friend notices of a message push, in their four lists, to the destination.
+  void deliver_friend_msgs(std::string_view destination, const Value& messages);
 
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 

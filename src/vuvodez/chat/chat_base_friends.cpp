@@ -1,4 +1,5 @@
 // The friend, follow and channel-friend pushes of the chat base.
+#include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/friend/friend_cache.h"
@@ -109,6 +110,38 @@ void ChatBase::process_friend_channel_info_change(const Value& channel, const Va
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().update_channel_friend(channel, entry);
   fill_channel_friends(entries, "channel friend info change, get account info fail", cb);
+}
+
+bool ChatBase::route_channel_friend(std::string_view destination, std::string_view api, std::string_view kind,
+                                    const Value& data) {
+  const Value channel = data["user_list"].at(0)["channel"];
+  const auto to_channel = [this, channel, where = std::string(destination)](std::string_view short_name) {
+    return Callback(
+        [this, channel, where, short_name = std::string(short_name)](bool ok, const Value& entries) {
+          if (ok) callback_channel(where, channel, short_name, {entries});
+        });
+  };
+  if (api == "friend_add" && kind == "channel") {
+    process_channel_friend_add(channel, data, to_channel("friend_add"));
+  } else if (api == "friend_del" && kind == "channel") {
+    process_channel_friend_del(channel, data, to_channel("friend_del"));
+  } else if (api == "friend_channel_info_change") {
+    process_friend_channel_info_change(channel, data, to_channel("friend_info_change"));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ChatBase::deliver_friend_msgs(std::string_view destination, const Value& messages) {
+  const Value friends = process_friend_msgs(messages);
+  for (const auto& [list_name, name] :
+       {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
+        std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
+        std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
+        std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
+    if (!friends[list_name].empty()) callback_destination(destination, name, {friends[list_name]});
+  }
 }
 
 }  // namespace vuvodez

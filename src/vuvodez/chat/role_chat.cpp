@@ -452,14 +452,7 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
     if (messages.is_table() && !messages.empty()) deliver(name, {messages});
   };
   deliver_list("system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT);
-  const Value friends = ChatBase::process_friend_msgs(buckets["friend"]);
-  for (const auto& [list_name, name] :
-       {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
-        std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
-        std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
-        std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
-    if (!friends[list_name].empty()) deliver(name, {friends[list_name]});
-  }
+  use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
   deliver_list("system", HANDLER_NAME::INFO_SYSTEM_MSG);
   deliver_list("chat_msg", HANDLER_NAME::INFO_CHAT_MSG);
   deliver_list("personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG);
@@ -500,24 +493,12 @@ void RoleChat::route_method(std::string_view method, const Value& data) {
   if (!method.starts_with("friend")) return;
   ChatBase& base = use<ChatBase>();
   const std::string& kind = pieces[3];
-  const Value channel = data["user_list"].at(0)["channel"];
   const auto to_game = [this](std::string_view name) {
     return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
       if (ok) deliver(name, {entries});
     });
   };
-  const auto to_channel = [this, channel](std::string_view short_name) {
-    return Callback([this, channel, short_name = std::string(short_name)](bool ok, const Value& entries) {
-      if (ok) use<ChatBase>().callback_channel(kHere, channel, short_name, {entries});
-    });
-  };
-  if (api == "friend_add" && kind == "channel")
-    return base.process_channel_friend_add(channel, data, to_channel("friend_add"));
-  if (api == "friend_del" && kind == "channel")
-    return base.process_channel_friend_del(channel, data, to_channel("friend_del"));
-  if (api == "friend_channel_info_change") {
-    return base.process_friend_channel_info_change(channel, data, to_channel("friend_info_change"));
-  }
+  if (base.route_channel_friend(kHere, api, kind, data)) return;
   if (kind != "player") return;
   if (api == "friend_add")
     return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
