@@ -82,6 +82,9 @@ std::vector<Goal> goals_of(const Results& r) {
        "x per byte, 64 KB to 4 MB"},
       {"word_filter", r["word_filter/10000"] / r["word_filter/100"], 1.5, "x with 10,000 words"},
       {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
+      {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
+       "x per message, 100 to 10,000"},
+      {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
   };

@@ -9,6 +9,7 @@
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/realtime_msg.h"
+#include "vuvodez/chat/object/object_modules.h"
 #include "vuvodez/chat/resolver.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/translate/translate.h"
@@ -26,6 +27,7 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");
   catalog.add<ChatApi>("vuvodez_chat_api");
+  list_chat_object_modules(catalog);
   catalog.add<ChatBase>("vuvodez_chat_base");
   catalog.add<Resolver>("vuvodez_resolve");
   catalog.add<RealtimeMsg>("vuvodez_realtime_msg");
