@@ -136,7 +136,7 @@ Values SocketService::recv(int64_t handle) {
   if (found == handles_.end() || !found->second.connection) return {false, "not connected"};
   const auto& connection = found->second.connection;
   if (!connection->has_output()) return {false, connection->hung_up() ? "closed" : "timeout"};
-  return {connection->take_output(faults.byte_by_byte ? 1 : SIZE_MAX)};
+  return {connection->take_output(faults.byte_by_byte ? 1 : faults.recv_limit.value_or(SIZE_MAX))};
 }
 
 Values SocketService::send(int64_t handle, std::string_view bytes) {
