@@ -1,4 +1,9 @@
-// The JSON codec and the host bridge, each beside the same work done with nlohmann/json.
+// The JSON codec and the host bridge, each beside the same work done with nlohmann/json, and the codec also
+// beside RapidJSON's own DOM, which a studio would pick.
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -63,6 +68,29 @@ void yardstick_encode(benchmark::State& state) {
   measure(state, [&] { benchmark::DoNotOptimize(files.dump()); });
 }
 BENCHMARK(yardstick_encode)->Repetitions(kRepetitions);
+
+void yardstick_rapidjson_decode(benchmark::State& state) {
+  const std::string text = *json::encode(file_list(5000));
+  measure(state, [&] {
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    benchmark::DoNotOptimize(document.HasParseError());
+  });
+}
+BENCHMARK(yardstick_rapidjson_decode)->Repetitions(kRepetitions);
+
+void yardstick_rapidjson_encode(benchmark::State& state) {
+  const std::string text = *json::encode(file_list(5000));
+  rapidjson::Document document;
+  document.Parse(text.data(), text.size());
+  measure(state, [&] {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    benchmark::DoNotOptimize(std::string(buffer.GetString(), buffer.GetSize()));
+  });
+}
+BENCHMARK(yardstick_rapidjson_encode)->Repetitions(kRepetitions);
 
 std::string call_payload() {
   return sandbox::base64_encode(*message_pack::encode(map({{"module", "vuvodez_utils"},

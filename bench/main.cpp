@@ -1,6 +1,8 @@
-// Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run.
+// Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
+// medians of repetitions that ran interleaved in random order.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -10,7 +12,8 @@
 namespace vuvodez::bench {
 namespace {
 
-// Prints as usual, and keeps each benchmark's seconds per iteration and its counters.
+// Prints as usual, and keeps each benchmark's seconds per iteration and its counters, repetition by
+// repetition.
 class Results final : public benchmark::ConsoleReporter {
  public:
   Results() : ConsoleReporter(OO_None) {}
@@ -21,24 +24,24 @@ class Results final : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       const std::string name =
           run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-      keep_lowest(name, run.real_accumulated_time / static_cast<double>(run.iterations));
-      for (const auto& [counter, value] : run.counters) keep_lowest(name + ':' + counter, value);
+      figures_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      for (const auto& [counter, value] : run.counters) figures_[name + ':' + counter].push_back(value);
     }
   }
 
-  // NaN for a benchmark that did not run.
+  // The median of the repetitions; NaN for a benchmark that did not run.
   double operator[](const std::string& name) const {
     const auto found = figures_.find(name);
-    return found != figures_.end() ? found->second : NAN;
+    if (found == figures_.end()) return NAN;
+    std::vector<double> figures = found->second;
+    const auto middle = figures.begin() + static_cast<std::ptrdiff_t>(figures.size() / 2);
+    std::nth_element(figures.begin(), middle, figures.end());
+    if (figures.size() % 2 != 0) return *middle;
+    return (*middle + *std::max_element(figures.begin(), middle)) / 2;
   }
 
  private:
-  // Of several repetitions, the fastest is the one least disturbed.
-  void keep_lowest(const std::string& name, double figure) {
-    figures_[name] = std::fmin((*this)[name], figure);
-  }
-
-  std::map<std::string, double> figures_;
+  std::map<std::string, std::vector<double>> figures_;
 };
 
 struct Goal {
@@ -58,16 +61,22 @@ std::vector<Goal> goals_of(const Results& r) {
       {"closed_log", r["closed_log:allocations"], 0, "allocations"},
       {"publish", r["publish"] / (8 * r["empty_call"]), 10, "x 8 empty calls"},
       {"publish", r["publish:allocations"], 0, "allocations"},
-      {"bridge_call", r["bridge_call/0"] / r["yardstick_bridge"], 1, "x nlohmann/json"},
+      {"bridge_call", r["bridge_call/0"] / r["yardstick_bridge"], 0.85, "x nlohmann/json"},
       {"bridge_call", r["bridge_call/100"] / r["bridge_call/0"], kNoise, "x with a 100 KB record"},
-      {"json_decode", r["json_decode/5000"] / r["yardstick_decode"], 0.5, "x nlohmann/json"},
+      {"json_decode", r["json_decode/5000"] / r["yardstick_decode"], 0.35, "x nlohmann/json"},
+      {"json_decode", r["json_decode/5000"] / r["yardstick_rapidjson_decode"], 1.5, "x RapidJSON's DOM"},
       {"json_decode", growth("json_decode"), 1.5, "x per record, 500 to 50,000"},
       {"json_decode", growth("json_decode_map"), 1.5, "x per key, 500 to 50,000"},
-      {"json_encode", r["json_encode/5000"] / r["yardstick_encode"], 0.5, "x nlohmann/json"},
+      {"json_encode", r["json_encode/5000"] / r["yardstick_encode"], 0.45, "x nlohmann/json"},
+      {"json_encode", r["json_encode/5000"] / r["yardstick_rapidjson_encode"], 1, "x RapidJSON's DOM"},
       {"json_encode", growth("json_encode"), 1.5, "x per record, 500 to 50,000"},
       {"json_encode", growth("json_encode_map"), 1.5, "x per key, 500 to 50,000"},
       {"signed_post", r["signed_post"] / r["loopback_round_trip"], 0.5, "x a loopback round trip"},
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
+      {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
+      {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
+       "x per message, 100 to 10,000"},
       {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
@@ -87,6 +96,11 @@ void print_goals(const Results& results) {
 }  // namespace vuvodez::bench
 
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleaved.data());
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   vuvodez::bench::Results results;

@@ -8,8 +8,9 @@
 namespace vuvodez::bench {
 
 inline constexpr char kAllocations[] = "allocations";
-// The program keeps the fastest repetition of a timed benchmark: the one that the machine disturbed least.
-inline constexpr int kRepetitions = 3;
+// Repetitions of every timed benchmark, run interleaved in random order with the others; the program takes
+// the median of each, so that machine noise falls on a figure and its yardstick alike.
+inline constexpr int kRepetitions = 9;
 
 // Times the work and counts what it allocates, after one run that may warm things up.
 template <class Work>

@@ -14,7 +14,7 @@ Value sample_entry(std::string_view area, bool is_default) {
       {"area", area},
       {"region", to_upper(area)},
       {"default", is_default},
-      {"pf_chat", map({{"host", host("chat")}, {"ports", list({kChatPort})}})},
+      {"pf_chat", map({{"host", host("chat")}, {"ports", list({kChatPort, kChatPort + 1, kChatPort + 2})}})},
       {"config_center", url("config")},
       {"account_center", url("account")},
       {"edge_center", url("edge")},

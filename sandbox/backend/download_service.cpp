@@ -10,10 +10,11 @@ constexpr std::string_view kRangeUnit = "bytes=";
 constexpr int kPartialContent = 206, kNotFound = 404, kRangeNotSatisfiable = 416;
 
 // The start of "bytes=N-", the only form that the SDK sends; nothing when the whole file is to go out.
-std::optional<size_t> range_start(const Request& request, std::string_view etag) {
+// If-Range may name the ETag or the Last-Modified time.
+std::optional<size_t> range_start(const Request& request, std::string_view etag, std::string_view modified) {
   const std::string range = request.header("range"), condition = request.header("if-range");
   if (!range.starts_with(kRangeUnit) || !range.ends_with('-')) return std::nullopt;
-  if (!condition.empty() && condition != etag) return std::nullopt;
+  if (!condition.empty() && condition != etag && condition != modified) return std::nullopt;
   return to_number(range.substr(kRangeUnit.size(), range.size() - kRangeUnit.size() - 1)).integer();
 }
 
@@ -26,7 +27,9 @@ void DownloadService::install() {
 
 std::string DownloadService::publish(std::string_view name, std::string bytes) {
   std::string etag = concat('"', std::hash<std::string>()(bytes), '"');
-  files_[std::string(name)] = {std::move(bytes), std::move(etag)};
+  // Each publication is a second later than the one before.
+  std::string modified = concat("Mon, 28 Dec 2026 00:00:", publications_++ % 60, " GMT");
+  files_[std::string(name)] = {std::move(bytes), std::move(etag), std::move(modified)};
   return concat("https://cdn.example.com", kFolder, name);
 }
 
@@ -43,10 +46,12 @@ Response DownloadService::serve(const Request& request) const {
   const auto found = files_.find(request.path.substr(request.path.find(kFolder) + kFolder.size()));
   if (found == files_.end()) return Response::failure(kNotFound);
   const Published& file = found->second;
-  const std::optional<size_t> start = range_start(request, file.etag);
+  const std::optional<size_t> start = range_start(request, file.etag, file.last_modified);
   if (start && *start >= file.bytes.size()) return Response::failure(kRangeNotSatisfiable);
 
-  Response response{.headers = {{"content-type", "application/octet-stream"}, {"etag", file.etag}},
+  Response response{.headers = {{"content-type", "application/octet-stream"},
+                                {"etag", file.etag},
+                                {"last-modified", file.last_modified}},
                     .body = file.bytes.substr(start.value_or(0))};
   if (start) {
     response.status = kPartialContent;

@@ -1,5 +1,5 @@
-// Static files below "/files/", with ETag, Range and If-Range. For a slow or a silent server, or wrong
-// content, script the route.
+// Static files below "/files/", with ETag, Last-Modified, Range and If-Range. For a slow or a silent server,
+// or wrong content, script the route.
 #pragma once
 
 #include <map>
@@ -25,11 +25,13 @@ class DownloadService final : public BackendService {
   struct Published {
     std::string bytes;
     std::string etag;
+    std::string last_modified;
   };
 
   Response serve(const Request& request) const;
 
   std::map<std::string, Published, std::less<>> files_;
+  int publications_ = 0;
 };
 
 }  // namespace vuvodez::sandbox

@@ -60,6 +60,12 @@ Role& UserInfoService::role(std::string_view uid, std::string_view player_id) {
   return roles_.emplace_back(Role{std::string(uid), std::string(player_id)});
 }
 
+std::vector<const Role*> UserInfoService::roles() const {
+  std::vector<const Role*> known;
+  for (const Role& role : roles_) known.push_back(&role);
+  return known;
+}
+
 Role* UserInfoService::sender_of(const Request& request) {
   const auto found = role_by_token_.find(request.header("tiklo-token"));
   return found == role_by_token_.end() ? nullptr : found->second;
@@ -82,13 +88,28 @@ Response UserInfoService::issue_token(const Account& account, const Request& req
   logged_in.last_login_time = static_cast<int64_t>(backend_.clock().wall_time().count());
   role_by_token_[token] = &logged_in;
   backend_.service<SecurityService>().add_player_secret(token, exchange->secret);
+  const std::string chat_key = to_hex(random_bytes(kChatKeyBytes));
+  chat_key_by_token_[token] = chat_key;
+  chat_key_by_player_[body["player_id"].text()] = chat_key;
   return success(map({
       {"tiklo_token", token},
       {"secret_exchange_data", map({{"algorithm_type", "dh1"}, {"public_key", exchange->server_public}})},
       {"signature_versions", list({"1", "2", "3"})},
       {"expire_time", static_cast<int64_t>((backend_.clock().wall_time() + kTokenLifetime).count())},
-      {"key", to_hex(random_bytes(kChatKeyBytes))},
+      {"key", chat_key},
   }));
+}
+
+std::optional<std::string> UserInfoService::chat_key_of_token(std::string_view token) const {
+  const auto found = chat_key_by_token_.find(token);
+  if (found == chat_key_by_token_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> UserInfoService::chat_key_of_player(std::string_view player_id) const {
+  const auto found = chat_key_by_player_.find(player_id);
+  if (found == chat_key_by_player_.end()) return std::nullopt;
+  return found->second;
 }
 
 Response UserInfoService::list_roles(const Account& account, const Request& request) {

@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sandbox/backend/backend.h"
 
@@ -32,8 +34,14 @@ class UserInfoService final : public BackendService {
 
   // Made at first use; roles never move in memory.
   Role& role(std::string_view uid, std::string_view player_id);
+  // Every role known so far, in the order they became known.
+  std::vector<const Role*> roles() const;
   // The role of the request's player token, or null.
   Role* sender_of(const Request& request);
+  // The chat key that came with a player token, and the one of the player's latest token; nothing when
+  // unknown.
+  std::optional<std::string> chat_key_of_token(std::string_view token) const;
+  std::optional<std::string> chat_key_of_player(std::string_view player_id) const;
   // The last request that set the label, with the `ext_oper` of later changes; nil when it is not set.
   Value label(std::string_view uid, std::string_view label_id, std::string_view player_id = {}) const;
 
@@ -49,6 +57,8 @@ class UserInfoService final : public BackendService {
 
   std::deque<Role> roles_;
   std::map<std::string, Role*, std::less<>> role_by_token_;
+  std::map<std::string, std::string, std::less<>> chat_key_by_token_;
+  std::map<std::string, std::string, std::less<>> chat_key_by_player_;
   Value labels_ = map();
 };
 

@@ -1,10 +1,12 @@
-#include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <optional>
 
+#include "sandbox/console/command_line.h"
 #include "sandbox/console/console.h"
 #include "sandbox/os_names.h"
 
+using vuvodez::sandbox::CommandLine;
 using vuvodez::sandbox::Console;
 
 int main(int argc, char** argv) {
@@ -12,20 +14,19 @@ int main(int argc, char** argv) {
   std::string os = "android";
   bool list = false;
 
-  CLI::App app(
+  CommandLine command_line(
       "Runs the SDK on a sandbox host. Each line of standard input is one JSON object:\n"
       "  {\"module\", \"function\" or \"variable\", \"params\", \"_func_id\"}  a bridge call\n"
       "  {\"wait\": seconds}                                           lets time pass\n"
       "  {\"event\": name, \"args\": [...]}                              a host event");
-  app.add_option("--os", os, "The host's system")->check(CLI::IsMember({"android", "ios", "windows"}));
-  app.add_option("--data", options.host.data_dir, "The app's storage; the same folder again is a restart");
-  app.add_option("--package", options.host.package_dir, "The app's packaged files")
-      ->check(CLI::ExistingDirectory);
-  app.add_option("--backend", options.host.backend_url,
-                 "A loopback address that gets every request by real HTTP");
-  app.add_flag("--verbose", options.verbose, "Write the log to standard error");
-  app.add_flag("--list", list, "Print every export and end");
-  CLI11_PARSE(app, argc, argv);
+  command_line.choice("--os", os, "The host's system", {"android", "ios", "windows"});
+  command_line.text("--data", options.host.data_dir, "The app's storage; the same folder again is a restart");
+  command_line.existing_directory("--package", options.host.package_dir, "The app's packaged files");
+  command_line.text("--backend", options.host.backend_url,
+                    "A loopback address that gets every request by real HTTP");
+  command_line.flag("--verbose", options.verbose, "Write the log to standard error");
+  command_line.flag("--list", list, "Print every export and end");
+  if (const std::optional<int> exit_code = command_line.parse(argc, argv)) return *exit_code;
   options.host.os = vuvodez::sandbox::os_named(os).value();
 
   try {

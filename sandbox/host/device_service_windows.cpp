@@ -27,6 +27,8 @@ void DeviceService::install_windows_identity() {
   host_.sync_function("sysinfo_install_time", [] { return 1'600'000'000; });
   host_.sync_function("sysinfo_update_time", [] { return 1'650'000'000; });
   host_.sync_function("is_passive_mode", [] { return 0; });
+  // The program ends and starts again; a test sees it in the calls.
+  host_.sync_function("restart_process", [] {});
   host_.sync_function("sysinfo_screen_width", [this] { return profile_.width; });
   host_.sync_function("sysinfo_screen_height", [this] { return profile_.height; });
   host_.sync_function("sysinfo_window_size", [] { return Values{1280, 720}; });

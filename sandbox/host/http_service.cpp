@@ -102,15 +102,16 @@ void HttpService::start(std::string method, std::string_view url, const Value& h
   carrier_->send(request, transfer);
 }
 
+// A list of ids with nothing left to stop is stopped already; only an empty list fails.
 Value HttpService::stop(const Value& task_ids) {
-  bool stopped = false;
+  bool named = false;
   for (const auto& transfer : transfers_) {
     const Value task_id = transfer->params()["taskId"];
     if (transfer->has_ended() || task_id.is_nil() || !contains(task_ids, task_id)) continue;
     transfer->abort(DOWNLOAD_ERROR_CODES::CANCELLED);
-    stopped = true;
   }
-  return map({{"succ", stopped}});
+  for (const Value& id : task_ids.items()) named = named || !id.is_nil();
+  return map({{"succ", named}});
 }
 
 Value HttpService::add_certificate(const Value& description, std::string_view certificate) {

@@ -1,5 +1,10 @@
 #include "sandbox/host/key_store_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -27,6 +32,27 @@ std::string keychain(std::string_view service, std::string_view group = {}) {
 }
 
 std::string user_defaults() { return preferences("user defaults"); }
+
+// Owner-only, and on the disk when it answers true.
+bool write_synced(const fs::path& path, std::string_view bytes) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (file < 0) return false;
+  bool is_written = true;
+  for (size_t done = 0; is_written && done < bytes.size();) {
+    const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
+    is_written = count > 0 || (count < 0 && errno == EINTR);
+    if (count > 0) done += static_cast<size_t>(count);
+  }
+  is_written = is_written && ::fsync(file) == 0;
+  return ::close(file) == 0 && is_written;
+}
+
+bool sync_folder(const fs::path& folder) {
+  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  const bool is_synced = ::fsync(handle) == 0;
+  return ::close(handle) == 0 && is_synced;
+}
 
 }  // namespace
 
@@ -96,6 +122,18 @@ Value KeyStoreService::stored(std::string_view key) const {
   return read(keychain(kSdkStore))[key].or_if_nil(read(user_defaults())[kSdkStore][key]);
 }
 
+bool KeyStoreService::spoil(std::string_view key) {
+  const std::string store = host_.os() != Os::kIos ? own_store() : keychain(kSdkStore);
+  const Value table = read(store);
+  const Value text = table[key];
+  if (!text.has_text()) return false;
+  table.set(key, text.text().substr(0, text.text().size() / 2) + "\x01");
+  const std::function<bool()> loses = std::exchange(loses_write_, {});
+  write(store, table);
+  loses_write_ = loses;
+  return true;
+}
+
 void KeyStoreService::clear_app_data() { fs::remove_all(path_of(kPreferencesFolder)); }
 
 void KeyStoreService::erase_keychain() { fs::remove_all(path_of(kKeychainFolder)); }
@@ -118,6 +156,7 @@ Value KeyStoreService::read(std::string_view store) const {
 }
 
 void KeyStoreService::write(std::string_view store, const Value& table) const {
+  if (loses_write_ && loses_write_()) return;
   const fs::path path = path_of(store);
   std::error_code error;
   if (table.is_nil()) {
@@ -129,13 +168,12 @@ void KeyStoreService::write(std::string_view store, const Value& table) const {
   fs::create_directories(path.parent_path(), error);
   fs::permissions(path.parent_path(), fs::perms::owner_all, error);
 
+  // The draft reaches the disk before it replaces the store, and the rename before the write counts as done:
+  // a power cut leaves the old store or the new one.
   const fs::path draft = path.string() + ".new";
-  std::ofstream file(draft, std::ios::binary);
-  fs::permissions(draft, fs::perms::owner_read | fs::perms::owner_write, error);
-  file << *bytes;
-  file.close();
-  if (file && !error) fs::rename(draft, path, error);
-  require(file && !error, "the store cannot be written");
+  const bool is_written = write_synced(draft, *bytes);
+  if (is_written) fs::rename(draft, path, error);
+  require(is_written && !error && sync_folder(path.parent_path()), "the store cannot be written");
 }
 
 void KeyStoreService::write_entry(std::string_view store, std::string_view key, const Value& value) const {

@@ -2,8 +2,10 @@
 // atomically.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sandbox/host/sandbox_host.h"
 
@@ -25,6 +27,12 @@ class KeyStoreService final : public HostService {
   // Plays an older iOS host, whose user defaults refuse texts.
   void refuse_texts_in_user_defaults() { refuses_texts_ = true; }
 
+  // Plays a store that loses writes: while `loses` answers true for one, it leaves the store as it was. An
+  // empty one ends the play.
+  void lose_writes(std::function<bool()> loses) { loses_write_ = std::move(loses); }
+  // Spoils the text that the SDK stored under the key, in the store that `stored` reads; false without one.
+  bool spoil(std::string_view key);
+
  private:
   void install_android();
   void install_ios();
@@ -38,6 +46,7 @@ class KeyStoreService final : public HostService {
 
   std::string sub_dir_;
   bool refuses_texts_ = false;
+  std::function<bool()> loses_write_;
 };
 
 }  // namespace vuvodez::sandbox

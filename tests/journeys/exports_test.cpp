@@ -1,12 +1,21 @@
 // Every export, called by a native game with arguments that are missing or of the wrong kind, before and
-// after a login: each call ends in an answer or in a logged error, and nothing escapes the frame loop.
+// after a login: each call ends in an answer or in a logged error, and nothing escapes the frame loop. Values
+// that JSON cannot carry are refused at the call or fail their operation; none reaches the frame loop's last
+// guard.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/log_service.h"
@@ -19,6 +28,8 @@ namespace vuvodez::test {
 namespace {
 
 constexpr std::string_view kCallFailed = "调用函数失败";
+// What the frame loop logs of a handler that threw.
+constexpr std::string_view kEscaped = "the handler of ";
 
 // What a careless game passes: nothing, gaps, and every kind where another is expected.
 const char* const kArgumentSets[] = {
@@ -28,6 +39,14 @@ const char* const kArgumentSets[] = {
     R"(["","x","../..","%zz",""])",
     R"([true,false,[],{},{"a":{"b":[]}}])",
     R"([{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"},{"_func_id":"c"}])",
+};
+
+// A table that holds itself is never freed, nor what the SDK stores in a copy of it.
+struct LeaksOfCyclesAllowed {
+#ifdef __SANITIZE_ADDRESS__
+  LeaksOfCyclesAllowed() { __lsan_disable(); }
+  ~LeaksOfCyclesAllowed() { __lsan_enable(); }
+#endif
 };
 
 class ExportsTest : public GameTest {
@@ -117,6 +136,68 @@ class ExportsTest : public GameTest {
     }
     wait(10min);
   }
+
+  // Looks at what was logged since it last looked.
+  void expect_nothing_escaped() {
+    for (const auto& line : host().service<LogService>().lines()) {
+      if (line.text.find(kEscaped) != std::string::npos) ADD_FAILURE() << line.text;
+    }
+    host().service<LogService>().forget_lines();
+  }
+
+  // What only a game in the same process can pass: callbacks, numbers without a JSON form, and tables that
+  // hold themselves, in every place.
+  static std::vector<Values> unwritable_argument_sets(const Value& cycle, const Value& looped_list) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    std::vector<Values> sets;
+    for (const Value& odd :
+         {Value(Callback([] {})), Value(nan), Value(inf), Value(-inf), cycle, looped_list}) {
+      sets.push_back({odd, odd, odd, odd, odd});
+    }
+    return sets;
+  }
+
+  // Calls each export in the process with each such set, then waits out every timer. A call may refuse
+  // with an argument error; nothing may throw inside `tick`. The sets with cycles come last, and what the
+  // SDK keeps of them is not counted as leaked.
+  void walk_unwritable(const std::function<void()>& start) {
+    start();
+    const Value cycle = map(), looped_list = list();
+    cycle.set("self", cycle);
+    looped_list.push(looped_list);
+    const std::vector<Values> sets = unwritable_argument_sets(cycle, looped_list);
+    const auto exports = every_export();
+    std::optional<LeaksOfCyclesAllowed> allowed;
+    host().service<LogService>().forget_lines();
+    for (size_t set = 0; set < sets.size(); ++set) {
+      if (sets[set][0].is_table() && !allowed) allowed.emplace();
+      for (const auto& [module, path] : exports) {
+        if (path == "load") continue;
+        SCOPED_TRACE(concat(module, ' ', path, " with argument set ", set));
+        try {
+          call(module, path, sets[set]);
+        } catch (const Error&) {
+        }
+        try {
+          wait(1s);
+        } catch (const std::exception& error) {
+          ADD_FAILURE() << "escaped the frame loop: " << error.what();
+        }
+        expect_nothing_escaped();
+        for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
+        if (!device().is_running()) {
+          game().restart();
+          start();
+        }
+      }
+    }
+    wait(10min);
+    expect_nothing_escaped();
+    host().take_complaints();
+    cycle.clear();
+    looped_list.clear();
+  }
 };
 VUVODEZ_ON_EVERY_OS(ExportsTest);
 
@@ -126,6 +207,14 @@ TEST_P(ExportsTest, EveryExportAnswersOrLogsBeforeALogin) {
 
 TEST_P(ExportsTest, EveryExportAnswersOrLogsAfterALogin) {
   walk([this] { game().enter(); });
+}
+
+TEST_P(ExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopBeforeALogin) {
+  walk_unwritable([this] { sdk(); });
+}
+
+TEST_P(ExportsTest, NoValueThatJsonCannotCarryThrowsInTheFrameLoopAfterALogin) {
+  walk_unwritable([this] { game().enter(); });
 }
 
 }  // namespace

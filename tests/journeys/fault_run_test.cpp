@@ -1,6 +1,8 @@
 // A studio's game in a hostile world. Each seed plays start-up, login, payment, logout and a restart of the
 // app while the backend's replies and the host's events come late, out of order, broken, garbled or not at
-// all; then the faults stop and a clean login must succeed. Whatever goes wrong is told with its seed:
+// all, the app is killed at any step, the device's clock jumps by hours, and the key store loses writes and
+// spoils stored values; then the faults stop and a clean login must succeed. Whatever goes wrong is told with
+// its seed:
 //
 //   VUVODEZ_FAULT_SEEDS=10000 build/test/bin/journeys_tests --gtest_filter='*FaultRun*'
 //   VUVODEZ_FAULT_FIRST=5001 ...     starts from that seed
@@ -12,11 +14,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sandbox/backend/gateway/order_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/kesgames_sdk.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/analytics.h"
@@ -37,6 +41,10 @@ using Stopwatch = std::chrono::steady_clock;
 
 // The chances of each fault, in percent, for a reply and for an event.
 constexpr int kLate = 12, kLost = 4, kFailed = 6, kGarbled = 6, kCut = 3;
+// And for each step of a session: the app is killed, the clock jumps, a stored value is spoilt; and for each
+// write of the key store: it is lost.
+constexpr int kKilled = 8, kClockJump = 5, kSpoilt = 3, kLostWrite = 5;
+constexpr Seconds kMostClockJump = 36h;
 constexpr std::string_view kProduct = "gems_60";
 
 // A package as a studio ships it: what goes into it, what the game gives `config` and `init`, the vendor of
@@ -76,6 +84,24 @@ const Package kHomeMarket{
     kKesgamesChannel,
 };
 
+const Package kPc{
+    "pc",
+    {Os::kWindows},
+    [](SamplePackage& package) {
+      package.add_sdk(kKesgamesChannel, {"ACCOUNT", "PAY"});
+    },
+    "{}",
+    R"({"KESGAMES":{}})",
+    "guest",
+    kKesgamesChannel,
+};
+
+// The stored values that must survive what the SDK confirmed, each by the SDK's key.
+const std::pair<std::string_view, std::string_view> kStoredLogins[] = {{"guest token", "MIVO_TOKEN"},
+                                                                       {"vendor login", "VENDOR_LOGIN"}};
+// The one of them that is stored as JSON, which the play may spoil.
+constexpr std::string_view kSpoilable = "VENDOR_LOGIN";
+
 // One seed's run: its world, its dice, and what it has seen.
 class FaultRun {
  public:
@@ -92,6 +118,7 @@ class FaultRun {
     });
     world_.backend().add_filter(
         [this](const Request& request, const Backend::Handler& next) { return faulty_reply(request, next); });
+    stores().lose_writes([this] { return faulty_ && roll() < kLostWrite; });
   }
 
   // Every finding, each with the seed that replays it.
@@ -102,6 +129,7 @@ class FaultRun {
       logout();
       faulty_ = false;
       device_.host().filter_events({});
+      stores().lose_writes({});
       clean_login();
       check_secrets();
     } catch (const std::exception& error) {
@@ -181,6 +209,19 @@ class FaultRun {
   }
 
   Gateway& gateway() { return device_.sdk().use<Gateway>(); }
+  KeyStoreService& stores() { return device_.host().service<KeyStoreService>(); }
+
+  // Between two steps of a session: the clock may jump, a stored value may spoil, and the app may be killed,
+  // which ends the session.
+  bool survives_step() {
+    if (!faulty_) return true;
+    if (roll() < kClockJump) {
+      const double hours = std::uniform_real_distribution<double>(-1, 1)(dice_);
+      device_.host().shift_wall_clock(hours * kMostClockJump);
+    }
+    if (roll() < kSpoilt && stores().spoil(kSpoilable)) spoilt_.insert(std::string(kSpoilable));
+    return roll() >= kKilled;
+  }
 
   void prepare(Game& game) {
     game.params = parse(package_.params);
@@ -229,45 +270,26 @@ class FaultRun {
       }
     }
   }
+  // What the store holds counts as confirmed; a value that the play spoilt is no longer owed.
   void check_stored_logins(std::string_view when) {
-    Session& session = device_.sdk().use<Session>();
-    const std::pair<std::string_view, LazyKeyStore*> stores[] = {{"guest token", &session.MIVO_TOKEN},
-                                                                 {"vendor login", &session.VENDOR_LOGIN}};
-    for (const auto& [name, store] : stores) {
-      const bool is_there = store->get().truthy();
+    for (const auto& [name, key] : kStoredLogins) {
+      if (spoilt_.erase(std::string(key))) {
+        stored_.erase(std::string(name));
+        continue;
+      }
+      const bool is_there = stores().stored(key).truthy();
       if (is_there) stored_.emplace(name);
       if (!is_there && stored_.contains(std::string(name)))
         find(concat("the stored ", name, " was lost ", when));
     }
   }
 
-  // One run of the app: start, login, role, payment, then a restart.
+  // One run of the app: start, login, role, payment, then a restart; the app may be killed at any step.
   void faulty_session() {
     Game game(world_, device_);
     start(game);
     check_stored_logins("at a start");
-    gateway().acquire_token(package_.login_vendor, Value());
-    linger();
-    note_tokens(game);
-    if (const Value token = gateway().user_info()["token"]; token.truthy()) {
-      gateway().login_with_token(Game::kServer, token);
-      linger();
-    }
-    if (gateway().user_info().has("server")) {
-      gateway().set_player_info(map({{"server_id", gateway().user_info()["server"]},
-                                     {"player_id", Game::kPlayerId},
-                                     {"player_name", "Ada"}}),
-                                Value(), Callback());
-      linger();
-      gateway().async_user_info(once("async_user_info's callback"));
-      gateway().get_product_list(Value(), once("get_product_list's callback"));
-      linger();
-      gateway().pay(Value(), kProduct, 1, Value());
-      linger(400);
-      if (std::getenv("VUVODEZ_TEST_LOG"))
-        std::cerr << "paid: " << show(game.pay_listener.calls().empty() ? Values() : game.pay_listener.last())
-                  << '\n';
-    }
+    play_steps(game);
     note_tokens(game);
     check_payments(game);
     check_once();
@@ -276,6 +298,34 @@ class FaultRun {
     for (const Values& call : game.auth_listener.calls()) logins_ += call[0].is_true() ? 1 : 0;
     for (const std::string& complaint : device_.host().take_complaints()) host_complaints_.insert(complaint);
     game.restart();
+  }
+
+  void play_steps(Game& game) {
+    gateway().acquire_token(package_.login_vendor, Value());
+    linger();
+    note_tokens(game);
+    if (!survives_step()) return;
+    if (const Value token = gateway().user_info()["token"]; token.truthy()) {
+      gateway().login_with_token(Game::kServer, token);
+      linger();
+      if (!survives_step()) return;
+    }
+    if (!gateway().user_info().has("server")) return;
+    gateway().set_player_info(map({{"server_id", gateway().user_info()["server"]},
+                                   {"player_id", Game::kPlayerId},
+                                   {"player_name", "Ada"}}),
+                              Value(), Callback());
+    linger();
+    if (!survives_step()) return;
+    gateway().async_user_info(once("async_user_info's callback"));
+    gateway().get_product_list(Value(), once("get_product_list's callback"));
+    linger();
+    if (!survives_step()) return;
+    gateway().pay(Value(), kProduct, 1, Value());
+    linger(400);
+    if (std::getenv("VUVODEZ_TEST_LOG"))
+      std::cerr << "paid: " << show(game.pay_listener.calls().empty() ? Values() : game.pay_listener.last())
+                << '\n';
   }
 
   void logout() {
@@ -372,6 +422,8 @@ class FaultRun {
   std::vector<std::pair<std::string, Spy>> once_spies_;
   std::set<std::string> store_paid_, reported_, secrets_;
   std::set<std::string> stored_;
+  // Keys of stored values that the play spoilt.
+  std::set<std::string> spoilt_;
   std::vector<std::string> lines_, events_;
   std::vector<std::string> findings_;
 };
@@ -408,6 +460,8 @@ void run_seeds(const Package& package) {
 TEST(FaultRun, AnOverseasPackageSurvivesItsWorld) { run_seeds(kOverseas); }
 
 TEST(FaultRun, AHomeMarketPackageSurvivesItsWorld) { run_seeds(kHomeMarket); }
+
+TEST(FaultRun, APcPackageSurvivesItsWorld) { run_seeds(kPc); }
 
 }  // namespace
 }  // namespace vuvodez::test

@@ -59,12 +59,15 @@ TEST_P(HttpClientTest, ArgumentErrorsSendNothing) {
   const Value contradicting = parse(R"({"headers":{"content-type":"text/plain"}})");
   EXPECT_THROW(http.get("https://a.example/x", {}, {}), Error);
   EXPECT_THROW(http.post("https://a.example/x", contradicting, CT_JSON, "", Spy()), Error);
-  EXPECT_THROW(http.post("https://a.example/x", {}, CT_JSON, map({{"f", Spy()}}), Spy()), Error);
+  // A body that JSON cannot carry may come from a step long after the game's call, so it fails the request.
+  const Spy unwritable;
+  http.post("https://a.example/x", {}, CT_JSON, map({{"f", Spy()}}), unwritable);
   // Also with a look-up in between: `tick` has nobody to raise them to.
   EXPECT_THROW(http.post("https://a.example/x", map({{"httpdns", true}}), "text/plain", map(), Spy()), Error);
   EXPECT_THROW(use<HttpDns>().post("https://a.example/x", contradicting, CT_JSON, "", Spy()), Error);
   settle();
   EXPECT_TRUE(backend().requests("/x").empty());
+  EXPECT_EQ(unwritable.only()[0]["status"], -1);
 }
 
 TEST_P(HttpClientTest, TheSendLogCanBeTurnedOffAndHoldsNoToken) {

@@ -26,10 +26,11 @@ class SignatureTest : public SdkTestOn<Os::kAndroid> {
   }
 
   void save_secret(const Value& versions,
-                   std::string_view public_key = "CQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=") {
+                   std::string_view public_key = "CQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+                   std::string_view token = "T") {
     std::string private_key;
     for (char byte = 1; byte <= 32; ++byte) private_key += byte;
-    use<Signature>().save_secret(private_key, "T", map({{"public_key", public_key}}), versions);
+    use<Signature>().save_secret(private_key, token, map({{"public_key", public_key}}), versions);
   }
 
   static Header headers() {
@@ -62,6 +63,14 @@ TEST_F(SignatureTest, AMalformedExchangeSavesNothing) {
   for (const char* public_key : {"not base64!", "c2hvcnQ="}) save_secret(list(), public_key);
   EXPECT_FALSE(use<Signature>().get_secret("T"));
   EXPECT_TRUE(signature("tiklo-token-signature").is_nil());
+}
+
+TEST_F(SignatureTest, OnlyTheCurrentAndThePreviousPlayerTokensKeepTheirSecrets) {
+  constexpr std::string_view kKey = "CQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  for (const char* token : {"T1", "T2", "T2", "T3"}) save_secret(list(), kKey, token);
+  EXPECT_FALSE(use<Signature>().get_secret("T1"));
+  EXPECT_TRUE(use<Signature>().get_secret("T2"));
+  EXPECT_TRUE(use<Signature>().get_secret("T3"));
 }
 
 TEST_F(SignatureTest, AccountAntiReplayAndReplySignatures) {

@@ -11,6 +11,7 @@
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/init.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -61,14 +62,18 @@ TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
                        R"({"params":{"action":"now"},"opts":{"is_upload_now":true}})"));
 }
 
-TEST_P(JfTest, WithoutInitOnlyTheFirstThousandEventsAreHeld) {
+TEST_P(JfTest, WithoutInitTheNewestEventsAreHeldWithinSixtyFourKibibytes) {
   use<Init>().config("P1");
-  for (int i = 0; i < 1200; ++i) use<Jf>().commit_event(concat("e", i));
+  use<Log>().open_log(true);
+  constexpr int kEvents = 1200;
+  for (int i = 0; i < kEvents; ++i) use<Jf>().commit_event(concat("e", i));
+  EXPECT_EQ(logged("commit_event drops the oldest events"), 1);
   init();
   const std::vector<std::string> sent = casts();
-  ASSERT_EQ(sent.size(), 1002u);
-  EXPECT_EQ(sent[1], "e0");
-  EXPECT_EQ(sent[1000], "e999");
+  ASSERT_GT(sent.size(), 100u);
+  ASSERT_LT(sent.size(), 500u);
+  const size_t held = sent.size() - 2;
+  for (size_t i = 0; i < held; ++i) EXPECT_EQ(sent[1 + i], concat("e", kEvents - held + i));
   EXPECT_EQ(sent.back(), "sdk.startup");
 }
 

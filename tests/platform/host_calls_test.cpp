@@ -1,8 +1,11 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <stdexcept>
+
 #include "tests/support/fixture.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -34,20 +37,22 @@ TEST_P(HostCallsTest, EitherTheReplyOrTheTimeOutRunsAndOnlyOnce) {
   EXPECT_EQ(timeout.count(), 1u);
 }
 
-TEST_P(HostCallsTest, AFailingHandlerLeavesTickAndTheRestStaysQueued) {
+TEST_P(HostCallsTest, AFailingHandlerIsLoggedAndTheNextEventRuns) {
+  use<Log>().open_log(true);
   Spy heard, timer;
   sdk().register_cb("BAD", [] { fail("broken"); });
+  sdk().register_cb("WORSE", [] { throw std::runtime_error("worse"); });
   sdk().register_cb("GOOD", heard);
   settle();
-  for (const char* event : {"UNKNOWN", "BAD", "GOOD"}) host().post(event, {1, {}, 3});
+  for (const char* event : {"UNKNOWN", "BAD", "WORSE", "GOOD"}) host().post(event, {1, {}, 3});
   use<Timer>().once(0s, timer);
 
   EXPECT_TRUE(calls().tick(true));
-  EXPECT_EQ(error_of([this] { calls().tick(); }), "broken");
-  EXPECT_EQ(heard.count() + timer.count(), 0u);
   EXPECT_FALSE(calls().tick());
   EXPECT_EQ(show(heard.only()), "[1,null,3]");
   EXPECT_EQ(timer.count(), 1u);
+  EXPECT_EQ(logged("the handler of BAD failed: broken"), 1);
+  EXPECT_EQ(logged("the handler of WORSE failed: worse"), 1);
   EXPECT_FALSE(calls().tick(true));
 }
 

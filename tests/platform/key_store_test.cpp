@@ -2,6 +2,7 @@
 
 #include "sandbox/host/key_store_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -49,6 +50,13 @@ TEST_P(KeyStoreTest, SavingNilClearsAndAnUnwritableValueKeepsTheEntry) {
   EXPECT_TRUE(stores().stored("key").is_nil());
   manual.save();
   EXPECT_EQ(stores().stored("key"), "later");
+}
+
+TEST_P(KeyStoreTest, ACorruptJsonValueIsLoggedAndReadsAsAbsent) {
+  use<Log>().open_log(true);
+  use<KeyStore>().set("record", R"({"token":"ab)");
+  EXPECT_TRUE(LazyKeyStore(sdk(), "record", {.is_json = true}).get().is_nil());
+  EXPECT_EQ(logged("the stored value of record is corrupt"), 1);
 }
 
 TEST_P(KeyStoreTest, PreferencesSayWhenTheyCannotStore) {

@@ -5,6 +5,7 @@
 #include "sandbox/host/permission_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -138,8 +139,9 @@ TEST_F(IosPermissionTest, ARetryFromAFailingCallbackAsksAgain) {
     permission().check_permission_v3(options, retried);
     fail("the game's own slip");
   });
-  EXPECT_EQ(error_of([&] { wait(1s); }), "the game's own slip");
-  settle();
+  use<Log>().open_log(true);
+  wait(1s);
+  EXPECT_EQ(logged("the game's own slip"), 1);
   EXPECT_EQ(show(retried.only()), "[true]");
 }
 

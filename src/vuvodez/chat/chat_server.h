@@ -19,6 +19,7 @@
 namespace vuvodez {
 
 class ChatSocket;
+class LazyKeyStore;
 struct ChatParse;
 
 namespace DESTINATION {
@@ -141,6 +142,8 @@ class ChatServer final : public Module {
   void start_socket();
   ChatParse on_message(const std::shared_ptr<ChatSocket>& socket, std::string_view buffer);
   void on_connected();
+  void remember_port(std::string_view port);
+  std::string_view command_weight(std::string_view cmd) const;
   void on_connect_error(const std::string& message, const std::string& code);
   void on_disconnect();
   void on_error(const std::string& message, std::optional<int64_t> code);
@@ -167,6 +170,7 @@ class ChatServer final : public Module {
   int heart_beat_timeout_count_ = 0;
   std::map<std::string, RpcCallback, std::less<>> rpc_cbs_;
   std::map<std::string, std::function<bool()>, std::less<>> guards_;
+  std::unique_ptr<LazyKeyStore> last_port_;
 };
 
 }  // namespace vuvodez

@@ -132,6 +132,11 @@ void ConfigCenter::unsubscribe(std::string_view name, const Callback& handler) {
   if (found != dispatcher_.end()) std::erase(found->second, handler);
 }
 
+bool ConfigCenter::is_listened(std::string_view name) const {
+  const auto found = dispatcher_.find(name);
+  return found != dispatcher_.end() && !found->second.empty();
+}
+
 void ConfigCenter::notify(std::string_view name, Args args) {
   const auto found = dispatcher_.find(name);
   if (found == dispatcher_.end()) return;
@@ -149,8 +154,11 @@ void ConfigCenter::query(const ConfigRequest& request, Callback cb) {
   use<ConfigQuery>().send(request, [this, names = request.names, cb](Args result) {
     if (!result[0].truthy()) return cb.apply(result);
     NamespaceCache& cache = use<NamespaceCache>();
-    for (const Value& record : cache.merge(result[1]))
-      notify(record["namespace"].text(), {deep_copy(record)});
+    for (const Value& record : cache.merge(result[1])) {
+      // A large record is copied only for someone who listens.
+      const std::string& name = record["namespace"].text();
+      if (is_listened(name)) notify(name, {deep_copy(record)});
+    }
 
     Value records = list();
     for (const std::string& name : names) {

@@ -101,6 +101,7 @@ class ConfigCenter final : public Module {
 
  private:
   void query(const ConfigRequest& request, Callback cb);
+  bool is_listened(std::string_view name) const;
   void notify(std::string_view name, Args args);
   void fetch_startup_namespaces();
   void poll_later();

@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
@@ -45,6 +46,7 @@ void UserInfoApi::load() { api_ = std::make_unique<ServerApi>(sdk(), "user-info"
 
 // The request is signed with the server's time, so that is asked for first.
 void UserInfoApi::get_player_token_http(const Value& player_id, Callback cb) {
+  require(json::encode(player_id).has_value(), "player_id cannot be written as JSON");
   if (use<ServerTime>().did_sync_sever_time()) return request_player_token(player_id, std::move(cb));
   use<Gateway>().sync_server_time([this, player_id, cb](bool succ, const Value& status, const Value& body) {
     if (!succ) {

@@ -6,6 +6,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -18,6 +19,7 @@
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/http_transport.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -29,6 +31,8 @@ namespace {
 constexpr std::string_view kTag = "base#vuvodez";
 constexpr std::string_view kResumeTag = "process_get";
 constexpr std::string_view kGet = "GET", kPost = "POST";
+// The status of a request that never went out.
+constexpr int kNotSent = -1;
 
 // A rule whose new prefix begins with its old one would make new URLs for ever.
 constexpr size_t kMostAttempts = 10;
@@ -92,6 +96,12 @@ void HttpClient::get(std::string_view url, const Value& params, Callback cb, con
 
 void HttpClient::post(std::string_view url, const Value& params, std::string_view content_type,
                       const Value& body, Callback cb, const Value& opts) {
+  // Game data may reach a request long after the game's call: the request fails, nothing throws.
+  if (content_type == CT_JSON && body.is_table() && !json::encode(body)) {
+    use<Log>().warn(kTag, "the body cannot be written as JSON: ", mask_secrets(url));
+    use<Timer>().once(0s, [cb] { cb(map({{"status", kNotSent}, {"headers", map()}, {"body", ""}})); });
+    return;
+  }
   // Encoded once: a retry sends the same text, whatever the caller has done to its table since.
   const Value text = SecurityAdapter::body_to_send(params, content_type, body);
   send({kPost, std::string(url), table_or_empty(params), std::string(content_type), text, std::move(cb)},

@@ -135,8 +135,17 @@ void Signature::save_secret(std::string_view client_private, const Value& tiklo_
   const auto secret = server_public ? crypt.dhsecret(*server_public, client_private) : std::nullopt;
   if (!secret) return use<Log>().error(kTag, "the server's half of the exchange is malformed");
 
-  secrets_[to_text(tiklo_token)] = {crypt.base64encode(*secret), signature_versions};
+  keep_secret(to_text(tiklo_token), {crypt.base64encode(*secret), signature_versions});
   tiklo_sign_version_ = signature_versions.is_table() ? found_max_version(signature_versions) : kPathVersion;
+}
+
+// A reply may still come signed with the token before the current one; older tokens are gone.
+void Signature::keep_secret(std::string tiklo_token, SharedSecret shared) {
+  if (tiklo_token != current_token_) {
+    if (previous_token_ != tiklo_token) secrets_.erase(previous_token_);
+    previous_token_ = std::exchange(current_token_, tiklo_token);
+  }
+  secrets_[std::move(tiklo_token)] = std::move(shared);
 }
 
 std::optional<std::string> Signature::get_secret(const Value& tiklo_token) const {

@@ -1,6 +1,6 @@
-// The signatures on requests to the maker's services and on their replies, and the shared secret of each
-// player token. Nothing here is persisted: after a restart a player token goes out unsigned until its secret
-// is saved again.
+// The signatures on requests to the maker's services and on their replies, and the shared secrets of the
+// current player token and of the one before it. Nothing here is persisted: after a restart a player token
+// goes out unsigned until its secret is saved again.
 #pragma once
 
 #include <cstdint>
@@ -67,12 +67,15 @@ class Signature final : public Module {
     Value signature_versions;
   };
 
+  void keep_secret(std::string tiklo_token, SharedSecret shared);
   const SharedSecret* find(const Value& tiklo_token) const;
   std::string gen_salt(std::string_view key, int64_t valid_time) const;
   std::string digest(std::string_view canonical_text) const;
   std::optional<int64_t> synchronised_seconds() const;
 
+  // Only those of the current player token and of the one before it.
   std::map<std::string, SharedSecret, std::less<>> secrets_;
+  std::string current_token_, previous_token_;
   int tiklo_sign_version_ = 1;
   bool sign_debugable_ = false;
 };

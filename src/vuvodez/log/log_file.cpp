@@ -78,17 +78,19 @@ void LogFile::arm_check() {
   });
 }
 
-std::string LogFile::today_str() const {
-  const auto now = static_cast<std::time_t>(sdk().wall_time());
+std::string local_time_text(int64_t seconds, const char* pattern) {
+  const auto now = static_cast<std::time_t>(seconds);
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &now);
 #else
   localtime_r(&now, &local);
 #endif
-  char date[32];
-  return {date, std::strftime(date, sizeof date, "%Y-%m-%d", &local)};
+  char text[64];
+  return {text, std::strftime(text, sizeof text, pattern, &local)};
 }
+
+std::string LogFile::today_str() const { return local_time_text(sdk().wall_time(), "%Y-%m-%d"); }
 
 void LogFile::flush() { use<DeviceFeatures>().flush_log(); }
 

@@ -11,6 +11,9 @@
 
 namespace vuvodez {
 
+// Whole seconds since 1970 as local time, in the form of a strftime pattern.
+std::string local_time_text(int64_t seconds, const char* pattern);
+
 class LogFile final : public Module {
  public:
   using Module::Module;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "vuvodez/badge/badge_manager.h"
-#include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -138,7 +138,7 @@ void NativeInit::start_chat(const Value& handlers) {
 
 void NativeInit::tick_chat() {
   try {
-    use<RoleChat>().tick();
+    use<ChatServer>().tick();
   } catch (const std::exception& error) {
     use<Log>().warn(kTag, "chat tick failed: ", map({{"error_msg", error.what()}}));
   }

@@ -1,6 +1,7 @@
 #include "vuvodez/platform/host_calls.h"
 
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
 
 constexpr std::string_view kWindowsTag = "base#win";
+constexpr std::string_view kTickTag = "base#tick";
 constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
 
 Value encoded(const Value& params) { return json::encode(params.or_else(map())); }
@@ -130,10 +132,18 @@ bool HostCalls::tick(bool once) {
   const Callback& next_event = on_ios() && state_->tick_nopcall ? state_->tick_nopcall : state_->tick;
   const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
   do {
-    const Values event = next_event.apply(tick_args);
-    if (event.empty() || !event[0].truthy()) return false;
-    // Anything but a name means that an older iOS host has run the handler itself.
-    if (event[0].is_text()) host().get_register_cb(event[0].text()).apply(Args(event).from(1));
+    // Nothing may leave the game's frame loop: an event that fails is logged and the next one runs.
+    std::string name = "an event run by the host";
+    try {
+      const Values event = next_event.apply(tick_args);
+      if (event.empty() || !event[0].truthy()) return false;
+      // Anything but a name means that an older iOS host has run the handler itself.
+      if (!event[0].is_text()) continue;
+      name = event[0].text();
+      host().get_register_cb(name).apply(Args(event).from(1));
+    } catch (const std::exception& error) {
+      use<Log>().error(kTickTag, "the handler of ", name, " failed: ", error.what());
+    }
   } while (!once);
   return true;
 }

@@ -1,11 +1,15 @@
 #include "vuvodez/platform/timer.h"
 
+#include <cmath>
+
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/platform/host_calls.h"
 
 namespace vuvodez {
 
 void Timer::once(Seconds interval, Callback cb) {
+  require(std::isfinite(interval.count()), "a timer's interval must be a finite number of seconds");
   auto& calls = use<HostCalls>();
   if (on_android()) {
     // The reply's contents are not the caller's business.

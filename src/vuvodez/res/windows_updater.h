@@ -1,5 +1,13 @@
-// Replaces the files of a PC game with those of an update.
+// Replaces the files of an installed PC program with new ones that the caller has downloaded, keeping every
+// replaced file in a backup directory beside the program, and restarts the program. The backup is emptied
+// at the next start, once the restarted program has initialised its gateway. Other OSes are told no.
+//
+// A file list maps the absolute path of each new file to the path that it replaces, relative to the program
+// directory with "\" as separator. Entries are taken in the list's order.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/constants.h"
@@ -10,9 +18,29 @@ class WindowsUpdater final : public Module {
  public:
   using Module::Module;
 
+  // The backup directory, ".mivoold" inside the program directory.
+  std::string get_backup_dirs();
+
+  // Puts each new file in the place of its target: (true), or (false, code, message). Nothing is moved
+  // when a new file is missing or a target would leave the program directory.
+  Values install_update(const Value& file_list);
+  // `install_update`, then a restart of the program when it succeeded.
+  Values update(const Value& file_list);
+  // A function that replaces at most `batch` files a call and answers (true, files replaced) or (false,
+  // code, message); the call that finds the end restarts the program. It owns a copy of the list.
+  Values update_iterator(const Value& file_list, int batch);
+
   // Empties the backup directory: (true), or (false, code, message).
-  // TODO(res): the updater itself.
-  Values cleanup() { return {false, WINDOWS_UPDATER::CODE_NOT_SUPPORT, "not support"}; }
+  Values cleanup();
+
+  void describe(Exports& exports) override;
+
+ private:
+  std::string program_dir();
+  Values refuse_other_os() const;
+  Values replace(const std::string& root, const std::string& source, const std::string& target,
+                 std::vector<std::string>& backup_names);
+  void restart();
 };
 
 }  // namespace vuvodez

@@ -24,6 +24,7 @@
 #include "vuvodez/runtime/support.h"
 #include "vuvodez/runtime/text_tables.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/ui_manager.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
 
@@ -36,6 +37,7 @@ void list_runtime_modules(Catalog& catalog) {
   catalog.add<JsonFront>("vuvodez_json");
   catalog.add<Log>("vuvodez_log");
   catalog.add<Topics>("vuvodez_topic");
+  catalog.add<UiManager>("vuvodez_ui_manager");
   catalog.add("native.utils.Utils", [](Sdk&, Exports& exports) { native_reply::describe(exports); });
   catalog.add("vuvodez_constants", [](Sdk&, Exports& exports) { describe_constants(exports); });
   catalog.add("vuvodez_module", describe_module_tags);

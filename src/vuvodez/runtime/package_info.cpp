@@ -1,6 +1,7 @@
 #include "vuvodez/runtime/package_info.h"
 
 #include "vuvodez/cloud_game/cloud_config.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"

@@ -1,14 +1,18 @@
 #include "vuvodez/runtime/value_stores.h"
 
 #include <memory>
+#include <string>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/message_pack.h"
 #include "vuvodez/platform/key_store.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 namespace {
+
+constexpr std::string_view kTag = "base#key_store";
 
 // The object as a game sees it, held by `owner`: a raw or a shared pointer.
 template <class Owner>
@@ -27,7 +31,13 @@ LazyKeyStore::LazyKeyStore(Sdk& sdk, std::string key, LazyKeyStoreOptions option
 Value LazyKeyStore::get() {
   if (value_.truthy()) return value_;
   const Value stored = store().get(key_);
-  value_ = options_.is_json ? json::decode(stored.text()) : stored;
+  if (!options_.is_json) return value_ = stored;
+  std::string error;
+  value_ = json::decode(stored.text(), &error);
+  // A value that cannot be read counts as absent, and says so.
+  if (value_.is_nil() && stored.has_text() && !error.empty()) {
+    sdk_.use<Log>().warn(kTag, "the stored value of ", key_, " is corrupt: ", error);
+  }
   return value_;
 }
 

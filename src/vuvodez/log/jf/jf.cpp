@@ -29,8 +29,9 @@ constexpr std::string_view kTag = "v_jf#";
 constexpr std::string_view kChannel = "JF";
 constexpr std::string_view kCollectorService = "log-collector";
 constexpr std::string_view kPreOrderPosted = "posted";
-// A package without the analytics SDK never initialises it, so what is held back must not grow without end.
-constexpr size_t kHeldEventLimit = 1000;
+// A package without the analytics SDK never initialises it, so what is held back must not grow without end:
+// the newest events are kept, encoded, up to this many bytes.
+constexpr size_t kHeldBytesLimit = 64 * 1024;
 
 constexpr std::string_view CAST_INIT_JF = "CAST_INIT_JF";
 constexpr std::string_view CAST_COMMIT_EVENT = "CAST_COMMIT_EVENT";
@@ -238,21 +239,34 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
     filled.set(option, to_text(options[option].or_else({})));
   }
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
-  if (!is_initialised_) {
-    if (held_events_.size() < kHeldEventLimit) {
-      held_events_.push_back(deep_copy(event));
-    } else if (!std::exchange(is_dropping_events_, true)) {
-      use<Log>().warn(kTag, "commit_event drops events, ", kHeldEventLimit, " are held until init");
-    }
-    return;
-  }
+  if (!is_initialised_) return hold(event);
   flush_cached_events();
   const bool is_ios_upload = on_ios() && equals_ignoring_case(filled[IS_UPLOAD_NOW].text(), "true");
   send(is_ios_upload ? CAST_UPLOAD_EVENT : CAST_COMMIT_EVENT, event);
 }
 
+void Jf::hold(const Value& event) {
+  std::optional<std::string> text = json::encode(event);
+  if (!text)
+    return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event["event_name"]);
+  held_bytes_ += text->size();
+  held_events_.push_back(std::move(*text));
+  if (held_bytes_ <= kHeldBytesLimit) return;
+  while (held_bytes_ > kHeldBytesLimit) {
+    held_bytes_ -= held_events_.front().size();
+    held_events_.pop_front();
+  }
+  if (!std::exchange(is_dropping_events_, true)) {
+    use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,
+                    " bytes are held until init");
+  }
+}
+
 void Jf::flush_cached_events() {
-  for (const Value& event : std::exchange(held_events_, {})) send(CAST_COMMIT_EVENT, event);
+  held_bytes_ = 0;
+  for (const std::string& event : std::exchange(held_events_, {})) {
+    send(CAST_COMMIT_EVENT, json::decode(event));
+  }
 }
 
 void Jf::send(std::string_view operation, const Value& event) {

@@ -2,6 +2,8 @@
 // account, role, package and endpoint, and holds events back, in order, until its first `init`.
 #pragma once
 
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,11 +51,14 @@ class Jf final : public Vendor {
   void update_data(const Value& record);
   void update_device_info(const Value& package);
 
+  void hold(const Value& event);
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
   bool is_initialised_ = false;
-  std::vector<Value> held_events_;
+  // Encoded, oldest first.
+  std::deque<std::string> held_events_;
+  size_t held_bytes_ = 0;
   bool is_dropping_events_ = false;
   double load_clock_ = 0;
   Value endpoint_base_;

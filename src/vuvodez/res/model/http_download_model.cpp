@@ -1,102 +1,551 @@
 #include "vuvodez/res/model/http_download_model.h"
 
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/crypt.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/http_transport.h"
+#include "vuvodez/platform/std_file.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_stat.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
 
-// TODO(res): the download engine; until it is built no task can be created.
+namespace {
 
-MivoHttpDownloadModel::MivoHttpDownloadModel(Sdk& sdk, std::string model_name)
-    : MivoResModelBase(sdk), model_name_(std::move(model_name)), global_config_(map()) {}
+constexpr std::string_view kDefaultDestFolder = "mivo_download_temp";
+constexpr std::string_view kRangeStoreName = "download_range_info_cache";
+constexpr std::string_view kBucketSuffix = "_dl_finish_md5@";
+constexpr int64_t kRangeSaveMinSize = 5000;
+constexpr double kSaveIntervalMs = 1000;
+constexpr int64_t kDefaultReadBuffer = 16384;
+constexpr double kLimitInterval = 0.2;
+constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
 
-std::shared_ptr<MivoHttpDownloadModel> MivoHttpDownloadModel::create(Sdk& sdk, std::string model_name) {
-  return std::make_shared<MivoHttpDownloadModel>(sdk, std::move(model_name));
+Value default_config() {
+  return map({{"max_retry_times", 3},
+              {"max_bandwidth_kbytes_per_sec", -1},
+              {"connect_timeout", 5000},
+              {"read_timeout", 10000},
+              {"progress_notify_interval_millis", DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS},
+              {"use_independent_pool", false},
+              {"use_cache_complete_file_md5", true},
+              {"log_output_level", INNER_LOG_LEVEL::INFO},
+              {"enable_limit_speed", true},
+              {"enable_download_range", false}});
 }
 
-std::optional<int> MivoHttpDownloadModel::get_log_output_level() const { return std::nullopt; }
+bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.text()); }
+
+// A folder under a storage root must stay below it.
+bool refused_folder(const Value& folder, bool has_root) {
+  if (!has_root || !folder.has_text()) return false;
+  const std::string inner = Path::trim_begin_separator(folder.text());
+  return !inner.empty() && !Path::stays_inside(inner);
+}
+
+}  // namespace
+
+// The download limits last handed to the host, shared by every single-file model.
+class HostDownloadConfig final : public Module {
+ public:
+  using Module::Module;
+  Value pushed = map();
+  std::optional<std::tuple<Value, Value, Value>> last;
+};
+
+MivoHttpDownloadModel::MivoHttpDownloadModel(Sdk& sdk, std::string model_name)
+    : MivoResModelBase(sdk), model_name_(std::move(model_name)), global_config_(default_config()) {}
+
+std::shared_ptr<MivoHttpDownloadModel> MivoHttpDownloadModel::create(Sdk& sdk, std::string model_name) {
+  auto model = std::make_shared<MivoHttpDownloadModel>(sdk, std::move(model_name));
+  const Value biz = sdk.use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_BIZ);
+  const Value server_switch = biz["config"]["cloud_download_switch"];
+  if (!server_switch.is_nil()) {
+    model->log_debug("get cloud_download_switch in single init>>", biz);
+    model->global_config_.set("use_cache_complete_file_md5", server_switch["use_cache_complete_file_md5"]);
+    model->global_config_.set("use_independent_pool", server_switch["use_independent_pool"]);
+    model->log_debug("update global_config single, use_cache_complete_file_md5:",
+                     server_switch["use_cache_complete_file_md5"], " ",
+                     server_switch["use_independent_pool"]);
+  }
+  model->push_host_limits();
+  model->log_debug("_init begin:", model->model_name_);
+  return model;
+}
+
+std::optional<int> MivoHttpDownloadModel::get_log_output_level() const {
+  const std::optional<int64_t> level = global_config_["log_output_level"].integer();
+  return level ? std::optional<int>(static_cast<int>(*level)) : std::nullopt;
+}
+
+// --- Destinations ---
+
+MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url,
+                                                                      const Value& folder, const Value& name,
+                                                                      const Value& storage_type) {
+  const std::string type =
+      storage_type.has_text() ? storage_type.text() : std::string(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  if (type == STORAGE_TYPE::EXTERNAL_OTHER && !folder.has_text()) {
+    fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
+                ", path:", folder));
+  }
+  const std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
+  if (refused_name(name) || refused_folder(folder, root.has_value())) return {};
+  HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
+  if (sdk.os() == Os::kIos && folder.has_text() && gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
+    std::string_view checked = folder.text();
+    if (type == STORAGE_TYPE::EXTERNAL_OTHER) {
+      const std::string& internal = sdk.use<StorageRoots>().internal_root();
+      if (const size_t at = checked.find(internal); at != std::string_view::npos && !internal.empty()) {
+        checked = checked.substr(at + internal.size());
+      }
+    }
+    const std::string inner = Path::trim_begin_separator(checked);
+    const bool allowed = std::any_of(kIosFolders.begin(), kIosFolders.end(),
+                                     [&](std::string_view first) { return inner.starts_with(first); });
+    if (!allowed) {
+      fail(
+          concat("dest_path in ios inner storage directory should begin with 'Documents', 'Library', 'tmp', "
+                 "current storage type:",
+                 type, ", path:", folder));
+    }
+  }
+  std::string file_name = name.has_text() ? name.text() : HttpResUtils::guess_url_filename(url);
+  if (!name.has_text()) {
+    gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
+                   file_name);
+    if (!Path::is_plain_name(file_name)) return {};
+  }
+  std::string dir = folder.has_text()
+                        ? folder.text()
+                        : (sdk.os() == Os::kIos ? "Documents/" : "") + std::string(kDefaultDestFolder);
+  if (dir.ends_with('/')) dir.pop_back();
+  Destination out;
+  out.info = map({{"url", url}, {"name", file_name}, {"dest_file_rela_path", dir + "/" + file_name}});
+  std::string dest_dir;
+  if (root) {
+    const std::string inner = Path::trim_begin_separator(dir);
+    dest_dir = inner.empty() ? *root : *root + "/" + inner;
+    out.info.set("storage_path", *root);
+  } else {
+    dest_dir = dir;
+  }
+  out.info.set("dest_file_dir", dest_dir);
+  out.info.set("dest_file_path", dest_dir + "/" + file_name);
+  if (sdk.os() == Os::kIos && root) {
+    out.info.set("dest_file_path_ios_no_application", get_parent_folder(*root) + dir + "/" + file_name);
+  }
+  gate.log_debug("http_down_model", "dest storage:", type, ", root:", root, ", folder:", dir);
+  const Value hashed = out.info["dest_file_path_ios_no_application"].or_else(out.info["dest_file_path"]);
+  Crypt& crypt = sdk.use<Crypt>();
+  out.task_id = crypt.hexencode(crypt.hashkey(hashed.text()));
+  gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", file_name, ", path:", hashed,
+                 ", id:", out.task_id);
+  return out;
+}
+
+MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk& sdk, std::string_view url,
+                                                                        const Value& file_ext,
+                                                                        const Value& opts) {
+  return find_task_id(sdk, url, file_ext["dest_path"], file_ext["name"], opts["storage_type"]);
+}
+
+MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::find_task_id(Sdk& sdk, std::string_view url,
+                                                                  const Value& dest_path, const Value& name,
+                                                                  const Value& storage_type) {
+  Destination found = destination(sdk, url, dest_path, name, storage_type);
+  if (found.task_id.empty()) {
+    return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = "invalid file name or dest_path"};
+  }
+  return {.task_id = std::move(found.task_id), .file_dest_info = found.info};
+}
+
+Value MivoHttpDownloadModel::get_file_dest_info(Sdk& sdk, std::string_view url, const Value& file_ext,
+                                                const Value& opts) {
+  return static_get_task_id(sdk, url, file_ext, opts).file_dest_info;
+}
+
+Value MivoHttpDownloadModel::static_get_global_download_config(Sdk& sdk) {
+  return sdk.use<HostDownloadConfig>().pushed;
+}
+
+// --- Tasks ---
+
+std::variant<std::shared_ptr<MivoHttpDownloadTask>, MivoHttpDownloadModel::Creation, std::monostate>
+MivoHttpDownloadModel::running_task(const std::string& task_id, const std::string& tag,
+                                    std::string_view url) {
+  const auto downloading = [&](const std::string& key) -> std::shared_ptr<MivoHttpDownloadTask> {
+    const auto found = registry_.find(key);
+    if (found == registry_.end() || !found->second.task || !found->second.task->is_downloading())
+      return nullptr;
+    return found->second.task;
+  };
+  if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(tag)) {
+    if (task->task_info()["url"] == url) {
+      log_debug("same url and same task_id is downloading, return downloading task");
+      return task;
+    }
+    log_warn("different url and same task_id is downloading, current task is invalid, create failed");
+    return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, "downloading task already exists"};
+  }
+  const auto bound = id_tags_.find(task_id);
+  if (bound == id_tags_.end()) return std::monostate{};
+  if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(bound->second)) {
+    if (task->task_info()["url"] == url) return task;
+    return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,
+                    concat("downloading task already exists for task_id:", task_id, ", tag:", bound->second,
+                           ", new tag:", tag)};
+  }
+  return std::monostate{};
+}
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_view url,
                                                                    const Value& file_ext, const Value& opts,
                                                                    Callback state_listener,
                                                                    Callback progress_listener) {
-  return create_task_with_init_params(url, file_ext, opts, std::move(state_listener),
-                                      std::move(progress_listener), {});
+  const Value options = opts.is_map() ? opts : map();
+  const Value ext = file_ext.is_map() ? file_ext : map();
+  TaskId id = static_get_task_id(sdk(), url, ext, options);
+  if (id.task_id.empty()) return {nullptr, id.code, id.message};
+  const std::string tag = ext["tag"].has_text() ? ext["tag"].text() : id.task_id;
+  auto running = running_task(id.task_id, tag, url);
+  if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
+  if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
+  std::shared_ptr<MivoHttpDownloadTask> task =
+      HttpFileTask::create(*this, id.task_id, std::string(url), ext, options,
+                           {.file_dest_info = id.file_dest_info,
+                            .download_state_listener = std::move(state_listener),
+                            .download_progress_listener = std::move(progress_listener)});
+  id_tags_[id.task_id] = tag;
+  registry_[tag] = {task, std::string(url), ext["name"], ext["dest_path"], options["storage_type"]};
+  return {task};
 }
 
-MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_params(std::string_view,
-                                                                                    const Value&,
-                                                                                    const Value&, Callback,
-                                                                                    Callback, const Value&) {
-  return {nullptr, -1, "not support"};
+MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_params(
+    std::string_view url, const Value& file_ext, const Value& opts, Callback state_listener,
+    Callback progress_listener, const Value& init_check_params) {
+  const Value options = opts.is_map() ? opts : map();
+  const Value ext = file_ext.is_map() ? file_ext : map();
+  const std::string task_id = init_check_params["task_id"].text_or("");
+  if (task_id.empty())
+    return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid file name or dest_path"};
+  auto running = running_task(task_id, task_id, url);
+  if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
+  if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
+  std::shared_ptr<MivoHttpDownloadTask> task =
+      HttpFileTask::create(*this, task_id, std::string(url), ext, options,
+                           {.file_dest_info = init_check_params["file_dest_info"],
+                            .init_check_params = init_check_params,
+                            .download_state_listener = std::move(state_listener),
+                            .download_progress_listener = std::move(progress_listener)});
+  id_tags_[task_id] = task_id;
+  registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task, std::string(url),
+                        ext["name"], ext["dest_path"], options["storage_type"]};
+  return {task};
 }
 
-MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::string_view, const Value&,
-                                                                           const Value&, const Value&) {
-  return {.code = -1, .message = "not support"};
+MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::string_view url,
+                                                                           const Value& file_ext,
+                                                                           const Value& opts,
+                                                                           const Value& init_check_params) {
+  std::string task_id = init_check_params["task_id"].text_or("");
+  Value dest_info = init_check_params["file_dest_info"];
+  if (task_id.empty() || !dest_info.is_map()) {
+    TaskId id = static_get_task_id(sdk(), url, file_ext, opts);
+    if (id.task_id.empty()) return {.code = id.code, .message = id.message};
+    task_id = std::move(id.task_id);
+    dest_info = id.file_dest_info;
+  }
+  const HttpFileTask::Checked checked = HttpFileTask::_static_check_init_download_state(
+      url, task_id, file_ext, dest_info, *this, init_check_params);
+  return {.check_state = checked.state, .state_info = checked.info, .task_id = task_id};
 }
 
-Value MivoHttpDownloadModel::get_task_init_params(std::string_view, const Value&, const Value&) { return {}; }
-
-MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task_with_tag(std::string_view) {
-  return {nullptr, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task"};
+Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Value& file_ext,
+                                                  const Value& opts) {
+  const TaskId id = static_get_task_id(sdk(), url, file_ext, opts);
+  if (id.task_id.empty()) return {};
+  const Value info = id.file_dest_info;
+  const std::string rela = info["dest_file_rela_path"].text() + std::string(DOWNLOADING_FILE_SUFFIX);
+  const Value root = info["storage_path"];
+  const std::string temp_rela = root.has_text() ? Path::trim_begin_separator(rela) : rela;
+  return map({{"dest_file_path", info["dest_file_path"]},
+              {"file_rela_path", info["dest_file_rela_path"]},
+              {"storage_path", root},
+              {"task_id", id.task_id},
+              {"file_dest_info", info},
+              {"temp_rela_path", temp_rela},
+              {"file_temp_path", root.has_text() ? root.text() + "/" + temp_rela : temp_rela}});
 }
 
-MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task(std::string_view, const Value&,
-                                                                          const Value&, const Value&) {
-  return {nullptr, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task"};
+MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task_with_tag(std::string_view tag) {
+  if (tag.empty()) {
+    log_debug("query_runtime_task_with_tag, tag is nil");
+    return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "tag is nil"};
+  }
+  const auto found = registry_.find(tag);
+  if (found != registry_.end() && found->second.task) return {found->second.task};
+  return {nullptr, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, concat("unknown task:", tag)};
 }
 
-void MivoHttpDownloadModel::update_download_config(const Value&) {}
-
-void MivoHttpDownloadModel::stop_download(std::string_view, Callback cb) {
-  cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task");
+MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task(std::string_view url,
+                                                                          const Value& dest_path,
+                                                                          const Value& name,
+                                                                          const Value& storage_type) {
+  const TaskId id = find_task_id(sdk(), url, dest_path, name, storage_type);
+  const auto bound = id_tags_.find(id.task_id);
+  if (bound == id_tags_.end()) return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "tag is nil"};
+  return query_runtime_task_with_tag(bound->second);
 }
 
-void MivoHttpDownloadModel::remove_download(std::string_view, const Value&, const Value&, const Value&,
-                                            Callback cb) {
-  cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task");
+std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::string_view url,
+                                                                          const Value& path,
+                                                                          const Value& name,
+                                                                          const Value& storage_type) {
+  const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
+  if (id.task_id.empty()) return nullptr;
+  return HttpFileTask::create(*this, id.task_id, std::string(url), map({{"name", name}, {"dest_path", path}}),
+                              map({{"storage_type", storage_type}}), {.file_dest_info = id.file_dest_info});
 }
 
-void MivoHttpDownloadModel::remove_download_by_tag(std::string_view, Callback cb) {
-  cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task");
+std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::registered_task(std::string_view tag) const {
+  const auto found = registry_.find(tag);
+  return found == registry_.end() ? nullptr : found->second.task;
 }
 
-Value MivoHttpDownloadModel::get_download_state(std::string_view, const Value&, const Value&, const Value&) {
-  return {};
+void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {
+  if (const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(tag)) return task->stop_download(cb);
+  log_debug("stop_download with no downloading state task, just return true");
+  cb(true);
 }
 
-Values MivoHttpDownloadModel::get_download_state_by_tag(std::string_view) {
-  return {Value(), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task"};
+void MivoHttpDownloadModel::remove_download(std::string_view url, const Value& path, const Value& name,
+                                            const Value& storage_type, Callback cb) {
+  const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
+  if (id.task_id.empty()) {
+    cb(false, id.code, id.message);
+    return;
+  }
+  const auto bound = id_tags_.find(id.task_id);
+  std::shared_ptr<MivoHttpDownloadTask> task =
+      bound == id_tags_.end() ? nullptr : registered_task(bound->second);
+  if (!task) task = offline_task(url, path, name, storage_type);
+  task->remove_download(cb);
 }
 
-MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk&, std::string_view, const Value&,
-                                                                        const Value&) {
-  return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = "not support"};
+void MivoHttpDownloadModel::remove_download_by_tag(std::string_view tag, Callback cb) {
+  std::shared_ptr<MivoHttpDownloadTask> task = registered_task(tag);
+  const auto found = registry_.find(tag);
+  if (!task && found != registry_.end()) {
+    const Registered& record = found->second;
+    task = offline_task(record.url, record.path, record.name, record.storage_type);
+  }
+  if (!task) {
+    cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, concat("unknown task tag:", tag));
+    return;
+  }
+  task->remove_download(cb);
 }
 
-MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::find_task_id(Sdk&, std::string_view, const Value&,
-                                                                  const Value&, const Value&) {
-  return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = "not support"};
+Value MivoHttpDownloadModel::get_download_state(std::string_view url, const Value& path, const Value& name,
+                                                const Value& storage_type) {
+  const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
+  if (id.task_id.empty()) return {};
+  const auto bound = id_tags_.find(id.task_id);
+  if (bound != id_tags_.end()) {
+    if (const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(bound->second)) {
+      return task->get_download_state();
+    }
+  }
+  const Value state = offline_task(url, path, name, storage_type)->get_download_state();
+  state.set("tag", bound == id_tags_.end() ? id.task_id : bound->second);
+  return state;
 }
 
-Value MivoHttpDownloadModel::get_file_dest_info(Sdk&, std::string_view, const Value&, const Value&) {
-  return {};
+Values MivoHttpDownloadModel::get_download_state_by_tag(std::string_view tag) {
+  const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(tag);
+  log_debug("get_download_state_by_tag downloading result:", task != nullptr);
+  if (task) return {task->get_download_state()};
+  const auto found = registry_.find(tag);
+  if (found != registry_.end()) {
+    const Registered& record = found->second;
+    if (const auto offline = offline_task(record.url, record.path, record.name, record.storage_type)) {
+      const Value state = offline->get_download_state();
+      state.set("tag", tag);
+      return {state};
+    }
+  }
+  return {Value(), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, concat("unknown task tag:", tag)};
 }
 
-Value MivoHttpDownloadModel::static_get_global_download_config(Sdk&) { return map(); }
+// --- Configuration ---
+
+void MivoHttpDownloadModel::push_host_limits() {
+  const Value speed = global_config_["max_bandwidth_kbytes_per_sec"].or_else(-1);
+  const Value buffer = global_config_["read_buffer_size_bytes"].or_else(kDefaultReadBuffer);
+  const Value interval =
+      global_config_["progress_notify_interval_millis"].or_else(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
+  HostDownloadConfig& host_config = sdk().use<HostDownloadConfig>();
+  const std::tuple<Value, Value, Value> values{speed, buffer, interval};
+  if (host_config.last == values) return;
+  host_config.last = values;
+  host_config.pushed = map({{"limit_speed", speed},
+                            {"limit_interval", kLimitInterval},
+                            {"read_buffer_size_bytes", buffer},
+                            {"progress_notify_interval", interval}});
+  log_debug("update_download_limit:", speed, " ", buffer, " ", interval);
+  sdk().use<HttpTransport>().update_with_config(shallow_copy(host_config.pushed));
+}
+
+void MivoHttpDownloadModel::update_download_config(const Value& config) {
+  log_debug("update_download_config >>", config);
+  const auto present = [](const Value& value) { return !value.is_nil() && !value.is_false(); };
+  const std::pair<std::string_view, std::string_view> present_keys[] = {
+      {"max_retry_times", "max_retry_times"},
+      {"max_band_width_kbytes_per_sec", "max_bandwidth_kbytes_per_sec"},
+      {"connect_timeout", "connect_timeout"},
+      {"read_timeout", "read_timeout"},
+      {"temp_download_dir", "temp_download_dir"},
+      {"read_buffer_size_bytes", "read_buffer_size_bytes"},
+      {"progress_notify_interval_millis", "progress_notify_interval_millis"}};
+  for (const auto& [input, stored] : present_keys) {
+    if (present(config[input])) global_config_.set(stored, config[input]);
+  }
+  for (const std::string_view key : {"debug_enable", "use_independent_pool", "use_cache_complete_file_md5",
+                                     "enable_limit_speed", "enable_download_range"}) {
+    if (config[key].is_bool()) global_config_.set(key, config[key]);
+  }
+  if (config["log_output_level"].is_number())
+    global_config_.set("log_output_level", config["log_output_level"]);
+  push_host_limits();
+}
+
+// --- Resume records ---
+
+void MivoHttpDownloadModel::load_range_infos() {
+  if (range_infos_.is_map()) return;
+  log_debug("init local model downloading cache:", model_name_);
+  const Value stored =
+      json::decode(SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).get().text_or(""));
+  range_infos_ = stored.is_map() ? stored : map();
+}
 
 std::pair<std::string, std::string> MivoHttpDownloadModel::_get_download_temp_file_path(
-    std::string_view, std::string_view) const {
-  return {};
+    std::string_view dest_file_dir, std::string_view name) const {
+  const Value temp_dir = global_config_["temp_download_dir"];
+  std::string folder = temp_dir.has_text() ? temp_dir.text() : std::string(dest_file_dir);
+  if (folder.ends_with('/')) folder.pop_back();
+  return {concat(folder, "/", name, DOWNLOADING_FILE_SUFFIX), folder};
 }
 
-Value MivoHttpDownloadModel::_get_file_range_info_by_id(std::string_view) { return {}; }
-void MivoHttpDownloadModel::_update_file_range_info(std::string_view, const Value&) {}
-std::optional<std::string> MivoHttpDownloadModel::_get_complete_file_md5_cache(std::string_view,
-                                                                               std::string_view) {
-  return std::nullopt;
+Value MivoHttpDownloadModel::_get_file_range_info_by_id(std::string_view task_id) {
+  load_range_infos();
+  sdk().use<HttpDownloadStat>().log_debug(get_module_log_tag(), "_get_file_range_info_by_id:", task_id);
+  const Value record = range_infos_[task_id];
+  return record.is_map() ? record : Value();
 }
-void MivoHttpDownloadModel::_update_complete_file_md5(std::string_view, std::string_view, std::string_view) {}
-void MivoHttpDownloadModel::_mark_file_incomplete(std::string_view, std::string_view) {}
+
+void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, const Value& record) {
+  load_range_infos();
+  const Value stored = range_infos_[task_id];
+  bool changed = false;
+  int64_t size = 0;
+  if (stored.is_nil() != record.is_nil()) {
+    changed = true;
+  } else if (!record.is_nil() && stored.identity() != record.identity()) {
+    changed = stored["etag"] != record["etag"] || stored["last_modified"] != record["last_modified"] ||
+              stored["url"] != record["url"];
+    size = to_number(record["complete_size"]).integer_or(0);
+  }
+  if (changed) range_infos_.set(task_id, record);
+  HttpDownloadStat& gate = sdk().use<HttpDownloadStat>();
+  gate.log_debug(get_module_log_tag(), "_update_file_range_info, task_id:", task_id, " ", changed, " ",
+                 record);
+  const double now = sdk().use<ServerTime>().system_clock();
+  if (changed && (size > kRangeSaveMinSize || now - last_range_save_ > kSaveIntervalMs)) {
+    last_range_save_ = now;
+    const std::optional<std::string> text = json::encode(range_infos_, json::EmptyTables::kByKind);
+    if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/true);
+    return;
+  }
+  gate.log_debug(get_module_log_tag(), "_update_file_range_info skip, for range_info not changed");
+}
+
+// --- Digests of finished files ---
+
+MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view task_id,
+                                                                std::string_view path) {
+  const std::string parent = HttpResUtils::get_parent_folder(path);
+  const char letter = task_id.empty() ? '0' : task_id.front();
+  const std::string key = concat(parent, "@", letter);
+  const auto found = buckets_.find(key);
+  if (found != buckets_.end()) return found->second;
+  Bucket bucket{.file = concat(parent, kBucketSuffix, letter, ".json"), .digests = map()};
+  StdFile& files = sdk().use<StdFile>();
+  FileStream stream = files.open(bucket.file);
+  if (!stream) {
+    if (const std::optional<std::string> ansi = files.ansi_path(bucket.file)) stream = files.open(*ansi);
+  }
+  if (stream) {
+    std::string text, block;
+    while (!(block = stream.read(1 << 16)).empty()) text += block;
+    const Value decoded = json::decode(text.substr(0, text.find('\n')));
+    if (decoded.is_map()) bucket.digests = decoded;
+  }
+  return buckets_.emplace(key, std::move(bucket)).first->second;
+}
+
+void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
+  StdFile& files = sdk().use<StdFile>();
+  const std::string text = json::encode(bucket.digests, json::EmptyTables::kByKind).value_or("{}");
+  FileStream stream = files.open(bucket.file, FileStream::Mode::kReplace);
+  if (!stream) {
+    if (const std::optional<std::string> ansi = files.ansi_path(bucket.file)) {
+      stream = files.open(*ansi, FileStream::Mode::kReplace);
+    }
+  }
+  if (!stream) return;
+  stream.write(text);
+  stream.close();
+}
+
+std::optional<std::string> MivoHttpDownloadModel::_get_complete_file_md5_cache(std::string_view task_id,
+                                                                               std::string_view dest_path) {
+  if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS))
+    return std::nullopt;
+  const Value digest = bucket_of(task_id, dest_path).digests[task_id];
+  return digest.is_text() ? std::optional(digest.text()) : std::nullopt;
+}
+
+void MivoHttpDownloadModel::_update_complete_file_md5(std::string_view task_id, std::string_view dest_path,
+                                                      std::string_view md5) {
+  if (task_id.empty() || dest_path.empty() || md5.empty()) {
+    return log_warn("_update_complete_file_md5 skip, for params is invalid");
+  }
+  Bucket& bucket = bucket_of(task_id, dest_path);
+  bucket.digests.set(task_id, md5);
+  const double now = sdk().use<ServerTime>().system_clock();
+  if (now - last_bucket_write_ <= kSaveIntervalMs) return;
+  last_bucket_write_ = now;
+  write_bucket(bucket);
+}
+
+void MivoHttpDownloadModel::_mark_file_incomplete(std::string_view task_id, std::string_view dest_path) {
+  if (task_id.empty() || dest_path.empty())
+    return log_warn("_mark_file_incomplete skip, for params is invalid");
+  // The bucket is read first, so that a digest written by an earlier run is dropped too.
+  Bucket& bucket = bucket_of(task_id, dest_path);
+  bucket.digests.erase(task_id);
+  write_bucket(bucket);
+}
 
 }  // namespace vuvodez

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/value.h"
@@ -41,6 +42,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
 
   // Constructors do nothing; `create` reads the configuration centre and pushes the host's limits.
   MivoHttpDownloadModel(Sdk& sdk, std::string model_name);
+  MivoHttpDownloadModel(const MivoHttpDownloadModel&) = delete;
   static std::shared_ptr<MivoHttpDownloadModel> create(Sdk& sdk, std::string model_name);
 
   std::string get_model_name() const override { return model_name_; }
@@ -91,10 +93,43 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
 
  private:
+  struct Destination {
+    std::string task_id;  // Empty when the name or folder is refused.
+    Value info;
+  };
+  struct Registered {
+    std::shared_ptr<MivoHttpDownloadTask> task;
+    std::string url;
+    Value name, path, storage_type;
+  };
+  struct Bucket {
+    std::string file;
+    Value digests;
+  };
+
+  // Refuses a name that is not a plain name, and a folder that leaves its storage root.
+  static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
+                                 const Value& storage_type);
+  // The task downloading into that destination, a refusal, or nothing.
+  std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
+      const std::string& task_id, const std::string& tag, std::string_view url);
+  // An unregistered task whose initial check reads the disk.
+  std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
+                                                     const Value& name, const Value& storage_type);
+  std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
+  void push_host_limits();
+  void load_range_infos();
+  Bucket& bucket_of(std::string_view task_id, std::string_view path);
+  void write_bucket(const Bucket& bucket);
+
   std::string model_name_;
   Value global_config_;
-  std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> tasks_;
-  std::map<std::string, std::string, std::less<>> tag_task_ids_;
+  std::map<std::string, Registered, std::less<>> registry_;
+  std::map<std::string, std::string, std::less<>> id_tags_;
+  Value range_infos_;
+  double last_range_save_ = 0;
+  std::map<std::string, Bucket, std::less<>> buckets_;
+  double last_bucket_write_ = 0;
 };
 
 // The name its first callers know it by.

@@ -25,12 +25,13 @@ inline constexpr std::string_view FAILED = "failed";
 
 // What the initial check found on disk.
 namespace DOWNLOAD_CHECK_STATE {
-inline constexpr std::string_view DOWNLOADING_FILE_NOT_EXISTS = "downloading_file_not_exists";
-inline constexpr std::string_view DOWNLOADING_FILE_INCOMPLETE = "downloading_file_incomplete";
-inline constexpr std::string_view DOWNLOADING_FILE_VALID = "downloading_file_valid";
-inline constexpr std::string_view DOWNLOADING_FILE_INVALID = "downloading_file_invalid";
-inline constexpr std::string_view COMPLETE_FILE_VALID = "complete_file_valid";
-inline constexpr std::string_view COMPLETE_FILE_INVALID = "complete_file_invalid";
+inline constexpr std::string_view COMPLETE_FILE_VALID = "complete_valid";
+inline constexpr std::string_view COMPLETE_FILE_INVALID = "complete_invalid";
+inline constexpr std::string_view DOWNLOADING_FILE_INVALID = "downloading_invalid";
+inline constexpr std::string_view DOWNLOADING_FILE_INCOMPLETE = "downloading_incomplete";
+inline constexpr std::string_view DOWNLOADING_FILE_VALID = "downloading_valid";
+inline constexpr std::string_view NOT_DOWNLOAD = "not_download";
+inline constexpr std::string_view UNKNOWN = "unknown";
 }  // namespace DOWNLOAD_CHECK_STATE
 
 class MivoHttpDownloadModel;

@@ -1,6 +1,16 @@
 #include "vuvodez/res/model/model_base.h"
 
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/sysinfo.h"
+
 namespace vuvodez {
+
+namespace {
+constexpr std::string_view kTag = "mivo_res_model_base";
+}  // namespace
 
 std::string MivoResModelBase::get_module_log_tag() const {
   const std::optional<std::string> prefix = get_module_log_prefix();
@@ -20,7 +30,55 @@ bool MivoResModelBase::passes(int inner_level, LogLevel level) const {
 
 std::optional<std::string> MivoResModelBase::static_get_storage_path_by_type(Sdk& sdk,
                                                                              std::string_view storage_type) {
-  return std::nullopt;  // TODO(res): the storage roots of each OS.
+  if (storage_type == STORAGE_TYPE::INTERNAL_APP_PRIVATE) return sdk.use<StorageRoots>().internal_root();
+  if (storage_type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) return sdk.use<StorageRoots>().external_root();
+  return std::nullopt;
+}
+
+// The base's own rule: a path without "/" is its own parent.
+std::string MivoResModelBase::get_parent_folder(std::string_view path) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(0, slash + 1));
+}
+
+std::string StorageRoots::find_internal_root() {
+  if (on_ios()) {
+    const Value paths = use<HostCalls>().sync_call("sysinfo_paths");
+    return MivoResModelBase::get_parent_folder(paths["document_path"].text_or(""));
+  }
+  const Value dirs = use<FileSystem>().get_sys_dirs();
+  if (on_android()) {
+    const std::string fallback = "/data/data/" + to_text(use<Sysinfo>().package_name());
+    if (!dirs.is_table()) {
+      use<Log>().warn(kTag, "static_get_internal_private_root_path not support, use default:", fallback);
+      return fallback;
+    }
+    const std::string root = dirs["internal_app_root_dir"].text_or("");
+    use<Log>().debug(kTag, "android internal app private root dir:", root.empty() ? fallback : root);
+    return root.empty() ? fallback : root;
+  }
+  return dirs["program_private_dir"].text_or("");
+}
+
+const std::string& StorageRoots::internal_root() {
+  if (!internal_) {
+    internal_ = Path::trim_end_separator(find_internal_root());
+    use<Log>().debug(kTag, "internal root:", *internal_);
+  }
+  return *internal_;
+}
+
+const std::string& StorageRoots::external_root() {
+  if (!external_) {
+    const std::string external_files =
+        on_android() ? use<FileSystem>().get_sys_dirs()["external_app_files_dir"].text_or("") : "";
+    external_ = external_files.empty()
+                    ? internal_root()
+                    : Path::trim_end_separator(MivoResModelBase::get_parent_folder(external_files));
+    use<Log>().debug(kTag, "external root:", *external_);
+  }
+  return *external_;
 }
 
 }  // namespace vuvodez

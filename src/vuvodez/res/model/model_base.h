@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/module.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/runtime/log.h"
@@ -31,6 +32,21 @@ inline constexpr int DEBUG = 1;
 inline constexpr int WARN = 2;
 inline constexpr int ERROR = 3;
 }  // namespace INNER_LOG_LEVEL
+
+// The internal and the external storage root, each found at its first request and kept.
+class StorageRoots final : public Module {
+ public:
+  using Module::Module;
+
+  const std::string& internal_root();
+  const std::string& external_root();
+
+ private:
+  std::string find_internal_root();
+
+  std::optional<std::string> internal_;
+  std::optional<std::string> external_;
+};
 
 class MivoResModelBase {
  public:
@@ -59,6 +75,9 @@ class MivoResModelBase {
 
   // The root of a storage type, without a trailing separator; none for "external_other" or an unknown type.
   static std::optional<std::string> static_get_storage_path_by_type(Sdk& sdk, std::string_view storage_type);
+
+  // Up to and including the last "/" after one trailing "/" is dropped; a path without "/" answers itself.
+  static std::string get_parent_folder(std::string_view path);
 
   Sdk& sdk() const { return sdk_; }
 

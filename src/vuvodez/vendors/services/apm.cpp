@@ -1,6 +1,7 @@
 #include "vuvodez/vendors/services/apm.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "vuvodez/apm/apm_package.h"
 #include "vuvodez/chat/chat_server.h"
@@ -51,6 +52,7 @@ NetworkDiagnostics::NetworkDiagnostics(Sdk& sdk)
     : Vendor(sdk, std::string(kChannel), operations_of<NetworkDiagnostics>()), period_(kDefaultPeriod) {}
 
 void NetworkDiagnostics::set_frequnce_per_sec(double seconds) {
+  if (!std::isfinite(seconds)) return use<Log>().warn(kTag, "frequnce_per_sec is not a finite number");
   period_ = std::max(Seconds(seconds), kShortestPeriod);
 }
 

@@ -1,0 +1,436 @@
+#include "sandbox/backend/chat_server.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "sandbox/backend/user_info_service.h"
+#include "sandbox/crypto.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::sandbox {
+namespace {
+
+constexpr std::array<const char*, 11> kStaticKeys = {"codec",  "method",    "session",         "code",
+                                                     "error",  "timestamp", "trace",           "destination",
+                                                     "source", "fragment",  "content_encoding"};
+constexpr std::array<const char*, 6> kStaticValues = {"json", "sproto", "protobuf", "raw", "0", "deflate"};
+constexpr int64_t kChatTokenLifetime = 3600;
+
+struct Malformed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+uint32_t read_u32(std::string_view bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+std::string u32(uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 3; i >= 0; --i, value /= 256) out[i] = static_cast<char>(value % 256);
+  return out;
+}
+
+// The header chunk, read and written the way the server has always done it.
+Value parse_header(std::string_view chunk) {
+  Value header = map();
+  size_t at = 0;
+  const auto take = [&](size_t count) {
+    if (chunk.size() - at < count) throw Malformed("header cut short");
+    const std::string_view part = chunk.substr(at, count);
+    at += count;
+    return part;
+  };
+  while (chunk.size() - at >= 2) {
+    const unsigned char k = static_cast<unsigned char>(take(1)[0]);
+    std::string key;
+    if (k >= 0x80) {
+      const size_t index = k - 0x80;
+      if (index < 1 || index > kStaticKeys.size()) throw Malformed("unknown key");
+      key = kStaticKeys[index - 1];
+    } else {
+      key = take(k);
+    }
+    const unsigned char v = static_cast<unsigned char>(take(1)[0]);
+    if (v >= 0x80) {
+      const size_t index = v - 0x80;
+      if (index >= 1 && index <= kStaticValues.size()) header.set(key, kStaticValues[index - 1]);
+      continue;
+    }
+    size_t length = v;
+    if (v >= 0x40) length = (v - 0x40) * 256 + static_cast<unsigned char>(take(1)[0]);
+    header.set(key, take(length));
+  }
+  return header;
+}
+
+std::string write_header(const Value& header) {
+  std::string out;
+  for (const auto& [key, value] : header.entries()) {
+    const std::string k = to_text(key), v = to_text(value);
+    const auto key_at = std::find(kStaticKeys.begin(), kStaticKeys.end(), k);
+    if (key_at != kStaticKeys.end()) {
+      out += static_cast<char>(0x80 + (key_at - kStaticKeys.begin()) + 1);
+    } else {
+      out += static_cast<char>(k.size());
+      out += k;
+    }
+    const auto value_at = std::find(kStaticValues.begin(), kStaticValues.end(), v);
+    if (value_at != kStaticValues.end()) {
+      out += static_cast<char>(0x80 + (value_at - kStaticValues.begin()) + 1);
+    } else if (v.size() < 64) {
+      out += static_cast<char>(v.size());
+      out += v;
+    } else {
+      out += static_cast<char>(0x40 + v.size() / 256);
+      out += static_cast<char>(v.size() % 256);
+      out += v;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// One zlib stream per direction for the life of a connection, with RC4 running beside it.
+struct ChatStandIn::Connection::Streams {
+  explicit Streams(const std::string& key) : from_client(key), to_client(key) {
+    deflater.zalloc = Z_NULL;
+    inflater.zalloc = Z_NULL;
+    deflateInit(&deflater, Z_DEFAULT_COMPRESSION);
+    inflateInit(&inflater);
+  }
+  ~Streams() {
+    deflateEnd(&deflater);
+    inflateEnd(&inflater);
+  }
+  std::string run(z_stream& stream, std::string_view input, bool deflating) {
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    std::array<char, 16384> buffer;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = buffer.size();
+      const int status = deflating ? deflate(&stream, Z_SYNC_FLUSH) : inflate(&stream, Z_SYNC_FLUSH);
+      if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) throw Malformed("zlib");
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return out;
+  }
+  Rc4Stream from_client;
+  Rc4Stream to_client;
+  z_stream deflater{};
+  z_stream inflater{};
+};
+
+ChatStandIn::Connection::~Connection() = default;
+
+void ChatStandIn::Connection::receive(std::string_view bytes) {
+  if (hung_up_) return;
+  input_ += bytes;
+  while (input_.size() >= 4 && !hung_up_) {
+    const uint32_t length = read_u32(input_);
+    if (input_.size() - 4 < length) return;
+    const std::string payload = input_.substr(4, length);
+    input_.erase(0, 4 + length);
+    try {
+      handle_frame(payload);
+    } catch (const Malformed&) {
+      hang_up();
+    }
+  }
+}
+
+std::string ChatStandIn::Connection::take_output(size_t limit) {
+  const std::string taken = output_.substr(0, limit);
+  output_.erase(0, taken.size());
+  return taken;
+}
+
+void ChatStandIn::Connection::close_by_client() {
+  hung_up_ = true;
+  destinations_.clear();
+}
+
+void ChatStandIn::Connection::hang_up() {
+  hung_up_ = true;
+  destinations_.clear();
+}
+
+bool ChatStandIn::Connection::read_prefix(std::string_view& payload) {
+  const auto take = [&](size_t count) {
+    if (payload.size() < count) throw Malformed("prefix cut short");
+    const std::string_view part = payload.substr(0, count);
+    payload.remove_prefix(count);
+    return part;
+  };
+  const int version = static_cast<unsigned char>(take(1)[0]);
+  std::string token;
+  if (version == 1) {
+    player_id_ = take(static_cast<unsigned char>(take(1)[0]));
+    token = take(static_cast<unsigned char>(take(1)[0]));
+  } else if (version == 0) {
+    take(4);  // The player token's expiry.
+    player_id_ = take(static_cast<unsigned char>(take(1)[0]));
+  } else {
+    throw Malformed("unknown login version");
+  }
+  const auto key = server_.key_for(player_id_, version == 1, token);
+  if (!key) return false;
+  key_ = *key;
+  streams_ = std::make_shared<Streams>(key_);
+  return true;
+}
+
+void ChatStandIn::Connection::handle_frame(std::string_view payload) {
+  std::string plain_prefix;
+  if (first_frame_) {
+    first_frame_ = false;
+    const std::string_view whole = payload;
+    if (!read_prefix(payload)) return hang_up();
+    plain_prefix = whole.substr(0, whole.size() - payload.size());
+  }
+  if (!streams_) throw Malformed("no keys");
+  const std::string body = streams_->from_client.apply(payload);
+  if (body.size() < 2) throw Malformed("body cut short");
+  const size_t header_length =
+      static_cast<unsigned char>(body[0]) * 256 + static_cast<unsigned char>(body[1]);
+  if (body.size() - 2 < header_length) throw Malformed("header cut short");
+  const Value header = parse_header(std::string_view(body).substr(2, header_length));
+  std::string content = body.substr(2 + header_length);
+  if (header["content_encoding"] == "deflate") content = streams_->run(streams_->inflater, content, false);
+  const Value message = json::decode(content);
+  server_.requests_.push_back(map({{"player_id", player_id_},
+                                   {"destination", header["destination"]},
+                                   {"header", header},
+                                   {"message", message},
+                                   {"content", content},
+                                   {"plain_prefix", plain_prefix}}));
+  server_.answer(*this, header, message);
+}
+
+std::string ChatStandIn::Connection::seal(const Value& header, const Value& message) {
+  const Value out_header = header;
+  // A text is the content as it stands.
+  std::string content = message.is_text() ? message.text() : json::encode(message).value_or("{}");
+  if (deflate_) {
+    out_header.set("content_encoding", "deflate");
+    content = streams_->run(streams_->deflater, content, true);
+  }
+  const std::string chunk = write_header(out_header);
+  std::string body;
+  body += static_cast<char>(chunk.size() / 256);
+  body += static_cast<char>(chunk.size() % 256);
+  body += chunk;
+  body += content;
+  const std::string sealed = streams_->to_client.apply(body);
+  return u32(static_cast<uint32_t>(sealed.size())) + sealed;
+}
+
+void ChatStandIn::Connection::send_frame(const Value& header, const Value& message) {
+  if (hung_up_ || !streams_) return;
+  output_ += seal(header, message);
+}
+
+void ChatStandIn::Connection::send_garbage() {
+  if (hung_up_) return;
+  const std::string noise = "\x01\x02garbage that deciphers into nothing";
+  output_ += u32(static_cast<uint32_t>(noise.size())) + noise;
+}
+
+// --- The server ---
+
+void ChatStandIn::install() {
+  backend_.route(kTokenRoute, [this](const Request& request) { return issue_token(request); });
+}
+
+Response ChatStandIn::issue_token(const Request& request) {
+  const std::string player_token = request.header("tiklo-token");
+  const auto key = backend_.service<UserInfoService>().chat_key_of_token(player_token);
+  if (!key) return Response::failure(401);
+  const std::string chat_token = concat("chat-", chat_tokens_.size() + 1);
+  const Role* role = backend_.service<UserInfoService>().sender_of(request);
+  chat_tokens_[chat_token] = {role ? role->player_id : "", *key};
+  const int64_t expiry = static_cast<int64_t>(backend_.clock().wall_time().count()) + kChatTokenLifetime;
+  return Response::json(map({{"code", 0},
+                             {"message", "OK"},
+                             {"chat_version", "2"},
+                             {"chat_token", chat_token},
+                             {"chat_token_info", map({{"key", *key}, {"expire_time", expiry}})}}));
+}
+
+std::optional<std::string> ChatStandIn::key_for(const std::string& player_id, bool v2,
+                                                std::string_view token) const {
+  if (!v2) return backend_.service<UserInfoService>().chat_key_of_player(player_id);
+  const auto found = chat_tokens_.find(token);
+  if (found == chat_tokens_.end() || found->second.player_id != player_id) return std::nullopt;
+  return found->second.key;
+}
+
+ChatStandIn::ConnectionPtr ChatStandIn::accept(std::string_view host, int64_t port) {
+  if (!contains_text(host, "chat")) return nullptr;
+  if (refused_.count(port)) return nullptr;
+  auto connection = std::make_shared<Connection>(*this);
+  std::erase_if(connections_, [](const auto& weak) { return weak.expired(); });
+  connections_.push_back(connection);
+  ++accepted_;
+  return connection;
+}
+
+void ChatStandIn::refuse_port(int64_t port, bool refused) {
+  if (refused) {
+    refused_.insert(port);
+  } else {
+    refused_.erase(port);
+  }
+}
+
+void ChatStandIn::reject_logins(std::string line, int times) {
+  for (int i = 0; i < times; ++i) rejections_.push_back(line);
+}
+
+void ChatStandIn::release_replies(bool newest_first) {
+  auto held = std::move(held_);
+  held_.clear();
+  if (newest_first) std::reverse(held.begin(), held.end());
+  // Sealed now, so that the keystream runs in the order of sending.
+  for (const Held& one : held) {
+    if (const auto connection = one.connection.lock()) connection->send_frame(one.header, one.reply);
+  }
+}
+
+std::vector<ChatStandIn::ConnectionPtr> ChatStandIn::connections() const {
+  std::vector<ConnectionPtr> live;
+  for (const auto& weak : connections_) {
+    if (const auto connection = weak.lock(); connection && !connection->hung_up()) live.push_back(connection);
+  }
+  return live;
+}
+
+void ChatStandIn::push(std::string_view player_id, std::string_view destination, const Value& body,
+                       std::string_view method) {
+  Value header = map({{"destination", destination}});
+  if (!method.empty()) header.set("method", method);
+  for (const ConnectionPtr& connection : connections()) {
+    if (connection->player_id() == player_id && connection->logged_in(destination)) {
+      connection->send_frame(header, body);
+    }
+  }
+}
+
+void ChatStandIn::send_garbage(std::string_view player_id) {
+  for (const ConnectionPtr& connection : connections()) {
+    if (connection->player_id() == player_id) connection->send_garbage();
+  }
+}
+
+void ChatStandIn::hang_up(std::string_view player_id) {
+  for (const ConnectionPtr& connection : connections()) {
+    if (connection->player_id() == player_id) connection->hang_up();
+  }
+}
+
+void ChatStandIn::script_reply(std::string_view cmd, Value reply, int times) {
+  auto& replies = scripted_[std::string(cmd)];
+  for (int i = 0; i < times; ++i) replies.push_back(reply);
+}
+
+std::vector<Value> ChatStandIn::requests(std::string_view cmd) const {
+  std::vector<Value> found;
+  for (const Value& request : requests_) {
+    if (cmd.empty() || request["message"]["cmd"] == cmd) found.push_back(request);
+  }
+  return found;
+}
+
+void ChatStandIn::answer(Connection& connection, const Value& header, const Value& message) {
+  const std::string cmd = message["cmd"].text_or("");
+  if (cmd == "heartbeat" && drop_heartbeats) return;
+  if (cmd == "login" && !rejections_.empty()) {
+    connection.output_ += rejections_.front();
+    rejections_.pop_front();
+    return connection.hang_up();
+  }
+  Value reply;
+  if (auto scripted = scripted_.find(cmd); scripted != scripted_.end() && !scripted->second.empty()) {
+    reply = scripted->second.front();
+    scripted->second.pop_front();
+  } else {
+    reply = reply_to(connection, header, message);
+  }
+  if (reply.is_nil()) return;
+  if (cmd == "login" && reply["code"] == 0) {
+    connection.destinations_.insert(header["destination"].text_or("chat"));
+    for (const Value& offered : message["accept_encoding"].items()) {
+      if (offered == "deflate") connection.deflate_ = true;
+    }
+  }
+  const Value out_header = map({{"destination", header["destination"]}, {"session", header["session"]}});
+  if (hold_replies_) {
+    for (const auto& weak : connections_) {
+      if (weak.lock().get() == &connection) held_.push_back({weak, out_header, reply});
+    }
+    return;
+  }
+  connection.send_frame(out_header, reply);
+}
+
+Value ChatStandIn::reply_to(Connection& connection, const Value& header, const Value& message) {
+  const std::string cmd = message["cmd"].text_or("");
+  if (cmd == "login") return login(connection, header, message);
+  if (cmd == "send") return deliver(connection, header, message);
+  if (cmd == "get_session_msg") {
+    const Value messages = sessions_[message["session_id"].text_or("")];
+    return map({{"code", 0}, {"cmd", cmd}, {"msgs", messages.is_nil() ? list() : messages}});
+  }
+  if (cmd == "get_latest_session") return map({{"code", 0}, {"cmd", cmd}, {"sessions", list()}});
+  if (cmd == "ignore" || cmd == "unignore")
+    return map({{"code", 0}, {"cmd", cmd}, {"ignore_data", message["data"]}});
+  return map({{"code", 0}, {"cmd", cmd}});
+}
+
+Value ChatStandIn::login(Connection& connection, const Value& header, const Value& message) {
+  const std::string token = message["token"].text_or("");
+  const bool known = chat_tokens_.count(token) > 0 ||
+                     backend_.service<UserInfoService>().chat_key_of_token(token).has_value();
+  if (!known) return map({{"code", 401}, {"msg", "token invalid"}, {"cmd", "login"}});
+  return map({{"code", 0},
+              {"cmd", "login"},
+              {"groups", list()},
+              {"ignore_data", map({{"sessions", list()}, {"group_types", list()}})}});
+}
+
+Value ChatStandIn::deliver(Connection& connection, const Value& header, const Value& message) {
+  const std::string session_id = message["session_id"].text_or("");
+  const int64_t msg_id = ++next_msg_id_;
+  const int64_t ts = static_cast<int64_t>(backend_.clock().wall_time().count());
+  const std::string destination = header["destination"].text_or("chat");
+  const Value record = map({{"msg_id", msg_id},
+                            {"send_id", message["send_id"]},
+                            {"session_id", session_id},
+                            {"ts", ts},
+                            {"src_type", "user"},
+                            {"src_info", map({{"user_id", connection.player_id()}, {"scene", "chat"}})},
+                            {"reader_status", 0},
+                            {"content", message["content"]}});
+  Value history = sessions_[session_id];
+  if (history.is_nil()) {
+    history = list();
+    sessions_.set(session_id, history);
+  }
+  history.push(record);
+  // A personal session is "a:b"; the peer is the other side.
+  for (const std::string& member : split(session_id, ':')) {
+    if (member == connection.player_id()) continue;
+    push(member, destination, map({{"cmd", "info_msg"}, {"msgs", list({record})}}));
+  }
+  return map({{"code", 0}, {"cmd", "send"}, {"msg_id", msg_id}, {"session_id", session_id}, {"ts", ts}});
+}
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,41 @@
+// `cloud_download_manager`: reaches the resource model of the current resource type for the download state
+// machine: local check, update check, file list, start, pause, resume and speed.
+#pragma once
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class MivoResTypeModel;
+
+class CloudDownloadManager final : public Module {
+ public:
+  using Module::Module;
+
+  void init();
+  bool is_inited() const { return inited_; }
+  // state_cb(record with "state").
+  void check_game_res_state(Callback state_cb);
+  void check_game_res_update(Callback cb);
+  void prepare_game_res_config(Callback cb);
+  // (total_size, downloading_size).
+  Values get_init_res_downloading_size();
+  Value get_res_state();
+  void start_download();
+  void register_download_progress_listener(Callback listener);
+  void mark_download_state_paused();
+  void resume_download();
+  void set_download_limit(double speed);
+  void update_limit_for_wifi(bool limit_for_wifi);
+  bool is_odr();
+  Value current_download_state_info();
+  Value current_download_state();
+
+  void describe(Exports& exports) override;
+
+ private:
+  MivoResTypeModel* model_ = nullptr;
+  bool inited_ = false;
+};
+
+}  // namespace vuvodez

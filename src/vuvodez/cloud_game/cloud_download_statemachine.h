@@ -1,0 +1,83 @@
+// `cloud_download_statemachine`: where the fetch of the real game stands while the player streams. It checks
+// the local resources once, lets bytes flow only when the strategy and the data pay type allow it, follows
+// the resource model's progress, and hands its live record to one listener on every change.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+namespace DOWNLOAD_STATES {
+inline constexpr std::string_view IDLE = "idle";
+inline constexpr std::string_view INITTING = "initting";
+inline constexpr std::string_view WAITTING_DOWNLOAD = "waitting_download";
+inline constexpr std::string_view DOWNLOADING = "downloading";
+inline constexpr std::string_view DOWNLOAD_COMPLETE = "complete";
+inline constexpr std::string_view DOWNLOAD_PAUSED = "paused";
+inline constexpr std::string_view DOWNLOAD_DISABLED = "disabled";
+}  // namespace DOWNLOAD_STATES
+
+namespace DOWNLOAD_STATE_INFO_KEY {
+inline constexpr std::string_view KEY_STATE = "state";
+inline constexpr std::string_view KEY_TOTAL_SIZE = "total_size";
+inline constexpr std::string_view KEY_DOWNLOADING_SIZE = "downloading_size";
+inline constexpr std::string_view KEY_REMAIN_SIZE = "remain_size";
+inline constexpr std::string_view KEY_PROGRESS = "progress";
+inline constexpr std::string_view KEY_SPEED = "speed";
+inline constexpr std::string_view KEY_IS_UPDATING = "is_updating";
+inline constexpr std::string_view KEY_IS_UPDATE_WITH_PLAY = "is_update_with_play";
+inline constexpr std::string_view KEY_DOWNLOAD_STRATEGY = "download_strategy";
+}  // namespace DOWNLOAD_STATE_INFO_KEY
+
+namespace STARTUP_RES_STATE {
+inline constexpr std::string_view FINISH = "finish";
+inline constexpr std::string_view DOWNLOADING = "downloading";
+inline constexpr std::string_view UPDATING = "updating";
+inline constexpr std::string_view DISABLE = "disable";
+}  // namespace STARTUP_RES_STATE
+
+class CloudDownloadStateMachine final : public Module {
+ public:
+  using Module::Module;
+  ~CloudDownloadStateMachine() override;
+
+  void init();
+  // res_check_cb(true, {state: a STARTUP_RES_STATE value}) after the local check.
+  void init_game_res(const Value& params, Callback res_check_cb);
+  void start_download();
+  void pause_download();
+  void resume_download();
+  void update_download_strategy(const Value& strategy, bool user_confirmed);
+  bool is_user_confirmed_download_strategy();
+  std::string get_current_download_strategy();
+  Value current_download_state() const { return record_["state"]; }
+  // The live record, refreshed from the resource model.
+  Value current_download_state_info();
+  void register_download_state_changed(Callback listener) { listener_ = std::move(listener); }
+  // (total_size, downloading_size) in bytes.
+  Values get_init_res_downloading_size();
+  // cb(file_list, total_size, downloading_size), only on success; a failure offers a retry dialog.
+  void prepare_game_res_config(Callback cb);
+  // cb(true, file_list, total_size, downloading_size) or cb(false, code, msg).
+  void prepare_game_res_quietly(Callback cb);
+  bool is_init_succ() const;
+  void mark_download_finish();
+  void set_download_limit(double speed);
+
+  void describe(Exports& exports) override;
+
+ private:
+  Value record_ = map({{"state", DOWNLOAD_STATES::IDLE},
+                       {"total_size", -1},
+                       {"downloading_size", -1},
+                       {"remain_size", -1},
+                       {"is_updating", false},
+                       {"is_update_with_play", false},
+                       {"download_strategy", "unknown"}});
+  Callback listener_;
+};
+
+}  // namespace vuvodez

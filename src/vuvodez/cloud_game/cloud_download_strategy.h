@@ -1,0 +1,38 @@
+// `cloud_download_strategy`: whether the cloud-play download may use paid mobile data, and whether the user
+// confirmed that choice.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+namespace DOWNLOAD_STRATEGYS {
+inline constexpr std::string_view STRATEGY_UNKNOWN = "unknown";
+inline constexpr std::string_view DOWNLOAD_IN_WIFI_ONLY = "download_in_wifi_only";
+inline constexpr std::string_view DOWNLOAD_FORCE_IN_MOBILE_NETWORK = "download_force_in_mobile_network";
+}  // namespace DOWNLOAD_STRATEGYS
+
+class CloudDownloadStrategy final : public Module {
+ public:
+  using Module::Module;
+
+  // Follows the play-time stage and the data pay type.
+  void init();
+  void update_download_strategy(const Value& strategy, bool confirmed);
+  std::string current_strategy() const { return strategy_; }
+  // Replaces any earlier listener; called with no arguments on each change of strategy.
+  void register_strategy_changed(Callback listener) { listener_ = std::move(listener); }
+  bool is_user_confirmed_strategy() const { return confirmed_; }
+
+  void describe(Exports& exports) override;
+
+ private:
+  std::string strategy_ = std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK);
+  bool confirmed_ = true;
+  Callback listener_;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,127 @@
+// The message layer between the two copies of the SDK in cloud play: inside the cloud instance and on the
+// player's device.
+//
+// It offers named requests with one reply (a handler on the other end answers) and remote invocation of any
+// exported function by module and name, whose callbacks travel back as invoke results, once or many times.
+// Every message is one JSON text, handed to the cloud adapter for sending; incoming texts arrive through
+// `receive_data`. Message bodies never reach the log: replies of a forwarded login carry account tokens.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+namespace MSG_NAMES {
+inline constexpr std::string_view MSG_RESPONSE = "RESPONE";
+inline constexpr std::string_view MSG_INVOKE_REMOTE = "INVOKE_REMOTE";
+inline constexpr std::string_view MSG_INVOKE_RESULT = "INVOKE_RESULT";
+}  // namespace MSG_NAMES
+
+namespace MESSAGE_RULE {
+inline constexpr int MAX_RETRY_TIMES = 5;
+}  // namespace MESSAGE_RULE
+
+// An error handle: cb(error_code, error_msg) and a time-out in seconds (none: the request never times out).
+struct RpcErrorHandle {
+  Callback cb;
+  std::optional<double> timeout;
+};
+
+// What a handler gets: response(values...) replies with up to eight values, error_response(code, msg) fails.
+// Both stay valid after the handler returns.
+using RpcHandler = Callback;  // (error_response, response, v1, ..., v8)
+
+// The state that the device's and the cloud's message objects share: the id counter and the callbacks of
+// remote invocations. One per Sdk.
+class CloudMessages final : public Module {
+ public:
+  static constexpr int64_t MAX_ID = 10'000'000;
+
+  using Module::Module;
+  void load() override;
+
+  // The next id as decimal text: 1 first, and 0 after 9,999,999.
+  std::string gen_fun_id();
+  void register_callback(const std::string& id, Callback callback, bool save_func);
+  // Calls and releases a one-shot callback, or calls a saved one. False when the id is unknown.
+  bool call_result(const std::string& id, Args values);
+  size_t pending_callbacks() const { return cache_remote_calls_.size(); }
+
+  void describe(Exports& exports) override;
+
+ private:
+  int64_t func_id_ = 0;
+  std::map<std::string, Callback, std::less<>> cache_remote_calls_;
+  std::map<std::string, Callback, std::less<>> save_remote_calls_;
+};
+
+// One end's message object. It does not cross the bridge.
+class CloudMsg {
+ public:
+  explicit CloudMsg(Sdk& sdk) : sdk_(sdk) {}
+  CloudMsg(const CloudMsg&) = delete;
+  CloudMsg& operator=(const CloudMsg&) = delete;
+
+  // A second handler of the same name is refused and the first stays.
+  void rpc_register_handle(std::string_view msg_name, RpcHandler handle);
+  // No handle without cb.
+  static std::optional<RpcErrorHandle> rpc_create_error_handle(Callback cb,
+                                                               std::optional<double> timeout = {});
+  // cb gets the eight values of the success reply; the error handle gets a failure. At most eight values.
+  void rpc_request(std::optional<RpcErrorHandle> error_handle, Callback cb, std::string_view msg_name,
+                   Args values);
+  void rpc_request_default(Callback cb, std::string_view msg_name, Args values) {
+    rpc_request(std::nullopt, std::move(cb), msg_name, values);
+  }
+  // Runs module.func with params on the other end; callbacks among them come back as invoke results, once,
+  // or for the whole process with save_func.
+  void invoke_remote(std::optional<RpcErrorHandle> error_handle, std::string_view module,
+                     std::string_view func, Args params, bool save_func = false);
+  void receive_data(const Value& json_str);
+  // Sends one text, resending at once after a failure, at most seven times. cb(true) or cb(false, code, msg).
+  void _send_data(const std::string& id, const std::string& json_str, Callback cb, const Value& ext);
+
+  const std::string& session_id() const { return session_id_; }
+  size_t pending_requests() const { return req_msg_.size(); }
+
+ private:
+  struct SendState;
+  struct Pending {
+    Value request;
+    std::optional<RpcErrorHandle> error_handle;
+    Callback reply;
+    uint64_t serial = 0;
+  };
+
+  void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
+  void on_response(const Value& message);
+  void on_invoke_remote(const Value& message);
+  void on_invoke_result(const Value& message);
+  void on_request(const Value& message);
+  void send_reply(const Value& session_id, const Value& reply);
+  void send_attempt(const std::shared_ptr<SendState>& state);
+
+  template <class T>
+  T& use() const {
+    return sdk_.use<T>();
+  }
+
+  Sdk& sdk_;
+  std::map<std::string, Pending, std::less<>> req_msg_;
+  std::map<std::string, RpcHandler, std::less<>> req_handle_;
+  std::string session_id_ = "0";
+  uint64_t next_serial_ = 0;
+};
+
+// The value list of requests and replies: "v1" to "v8" in order, absent values without a key.
+Value param_encode(Args values);
+// Always eight values.
+Values param_decode(const Value& param);
+
+}  // namespace vuvodez

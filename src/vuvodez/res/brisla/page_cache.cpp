@@ -1,0 +1,290 @@
+#include "vuvodez/res/brisla/page_cache.h"
+
+#include <memory>
+#include <vector>
+
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/log/stat.h"
+#include "vuvodez/log/version_check.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/string_utils.h"
+
+namespace vuvodez {
+
+namespace {
+
+constexpr std::string_view kTag = "vuvodez_brisla";
+constexpr std::string_view kCacheFile = "vuvodez_brisla_res/config";
+constexpr std::string_view kFileScheme = "file://";
+
+bool is_active(const Value& status) { return status == 1 || status == "1"; }
+
+int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
+
+}  // namespace
+
+// A release of one carried package, shared by the pages that it serves.
+struct PageCache::Release {
+  Value config;
+  std::vector<std::string> codes;
+};
+
+std::optional<std::string> PageCache::page_code(const Value& url) {
+  if (!url.is_text()) return std::nullopt;
+  return url_clipping(url.text());
+}
+
+bool PageCache::is_safe_entry_path(const Value& path) {
+  if (path.is_nil()) return true;
+  if (!path.is_text()) return false;
+  for (const std::string& segment : split_string(path.text(), "/\\")) {
+    if (segment == "..") return false;
+  }
+  return path.text().find('\0') == std::string::npos;
+}
+
+Value PageCache::newest_version(const Value& paths) {
+  Value newest;
+  for (const auto& [version, path] : paths.entries()) {
+    if (newest.is_nil() || compare(version, newest) > 0) newest = version;
+  }
+  return newest;
+}
+
+Value PageCache::newest_version_path(const Value& paths) {
+  const Value version = newest_version(paths);
+  return version.is_nil() ? Value() : paths.get(version);
+}
+
+bool PageCache::has_expired(const Value& expire_on) const {
+  const Value millis = to_number(expire_on);
+  const double value = millis.number_or(0);
+  return value > 0 && value / 1000 < static_cast<double>(sdk_.use<ServerTime>().time());
+}
+
+std::string PageCache::ext_dir() const {
+  return Path::trim_end_separator(sdk_.use<FileSystem>().get_ext_file_dir());
+}
+
+void PageCache::stat(std::string_view action, std::string_view code, const Value& result) {
+  sdk_.use<Stat>().stat_action(action, code, result);
+}
+
+// --- The cache file ---
+
+void PageCache::load_webview_cache_config() {
+  const std::optional<std::string> text = sdk_.use<FileSystem>().readfile(kCacheFile);
+  const Value decoded = text && !text->empty() ? json::decode(*text) : Value();
+  records_ = decoded.is_map() && !decoded.empty() ? decoded : map();
+}
+
+void PageCache::save_webview_cache_config_to_disk() {
+  const std::optional<std::string> text = json::encode(records_);
+  if (!text) return sdk_.use<Log>().warn(kTag, "page cache cannot be encoded");
+  sdk_.use<FileSystem>().writefile(kCacheFile, *text);
+}
+
+Value PageCache::get_latest_version_with_code(std::string_view code) const {
+  return newest_version(records_[code]["paths"]);
+}
+
+void PageCache::set_local_path_to_url_code(std::string_view code, std::string_view path) {
+  local_paths_.insert_or_assign(std::string(code), std::string(path));
+}
+
+void PageCache::remove_local_path_with_url_code(std::string_view code) {
+  if (const auto found = local_paths_.find(code); found != local_paths_.end()) local_paths_.erase(found);
+}
+
+// --- Carried packages ---
+
+void PageCache::load_pkg_webview_cache_config() {
+  const Value list = sdk_.host().call("lread", concat(kRoot, "/config")).first();
+  if (!list.is_text() || list.text().empty()) return;
+  for (const std::string& line : split_string(list.text(), "\n")) {
+    if (line.empty()) continue;
+    const Value text = sdk_.host().call("lread", concat(kRoot, "/", line, "/config")).first();
+    const Value config = text.is_text() ? json::decode(text.text()) : Value();
+    const Value urls = config["urls"];
+    if (!urls.is_table() || urls.empty()) continue;
+    if (!LocalResStore::is_valid_value_name(config["res_key"]) ||
+        !LocalResStore::is_valid_value_name(config["version"]) || !is_safe_entry_path(config["path"])) {
+      sdk_.use<Log>().warn(kTag, "built-in package refused: ", line);
+      continue;
+    }
+    for (const Value& url : urls.items()) {
+      if (const auto code = page_code(url)) builtin_.insert_or_assign(*code, config);
+    }
+  }
+}
+
+// The pages of a package are recorded only once its archive has been released and unpacked, so that no
+// page is served from a version that is not there.
+void PageCache::check_webview_cache(std::function<void()> done) {
+  if (builtin_.empty()) return done();
+  std::map<std::string, std::shared_ptr<Release>, std::less<>> releases;
+  for (const auto& [code, config] : builtin_) {
+    if (compare(config["version"], records_[code]["version"]) <= 0) continue;
+    auto& release = releases[config["res_key"].text()];
+    if (!release) release = std::make_shared<Release>(Release{config, {}});
+    release->codes.push_back(code);
+  }
+  auto pending = std::make_shared<size_t>(releases.size());
+  auto finish = std::make_shared<std::function<void()>>([this, pending, done = std::move(done)] {
+    if (*pending > 0 && --*pending > 0) return;
+    save_webview_cache_config_to_disk();
+    done();
+  });
+  if (releases.empty()) {
+    *pending = 1;
+    return (*finish)();
+  }
+  for (auto& [key, release] : releases) {
+    const Value config = release->config;
+    const std::string dir = concat(kRoot, "/", key, "/", config["version"]);
+    const std::string archive = concat(dir, ".zip");
+    FileSystem& files = sdk_.use<FileSystem>();
+    files.release_bundle_res(archive, archive, [this, dir, archive, release, finish](const Value& copied) {
+      if (!copied["succ"].truthy()) {
+        sdk_.use<Log>().warn(kTag, "release_bundle_res failed: ", archive, " ", copied["msg"]);
+        return (*finish)();
+      }
+      sdk_.use<FileSystem>().unzip(archive, dir, [this, archive, release, finish](const Value& unpacked) {
+        if (unpacked["succ"].truthy()) {
+          for (const std::string& code : release->codes) record_builtin(code, release->config);
+        } else {
+          sdk_.use<Log>().warn(kTag, "unzip failed: ", archive, " ", unpacked["msg"]);
+        }
+        (*finish)();
+      });
+    });
+  }
+}
+
+void PageCache::record_builtin(std::string_view code, const Value& config) {
+  Value record = records_[code];
+  if (!record.is_table()) {
+    record = map();
+    records_.set(code, record);
+  }
+  record.set("activeStatus", config["activeStatus"].is_nil() ? Value(1) : config["activeStatus"]);
+  record.set("key", config["res_key"]);
+  record.set("version", config["version"]);
+  record.set("path", config["path"]);
+  if (!record["paths"].is_map() || record["paths"].empty()) record.set("paths", map());
+  record["paths"].put(config["version"], concat(kRoot, "/", config["res_key"], "/", config["version"],
+                                                config["path"].text_or("")));
+}
+
+// --- Start-up selection ---
+
+void PageCache::select_local_paths() {
+  std::vector<Value::Entry> entries;
+  for (const Value::Entry& entry : records_.entries()) entries.push_back(entry);
+  // Which versions each page drops; the removals wait until every page has its copy.
+  std::vector<std::pair<Value, std::vector<Value>>> dropped;
+  for (const auto& [code, record] : entries) {
+    if (!code.is_text() || !record.is_table()) continue;
+    const Value paths = record["paths"];
+    const Value serving = newest_version_path(paths);
+    const bool expired = has_expired(record["expireOn"]);
+    const bool served = is_active(record["activeStatus"]) && !expired && serving.is_text();
+    if (served) {
+      set_local_path_to_url_code(code.text(), serving.text());
+    } else {
+      remove_local_path_with_url_code(code.text());
+    }
+    stat("local_path_set_to_webview", code.text(), served);
+    std::vector<Value> versions;
+    for (const auto& [version, path] : paths.entries()) {
+      if (expired || path != serving) versions.push_back(version);
+    }
+    if (!versions.empty()) dropped.emplace_back(record, std::move(versions));
+  }
+  for (const auto& [record, versions] : dropped) {
+    const Value paths = record["paths"];
+    for (const Value& version : versions) {
+      remove_version(paths.get(version).text_or(""), local_paths_);
+      paths.put(version, Value());
+    }
+  }
+  if (!dropped.empty()) save_webview_cache_config_to_disk();
+}
+
+// Removes the version directory that holds the stored entry path, never anything outside the root, and not
+// while another page is served from inside it.
+void PageCache::remove_version(std::string_view stored,
+                               const std::map<std::string, std::string, std::less<>>& kept) {
+  std::string relative(stored);
+  if (const std::string base = ext_dir(); !base.empty() && relative.starts_with(base + "/")) {
+    relative = relative.substr(base.size() + 1);
+  }
+  const std::vector<std::string> segments = split_string(relative, "/");
+  if (segments.size() < 3 || segments[0] != kRoot || !LocalResStore::is_valid_value_name(segments[1]) ||
+      !LocalResStore::is_valid_value_name(segments[2])) {
+    return sdk_.use<Log>().warn(kTag, "not removing ", stored);
+  }
+  const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
+  for (const auto& [code, path] : kept) {
+    std::string served = path;
+    if (const std::string base = ext_dir(); !base.empty() && served.starts_with(base + "/")) {
+      served = served.substr(base.size() + 1);
+    }
+    if (served.starts_with(dir + "/")) return;
+  }
+  sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));
+}
+
+// --- Lookups ---
+
+std::optional<std::string> PageCache::existing_file(std::string_view stored) {
+  const std::string_view path = stored.starts_with(kFileScheme) ? stored.substr(kFileScheme.size()) : stored;
+  File& files = sdk_.use<File>();
+  if (files.is_file_exists(path)) return std::string(path);
+  const std::string below = concat(ext_dir(), "/", Path::trim_begin_separator(path));
+  if (files.is_file_exists(below)) return below;
+  return std::nullopt;
+}
+
+std::string PageCache::get_url_from_cache(std::string_view url) {
+  if (sdk_.os() == Os::kWindows) return std::string(url);
+  const std::string code = url_clipping(url);
+  const auto entry = local_paths_.find(code);
+  if (entry == local_paths_.end()) {
+    stat("webview_open_path_url", code, false);
+    return std::string(url);
+  }
+  const std::optional<std::string> file = existing_file(entry->second);
+  if (!file) return std::string(url);
+  const size_t found = url.find(code);
+  const std::string_view rest = found == std::string_view::npos ? "" : url.substr(found + code.size());
+  stat("webview_open_path_url", code, true);
+  return concat(file->starts_with(kFileScheme) ? "" : kFileScheme, *file, rest);
+}
+
+Value PageCache::get_url_infos_from_cache(std::string_view url, std::string_view name_space) {
+  const std::string local = get_url_from_cache(url);
+  const std::string code = url_clipping(url);
+  Value chosen;
+  for (const Value& item : sdk_.use<ConfigCenter>().get_config(name_space)["config"].items()) {
+    if (!item.is_table() || item.empty() || !item["version"].has_text()) continue;
+    bool lists_page = false;
+    for (const Value& listed : item["ext"]["_bz_urls"].items()) lists_page |= page_code(listed) == code;
+    if (lists_page && (chosen.is_nil() || compare(item["version"], chosen["version"]) > 0)) chosen = item;
+  }
+  const Value ext = chosen["ext"];
+  const bool remote =
+      !chosen.is_nil() && (ext["_bz_restrict"].is_true() || !is_active(ext["_bz_activeStatus"]) ||
+                           has_expired(ext["_bz_expireOn"]));
+  return map({{"url", local}, {"use_remote_res", remote}});
+}
+
+}  // namespace vuvodez

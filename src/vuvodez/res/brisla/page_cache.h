@@ -1,0 +1,84 @@
+// The local half of the offline web pages: which unpacked package versions exist for each page (the page
+// cache, kept in a file), the packages that the app carries inside its own package and their release into
+// storage, the start-up selection of the copy that each page is served from, and the lookups that turn a
+// page's address into the address of its local copy.
+//
+// A page is known by its page code: its address without the scheme, the query and the fragment. Everything
+// lies below "vuvodez_brisla_res" in the external files directory: the cache file "config", and a directory
+// {key}/{version} for each unpacked version.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/sdk.h"
+#include "vuvodez/core/value.h"
+
+namespace vuvodez {
+
+class PageCache {
+ public:
+  static constexpr std::string_view kRoot = "vuvodez_brisla_res";
+
+  explicit PageCache(Sdk& sdk) : sdk_(sdk) {}
+
+  // Nothing without an address.
+  static std::optional<std::string> page_code(const Value& url);
+  // Whether an entry path inside a package keeps to the package.
+  static bool is_safe_entry_path(const Value& path);
+  // The newest version of a record's `paths`, and the path stored under it.
+  static Value newest_version(const Value& paths);
+  static Value newest_version_path(const Value& paths);
+  // Whether an expiry in milliseconds lies in the past; 0, a negative or no number never expires.
+  bool has_expired(const Value& expire_on) const;
+
+  // --- Start-up ---
+
+  // Replaces the records with those of the cache file; a missing or unreadable one gives none.
+  void load_webview_cache_config();
+  // Reads the packages that the app carries.
+  void load_pkg_webview_cache_config();
+  // Releases and unpacks the carried packages that are newer than the records, saves, and calls `done` once.
+  void check_webview_cache(std::function<void()> done);
+  // Chooses the copy that each page is served from and deletes the superseded ones.
+  void select_local_paths();
+
+  // --- Records, for the update side ---
+
+  Value record(std::string_view code) const { return records_[code]; }
+  void set_record(std::string_view code, Value record) { records_.set(code, std::move(record)); }
+  // The newest version among a page's `paths`; nil without one.
+  Value get_latest_version_with_code(std::string_view code) const;
+  void set_local_path_to_url_code(std::string_view code, std::string_view path);
+  void remove_local_path_with_url_code(std::string_view code);
+  void save_webview_cache_config_to_disk();
+
+  // --- Lookups ---
+
+  // The "file://" address of the page's local copy with the query and fragment of `url`, or `url` itself.
+  std::string get_url_from_cache(std::string_view url);
+  // {url, use_remote_res}: whether the published configuration of the namespace wants the page from the
+  // network.
+  Value get_url_infos_from_cache(std::string_view url, std::string_view name_space);
+
+ private:
+  struct Release;
+
+  std::string ext_dir() const;
+  // The full path of a stored path, trying it as it stands and then below the external files directory.
+  std::optional<std::string> existing_file(std::string_view stored);
+  void release_package(const std::string& key, std::shared_ptr<Release> release);
+  void record_builtin(std::string_view code, const Value& config);
+  void remove_version(std::string_view stored, const std::map<std::string, std::string, std::less<>>& kept);
+  void stat(std::string_view action, std::string_view code, const Value& result);
+
+  Sdk& sdk_;
+  Value records_ = map();
+  std::map<std::string, std::string, std::less<>> local_paths_;
+  std::map<std::string, Value, std::less<>> builtin_;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,179 @@
+#include "vuvodez/res/http_res_utils.h"
+
+#include <cmath>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/std_file.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
+
+namespace vuvodez {
+
+namespace {
+constexpr std::string_view kTag = "mivo_http_res_utils";
+constexpr std::string_view kNilPath = "file path nil";
+constexpr int64_t kSpeedWindowMs = 1000;
+}  // namespace
+
+FileStatus HttpResUtils::is_file_exists(std::string_view path) { return use<File>().is_file_exists(path); }
+
+int64_t HttpResUtils::get_file_size(std::string_view path) {
+  const FileStatus status = is_file_exists(path);
+  return status.exists ? status.size.value_or(0) : 0;
+}
+
+bool HttpResUtils::file_exists(std::string_view path) {
+  StdFile& files = use<StdFile>();
+  if (files.exists(path)) return true;
+  if (const std::optional<std::string> ansi = files.ansi_path(path); ansi && files.exists(*ansi)) return true;
+  return on_windows() && host().has("is_file_exists") && host().call("is_file_exists", path)[0].truthy();
+}
+
+std::optional<std::string> HttpResUtils::read_file(std::string_view path) {
+  return use<FileSystem>().readfile_fullpath(path);
+}
+
+std::pair<bool, std::string> HttpResUtils::os_remove(std::string_view path) {
+  if (path.empty()) return {false, std::string(kNilPath)};
+  StdFile& files = use<StdFile>();
+  FileResult removed = files.remove(path);
+  if (!removed && on_windows() && host().has("utf8_to_acp")) {
+    if (const std::optional<std::string> ansi = files.ansi_path(path)) removed = files.remove(*ansi);
+    if (!removed && host().has("removefile")) removed = FileResult::of(host().call("removefile", path));
+  }
+  return {removed.ok, removed.message};
+}
+
+void HttpResUtils::make_parent_folder(std::string_view to) {
+  const std::string parent = get_parent_folder(to);
+  if (parent.empty() || file_exists(parent)) return;
+  if (!use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return;
+  const bool made = use<File>().make_dirs(parent);
+  use<Log>().debug(kTag, "begin make_dirs:", parent, ", result:", made);
+}
+
+std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return {false, std::string(kNilPath)};
+  make_parent_folder(to);
+  FileResult renamed;
+  if (on_windows() && host().has("renamefile")) {
+    renamed = FileResult::of(host().call("renamefile", from, to));
+  } else if (on_windows() && host().has("utf8_to_acp")) {
+    StdFile& files = use<StdFile>();
+    renamed = files.rename(files.ansi_path(from).value_or(std::string(from)),
+                           files.ansi_path(to).value_or(std::string(to)));
+  } else {
+    renamed = use<StdFile>().rename(from, to);
+  }
+  if (on_windows()) use<Log>().plain("os_rename ", from, " to ", to, ": ", renamed.ok, " ", renamed.message);
+  return {renamed.ok, renamed.message};
+}
+
+bool HttpResUtils::os_copy(std::string_view from, std::string_view to) {
+  StdFile& files = use<StdFile>();
+  make_parent_folder(to);
+  if (files.copy(from, to)) return true;
+  files.remove(to);  // A copy cut short must not pass for a whole one.
+  if (!on_windows() || !host().has("utf8_to_acp")) return false;
+  const std::optional<std::string> ansi_from = files.ansi_path(from), ansi_to = files.ansi_path(to);
+  if (ansi_from && ansi_to) {
+    if (files.copy(*ansi_from, *ansi_to)) return true;
+    files.remove(*ansi_to);
+  }
+  if (!host().has("copy_file")) return false;
+  if (FileResult::of(host().call("copy_file", from, to, true))) return true;
+  files.remove(to);
+  return false;
+}
+
+std::pair<std::string, std::string> HttpResUtils::split_url(std::string_view full_url) {
+  const size_t slash = full_url.rfind('/');
+  if (slash == std::string_view::npos) return {"", std::string(full_url)};
+  return {std::string(full_url.substr(0, slash + 1)), std::string(full_url.substr(slash + 1))};
+}
+
+std::string HttpResUtils::get_parent_folder(std::string_view path) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  return split_url(path).first;
+}
+
+HttpResUtils::Validity HttpResUtils::check_file_valid(std::string_view path, int64_t file_size) {
+  const FileStatus status = is_file_exists(path);
+  Validity validity{.exists = status.exists, .real_size = status.size};
+  if (!status.size) return validity;
+  validity.is_valid = file_size <= 0 || *status.size == file_size;
+  return validity;
+}
+
+bool HttpResUtils::is_support_file_md5() { return true; }
+
+std::optional<std::string> HttpResUtils::check_file_md5(std::string_view file_path) {
+  StdFile& files = use<StdFile>();
+  FileDigest digest = files.md5(file_path);
+  if (!digest) {
+    if (const std::optional<std::string> ansi = files.ansi_path(file_path)) digest = files.md5(*ansi);
+  }
+  if (!digest && on_windows()) digest = use<FileSystem>().file_md5(file_path);
+  if (!digest) return std::nullopt;
+  return to_lower(digest.hex);
+}
+
+std::string HttpResUtils::guess_url_filename(std::string_view url) {
+  if (const size_t query = url.find('?'); query != std::string_view::npos && query > 0)
+    url = url.substr(0, query);
+  const size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+int64_t HttpResUtils::check_download_speed(std::string_view biz_name, const Value& downloading_size,
+                                           const Value& total_size) {
+  if (biz_name.empty()) {
+    use<Log>().warn(kTag, "check_download_speed skip, param is invalid");
+    return 0;
+  }
+  auto found = speeds_.find(biz_name);
+  if (found == speeds_.end()) found = speeds_.emplace(std::string(biz_name), SpeedSample{}).first;
+  SpeedSample& sample = found->second;
+  const int64_t size = static_cast<int64_t>(to_number(downloading_size).number_or(0));
+  const int64_t total = static_cast<int64_t>(to_number(total_size).number_or(0));
+  int64_t speed = 0;
+  if (size > 0) {
+    const int64_t now = static_cast<int64_t>(use<ServerTime>().system_clock());
+    if (sample.last_downloading_size <= 0 || sample.last_downloading_size_time <= 0) {
+      sample = {size, now};
+    } else if (size - sample.last_downloading_size > 0 &&
+               now - sample.last_downloading_size_time > kSpeedWindowMs) {
+      const double kbytes = static_cast<double>(size - sample.last_downloading_size) / 1024;
+      speed = static_cast<int64_t>(
+          std::floor(kbytes / static_cast<double>(now - sample.last_downloading_size_time) * 1000));
+      sample = {size, now};
+    } else {
+      speed = -1;
+    }
+  }
+  if (total > 0 && size == total) {
+    speeds_.erase(found);
+    use<Log>().debug(kTag, "check_download_speed end, clear speed cache, biz_name:", biz_name);
+  }
+  return speed;
+}
+
+void HttpResUtils::reset_download_speed(std::string_view biz_name) {
+  if (const auto found = speeds_.find(biz_name); found != speeds_.end()) speeds_.erase(found);
+}
+
+void HttpResUtils::describe(Exports& exports) {
+  exports.function("get_file_size", &HttpResUtils::get_file_size);
+  exports.function("file_exists", &HttpResUtils::file_exists);
+  exports.function("guess_url_filename", [](std::string_view url) { return guess_url_filename(url); });
+  exports.function("reset_download_speed", &HttpResUtils::reset_download_speed);
+  exports.function("check_download_speed", &HttpResUtils::check_download_speed);
+}
+
+}  // namespace vuvodez

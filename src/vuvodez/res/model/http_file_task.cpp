@@ -1,0 +1,752 @@
+#include "vuvodez/res/model/http_file_task.h"
+
+#include <cmath>
+
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/url.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/http_transport.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_stat.h"
+#include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez {
+
+namespace {
+
+namespace CHECK = DOWNLOAD_CHECK_STATE;
+namespace STATE = DOWNLOAD_STATE;
+using Outcome = StateMachine::Outcome;
+
+constexpr std::string_view kModuleTag = "http_down_task";
+constexpr Seconds kRetryDelay{1};
+constexpr int kThreadCount = 5;
+constexpr int kDefaultRetries = 3;
+constexpr std::string_view kCancelled = "download cancelled";
+
+const StateMachine::Definition& definition() {
+  static const StateMachine::Definition kDefinition{.initial = "idle",
+                                                    .events = {{"init", "idle"},
+                                                               {"init_succ", "idle"},
+                                                               {"init_succ", "stopped"},
+                                                               {"init_succ", "complete"},
+                                                               {"start_download", "idle"},
+                                                               {"start_download", "stopped"},
+                                                               {"start_download", "downloading"},
+                                                               {"start_download", "complete"},
+                                                               {"resume_download", "stopped"},
+                                                               {"stop_download", "idle"},
+                                                               {"stop_download", "stopped"},
+                                                               {"stop_download", "downloading"},
+                                                               {"stop_download", "complete"},
+                                                               {"reset_download", "idle"},
+                                                               {"reset_download", "stopped"},
+                                                               {"reset_download", "downloading"},
+                                                               {"reset_download", "complete"},
+                                                               {"remove_download", "idle"},
+                                                               {"remove_download", "stopped"},
+                                                               {"remove_download", "downloading"},
+                                                               {"remove_download", "complete"}}};
+  return kDefinition;
+}
+
+int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
+
+bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
+
+// The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
+int64_t complete_size_of(const Value& headers) {
+  const Value range = headers["Content-Range"].or_else(headers["content-range"]);
+  if (range.is_text()) {
+    const size_t slash = range.text().rfind('/');
+    if (slash != std::string::npos) return to_number(Value(range.text().substr(slash + 1))).integer_or(0);
+  }
+  return number_of(headers["Content-Length"].or_else(headers["content-length"]));
+}
+
+}  // namespace
+
+HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext,
+                           Value opts, Params params)
+    : model_(model),
+      task_id_(std::move(task_id)),
+      url_(std::move(url)),
+      file_ext_(std::move(file_ext)),
+      opts_(std::move(opts)),
+      init_check_params_(params.init_check_params),
+      file_dest_info_(params.file_dest_info),
+      state_listener_(std::move(params.download_state_listener)),
+      progress_listener_(std::move(params.download_progress_listener)),
+      fsm_(model.sdk(), definition()) {}
+
+std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
+                                                   std::string url, const Value& file_ext, const Value& opts,
+                                                   Params params) {
+  auto task = std::make_shared<HttpFileTask>(model, std::move(task_id), std::move(url),
+                                             file_ext.is_map() ? file_ext : map(),
+                                             opts.is_map() ? opts : map(), std::move(params));
+  HttpFileTask& self = *task;
+  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  self.name_ = self.file_dest_info_["name"].text_or("");
+  self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
+  self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
+  self.temp_file_path_ = self.init_check_params_["file_temp_path"].has_text()
+                             ? self.init_check_params_["file_temp_path"].text()
+                             : model._get_download_temp_file_path(self.dest_file_dir_, self.name_).first;
+  self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
+  self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
+  self.debug_enable_ = self.config("debug_enable").is_true();
+  self.download_state_ = map({{"state", STATE::IDLE},
+                              {"tag", self.tag_},
+                              {"url", self.url_},
+                              {"file_path", self.dest_file_path_},
+                              {"temp_file_path", self.temp_file_path_},
+                              {"size", number_of(self.file_ext_["size"])},
+                              {"recv_bytes", 0},
+                              {"percent", -1},
+                              {"speed", 0},
+                              {"err_code", 0},
+                              {"duration", 0},
+                              {"task_id", self.task_id_}});
+  self.build_machine();
+  self.queue("init", /*at_front=*/true);
+  return task;
+}
+
+Value HttpFileTask::config(std::string_view key) const { return model_.get_global_config()[key]; }
+
+bool HttpFileTask::option_or_config(std::string_view key) const {
+  const Value own = opts_[key];
+  return own.is_bool() ? own.is_true() : config(key).is_true();
+}
+
+void HttpFileTask::build_machine() {
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  const auto with = [weak](auto handler) {
+    return [weak, handler](const std::string& from, Args args) {
+      const std::shared_ptr<HttpFileTask> task = weak.lock();
+      return task ? handler(*task, from, args) : StateMachine::sync();
+    };
+  };
+  fsm_.on("init", with([](HttpFileTask& t, const std::string&, Args) { return t.on_init(); }));
+  fsm_.on("init_succ", with([](HttpFileTask& t, const std::string&, Args) {
+            t.initted_ = true;
+            return StateMachine::sync();
+          }));
+  fsm_.on("start_download",
+          with([](HttpFileTask& t, const std::string& from, Args) { return t.on_start(from); }));
+  fsm_.on("resume_download", with([](HttpFileTask& t, const std::string&, Args) { return t.on_resume(); }));
+  fsm_.on("stop_download", with([](HttpFileTask& t, const std::string& from, Args args) {
+            return t.on_stop(from, args[0].callback());
+          }));
+  fsm_.on("reset_download", with([](HttpFileTask& t, const std::string& from, Args args) {
+            return t.on_reset(from, args[0].callback());
+          }));
+  fsm_.on("remove_download", with([](HttpFileTask& t, const std::string& from, Args args) {
+            return t.on_remove(from, args[0].callback());
+          }));
+  const auto on_enter = [this, weak](std::string_view state, auto action) {
+    fsm_.on_enter(state, [weak, action](const std::string& from, Args) {
+      if (const std::shared_ptr<HttpFileTask> task = weak.lock()) action(*task, from);
+    });
+  };
+  on_enter(STATE::IDLE, [](HttpFileTask& t, const std::string&) { t.enter_idle(); });
+  on_enter(STATE::STOPPED, [](HttpFileTask& t, const std::string&) { t.enter_stopped(); });
+  on_enter(STATE::DOWNLOADING, [](HttpFileTask& t, const std::string&) { t.enter_downloading(); });
+  on_enter(STATE::COMPLETE, [](HttpFileTask& t, const std::string& from) { t.enter_complete(from); });
+  fsm_.on_leave(STATE::DOWNLOADING, [weak](const std::string&, Args) {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (!task) return;
+    task->stint_.advance();
+    task->model_.sdk().use<HttpTransport>().unregister_progress_cb(task->task_id_);
+  });
+}
+
+void HttpFileTask::queue(std::string_view event, bool at_front, Args args) {
+  if (debug_enable_) {
+    model_.log_debug("submit event:", event);
+    model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(), tag_,
+                                       event);
+  }
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  fsm_.enqueue_event(event, at_front, args);
+}
+
+void HttpFileTask::start_download() { queue("start_download", false); }
+void HttpFileTask::stop_download(Callback cb) { queue("stop_download", false, {cb}); }
+void HttpFileTask::reset_download() { queue("reset_download", false); }
+void HttpFileTask::remove_download(Callback cb) { queue("remove_download", false, {cb}); }
+
+Value HttpFileTask::get_download_state(bool no_copy) {
+  if (no_copy) return download_state_;
+  const Value copy = deep_copy(download_state_);
+  copy.erase("state_changed");
+  return copy;
+}
+
+bool HttpFileTask::is_downloading() const { return download_state_["state"] == STATE::DOWNLOADING; }
+
+Value HttpFileTask::task_info() {
+  return map({{"task_id", task_id_},
+              {"tag", tag_},
+              {"url", url_},
+              {"dest_file_path", dest_file_path_},
+              {"temp_file_path", temp_file_path_},
+              {"download_state", get_download_state()}});
+}
+
+std::string HttpFileTask::model_task_name() const { return model_.get_model_name() + "_" + task_id_; }
+
+std::string HttpFileTask::get_log_tag() const {
+  return model_.get_module_log_prefix().value_or("") + "#" + model_.get_model_name() + "#" + task_id_;
+}
+
+void HttpFileTask::_fsm_transition_to(std::string_view from, std::string_view to) {
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  fsm_.transition(from.empty() ? fsm_.current() : std::string(from), std::string(to));
+}
+
+// --- The initial check ---
+
+std::optional<std::string> HttpFileTask::static_check_complete_file_md5(MivoHttpDownloadModel& model,
+                                                                        std::string_view task_id,
+                                                                        std::string_view dest_file_path) {
+  if (!model.get_global_config()["use_cache_complete_file_md5"].is_false()) {
+    const std::optional<std::string> cached = model._get_complete_file_md5_cache(task_id, dest_file_path);
+    if (cached && !cached->empty()) return cached;
+  }
+  return model.sdk().use<HttpResUtils>().check_file_md5(dest_file_path);
+}
+
+HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
+    std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
+    MivoHttpDownloadModel& model, const Value& init_check_params) {
+  HttpResUtils& utils = model.sdk().use<HttpResUtils>();
+  int64_t size = number_of(file_ext["size"]);
+  const Value local = init_check_params["local_info"];
+  const bool known = local.is_map();
+  const std::string dest = file_dest_info["dest_file_path"].text_or("");
+  const Value info = map({{"total_size", size}, {"real_size", 0}});
+  const auto answer = [&](std::string_view state, int64_t real_size) {
+    info.set("real_size", real_size);
+    return Checked{std::string(state), info};
+  };
+
+  const bool dest_exists = known ? local["fin_exists"].truthy() : utils.file_exists(dest);
+  if (dest_exists) {
+    const auto file_size = [&] {
+      const int64_t given = known ? number_of(local["fin_size"]) : 0;
+      return given > 0 ? given : utils.get_file_size(dest);
+    };
+    if (has_md5(file_ext)) {
+      const std::optional<std::string> actual = local["md5"].has_text()
+                                                    ? std::optional(local["md5"].text())
+                                                    : static_check_complete_file_md5(model, task_id, dest);
+      if (!actual || to_lower(*actual) != to_lower(file_ext["md5"].text()))
+        return answer(CHECK::COMPLETE_FILE_INVALID, 0);
+      if (size == 0) size = file_size();
+      info.set("total_size", size);
+      return answer(CHECK::COMPLETE_FILE_VALID, size);
+    }
+    const int64_t real = file_size();
+    if (real != size && size != 0) return answer(CHECK::COMPLETE_FILE_INVALID, 0);
+    info.set("total_size", real);
+    return answer(CHECK::COMPLETE_FILE_VALID, real);
+  }
+
+  const std::string temp =
+      init_check_params["file_temp_path"].has_text()
+          ? init_check_params["file_temp_path"].text()
+          : model
+                ._get_download_temp_file_path(file_dest_info["dest_file_dir"].text_or(""),
+                                              file_dest_info["name"].text_or(""))
+                .first;
+  FileStatus temp_status;
+  if (known) {
+    temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
+  } else {
+    temp_status = utils.is_file_exists(temp);
+  }
+  if (!temp_status.exists) return answer(CHECK::NOT_DOWNLOAD, 0);
+  const int64_t temp_size = temp_status.size.value_or(0);
+  const Value range = model._get_file_range_info_by_id(task_id);
+  if (!range.is_map()) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
+  if (range["url"] != url) {
+    model.sdk().use<Log>().warn(kModuleTag, "last downloading file, url changes, last:", range["url"],
+                                ", current:", url);
+    model.sdk().use<HttpDownloadStat>().stat_action(
+        "resume_download_url_change", {}, false,
+        map({{"last_url", range["url"]}, {"url", url}, {"dest_file_path", temp}}));
+    return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
+  }
+  // A total of 0 is unknown and never counts as reached.
+  const int64_t total = size != 0 ? size : number_of(range["complete_size"]);
+  info.set("total_size", total);
+  if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
+  if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  const std::optional<std::string> actual = utils.check_file_md5(temp);
+  if (actual && *actual == to_lower(file_ext["md5"].text()))
+    return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
+}
+
+StateMachine::Outcome HttpFileTask::on_init() {
+  Checked checked;
+  if (init_check_params_["checked_init_info"].is_map()) {
+    checked.state = init_check_params_["checked_init_state"].text_or(std::string(CHECK::NOT_DOWNLOAD));
+    checked.info = init_check_params_["checked_init_info"];
+  } else {
+    checked = _static_check_init_download_state(url_, task_id_, file_ext_, file_dest_info_, model_,
+                                                init_check_params_);
+  }
+  const int64_t total = number_of(checked.info["total_size"]);
+  download_state_.set("size", total);
+  std::string ignored;
+  if (checked.state == CHECK::COMPLETE_FILE_VALID) {
+    fsm_.transition("idle", "complete");
+  } else if (checked.state == CHECK::COMPLETE_FILE_INVALID) {
+    remove_file(dest_file_path_, ignored);
+    if (!config("use_cache_complete_file_md5").is_false())
+      model_._mark_file_incomplete(task_id_, dest_file_path_);
+  } else if (checked.state == CHECK::DOWNLOADING_FILE_INVALID) {
+    remove_file(temp_file_path_, ignored);
+    model_._update_file_range_info(task_id_, {});
+  } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
+    const int64_t real = number_of(checked.info["real_size"]);
+    download_state_.set("recv_bytes", real);
+    download_state_.set("percent",
+                        total > 0 ? static_cast<int64_t>(std::floor(double(real) / double(total) * 100)) : 0);
+    fsm_.transition("idle", "stopped");
+  } else if (checked.state == CHECK::DOWNLOADING_FILE_VALID) {
+    const auto [renamed, detail] = rename_to_destination();
+    if (renamed) {
+      fsm_.transition("idle", "complete");
+    } else {
+      model_.log_warn("rename failed, ", detail);
+      fsm_.transition("idle", "stopped");
+    }
+  }
+  queue("init_succ", /*at_front=*/true);
+  return StateMachine::sync();
+}
+
+// --- Commands ---
+
+StateMachine::Outcome HttpFileTask::on_start(const std::string& from) {
+  if (from == STATE::IDLE) {
+    submit_transfer();
+    fsm_.transition(from, "downloading");
+  } else if (from == STATE::STOPPED) {
+    queue("resume_download", /*at_front=*/true);
+  } else {
+    notify_progress();
+    notify_state();
+  }
+  return StateMachine::sync();
+}
+
+StateMachine::Outcome HttpFileTask::on_resume() {
+  submit_transfer();
+  fsm_.transition("stopped", "downloading");
+  return StateMachine::sync();
+}
+
+StateMachine::Outcome HttpFileTask::on_stop(const std::string& from, const Callback& cb) {
+  if (from != STATE::DOWNLOADING) {
+    cb(true);
+    return StateMachine::sync();
+  }
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  stop_transfer([weak, cb](bool ok) {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (!task) return;
+    if (ok) {
+      task->queue("stop_download", /*at_front=*/true, {cb});
+    } else {
+      task->model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+      cb(false);
+    }
+    task->fsm_.notify_async_finish("stop_download");
+  });
+  return StateMachine::async();
+}
+
+StateMachine::Outcome HttpFileTask::on_reset(const std::string& from, const Callback& cb) {
+  using DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED;
+  std::string message;
+  if (from == STATE::IDLE) {
+    queue("start_download", /*at_front=*/true);
+  } else if (from == STATE::STOPPED) {
+    if (!remove_file(temp_file_path_, message)) {
+      cb(false, REMOVE_FILE_FAILED, "remove downloading file failed");
+      return StateMachine::sync();
+    }
+    queue("reset_download", /*at_front=*/true, {cb});
+  } else if (from == STATE::COMPLETE) {
+    const bool removed = remove_file(dest_file_path_, message);
+    if (!config("use_cache_complete_file_md5").is_false())
+      model_._mark_file_incomplete(task_id_, dest_file_path_);
+    if (!removed) {
+      cb(false, REMOVE_FILE_FAILED, "remove downloaded file failed");
+      return StateMachine::sync();
+    }
+    queue("reset_download", /*at_front=*/true, {cb});
+  } else {
+    const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+    stop_transfer([weak, cb](bool ok) {
+      const std::shared_ptr<HttpFileTask> task = weak.lock();
+      if (!task) return;
+      if (ok) {
+        task->queue("reset_download", /*at_front=*/true, {cb});
+      } else {
+        cb(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
+      }
+      task->fsm_.notify_async_finish("reset_download");
+    });
+    return StateMachine::async();
+  }
+  return StateMachine::sync();
+}
+
+StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Callback& cb) {
+  std::string message;
+  if (from == STATE::IDLE) {
+    cb(true);
+  } else if (from == STATE::STOPPED || from == STATE::COMPLETE) {
+    const bool complete = from == STATE::COMPLETE;
+    const std::string& path = complete ? dest_file_path_ : temp_file_path_;
+    const bool removed = remove_file(path, message);
+    if (complete && !config("use_cache_complete_file_md5").is_false()) {
+      model_._mark_file_incomplete(task_id_, dest_file_path_);
+    }
+    if (!removed) {
+      cb(false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, message);
+      return StateMachine::sync();
+    }
+    queue("remove_download", /*at_front=*/true, {cb});
+  } else {
+    const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+    stop_transfer([weak, cb](bool ok) {
+      const std::shared_ptr<HttpFileTask> task = weak.lock();
+      if (!task) return;
+      if (ok) {
+        task->queue("remove_download", /*at_front=*/true, {cb});
+      } else {
+        task->model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
+                              ", message:", Value());
+        cb(false);
+      }
+      task->fsm_.notify_async_finish("remove_download");
+    });
+    return StateMachine::async();
+  }
+  return StateMachine::sync();
+}
+
+bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
+  HttpResUtils& utils = model_.sdk().use<HttpResUtils>();
+  if (!utils.file_exists(path)) return true;
+  const auto [removed, detail] = utils.os_remove(path);
+  message = detail;
+  if (!removed) return false;
+  if (path == temp_file_path_) fsm_.transition("stopped", "idle");
+  if (path == dest_file_path_) fsm_.transition("complete", "idle");
+  return true;
+}
+
+void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
+  Sdk& sdk = model_.sdk();
+  if (!sdk.use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_STOP)) {
+    model_.log_warn("_stop_download_task is not support");
+    fsm_.transition("downloading", "stopped");
+    return done(true);
+  }
+  stop_pending_ = true;
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  sdk.use<HttpTransport>().process_stop(list({Value(task_id_)}), map(), [weak, done](const Value& succ) {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (!task) return;
+    task->stop_pending_ = false;
+    if (succ.truthy()) {
+      task->retry_skipped_ = false;
+      task->fsm_.transition("downloading", "stopped");
+    } else if (std::exchange(task->retry_skipped_, false) && task->is_downloading()) {
+      task->submit_transfer();  // The retry held back while the stop was pending.
+    }
+    done(succ.truthy());
+  });
+}
+
+// --- Entry actions ---
+
+void HttpFileTask::enter_idle() {
+  download_state_.update(
+      map({{"state", STATE::IDLE}, {"recv_bytes", 0}, {"err_code", 0}, {"percent", -1}, {"speed", 0}}));
+  download_state_.erase("err_msg");
+  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  current_retry_times_ = 0;
+  notify_progress();
+  notify_state();
+}
+
+void HttpFileTask::enter_stopped() {
+  if (download_state_["err_code"].integer_or(0) == 0) {
+    download_state_.update(map(
+        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}}));
+  } else {
+    download_state_.set("state", STATE::FAILED);
+  }
+  download_state_.set("speed", 0);
+  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  current_retry_times_ = 0;
+  notify_progress();
+  notify_state();
+}
+
+void HttpFileTask::enter_downloading() {
+  download_state_.update(map({{"state", STATE::DOWNLOADING}, {"err_code", 0}}));
+  download_state_.erase("err_msg");
+  download_begin_time_ = model_.sdk().use<ServerTime>().time();
+  notify_state();
+}
+
+void HttpFileTask::enter_complete(const std::string& from) {
+  download_state_.update(map({{"state", STATE::COMPLETE},
+                              {"err_code", 0},
+                              {"percent", 100},
+                              {"recv_bytes", download_state_["size"]},
+                              {"speed", 0}}));
+  download_state_.erase("err_msg");
+  if (download_begin_time_ > 0) {
+    download_state_.set("duration", model_.sdk().use<ServerTime>().time() - download_begin_time_);
+  }
+  if (from == STATE::DOWNLOADING) model_._update_file_range_info(task_id_, {});
+  current_retry_times_ = 0;
+  notify_state();
+}
+
+// --- Transfers ---
+
+Value HttpFileTask::build_request(const std::string& url) {
+  Sdk& sdk = model_.sdk();
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  const Generation::Mark mark = stint_.mark();
+  const auto guarded = [weak, mark](auto action) {
+    return [weak, mark, action](Args values) {
+      const std::shared_ptr<HttpFileTask> task = weak.lock();
+      if (task && mark.is_current()) action(*task, values);
+    };
+  };
+  const bool range_enabled = option_or_config("enable_download_range");
+  const Value request =
+      map({{"taskId", task_id_},
+           {"file", temp_file_path_},
+           {"checksum", file_ext_["md5"]},
+           {"connectionTimeout", config("connect_timeout")},
+           {"dataRetrievalTimeout", config("read_timeout")},
+           {"progress", Callback(guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }))},
+           {"header_cb", Callback(guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); }))},
+           {"enable_download_range", range_enabled},
+           {"use_independent_pool", option_or_config("use_independent_pool")},
+           {"thread_count", kThreadCount},
+           {"priority", opts_["priority"]},
+           {"enable_limit_speed", option_or_config("enable_limit_speed")},
+           {"headers", map()}});
+  if (!range_enabled) return request;
+  const Value range = model_._get_file_range_info_by_id(task_id_);
+  if (range.is_map()) {
+    request.set("param_if_range", range["etag"].has_text() ? range["etag"] : range["last_modified"]);
+  }
+  const std::string_view feature = sdk.os() == Os::kWindows
+                                       ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
+                                       : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
+  if (sdk.use<HostCalls>().is_support_function(feature) && download_state_["recv_bytes"].integer_or(0) > 0) {
+    const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
+    if (offset > 0) request["headers"].set("range", concat("bytes=", offset, "-"));
+  }
+  return request;
+}
+
+void HttpFileTask::submit_transfer() {
+  const Value backups = file_ext_["backup_urls"];
+  std::string url = url_;
+  if (backups.is_list() && !backups.empty() && current_retry_times_ > 0) {
+    const int64_t index = current_retry_times_ % static_cast<int64_t>(backups.size() + 1);
+    if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
+  }
+  if (url::decode_uri(url) == url) url = url::encode_uri(url);
+  last_progress_clock_ = 0;
+  const Value request = build_request(url);
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  const Generation::Mark mark = stint_.mark();
+  model_.sdk().use<HttpTransport>().process_get(url, request, [weak, mark](const Value& response) {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (task && mark.is_current()) task->on_reply(response);
+  });
+}
+
+void HttpFileTask::on_progress(Args values) {
+  if (!is_downloading()) return;
+  const int64_t received = values[2].integer_or(0), total = values[3].integer_or(0);
+  if (download_state_["size"].integer_or(0) == 0) download_state_.set("size", total);
+  download_state_.set("recv_bytes", received);
+  const int64_t previous = download_state_["percent"].integer_or(-1);
+  const int64_t percent =
+      total > 0 ? static_cast<int64_t>(std::floor(double(received) / double(total) * 100)) : previous;
+  download_state_.set("percent", percent);
+  Sdk& sdk = model_.sdk();
+  const double now = sdk.use<ServerTime>().system_clock();
+  const Value own_interval = opts_["progress_notify_interval_millis"];
+  const double interval =
+      own_interval.is_number()
+          ? own_interval.number_or(0)
+          : config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  if (last_progress_clock_ == 0 || now - last_progress_clock_ > interval) {
+    const int64_t speed = sdk.use<HttpResUtils>().check_download_speed(model_task_name(), received, total);
+    if (speed >= 0) download_state_.set("speed", speed);
+    last_progress_clock_ = now;
+    notify_progress();
+  }
+  if (percent != previous && is_downloading()) notify_state();
+}
+
+void HttpFileTask::on_headers(const Value& headers) {
+  const Value etag = headers["ETag"].or_else(headers["Etag"]).or_else(headers["etag"]);
+  const Value modified = headers["Last-Modified"].or_else(headers["last-modified"]);
+  model_._update_file_range_info(task_id_, map({{"etag", etag},
+                                                {"last_modified", modified},
+                                                {"complete_size", complete_size_of(headers)},
+                                                {"url", url_}}));
+}
+
+void HttpFileTask::on_reply(const Value& response) {
+  const Value status = response["status"];
+  if (status.is_nil())
+    return on_attempt_failed(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
+                             "download failed");
+  const int64_t code = status.integer_or(-1);
+  if (code == 0 || (code >= 200 && code <= 299)) return verify_and_rename();
+  model_.log_warn("receive download failed:", status);
+  on_attempt_failed(status, "download failed");
+}
+
+void HttpFileTask::verify_and_rename() {
+  Sdk& sdk = model_.sdk();
+  HttpResUtils& utils = sdk.use<HttpResUtils>();
+  bool valid = true;
+  if (sdk.os() == Os::kWindows && has_md5(file_ext_)) {
+    const std::optional<std::string> actual = utils.check_file_md5(temp_file_path_);
+    valid = actual && *actual == to_lower(file_ext_["md5"].text());
+  }
+  const int64_t expected = number_of(file_ext_["size"]);
+  const HttpResUtils::Validity checked = utils.check_file_valid(temp_file_path_, expected);
+  valid = valid && (expected > 0 ? checked.is_valid : checked.exists);
+  if (!valid) {
+    return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH, "download finish file invalid");
+  }
+  const auto [renamed, detail] = rename_to_destination();
+  if (!renamed) {
+    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_, url_,
+                                                 detail);
+    return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
+                             "download finish file rename failed, " + detail);
+  }
+  download_state_.set("size", checked.real_size.value_or(0));
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  fsm_.transition("downloading", "complete");
+}
+
+std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
+  File& files = model_.sdk().use<File>();
+  FileResult renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
+  if (!renamed) renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
+  if (!renamed) return {false, renamed.message};
+  if (!config("use_cache_complete_file_md5").is_false() && !invoker_managed_md5_data_ && has_md5(file_ext_)) {
+    model_._update_complete_file_md5(task_id_, dest_file_path_, file_ext_["md5"].text());
+  }
+  return {true, ""};
+}
+
+void HttpFileTask::on_attempt_failed(const Value& code, const std::string& message) {
+  model_.log_warn("download error ", name_, ", code:", code, ", msg:", message);
+  const int64_t number = code.integer_or(0);
+  if (number == DOWNLOAD_ERROR_CODES::CANCELLED) return;
+  const bool client_error = number >= 400 && number <= 499 && number != 408 && number != 429 && number != 499;
+  if (number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH || client_error) {
+    model_.sdk().use<HttpResUtils>().os_remove(temp_file_path_);
+    download_state_.update(map({{"recv_bytes", 0}, {"percent", 0}}));
+  }
+  ++current_retry_times_;
+  const Value own = opts_["max_retry_times"];
+  const int64_t max = own.is_number() ? own.integer_or(kDefaultRetries)
+                                      : config("max_retry_times").integer_or(kDefaultRetries);
+  if (current_retry_times_ > max) {
+    model_.log_warn("retry times reaches max times now send download failed event, code:", code,
+                    ", msg:", message);
+    download_state_.update(map({{"err_code", code}, {"err_msg", message}}));
+    const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+    fsm_.transition("downloading", "stopped");
+    return;
+  }
+  retry_later();
+}
+
+void HttpFileTask::retry_later() {
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  const Generation::Mark mark = stint_.mark();
+  model_.sdk().use<Timer>().once(kRetryDelay, [weak, mark] {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (!task || !mark.is_current() || !task->is_downloading()) return;
+    if (task->stop_pending_) {
+      task->retry_skipped_ = true;  // The stop decides; a failed stop submits it.
+      return;
+    }
+    task->model_.log_warn("down_file fail,retry cnt=", task->current_retry_times_, " file=", task->name_);
+    task->submit_transfer();
+  });
+}
+
+// --- Notifications ---
+
+void HttpFileTask::notify_state() {
+  if (!initted_) return model_.log_debug("skip notify while initting");
+  const Value state = download_state_["state"];
+  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.text_or(""));
+  last_notified_state_ = state.text_or("");
+  const Value record = disable_deepcopy_result_ ? download_state_ : deep_copy(download_state_);
+  Sdk& sdk = model_.sdk();
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  if (!opts_["disable_stat"].is_true()) {
+    sdk.use<HttpDownloadStat>().stat_download_state(
+        record, current_retry_times_,
+        MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
+  }
+  sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
+  state_listener_(state, record);
+}
+
+void HttpFileTask::notify_progress() {
+  if (!initted_) return;
+  const Value progress = map({{"file_path", download_state_["file_path"]},
+                              {"size", download_state_["size"]},
+                              {"recv_bytes", download_state_["recv_bytes"]},
+                              {"speed", is_downloading() ? download_state_["speed"] : Value(0)},
+                              {"percent", download_state_["percent"]},
+                              {"tag", tag_},
+                              {"task_id", task_id_}});
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  progress_listener_(progress);
+  model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),
+                                     tag_, progress);
+}
+
+}  // namespace vuvodez

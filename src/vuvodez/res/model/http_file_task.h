@@ -1,0 +1,131 @@
+// The single-file task of a MivoHttpDownloadModel. See http_download_task.h for what callers may rely on.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/generation.h"
+#include "vuvodez/core/value.h"
+#include "vuvodez/res/model/http_download_task.h"
+#include "vuvodez/runtime/state_machine.h"
+
+namespace vuvodez {
+
+class MivoHttpDownloadModel;
+
+inline constexpr std::string_view DOWNLOADING_FILE_SUFFIX = "_dl_bak_";
+inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
+
+class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
+ public:
+  struct Params {
+    Value file_dest_info;
+    Value init_check_params;
+    Callback download_state_listener;
+    Callback download_progress_listener;
+  };
+  // A DOWNLOAD_CHECK_STATE value and the checked-state record {real_size, total_size}.
+  struct Checked {
+    std::string state;
+    Value info;
+  };
+
+  HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext, Value opts,
+               Params params);
+  // Builds the task and runs its initial check.
+  static std::shared_ptr<HttpFileTask> create(MivoHttpDownloadModel& model, std::string task_id,
+                                              std::string url, const Value& file_ext, const Value& opts,
+                                              Params params);
+
+  static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
+                                                   const Value& file_ext, const Value& file_dest_info,
+                                                   MivoHttpDownloadModel& model,
+                                                   const Value& init_check_params);
+  static std::optional<std::string> static_check_complete_file_md5(MivoHttpDownloadModel& model,
+                                                                   std::string_view task_id,
+                                                                   std::string_view dest_file_path);
+
+  void start_download() override;
+  void stop_download(Callback cb = {}) override;
+  void reset_download() override;
+  void remove_download(Callback cb = {}) override;
+  Value get_download_state(bool no_copy = false) override;
+  const std::string& task_id() const override { return task_id_; }
+  const std::string& task_tag_name() const override { return tag_; }
+  bool is_downloading() const override;
+  Value task_info() override;
+  std::string model_task_name() const override;
+  std::string get_log_tag() const override;
+  void _fsm_transition_to(std::string_view from, std::string_view to) override;
+
+ private:
+  void build_machine();
+  void queue(std::string_view event, bool at_front, Args args = {});
+
+  // Event handlers.
+  StateMachine::Outcome on_init();
+  StateMachine::Outcome on_start(const std::string& from);
+  StateMachine::Outcome on_resume();
+  StateMachine::Outcome on_stop(const std::string& from, const Callback& cb);
+  StateMachine::Outcome on_reset(const std::string& from, const Callback& cb);
+  StateMachine::Outcome on_remove(const std::string& from, const Callback& cb);
+
+  // Entry actions.
+  void enter_idle();
+  void enter_stopped();
+  void enter_downloading();
+  void enter_complete(const std::string& from);
+
+  void submit_transfer();
+  Value build_request(const std::string& url);
+  void on_progress(Args values);
+  void on_headers(const Value& headers);
+  void on_reply(const Value& response);
+  void on_attempt_failed(const Value& code, const std::string& message);
+  void retry_later();
+  void verify_and_rename();
+  // (ok, detail).
+  std::pair<bool, std::string> rename_to_destination();
+  // Stops the host transfer, then `done(succ)`.
+  void stop_transfer(std::function<void(bool)> done);
+  bool remove_file(std::string_view path, std::string& message);
+
+  void notify_state();
+  void notify_progress();
+  Value config(std::string_view key) const;
+  bool option_or_config(std::string_view key) const;
+
+  MivoHttpDownloadModel& model_;
+  std::string task_id_;
+  std::string url_;
+  std::string tag_;
+  std::string name_;
+  std::string dest_file_dir_;
+  std::string dest_file_path_;
+  std::string temp_file_path_;
+  Value file_ext_;
+  Value opts_;
+  Value init_check_params_;
+  Value file_dest_info_;
+  Callback state_listener_;
+  Callback progress_listener_;
+  Value download_state_;
+  bool initted_ = false;
+  bool disable_deepcopy_result_ = false;
+  bool invoker_managed_md5_data_ = false;
+  bool debug_enable_ = false;
+  int64_t current_retry_times_ = 0;
+  int64_t download_begin_time_ = 0;
+  double last_progress_clock_ = 0;
+  std::optional<std::string> last_notified_state_;
+  StateMachine fsm_;
+  // One stint in downloading: replies, events and retries of an earlier one are stale.
+  Generation stint_;
+  bool stop_pending_ = false;
+  bool retry_skipped_ = false;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,168 @@
+#include "vuvodez/res/windows_updater.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+
+namespace {
+
+constexpr std::string_view kTag = "windows_updater";
+constexpr std::string_view kBackupFolder = ".mivoold";
+constexpr std::string_view kRestart = "restart_process";
+constexpr std::string_view kNotWindows = "os is not support(not windows)";
+
+std::string pc_join(std::string_view dir, std::string_view name) { return concat(dir, "\\", name); }
+
+// Every backup lies flat in the backup directory: bin\core.dll is kept as bin_core.dll.
+std::string backup_name(std::string_view target) {
+  std::string name(target);
+  std::replace(name.begin(), name.end(), '\\', '_');
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+Values failure(int code, std::string_view message) { return {false, code, message}; }
+
+}  // namespace
+
+std::string WindowsUpdater::program_dir() {
+  return Path::trim_end_separator(use<FileSystem>().get_sys_dirs()["program_dir"].text_or(""));
+}
+
+std::string WindowsUpdater::get_backup_dirs() { return pc_join(program_dir(), kBackupFolder); }
+
+Values WindowsUpdater::refuse_other_os() const {
+  return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, kNotWindows);
+}
+
+Values WindowsUpdater::install_update(const Value& file_list) {
+  if (!on_windows()) return refuse_other_os();
+  const std::string root = program_dir();
+  if (root.empty()) return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, "program dir not found");
+  File& files = use<File>();
+  std::vector<Value::Entry> entries;
+  for (const Value::Entry& entry : file_list.entries()) entries.push_back(entry);
+  for (const auto& [source, target] : entries) {
+    if (!source.is_text() || !files.exists_fullpath(source.text())) {
+      return failure(WINDOWS_UPDATER::CODE_NOT_EXISTS, concat("update file not found: ", source));
+    }
+  }
+  for (const auto& [source, target] : entries) {
+    if (!target.is_text() || !Path::stays_inside(target.text())) {
+      return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, concat("invalid target: ", target));
+    }
+  }
+  files.make_dirs(get_backup_dirs());
+  std::vector<std::string> backup_names;
+  for (const auto& [source, target] : entries) {
+    Values result = replace(root, source.text(), target.text(), backup_names);
+    if (!result[0].truthy()) return result;
+  }
+  return {true};
+}
+
+// Moves the target aside into the backup directory and the new file into its place. When the new file
+// cannot be moved in, the old one goes back, so that the program never lacks it.
+Values WindowsUpdater::replace(const std::string& root, const std::string& source, const std::string& target,
+                               std::vector<std::string>& backup_names) {
+  File& files = use<File>();
+  const std::string destination = pc_join(root, target);
+  std::string backup;
+  if (files.exists_fullpath(destination)) {
+    // Two targets may flatten to one name; the second keeps its backup under a numbered name.
+    std::string name = backup_name(target);
+    for (int n = 1; std::find(backup_names.begin(), backup_names.end(), name) != backup_names.end(); ++n) {
+      name = concat(backup_name(target), ".", n);
+    }
+    backup_names.push_back(name);
+    backup = pc_join(get_backup_dirs(), name);
+    if (files.exists_fullpath(backup)) files.remove_fullpath(backup);
+    const FileResult aside = files.rename_fullpath(destination, backup);
+    if (!aside) return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, aside.message);
+  }
+  const size_t last = destination.find_last_of('\\');
+  if (last != std::string::npos) files.make_dirs(destination.substr(0, last));
+  const FileResult moved = files.rename_fullpath(source, destination);
+  if (moved) return {true};
+  if (!backup.empty() && !files.rename_fullpath(backup, destination)) {
+    use<Log>().error(kTag, "cannot restore ", destination, " from ", backup);
+  }
+  return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, moved.message);
+}
+
+void WindowsUpdater::restart() {
+  if (!host().has(kRestart)) {
+    use<Log>().plain("restart_process is nil");
+    return;
+  }
+  host().call(kRestart);
+}
+
+Values WindowsUpdater::update(const Value& file_list) {
+  Values result = install_update(file_list);
+  if (result[0].truthy()) restart();
+  return result;
+}
+
+Values WindowsUpdater::update_iterator(const Value& file_list, int batch) {
+  if (!on_windows()) {
+    use<Log>().error(kTag, kNotWindows);
+    return {Callback([] {})};
+  }
+  if (!host().has(kRestart)) return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, "windows sdk is lower");
+  require(batch > 0, "batch must be a positive number");
+  std::vector<Value::Entry> entries;
+  for (const Value::Entry& entry : file_list.entries()) entries.push_back(entry);
+  auto position = std::make_shared<size_t>(0);
+  return {Callback([this, entries = std::move(entries), batch, position]() -> Values {
+    const Value files = map();
+    for (int count = 0; count < batch; ++count) {
+      if (*position >= entries.size()) {
+        Values result = install_update(files);
+        if (!result[0].truthy()) return result;
+        restart();
+        return {true, count};
+      }
+      const Value::Entry& entry = entries[(*position)++];
+      files.put(entry.key, entry.value);
+    }
+    Values result = install_update(files);
+    if (!result[0].truthy()) return result;
+    return {true, batch};
+  })};
+}
+
+Values WindowsUpdater::cleanup() {
+  if (!on_windows()) return refuse_other_os();
+  if (!host().has("listdir") || !host().has(kRestart)) {
+    return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, "windows sdk is lower, ignore");
+  }
+  const std::string backups = get_backup_dirs();
+  const Value names = host().call("listdir", pc_join(backups, "*")).first();
+  File& files = use<File>();
+  for (const Value& name : names.items()) {
+    if (!name.is_text() || !Path::is_plain_name(name.text())) continue;
+    files.remove_fullpath(pc_join(backups, name.text()));
+  }
+  return {true};
+}
+
+void WindowsUpdater::describe(Exports& exports) {
+  exports.function("get_backup_dirs", &WindowsUpdater::get_backup_dirs);
+  exports.function("install_update", &WindowsUpdater::install_update);
+  exports.function("update", &WindowsUpdater::update);
+  exports.function("update_iterator", &WindowsUpdater::update_iterator);
+  exports.function("cleanup", &WindowsUpdater::cleanup);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,78 @@
+#include "vuvodez/chat/chat_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+using chat_protocol::decode_header;
+using chat_protocol::encode_header;
+
+TEST(ChatHeaderTest, StaticEntriesAreOneByte) {
+  EXPECT_EQ(encode_header(map({{"codec", "json"}})), "\x81\x81");
+  EXPECT_EQ(encode_header(map({{"destination", "chat"}})), std::string("\x88\x04"
+                                                                       "chat"));
+  EXPECT_EQ(encode_header(map({{"session", 0}})), "\x83\x85");
+  EXPECT_EQ(encode_header(map({{"x", ""}})), std::string("\x01x\x00", 3));
+}
+
+TEST(ChatHeaderTest, LengthsAtTheBordersOfEachForm) {
+  struct Case {
+    size_t key_length, value_length;
+    std::string_view first_value_bytes;
+  };
+  for (const Case& c : {Case{1, 63, "\x3f"}, Case{1, 64, "\x40\x40"}, Case{127, 16383, "\x7f\xff"}}) {
+    const std::string key(c.key_length, 'k'), value(c.value_length, 'v');
+    const std::string chunk = encode_header(map({{key, value}}));
+    EXPECT_EQ(chunk.substr(1 + key.size(), c.first_value_bytes.size()), c.first_value_bytes)
+        << c.value_length;
+    EXPECT_EQ(decode_header(chunk)[key], value);
+  }
+  EXPECT_EQ(error_of([] {
+              encode_header(map({{"k", std::string(16384, 'v')}}));
+            }).rfind("Not supported string length, vvv", 0),
+            0u);
+  EXPECT_EQ(error_of([] {
+              encode_header(map({{std::string(128, 'k'), "v"}}));
+            }).rfind("key length larger than 127: kkk", 0),
+            0u);
+}
+
+TEST(ChatHeaderTest, DecodesNumbersAsTextAndLaterEntriesWin) {
+  const Value header = decode_header(encode_header(map({{"session", 12}, {"trace", 0}})) +
+                                     "\x83\x01"
+                                     "7");
+  EXPECT_EQ(show(header), R"({"session":"7","trace":"0"})");
+  EXPECT_EQ(show(decode_header("")), "{}");
+  EXPECT_EQ(show(decode_header("\x81")), "{}");
+  EXPECT_EQ(show(decode_header("\x81\xff")), "{}");  // An unknown static value leaves its key out.
+  EXPECT_NE(error_of([] { decode_header("\x8f\x81"); }), "");
+  EXPECT_NE(error_of([] { decode_header("\x05key\x81"); }), "");
+  EXPECT_NE(error_of([] {
+              decode_header(
+                  "\x81\x10"
+                  "short");
+            }),
+            "");
+}
+
+TEST(ChatHeaderTest, RejectionLineCodes) {
+  using namespace CHAT_ERROR_CODES;
+  struct Case {
+    std::string_view bytes;
+    int64_t code;
+  };
+  for (const Case& c :
+       {Case{"HTTP/1.1 400 Bad Request\r\n\r\n", 400}, Case{"\n\nCHAT 400 token\n", 400},
+        Case{"REJECT", CODE_SERVER_PLAINTEXT_CODE_EMPTY},
+        Case{"REJECT now please", CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS},
+        Case{"\n\n\n", CODE_SERVER_PLAINTEXT_CODE_EMPTY}, Case{"", CODE_SERVER_PLAINTEXT_CODE_EMPTY}}) {
+    EXPECT_EQ(chat_protocol::plaintext_code(c.bytes), c.code) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test

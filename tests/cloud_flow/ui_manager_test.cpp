@@ -1,0 +1,116 @@
+#include "vuvodez/runtime/ui_manager.h"
+
+#include <string>
+#include <vector>
+
+#include "sandbox/host/dialog_service.h"
+#include "tests/support/fixture.h"
+
+namespace vuvodez::test {
+namespace {
+
+class UiManagerTest : public SdkTest {
+ protected:
+  DialogService& screen() { return host().service<DialogService>(); }
+  UiManager& queue() { return use<UiManager>(); }
+
+  // A dialog whose buttons and forced close are written down under its message.
+  Value dialog(std::string_view name, std::string_view message = {}) {
+    const std::string text(message.empty() ? name : message);
+    return map(
+        {{"name", name},
+         {"ui_content",
+          map({{"title", ""},
+               {"msg", text},
+               {"btn", list({"ok"})},
+               {"modal", true},
+               {"cb",
+                Callback([this, text](int index) { answers.push_back(text + ":" + std::to_string(index)); })},
+               {"force_close_cb", Callback([this, text] { answers.push_back(text + ":closed"); })}})}});
+  }
+  std::string shown() { return screen().dialogs().back().option["message"].text(); }
+  void press(int button) {
+    screen().press(button);
+    settle();
+  }
+
+  std::vector<std::string> answers;
+};
+VUVODEZ_ON_EVERY_OS(UiManagerTest);
+
+class PhoneUiManagerTest : public UiManagerTest {};
+VUVODEZ_ON_MOBILE(PhoneUiManagerTest);
+
+TEST_P(UiManagerTest, ShowsByPriorityThenByArrival) {
+  queue().add_dialog(dialog("A"), UiManager::UI_PRIORITY::LOW);
+  EXPECT_EQ(shown(), "A");
+  EXPECT_TRUE(screen().dialogs().back().option["forceopen"].is_true());
+  queue().add_dialog(dialog("B"), UiManager::UI_PRIORITY::LOW);
+  queue().add_dialog(dialog("C"));
+  queue().add_dialog(dialog("D"), UiManager::UI_PRIORITY::HIGH);
+  queue().add_dialog(dialog("E"), UiManager::UI_PRIORITY::HIGH);
+  queue().add_dialog(dialog("C2"));
+
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) {
+    press(0);
+    order.push_back(shown());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"D", "E", "C", "C2", "B"}));
+  EXPECT_EQ(answers.front(), "A:0");
+}
+
+TEST_P(UiManagerTest, AWaitingDialogOfTheSameNameIsReplacedInItsPlace) {
+  queue().add_dialog(dialog("A"));
+  queue().add_dialog(dialog("B", "old B"));
+  queue().add_dialog(dialog("C"));
+  queue().add_dialog(dialog("B", "new B"));
+  press(0);
+  EXPECT_EQ(shown(), "new B");
+  press(0);
+  EXPECT_EQ(shown(), "C");
+}
+
+TEST_P(UiManagerTest, AClosedOrCancelledNameIsSkipped) {
+  queue().add_dialog(dialog("A"));
+  queue().add_dialog(dialog("B"));
+  queue().add_dialog(dialog("C"));
+  queue().close("B");
+  press(0);
+  EXPECT_EQ(shown(), "C");
+  const Value current = queue().current_show_dialog();
+  EXPECT_EQ(current["status"], UiManager::DIALOG_STATUS::SHOWING);
+}
+
+TEST_P(UiManagerTest, AFullQueueDropsTheNewDialog) {
+  queue().add_dialog(dialog("showing"));
+  for (int i = 0; i < 11; ++i) queue().add_dialog(dialog("W" + std::to_string(i)));
+  for (int i = 0; i < 11; ++i) press(0);
+  EXPECT_EQ(shown(), "W9");
+  EXPECT_EQ(screen().dialogs().size(), 11u);
+}
+
+TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone) {
+  queue().add_dialog(dialog("A", "first A"));
+  queue().add_dialog(dialog("B"));
+  queue().add_dialog(dialog("A", "second A"));
+  settle();
+  EXPECT_EQ(shown(), "second A");
+  // The replaced record answered as closed, and the waiting B did not open over the new A.
+  EXPECT_EQ(answers, (std::vector<std::string>{"first A:closed"}));
+  press(0);
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(answers.back(), "second A:0");
+}
+
+TEST_P(PhoneUiManagerTest, ClosingTheShowingDialogShowsTheNextAtOnce) {
+  queue().add_dialog(dialog("A"));
+  queue().add_dialog(dialog("B"));
+  queue().close("A");
+  EXPECT_EQ(shown(), "B");
+  settle();
+  EXPECT_EQ(queue().current_show_dialog()["name"], "B");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

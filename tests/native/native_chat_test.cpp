@@ -1,0 +1,53 @@
+#include "tests/native/native_game.h"
+
+namespace vuvodez::test {
+namespace {
+
+class NativeChatTest : public NativeGameTest {
+ protected:
+  std::string pushes(std::string_view name) {
+    std::string all;
+    for (const Value& args : heard(name)) {
+      const Value push = args.at(0);
+      EXPECT_TRUE(includes(push, R"({"code":9999,"msg":"收到推送","type":"formatted"})")) << show(push);
+      all += show(push["data"]);
+    }
+    return all;
+  }
+};
+VUVODEZ_ON_EVERY_OS(NativeChatTest);
+
+TEST_P(NativeChatTest, ALateListenerLearnsTheStateOnceAndEveryChangeAfter) {
+  call("native.modules.chat", "on_connected");
+  call("native.modules.chat", "init", list({cb("first")}));
+  call("native.modules.chat", "on_connect_lost");
+  EXPECT_EQ(pushes("first"), R"({"data":{"state":1},"type":101}{"data":{"state":4},"type":101})");
+  call("native.modules.chat", "init", list({cb("second")}));
+  EXPECT_EQ(pushes("second"), R"({"data":{"state":4},"type":101})");
+
+  call("native.modules.chat", "receive_personal_msg", list({parse(R"([{"id":1},{"id":2},{"id":3}])")}));
+  EXPECT_EQ(pushes("second"), R"({"data":{"state":4},"type":101}{"data":{"id":1},"type":100})"
+                              R"({"data":{"id":2},"type":100}{"data":{"id":3},"type":100})");
+}
+
+TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
+  const struct {
+    const char* params;
+    const char* msg;
+  } cases[] = {{R"({"player_id":"p2"})", "消息为空"},
+               {R"({"msg":"hi"})", "player_id为空"},
+               {R"({"msg":"hi","player_id":"p2"})", "session_id为空"}};
+  for (const auto& c : cases) {
+    call("native.modules.chat", "send_msg", list({parse(c.params), cb("sent")}));
+    EXPECT_EQ(show(last("sent").at(0)),
+              show(map({{"code", -1}, {"msg", c.msg}, {"data", map()}, {"type", "formatted"}})))
+        << c.params;
+  }
+  call("native.modules.chat", "async_personal_session_id", list({"p2", cb("session")}));
+  EXPECT_EQ(show(last("session")), R"([""])");
+  call("native.modules.chat", "async_is_login_succ", list({cb("login")}));
+  EXPECT_EQ(show(last("login")), "[false]");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,253 @@
+#include "vuvodez/res/offline_pages.h"
+
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/package_service.h"
+#include "sandbox/host/zip_service.h"
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/runtime/topic_names.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kPage = "https://act.example.com/a/index.html";
+constexpr std::string_view kCode = "act.example.com/a/index.html";
+constexpr std::string_view kModule = "res.brisla.vuvodez_brisla";
+
+class OfflinePagesTest : public GameTest {
+ protected:
+  std::string files_dir() { return host().service<FileService>().files_dir(); }
+  std::string on_disk(std::string_view relative) { return concat(files_dir(), "/", relative); }
+  void put(std::string_view relative, std::string_view bytes) {
+    ASSERT_TRUE(disk::write(on_disk(relative), bytes));
+  }
+  bool exists(std::string_view relative) { return disk::exists(on_disk(relative)); }
+  // The page cache as a restarted app finds it.
+  void cache(const Value& records) { put("vuvodez_brisla_res/config", *json::encode(records)); }
+  Value cached() { return parse(disk::read(on_disk("vuvodez_brisla_res/config")).value_or("null")); }
+  // A package that the app carries, listed in the carried key list.
+  void carry(std::string_view folder, const Value& config, std::string archive) {
+    PackageService& package = host().service<PackageService>();
+    carried_ += concat(folder, "\n");
+    package.put("vuvodez_brisla_res/config", carried_);
+    package.put(concat("vuvodez_brisla_res/", folder, "/config"), *json::encode(config));
+    package.put(concat("vuvodez_brisla_res/", config["res_key"], "/", config["version"], ".zip"),
+                std::move(archive));
+  }
+  std::string served(std::string_view url) { return use<OfflinePages>().get_url_from_cache(url); }
+  size_t releases() {
+    return host().calls(os() == Os::kIos ? "release_bundle_res" : "RELASE_BUILTIN_RES").size();
+  }
+
+ private:
+  std::string carried_;
+};
+VUVODEZ_ON_MOBILE(OfflinePagesTest);
+
+TEST_P(OfflinePagesTest, ServesTheNewestUnpackedCopyWithTheQueryAndFragment) {
+  put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
+  cache(map({{kCode, map({{"key", "k"},
+                          {"version", "3"},
+                          {"activeStatus", 1},
+                          {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
+  const Spy inited = listen(topic::brisla::INITED);
+  game().init();
+  EXPECT_EQ(inited.count(), 1u);
+
+  const std::string local = concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html"));
+  for (const auto* url :
+       {"https://act.example.com/a/index.html?x=1#top", "http://act.example.com/a/index.html?x=1#top",
+        "file://act.example.com/a/index.html?x=1#top"}) {
+    EXPECT_EQ(served(url), local + "?x=1#top") << url;
+  }
+  for (const auto* other : {"https://act.example.com/a/index.html/", "https://act.example.com/A/index.html",
+                            "ftp://act.example.com/a/index.html"}) {
+    EXPECT_EQ(served(other), other);
+  }
+  // The page loads from the network once its copy is gone.
+  std::filesystem::remove(on_disk("vuvodez_brisla_res/k/3/index.html"));
+  EXPECT_EQ(served(kPage), kPage);
+}
+
+TEST_P(OfflinePagesTest, FindsAPageCodeThatHoldsPatternCharacters) {
+  const std::string code = "act.example.com/100%-off.v2/index.html";
+  put("vuvodez_brisla_res/k/1/index.html", "x");
+  cache(map({{code, map({{"activeStatus", "1"},
+                         {"paths", map({{"1", "file://vuvodez_brisla_res/k/1/index.html"}})}})}}));
+  game().init();
+  EXPECT_EQ(served(concat("https://", code, "?p=%25")),
+            concat("file://", on_disk("vuvodez_brisla_res/k/1/index.html"), "?p=%25"));
+}
+
+TEST_P(OfflinePagesTest, StartUpKeepsOnlyTheCopyThatIsServed) {
+  for (const auto* version : {"1", "2", "3"})
+    put(concat("vuvodez_brisla_res/k/", version, "/a/index.html"), version);
+  put("vuvodez_brisla_res/old/1/index.html", "old");
+  put("vuvodez_brisla_res/off/1/index.html", "1");
+  put("vuvodez_brisla_res/off/2/index.html", "2");
+  put("outside/keep.txt", "keep");
+  const auto paths = [](std::string_view key, std::initializer_list<std::string_view> versions) {
+    const Value paths = map();
+    for (const auto version : versions)
+      paths.set(version, concat("vuvodez_brisla_res/", key, "/", version, "/a/index.html"));
+    return paths;
+  };
+  const Value off_paths =
+      map({{"1", "vuvodez_brisla_res/off/1/index.html"}, {"2", "vuvodez_brisla_res/off/2/index.html"}});
+  cache(
+      map({{"host/live", map({{"activeStatus", 1}, {"expireOn", 0}, {"paths", paths("k", {"1", "3", "2"})}})},
+           {"host/expired", map({{"activeStatus", 1},
+                                 {"expireOn", 1000},
+                                 {"paths", map({{"1", "vuvodez_brisla_res/old/1/index.html"}})}})},
+           {"host/off", map({{"activeStatus", 0}, {"paths", off_paths}})},
+           {"host/empty", map({{"activeStatus", 1}, {"paths", list()}})},
+           {"host/hostile",
+            map({{"activeStatus", 0}, {"paths", map({{"9", "outside/keep.txt"}, {"8", "x"}})}})}}));
+  Analytics analytics(*this);
+  game().init();
+
+  EXPECT_NE(served("https://host/live"), "https://host/live");
+  for (const auto* url : {"https://host/expired", "https://host/off", "https://host/empty"})
+    EXPECT_EQ(served(url), url);
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/a/index.html"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/1"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/2"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/old/1"));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/off/2/index.html"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/off/1"));
+  EXPECT_TRUE(exists("outside/keep.txt"));
+
+  const Value saved = cached();
+  EXPECT_EQ(show(saved["host/live"]["paths"]), R"({"3":"vuvodez_brisla_res/k/3/a/index.html"})");
+  EXPECT_TRUE(saved["host/expired"]["paths"].empty());
+  EXPECT_EQ(saved["host/off"]["paths"].size(), 1u);
+  std::vector<std::string> results;
+  for (const Value& action : analytics.actions("local_path_set_to_webview"))
+    results.push_back(show(action["result"]));
+  EXPECT_EQ(results.size(), 5u);
+}
+
+TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
+  carry("pkg",
+        map({{"urls", list({"https://act.example.com/a/index.html", "https://act.example.com/b/"})},
+             {"version", "3"},
+             {"res_key", "k"},
+             {"path", "/index.html"}}),
+        ZipService::archive_of({{"index.html", "<p>carried</p>"}}));
+  game().init();
+
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
+  EXPECT_NE(served("https://act.example.com/b/"), "https://act.example.com/b/");
+  EXPECT_EQ(releases(), 1u);
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3.zip"));
+  EXPECT_TRUE(includes(cached()[kCode], R"({"key":"k","version":"3","activeStatus":1,
+                                           "paths":{"3":"vuvodez_brisla_res/k/3/index.html"}})"));
+
+  // The next start finds the same version recorded and releases nothing.
+  game().restart();
+  host().forget_calls();
+  game().init();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
+  EXPECT_EQ(releases(), 0u);
+}
+
+TEST_P(OfflinePagesTest, ABrokenCarriedArchiveRecordsNoPage) {
+  carry("pkg",
+        map({{"urls", list({kPage, "https://act.example.com/c"})},
+             {"version", "2"},
+             {"res_key", "k"},
+             {"path", "/index.html"}}),
+        "not a zip");
+  carry("bad", map({{"urls", list({"https://act.example.com/z"})}, {"version", ".."}, {"res_key", "k"}}),
+        "x");
+  const Spy inited = listen(topic::brisla::INITED);
+  game().init();
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(served(kPage), kPage);
+  EXPECT_TRUE(cached().empty());
+}
+
+TEST_P(OfflinePagesTest, SwitchedOffItemsSendThePageBackToTheNetwork) {
+  put("vuvodez_brisla_res/k/3/index.html", "x");
+  cache(map({{kCode, map({{"key", "k"},
+                          {"version", "3"},
+                          {"activeStatus", 1},
+                          {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
+  game().init();
+  ASSERT_NE(served(kPage), kPage);
+
+  const auto item = [](std::string_view version, const Value& active) {
+    return map(
+        {{"key", "k"},
+         {"version", version},
+         {"handler", "bzH5Handler"},
+         {"ext",
+          map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", active}, {"_bz_path", "/index.html"}})}});
+  };
+  // An older switched-off item changes nothing; one of the same version unmaps the page.
+  use<OfflinePages>().update_data_with_config(
+      map({{"namespace", "bz_h5_res"}, {"config", map({{"k", item("2", 0)}})}}));
+  EXPECT_NE(served(kPage), kPage);
+  use<OfflinePages>().update_data_with_config(
+      map({{"namespace", "bz_h5_res"},
+           {"config", map({{"initConf", map({{"addressList", list()}})}, {"k", item("3", "0")}})}}));
+  EXPECT_EQ(served(kPage), kPage);
+  EXPECT_EQ(show(use<ConfigCenter>().get_ex_info("bz_h5_res")), R"({"k":{"version":"3"}})");
+  EXPECT_TRUE(
+      includes(cached()[kCode],
+               R"({"version":"3","activeStatus":"0","paths":{"3":"vuvodez_brisla_res/k/3/index.html"}})"));
+}
+
+TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
+  const auto item = [](std::string_view version, const Value& ext) {
+    ext.set("_bz_urls", list({kPage}));
+    return map({{"version", version}, {"ext", ext}});
+  };
+  const struct {
+    Value config;
+    bool remote;
+  } cases[] = {
+      {map(), false},
+      {map({{"a", item("1", map({{"_bz_activeStatus", 1}, {"_bz_restrict", true}}))}}), true},
+      {map({{"a", item("1", map({{"_bz_activeStatus", 1}, {"_bz_restrict", "true"}}))}}), false},
+      {map({{"a", item("1", map({{"_bz_activeStatus", 1}, {"_bz_restrict", 1}}))}}), false},
+      {map({{"a", item("1", map({{"_bz_activeStatus", 0}}))}}), true},
+      {map({{"a", item("1", map({{"_bz_activeStatus", 1}, {"_bz_expireOn", "1000"}}))}}), true},
+      {map({{"a", item("1.2", map({{"_bz_activeStatus", 0}}))},
+            {"b", item("1.10", map({{"_bz_activeStatus", 1}}))}}),
+       false},
+      {map({{"a", item("2", map({{"_bz_activeStatus", 0}}))},
+            {"b", item("1.10", map({{"_bz_activeStatus", 1}}))}}),
+       true},
+  };
+  game().init();
+  for (const auto& [config, remote] : cases) {
+    backend().service<ConfigCenterService>().publish("bz_h5_res", config);
+    Spy fetched;
+    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+    settle();
+    const Value infos = call(kModule, "get_url_infos_from_cache", {kPage}).first();
+    EXPECT_EQ(show(infos),
+              concat(R"({"url":")", kPage, R"(","use_remote_res":)", remote ? "true" : "false", "}"))
+        << show(config);
+  }
+}
+
+class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};
+
+TEST_F(OfflinePagesPcTest, APcServesEveryPageFromTheNetwork) {
+  const Spy done;
+  const Spy inited = listen(topic::brisla::INITED);
+  call(kModule, "init", {done});
+  EXPECT_EQ(show(done.only()), "[true]");
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(use<OfflinePages>().get_url_from_cache(kPage), kPage);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
