@@ -45,6 +45,13 @@ void append(const Value& running, std::string_view field, const Value& later) {
   for (const Value& item : later[field].items()) running[field].push(item);
 }
 
+// Milliseconds since 1970 need 64 bits; numeric texts count.
+bool is_later(const Value& time, const Value& than) {
+  const Value a = to_number(time), b = to_number(than);
+  if (a.integer() && b.integer()) return *a.integer() > *b.integer();
+  return a.is_number() && b.is_number() && a.number_or(0) > b.number_or(0);
+}
+
 }  // namespace
 
 // The requests of one batched operation, on the game's own params table.
