@@ -154,9 +154,7 @@ void Mail::pull(int64_t page, Callback cb) {
 }
 
 void Mail::change(const Value& message) {
-  const std::optional<double> now = to_number(message["now_ms"]).number(),
-                              last = to_number(last_refresh_).number();
-  if (now && last && *now > *last) {
+  if (is_later(message["now_ms"], last_refresh_)) {
     if (push_handler_) {
       push_handler_(message);
     } else {
