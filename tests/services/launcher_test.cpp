@@ -209,6 +209,16 @@ TEST_F(LauncherStartTest, TheChannelTextNamesListedSubChannelsOnly) {
   }
 }
 
+class WindowsLauncherTest : public GameTestOn<Os::kWindows> {};
+
+TEST_F(WindowsLauncherTest, APcAsksForTheAccountChannelOnly) {
+  game().configure();
+  use<PackageInfo>().set_pkg_info(map({{"channel_id", 123}}));
+  EXPECT_EQ(use<Launcher>().get_full_channel(), "");
+  use<PackageInfo>().set_pkg_info(map({{"channel_id", 123}, {"accountCh", "steam"}}));
+  EXPECT_EQ(use<Launcher>().get_full_channel(), "steam");
+}
+
 TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
   game().configure();
   use<Launcher>();  // Loading is enough to hear the topic.
