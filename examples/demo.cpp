@@ -13,6 +13,7 @@
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/loopback_server.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/console/command_line.h"
 #include "sandbox/deployment.h"
 #include "sandbox/host/bridge_service.h"
@@ -69,6 +70,9 @@ void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
 
 // A second player, on an app whose game reaches the SDK only through the host bridge.
 bool play_native(sandbox::World& world, sandbox::LoopbackServer& server, vuvodez::Os os) {
+  // The launcher service lists the gateway's servers.
+  world.backend().service<sandbox::LauncherBackend>().publish_servers(vuvodez::list(
+      {vuvodez::map({{"server_id", 1}, {"name", "s1"}}), vuvodez::map({{"server_id", 2}, {"name", "s2"}})}));
   sandbox::Device& device = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
   sandbox::SandboxHost& host = device.host();
   pack_app(host);

@@ -56,6 +56,10 @@ NativeGame::NativeGame(Send send, bool is_pc, std::ostream& out)
               list({map({{"server_id", server_}, {"player_id", kPlayerId}, {"player_name", kPlayerName}})}));
          done(std::string(kPlayerName) + " (" + std::string(kPlayerId) + ") is online");
        }},
+      {"native list products",
+       [this] {
+         call("native.core.pay", "get_product_list", list({map(), callback("products")}));
+       }},
       {"native pay",
        [this] {
          call("native.core.pay", "pay", list({map({{"product_id", kProduct}, {"count", 1}}), Value()}));
@@ -95,6 +99,13 @@ void NativeGame::on_callback(const std::string& id, const Value& args) {
     if (servers.empty()) return fail("no server is listed");
     server_ = servers.at(0)["name"].text_or("");
     done(std::to_string(servers.size()) + " listed; joining " + server_);
+  } else if (id == "products") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    std::string names;
+    for (const auto& [product_id, product] : first["data"].entries()) {
+      names += (names.empty() ? "" : ", ") + vuvodez::to_text(product_id);
+    }
+    done(names.empty() ? "none for sale" : names);
   } else if (id == "auth") {
     first.is_true() ? done("on server " + server_) : fail("code " + vuvodez::to_text(args.at(1)));
   } else if (id == "pay") {

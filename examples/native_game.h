@@ -1,6 +1,7 @@
 // The same road as a game written in the engine's own language would take it, through bridge messages alone:
 //
-//   initialise with a feature mask, log in, list servers, enter the game, set the role, pay
+//   initialise with a feature mask, log in, list servers, enter the game, set the role, list the products,
+//   pay
 //
 // The host carries the messages: `send` hands a call {module, function, params, _func_id} to the bridge, and
 // the host gives every callback message {_func_id, params} to `receive`. Callbacks in a call are written
