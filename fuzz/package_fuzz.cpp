@@ -4,6 +4,7 @@
 
 #include "fuzz/support/fuzz_world.h"
 #include "sandbox/host/sample_package.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/package_info.h"
 
@@ -13,12 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox::Device& device = fuzz::device(input.os);
   device.host().service<sandbox::SamplePackage>().set_file_text(std::string(input.rest));
   device.restart();
-  Sdk& sdk = device.sdk();
-  sdk.use<PackageInfo>().get_pkg_info();
-  Init& init = sdk.use<Init>();
-  init.config({}, map());
-  init.quarvel(map(), map());
-  init.init();
+  // A package that cannot be read refuses the game's calls with an Error; nothing may throw inside `tick`.
+  try {
+    Sdk& sdk = device.sdk();
+    sdk.use<PackageInfo>().get_pkg_info();
+    Init& init = sdk.use<Init>();
+    init.config({}, map());
+    init.quarvel(map(), map());
+    init.init();
+  } catch (const Error&) {
+  }
   fuzz::settle(device);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "fuzz/support/fuzz_world.h"
 #include "sandbox/backend/backend.h"
 #include "vuvodez/account/user_center/user_center.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/gateway/gateway.h"
@@ -67,10 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sdk.use<SecurityAdapter>().http_post_adapter_security(
       "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
       map({{"a", 1}}), [](const Value&) {});
-  sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, {});
-  sdk.use<ServerLists>().alive_servers(list({"a"}), {});
-  sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), {});
-  sdk.use<UserCenter>().request_system_config({});
+  const Callback ignored([] {});
+  sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
+  sdk.use<ServerLists>().alive_servers(list({"a"}), ignored);
+  try {
+    sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
+  } catch (const Error&) {  // Without a login the gateway refuses an order at once.
+  }
+  sdk.use<UserCenter>().request_system_config(ignored);
   fuzz::settle(device);
   next_reply().reset();
   return 0;
