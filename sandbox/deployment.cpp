@@ -10,6 +10,7 @@ Settings sandbox_settings() {
   settings.salt_divisors = {7, 11, 13};
   settings.salt_positions = {1, 3, 5};
   settings.salt_text = "sb";
+  settings.player_info_version_key = "sandbox.profile!";
   settings.help_center_sign_key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
   settings.second_password_key = "sandbox-safebox-key!";
   return settings;

@@ -217,7 +217,8 @@ void ChatStandIn::Connection::handle_frame(std::string_view payload) {
 
 std::string ChatStandIn::Connection::seal(const Value& header, const Value& message) {
   const Value out_header = header;
-  std::string content = json::encode(message).value_or("{}");
+  // A text is the content as it stands.
+  std::string content = message.is_text() ? message.text() : json::encode(message).value_or("{}");
   if (deflate_) {
     out_header.set("content_encoding", "deflate");
     content = streams_->run(streams_->deflater, content, true);

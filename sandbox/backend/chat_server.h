@@ -89,7 +89,8 @@ class ChatStandIn final : public BackendService {
   // The player's connections: garbage, or a hang-up.
   void send_garbage(std::string_view player_id);
   void hang_up(std::string_view player_id);
-  // The reply to the next request of that command, in place of the usual one.
+  // The reply to the next request of that command, in place of the usual one; a text is sent as the content
+  // unchanged.
   void script_reply(std::string_view cmd, Value reply, int times = 1);
 
   // --- Observing ---

@@ -8,10 +8,12 @@
 #include "sandbox/backend/backend.h"
 #include "sandbox/backend/cdn_service.h"
 #include "sandbox/backend/chat_server.h"
+#include "sandbox/backend/cloud_service.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/backend/forum_service.h"
+#include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
 #include "sandbox/backend/gateway/login_service.h"
@@ -27,9 +29,13 @@
 #include "sandbox/backend/home/white_brand_accounts.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/backend/push_server.h"
 #include "sandbox/backend/security_service.h"
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/game_adapter_service.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/services/safebox_service.h"
 #include "sandbox/backend/services/support_services.h"
 #include "sandbox/backend/services/tesh_media_service.h"
@@ -46,6 +52,8 @@ void install_services(Backend& backend) {
   backend.service<ConfigCenterService>();
   backend.service<ProfileService>();
   backend.service<UserInfoService>();
+  backend.service<PlayerDirectoryService>();
+  backend.service<FriendService>();
   backend.service<SecurityService>();
   backend.service<SignInService>();
   backend.service<LoginService>();
@@ -75,10 +83,14 @@ void install_services(Backend& backend) {
   backend.service<HelpCenter>();
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
+  backend.service<CloudService>();
   backend.service<ChatStandIn>();
   backend.service<SupportServices>();
   backend.service<SafeboxService>();
   backend.service<TeshMediaService>();
+  backend.service<BadgeBackend>();
+  backend.service<LauncherBackend>();
+  backend.service<GameAdapterService>();
 }
 
 }  // namespace vuvodez::sandbox

@@ -60,6 +60,12 @@ Role& UserInfoService::role(std::string_view uid, std::string_view player_id) {
   return roles_.emplace_back(Role{std::string(uid), std::string(player_id)});
 }
 
+std::vector<const Role*> UserInfoService::roles() const {
+  std::vector<const Role*> known;
+  for (const Role& role : roles_) known.push_back(&role);
+  return known;
+}
+
 Role* UserInfoService::sender_of(const Request& request) {
   const auto found = role_by_token_.find(request.header("tiklo-token"));
   return found == role_by_token_.end() ? nullptr : found->second;
@@ -78,7 +84,9 @@ Response UserInfoService::issue_token(const Account& account, const Request& req
   if (!exchange || offer["algorithm_type"] != "dh1") return refusal("bad key exchange");
 
   const std::string token = concat("player-", body["player_id"], '-', role_by_token_.size() + 1);
-  role_by_token_[token] = &role(account.uid, body["player_id"].text());
+  Role& logged_in = role(account.uid, body["player_id"].text());
+  logged_in.last_login_time = static_cast<int64_t>(backend_.clock().wall_time().count());
+  role_by_token_[token] = &logged_in;
   backend_.service<SecurityService>().add_player_secret(token, exchange->secret);
   const std::string chat_key = to_hex(random_bytes(kChatKeyBytes));
   chat_key_by_token_[token] = chat_key;
@@ -111,7 +119,11 @@ Response UserInfoService::list_roles(const Account& account, const Request& requ
   for (const Role& role : roles_) {
     if (role.uid != account.uid) continue;
     players.push(
-        map({{"player_id", role.player_id}, {"punishments", with_punishment ? role.punishments : Value()}}));
+        map({{"player_id", role.player_id},
+             {"server_id", role.server_id},
+             {"official_info",
+              role.last_login_time.is_nil() ? Value() : map({{"last_login_time", role.last_login_time}})},
+             {"punishments", with_punishment ? role.punishments : Value()}}));
   }
   return success(map({{"players", players}}));
 }

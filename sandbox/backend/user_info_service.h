@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sandbox/backend/backend.h"
 
@@ -19,6 +20,9 @@ struct Role {
   std::string uid;
   std::string player_id;
   Value punishments = list();
+  // The server of the role, and when it last had a token issued, which stands for its last login.
+  Value server_id;
+  Value last_login_time;
 };
 
 class UserInfoService final : public BackendService {
@@ -30,6 +34,8 @@ class UserInfoService final : public BackendService {
 
   // Made at first use; roles never move in memory.
   Role& role(std::string_view uid, std::string_view player_id);
+  // Every role known so far, in the order they became known.
+  std::vector<const Role*> roles() const;
   // The role of the request's player token, or null.
   Role* sender_of(const Request& request);
   // The chat key that came with a player token, and the one of the player's latest token; nothing when

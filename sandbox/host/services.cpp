@@ -1,10 +1,12 @@
 #include "sandbox/host/analytics_sdk.h"
 #include "sandbox/host/app_event_service.h"
+#include "sandbox/host/badge_service.h"
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/calendar_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/app_auth_sdks.h"
 #include "sandbox/host/channels/app_store_service.h"
+#include "sandbox/host/channels/cloud_game_sdk.h"
 #include "sandbox/host/channels/kesgames_sdk.h"
 #include "sandbox/host/channels/play_store.h"
 #include "sandbox/host/channels/push_sdks.h"
@@ -27,6 +29,7 @@
 #include "sandbox/host/permission_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/sensitive_words_service.h"
 #include "sandbox/host/socket_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/host/zip_service.h"
@@ -41,6 +44,7 @@ void install_services(SandboxHost& host) {
   host.service<ChannelService>();
   host.service<SignInSdks>();
   host.service<KesgamesSdk>();
+  host.service<CloudGameSdk>();
   host.service<AppAuthSdks>();
   host.service<PlayStore>();
   host.service<AppStoreService>();
@@ -60,7 +64,9 @@ void install_services(SandboxHost& host) {
   host.service<PermissionService>();
   host.service<CalendarService>();
   host.service<SocketService>();
+  host.service<SensitiveWordsService>();
   host.service<CryptoService>();
+  host.service<BadgeService>();
   host.service<AnalyticsSdk>();
   host.service<SamplePackage>();
   host.service<ErrorReportService>();

@@ -1,5 +1,7 @@
 #include "sandbox/host/socket_service.h"
 
+#include <stdexcept>
+
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 
@@ -46,10 +48,10 @@ void SocketService::install_resolver() {
     return next_lookup_;
   });
   host_.sync_function("resolve.request_wait", [this](int64_t handle) -> Values {
-    if (!pending_lookups_.count(handle)) throw Error("no such lookup");
+    if (!pending_lookups_.count(handle)) throw std::runtime_error("no such lookup");
     switch (lookup) {
       case LookupResult::kPending:
-        throw Error("lookup in progress");
+        throw std::runtime_error("lookup in progress");  // As the host raises while a lookup runs.
       case LookupResult::kFailed:
         pending_lookups_.erase(handle);
         return {Value(), "host not found"};

@@ -5,6 +5,7 @@
 #include "tests/ads/ads_fixture.h"
 #include "tests/log/recording_monitor.h"
 #include "tests/support/page.h"
+#include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/config.h"
@@ -66,19 +67,22 @@ TEST_P(NetworkDiagnosticsTest, ProbesAtStartAndEveryPeriodAndDropsAnUnresolvable
   EXPECT_TRUE(pinged().empty());
   wait(5s);
   ASSERT_EQ(pinged().size(), 1u);
-  EXPECT_EQ(show(pinged()[0]["params"]),
-            concat(R"([")", gateway_host(), R"(","a.probe.example","b.probe.example"])"));
+  // The chat server is probed beside the gateway once chat knows its address.
+  const std::string chat_host = use<ChatServer>().get_server_addr().text_or("");
+  EXPECT_EQ(show(pinged()[0]["params"]), concat(R"([")", gateway_host(), R"(",")", chat_host,
+                                                R"(","a.probe.example","b.probe.example"])"));
   const Value events = reports(monitor);
-  ASSERT_EQ(events.size(), 6u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_TRUE(
       includes(events.at(0), concat(R"j({"name":"apm.net.netanalysis","msg":"ok(0)","labels":{"target":")j",
                                     gateway_host(), R"(","cmd":"apm.net.ping","target_ip":""},
                                                     "stats":{"avg_delay":12,"loss":-1,"count":-1},"trace_id":0})")));
-  EXPECT_TRUE(includes(events.at(3), R"({"msg":"1 hop","labels":{"cmd":"apm.net.traceroute"}})"));
+  EXPECT_TRUE(includes(events.at(4), R"({"msg":"1 hop","labels":{"cmd":"apm.net.traceroute"}})"));
 
   wait(900s);
   ASSERT_EQ(pinged().size(), 2u);
-  EXPECT_EQ(show(pinged()[1]["params"]), R"(["a.probe.example","b.probe.example"])");
+  EXPECT_EQ(show(pinged()[1]["params"]),
+            concat(R"([")", chat_host, R"(","a.probe.example","b.probe.example"])"));
   EXPECT_EQ(sent(host(), "APM", "CAST_NETWORK_TRACEROUTE").size(), 2u);
   EXPECT_TRUE(monitor.labels.has("acc_account_id"));
   EXPECT_EQ(monitor.inits, 1);

@@ -117,26 +117,100 @@ TEST_F(ChatConnectionTest, RepliesOutOfOrderInPiecesGoToTheirOwnCallbacksAndALat
   EXPECT_TRUE(includes(pushes[0], R"({"cmd":"get_player_latest_at_msgs"})"));
 }
 
-TEST_F(ChatConnectionTest, AReplyAfterItsTimeOutReachesThePushHandler) {
+TEST_F(ChatConnectionTest, AReplyWithoutAMessageAnswersItsRequestAsInvalid) {
   log_in();
-  std::vector<Value> pushes;
-  use<ChatPushDispatcher>().register_chat_handlers(
-      DESTINATION::PLAYER, [&](const Value&, const Value& body) { pushes.push_back(body); });
+  chat_server().script_reply("get_chat_config", "");
+  chat_server().script_reply("get_latest_session", "not json");
+  std::vector<Value> replies;
+  connection().get_chat_config(DESTINATION::PLAYER, [&](const Value& reply) { replies.push_back(reply); });
+  connection().get_latest_session(DESTINATION::PLAYER, [&](const Value& reply) { replies.push_back(reply); });
+  frames();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(show(replies[0]), R"({"code":-1,"message":"invalid reply"})");
+  EXPECT_EQ(show(replies[1]), R"({"code":-1,"message":"invalid reply"})");
+  EXPECT_EQ(connection().get_conn_status(), "CONNECTED");
+}
+
+TEST_F(ChatConnectionTest, TwoConnectionsInOneSecondKeepAPendingRequestWithItsOwnCallback) {
+  log_in();
   chat_server().hold_replies(true);
-  Spy answered;
-  connection().rpc_chat(map({{"cmd", "get_chat_config"}}),
-                        [&](const Value& reply) { answered.callback()(reply); });
+  std::vector<Value> first, second;
+  connection().get_chat_config(DESTINATION::PLAYER, [&](const Value& reply) { first.push_back(reply); });
   frames();
-  wait_frames(Seconds(5));
-  ASSERT_EQ(answered.count(), 1u);
-  EXPECT_EQ(show(answered.only()[0]),
-            concat(R"({"code":)", RPC_ERROR_CODES::CODE_TIMEOUT, R"(,"msg":"time out"})"));
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  frames();
   chat_server().hold_replies(false);
-  chat_server().release_replies();
+  connection().login(DESTINATION::PLAYER);
+  connection().get_latest_session(DESTINATION::PLAYER, [&](const Value& reply) { second.push_back(reply); });
   frames();
-  EXPECT_EQ(answered.count(), 1u);
-  ASSERT_EQ(pushes.size(), 1u);
-  EXPECT_TRUE(includes(pushes[0], R"({"cmd":"get_chat_config"})"));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_TRUE(includes(second[0], R"({"cmd":"get_latest_session"})"));
+  wait_frames(Seconds(5));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(includes(first[0], R"({"msg":"time out"})"));
+  EXPECT_EQ(second.size(), 1u);
+}
+
+TEST_F(ChatConnectionTest, FiveHeartbeatTimeOutsEndTheConnectionAndTheNextTakesAnotherPort) {
+  log_in();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  const int64_t port = connection().get_server_port();
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 5));
+  EXPECT_EQ(connection().get_conn_status(), "CONNECTED");  // Four time-outs so far.
+  wait_frames(Seconds(10));
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"on_disconnect", concat("on_error:heartbeat_timeout:",
+                                                                            RPC_ERROR_CODES::CODE_TIMEOUT)}));
+  EXPECT_EQ(connection().get_conn_status(), Value());
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  EXPECT_NE(connection().get_server_port(), port);
+}
+
+TEST_F(ChatConnectionTest, AHeartbeatSuccessBetweenTimeOutsKeepsTheConnection) {
+  log_in();
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 4 + 5));
+  chat_server().drop_heartbeats = false;
+  wait_frames(Seconds(60));
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 4));
+  EXPECT_EQ(connection().get_conn_status(), "CONNECTED");
+}
+
+TEST_F(ChatConnectionTest, AGarbageFrameClosesTheConnection) {
+  log_in();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  chat_server().send_garbage(Game::kPlayerId);
+  frames();
+  EXPECT_EQ(heard.events, (std::vector<std::string>{
+                              "on_disconnect", concat("on_error:pack decrypt fail:",
+                                                      CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE)}));
+  EXPECT_EQ(connection().get_conn_status(), Value());
+}
+
+TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {
+  std::vector<Value> replies;
+  const RpcCallback keep = [&](const Value& reply) { replies.push_back(reply); };
+  connection().rpc_chat(map({{"cmd", "get_chat_config"}}), keep);
+  game().enter();
+  sockets().faults.never_writable = true;
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  connection().rpc_chat(map({{"cmd", "get_chat_config"}}), keep);
+  sockets().faults.never_writable = false;
+  wait_frames(Seconds(1));
+  bool logged_in = false;
+  connection().register_rpc_call_handlers(DESTINATION::PLAYER, [&] { return logged_in; });
+  connection().rpc_chat(map({{"cmd", "get_chat_config"}}), keep);
+  connection().login(DESTINATION::PLAYER, keep);
+  frames();
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(show(replies[0]), R"({"code":-1,"message":"socket not init"})");
+  EXPECT_EQ(show(replies[1]), R"({"code":-1,"message":"socket not connected"})");
+  EXPECT_EQ(show(replies[2]), concat(R"({"code":)", CHAT_ERROR_CODES::CODE_NOT_LOGIN,
+                                     R"(,"message":"call rpc on not login"})"));
+  EXPECT_TRUE(includes(replies[3], R"({"code":0,"cmd":"login"})"));
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_P(ConfigCenterTest, OnlySubscribedAndResidentNamespacesArePolled) {
   for (const char* name : {"apm", "network", "vuvodez_core"}) centre().subscribe(name, handler);
   for (const char* name : {"apm", "vuvodez_core"}) centre().unsubscribe(name, handler);
   wait(121s);
-  EXPECT_EQ(last_asked(), "vuvodez_core vuvodez_biz network");
+  // A phone's offline web pages keep their own namespace from the start.
+  EXPECT_EQ(last_asked(), os() == Os::kWindows ? "vuvodez_core vuvodez_biz network"
+                                               : "vuvodez_core vuvodez_biz bz_h5_res network");
 }
 
 TEST_P(ConfigCenterTest, TheCacheOutlivesARestartButNotItsProduct) {

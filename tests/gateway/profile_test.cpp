@@ -142,7 +142,9 @@ TEST_P(ProfileTest, ThePlayerTokenSignsTheRolesRequests) {
 
   EXPECT_EQ(show(ask_user_info("get_punishment")), R"([true,["muted"]])");
   EXPECT_EQ(show(ask_user_info("get_punishment_details", {map()})), "[true,[]]");
-  EXPECT_EQ(show(ask_user_info("get_players", {"ignored"})), R"([true,[{"player_id":"7"}]])");
+  const Values players = ask_user_info("get_players", {"ignored"});
+  EXPECT_EQ(players[0], true);
+  EXPECT_TRUE(includes(players[1], R"([{"player_id":"7"}])")) << show(players);
   for (const char* function : {"get_players_v2", "get_players_with_query"}) {
     EXPECT_TRUE(ask_user_info(function, {map({{"with_punishment", true}})})[1].at(0).has("punishments"))
         << function;

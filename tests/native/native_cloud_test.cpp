@@ -35,12 +35,8 @@ TEST_P(NativeCloudTest, EventsGoToTheLatestListenerAndAnswersWithoutQuestionsAre
 }
 
 TEST_P(NativeCloudTest, TheTablesAreReadAsVariables) {
-  sdk();
-  bridge().send(map({{"module", "native.modules.cloud_game"}, {"variable", "PARAMS_KEY"}}));
-  settle();
-  const std::vector<Value> messages = bridge().take_messages();
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back()["value"]["TIME_DOWN"], "remain_time");
+  EXPECT_EQ(read("native.modules.cloud_game", "PARAMS_KEY")["TIME_DOWN"], "remain_time");
+  EXPECT_EQ(read("native.modules.cloud_game", "START_GAME_RESULT_CODE")["CODE_GO_MINI_GAME"], 2);
 }
 
 }  // namespace

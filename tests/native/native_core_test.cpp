@@ -1,6 +1,7 @@
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/native/native_game.h"
+#include "vuvodez/runtime/init.h"
 
 namespace vuvodez::test {
 namespace {
@@ -48,6 +49,34 @@ TEST_P(MobileNativeCoreTest, AFailedStartAnswersEveryInitAgainWhenASecondSucceed
   EXPECT_EQ(show(heard("inited")), R"([[false,-1,"初始化失败"]])");
   init();
   EXPECT_EQ(show(heard("inited")), R"([[false,-1,"初始化失败"],[true,200],[true,200]])");
+}
+
+TEST_P(NativeCoreTest, TheFeatureMaskChoosesTheComponents) {
+  const struct {
+    int features;
+    std::vector<std::string> registered;
+  } cases[] = {
+      {0, {"quarvel"}},
+      {1 | 2 | 16 | 64 | 128, {"quarvel", "tesh", "launcher", "block", "age", "favor"}},
+      {4, {"quarvel", "friend"}},
+      {8 | 32 | 512, {"quarvel", "chat", "push"}},
+      {12, {"quarvel", "friend", "chat"}},
+  };
+  const std::vector<std::string> links = {"quarvel", "tesh", "launcher", "friend", "chat",
+                                          "block",   "push", "age",      "favor"};
+  for (const auto& c : cases) {
+    restart();
+    init(map({{"features", c.features}}));
+    std::vector<std::string> registered;
+    for (const std::string& link : links) {
+      if (use<Init>().is_module_registered(link)) registered.push_back(link);
+    }
+    std::sort(registered.begin(), registered.end());
+    std::vector<std::string> expected = c.registered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registered, expected) << c.features;
+    EXPECT_EQ(show(last("inited")), "[true,200]") << c.features;
+  }
 }
 
 TEST_P(NativeCoreTest, RefusesAnInitWithoutItsTables) {

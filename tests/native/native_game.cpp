@@ -4,13 +4,29 @@
 
 namespace vuvodez::test {
 
-NativeGameTest::NativeGameTest() {
-  if (os() == Os::kWindows)
+NativeGameTest::NativeGameTest() = default;
+
+// The app starts before its first message; a PC's host hears the bridge through its hook.
+void NativeGameTest::start_app() {
+  sdk();
+  if (os() == Os::kWindows) {
     use<Bridge>().output = [this](const std::string& text) { bridge().receive(text); };
+  }
+}
+
+Value NativeGameTest::read(std::string_view module, std::string_view variable) {
+  start_app();
+  take();
+  bridge().send(map({{"module", module}, {"variable", variable}}));
+  settle();
+  for (Value& message : bridge().take_messages()) {
+    if (message["variable"] == variable) return message["value"];
+  }
+  return {};
 }
 
 Value NativeGameTest::call(std::string_view module, std::string_view function, const Value& params) {
-  sdk();  // The app starts before its first message.
+  start_app();
   take();
   const size_t before = messages_.size();
   bridge().send(map({{"module", module}, {"function", function}, {"params", params}, {"_func_id", "ret"}}));

@@ -19,6 +19,8 @@ class NativeGameTest : public SdkTest {
 
   // Sends the call and settles; gives what the call returned, nil when it sent no return message.
   Value call(std::string_view module, std::string_view function, const Value& params = list());
+  // The value of a module's variable, as the bridge reads it; nil without an answer.
+  Value read(std::string_view module, std::string_view variable);
   // The arguments of each callback message under the name so far.
   std::vector<Value> heard(std::string_view name);
   // The arguments of the last one; nil when none came.
@@ -30,6 +32,7 @@ class NativeGameTest : public SdkTest {
   BridgeService& bridge() { return host().service<BridgeService>(); }
 
  private:
+  void start_app();
   void take();
   std::vector<Value> messages_;
 };

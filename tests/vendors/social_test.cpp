@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sandbox/backend/download_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/share_service.h"
 #include "sandbox/host/device_service.h"
@@ -73,21 +74,24 @@ TEST_P(MobileSocialTest, APagesTwoImagesReachTheSdkInOneChunk) {
 }
 
 TEST_P(SocialTest, ASingleRemoteImageIsFetchedBeforeTheShare) {
-  // No download task can be made yet, so the share ends there.
-  EXPECT_EQ(show(share("system_share", one_image("image_url", "https://cdn.example.com/a.png"))),
-            concat("[false,", SHARE_ERROR_CODES::DOWNLOAD_CREATE_TASK_FAILED,
-                   R"(,"download image fail, create task failed"])"));
-  EXPECT_TRUE(sheet().shares().empty());
+  const std::string url = backend().service<DownloadService>().publish("a.png", "png bytes");
+  const Values fetched = share("system_share", one_image("image_url", url));
+  if (os() == Os::kWindows) {
+    EXPECT_EQ(show(fetched), R"([false,0,""])") << "a PC saves only files";
+    return;
+  }
+  EXPECT_TRUE(fetched[0].is_true()) << show(fetched);
+  ASSERT_EQ(sheet().shares().size(), 1u);
+  const Value local = sheet().shares().at(0);
+  const Value path = os() == Os::kAndroid ? local["image_url"] : local["media"].at(0)["data"];
+  EXPECT_TRUE(path.text_or("").ends_with("/a.png")) << show(local);
+  EXPECT_NE(path, url);
 
   // An upper-case scheme is remote, but is not fetched.
   const Values upper = share("system_share", one_image("image_url", "HTTPS://cdn.example.com/a.png"));
-  if (os() == Os::kWindows) {
-    EXPECT_EQ(show(upper), R"([false,0,""])") << "a PC saves only files";
-    return;
-  }
   EXPECT_TRUE(upper[0].is_true());
-  ASSERT_EQ(sheet().shares().size(), 1u);
-  const Value shared = sheet().shares().at(0);
+  ASSERT_EQ(sheet().shares().size(), 2u);
+  const Value shared = sheet().shares().at(1);
   EXPECT_EQ(os() == Os::kAndroid ? shared["image_url"] : shared["media"].at(0)["data"],
             "HTTPS://cdn.example.com/a.png");
 }

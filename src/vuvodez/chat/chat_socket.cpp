@@ -47,7 +47,7 @@ ChatSocket::~ChatSocket() {
 Values ChatSocket::host_call(std::string_view name, Args args) const {
   try {
     return sdk_.host().function(name).apply(args);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // A host that raises reports a failure.
     return {Value(), error.what()};
   }
 }

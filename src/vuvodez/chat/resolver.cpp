@@ -31,7 +31,7 @@ void Resolver::request(const Value& hostname, std::optional<double> timeout, Don
   Value handle;
   try {
     handle = host().call(kRequest, hostname, Value()).first();
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {
     cb(false, "resolve request failed");
     log.warn(use<ChatLogUtil>().header(), kTag, "resolve_request_failed", map({{"error", error.what()}}));
     return;
@@ -57,14 +57,14 @@ void Resolver::wait(double seconds) {
       pending_.erase(found);
       cb(result[1].is_list(), result[1]);
       continue;
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
       use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "resolve_request_wait_failed",
                          map({{"error", error.what()}}));
     }
     if (lookup.time < lookup.timeout) continue;
     try {
       host().call("resolve.request_cancel", lookup.handle);
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
       use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "resolve_request_cancel_failed",
                          map({{"error", error.what()}}));
     }
@@ -79,7 +79,7 @@ void Resolver::cancel_all() {
   for (const auto& [key, lookup] : pending_) {
     try {
       host().call("resolve.request_cancel", lookup.handle);
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
       use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "resolve_cancel_all_failed",
                          map({{"error", error.what()}}));
     }

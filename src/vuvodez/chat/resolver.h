@@ -1,5 +1,6 @@
 // `vuvodez_resolve`: host-name lookups of the iOS host's asynchronous resolver as callbacks on the SDK's
-// thread. Without that resolver every operation does nothing and a request never calls back.
+// thread. Without that resolver every operation does nothing and a request never calls back. The host raises
+// from `request_wait` while a lookup runs.
 #pragma once
 
 #include <functional>

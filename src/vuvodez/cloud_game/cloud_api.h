@@ -95,6 +95,7 @@ class CloudApi {
   Value get_server_restrict_rules() const { return server_restrict_rules_; }
   double get_skip_time() const { return skip_time_; }
   bool is_msg_channel_enabled() const { return msg_channel_enabled_; }
+  bool is_overseas() const { return overseas_; }
 
   // --- What the variant supplies ---
 

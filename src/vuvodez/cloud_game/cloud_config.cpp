@@ -1,5 +1,6 @@
 #include "vuvodez/cloud_game/cloud_config.h"
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/device_features.h"
@@ -59,7 +60,13 @@ Value CloudDebugOptions::to_value() const {
 Value CloudConfig::get_cloud_meta_config() {
   if (meta_.is_table() && !meta_.empty()) return meta_;
   Value found;
-  for (const Value& entry : use<PackageMeta>().get_meta_config("sdks").items()) {
+  Value sdks;
+  try {
+    sdks = use<PackageMeta>().record()["sdks"];
+  } catch (const Error&) {
+    // The package meta cannot be read yet: no cloud vendor for now.
+  }
+  for (const Value& entry : sdks.items()) {
     if (lists(entry["ability"], kCloudVendor)) found = entry["meta"];
     if (entry["name"] == kCloudVendor) {
       found = entry["meta"];
@@ -101,7 +108,7 @@ void CloudConfig::init_config(const Value& given) {
   meta_ = table_or_empty(meta);
   CloudGameMode = meta_[CONFIG_KEYS::CLOUD_GAME_MODE].text_or(CLOUD_MODE::MOBILE);
   if (CloudGameMode == CLOUD_MODE::MOBILE) {
-    init_device_mode(meta_);
+    if (!init_device_mode(meta_)) return;
   } else {
     DEBUG_OPTIONS.Debug = meta_[CONFIG_KEYS::CLOUD_DEBUGGABLE].truthy();
     if (DEBUG_OPTIONS.Debug &&
@@ -112,13 +119,18 @@ void CloudConfig::init_config(const Value& given) {
   ODRConfig = meta_[CONFIG_KEYS::ODR_CONFIG];
 }
 
-void CloudConfig::init_device_mode(const Value& meta) {
+bool CloudConfig::init_device_mode(const Value& meta) {
   CloudGameId = meta[CONFIG_KEYS::CLOUD_GAME_ID].or_if_nil(0);
   CloudGameIdAppleReview = meta[CONFIG_KEYS::CLOUD_GAME_ID_APPLE_REVIEW].or_if_nil(0);
   ProductId = meta[CONFIG_KEYS::GAME_PRODUCT_ID];
   ProductIdAppleReview = meta[CONFIG_KEYS::GAME_PRODUCT_ID_APPLE];
-  // Refuses a product that is not a text, which ends the derivation here.
-  use<Config>().autoconfig("", ProductId);
+  try {
+    use<Config>().autoconfig("", ProductId);
+  } catch (const Error& error) {
+    // A product that is not a text ends the derivation here.
+    use<Log>().error(kTag, "init_config: ", error.what());
+    return false;
+  }
 
   std::string path = meta[CONFIG_KEYS::GAME_RES_SAVE_PATH].text_or("");
   if (path.empty() || path.front() != '/') path.insert(0, "/");
@@ -136,7 +148,7 @@ void CloudConfig::init_device_mode(const Value& meta) {
   AppStoreScheme = meta[CONFIG_KEYS::APPSTORE_APP_SCHEME];
 
   DEBUG_OPTIONS.Debug = meta[CONFIG_KEYS::CLOUD_DEBUGGABLE].truthy();
-  if (!DEBUG_OPTIONS.Debug) return;
+  if (!DEBUG_OPTIONS.Debug) return true;
   const Value ip = meta[CONFIG_KEYS::DIRECT_CONNECT_IP];
   const double port = meta[CONFIG_KEYS::DIRECT_CONNECT_PORT].number_or(0);
   DEBUG_OPTIONS.TestCloudServerIP = ip.is_text() ? std::optional(ip.text()) : std::nullopt;
@@ -146,6 +158,7 @@ void CloudConfig::init_device_mode(const Value& meta) {
     if (option == DEBUG_OPTIONS_VALUE::DISABLE_DOWNLOAD) DEBUG_OPTIONS.TestDisableDownload = true;
     if (option == DEBUG_OPTIONS_VALUE::ENABLE_SCRIPT_PROFILE) DEBUG_OPTIONS.TestEnableScriptProfile = true;
   }
+  return true;
 }
 
 void CloudConfig::apply_debug_mode(bool debug) {

@@ -218,7 +218,8 @@ class CloudConfig final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void init_device_mode(const Value& meta);
+  // False when the product was refused, which ends the derivation.
+  bool init_device_mode(const Value& meta);
   void apply_debug_mode(bool debug);
   std::optional<std::string> storage_root(std::string_view path_type);
 

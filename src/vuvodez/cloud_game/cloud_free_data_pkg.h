@@ -19,6 +19,7 @@ class CloudFreeDataPkg final : public Module {
 
   void init();
   int get_data_pay_type() const { return pay_type_; }
+  void set_is_free_flow_open(bool is_open) { is_free_flow_open_ = is_open; }
   // Held once; called with each new pay type.
   void register_data_pay_type_changed_cb(Callback listener);
   // On a China Telecom network with the free-data switch on, the free-data page first; else on_enter at once.
@@ -28,6 +29,7 @@ class CloudFreeDataPkg final : public Module {
 
  private:
   int pay_type_ = DATA_PAY_TYPE::PAY;
+  bool is_free_flow_open_ = false;
   std::vector<Callback> listeners_;
 };
 

@@ -1,6 +1,12 @@
 #include "vuvodez/areas.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_api.h"
+#include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/cloud_biz_connect.h"
+#include "vuvodez/cloud_game/cloud_biz_download.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_manager.h"
@@ -8,13 +14,27 @@
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_input_rpc.h"
+#include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
 #include "vuvodez/cloud_game/cloud_local_logic.h"
+#include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
+#include "vuvodez/cloud_game/cloud_sdk_init.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/cloud_game/cloud_time_limit_checker.h"
 #include "vuvodez/cloud_game/cloud_time_pass_ticker.h"
+#include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_content_native.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_content_normal_web.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_floater.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_ui_native.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
+#include "vuvodez/cloud_game/cloud_ui_stat.h"
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
@@ -42,6 +62,27 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
   catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
   catalog.add<CloudResModelDownloadCtrl>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
+  catalog.add<CloudManager>("cloud_game.cloud_manager");
+  catalog.add<ProductAdapter>("cloud_game.product_adapter");
+  catalog.add<CloudStateManager>("cloud_game.cloud_state_manager");
+  catalog.add<CloudBizBase>("cloud_game.cloud_biz_base_statemachine");
+  catalog.add<CloudConnBiz>("cloud_game.cloud_biz_connect_statemachine");
+  catalog.add<CloudDownloadBiz>("cloud_game.cloud_biz_download_statemachine");
+  catalog.add<CloudBizStrategy>("cloud_game.biz_strategy.cloud_biz_strategy");
+  catalog.add<CloudGameResBiz>("cloud_game.biz_strategy.cloud_game_res_biz");
+  catalog.add<CloudPkgResBiz>("cloud_game.biz_strategy.cloud_pkg_res_biz");
+  catalog.add<CloudGameFacade>("cloud_game.cloud_game_facade");
+  catalog.add<CloudInstallPkgManager>("cloud_game.cloud_install_pkg_manager");
+  catalog.add<CloudUi>("cloud_game.cloud_ui");
+  catalog.add<CloudUiStat>("cloud_game.cloud_ui.cloud_ui_stat");
+  catalog.add<CloudUiWeb>("cloud_game.cloud_ui.cloud_ui_web");
+  catalog.add<NormalWebContent>("cloud_game.cloud_ui.cloud_content_normal_web");
+  catalog.add<CloudTextWeb>("cloud_game.cloud_ui.cloud_text_web");
+  catalog.add<CloudTipsHelper>("cloud_game.cloud_ui.cloud_tips_helper");
+  catalog.add<CloudFloater>("cloud_game.cloud_ui.cloud_floater");
+  catalog.add<NormalNativeContent>("cloud_game.cloud_ui.cloud_content_normal");
+  catalog.add<InstantNativeContent>("cloud_game.cloud_ui.cloud_content_instant");
+  catalog.add<CloudUiNative>("cloud_game.cloud_ui.cloud_ui_native");
 }
 
 }  // namespace vuvodez

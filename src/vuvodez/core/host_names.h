@@ -23,6 +23,10 @@ inline constexpr std::string_view kResourceLocation = "get_resource_location";
 // Optional: evaluate(text, path, module name) gives (true, module value), or false for a text it cannot run.
 inline constexpr std::string_view kEvaluate = "evaluate";
 
+// The key-store value that names the directory of the SDK's code package to load at the next start: a full
+// path, on iOS a path relative to the documents directory, or "" for the packaged code.
+inline constexpr std::string_view kCodePackagePath = "PATCH_PATH_VUVODEZ_VESK";
+
 // Optional: the bytes of heap memory that the app has in use.
 inline constexpr std::string_view kHeapInUse = "heap_in_use";
 

@@ -56,11 +56,17 @@ struct Settings {
   // Serves the profile photos of the source "MOMO".
   std::string momo_image_host = "album.example.com";
 
+  // --- Player profiles ---
+  // The 16 characters that follow the random number in the key of a profile's enciphered version.
+  std::string player_info_version_key;
+
   // --- Web views ---
   // White-listed beside the default service domain: their pages get the tokens and the page bridge.
   std::string game_platform_domain = ".platform.example.com";
   std::string publishing_label_domain = ".label.example.com";
   std::string internal_network_domain = ".internal.example.com";
+  // The test counterpart of the default domain, whose pages the cloud floater's panel also reaches.
+  std::string test_domain = ".test.example.com";
   // Where the script of a live-stream page reports its views and errors. Empty: nowhere.
   std::string live_monitor_url;
   std::string live_monitor_site_id;
@@ -165,6 +171,10 @@ struct Settings {
   std::string home_customer_relay_url = "https://help.label.example.com/ov_customer_relay_page";
   // A game's community site lies at "https://" and the product code, then this domain.
   std::string home_community_domain = ".community.example.com";
+  // The suffixes of the web hosts that serve a reservation package's activity page.
+  std::vector<std::string> predownload_hosts = {".example.com",         ".group.example.com",
+                                                ".brand-a.example.com", ".brand-b.example.com",
+                                                ".brand-c.example.com", ".brand-d.example.com"};
   // The host suffixes whose pages, opened by the channel, get the platform token.
   std::vector<std::string> home_page_hosts = {".platform.example.com", ".label.example.com", ".example.com"};
 

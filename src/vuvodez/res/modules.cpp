@@ -1,12 +1,24 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/app_update.h"
+#include "vuvodez/res/code_package_init.h"
+#include "vuvodez/res/code_package_update.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/res/offline_pages.h"
+#include "vuvodez/res/predownload/predownload_res.h"
+#include "vuvodez/res/predownload/predownload_shell.h"
+#include "vuvodez/res/res_facade.h"
+#include "vuvodez/res/res_facade_v2.h"
+#include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_res_manager.h"
+#include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/res/windows_updater.h"
 
 namespace vuvodez {
@@ -24,6 +36,18 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<CustomResFacade>("res.custom_res_facade");
   catalog.add<GameResFacade>("res.game_res_facade");
   catalog.add<OfflinePages>("res.brisla.vuvodez_brisla");
+  catalog.add<HttpResUtils>("res.mivo_http_res_utils");
+  catalog.add<HttpDownloadStat>("res.http_download_stat");
+  catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
+  catalog.add<ResStat>("res.res_stat");
+  catalog.add<StartupResConfig>("res.startup.startup_res_config");
+  catalog.add<StartupResManager>("res.startup_res_manager");
+  catalog.add<ResFacade>("res.vuvodez_res_facade");
+  catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
+  catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");
+  catalog.add<CodePackageInit>("res.vuvodez_res_manager");
+  catalog.add<PredownloadRes>("predownload.predownload_res");
+  catalog.add<PredownloadShell>("predownload.vuvodez_predownload");
 }
 
 }  // namespace vuvodez

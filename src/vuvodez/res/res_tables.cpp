@@ -3,6 +3,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/startup/startup_res_config.h"
 
 namespace vuvodez {
 
@@ -81,7 +82,20 @@ ResTables::ResTables(Sdk& sdk)
                               {"CURRENT_PRODUCT_CODE", STARTUP_CONFIG_KEY::CURRENT_PRODUCT_CODE},
                               {"IS_REVIEW", STARTUP_CONFIG_KEY::IS_REVIEW},
                               {"COMMON_STARTUP_DATA", STARTUP_CONFIG_KEY::COMMON_STARTUP_DATA},
-                              {"REVIEW_STARTUP_DATA", STARTUP_CONFIG_KEY::REVIEW_STARTUP_DATA}})) {}
+                              {"REVIEW_STARTUP_DATA", STARTUP_CONFIG_KEY::REVIEW_STARTUP_DATA}})),
+      startup_namespaces(map({{"BZ_CONFIG", STARTUP_NAMESPACES::BZ_CONFIG},
+                              {"BZ_BOOT", STARTUP_NAMESPACES::BZ_BOOT},
+                              {"BZ_PATCH", STARTUP_NAMESPACES::BZ_PATCH},
+                              {"VUVODEZ_BIZ", STARTUP_NAMESPACES::VUVODEZ_BIZ}})),
+      startup_update_states(
+          map({{"STARTUP_UPDATE_PREPARING", PUB_STARTUP_STATES::STARTUP_UPDATE_PREPARING},
+               {"STARTUP_UPDATE_PREPARE_SUCC", PUB_STARTUP_STATES::STARTUP_UPDATE_PREPARE_SUCC},
+               {"STARTUP_RES_DOWNLOADING", PUB_STARTUP_STATES::STARTUP_RES_DOWNLOADING},
+               {"STARTUP_RES_DOWNLOAD_COMPLETE", PUB_STARTUP_STATES::STARTUP_RES_DOWNLOAD_COMPLETE},
+               {"STARTUP_RES_APPLYING", PUB_STARTUP_STATES::STARTUP_RES_APPLYING},
+               {"STARTUP_RES_APPLY_SUCC", PUB_STARTUP_STATES::STARTUP_RES_APPLY_SUCC},
+               {"STARTUP_UPDATE_READY", PUB_STARTUP_STATES::STARTUP_UPDATE_READY},
+               {"STARTUP_UPDATE_FAILED", PUB_STARTUP_STATES::STARTUP_UPDATE_FAILED}})) {}
 
 void ResTables::describe_common(Exports& exports) const {
   exports.constant("RES_INFO_KEY", res_info_key);
@@ -102,6 +116,8 @@ void ResTables::describe_public(Exports& exports) const {
   exports.constant("STARTUP_UPDATE_OPTIONS", startup_update_options);
   exports.constant("NAMESPACE_RES_UPDATE_OPTIONS", namespace_res_update_options);
   exports.constant("STARTUP_CONFIG_KEY", startup_config_key);
+  exports.constant("STARTUP_NAMESPACES", startup_namespaces);
+  exports.constant("STARTUP_UPDATE_STATES", startup_update_states);
 }
 
 }  // namespace vuvodez

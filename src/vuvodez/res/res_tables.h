@@ -42,7 +42,8 @@ class ResTables final : public Module {
 
   const Value res_info_key, download_state, res_download_state_key, progress_info_key, res_state_infos,
       update_info_key, using_res_info_key, file_list_item_key, file_list_type, storage_type,
-      namespace_update_options, startup_update_options, namespace_res_update_options, startup_config_key;
+      namespace_update_options, startup_update_options, namespace_res_update_options, startup_config_key,
+      startup_namespaces, startup_update_states;
 };
 
 }  // namespace vuvodez

@@ -10,6 +10,7 @@
 #include "vuvodez/services/game_report.h"
 #include "vuvodez/services/launcher/launcher.h"
 #include "vuvodez/services/launcher/launcher_ext.h"
+#include "vuvodez/services/mail/mail.h"
 #include "vuvodez/services/oss.h"
 #include "vuvodez/services/qabot/qabot.h"
 #include "vuvodez/services/second_password.h"
@@ -17,6 +18,7 @@
 #include "vuvodez/services/server_api/live_api.h"
 #include "vuvodez/services/server_api/report_mailbox.h"
 #include "vuvodez/services/server_api/reservations.h"
+#include "vuvodez/services/survey/survey.h"
 
 namespace vuvodez {
 
@@ -28,6 +30,10 @@ void list_services_modules(Catalog& catalog) {
   catalog.add<MediaApi>("album.vuvodez_media_api");
   catalog.alias("vuvodez_media_api", "album.vuvodez_media_api");
   catalog.add<GameReport>("vuvodez_game_report");
+  catalog.add<Mail>("mail.vuvodez_mail");
+  catalog.alias("vuvodez_mail", "mail.vuvodez_mail");
+  catalog.add<Survey>("survey.vuvodez_survey");
+  catalog.alias("vuvodez_survey", "survey.vuvodez_survey");
   catalog.add<QaBot>("qabot.vuvodez_qabot");
   catalog.alias("vuvodez_qabot", "qabot.vuvodez_qabot");
   catalog.add<LiveApi>("server_api.vuvodez_live_api");

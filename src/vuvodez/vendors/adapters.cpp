@@ -15,6 +15,7 @@
 #include "vuvodez/vendors/channel/channel_sdk.h"
 #include "vuvodez/vendors/channel/dmm.h"
 #include "vuvodez/vendors/channel/zuduzi.h"
+#include "vuvodez/vendors/cloud_game/cloud_game.h"
 #include "vuvodez/vendors/google/google.h"
 #include "vuvodez/vendors/google/play_games.h"
 #include "vuvodez/vendors/home/app_auth.h"
@@ -35,6 +36,7 @@
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
+#include "vuvodez/vendors/predownload/predownload.h"
 #include "vuvodez/vendors/push/firebase.h"
 #include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/services/apm.h"
@@ -117,6 +119,8 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Caid>("vendors.cba_info"),
       adapter<NetworkDiagnostics>("vendors.apm"),
       adapter<ShortcutVendor>("vendors.shortcut"),
+      adapter<CloudGameVendor>("vendors.cloud_game"),
+      adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),
       adapter<Helpshift>("vendors.helpshift"),

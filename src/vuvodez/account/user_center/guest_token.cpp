@@ -50,6 +50,12 @@ void GuestToken::clear_token() { use<OverseaUltoTokenModel>().clear_token(); }
 
 std::optional<std::string> GuestToken::build_ulto_token(std::string_view pid, std::string_view ext,
                                                         std::optional<int> ver) const {
+  return build_ulto_token_at(pid, use<ServerTime>().time(), ext, ver);
+}
+
+std::optional<std::string> GuestToken::build_ulto_token_at(std::string_view pid, int64_t time,
+                                                           std::string_view ext,
+                                                           std::optional<int> ver) const {
   const int version = ver.value_or(UltoTokenModel::ULTO_VERSION);
   use<Log>().debug(kTag, "build_ulto_token, ver: ", version, ", pid: ", kMask, ", ext: ", kMask);
   if (pid.size() > kMaxByte || ext.size() > kMaxByte || static_cast<size_t>(version) > kMaxByte) {
@@ -59,7 +65,7 @@ std::optional<std::string> GuestToken::build_ulto_token(std::string_view pid, st
 
   std::string bytes(1, static_cast<char>(version));
   append_sized(bytes, pid);
-  append_little_endian(bytes, static_cast<uint32_t>(use<ServerTime>().time()));
+  append_little_endian(bytes, static_cast<uint32_t>(time));
   bytes += kExtIsText;
   append_sized(bytes, ext);
   return use<Crypt>().base64encode(bytes);

@@ -25,6 +25,9 @@ class GuestToken final : public Module {
   // Base64 of: version (1 unless given), pid, server time, ext. Nothing for a pid or ext over 255 bytes.
   std::optional<std::string> build_ulto_token(std::string_view pid, std::string_view ext,
                                               std::optional<int> ver = {}) const;
+  // The same with a time of the caller's (whole seconds since 1970).
+  std::optional<std::string> build_ulto_token_at(std::string_view pid, int64_t time, std::string_view ext,
+                                                 std::optional<int> ver = {}) const;
 
   void describe(Exports& exports) override;
 

@@ -1,13 +1,48 @@
 #include "vuvodez/res/model/local_res_store.h"
 
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 
-// TODO(res): the local store; until it is built nothing is read or written.
-
 namespace {
+
 constexpr std::string_view kRoot = "vuvodez_res/";
+constexpr std::string_view kTag = "mivo_res_type_model";
+namespace INFO = INFO_TYPE_KEY;
+
+// Splits at "\n", dropping empty pieces; a name listed twice counts once.
+std::vector<std::string> lines_of(const std::optional<std::string>& text) {
+  std::vector<std::string> lines;
+  if (!text) return lines;
+  size_t start = 0;
+  while (start <= text->size()) {
+    const size_t end = std::min(text->find('\n', start), text->size());
+    std::string line = text->substr(start, end - start);
+    if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+      lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+Value object_of(const std::optional<std::string>& text) {
+  if (!text) return {};
+  const Value decoded = json::decode(*text);
+  return decoded.is_map() || (decoded.is_table() && decoded.empty()) ? decoded : Value();
+}
+
+std::string json_or_empty(const Value& value) { return json::encode(value).value_or(""); }
+
 }  // namespace
 
 bool LocalResStore::is_valid_res_name(std::string_view name) {
@@ -15,31 +50,43 @@ bool LocalResStore::is_valid_res_name(std::string_view name) {
 }
 
 bool LocalResStore::is_valid_value_name(const Value& name) {
-  return name.has_text() && is_valid_res_name(name.text());
+  return (name.is_text() || name.is_number()) && is_valid_res_name(to_text(name));
 }
 
-std::string LocalResStore::static_get_app_ext_file_dir() { return {}; }
-FileStatus LocalResStore::static_is_file_exists(std::string_view) { return {}; }
+std::string LocalResStore::static_get_app_ext_file_dir() {
+  if (!ext_file_dir_ || ext_file_dir_->empty()) ext_file_dir_ = use<FileSystem>().get_ext_file_dir();
+  return *ext_file_dir_;
+}
+
+FileStatus LocalResStore::static_is_file_exists(std::string_view rela_path) {
+  return use<HttpResUtils>().is_file_exists(static_get_app_ext_file_dir() + "/" + std::string(rela_path));
+}
 
 std::string LocalResStore::static_get_res_path(std::string_view name_space, std::string_view res_key) {
-  return std::string(kRoot) + std::string(name_space) + "/" + std::string(res_key) + "/";
+  return concat(kRoot, name_space, "/", res_key, "/");
 }
 
 std::string LocalResStore::static_get_res_storage_rela_path(std::string_view name_space,
                                                             std::string_view res_key) {
-  return static_get_res_path(name_space, res_key);
+  const std::string path = static_get_res_path(name_space, res_key);
+  if (on_ios()) return "Documents/" + path;
+  if (on_android()) return "files/" + path;
+  return path;
 }
 
-std::pair<bool, std::string> LocalResStore::static_ensure_res_path(std::string_view, std::string_view) {
-  return {false, {}};
+std::pair<bool, std::string> LocalResStore::static_ensure_res_path(std::string_view name_space,
+                                                                   std::string_view res_key) {
+  const std::string full = static_get_app_ext_file_dir() + "/" + static_get_res_path(name_space, res_key);
+  if (!use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {false, full};
+  return {use<File>().make_dirs(full), full};
 }
 
 std::string LocalResStore::static_get_namespace_config_path(std::string_view name_space) {
-  return std::string(kRoot) + std::string(name_space) + "/config";
+  return concat(kRoot, name_space, "/config");
 }
 
 std::string LocalResStore::static_get_namespace_arr_config_path() {
-  return std::string(kRoot) + "namespace_config";
+  return concat(kRoot, "namespace_config");
 }
 
 std::pair<std::string, std::string> LocalResStore::static_get_using_res_config_path(
@@ -54,24 +101,159 @@ std::pair<std::string, std::string> LocalResStore::static_get_downloading_config
   return {dir + "dl_config", dir};
 }
 
-std::optional<std::string> LocalResStore::static_get_res_version_path(const Value&, const Value&,
-                                                                      const Value&) {
-  return std::nullopt;
+std::optional<std::string> LocalResStore::static_get_res_version_path(const Value& name_space,
+                                                                      const Value& res_key,
+                                                                      const Value& version) {
+  const std::optional<std::string> rela = static_get_res_version_rela_path(name_space, res_key, version);
+  if (!rela) return std::nullopt;
+  return static_get_app_ext_file_dir() + "/" + *rela;
 }
 
-std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const Value&, const Value&,
-                                                                           const Value&) {
-  return std::nullopt;
+std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const Value& name_space,
+                                                                           const Value& res_key,
+                                                                           const Value& version) {
+  // A version such as ".." or "" would name the resource's parent or the resource itself.
+  if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key) || !is_valid_value_name(version)) {
+    return std::nullopt;
+  }
+  return static_get_res_path(to_text(name_space), to_text(res_key)) + to_text(version);
 }
 
-Value LocalResStore::static_load_all_local_namespace_res() { return map(); }
-Value LocalResStore::static_get_all_local_namespace_res() { return map(); }
-Value LocalResStore::static_get_local_res_state(const Value&, const Value&) { return {}; }
-void LocalResStore::static_update_cached_res_info(const Value&, const Value&, const Value&, const Value&,
-                                                  const Value&) {}
-void LocalResStore::static_update_cached_res_info_by_type(const Value&, const Value&, std::string_view,
-                                                          const Value&) {}
-void LocalResStore::static_save_downloading_res_info(const Value&, const Value&, const Value&, const Value&) {
+Value LocalResStore::static_load_all_local_namespace_res() {
+  FileSystem& files = use<FileSystem>();
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string& name_space : lines_of(files.readfile(static_get_namespace_arr_config_path()))) {
+    if (!is_valid_res_name(name_space)) continue;
+    const std::string list_path = static_get_namespace_config_path(name_space);
+    if (!static_is_file_exists(list_path)) {
+      use<ResLog>().warn(
+          kTag, "static_load_all_local_namespace_res failed, namespace config file not exists:" + list_path);
+      continue;
+    }
+    for (const std::string& res_key : lines_of(files.readfile(list_path))) {
+      if (!is_valid_res_name(res_key)) continue;
+      if (static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first)) {
+        pairs.emplace_back(name_space, res_key);
+      }
+    }
+  }
+  const Value collection = map();
+  for (const auto& [name_space, res_key] : pairs) {
+    use<Log>().debug(kTag, "load namespace res:", name_space, ", res_key:", res_key);
+    const Value using_info =
+        object_of(files.readfile(static_get_using_res_config_path(name_space, res_key).first));
+    const Value downloading =
+        object_of(files.readfile(static_get_downloading_config_path(name_space, res_key).first));
+    const Value record = map({{INFO::TYPE_USING_RES_INFO, using_info}});
+    if (downloading.is_table()) {
+      record.update(map({{INFO::TYPE_DOWNLOAD_PROGRESS_INFO, downloading["progress_info"]},
+                         {INFO::TYPE_DOWNLOADING_INFO, downloading["downloading_info"]},
+                         {INFO::TYPE_RES_UPDATE_STATE, downloading["update_info"]}}));
+    } else {
+      use<ResLog>().warn(kTag, "load dl_config failed, its nil");
+    }
+    if (!collection[name_space].is_map()) collection.set(name_space, map());
+    collection[name_space].set(res_key, record);
+  }
+  collection_ = collection;
+  return collection_;
+}
+
+Value LocalResStore::static_get_all_local_namespace_res() {
+  if (collection_.is_nil()) {
+    use<Log>().warn(kTag, "local namespace res not loaded yet, load it now");
+    static_load_all_local_namespace_res();
+  }
+  return collection_;
+}
+
+Value LocalResStore::static_get_local_res_state(const Value& name_space, const Value& res_key) {
+  if (!name_space.has_text() || !res_key.has_text()) {
+    use<ResLog>().warn(kTag, "static_get_local_res_state failed, namespace or res_key is nil");
+    return {};
+  }
+  return static_get_all_local_namespace_res()[name_space.text()][res_key.text()];
+}
+
+Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {
+  if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) {
+    use<ResLog>().warn(kTag, "static_update_cached_res_info skip, namespace or res_key is nil");
+    return {};
+  }
+  if (collection_.is_nil()) static_load_all_local_namespace_res();
+  const std::string ns = to_text(name_space), key = to_text(res_key);
+  if (!collection_[ns].is_map()) collection_.set(ns, map());
+  if (!collection_[ns][key].is_map()) collection_[ns].set(key, map());
+  return collection_[ns][key];
+}
+
+void LocalResStore::write_lists(std::string_view name_space, std::string_view res_key) {
+  FileSystem& files = use<FileSystem>();
+  std::string namespaces;
+  for (const auto& [ns, resources] : collection_.entries()) {
+    std::string keys;
+    for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
+    files.writefile(static_get_namespace_config_path(to_text(ns)), keys);
+    namespaces += to_text(ns) + "\n";
+  }
+  files.writefile(static_get_namespace_arr_config_path(), namespaces);
+  static_ensure_res_path(name_space, res_key);
+}
+
+void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {
+  const Value using_info = record[INFO::TYPE_USING_RES_INFO];
+  const std::string path = static_get_using_res_config_path(name_space, res_key).first;
+  use<Log>().debug(kTag, "write:", path);
+  use<FileSystem>().writefile(path, using_info.is_nil() ? "" : json_or_empty(using_info));
+}
+
+void LocalResStore::write_downloading(std::string_view name_space, std::string_view res_key,
+                                      const Value& record) {
+  const Value body = map({{"progress_info", record[INFO::TYPE_DOWNLOAD_PROGRESS_INFO]},
+                          {"downloading_info", record[INFO::TYPE_DOWNLOADING_INFO]},
+                          {"update_info", record[INFO::TYPE_RES_UPDATE_STATE]}});
+  const std::string path = static_get_downloading_config_path(name_space, res_key).first;
+  use<Log>().debug(kTag, "write:", path);
+  use<FileSystem>().writefile(path, json_or_empty(body));
+}
+
+void LocalResStore::static_update_cached_res_info(const Value& name_space, const Value& res_key,
+                                                  const Value& using_info, const Value& downloading_info,
+                                                  const Value& progress_info) {
+  const Value record = record_for_save(name_space, res_key);
+  if (record.is_nil()) return;
+  record.set(INFO::TYPE_USING_RES_INFO, using_info);
+  record.set(INFO::TYPE_DOWNLOADING_INFO, downloading_info);
+  record.set(INFO::TYPE_DOWNLOAD_PROGRESS_INFO, progress_info);
+  const std::string ns = to_text(name_space), key = to_text(res_key);
+  write_lists(ns, key);
+  write_using(ns, key, record);
+  write_downloading(ns, key, record);
+}
+
+void LocalResStore::static_update_cached_res_info_by_type(const Value& name_space, const Value& res_key,
+                                                          std::string_view info_type, const Value& info) {
+  const Value record = record_for_save(name_space, res_key);
+  if (record.is_nil()) return;
+  if (info_type == INFO::TYPE_RES_UPDATE_STATE || info_type == INFO::TYPE_USING_RES_INFO ||
+      info_type == INFO::TYPE_DOWNLOAD_PROGRESS_INFO || info_type == INFO::TYPE_DOWNLOADING_INFO) {
+    record.set(info_type, info);
+  }
+  const std::string ns = to_text(name_space), key = to_text(res_key);
+  write_lists(ns, key);
+  if (info_type == INFO::TYPE_USING_RES_INFO) return write_using(ns, key, record);
+  write_downloading(ns, key, record);
+}
+
+void LocalResStore::static_save_downloading_res_info(const Value& name_space, const Value& res_key,
+                                                     const Value& downloading_info,
+                                                     const Value& progress_info) {
+  if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) return;
+  const std::string ns = to_text(name_space), key = to_text(res_key);
+  static_ensure_res_path(ns, key);
+  use<FileSystem>().writefile(
+      static_get_downloading_config_path(ns, key).first,
+      json_or_empty(map({{"progress_info", progress_info}, {"downloading_info", downloading_info}})));
 }
 
 }  // namespace vuvodez

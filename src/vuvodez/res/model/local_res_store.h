@@ -56,6 +56,12 @@ class LocalResStore final : public Module {
                                         const Value& downloading_info, const Value& progress_info);
 
  private:
+  // The record to change, made where missing; nil, after a warning, for an unusable namespace or key.
+  Value record_for_save(const Value& name_space, const Value& res_key);
+  void write_lists(std::string_view name_space, std::string_view res_key);
+  void write_using(std::string_view name_space, std::string_view res_key, const Value& record);
+  void write_downloading(std::string_view name_space, std::string_view res_key, const Value& record);
+
   Value collection_;
   std::optional<std::string> ext_file_dir_;
 };

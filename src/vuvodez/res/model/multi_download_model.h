@@ -50,6 +50,9 @@ class MVHttpMultiModel : public MivoResModelBase, public std::enable_shared_from
  private:
   std::string model_name_;
   Value global_config_;
+  Value download_server_config_;
+  std::string cache_md5_file_name_;
+  MivoHttpDownloadModel* single_model_ = nullptr;
   std::map<std::string, std::shared_ptr<MVHttpMultiTask>, std::less<>> tasks_;
   std::map<std::string, std::string, std::less<>> tag_task_ids_;
 };

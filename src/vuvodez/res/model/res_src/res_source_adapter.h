@@ -1,23 +1,116 @@
-// Builds the file list of a resource version inside its version directory, and names and removes version
-// directories.
+// The source of one resource of the resource-publishing service: turns its configuration-centre entry into
+// update information, fetches the file list of a version into the version directory, works out which files
+// are still to download (reusing what an earlier version left), and names and removes version directories.
+//
+// Every list, from the service, the game or the disk, must name destinations inside the version directory;
+// a list that does not is refused as "file list invalid".
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/sdk.h"
+#include "vuvodez/core/waiters.h"
 
 namespace vuvodez {
 
+// What the cloud sources implement with arguments of their own.
 class ResSourceAdapter {
  public:
-  // TODO(res): the file lists and version directories.
-  ResSourceAdapter(Sdk& sdk, std::string model_name, std::string name_space, std::string res_key,
-                   const Value& options)
-      : sdk_(sdk) {}
+  virtual ~ResSourceAdapter() = default;
+  virtual void check_update_file_list(const Value& last_downloading_info, const Value& address_list,
+                                      const Value& update_info, Callback file_list_cb);
+  virtual void mark_update_res_invalid(const Value& name_space, const Value& res_key, const Value& version,
+                                       const Value& ext);
+};
+
+// The update information of a published entry: {update_body, version, file_list_type, total_size}. A patch
+// with a size wins over an origin with one.
+Value parse_res_update(const Value& entry);
+
+class MivoResSource final : public ResSourceAdapter {
+ public:
+  static constexpr std::string_view FILE_NAME_LIST_JSON = "mivo_bz_resource_file_list.json";
+  static constexpr std::string_view FILE_LIST_DESC_JSON = "mivo_bz_resource_file_list_desc.json";
+  static constexpr int FILE_LIST_MAX_RETRY_TIME = 3;
+
+  MivoResSource(Sdk& sdk, std::string model_name, std::string name_space, std::string res_key,
+                const Value& opts);
+
+  void update_config(const Value& config);
+  // cb(true, update info); it never fails.
+  static void check_res_update(Callback cb, const Value& server_update_info);
+  // cb(true, {file_list, file_ext: {total_size, base_url}}, downloading_size, total_size, finish_count,
+  // total_count) or cb(false, code, message).
+  void check_update_file_list(const Value& last_downloading_info, const Value& address_list,
+                              const Value& update_info, Callback file_list_cb) override;
+  // cb(true, origin list) or cb(false, code, message); answered from the cache for the cached version.
+  void get_origin_file_list_info(const Value& update_version, const Value& update_info,
+                                 const Value& address_list, Callback cb);
+  // cb(true, list, previous list or nil, {folder, is_single_file_mode}) or cb(false, code, message).
+  void load_origin_bz_file_list(const Value& update_info, const Value& address_list, Callback cb);
+  void mark_update_res_invalid(const Value& name_space, const Value& res_key, const Value& version,
+                               const Value& ext) override;
+  // Removes a version directory, or the resource directory for an absent version. A version that is not a
+  // plain name removes nothing.
+  static bool static_remove_downloading_version(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                                const Value& version, const Value& ext);
+
+  // None for a version that cannot be a directory name.
+  std::optional<std::string> get_res_version_path(const Value& version) const;
+  std::string get_res_path() const;
+  static std::optional<std::string> static_get_res_version_path(Sdk& sdk, const Value& name_space,
+                                                                const Value& res_key, const Value& version,
+                                                                const Value& ext);
+  static std::string static_get_res_path(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                         const Value& ext);
+  bool is_res_exists(const Value& res_location) const;
+  void write_to_res_version_file(const Value& version, std::string_view content_str,
+                                 std::string_view file_name);
+  static void static_write_to_res_version_file(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                               const Value& version, std::string_view content_str,
+                                               std::string_view file_name, const Value& ext);
+  // (list, description), or none.
+  static std::optional<std::pair<Value, Value>> _load_local_file_list_content(
+      Sdk& sdk, const Value& name_space, const Value& res_key, const Value& version, const Value& ext);
+  // {file_list} of download items; no file_list for no entries.
+  Value _to_model_download_list_format(const Value& version, const Value& pending_file_list,
+                                       std::string_view folder, std::string_view base_path) const;
 
  private:
+  void _load_bz_file_list_with_type(const Value& update_info, std::string_view type,
+                                    const Value& address_list, Callback cb);
+  void _load_index_file_content(const std::string& index_file_url, const Value& index_file_md5,
+                                const Value& target_version, Callback file_list_cb);
+  void fetch_index(const Value& index_file_md5, const Value& target_version, Callback file_list_cb,
+                   const std::string& url);
+  void load_with_retries(const std::vector<std::string>& urls, size_t attempt, const Value& md5,
+                         const Value& version, Callback cb);
+  void from_game(const Value& update_info, const Value& address_list, Callback cb);
+  void _process_pending_download_file_list(const Value& index_file_list, const Value& bak_old_file_list,
+                                           const Value& update_info, const Value& last_downloading_info,
+                                           bool is_custom_file_list, const Value& custom_file_desc,
+                                           Callback cb);
+  void new_version(const Value& list, const Value& update_info, const Value& last, int64_t total_size,
+                   Callback cb);
+  void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,
+                    Callback cb);
+  void finish(const Value& update_info, const Value& folder, Callback cb, Args counts);
+  std::string download_root() const;
+  static std::string download_root(Sdk& sdk, const Value& ext);
+
   Sdk& sdk_;
+  std::string model_name_;
+  std::string namespace_;
+  std::string res_key_;
+  Value opts_;
+  Value bz_origin_list_cache_info_;
+  // Fetches of one list file join the first.
+  std::map<std::string, Waiters, std::less<>> list_fetches_;
 };
 
 }  // namespace vuvodez

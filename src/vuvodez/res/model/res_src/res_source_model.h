@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "vuvodez/core/callback.h"
+#include "vuvodez/core/generation.h"
 #include "vuvodez/res/model/res_type_model.h"
 
 namespace vuvodez {
 
 class MVHttpMultiTask;
-class ResSourceAdapter;
+class MivoResSource;
+class LocalResStore;
 
 class MivoResSourceModel final : public MivoResTypeModel,
                                  public std::enable_shared_from_this<MivoResSourceModel> {
@@ -95,6 +97,13 @@ class MivoResSourceModel final : public MivoResTypeModel,
   void _on_update_download_progress(int64_t downloading_size, int64_t total_size, const Value& progress_info);
   void _on_download_progress_changed();
   Completion _on_process_res_download_complete();
+  void _do_start_download();
+  void on_version_state(const Value& state, const Value& state_obj, int64_t total, int64_t count);
+  void on_version_progress(const Value& progress, int64_t done, int64_t total, int64_t finished,
+                           int64_t count);
+  Value base_state_record() const;
+  LocalResStore& use_store() const;
+  Value base_progress_record() const;
 
   std::string model_name_;
   std::string namespace_;
@@ -113,9 +122,11 @@ class MivoResSourceModel final : public MivoResTypeModel,
   Value custom_res_save_base_path_;
   std::string custom_res_save_storage_type_;
   Value foreground_notification_enabled_;
-  std::unique_ptr<ResSourceAdapter> res_src_instance_;
+  std::unique_ptr<MivoResSource> res_src_instance_;
   Value opts_;
   int64_t submit_all_task_cost_per_sec_ = DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC;
+  // A run's callbacks find themselves stale once a later run has begun.
+  Generation runs_;
   std::string model_name_patch_fix_;
 };
 

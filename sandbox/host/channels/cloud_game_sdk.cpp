@@ -1,0 +1,76 @@
+#include "sandbox/host/channels/cloud_game_sdk.h"
+
+#include "sandbox/host/channel_service.h"
+
+namespace vuvodez::sandbox {
+namespace {
+
+constexpr std::string_view kChannel = "CLOUD_GAME";
+
+int next_code(std::deque<int>& codes) {
+  if (codes.empty()) return 0;
+  const int code = codes.front();
+  codes.pop_front();
+  return code;
+}
+
+}  // namespace
+
+void CloudGameSdk::install() {
+  Channel& channel = host_.service<ChannelService>().channel(kChannel);
+  channel.on_async("ASYNC_INIT_CLOUD_GAME", [this](const ChannelCall&, ChannelReply reply) {
+    const int code = next_code(init_codes);
+    if (code == 0) {
+      reply(0, init_body);
+    } else {
+      reply(code, map({{"msg", "init failed"}}));
+    }
+  });
+  channel.on_async("ASYNC_GET_CGS_START_UP_PARAMS", [this](const ChannelCall&, ChannelReply reply) {
+    reply(0, map({{"SAFE_CODE", safe_code}}));
+  });
+  channel.on_async("ASYNC_START_CLOUD_GAME", [this](const ChannelCall&, ChannelReply reply) {
+    auto answer = [reply](int code) {
+      if (code == 0) {
+        reply(0, map());
+      } else {
+        reply(code, map({{"error_msg", "start failed"}}));
+      }
+    };
+    if (hold_starts) {
+      held_.push_back(answer);
+      return;
+    }
+    answer(next_code(start_codes));
+  });
+  channel.on_async("ASYNC_STOP_CLOUD_GAME", [](const ChannelCall&, ChannelReply reply) { reply(0, map()); });
+  channel.on_async("ASYNC_SEND_MSG", [this](const ChannelCall& call, ChannelReply reply) {
+    const int code = next_code(send_failures);
+    if (code != 0) {
+      reply(code,
+            map({{"error_msg", "send failed"}, {"fail_data", map({{"msg_id", call.params["msg_id"]}})}}));
+      return;
+    }
+    sent.push_back(call.params["msg"].text());
+    if (peer_) peer_->inject("EVT_ON_REMOTE_MSG_CALLBACK", map({{"data", call.params["msg"]}}));
+    reply(0, map());
+  });
+}
+
+void CloudGameSdk::answer_start(int code) {
+  if (held_.empty()) return;
+  auto answer = held_.front();
+  held_.erase(held_.begin());
+  answer(code);
+}
+
+void CloudGameSdk::join(CloudGameSdk& peer) {
+  peer_ = &peer;
+  peer.peer_ = this;
+}
+
+void CloudGameSdk::inject(std::string_view event, const Value& body) const {
+  host_.service<ChannelService>().channel(kChannel).report_event(event, body);
+}
+
+}  // namespace vuvodez::sandbox

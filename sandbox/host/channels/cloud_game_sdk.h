@@ -1,0 +1,48 @@
+// The cloud-gaming client SDK behind the channel "CLOUD_GAME". Unscripted, it initialises, starts and stops
+// the stream and sends every message; a test scripts failures and injects the SDK's events. Two devices of
+// one world are joined with `join`: a message that one sends arrives at the other as
+// "EVT_ON_REMOTE_MSG_CALLBACK". Windows gets no asynchronous calls and no events.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "sandbox/host/sandbox_host.h"
+
+namespace vuvodez::sandbox {
+
+class CloudGameSdk final : public HostService {
+ public:
+  using HostService::HostService;
+  void install() override;
+
+  // The body of a successful initialisation.
+  Value init_body = map({{"debuggable", "false"},
+                         {"biz_params", "biz-1"},
+                         {"region_name", "region-1"},
+                         {"play_config_result", map({{"fps", 60}})}});
+  Value safe_code = "safe-code-1";
+  // The next answers of "ASYNC_INIT_CLOUD_GAME" and "ASYNC_START_CLOUD_GAME": 0 succeeds, any other code
+  // fails with {"error_msg": ...}. Success once the list is empty.
+  std::deque<int> init_codes;
+  std::deque<int> start_codes;
+  // The next failures of "ASYNC_SEND_MSG"; each answers {"error_msg", "fail_data" {"msg_id"}}.
+  std::deque<int> send_failures;
+  // Holds the answers of "ASYNC_START_CLOUD_GAME" until `answer_start`.
+  bool hold_starts = false;
+  void answer_start(int code = 0);
+
+  // Relays this device's messages to the other one, and back.
+  void join(CloudGameSdk& peer);
+  // An event of the SDK, such as "EVT_ON_CGError" {event}.
+  void inject(std::string_view event, const Value& body) const;
+  // The texts that were sent, in order.
+  std::vector<std::string> sent;
+
+ private:
+  CloudGameSdk* peer_ = nullptr;
+  std::vector<std::function<void(int)>> held_;
+};
+
+}  // namespace vuvodez::sandbox

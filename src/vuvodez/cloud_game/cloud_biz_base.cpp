@@ -1,0 +1,68 @@
+#include "vuvodez/cloud_game/cloud_biz_base.h"
+
+#include "vuvodez/cloud_game/cloud_adapter.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "CLOUD_BIZ_BASE";
+
+}  // namespace
+
+void CloudBizBase::static_check_cloud_config(Callback callback) {
+  use<CloudAdapter>().request_cloud_server_config([this, callback](Args answer) {
+    if (answer[0].truthy()) {
+      callback(true);
+      return;
+    }
+    use<Log>().warn(kTag, "check cloud config failed: ", answer[1], " ", answer[2]);
+    callback(false, answer[1], answer[2]);
+  });
+}
+
+void CloudBizBase::static_show_error_retry_ui(const Value& code, const Value& message,
+                                              Callback retry_callback) {
+  use<Log>().warn(kTag, "show error retry ui: ", code, " ", message);
+  use<CloudStat>().stat_action_fail("show_error_retry_ui", {}, code, message);
+  use<CloudUi>()._show_network_error_retry(ErrorType::NetworkError, code, retry_callback);
+}
+
+void CloudBizBase::describe(Exports& exports) {
+  exports.function("static_check_cloud_config", &CloudBizBase::static_check_cloud_config);
+  exports.function("static_show_error_retry_ui", &CloudBizBase::static_show_error_retry_ui);
+}
+
+StateMachine& BizMachine::build(const StateMachine::Definition& definition) {
+  machine_ = std::make_shared<StateMachine>(sdk_, definition);
+  return *machine_;
+}
+
+// Each entry keeps the machine alive while it runs, since a handler may build its successor.
+void BizMachine::enqueue(std::string_view event, Values args) {
+  const std::shared_ptr<StateMachine> machine = machine_;
+  if (machine) machine->enqueue_event(event, false, args);
+}
+
+void BizMachine::enqueue_at_front(std::string_view event, Values args) {
+  const std::shared_ptr<StateMachine> machine = machine_;
+  if (machine) machine->enqueue_event(event, true, args);
+}
+
+void BizMachine::finish(std::string_view event) {
+  const std::shared_ptr<StateMachine> machine = machine_;
+  if (machine) machine->notify_async_finish(event);
+}
+
+void BizMachine::transition_to(std::string_view to, Values args) {
+  const std::shared_ptr<StateMachine> machine = machine_;
+  if (machine) machine->transition(machine->current(), std::string(to), args);
+}
+
+std::string BizMachine::current() const { return machine_ ? machine_->current() : std::string("idle"); }
+
+}  // namespace vuvodez

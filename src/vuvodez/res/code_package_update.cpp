@@ -1,0 +1,243 @@
+#include "vuvodez/res/code_package_update.h"
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/log/stat.h"
+#include "vuvodez/log/version_check.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/namespace_res_facade.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/package_info.h"
+#include "vuvodez/runtime/versions.h"
+
+namespace vuvodez {
+
+namespace {
+
+using namespace RESOURCE_UPDATE_ERROR_CODES;  // NOLINT
+
+constexpr std::string_view kTag = "res_check#vuvodez_vesk_update";
+constexpr std::string_view kBaseFolder = "vuvodez_res/vuvodez_vesk/";
+constexpr std::string_view kSwitch = "mivo_vesk_update_enable";
+constexpr int kMinAndroidApi = 23;
+constexpr std::string_view kMinIosVersion = "10.0";
+
+int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
+
+// The running code is always the packaged code.
+Value packaged_version() { return std::string(CODE_VERSION); }
+
+}  // namespace
+
+void CodePackageUpdate::stat(std::string_view action, const Value& result) {
+  use<Stat>().stat_action(action, RES_KEY, result);
+}
+
+bool CodePackageUpdate::is_supported() {
+  if (!use<FileSystem>().is_support_handling_file_cache()) return false;
+  const Value info = use<PackageInfo>().get_pkg_info();
+  const std::string os = info["os"].text_or("");
+  const Value os_version = info["versions"]["os_version"];
+  if (os == "windows") return false;
+  if (os == "android") return to_number(os_version).integer_or(0) >= kMinAndroidApi;
+  if (os == "ios") return os_version.has_text() && compare(os_version, kMinIosVersion) >= 0;
+  return true;
+}
+
+bool CodePackageUpdate::is_switched_on() {
+  const Value config = use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_BIZ)["config"];
+  return config.is_table() && config[kSwitch].is_true();
+}
+
+void CodePackageUpdate::init(Callback cb) {
+  if (initialised_) {
+    if (cb) cb(true);
+    return;
+  }
+  const Value version = use<CustomResFacade>().get_res_state(
+      RES_KEY)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME];
+  if (version.has_text()) current_ = map({{"key", RES_KEY}, {"version", version}});
+  check_cache_res_state();
+  ConfigCenter& center = use<ConfigCenter>();
+  handle_namespace(center.get_config(NAMESPACE::BZ_CUSTOM_RES), {});
+  if (!on_record_) on_record_ = [this](const Value& record) { handle_namespace(record, {}); };
+  center.subscribe(NAMESPACE::BZ_CUSTOM_RES, on_record_);
+  initialised_ = true;
+  if (cb) cb(true);
+}
+
+// A packaged code newer than the downloaded copy wins; the unzipped files stay where they are.
+void CodePackageUpdate::check_cache_res_state() {
+  if (current_.is_nil() || compare(current_["version"], packaged_version()) >= 0) return;
+  const auto [config, directory] =
+      LocalResStore::static_get_using_res_config_path(NAMESPACE::BZ_CUSTOM_RES, RES_KEY);
+  use<File>().remove(config);
+  current_ = Value();
+}
+
+void CodePackageUpdate::handle_namespace(const Value& record, const Answer& answer) {
+  const Value config = record["config"];
+  if (config.is_table() && config.has(RES_KEY)) return decide(config[RES_KEY], answer);
+  if (answer) answer(Values{false, RES_RES_CONFIG_INVALID, "vuvodez vesk res_key not exist"});
+}
+
+void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
+  const auto reply = [&answer](Values values) {
+    if (answer) answer(values);
+  };
+  if (!is_supported()) return reply({false, RES_CACHE_NOT_SUPPORT, "not support"});
+  if (!entry.is_table() || entry.empty())
+    return reply({false, RES_RES_CONFIG_INVALID, "vuvodez_vesk config is nil"});
+  if (!is_switched_on()) return reply({false, RES_RES_UPDATE_SWITCH_OFF, "switch off"});
+  const std::string key = entry["key"].text_or("");
+  if (in_flight_.contains(key)) {
+    use<Log>().warn(kTag, "an update of ", key, " is running");
+    return;
+  }
+  // The version names the directory that the host loads code from.
+  if (!LocalResStore::is_valid_value_name(entry["version"])) {
+    return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
+  }
+  const Value package = map({{"key", entry["key"]}, {"version", entry["version"]}});
+  Value local = current_["version"];
+  if (compare(packaged_version(), local) > 0) local = packaged_version();
+  if (compare(local, entry["version"]) < 0) {
+    in_flight_.insert(key);
+    return update(entry, package);
+  }
+  package.set(RES_CONFIG_KEY::KEY_RESOURCE_UPDATED, changed_.contains(key));
+  reply({true, package});
+}
+
+void CodePackageUpdate::update(const Value& entry, const Value& package) {
+  stat("res_update");
+  const std::string key = entry["key"].text_or("");
+  const auto end = [this, key, package](Args outcome) {
+    in_flight_.erase(key);
+    const Callback pending = std::exchange(pending_, Callback());
+    if (outcome[0].truthy() && outcome[1].is_true()) changed_.insert(key);
+    if (outcome[0].truthy()) {
+      package.set(RES_CONFIG_KEY::KEY_RESOURCE_UPDATED, changed_.contains(key));
+      if (pending) pending(true, package);
+      return;
+    }
+    stat("res_update", false);
+    if (pending) {
+      use<ConfigCenter>().delete_config(std::string(NAMESPACE::BZ_CUSTOM_RES));
+      pending(false, outcome[1], outcome[2], package);
+    }
+  };
+  const Value res_info =
+      map({{"res_key", RES_KEY},
+           {"engine_handler",
+            map({{"on_res_apply", Callback([this, entry, package](const Value&, const Value& location,
+                                                                  const Value& state, Callback apply_cb) {
+                    apply(entry, package, location, state, apply_cb);
+                  })}})}});
+  const Value opts = map({{"foreground_notification_enabled", false}, {"using_cc_cache_data", true}});
+  const Value listeners =
+      map({{"on_confirm_res_update", Callback([](const Value&, const Value& state, Callback confirm) {
+              confirm(state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE][UPDATE_INFO_KEY::HAS_NEW_UPDATE].is_true());
+            })},
+           {"on_res_update_complete", Callback([end](Args outcome) { end(outcome); })}});
+  use<CustomResFacade>().check_and_update(res_info, opts, listeners);
+}
+
+// The archive is checked against the digest of its list entry before the host unpacks it: the host loads
+// this code at its next start.
+void CodePackageUpdate::apply(const Value& entry, const Value& package, const Value& location,
+                              const Value& res_state, const Callback& apply_cb) {
+  const Value first = res_state[INFO_TYPE_KEY::TYPE_PENDING_FILE_LIST_INFO].at(0);
+  const Value name = first[MULTI_TASK_INFO_KEY::KEY_NAME];
+  if (!name.has_text() || !Path::is_plain_name(name.text())) {
+    apply_cb(false, RES_GET_FILE_NAME_FAILED, "资源文件名获取失败");
+    return;
+  }
+  File& files = use<File>();
+  const std::string archive = concat(Path::trim_end_separator(location.text_or("")), "/", name);
+  const Value expected = first[MULTI_TASK_INFO_KEY::KEY_MD5];
+  const FileDigest digest = files.md5_fullpath(archive);
+  if (!expected.has_text() || !digest || to_lower(digest.hex) != to_lower(expected.text())) {
+    files.remove_fullpath(archive);
+    apply_cb(false, RES_UNZIP_FAILED, "archive md5 mismatch");
+    return;
+  }
+  const std::string target = concat(Path::trim_end_separator(use<FileSystem>().get_ext_file_dir()), "/",
+                                    kBaseFolder, entry["version"], "/");
+  use<FileSystem>().unzip_full_path(archive, target, [this, package, archive, apply_cb](const Value& done) {
+    if (!done["succ"].truthy()) {
+      apply_cb(false, RES_UNZIP_FAILED, done["msg"]);
+      stat("res_update_unzip", false);
+      return;
+    }
+    current_ = map({{"key", package["key"]}, {"version", package["version"]}});
+    stat("res_update_unzip", true);
+    use<File>().remove_fullpath(archive);
+    apply_cb(true);
+  });
+  stat("res_update_unzip");
+}
+
+void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
+  pending_ = cb ? cb : Callback([] {});
+  const std::vector<std::string> names{std::string(NAMESPACE::BZ_CUSTOM_RES),
+                                       std::string(NAMESPACE::VUVODEZ_BIZ)};
+  use<ConfigCenter>().get_configs_in_whitelist(names, [this, res_key, cb](Args fetched) {
+    const auto answer = [&cb](Values values) {
+      if (cb) cb.apply(values);
+    };
+    if (!fetched[0].truthy()) return answer({false, RES_RES_UPDATE_FAILED, "update failed"});
+    const Value records = fetched[1];
+    if (!records.is_table() || records.empty())
+      return answer({false, RES_RES_UPDATE_FAILED, "update config empty"});
+    for (const Value& record : records.items()) {
+      if (!record.is_table() || record.empty() || record["namespace"] != NAMESPACE::BZ_CUSTOM_RES) continue;
+      return handle_namespace(record, [cb, res_key](Args outcome) {
+        if (!cb) return;
+        if (!outcome[0].truthy()) return void(cb.apply(outcome));
+        if (outcome[1]["key"] == res_key) cb(true, outcome[1]);
+      });
+    }
+    if (use<ConfigCenter>().get_config(NAMESPACE::BZ_CUSTOM_RES).is_nil()) {
+      return answer({false, RES_NAMESPACE_CONFIG_NOT_EXIST, "target namespace not exist"});
+    }
+    if (!in_flight_.contains(res_key.text_or(""))) {
+      answer({false, RES_NAMESPACE_CONFIG_NOT_EXIST, "local target namespace exist, but not updating"});
+    }
+  });
+}
+
+Value CodePackageUpdate::get_res_location() {
+  if (!current_["version"].has_text()) return {};
+  const std::string relative = concat(kBaseFolder, current_["version"]);
+  if (on_ios()) return relative;
+  return concat(Path::trim_end_separator(use<FileSystem>().get_ext_file_dir()), "/", relative);
+}
+
+Value CodePackageUpdate::get_bundle_res_info() {
+  return map({{"key", RES_KEY}, {"version", packaged_version()}});
+}
+
+void CodePackageUpdate::describe(Exports& exports) {
+  exports.constant("RES_KEY", RES_KEY);
+  exports.constant("RES_TYPE", map({{"VUVODEZ_VESK", RES_KEY}}));
+  exports.constant("RES_CONFIG_KEY",
+                   map({{"KEY_VERSION", RES_CONFIG_KEY::KEY_VERSION},
+                        {"KEY_RES_TYPE", RES_CONFIG_KEY::KEY_RES_TYPE},
+                        {"KEY_PATH", RES_CONFIG_KEY::KEY_PATH},
+                        {"KEY_RESOURCE_UPDATED", RES_CONFIG_KEY::KEY_RESOURCE_UPDATED},
+                        {"KEY_NEED_RELEASE_FROM_BUNDLE", RES_CONFIG_KEY::KEY_NEED_RELEASE_FROM_BUNDLE}}));
+  exports.function("init", [this](Callback cb) { init(std::move(cb)); });
+  exports.function("res_update", [this](const Value& key, Callback cb) { res_update(key, std::move(cb)); });
+  exports.function("get_res_location", &CodePackageUpdate::get_res_location);
+  exports.function("get_bundle_res_info", &CodePackageUpdate::get_bundle_res_info);
+}
+
+}  // namespace vuvodez

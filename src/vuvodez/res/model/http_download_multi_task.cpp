@@ -1,0 +1,1102 @@
+#include "vuvodez/res/model/http_download_multi_task.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/http_transport.h"
+#include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_durations.h"
+#include "vuvodez/res/model/download_stat.h"
+#include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/multi_download_model.h"
+#include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/ui/download_presenter.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez {
+
+namespace {
+
+namespace STATE = PUBLIC_DOWNLOAD_STATE;
+namespace CHECK = DOWNLOAD_CHECK_STATE;
+namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
+constexpr std::string_view kCancelled = "download cancelled";
+constexpr int kLogEvery = 50;
+
+const StateMachine::Definition& definition() {
+  static const StateMachine::Definition kDefinition{.initial = "idle",
+                                                    .events = {{"init", "idle"},
+                                                               {"init_succ", "idle"},
+                                                               {"init_succ", "stopped"},
+                                                               {"init_succ", "complete"},
+                                                               {"start_download", "idle"},
+                                                               {"start_download", "stopped"},
+                                                               {"start_download", "downloading"},
+                                                               {"start_download", "complete"},
+                                                               {"resume_download", "stopped"},
+                                                               {"stop_download", "idle"},
+                                                               {"stop_download", "stopped"},
+                                                               {"stop_download", "downloading"},
+                                                               {"stop_download", "complete"},
+                                                               {"reset_download", "idle"},
+                                                               {"reset_download", "stopped"},
+                                                               {"reset_download", "downloading"},
+                                                               {"reset_download", "complete"},
+                                                               {"remove_download", "idle"},
+                                                               {"remove_download", "stopped"},
+                                                               {"remove_download", "downloading"},
+                                                               {"remove_download", "complete"}}};
+  return kDefinition;
+}
+
+int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
+
+std::optional<bool> boolean_of(const Value& value) {
+  return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
+}
+
+// A list as the caller gives it; an empty map counts as an empty list.
+std::vector<Value> items_of(const Value& list) {
+  std::vector<Value> items;
+  if (!list.is_table()) return items;
+  items.reserve(list.size());
+  for (const Value& item : list.items()) items.push_back(item);
+  return items;
+}
+
+}  // namespace
+
+MivoHttpDownloadMultiTask::MivoHttpDownloadMultiTask(std::string task_id, Value file_list, Value file_ext,
+                                                     Value opts, Callback state_listener,
+                                                     Callback progress_listener, MVHttpMultiModel& model,
+                                                     MivoHttpDownloadModel& single_model)
+    : task_id_(std::move(task_id)),
+      file_list_(std::move(file_list)),
+      file_ext_(std::move(file_ext)),
+      opts_(std::move(opts)),
+      state_listener_(std::move(state_listener)),
+      progress_listener_(std::move(progress_listener)),
+      model_(model),
+      single_model_(single_model),
+      fsm_(model.sdk(), definition()) {}
+
+Sdk& MivoHttpDownloadMultiTask::sdk() const { return model_.sdk(); }
+
+Value MivoHttpDownloadMultiTask::config(std::string_view key) const {
+  return model_.get_global_config()[key];
+}
+
+std::shared_ptr<MivoHttpDownloadMultiTask> MivoHttpDownloadMultiTask::create(
+    std::string task_id, const Value& file_list, const Value& file_ext, const Value& opts,
+    Callback state_listener, Callback progress_listener, MVHttpMultiModel& model,
+    MivoHttpDownloadModel& single_model) {
+  auto task = std::make_shared<MivoHttpDownloadMultiTask>(
+      std::move(task_id), file_list, file_ext.is_map() ? file_ext : map(), opts.is_map() ? opts : map(),
+      std::move(state_listener), std::move(progress_listener), model, single_model);
+  MivoHttpDownloadMultiTask& self = *task;
+  self.total_list_count_ = file_list.is_table() ? static_cast<int64_t>(file_list.size()) : 0;
+  self.build_machine();
+  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  self.model_name_ = model.get_model_name();
+  self.use_independent_pool_ = boolean_of(self.opts_["use_independent_pool"]);
+  self.foreground_notification_enabled_ = boolean_of(self.opts_["foreground_notification_enabled"]);
+  self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
+  self.notification_present_ext_ =
+      self.opts_["notification_present_ext"].is_map() ? self.opts_["notification_present_ext"] : map();
+  self.debug_enable_ = self.config("debug_enable").is_true();
+  const Value storage_type = self.opts_["storage_type"].or_else(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  self.storage_path_ = MivoResModelBase::static_get_storage_path_by_type(model.sdk(), to_text(storage_type));
+  self.base_url_ = Path::trim_end_separator(self.file_ext_["base_url"].text_or(""));
+  self.total_task_count_ = self.total_list_count_;
+  self.download_state_ = map({{"state", STATE::IDLE},
+                              {"tag", self.tag_},
+                              {"total_size", number_of(self.file_ext_["total_size"])},
+                              {"downloading_size", 0},
+                              {"finish_count", 0},
+                              {"err_code", 0},
+                              {"percent", -1},
+                              {"duration", 0},
+                              {"speed", 0}});
+  self.last_noti_clock_ = model.sdk().use<ServerTime>().system_clock();
+  self.read_server_config();
+  self.queue("init", /*at_front=*/true);
+  return task;
+}
+
+void MivoHttpDownloadMultiTask::read_server_config() {
+  const Value configs =
+      sdk().use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_BIZ)["config"]["multi_download_configs"];
+  if (configs.is_map()) {
+    if (number_of(configs["default_starttime_submit_task_count"]) > 0) {
+      default_independent_starttime_submit_task_count_ =
+          number_of(configs["default_starttime_submit_task_count"]);
+    }
+    if (number_of(configs["default_gametime_submit_max_cost_ms"]) > 0) {
+      default_independent_gametime_max_time_cost_ms_ =
+          number_of(configs["default_gametime_submit_max_cost_ms"]);
+    }
+    disable_float_timer_ = configs["disable_gametime_timer_float_interval"].is_true();
+    if (configs["use_independent_pool"].is_true() && !use_independent_pool_.value_or(false)) {
+      use_independent_pool_ = true;
+    }
+  }
+  const int64_t budget = number_of(opts_["submit_all_gametime_max_cost_ms"]);
+  if (sdk().use<HostCalls>().is_support_function(FEATURE::TIMER_FLOAT_INTERVAL) && budget == 0 &&
+      !disable_float_timer_) {
+    timer_schedule_strategy_ = {Seconds(0.1), SubmitType::kTaskCount, 1};
+  } else {
+    timer_schedule_strategy_ = {Seconds(1), SubmitType::kCostTime,
+                                budget > 0 ? budget : default_independent_gametime_max_time_cost_ms_};
+  }
+}
+
+void MivoHttpDownloadMultiTask::build_machine() {
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  const auto with = [weak](auto handler) {
+    return [weak, handler](const std::string& from, Args args) {
+      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+      return task ? handler(*task, from, args) : StateMachine::sync();
+    };
+  };
+  using Task = MivoHttpDownloadMultiTask;
+  fsm_.on("init", with([](Task& t, const std::string&, Args) { return t.on_init(); }));
+  fsm_.on("init_succ", with([](Task& t, const std::string&, Args) {
+            t.initted_ = true;
+            t.download_begin_time_ = t.sdk().use<ServerTime>().time();
+            t.last_total_duration_ = t.sdk().use<DownloadDurations>().get(t.duration_key());
+            return StateMachine::sync();
+          }));
+  fsm_.on("start_download", with([](Task& t, const std::string& from, Args) { return t.on_start(from); }));
+  fsm_.on("resume_download", with([](Task& t, const std::string&, Args) {
+            t._start_download_for_resume();
+            return StateMachine::sync();
+          }));
+  fsm_.on("stop_download", with([](Task& t, const std::string& from, Args args) {
+            return t.on_stop(from, args[0].callback());
+          }));
+  fsm_.on("reset_download", with([](Task& t, const std::string& from, Args args) {
+            return t.on_reset(from, args[0].callback());
+          }));
+  fsm_.on("remove_download", with([](Task& t, const std::string& from, Args args) {
+            return t.on_remove(from, args[0].callback(), args[1]);
+          }));
+  const auto on_enter = [this, weak](std::string_view state, void (Task::*action)()) {
+    fsm_.on_enter(state, [weak, action](const std::string&, Args) {
+      if (const std::shared_ptr<Task> task = weak.lock()) ((*task).*action)();
+    });
+  };
+  on_enter(STATE::IDLE, &Task::enter_idle);
+  on_enter(STATE::STOPPED, &Task::enter_stopped);
+  on_enter(STATE::COMPLETE, &Task::enter_complete);
+  on_enter(STATE::DOWNLOADING, &Task::enter_downloading);
+}
+
+void MivoHttpDownloadMultiTask::queue(std::string_view event, bool at_front, Args args) {
+  if (debug_enable_) {
+    model_.log_debug("submit event:", event);
+    sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_name_, tag_, event);
+  }
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  fsm_.enqueue_event(event, at_front, args);
+}
+
+void MivoHttpDownloadMultiTask::release(std::string_view event) {
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  fsm_.notify_async_finish(event);
+}
+
+void MivoHttpDownloadMultiTask::start_download() { queue("start_download", false); }
+
+void MivoHttpDownloadMultiTask::stop_download(Callback cb) {
+  if (fsm_.current_event() == "stop_download") {
+    extra_stop_callbacks_.push_back(std::move(cb));  // Answered with the running stop.
+    return;
+  }
+  queue("stop_download", false, {cb});
+}
+
+void MivoHttpDownloadMultiTask::reset_download() { queue("reset_download", false); }
+void MivoHttpDownloadMultiTask::remove_download(Callback cb) { queue("remove_download", false, {cb}); }
+
+Value MivoHttpDownloadMultiTask::get_download_state() {
+  const Value state = disable_deepcopy_result_ ? download_state_ : deep_copy(download_state_);
+  state.erase("state_changed");
+  return state;
+}
+
+Value MivoHttpDownloadMultiTask::task_info() {
+  return map({{"task_id", task_id_},
+              {"tag", tag_},
+              {"task_count", total_task_count_},
+              {"download_state", get_download_state()}});
+}
+
+bool MivoHttpDownloadMultiTask::is_downloading() const {
+  return download_state_["state"] == STATE::DOWNLOADING;
+}
+
+std::string MivoHttpDownloadMultiTask::model_task_name() const { return model_name_ + "_" + tag_; }
+
+std::string MivoHttpDownloadMultiTask::duration_key() const {
+  return model_name_ + to_text(file_ext_["total_size"].or_else(0));
+}
+
+// --- Rules, configuration and item records ---
+
+MivoHttpDownloadMultiTask::Rule MivoHttpDownloadMultiTask::_check_downloading_rule(int64_t count) {
+  const Value passive_flag = sdk().use<Sysinfo>().is_passive_mode();
+  const bool passive = passive_flag.is_nil() || passive_flag.truthy();
+  const Value own_max = opts_["max_downloading_count"];
+  const int64_t max = own_max.is_number()
+                          ? own_max.integer_or(DOWNLOADING_COUNT_DEFAULT)
+                          : config("max_downloading_count").integer_or(DOWNLOADING_COUNT_DEFAULT);
+  Rule rule{.first_batch = MAX_DOWNLOADING_COUNT};
+  rule.background = max <= 0 || count >= INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT ||
+                    number_of(file_ext_["total_size"]) > INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE;
+  if (passive) {
+    const std::optional<bool> config_pool = boolean_of(config("use_independent_pool"));
+    const bool wanted = use_independent_pool_.value_or(config_pool.value_or(true));
+    if (wanted && sdk().use<HostCalls>().is_support_function(FEATURE::DOWNLOAD_SINGLE_POOL) &&
+        rule.background) {
+      rule.submit_all = true;
+      rule.first_batch = std::min(count, default_independent_starttime_submit_task_count_);
+      return rule;
+    }
+  }
+  if (max > 0) rule.first_batch = std::min<int64_t>(max, MAX_DOWNLOADING_COUNT);
+  return rule;
+}
+
+void MivoHttpDownloadMultiTask::push_single_config() {
+  single_model_.update_download_config(model_.get_global_config());
+}
+
+void MivoHttpDownloadMultiTask::_set_single_download_log_level() {
+  if (current_log_level_ == INNER_LOG_LEVEL::WARN) return;
+  current_log_level_ = INNER_LOG_LEVEL::WARN;
+  single_model_.update_download_config(map({{"log_output_level", INNER_LOG_LEVEL::WARN}}));
+  sdk().use<HttpDownloadStat>().set_log_level(INNER_LOG_LEVEL::WARN);
+}
+
+std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
+  return base_url_ + "/" + Path::trim_begin_separator(item["path"].text_or(""));
+}
+
+Value MivoHttpDownloadMultiTask::item_record(const Value& item) const {
+  return map({{"name", item["name"]},
+              {"dest_path", item["dest_path"]},
+              {"md5", item["md5"]},
+              {"tag", item["tag"]},
+              {"size", item["size"]}});
+}
+
+// --- The quick check at creation ---
+
+StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
+  const double begin = sdk().use<ServerTime>().system_clock();
+  rule_ = _check_downloading_rule(total_list_count_);
+  push_single_config();
+  if (total_list_count_ == 0) {
+    model_.log_warn("file list count is 0, just to complete state");
+    fsm_.transition("idle", "complete");
+    queue("init_succ", /*at_front=*/true);
+    return StateMachine::sync();
+  }
+  _set_single_download_log_level();
+  const std::vector<Value> items = items_of(file_list_);
+  bool all_complete = true;
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    const MivoHttpDownloadModel::CheckedFile checked =
+        single_model_.check_file_state(item_url(*item), item_record(*item), opts_, {});
+    if (checked.check_state != CHECK::COMPLETE_FILE_VALID) {
+      all_complete = false;
+      break;
+    }
+  }
+  const double elapsed = sdk().use<ServerTime>().system_clock() - begin;
+  model_.log_debug("multi task created, cost ms:", elapsed);
+  sdk().use<HttpDownloadStat>().stat_action("mv_muli_task_create_total_cost", elapsed, total_list_count_,
+                                            map());
+  download_state_.set("total_count", total_list_count_);
+  fsm_.transition("idle", all_complete ? "complete" : "stopped");
+  queue("init_succ", /*at_front=*/true);
+  return StateMachine::sync();
+}
+
+// --- Commands ---
+
+StateMachine::Outcome MivoHttpDownloadMultiTask::on_start(const std::string& from) {
+  if (from == STATE::IDLE || (from == STATE::STOPPED && !checked_)) {
+    _inner_start_download("start_download");
+    return StateMachine::async();  // Held until the file check answers, so no command is lost meanwhile.
+  }
+  if (from == STATE::STOPPED) {
+    queue("resume_download", /*at_front=*/true);
+  } else {
+    _notify_download_progress_changed(/*force=*/true);
+    _notify_download_state_changed();
+  }
+  return StateMachine::sync();
+}
+
+StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from, const Callback& cb) {
+  if (from != STATE::DOWNLOADING) {
+    if (from == STATE::IDLE) model_.log_debug("pause in idle state, just return true");
+    cb(true);
+    return StateMachine::sync();
+  }
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  _do_stop_download_task([weak, cb](bool ok) {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    if (ok) task->fsm_.transition("downloading", "stopped");
+    if (!ok) task->model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+    cb(ok);
+    for (const Callback& extra : std::exchange(task->extra_stop_callbacks_, {})) extra(ok);
+    task->release("stop_download");
+  });
+  return StateMachine::async();
+}
+
+StateMachine::Outcome MivoHttpDownloadMultiTask::on_reset(const std::string& from, const Callback& cb) {
+  if (from == STATE::IDLE) {
+    _start_download_for_reset();
+    return StateMachine::sync();
+  }
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  if (from == STATE::DOWNLOADING) {
+    _do_stop_download_task([weak, cb](bool ok) {
+      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+      if (!task) return;
+      if (ok) {
+        task->fsm_.transition("downloading", "stopped");
+        task->queue("reset_download", /*at_front=*/true, {cb});
+      } else {
+        cb(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
+      }
+      task->release("reset_download");
+    });
+    return StateMachine::async();
+  }
+  const auto remove = [weak, cb, from] {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    task->_inner_remove_download([weak, cb, from](bool, int, const std::string&) {
+      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+      if (!task) return;
+      task->fsm_.transition(from, "idle");
+      task->queue("reset_download", /*at_front=*/true, {cb});
+      task->release("reset_download");
+    });
+  };
+  checked_ ? remove() : _check_all_file_state(remove);
+  return StateMachine::async();
+}
+
+StateMachine::Outcome MivoHttpDownloadMultiTask::on_remove(const std::string& from, const Callback& cb,
+                                                           const Value& failure) {
+  if (from == STATE::IDLE) {
+    if (failure.is_map()) {
+      cb(false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, failure["msg"]);
+    } else {
+      cb(true);
+    }
+    return StateMachine::sync();
+  }
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  if (from == STATE::DOWNLOADING) {
+    _do_stop_download_task([weak, cb](bool ok) {
+      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+      if (!task) return;
+      if (ok) {
+        task->fsm_.transition("downloading", "stopped");
+        task->queue("remove_download", /*at_front=*/true, {cb});
+      } else {
+        task->model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
+                              ", message:", Value());
+        cb(false);
+      }
+      task->release("remove_download");
+    });
+    return StateMachine::async();
+  }
+  const auto remove = [weak, cb, from] {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    task->_inner_remove_download([weak, cb, from](bool ok, int, const std::string& message) {
+      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+      if (!task) return;
+      task->fsm_.transition(from, "idle");
+      task->queue("remove_download", /*at_front=*/true, {cb, ok ? Value() : map({{"msg", message}})});
+      task->release("remove_download");
+    });
+  };
+  checked_ ? remove() : _check_all_file_state(remove);
+  return StateMachine::async();
+}
+
+// --- Entry actions ---
+
+void MivoHttpDownloadMultiTask::enter_idle() {
+  download_state_.update(map({{"state", STATE::IDLE},
+                              {"downloading_size", 0},
+                              {"err_code", 0},
+                              {"percent", -1},
+                              {"finish_count", 0},
+                              {"speed", 0},
+                              {"duration", 0}}));
+  download_state_.erase("err_msg");
+  unfinished_task_downloading_sizes_.clear();
+  unfinished_downloading_size_ = 0;
+  finish_map_.clear();
+  finish_downloading_size_ = 0;
+  unfinished_file_list_.clear();
+  current_downloading_unfinish_index_ = 0;
+  checked_ = false;
+  for (auto& [id, params] : task_id_init_info_map_) {
+    params.set("local_info", map());
+    params.set("checked_init_state", CHECK::NOT_DOWNLOAD);
+    params.set("checked_init_info",
+               map({{"real_size", 0}, {"total_size", params["checked_init_info"]["total_size"]}}));
+  }
+  sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  _notify_download_progress_changed(/*force=*/true);
+  _notify_download_state_changed();
+}
+
+void MivoHttpDownloadMultiTask::enter_stopped() {
+  if (download_state_["err_code"].integer_or(0) == 0) {
+    download_state_.update(map(
+        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}}));
+  } else {
+    download_state_.set("state", STATE::FAILED);
+  }
+  download_state_.set("speed", 0);
+  sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  if (download_begin_time_ > 0) {
+    download_state_.set("duration",
+                        double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_);
+  }
+  _notify_download_progress_changed(/*force=*/true);
+  _notify_download_state_changed();
+}
+
+void MivoHttpDownloadMultiTask::enter_complete() {
+  download_state_.update(map({{"state", STATE::COMPLETE},
+                              {"err_code", 0},
+                              {"percent", 100},
+                              {"downloading_size", download_state_["total_size"]},
+                              {"finish_count", download_state_["total_count"]},
+                              {"speed", 0}}));
+  download_state_.erase("err_msg");
+  if (download_begin_time_ > 0) {
+    download_state_.set("duration",
+                        double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_);
+  }
+  _notify_download_progress_changed(/*force=*/true);
+  _notify_download_state_changed();
+}
+
+void MivoHttpDownloadMultiTask::enter_downloading() {
+  download_state_.update(map({{"state", STATE::DOWNLOADING}, {"err_code", 0}}));
+  download_state_.erase("err_msg");
+  _notify_download_state_changed();
+  _notify_download_progress_changed(/*force=*/true);
+}
+
+// --- The full file check ---
+
+void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
+  finish_map_.clear();
+  download_state_.set("finish_count", 0);
+  finish_downloading_size_ = 0;
+  total_task_count_ = 0;
+  unfinished_file_list_.clear();
+  current_downloading_unfinish_index_ = 0;
+  ids_to_download_ = map();
+  _set_single_download_log_level();
+  const Value history =
+      model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
+
+  const std::vector<Value> items = items_of(file_list_);
+  const Value complete_paths = list(), by_complete = map(), by_temp = map();
+  for (const Value& item : items) {
+    const Value params =
+        single_model_.get_task_init_params(item["path"].text_or(""), item_record(item), opts_);
+    if (!params.is_map()) continue;  // A refused name or folder fails at submission.
+    const std::string id = params["task_id"].text();
+    item.set("task_id", id);
+    item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
+                             {"ex_tmp_path", params["file_temp_path"]}}));
+    params.set("local_info", map());
+    task_id_init_info_map_[id] = params;
+    complete_paths.push(params["file_rela_path"]);
+    by_complete.set(params["file_rela_path"].text(), id);
+    by_temp.set(params["temp_rela_path"].text(), id);
+  }
+  const Value options =
+      storage_path_ ? map({{"is_full_path", false}, {"check_size", true}, {"base_path", *storage_path_}})
+                    : map({{"is_full_path", true}, {"check_size", true}});
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  File& files = sdk().use<File>();
+  files.batch_info(
+      complete_paths,
+      [weak, items, history, by_temp, options, done](const Value& complete) {
+        const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+        if (!task) return;
+        const Value temp_paths = list();
+        for (const Value& item : items) {
+          const Value params = task->task_id_init_info_map_[item["task_id"].text_or("")];
+          if (!params.is_map()) continue;
+          const Value status = complete[params["file_rela_path"].text()];
+          const Value local = params["local_info"];
+          const bool exists = status["exists"].truthy();
+          local.update(map({{"fin_exists", exists}, {"fin_size", status["size"]}}));
+          // The history stands in for hashing only a file that still has its expected size.
+          const int64_t expected = number_of(item["size"]);
+          if (exists && (expected <= 0 || number_of(status["size"]) == expected)) {
+            local.set("md5", history[item["task_id"].text()]);
+          }
+          if (!exists) temp_paths.push(params["temp_rela_path"]);
+        }
+        const auto finish = [weak, items, done](const Value& temps) {
+          const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+          if (!task) return;
+          const Value md5_map = map(), removals = list();
+          std::set<std::string, std::less<>> unfinished_ids;
+          for (const Value& item : items) {
+            const std::string id = item["task_id"].text_or("");
+            const Value params = task->task_id_init_info_map_[id];
+            if (!params.is_map()) {
+              task->unfinished_file_list_.push_back(item);
+              continue;
+            }
+            const Value local = params["local_info"];
+            const Value temp = temps[params["temp_rela_path"].text()];
+            if (temp.is_map())
+              local.update(map({{"tmp_exists", temp["exists"].truthy()}, {"tmp_size", temp["size"]}}));
+            std::string state;
+            Value info;
+            const auto live = task->multi_tasks_.find(id);
+            if (live != task->multi_tasks_.end()) {
+              const Value record = live->second->get_download_state(true);
+              state = record["state"] == "complete" ? CHECK::COMPLETE_FILE_VALID
+                      : record["state"] == "idle"   ? CHECK::NOT_DOWNLOAD
+                                                    : CHECK::DOWNLOADING_FILE_INCOMPLETE;
+              info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
+            } else {
+              const MivoHttpDownloadModel::CheckedFile checked = task->single_model_.check_file_state(
+                  task->item_url(item), task->item_record(item), task->opts_, params);
+              state = checked.check_state;
+              info = checked.state_info;
+            }
+            params.set("checked_init_state", state);
+            params.set("checked_init_info", info);
+            if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.set(id, item["md5"]);
+            if (state == CHECK::COMPLETE_FILE_VALID) {
+              if (task->finish_map_.insert(id).second) {
+                task->download_state_.set("finish_count",
+                                          task->download_state_["finish_count"].integer_or(0) + 1);
+                task->finish_downloading_size_ += number_of(info["real_size"]);
+              }
+              continue;
+            }
+            task->unfinished_file_list_.push_back(item);
+            unfinished_ids.insert(id);
+            if (state != CHECK::DOWNLOADING_FILE_VALID) task->ids_to_download_.set(id, true);
+            if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
+            if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
+          }
+          task->total_task_count_ =
+              task->download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size());
+          task->_update_downloading_size(task->finish_downloading_size_);
+          task->finish_check(md5_map, removals, done);
+        };
+        if (temp_paths.empty()) return finish(map());
+        task->sdk().use<File>().batch_info(temp_paths, finish, options);
+      },
+      options);
+}
+
+void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& removals, CheckDone done) {
+  checked_ = true;
+  const std::string tag = file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default";
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  const auto answer = [weak, md5_map, tag, done] {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    task->model_.save_file_list_md5(tag, md5_map);
+    done();
+  };
+  if (removals.empty()) {
+    model_.log_warn("no complete_invalid_file_list, now directly callback complete");
+    return answer();
+  }
+  model_.log_warn("complete_invalid_file_list > 0, need wait for remove");
+  const int64_t count = static_cast<int64_t>(removals.size());
+  sdk().use<File>().batch_remove(
+      removals,
+      [weak, answer, count](Args) {
+        answer();
+        if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock()) {
+          task->sdk().use<HttpDownloadStat>().stat_action("mivo_multi_http_download",
+                                                          "checked_invalid_list_size", count, map());
+        }
+      },
+      map({{"is_fullpath", true}}));
+}
+
+// --- Starting ---
+
+void MivoHttpDownloadMultiTask::_inner_start_download(const std::string& event) {
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  _check_all_file_state([weak, event] {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    if (task->unfinished_file_list_.empty()) {
+      task->fsm_.transition(task->fsm_.current(), "complete");
+    } else {
+      task->_setup_notification_present_progress_info(task->ids_to_download_);
+      task->fsm_.transition(task->fsm_.current(), "downloading");
+      task->begin_downloading();
+    }
+    task->release(event);
+  });
+}
+
+void MivoHttpDownloadMultiTask::begin_downloading() {
+  is_submit_schedule_cancelled_ = false;
+  _inner_submit_remain_tasks(rule_.first_batch, SubmitType::kTaskCount);
+  if (rule_.submit_all) _inner_schedule_batch_submit_all_remain_tasks();
+}
+
+void MivoHttpDownloadMultiTask::_start_download_for_resume() {
+  unfinished_file_list_.clear();
+  for (const Value& item : items_of(file_list_)) {
+    std::string id = item["task_id"].text_or("");
+    if (id.empty())
+      id =
+          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
+              .task_id;
+    if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
+  }
+  current_downloading_unfinish_index_ = 0;
+  fsm_.transition("stopped", "downloading");
+  begin_downloading();
+}
+
+void MivoHttpDownloadMultiTask::_start_download_for_reset() {
+  unfinished_file_list_ = items_of(file_list_);
+  current_downloading_unfinish_index_ = 0;
+  ids_to_download_ = map();
+  std::set<std::string, std::less<>> ids;
+  for (const Value& item : unfinished_file_list_) {
+    std::string id = item["task_id"].text_or("");
+    if (id.empty())
+      id =
+          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
+              .task_id;
+    if (id.empty()) continue;
+    ids.insert(id);
+    ids_to_download_.set(id, true);
+  }
+  total_task_count_ = static_cast<int64_t>(ids.size());
+  _setup_notification_present_progress_info(ids_to_download_);
+  fsm_.transition("idle", "downloading");
+  begin_downloading();
+}
+
+// --- Submission ---
+
+bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, SubmitType type) {
+  const int64_t count = static_cast<int64_t>(unfinished_file_list_.size());
+  if (current_downloading_unfinish_index_ + 1 > count) return false;
+  _set_single_download_log_level();
+  ServerTime& clock = sdk().use<ServerTime>();
+  const double begin = clock.system_clock();
+  int64_t started = 0;
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  submitting_ = true;
+  for (int64_t position = current_downloading_unfinish_index_ + 1; position <= count; ++position) {
+    const bool may_go_on =
+        type == SubmitType::kTaskCount ? started < limit : clock.system_clock() - begin < double(limit);
+    if (started > 0 && !may_go_on) break;
+    if (is_submit_schedule_cancelled_ && started > 0) break;
+    const Value item = unfinished_file_list_[static_cast<size_t>(position - 1)];
+    current_downloading_unfinish_index_ = position;
+    if (finish_map_.contains(item["task_id"].text_or(""))) continue;
+    int code = 0;
+    std::string message;
+    const std::shared_ptr<MivoHttpDownloadTask> single = _get_task_with_file_item(item, code, message);
+    if (!single) {
+      submitting_ = false;
+      model_.log_warn("_create_task_with_file_item failed, item:", item["path"]);
+      sdk().use<HttpDownloadStat>().stat_action_fail("mivo_multi_http_download",
+                                                     "multi_unfinish_task_create_failed",
+                                                     concat(code, "-", message), item["path"]);
+      _on_download_failed(code, message);
+      return false;
+    }
+    ++started;
+    single->start_download();
+    if (!is_downloading()) break;
+  }
+  submitting_ = false;
+  const bool remains = current_downloading_unfinish_index_ < count;
+  if (!remains || current_downloading_unfinish_index_ % kLogEvery == 0) {
+    model_.log_debug("submit cost ms:", clock.system_clock() - begin, ", started:", started,
+                     ", position:", current_downloading_unfinish_index_, "/", count);
+  }
+  return remains;
+}
+
+void MivoHttpDownloadMultiTask::_inner_start_next_download_task() {
+  if (is_submit_schedule_cancelled_ || rule_.submit_all) return;
+  if (submitting_) {
+    ++chained_requests_;  // The running loop starts it; nesting would grow the stack with every file.
+    return;
+  }
+  chained_requests_ = 1;
+  while (chained_requests_ > 0 && !is_submit_schedule_cancelled_ && is_downloading()) {
+    --chained_requests_;
+    if (!_inner_submit_remain_tasks(1, SubmitType::kTaskCount)) break;
+  }
+  chained_requests_ = 0;
+}
+
+void MivoHttpDownloadMultiTask::_inner_schedule_batch_submit_all_remain_tasks() {
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  sdk().use<Timer>().once(timer_schedule_strategy_.interval, [weak] {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task || !task->fsm_.is(STATE::DOWNLOADING) || task->is_submit_schedule_cancelled_) return;
+    const TimerStrategy& strategy = task->timer_schedule_strategy_;
+    if (task->_inner_submit_remain_tasks(strategy.value, strategy.type))
+      task->_inner_schedule_batch_submit_all_remain_tasks();
+  });
+}
+
+std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_file_item(
+    const Value& item, int& code, std::string& message) {
+  const std::string known_id = item["task_id"].text_or("");
+  if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
+    return live->second;
+  if (!item["path"].has_text() || base_url_.empty()) {
+    model_.log_warn("_get_task_with_file_item failed, file path or base_url is nil");
+    code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS;
+    message = "base_url and path should not be nil";
+    return nullptr;
+  }
+  const Value record = item_record(item);
+  std::string id = known_id;
+  if (id.empty()) {
+    const MivoHttpDownloadModel::TaskId found =
+        MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text(), record, opts_);
+    if (found.task_id.empty()) {
+      code = found.code;
+      message = found.message;
+      return nullptr;
+    }
+    id = found.task_id;
+    item.set("task_id", id);
+    if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
+  }
+  const std::string path = Path::trim_begin_separator(item["path"].text());
+  const Value backups = file_ext_["backup_urls"];
+  if (backups.is_table() && !backups.empty()) {
+    const Value urls = list();
+    for (const Value& base : backups.items()) urls.push(Path::trim_separators(to_text(base)) + "/" + path);
+    record.set("backup_urls", urls);
+  }
+  opts_.update(map(
+      {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
+  Value params = task_id_init_info_map_[id];
+  if (!params.is_map()) {
+    params = single_model_.get_task_init_params(item["path"].text(), record, opts_);
+    task_id_init_info_map_[id] = params;
+  }
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  const Callback on_state = [weak, item, id](const Value& state, const Value& state_record) {
+    if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock())
+      task->on_single_state(item, id, state, state_record);
+  };
+  const Callback on_progress = [weak, id](const Value& progress) {
+    if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock())
+      task->on_single_progress(id, progress);
+  };
+  const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
+      item_url(item), record, opts_, on_state, on_progress, params);
+  if (!created.task) {
+    code = created.code;
+    message = created.message;
+    return nullptr;
+  }
+  multi_tasks_[id] = created.task;
+  return created.task;
+}
+
+// --- Single-file events ---
+
+void MivoHttpDownloadMultiTask::on_single_state(const Value& item, const std::string& id, const Value& state,
+                                                const Value& record) {
+  if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
+  if (state != "complete") return;
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  _update_unfinished_downloading_size(id, std::nullopt);
+  multi_tasks_.erase(id);
+  if (finish_map_.insert(id).second) {
+    download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
+    const int64_t size = number_of(item["size"]);
+    finish_downloading_size_ += size > 0 ? size : number_of(record["size"]);
+  }
+  _update_downloading_size(finish_downloading_size_ + unfinished_downloading_size_);
+  download_state_.set("last_finish_item", item);
+  _notify_download_progress_changed(/*force=*/false);
+  if (download_state_["finish_count"].integer_or(0) >= total_task_count_) {
+    fsm_.transition(fsm_.current(), "complete");
+    return;
+  }
+  _inner_start_next_download_task();
+}
+
+void MivoHttpDownloadMultiTask::on_single_progress(const std::string& id, const Value& progress) {
+  if (!is_downloading() || fsm_.current_event() == "stop_download") return;
+  const int64_t sum = _update_unfinished_downloading_size(id, number_of(progress["recv_bytes"]));
+  _update_downloading_size(finish_downloading_size_ + sum);
+  _notify_download_progress_changed(/*force=*/false);
+}
+
+void MivoHttpDownloadMultiTask::_on_download_failed(const Value& code, const Value& msg) {
+  download_state_.update(map({{"err_code", code.or_else(0)}, {"err_msg", msg}, {"state", STATE::FAILED}}));
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  stop_download([weak](Args) {
+    if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock()) {
+      task->fsm_.transition(task->fsm_.current(), "stopped");
+    }
+  });
+}
+
+void MivoHttpDownloadMultiTask::_do_stop_download_task(std::function<void(bool)> done) {
+  is_submit_schedule_cancelled_ = true;
+  std::vector<std::shared_ptr<MivoHttpDownloadTask>> running;
+  const Value ids = list();
+  for (const auto& [id, single] : multi_tasks_) {
+    if (!single->is_downloading()) continue;
+    running.push_back(single);
+    ids.push(id);
+  }
+  if (running.empty()) return done(true);
+  Sdk& sdk = this->sdk();
+  const double begin = sdk.use<ServerTime>().system_clock();
+  const auto report = [&sdk, begin, count = running.size()] {
+    sdk.use<HttpDownloadStat>().stat_action("mivo_multi_http_download_stop", to_text(int64_t(count)),
+                                            to_text(int64_t(sdk.use<ServerTime>().system_clock() - begin)),
+                                            map());
+  };
+  if (sdk.use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_BATCH_STOP)) {
+    sdk.use<HttpTransport>().process_stop(ids, map(), [running, report, done](const Value& succ) {
+      if (succ.truthy()) {
+        for (auto single = running.rbegin(); single != running.rend(); ++single) {
+          (*single)->_fsm_transition_to("downloading", "stopped");
+        }
+      }
+      report();
+      done(succ.truthy());
+    });
+    return;
+  }
+  struct Tally {
+    size_t answered = 0;
+    bool all_ok = true;
+  };
+  auto tally = std::make_shared<Tally>();
+  for (auto single = running.rbegin(); single != running.rend(); ++single) {
+    const std::string id = (*single)->task_id();
+    (*single)->stop_download([&sdk, tally, id, total = running.size(), report, done](const Value& ok) {
+      if (ok.truthy()) {
+        sdk.use<HttpTransport>().unregister_progress_cb(id);
+      } else {
+        tally->all_ok = false;
+      }
+      if (++tally->answered == total) {
+        report();
+        done(tally->all_ok);
+      }
+    });
+  }
+}
+
+void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, int, std::string)> done) {
+  if (total_list_count_ == 0) return done(true, 0, "");
+  _set_single_download_log_level();
+  const Value paths = list();
+  for (const Value& item : items_of(file_list_)) {
+    const bool finished = finish_map_.contains(item["task_id"].text_or(""));
+    const Value path = item["_mv_ext"][finished ? "ex_complete_path" : "ex_tmp_path"];
+    if (!path.has_text()) {
+      model_.log_warn(finished ? "_inner_remove_download could not find complete path for item:"
+                               : "_inner_remove_download could not find temp path for item:",
+                      item["name"]);
+      continue;
+    }
+    paths.push(path);
+  }
+  Sdk& sdk = this->sdk();
+  const double begin = sdk.use<ServerTime>().system_clock();
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  sdk.use<File>().batch_remove(
+      paths,
+      [weak, done, begin](bool ok, Args rest) {
+        const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+        if (!task) return;
+        Sdk& sdk = task->sdk();
+        // A path that is not there is no failure: an item never started has no temporary file.
+        bool still_there = false;
+        if (!ok && rest[2].is_map()) {
+          for (const auto& [path, failure] : rest[2].entries())
+            still_there = still_there || sdk.use<File>().exists_fullpath(to_text(path));
+        }
+        if (!ok) task->model_.log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
+        for (const auto& [id, single] : task->multi_tasks_) single->_fsm_transition_to("", "idle");
+        sdk.use<HttpDownloadStat>().stat_action(
+            "mivo_multi_http_download_rm", to_text(task->total_list_count_),
+            to_text(int64_t(sdk.use<ServerTime>().system_clock() - begin)), map());
+        done(!still_there, still_there ? DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED : 0,
+             still_there ? to_text(rest[1]) : "");
+      },
+      map({{"is_fullpath", true}}));
+}
+
+// --- Sizes and notifications ---
+
+int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std::string& id,
+                                                                       std::optional<int64_t> received) {
+  if (unfinished_downloading_size_ == 0) {
+    for (const auto& [_, bytes] : unfinished_task_downloading_sizes_) unfinished_downloading_size_ += bytes;
+  }
+  const auto known = unfinished_task_downloading_sizes_.find(id);
+  if (!received) {
+    if (known != unfinished_task_downloading_sizes_.end()) {
+      unfinished_downloading_size_ -= known->second;
+      unfinished_task_downloading_sizes_.erase(known);
+    }
+  } else if (known == unfinished_task_downloading_sizes_.end()) {
+    unfinished_task_downloading_sizes_[id] = *received;
+    unfinished_downloading_size_ += *received;
+  } else {
+    unfinished_downloading_size_ += *received - known->second;
+    known->second = *received;
+  }
+  return unfinished_downloading_size_;
+}
+
+void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
+  const int64_t total = number_of(download_state_["total_size"]);
+  const int64_t percent = total > 0 ? size * 100 / total : 0;
+  download_state_.update(map({{"percent", percent}, {"downloading_size", size}}));
+  if (download_begin_time_ > 0) {
+    // This run's seconds, plus those stored by earlier runs of the same list.
+    download_state_.set("duration",
+                        double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_);
+  }
+}
+
+void MivoHttpDownloadMultiTask::_notify_download_state_changed() {
+  if (!initted_) return model_.log_debug("skip notify while initting");
+  const std::string state = download_state_["state"].text_or("");
+  download_state_.set("state_changed", last_download_state_ != state);
+  last_download_state_ = state;
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  if (state == STATE::COMPLETE) sdk().use<DownloadDurations>().remove(duration_key());
+  sdk().use<HttpDownloadStat>().stat_multi_download_state(download_state_, model_name_);
+  sdk().use<Topics>().publish(topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED, model_name_, tag_,
+                              download_state_);
+  state_listener_(state, download_state_);
+}
+
+void MivoHttpDownloadMultiTask::_notify_download_progress_changed(bool force) {
+  if (!initted_) return;
+  ServerTime& clock = sdk().use<ServerTime>();
+  if (!force) {
+    const Value own = opts_["progress_notify_interval_millis"];
+    const double interval =
+        own.is_number()
+            ? own.number_or(0)
+            : config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
+    const double now = clock.system_clock();
+    if (now - last_noti_clock_ <= interval) return;
+    last_noti_clock_ = now;
+  }
+  if (is_downloading()) {
+    const int64_t speed = sdk().use<HttpResUtils>().check_download_speed(
+        model_task_name(), download_state_["downloading_size"], download_state_["total_size"]);
+    if (speed >= 0) download_state_.set("speed", speed);
+  } else {
+    download_state_.set("speed", 0);
+  }
+  const Value progress = map({{"total_size", download_state_["total_size"]},
+                              {"downloading_size", download_state_["downloading_size"]},
+                              {"percent", download_state_["percent"]},
+                              {"total_count", total_task_count_},
+                              {"finish_count", download_state_["finish_count"]},
+                              {"last_finish_item", download_state_["last_finish_item"]},
+                              {"speed", download_state_["speed"]},
+                              {"tag", tag_}});
+  const int64_t percent = download_state_["percent"].integer_or(0);
+  if (percent != last_stat_percent_) {
+    last_stat_percent_ = percent;
+    if (percent % 10 == 0)
+      sdk().use<HttpDownloadStat>().stat_multi_download_state(download_state_, model_name_);
+    if (percent % 3 == 0)
+      sdk().use<DownloadDurations>().set(duration_key(), download_state_["duration"].number_or(0));
+  }
+  const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
+  progress_listener_(progress);
+  sdk().use<Topics>().publish(topic::download::DOWNLOAD_MULTI_TASK_DOWNLOAD_PROGRESS_CHANGED, model_name_,
+                              tag_, progress);
+  const Value state = download_state_["state"];
+  const bool native_only =
+      sdk().use<HostCalls>().is_support_function(FEATURE::SUPPORT_PROGRESS_NOTIFICATION_NATIVE_ONLY);
+  if (_need_present_notification_progress() && (!native_only || !rule_.submit_all) &&
+      state != STATE::UNKNOWN && state != STATE::IDLE) {
+    sdk().use<AndroidNotifPresenter>().present_download_progress(present_record());
+  }
+}
+
+bool MivoHttpDownloadMultiTask::_need_present_notification_progress() const {
+  if (foreground_notification_enabled_) return *foreground_notification_enabled_;
+  if (const std::optional<bool> configured = boolean_of(config("foreground_notification_enabled")))
+    return *configured;
+  return rule_.background;
+}
+
+Value MivoHttpDownloadMultiTask::present_record() const {
+  const int64_t done = number_of(notification_present_ext_["base_finish_downloading_size"]) +
+                       number_of(download_state_["downloading_size"]);
+  const Value base_total = notification_present_ext_["base_total_size"];
+  const int64_t total =
+      base_total.is_nil() ? number_of(download_state_["total_size"]) : number_of(base_total);
+  return map({{"downloading_size", done},
+              {"total_size", total},
+              {"progress", total > 0 ? done * 100 / total : download_state_["percent"].integer_or(0)},
+              {"speed", download_state_["speed"].or_else(0)},
+              {"state", download_state_["state"]}});
+}
+
+void MivoHttpDownloadMultiTask::_setup_notification_present_progress_info(const Value& ids) {
+  if (!_need_present_notification_progress() || !rule_.submit_all) return;
+  sdk().use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
+      present_record(), map({{"task_ids", ids}}), map({{"native_update_only", true}}));
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,177 @@
+// The multi-file task of an MVHttpMultiModel. See multi_download_task.h for what callers may rely on.
+//
+// The caller's items are changed in place: each gets its single-file task id and `_mv_ext` {ex_complete_path,
+// ex_tmp_path}. Listeners and topics receive the live state record.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvodez/core/callback.h"
+#include "vuvodez/core/generation.h"
+#include "vuvodez/res/model/multi_download_task.h"
+#include "vuvodez/runtime/state_machine.h"
+
+namespace vuvodez {
+
+class MVHttpMultiModel;
+class MivoHttpDownloadModel;
+class MivoHttpDownloadTask;
+
+class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
+                                        public std::enable_shared_from_this<MivoHttpDownloadMultiTask> {
+ public:
+  static constexpr int DOWNLOADING_COUNT_DEFAULT = 10;
+  static constexpr int DOWNLOADING_COUNT_ALL = -1;
+  static constexpr int MAX_DOWNLOADING_COUNT = 10;
+  static constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
+  static constexpr int INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT = 100;
+  static constexpr int INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS = 20;
+  static constexpr int INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT = 50;
+  static constexpr int64_t INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE = 100 * 1024 * 1024;
+  static constexpr int NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT = 20;
+
+  MivoHttpDownloadMultiTask(std::string task_id, Value file_list, Value file_ext, Value opts,
+                            Callback state_listener, Callback progress_listener, MVHttpMultiModel& model,
+                            MivoHttpDownloadModel& single_model);
+  // Builds the task and runs its quick check: it is stopped or complete when this returns.
+  static std::shared_ptr<MivoHttpDownloadMultiTask> create(std::string task_id, const Value& file_list,
+                                                           const Value& file_ext, const Value& opts,
+                                                           Callback state_listener,
+                                                           Callback progress_listener,
+                                                           MVHttpMultiModel& model,
+                                                           MivoHttpDownloadModel& single_model);
+
+  void start_download() override;
+  void stop_download(Callback cb = {}) override;
+  void reset_download() override;
+  void remove_download(Callback cb = {}) override;
+  Value get_download_state() override;
+  const std::string& task_id() const override { return task_id_; }
+  const std::string& task_tag_name() const override { return tag_; }
+  Value task_info() override;
+  bool is_downloading() const override;
+
+ private:
+  enum class SubmitType { kTaskCount, kCostTime };
+  struct Rule {
+    int64_t first_batch = NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT;
+    bool submit_all = false;
+    bool background = false;
+  };
+  struct TimerStrategy {
+    Seconds interval{1};
+    SubmitType type = SubmitType::kCostTime;
+    int64_t value = INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS;
+  };
+  // What the full check found: the unfinished items and the ids the host must download.
+  using CheckDone = std::function<void()>;
+
+  Sdk& sdk() const;
+  void read_server_config();
+  void build_machine();
+  void queue(std::string_view event, bool at_front, Args args = {});
+  void release(std::string_view event);
+
+  StateMachine::Outcome on_init();
+  StateMachine::Outcome on_start(const std::string& from);
+  StateMachine::Outcome on_stop(const std::string& from, const Callback& cb);
+  StateMachine::Outcome on_reset(const std::string& from, const Callback& cb);
+  StateMachine::Outcome on_remove(const std::string& from, const Callback& cb, const Value& failure);
+  void enter_idle();
+  void enter_stopped();
+  void enter_complete();
+  void enter_downloading();
+
+  Rule _check_downloading_rule(int64_t count);
+  void push_single_config();
+  void _set_single_download_log_level();
+  std::string item_url(const Value& item) const;
+  Value item_record(const Value& item) const;
+  void _check_all_file_state(CheckDone done);
+  void finish_check(const Value& md5_map, const Value& removals, CheckDone done);
+  void _inner_start_download(const std::string& event);
+  void _start_download_for_resume();
+  void _start_download_for_reset();
+  void begin_downloading();
+  bool _inner_submit_remain_tasks(int64_t limit, SubmitType type);
+  void _inner_start_next_download_task();
+  void _inner_schedule_batch_submit_all_remain_tasks();
+  std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
+                                                                 std::string& message);
+  void on_single_state(const Value& item, const std::string& id, const Value& state, const Value& record);
+  void on_single_progress(const std::string& id, const Value& progress);
+  void _on_download_failed(const Value& code, const Value& msg);
+  void _do_stop_download_task(std::function<void(bool)> done);
+  void _inner_remove_download(std::function<void(bool, int, std::string)> done);
+
+  int64_t _update_unfinished_downloading_size(const std::string& id, std::optional<int64_t> received);
+  void _update_downloading_size(int64_t size);
+  void _notify_download_state_changed();
+  void _notify_download_progress_changed(bool force);
+  bool _need_present_notification_progress() const;
+  Value present_record() const;
+  void _setup_notification_present_progress_info(const Value& ids);
+  std::string duration_key() const;
+  std::string model_task_name() const;
+  Value config(std::string_view key) const;
+
+  std::string task_id_;
+  std::string tag_;
+  Value file_list_;
+  Value file_ext_;
+  Value opts_;
+  int64_t total_list_count_ = 0;
+  Callback state_listener_;
+  Callback progress_listener_;
+  MVHttpMultiModel& model_;
+  MivoHttpDownloadModel& single_model_;
+  std::string model_name_;
+  Value download_state_;
+  StateMachine fsm_;
+  bool initted_ = false;
+  bool debug_enable_ = false;
+  bool disable_deepcopy_result_ = false;
+  std::optional<bool> use_independent_pool_;
+  std::optional<bool> foreground_notification_enabled_;
+  Value notification_present_ext_;
+  std::string base_url_;
+  std::optional<std::string> storage_path_;
+  int64_t download_begin_time_ = 0;
+  double last_total_duration_ = 0;
+  int64_t last_stat_percent_ = 0;
+  double last_noti_clock_ = 0;
+  std::optional<std::string> last_download_state_;
+
+  std::map<std::string, int64_t> unfinished_task_downloading_sizes_;
+  int64_t unfinished_downloading_size_ = 0;
+  std::vector<Value> unfinished_file_list_;
+  int64_t current_downloading_unfinish_index_ = 0;
+  bool checked_ = false;
+  std::set<std::string, std::less<>> finish_map_;
+  int64_t finish_downloading_size_ = 0;
+  int64_t total_task_count_ = 0;
+  std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
+  std::map<std::string, Value, std::less<>> task_id_init_info_map_;
+  Value ids_to_download_;
+
+  Rule rule_;
+  TimerStrategy timer_schedule_strategy_;
+  int64_t default_independent_starttime_submit_task_count_ =
+      INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT;
+  int64_t default_independent_gametime_max_time_cost_ms_ = INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS;
+  bool disable_float_timer_ = false;
+  bool is_submit_schedule_cancelled_ = true;
+  std::optional<int> current_log_level_;
+  // Submission runs as one loop: a file that finishes inside it asks for one more instead of nesting.
+  bool submitting_ = false;
+  int64_t chained_requests_ = 0;
+  std::vector<Callback> extra_stop_callbacks_;
+};
+
+}  // namespace vuvodez

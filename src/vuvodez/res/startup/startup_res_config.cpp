@@ -1,0 +1,68 @@
+#include "vuvodez/res/startup/startup_res_config.h"
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/res_tables.h"
+#include "vuvodez/runtime/config.h"
+
+namespace vuvodez {
+
+namespace {
+
+Value record_or_empty(const Value& value) { return value.is_nil() ? map() : value; }
+
+}  // namespace
+
+StartupResConfig::StartupResConfig(Sdk& sdk)
+    : Module(sdk),
+      public_config_(map()),
+      review_config_(map()),
+      boot_info_(map()),
+      update_infos_(map()),
+      ext_infos_(map()),
+      local_infos_(map()),
+      res_table_(map()),
+      opts_(map()) {}
+
+void StartupResConfig::update_public_startup_config(const Value& config) {
+  public_config_ = record_or_empty(config);
+}
+void StartupResConfig::update_boot_res_update_info(const Value& info) { boot_info_ = record_or_empty(info); }
+void StartupResConfig::update_game_startup_res_update_infos(const Value& infos) {
+  update_infos_ = record_or_empty(infos);
+}
+void StartupResConfig::update_namespace_ext_infos(const Value& infos) { ext_infos_ = record_or_empty(infos); }
+void StartupResConfig::update_startup_local_res_infos(const Value& infos) {
+  local_infos_ = record_or_empty(infos);
+}
+
+void StartupResConfig::update_game_startup_params(const Value& res_table, const Value& opts) {
+  res_table_ = record_or_empty(res_table);
+  opts_ = record_or_empty(opts);
+  force_ = opts_["force_check_update"].truthy();
+  const Value retries = opts_["max_retry_times"];
+  max_retry_times_ =
+      retries.is_nil() ? kDefaultRetryTimes : static_cast<int>(to_number(retries).integer_or(0));
+}
+
+Value StartupResConfig::get_current_product_code() { return use<Config>().get_config("product"); }
+
+bool StartupResConfig::update_review_state(const Value& is_review, const Value& review_product_code) {
+  is_review_ = is_review.truthy();
+  review_product_code_ = review_product_code;
+  review_code_changed_ = is_review_ && public_product_code_.has_text() && review_product_code_.has_text() &&
+                         to_upper(public_product_code_.text()) != to_upper(review_product_code_.text());
+  return review_code_changed_;
+}
+
+void StartupResConfig::describe(Exports& exports) {
+  exports.constant("STARTUP_NAMESPACES", use<ResTables>().startup_namespaces);
+  exports.constant("PUB_STARTUP_STATES", use<ResTables>().startup_update_states);
+  exports.function("get_review_state", &StartupResConfig::get_review_state);
+  exports.function("get_bz_product_code", &StartupResConfig::get_bz_product_code);
+  exports.function("get_public_product_code", &StartupResConfig::get_public_product_code);
+  exports.function("get_max_retry_times", &StartupResConfig::get_max_retry_times);
+  exports.function("is_force_check_update", &StartupResConfig::is_force_check_update);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,158 @@
+#include "vuvodez/res/startup/startup_res_manager.h"
+
+#include <array>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/log/log_file.h"
+#include "vuvodez/log/version_check.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/res/res_stat.h"
+#include "vuvodez/res/startup/startup_init.h"
+#include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_steps.h"
+#include "vuvodez/res/startup/update_check.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+
+namespace {
+
+constexpr std::string_view kTag = "res_check#startup_res_manager";
+constexpr std::string_view kDefaultNamespace = "game_res_namespace";
+constexpr std::string_view kDefaultResType = "bz_patch";
+
+namespace STEP = STARTUP_CORE_MODULE_NAME;
+constexpr std::array kChain = {STEP::INIT_FLOW, STEP::SELF_UPDATE_FLOW, STEP::RES_UPDATE_PREPARE,
+                               STEP::RES_UPDATE_CHECK, STEP::RES_READY};
+
+}  // namespace
+
+StartupResManager::StartupResManager(Sdk& sdk) : Module(sdk) {}
+StartupResManager::~StartupResManager() = default;
+
+void StartupResManager::init_startup_res(const Value& product_code, const Value& params, const Value& opts,
+                                         const Value& listeners) {
+  const Value given = table_or_empty(params);
+  const Value options = table_or_empty(opts);
+  if (!configured_ || options["force_check_update"].truthy()) {
+    use<Init>().config(product_code, given["init_config"].is_table() ? given["init_config"] : given);
+    if (!use<Config>().get_config("product").has_text()) {
+      const Value complete = listeners["on_startup_update_complete"];
+      if (complete.is_callback()) {
+        complete.callback()(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "product code invalid");
+      }
+      return;
+    }
+    configured_ = true;
+  }
+  use<LogFile>().init();
+  startup_check_update(given, options, listeners);
+}
+
+void StartupResManager::startup_check_update(const Value& params, const Value& opts, const Value& listeners) {
+  const Value given = table_or_empty(params);
+  const Value options = table_or_empty(opts);
+  StartupResConfig& config = use<StartupResConfig>();
+  config.update_public_product_code(use<Init>().get_public_product_code());
+  config.update_bz_product_code(given["bz_product_code"].has_text() ? given["bz_product_code"]
+                                                                    : config.get_public_product_code());
+  // The completion listeners are filed even when no resource is named, so that the outcome reaches them.
+  use<NamespaceDispatcher>().register_startup_listeners(listeners);
+  for (const Value& entry : given["current_res_info_arr"].items()) record(entry, listeners, options);
+  config.update_game_startup_params(res_table_, options);
+
+  if (running_) {
+    use<Log>().info(kTag, "a start-up update is running; this call joins it");
+    return;
+  }
+  Handler* previous = nullptr;
+  for (const std::string_view name : kChain) {
+    Handler* step = get_module_by_name(name);
+    if (previous) previous->set_successor(step);
+    previous = step;
+  }
+  previous->set_successor(nullptr);
+  running_ = true;
+  get_module_by_name(STEP::INIT_FLOW)->run();
+}
+
+void StartupResManager::record(const Value& entry, const Value& listeners, const Value& opts) {
+  if (!entry.is_table() || !entry["res_key"].has_text()) {
+    use<Log>().warn(kTag, "resource entry without res_key skipped: ", entry);
+    return;
+  }
+  const Value name_space = entry["namespace"].has_text() ? entry["namespace"] : Value(kDefaultNamespace);
+  const Value res_key = entry["res_key"];
+  Value version = entry["version"];
+  if (version.is_nil()) {
+    version = entry["pkg_res_version"];
+    const Value cached = use<LocalResStore>().static_get_local_res_state(
+        name_space, res_key)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME];
+    if (cached.has_text() && compare_versions(cached.text(), version.text_or("")) > 0) version = cached;
+  }
+  const Value res_record =
+      map({{"version", version},
+           {"pkg_res_version", entry["pkg_res_version"]},
+           {"pkg_project_name", entry["pkg_project_name"].is_nil() ? Value("") : entry["pkg_project_name"]},
+           {"res_save_base_path", entry["res_save_base_path"]},
+           {"res_save_storage_type", entry["res_save_storage_type"]},
+           {"res_type", entry["res_type"].has_text() ? entry["res_type"] : Value(kDefaultResType)}});
+  if (!res_table_[name_space.text()].is_table()) res_table_.set(name_space.text(), map());
+  res_table_[name_space.text()].set(res_key.text(), res_record);
+  use<NamespaceDispatcher>().register_res_update_namespace(name_space, res_key, listeners, opts,
+                                                           entry["engine_handler"]);
+}
+
+Handler* StartupResManager::get_module_by_name(std::string_view name) {
+  if (const auto found = steps_.find(name); found != steps_.end()) return found->second.get();
+  std::unique_ptr<Handler> step;
+  if (name == STEP::INIT_FLOW) step = std::make_unique<StartupInit>(sdk(), *this);
+  if (name == STEP::SELF_UPDATE_FLOW) step = std::make_unique<SelfUpdateStep>(sdk(), *this);
+  if (name == STEP::RES_UPDATE_PREPARE) step = std::make_unique<UpdatePrepareStep>(sdk(), *this);
+  if (name == STEP::RES_UPDATE_CHECK) step = std::make_unique<UpdateCheck>(sdk(), *this);
+  if (name == STEP::RES_READY) step = std::make_unique<ResReadyStep>(sdk(), *this);
+  if (!step) {
+    use<Log>().warn(kTag, "no start-up step named ", name);
+    return nullptr;
+  }
+  return steps_.emplace(std::string(name), std::move(step)).first->second.get();
+}
+
+void StartupResManager::on_global_succ() {
+  running_ = false;
+  NamespaceDispatcher& dispatcher = use<NamespaceDispatcher>();
+  ResStat& stat = use<ResStat>();
+  dispatcher.publish_startup_state_changed(Values{PUB_STARTUP_STATES::STARTUP_UPDATE_READY});
+  stat.stat("res_update_succ", {}, true);
+  stat.stat_on_startup_update_complete_begin();
+  dispatcher.notify_startup_update_complete(Values{true});
+  stat.stat_on_startup_update_complete_end(true);
+}
+
+void StartupResManager::on_global_failed(const Value& code, const Value& msg) {
+  running_ = false;
+  NamespaceDispatcher& dispatcher = use<NamespaceDispatcher>();
+  ResStat& stat = use<ResStat>();
+  stat.stat_startup_res_update_end(false, code, msg);
+  use<Log>().warn(kTag, "start-up update failed: ", code, " ", msg);
+  dispatcher.publish_startup_state_changed(Values{PUB_STARTUP_STATES::STARTUP_UPDATE_FAILED, code, msg});
+  stat.stat_err("res_update_err", concat(to_text(msg), ":", to_text(code)), code, msg);
+  stat.stat_on_startup_update_complete_begin();
+  dispatcher.notify_startup_update_complete(Values{false, code, to_text(msg)});
+  stat.stat_on_startup_update_complete_end(true);
+}
+
+void StartupResManager::describe(Exports& exports) {
+  exports.function("init_startup_res", &StartupResManager::init_startup_res);
+  exports.function("startup_check_update", &StartupResManager::startup_check_update);
+  exports.function("game_res_local_infos", &StartupResManager::game_res_local_infos);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_states.h"
+#include "vuvodez/chat/chat_token.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/profile.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+class ChatDispatchTest : public ChatTestOn<Os::kAndroid> {};
+
+TEST_F(ChatDispatchTest, AFailingPushHandlerIsReportedToTheGameAndTheNextFrameStillArrives) {
+  use<Log>().open_log(true);
+  Spy handlers_error;
+  use<ChatCallbackManager>().register_callback(DESTINATION::PLAYER,
+                                               map({{"on_handlers_error", handlers_error.callback()}}));
+  const Spy topic = listen("chat_on_handlers_error");
+  std::vector<Value> models;
+  use<ChatPushDispatcher>().register_chat_handlers(DESTINATION::ACCOUNT, [](const Value&, const Value& body) {
+    if (body["boom"].truthy()) throw Error("push handler broke");
+  });
+  use<ChatPushDispatcher>().register_chat_v2_handlers(
+      DESTINATION::ACCOUNT, [&](const Value&, const Value& body) { models.push_back(body); });
+  log_in();
+  connection().login(DESTINATION::ACCOUNT);
+  frames();
+  chat_server().push(Game::kPlayerId, DESTINATION::ACCOUNT, map({{"boom", true}, {"token", "secret-1"}}));
+  chat_server().push(Game::kPlayerId, DESTINATION::ACCOUNT, map({{"n", 2}}));
+  frames();
+
+  EXPECT_EQ(show(handlers_error.only()), R"(["","push handler broke"])");
+  EXPECT_EQ(topic.count(), 1u);
+  EXPECT_EQ(models.size(), 2u);  // The model handler runs despite the failure before it.
+  EXPECT_EQ(logged("secret-1"), 0);
+  EXPECT_EQ(logged(use<Profile>().get_player_token().text()), 0);
+}
+
+TEST_F(ChatDispatchTest, StatesFollowTheTopicAndOnlyRoleChatLoginsCount) {
+  ChatStates& states = use<ChatStates>();
+  EXPECT_EQ(states.get_current_state(), "no_player_token");
+  EXPECT_FALSE(states.can_retry_connect());
+  states.init();
+  states.init();
+  connect();
+  EXPECT_EQ(states.get_current_state(), "connected");
+  states.publish(chat_state::LOGIN_SUCC, map({{"destination", "acc_chat"}}));
+  EXPECT_EQ(states.get_current_state(), "connected");
+  states.publish(chat_state::LOGIN_FAIL, map({{"destination", "chat"}}));
+  EXPECT_TRUE(states.can_retry_connect());
+  states.publish(chat_state::RETRY_CONNECT);
+  EXPECT_FALSE(states.can_retry_connect());
+  const Spy topic = listen(topic::chat::UPDATE_STATE);
+  states.reset_current_state();
+  EXPECT_EQ(states.get_current_state(), "no_player_token");
+  EXPECT_EQ(topic.count(), 0u);
+}
+
+TEST_F(ChatDispatchTest, ServerHandlerTablesAreHeardOnceEachInOrder) {
+  HeardEvents first, second;
+  const ServerHandlersPtr table = first.table();
+  ChatPushDispatcher& dispatcher = use<ChatPushDispatcher>();
+  dispatcher.register_server_handlers(table);
+  dispatcher.register_server_handlers(table);
+  dispatcher.register_server_handlers(second.table());
+  dispatcher.on_error("lost");
+  dispatcher.unregister_server_handlers(table);
+  dispatcher.on_disconnect();
+  const std::string error = concat("on_error:lost:", CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE);
+  EXPECT_EQ(first.events, std::vector<std::string>{error});
+  EXPECT_EQ(second.events, (std::vector<std::string>{error, "on_disconnect"}));
+}
+
+TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
+  ChatCallbackManager& manager = use<ChatCallbackManager>();
+  Spy role, account;
+  manager.register_callback("chat", map({{"on_connected", role.callback()}}));
+  manager.register_callback("acc_chat", map({{"on_connected", account.callback()}}));
+  const Spy topic = listen("chat_on_connected"), account_topic = listen("acc_chat_on_connected");
+  manager.global_callback(HANDLER_NAME::ON_CONNECTED);
+  EXPECT_EQ(role.count() + account.count() + topic.count(), 3u);
+  EXPECT_EQ(account_topic.count(), 0u);
+
+  const Spy login_topic = listen("acc_chat_on_login");
+  manager.unregister_callback("acc_chat");
+  manager.callback("acc_chat", HANDLER_NAME::ON_LOGIN, {true});
+  EXPECT_EQ(login_topic.count(), 1u);
+  EXPECT_EQ(manager.get_channel_handler_name("FB", "friend_del"), "info_fb_friend_del");
+  EXPECT_EQ(manager.get_channel_handler_name({}, "friend_del"), Value());
+}
+
+TEST_F(ChatDispatchTest, TheSeventeenthRejectionWithinFourMinutesIsATokenError) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  chat_server().reject_logins("CHAT 400 token rejected\r\n", 18);
+  for (int attempt = 0; attempt < 18; ++attempt) {
+    connection().init(map({{"player_id", Game::kPlayerId}}), false);
+    frames();
+    connection().login(DESTINATION::PLAYER);
+    frames();
+    wait(Seconds(1));
+  }
+  std::vector<std::string> errors;
+  for (const std::string& event : heard.events) {
+    if (event.starts_with("on_error:")) errors.push_back(event.substr(event.rfind(':') + 1));
+  }
+  ASSERT_EQ(errors.size(), 18u);
+  EXPECT_EQ(errors[15], "400");
+  EXPECT_EQ(errors[16], to_text(CHAT_ERROR_CODES::CODE_SOCKET_TOKEN_ERROR));
+  EXPECT_EQ(errors[17], "400");
+}
+
+class ChatResolverTest : public ChatTestOn<Os::kIos> {};
+
+TEST_F(ChatResolverTest, ALookupThatNeverEndsFailsAfterFifteenPolls) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  sockets().lookup = LookupResult::kPending;
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  wait_frames(Seconds(3));
+  ASSERT_EQ(heard.events.size(), 2u);
+  EXPECT_EQ(heard.events[1], "on_connect_error:lresolve err: resolve request timeout limit:3 ret:nil");
+
+  sockets().lookup = LookupResult::kAddress;
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  wait_frames(Seconds(1));
+  EXPECT_EQ(connection().get_conn_status(), "CONNECTED");
+  EXPECT_EQ(sockets().lookups(), 2);
+}
+
+TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  for (const LookupResult result : {LookupResult::kEmpty, LookupResult::kNoAddr, LookupResult::kFailed}) {
+    sockets().lookup = result;
+    connection().init(map({{"player_id", Game::kPlayerId}}), true);
+    wait_frames(Seconds(1));
+  }
+  std::vector<std::string> errors;
+  for (const std::string& event : heard.events) {
+    if (event.starts_with("on_connect_error:")) errors.push_back(event);
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"on_connect_error:lresolve: dns resolve count 0",
+                                              "on_connect_error:lresolve: dns resolve target_addr is nil",
+                                              "on_connect_error:lresolve err: host not found"}));
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,158 @@
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/analytics.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+class CloudApiTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  CloudApi& api(std::string_view sdk_name = CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME) {
+    if (!packaged_) {
+      package_cloud_vendor(*this, map({{"game_product_id", "demo"}, {"cloud_game_id", 7}}), sdk_name);
+      packaged_ = true;
+      use<CloudConfig>().init_config({});
+    }
+    return use<CloudApis>().get();
+  }
+  std::vector<ChannelCall> host_calls(std::string_view code) { return cloud_channel(*this).calls(code); }
+  Value static_config() {
+    return parse(R"({"cloud_sdk_config":{"app_params":{"app_key":"k1","app_secret":"s1"},
+                     "download_rules":{},"splash_rules":{"is_show_btn":false}},"free_flow_open":true})");
+  }
+
+  bool packaged_ = false;
+};
+
+TEST_F(CloudApiTest, ThePublicCloudInitialisesLocksAndStartsWithItsOwnToken) {
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api();
+  const Spy inited, configured, started;
+  cloud.init(inited);
+  settle();
+  EXPECT_TRUE(inited.only()[0].truthy());
+  ASSERT_EQ(host_calls("ASYNC_INIT_CLOUD_GAME").size(), 1u);
+  EXPECT_TRUE(
+      includes(host_calls("ASYNC_INIT_CLOUD_GAME")[0].params,
+               R"({"cloud_game_id":7,"app_key":"k1","min_download_speed_bitps":3200,"is_over_sea":false})"));
+  EXPECT_FALSE(use<CloudConfig>().get_is_splash_btn());
+
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_EQ(show(configured.only()), "[true]");
+  const Value token = backend().service<CloudService>().last_ulto[CloudService::kConfig];
+  EXPECT_TRUE(includes(token, R"({"version":1,"ext_type":0,"ext":{"ga":""}})"));
+  EXPECT_TRUE(token["ext"]["ut"].has_text());
+  EXPECT_EQ(use<CloudConfig>().REMOTE_URLS, "https://res.cloud.example.com/game/");
+  EXPECT_TRUE(includes(cloud.get_game_res_info(), R"({"size_bytes":"1048576","package_record_id":"0"})"));
+
+  cloud.start_game({}, started, map({{"is_manual_connect", true}}));
+  cloud.start_game({}, started, {});
+  settle();
+  ASSERT_EQ(host_calls("ASYNC_START_CLOUD_GAME").size(), 1u);
+  EXPECT_EQ(show(host_calls("ASYNC_START_CLOUD_GAME")[0].params),
+            R"({"params":{"game_session":"session-1","resInfo":{"zone":"z1"},"token":"lock-token-1"},)"
+            R"("sdk_ex_params":{"is_manual_connect":true},"start_mode":"mode_schedule"})");
+  EXPECT_EQ(started.count(), 2u);
+  EXPECT_EQ(show(started.last()), "[true]");
+  const Value lock_token = backend().service<CloudService>().last_ulto[CloudService::kKesLock];
+  EXPECT_EQ(lock_token["time"], token["time"]);  // One token time for the process.
+  EXPECT_EQ(lock_token["ext"]["oi"], "open-1");
+}
+
+TEST_F(CloudApiTest, AStartAfterAConfirmedOneStopsFirstUnlessTheStreamAlreadyRan) {
+  CloudApi& cloud = api();
+  const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});
+  const Spy started;
+  cloud.start_game(direct, started, {});
+  settle();
+  cloud_sdk(*this).start_codes = {20002};
+  cloud.start_game(direct, started, {});
+  settle();
+  cloud.start_game(direct, started, {});
+  settle();
+  EXPECT_EQ(host_calls("ASYNC_STOP_CLOUD_GAME").size(), 1u);
+  EXPECT_EQ(started.count(), 3u);
+  for (const Values& call : started.calls()) EXPECT_EQ(show(call), "[true]");
+  EXPECT_EQ(show(host_calls("ASYNC_START_CLOUD_GAME")[0].params["params"]), R"({"ip":"10.0.0.1","port":9})");
+}
+
+TEST_F(CloudApiTest, AFailedStartAnswersTheHostsMessageAndTheNextStartBeginsAgain) {
+  CloudApi& cloud = api();
+  cloud_sdk(*this).start_codes = {10086};
+  const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});
+  const Spy started;
+  // A caller that starts again inside its callback reaches the host.
+  cloud.start_game(direct, [&](bool succ) { cloud.start_game(direct, started, {}); }, {});
+  settle();
+  EXPECT_EQ(host_calls("ASYNC_START_CLOUD_GAME").size(), 2u);
+  EXPECT_EQ(show(started.only()), "[true]");
+}
+
+TEST_F(CloudApiTest, AStaticConfigurationWithoutConfigFailsAndIsAskedAgain) {
+  publish_static_config(*this, {});
+  CloudApi& cloud = api();
+  const Spy first, second;
+  cloud.request_cloud_static_config(first);
+  settle();
+  EXPECT_EQ(show(first.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, ",\"config is empty\"]"));
+  publish_static_config(*this, static_config());
+  const Spy observer;
+  cloud.observer_cloud_static_config_refresh(observer);
+  cloud.observer_cloud_static_config_refresh(observer);
+  cloud.request_cloud_static_config(second);
+  settle();
+  EXPECT_EQ(show(second.only()), "[true]");
+  EXPECT_EQ(observer.count(), 1u);
+  EXPECT_EQ(cloud.get_min_download_speed(), 400);
+}
+
+TEST_F(CloudApiTest, TheGamePlatformKeepsTheLockOfItsServerConfigForOneStart) {
+  CloudApi& cloud = api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
+  const Spy configured, started;
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_EQ(show(configured.only()), "[true]");
+  EXPECT_EQ(show(cloud.get_server_config_data()), "{}");
+  EXPECT_EQ(cloud.get_skip_time(), 30);
+  EXPECT_EQ(backend().requests(CloudService::kLock).size(), 1u);
+
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(backend().requests(CloudService::kLock).size(), 1u);
+  EXPECT_EQ(show(host_calls("ASYNC_START_CLOUD_GAME")[0].params["params"]),
+            R"({"schedule_id":"schedule-2","token":"lock-token-2"})");
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(backend().requests(CloudService::kLock).size(), 2u);
+  EXPECT_EQ(started.count(), 2u);
+  EXPECT_EQ(show(started.last()), "[true]");
+}
+
+TEST_F(CloudApiTest, SendingNeedsAMessageAndPassesTheHostsFailure) {
+  CloudApi& cloud = api();
+  const Spy sent;
+  cloud.send_msg("", sent, "1");
+  cloud_sdk(*this).send_failures = {501};
+  cloud.send_msg("{}", sent, "12");
+  settle();
+  EXPECT_EQ(show(sent.calls()[0]), concat("[false,", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
+                                          ",\"send_msg failed, message is nil!\"]"));
+  EXPECT_EQ(show(sent.calls()[1]), R"([false,501,"send failed","12"])");
+}
+
+TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
+  cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
+  CloudApi& cloud = api();
+  const Spy started;
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(show(started.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID, ",\"biz params invalid\"]"));
+  EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
+}
+
+}  // namespace
+}  // namespace vuvodez::test

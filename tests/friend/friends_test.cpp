@@ -1,0 +1,321 @@
+#include "vuvodez/friend/friends.h"
+#include "sandbox/backend/friend_service.h"
+#include "sandbox/backend/player_directory_service.h"
+#include "tests/friend/friend_fixture.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/friend/favor.h"
+#include "vuvodez/friend/friend_cache.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/profile.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kApply = "/friend/v2.0/add_friend_apply";
+constexpr std::string_view kIds = "/friend/get_friend_id_list";
+constexpr std::string_view kBlack = "/friend/v2.0/get_friend_black_list";
+
+class FriendsTest : public FriendTest {
+ protected:
+  Friends& friends() { return use<Friends>(); }
+  FriendService& service() { return backend().service<FriendService>(); }
+  void logout() {
+    use<Gateway>().logout(true);
+    settle();
+  }
+  Backend::Filter pass() {
+    return [](const Request& request, const Backend::Handler& next) { return next(request); };
+  }
+};
+VUVODEZ_ON_EVERY_OS(FriendsTest);
+
+TEST_P(FriendsTest, TwoRolesBefriendEachOtherThroughAnApplicationMadeBeforeTheFirstWasOnline) {
+  Sdk& second = other();
+  start();
+  const Spy inited = listen("friend_inited");
+  const Spy applied;
+  friends().add_friend_apply_v2(kOther, "hello", {}, {}, applied);
+  settle();
+  EXPECT_TRUE(backend().requests(kApply).empty());
+
+  game().enter();
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(show(applied.only()), "[true]");
+  ASSERT_EQ(tokens(kApply).size(), 1u);
+  EXPECT_EQ(tokens(kApply)[0], use<Profile>().get_player_token().text());
+  EXPECT_EQ(show(bodies(kApply)[0]), R"({"content":"hello","player_id":"7002"})");
+
+  const Spy applications;
+  second.use<Friends>().get_friend_apply_list(list({"0"}), applications);
+  settle();
+  EXPECT_EQ(show(bodies("/friend/v2.0/get_friend_apply_list")[0]), R"({"state":[0]})");
+  ASSERT_EQ(applications.only()[0], true);
+  EXPECT_TRUE(includes(applications.only()[1], R"([{"user_id":"7001","state":0,"content":"hello",
+      "player":{"player_id":"7001","player_info":{"name":"role 7001"}},"player_info":{"name":"role 7001"}}])"));
+
+  const Spy accepted;
+  second.use<Friends>().accept_friend_apply_v2("7001", {}, {}, accepted);
+  settle();
+  EXPECT_EQ(show(accepted.only()), "[true]");
+
+  // Each list is loaded again after a role-chat login.
+  const Spy mine, theirs;
+  use<Topics>().publish("chat_update_state", "login_succ", map({{"destination", "chat"}}));
+  second.use<Topics>().publish("chat_update_state", "login_succ", map({{"destination", "chat"}}));
+  settle();
+  friends().get_friend_id_list_v2({}, {}, mine);
+  second.use<Friends>().get_friend_id_list_v2({}, {}, theirs);
+  EXPECT_EQ(show(mine.only()), R"([true,["7002"]])");
+  EXPECT_EQ(show(theirs.only()), R"([true,["7001"]])");
+}
+
+TEST_P(FriendsTest, ARequestQueuedBeforeALogoutGoesOutForTheNextRoleWithItsToken) {
+  start();
+  game().login();
+  const Spy removed;
+  friends().del_friend_v2("42", {}, {}, removed);
+  logout();
+  game().enter("7003");
+  ASSERT_EQ(tokens("/friend/del_friend").size(), 1u);
+  EXPECT_EQ(tokens("/friend/del_friend")[0], use<Profile>().get_player_token().text());
+  EXPECT_EQ(show(removed.only()), "[true]");
+}
+
+TEST_P(FriendsTest, CallersJoinOneIdRequestAndSeeTheChangesPushedMeanwhile) {
+  start();
+  game().enter();
+  service().befriend("7001", "7002");
+  backend().delay(kIds, Seconds(5));
+  const Spy first, second;
+  friends().get_friend_id_list_v2({}, {}, first);
+  friends().get_friend_id_list_v2("", map({{"extra", 1}}), second);
+  EXPECT_TRUE(friends().is_process_get_friend_id_list(""));
+  use<FriendCache>().add_wait_operation("add", list({"9"}), {});
+  wait(Seconds(6));
+  ASSERT_EQ(bodies(kIds).size(), 1u);
+  EXPECT_EQ(show(bodies(kIds)[0]), R"({"rtype":"friend"})");
+  EXPECT_FALSE(friends().is_process_get_friend_id_list({}));
+  ASSERT_EQ(first.count(), 1u);
+  ASSERT_EQ(second.count(), 1u);
+  for (const Spy& spy : {first, second}) {
+    const Value ids = spy.only()[1];
+    EXPECT_TRUE(contains(ids, "7002") && contains(ids, "9") && ids.size() == 2) << show(ids);
+  }
+
+  // Loaded: answered at once from the cache.
+  const Spy third;
+  friends().get_friend_id_list_v2({}, {}, third);
+  EXPECT_EQ(third.count(), 1u);
+  EXPECT_EQ(bodies(kIds).size(), 1u);
+}
+
+TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
+  start();
+  game().enter();
+  service().befriend("7001", "7002");
+  backend().delay(kIds, Seconds(30));
+  const Spy late;
+  friends().get_friend_id_list_v2({}, {}, late);
+  settle();
+  logout();
+  game().enter("7003");
+
+  const Spy fresh;
+  friends().get_friend_id_list_v2({}, {}, fresh);
+  settle();
+  EXPECT_EQ(show(fresh.only()), "[true,[]]");
+  use<FriendCache>().add_friend_id("5", {});
+  wait(Seconds(31));
+  EXPECT_EQ(late.count(), 0u);
+  EXPECT_EQ(fresh.count(), 1u);
+  EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), R"(["5"])");
+}
+
+TEST_P(FriendsTest, AChangeQueuedForATypeStillLoadingWaitsForItsOwnLoad) {
+  start();
+  game().enter();
+  service().befriend("7001", "7002", "marry");
+  backend().delay(kIds, Seconds(5));
+  backend().delay(kIds, Seconds(6));
+  const Spy friend_ids, marry_ids;
+  friends().get_friend_id_list_v2({}, {}, friend_ids);
+  friends().get_friend_id_list_v2("marry", {}, marry_ids);
+  use<FriendCache>().add_wait_operation("add", list({"9"}), "marry");
+  use<FriendCache>().add_wait_operation("add", list({"8"}), {});
+  wait(Seconds(7));
+  EXPECT_EQ(show(friend_ids.only()), R"([true,["8"]])");
+  const Value married = marry_ids.only()[1];
+  EXPECT_TRUE(contains(married, "7002") && contains(married, "9")) << show(married);
+}
+
+TEST_P(FriendsTest, FailuresCarryTheServiceCodeOrTheHttpStatus) {
+  start();
+  game().enter();
+  struct Case {
+    Response reply;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {Response::json(map({{"code", 1001}, {"message", "too often"}})), R"([false,1001,"too often"])"},
+      {Response::failure(500), R"([false,500,""])"},
+      {Response::json(map({{"code", 200}})), "[true]"},
+  };
+  for (const Case& c : cases) {
+    backend().script("/friend/del_friend", c.reply);
+    const Spy removed;
+    friends().del_friend_v2("42", {}, {}, removed);
+    settle();
+    EXPECT_EQ(show(removed.only()), c.answer);
+  }
+}
+
+TEST_P(FriendsTest, TheBlackListIsReadPageByPageUntilAPageBringsNothingNew) {
+  other();
+  start();
+  game().enter();
+  for (const char* id : {"7002", "61", "62"}) service().add_black("7001", id);
+
+  const Spy whole;
+  friends().get_friend_black_list(whole);
+  settle();
+  const std::vector<Value> pages = bodies(kBlack);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(show(pages[0]), "{}");
+  EXPECT_EQ(show(pages[1]), R"({"last_index_time":2})");
+  ASSERT_EQ(whole.only()[0], true);
+  const Value items = whole.only()[1];
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items.at(0)["player"]["player_id"], "7002");
+  EXPECT_TRUE(items.at(1)["player"].is_nil());
+
+  backend().forget_requests();
+  backend().script(kBlack, pass());
+  backend().script(kBlack, Response::failure(502));
+  const Spy failed;
+  friends().get_friend_black_list(failed);
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([false,-1,""])");
+
+  // A service that sends back the mark that it was sent.
+  backend().forget_requests();
+  backend().script(kBlack, pass());
+  backend().script(kBlack, [](const Request& request, const Backend::Handler&) {
+    return Response::json(map({{"code", 0},
+                               {"friend_black_list", list({map({{"user_id", "63"}})})},
+                               {"last_index_time", request.json()["last_index_time"]}}));
+  });
+  const Spy repeated;
+  friends().get_friend_black_list(repeated);
+  settle();
+  EXPECT_EQ(bodies(kBlack).size(), 2u);
+  EXPECT_EQ(repeated.only()[1].size(), 3u);
+
+  // And one that sends none.
+  backend().forget_requests();
+  service().marks = FriendService::Marks::kOmitted;
+  const Spy unmarked;
+  friends().get_friend_black_list(unmarked);
+  settle();
+  EXPECT_EQ(bodies(kBlack).size(), 1u);
+  EXPECT_EQ(unmarked.only()[1].size(), 2u);
+}
+
+TEST_P(FriendsTest, CustomerServiceFriendsOpenTheAccountChatAndAreKept) {
+  start();
+  game().enter();
+  service().set_channel_friends(
+      "7001", "Customer",
+      list({map({{"user_id", "cs_1"}, {"channel_ext_info", map({{"chatUserId", "cs_1"}})}})}));
+  backend().service<PlayerDirectoryService>().set_customer("cs_1", map({{"name", "help desk"}}));
+  const Spy opened = listen("account_chat_open");
+  const Spy read;
+  friends().get_channel_friends("Customer", read);
+  settle();
+  ASSERT_EQ(read.only()[0], true);
+  EXPECT_TRUE(includes(read.only()[1], R"([{"user_id":"cs_1","account_id":"cs_1",
+      "channel_ext_info":{"name":"help desk"}}])"));
+  EXPECT_TRUE(includes(opened.only()[0], R"([{"account_id":"cs_1","account_info":{"name":"help desk"}}])"));
+
+  const Spy again;
+  friends().get_channel_friends("Customer", again);
+  settle();
+  EXPECT_EQ(again.only()[0], true);
+  EXPECT_EQ(backend().requests("/friend/channel/v1.0/get_friend_list").size(), 1u);
+
+  // Another channel keeps no friends, so it is asked each time.
+  for (int i = 0; i < 2; ++i) {
+    friends().get_channel_friends("LINE", {});
+    settle();
+  }
+  EXPECT_EQ(backend().requests("/friend/channel/v1.0/get_friend_list").size(), 3u);
+}
+
+TEST_P(FriendsTest, ARefreshAnswerIsReusedForAMinuteWhateverTheChannel) {
+  start();
+  game().enter();
+  backend().script("/friend/channel/v1.0/refresh_friend_list",
+                   Response::json(map({{"code", 1001}, {"message", "too often"}})));
+  const Spy first, second, later;
+  friends().refresh_channel_friends("FB", first);
+  settle();
+  friends().refresh_channel_friends("Customer", second);
+  EXPECT_EQ(show(first.only()), R"([false,1001,"too often"])");
+  EXPECT_EQ(show(second.only()), R"([false,1001,"too often"])");
+  wait(Seconds(61));
+  friends().refresh_channel_friends("FB", later);
+  settle();
+  EXPECT_EQ(show(later.only()), "[true]");
+  EXPECT_EQ(backend().requests("/friend/channel/v1.0/refresh_friend_list").size(), 2u);
+}
+
+TEST_P(FriendsTest, TheSceneFetchOfARoleThatLeftChangesNothing) {
+  start();
+  const Spy inited = listen("friend_inited");
+  const Spy queued;
+  friends().del_friend_v2("42", {}, {}, queued);
+  backend().delay("/params_manage/get_scene_info", Seconds(10));
+  game().enter();
+  use<Gateway>().player_offline();
+  wait(Seconds(11));
+  EXPECT_EQ(inited.count(), 0u);
+  EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
+  EXPECT_EQ(queued.count(), 0u);
+}
+
+TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
+  start();
+  Favor& favor = use<Favor>();
+  const Spy early;
+  favor.get_favors_by_ids("player", list({"1"}), early);
+  settle();
+  EXPECT_EQ(early.count(), 0u);
+  EXPECT_TRUE(backend().requests("/favor/get_favors_by_ids").empty());
+
+  const Spy inited = listen("favor_inited");
+  game().enter();
+  EXPECT_EQ(inited.count(), 1u);
+  const Spy answered;
+  favor.get_favors_by_ids("player", list({"1"}), answered);
+  settle();
+  EXPECT_EQ(show(answered.only()), R"([true,[{"favor":10,"user_id":"1"}]])");
+
+  backend().script("/favor/get_topn_favors", Response::json(map({{"code", 3}, {"message", "no"}})));
+  const Spy refused;
+  favor.get_topn_favors("player", 10, 0, refused);
+  settle();
+  EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
+}
+
+TEST_P(FriendsTest, TheBridgeReachesThePlainForms) {
+  start();
+  game().enter();
+  const Spy answered;
+  call("friend.vuvodez_friend", "add_follow", {"7002", answered});
+  settle();
+  EXPECT_EQ(show(bodies("/follow/add_follow")[0]), R"({"follow_user_id":"7002"})");
+  EXPECT_EQ(show(answered.only()), R"([true,{"follow_user_id":"7002"}])");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,335 @@
+#include "vuvodez/player/player_info.h"
+#include "sandbox/backend/player_directory_service.h"
+#include "tests/friend/friend_fixture.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/libs/crypt.h"
+#include "vuvodez/player/player_info_cache.h"
+#include "vuvodez/player/player_info_scene.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kPlayers = "/player_api/get_player_info_list";
+
+class PlayerInfoTest : public FriendTest {
+ protected:
+  PlayerInfo& directory() { return use<PlayerInfo>(); }
+  PlayerInfoCache& cache() { return use<PlayerInfoCache>(); }
+  PlayerDirectoryService& service() { return backend().service<PlayerDirectoryService>(); }
+
+  // Profiles p<from> to p<to - 1> at the service.
+  Value profiles(int from, int to) {
+    Value ids = list();
+    for (int i = from; i < to; ++i) {
+      const std::string id = concat("p", i);
+      service().set_profile(map({{"player_id", id},
+                                 {"account", concat("a", i)},
+                                 {"server_id", "s1"},
+                                 {"player_info", map({{"name", id}, {"level", i}, {"title", "x"}})}}));
+      ids.push(id);
+    }
+    return ids;
+  }
+  std::vector<size_t> batch_sizes() {
+    std::vector<size_t> sizes;
+    for (const Value& body : bodies(kPlayers)) sizes.push_back(body["player_id_list"].size());
+    return sizes;
+  }
+};
+VUVODEZ_ON_EVERY_OS(PlayerInfoTest);
+
+TEST_P(PlayerInfoTest, ProfilesGoOutInBatchesOf200AndAreServedFromTheCacheUntilTheyExpire) {
+  start();
+  game().enter();
+  const Value ids = profiles(0, 450);
+  const Spy first;
+  directory().get_player_infos(ids, map({{"scene", "friend"}}), first);
+  settle();
+  EXPECT_EQ(batch_sizes(), (std::vector<size_t>{200, 200, 50}));
+  EXPECT_EQ(bodies(kPlayers)[0]["scene_id"], "friend");
+  ASSERT_EQ(first.only()[0], true);
+  EXPECT_EQ(first.only()[1].size(), 450u);
+  EXPECT_EQ(
+      show(first.only()[1].at(3)),
+      R"({"_sdk_src":"user_info_http","account":"a3","player_id":"p3","player_info":{"level":3,"name":"p3"},"server_id":"s1"})");
+
+  const Spy again;
+  directory().get_player_infos(ids, map({{"scene", "friend"}}), again);
+  EXPECT_EQ(again.count(), 1u);
+  EXPECT_EQ(batch_sizes().size(), 3u);
+
+  wait(std::chrono::minutes(61));
+  directory().get_player_infos(ids, map({{"scene", "friend"}}), {});
+  settle();
+  EXPECT_EQ(batch_sizes().size(), 6u);
+}
+
+TEST_P(PlayerInfoTest, ALaterFailingBatchStillAnswersWhatCameBefore) {
+  start();
+  game().enter();
+  const Value cached = profiles(0, 2);
+  directory().get_player_infos(cached, map({{"scene", "chat"}}), {});
+  settle();
+  backend().forget_requests();
+  const Value fresh = profiles(10, 460);
+  backend().script(kPlayers,
+                   [](const Request& request, const Backend::Handler& next) { return next(request); });
+  backend().script(kPlayers, Response::failure(500));
+  Value ids = deep_copy(fresh);
+  for (const Value& id : cached.items()) ids.push(id);
+  const Spy answer;
+  directory().get_player_infos(ids, map({{"scene", "chat"}, {"playerid_to_info", true}}), answer);
+  settle();
+  EXPECT_EQ(batch_sizes().size(), 2u);
+  ASSERT_EQ(answer.only()[0], true);
+  EXPECT_EQ(answer.only()[1].size(), 202u);
+  EXPECT_FALSE(answer.only()[1]["p0"].is_nil());
+
+  // A first batch that fails answers its failure.
+  backend().script(kPlayers, Response::json(map({{"code", 5}, {"message", "busy"}})));
+  const Spy failed;
+  directory().get_player_infos(list({"p300"}), map(), failed);
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([false,5,"busy"])");
+}
+
+TEST_P(PlayerInfoTest, AnOlderVersionNeverReplacesANewerOne) {
+  start();
+  game().enter();
+  profiles(0, 1);
+  const Spy fetched;
+  directory().get_player_info("p0", map(), fetched);
+  settle();
+  const Value held = fetched.only()[1];
+  ASSERT_TRUE(held["update_time"].is_number());
+
+  const Value older = map({{"player_id", "p0"},
+                           {"account", "a0"},
+                           {"player_info", map({{"name", "old"}})},
+                           {"version", PlayerDirectoryService::version_of(5)}});
+  cache().add_player_info("p0", older, "chat_info_msg");
+  EXPECT_EQ(cache().get_player_info("p0")["player_info"]["name"], "p0");
+  const Value newer =
+      map({{"player_id", "p0"},
+           {"account", "a0"},
+           {"player_info", map({{"name", "old"}})},
+           {"version", PlayerDirectoryService::version_of(held["update_time"].integer_or(0) + 1)}});
+  cache().add_player_info("p0", newer, "chat_info_msg");
+  EXPECT_EQ(cache().get_player_info("p0")["player_info"]["name"], "old");
+}
+
+TEST_P(PlayerInfoTest, ANewSceneDefinitionChangesTheFieldsAnswered) {
+  start();
+  game().enter();
+  profiles(0, 2);
+  const Spy before;
+  directory().get_player_info("p0", map({{"scene", "chat"}}), before);
+  settle();
+  EXPECT_FALSE(before.only()[1]["player_info"].has("title"));
+
+  service().set_scene("chat", map({{"children", map({{"player_id", map()}, {"player_info", map()}})}}));
+  const Spy after;
+  directory().get_player_info("p1", map({{"scene", "chat"}}), after);
+  settle();
+  EXPECT_EQ(after.only()[1]["player_info"]["title"], "x");
+  EXPECT_TRUE(after.only()[1]["account"].is_nil());
+  EXPECT_NE(bodies(kPlayers).back()["scene_hash"], "");
+}
+
+TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
+  start();
+  game().enter();
+  profiles(0, 1);
+  directory().get_player_info("p0", map({{"scene", "friend"}}), {});
+  settle();
+  ASSERT_FALSE(cache().get_player_info_with_ignore_expire_time("p0", "friend").is_nil());
+  use<Topics>().publish("chat_update_state", "connect_error");
+  EXPECT_FALSE(cache().get_player_info_with_ignore_expire_time("p0", "friend").is_nil());
+  use<Topics>().publish("chat_update_state", "disconnect");
+  EXPECT_TRUE(cache().get_player_info_with_ignore_expire_time("p0", "friend").is_nil());
+  EXPECT_NE(use<PlayerInfoScene>().get_scene_md5("friend"), "");
+}
+
+TEST_P(PlayerInfoTest, ARemovedPlayerTakesItsSceneStampsAlong) {
+  start();
+  const Value tree = map({{"player_id", true}, {"friend_note", true}});
+  use<PlayerInfoScene>().set_scene_info("friend", tree, false, "h1");
+  use<PlayerInfoScene>().set_scene_info("chat", map({{"player_id", true}, {"nick", true}}), false, "h2");
+  const Value record = map({{"player_id", "p1"}, {"friend_note", "best"}, {"nick", "n"}, {"update_time", 1}});
+  cache().add_player_info("p1", record, "user_info_http", "friend");
+  cache().remove_player_info("p1");
+  cache().add_player_info("p1", map({{"player_id", "p1"}, {"nick", "n"}, {"update_time", 2}}),
+                          "chat_info_msg", "chat");
+  EXPECT_FALSE(cache().get_player_info("p1", "chat").is_nil());
+  EXPECT_TRUE(cache().get_player_info("p1", "friend").is_nil());
+}
+
+TEST_P(PlayerInfoTest, SceneStoresMergeByTheSceneAndLookupsCutToIt) {
+  start();
+  PlayerInfoScene& scenes = use<PlayerInfoScene>();
+  EXPECT_EQ(show(PlayerInfoScene::transform_to_scene_info(
+                parse(R"({"children":{"a":{},"b":{"children":{"c":{}}}}})"))),
+            R"({"a":true,"b":{"c":true}})");
+  scenes.set_scene_info("s", parse(R"({"a":true,"b":{"c":true},"f":true})"), false, "h");
+  EXPECT_EQ(show(scenes.filter_player_info("s", parse(R"({"a":1,"d":3,"b":{"c":7,"e":2},"f":false})"))),
+            R"({"a":1,"b":{"c":7}})");
+
+  cache().add_player_info("p", parse(R"({"a":1,"b":{"c":2},"z":9})"), "chat_info_msg", "s");
+  cache().add_player_info("p", parse(R"({"b":{"e":5}})"), "chat_info_msg", "s");
+  // The scene's fields follow the newest record; others stay.
+  EXPECT_EQ(show(cache().get_player_info_with_ignore_expire_time("p", "s")),
+            R"({"_sdk_src":"chat_info_msg","b":{}})");
+  EXPECT_TRUE(cache().get_player_info("p").is_nil());
+  cache().set_scene_expire_time("s", 1);
+  wait(Seconds(61));
+  EXPECT_TRUE(cache().get_player_info("p", "s").is_nil());
+}
+
+TEST_P(PlayerInfoTest, UndecodableVersionsLeaveTheUpdateTimeOut) {
+  start();
+  struct Case {
+    std::string version;
+    bool decoded;
+  };
+  const std::string good = PlayerDirectoryService::version_of(77);
+  std::string bad_format = *use<Crypt>().base64decode(good);
+  bad_format[0] = 2;
+  const Case cases[] = {
+      {good, true},
+      {use<Crypt>().base64encode(bad_format), false},
+      {PlayerDirectoryService::version_of(0), false},
+      {"not base64!", false},
+      {use<Crypt>().base64encode("\x01short"), false},
+  };
+  for (const Case& c : cases) {
+    const Value record = map({{"version", c.version}});
+    cache().decode_update_time(record);
+    EXPECT_EQ(record["update_time"].is_number(), c.decoded) << c.version;
+  }
+}
+
+TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {
+  start();
+  struct Case {
+    std::string id, kind, user_id;
+  };
+  const Case cases[] = {{"acc_10086", "account", "10086"}, {"cs_42", "cs", "cs_42"},
+                        {"acc_cs_7", "account", "cs_7"},   {"ACC_1", "player", "ACC_1"},
+                        {"Cs_1", "player", "Cs_1"},        {"acc_", "account", ""}};
+  for (const Case& c : cases) {
+    const Value info = directory().get_user_type_info(c.id);
+    EXPECT_EQ(info["personal_user_type"], c.kind) << c.id;
+    EXPECT_EQ(info["user_id"], c.user_id) << c.id;
+  }
+  const Value ids = map();
+  for (const char* id : {"acc_5", "", "p1", "p1", "cs_2"}) directory().classify_ids(ids, id);
+  EXPECT_EQ(show(ids), R"({"account_ids":["5"],"customer_account_ids":["cs_2"],"player_ids":["p1","p1"]})");
+
+  const Value combined = parse(R"({"account_infos":{"5":{"nick":"x"}}})");
+  const Value found = directory().find_and_copy_in_combined_infos(combined, "acc_5");
+  EXPECT_EQ(show(found), R"({"chat_user_id":"acc_5","nick":"x","user_id":"5","user_type":"account"})");
+  found.set("nick", "y");
+  EXPECT_EQ(combined["account_infos"]["5"]["nick"], "x");
+  EXPECT_TRUE(directory().find_and_copy_in_combined_infos(combined, "p1").is_nil());
+}
+
+TEST_P(PlayerInfoTest, ABatchFetchAsksOnlyForTheKindsItHasAndAnswersOnce) {
+  start();
+  game().enter();
+  const Spy empty;
+  directory().batch_get_infos(map(), empty);
+  EXPECT_EQ(show(empty.only()), "[true,{}]");
+
+  service().set_customer("cs_1", map({{"name", "desk"}}));
+  const Spy customers;
+  directory().batch_get_infos(map({{"customer_account_ids", list({"cs_1", "cs_1"})}}), customers);
+  settle();
+  EXPECT_TRUE(backend().requests(kPlayers).empty());
+  EXPECT_EQ(show(bodies("/player_api/get_chat_customer_info_list")[0]), R"({"chat_user_ids":["cs_1"]})");
+  EXPECT_EQ(show(customers.only()),
+            R"([true,{"customer_infos":{"cs_1":{"account_id":"cs_1","account_info":{"name":"desk"}}}}])");
+
+  backend().script(kPlayers, Response::failure(503));
+  const Spy failed;
+  directory().batch_get_infos(map({{"player_ids", list({"7001"})}, {"account_ids", list({"x"})}}), map(),
+                              failed);
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([false,503,""])");
+}
+
+TEST_P(PlayerInfoTest, AccountsComeWithTheirLastRole) {
+  start();
+  game().enter();
+  const Value uid = use<Session>().USER_INFO.get("uid");
+  const Spy filled;
+  directory().get_filled_player_account_infos(list({uid}), map({{"scene", "friend"}}), filled);
+  settle();
+  ASSERT_EQ(filled.only()[0], true);
+  EXPECT_EQ(filled.only()[1][uid.text()]["official_info"]["last_login_player"]["player_id"], "7001");
+  // The cache keeps the player id.
+  EXPECT_EQ(use<PlayerInfoCache>().get_account_info(uid)["official_info"]["last_login_player"], "7001");
+
+  const Spy self;
+  directory().get_self_account_info(self);
+  EXPECT_EQ(self.only()[0], true);
+}
+
+TEST_P(PlayerInfoTest, ServerChangesGoOutThirtyAtATimeAndStopAtTheFirstFailure) {
+  start();
+  game().enter();
+  const Value changes = map();
+  for (int i = 0; i < 65; ++i) changes.set(concat("p", i), "s2");
+  backend().script("/client_api/batch_player_change_server",
+                   [](const Request& request, const Backend::Handler& next) { return next(request); });
+  backend().script("/client_api/batch_player_change_server", Response::failure(500));
+  const Spy failed;
+  directory().batch_player_change_server(changes, failed);
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([false,500,""])");
+  EXPECT_EQ(backend().requests("/client_api/batch_player_change_server").size(), 2u);
+
+  backend().forget_requests();
+  const Spy changed;
+  directory().batch_player_change_server(changes, changed);
+  settle();
+  std::vector<size_t> sizes;
+  for (const Value& body : bodies("/client_api/batch_player_change_server")) {
+    sizes.push_back(body["change_info_list"].size());
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{30, 30, 5}));
+  EXPECT_EQ(changed.only()[1].size(), 65u);
+
+  const Spy refused;
+  directory().player_change_server("p1", "", refused);
+  EXPECT_EQ(show(refused.only()), R"([false,7000006,"server id is nil"])");
+}
+
+TEST_P(PlayerInfoTest, AGlobalSearchAnswersItsIdAndRegionCount) {
+  start();
+  const Spy without_token;
+  directory().global_player_search("ada", {}, without_token);
+  EXPECT_EQ(show(without_token.only()), R"([false,-100,"no player token"])");
+  EXPECT_EQ(error_of([&] { directory().global_player_search("", {}, {}); }), "search_data is empty!");
+
+  game().enter();
+  const Spy found;
+  directory().global_player_search("ada", map({{"search_type", 2}}), found);
+  settle();
+  EXPECT_EQ(show(found.only()), R"([true,"search-1",2])");
+  EXPECT_EQ(show(bodies("/global_player_search")[0]), R"({"search_data":"ada","search_type":2})");
+}
+
+TEST_P(PlayerInfoTest, TheVipRecordNeedsAPlatformTokenAndARole) {
+  start();
+  game().enter();
+  const Spy guest;
+  directory().get_player_vip_info("7001", guest);
+  EXPECT_EQ(show(guest.only()), R"([false,-1,"user ptoken or mivo_token is invalid"])");
+  EXPECT_TRUE(backend().requests("/account_vip_info").empty());
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,69 @@
+#include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kFacade = "res.vuvodez_res_facade";
+constexpr std::string_view kFacadeV2 = "res.vuvodez_res_facade_v2";
+
+class ResFacadeTest : public SdkTest {};
+VUVODEZ_ON_EVERY_OS(ResFacadeTest);
+
+TEST_P(ResFacadeTest, StorageRootsHaveNoTrailingSeparator) {
+  for (const std::string_view facade : {kFacade, kFacadeV2}) {
+    const Value internal = call(facade, "get_storage_path_by_type", {}).first();
+    EXPECT_FALSE(internal.text_or("").ends_with('/'));
+    EXPECT_EQ(call(facade, "get_storage_path_by_type", {"internal_app_private"}).first(), internal);
+    EXPECT_TRUE(call(facade, "get_storage_path_by_type", {"external_other"}).first().is_nil());
+  }
+}
+
+TEST_P(ResFacadeTest, LocationQueriesRefuseEmptyNames) {
+  const int invalid = BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER;
+  EXPECT_EQ(show(call(kFacade, "get_res_locations", {""})),
+            concat("[null,", invalid, R"(,"namespace is invalid"])"));
+  EXPECT_EQ(show(call(kFacade, "get_res_location", {"", "k"})),
+            concat("[null,", invalid, R"(,"namespace or res_key is invalid"])"));
+  EXPECT_EQ(show(call(kFacade, "get_res_location", {"bz_patch", Value()})),
+            concat("[null,", invalid, R"(,"namespace or res_key is invalid"])"));
+  EXPECT_EQ(show(call(kFacadeV2, "get_game_res_location")),
+            concat("[null,", invalid, R"(,"res_key is invalid"])"));
+}
+
+TEST_P(ResFacadeTest, DeclaredOperationsNeverAnswer) {
+  const Spy cb;
+  for (const auto* name :
+       {"stop_download", "remove_download", "stop_download_game_res", "remove_download_game_res"}) {
+    EXPECT_TRUE(call(kFacade, name, {"bz_patch", "k", cb}).empty());
+  }
+  EXPECT_EQ(cb.count(), 0u);
+}
+
+TEST_P(ResFacadeTest, EveryFacadeHandsOutTheSameTables) {
+  for (const auto* table :
+       {"RES_STATE_INFOS", "DOWNLOAD_STATE", "STORAGE_TYPE", "NAMESPACE_UPDATE_OPTIONS"}) {
+    const Value first = variable(kFacade, table);
+    ASSERT_TRUE(first.is_table()) << table;
+    for (const std::string_view facade :
+         {kFacadeV2, std::string_view("res.custom_res_facade"), std::string_view("res.game_res_facade")}) {
+      EXPECT_EQ(variable(facade, table).identity(), first.identity()) << facade << " " << table;
+    }
+  }
+  EXPECT_EQ(show(variable(kFacade, "STARTUP_UPDATE_STATES")["STARTUP_UPDATE_FAILED"]),
+            R"("startup_update_failed")");
+  EXPECT_EQ(show(variable(kFacadeV2, "NAMESPACES")), R"({"BZ_PATCH":"bz_patch"})");
+  EXPECT_TRUE(variable(kFacadeV2, "NAMESPACE_UPDATE_EXT_INFOS").is_nil());
+  EXPECT_TRUE(variable("res.custom_res_facade", "FILE_LIST_TYPE").is_nil());
+}
+
+TEST_P(ResFacadeTest, BoundFacadesNameTheirNamespacesDirectories) {
+  EXPECT_EQ(show(call("res.custom_res_facade", "static_get_using_res_config_path", {"x"})),
+            R"(["vuvodez_res/bz_custom_res/x/config","vuvodez_res/bz_custom_res/x/"])");
+  EXPECT_EQ(show(call("res.game_res_facade", "static_get_using_res_config_path", {"x"})),
+            R"(["vuvodez_res/bz_patch/x/config","vuvodez_res/bz_patch/x/"])");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,86 @@
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/res_stat.h"
+#include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_res_manager.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+class StartupConfigTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  StartupResConfig& config() { return use<StartupResConfig>(); }
+};
+
+TEST_F(StartupConfigTest, TheReviewRuleComparesProductCodesApartFromCase) {
+  EXPECT_EQ(show(config().get_review_state()), "[false,false,null]");
+  const struct {
+    Value public_code, is_review, review_code;
+    bool changed;
+    std::string state;
+  } cases[] = {
+      {"PQA1", true, "PQB2", true, R"([true,true,"PQB2"])"},
+      {"PQA1", true, "pqa1", false, R"([true,false,"pqa1"])"},
+      {"PQA1", true, {}, false, "[true,false,null]"},
+      {{}, true, "PQB2", false, R"([true,false,"PQB2"])"},
+      {"PQA1", false, "PQB2", false, R"([false,false,"PQB2"])"},
+  };
+  for (const auto& [public_code, is_review, review_code, changed, state] : cases) {
+    config().update_public_product_code(public_code);
+    EXPECT_EQ(config().update_review_state(is_review, review_code), changed) << state;
+    EXPECT_EQ(show(config().get_review_state()), state);
+  }
+}
+
+TEST_F(StartupConfigTest, StartUpOptionsSetTheForceFlagAndTheRetryLimit) {
+  config().update_game_startup_params(map(), map());
+  EXPECT_FALSE(config().is_force_check_update());
+  EXPECT_EQ(config().get_max_retry_times(), 3);
+  config().update_game_startup_params(map(), map({{"max_retry_times", 0}, {"force_check_update", true}}));
+  EXPECT_EQ(config().get_max_retry_times(), 0);
+  EXPECT_TRUE(config().is_force_check_update());
+  config().update_public_startup_config({});
+  EXPECT_EQ(show(config().get_public_startup_config()), "{}");
+  // The getters hand out the stored record itself.
+  const Value infos = map({{"bz_patch", map()}});
+  config().update_game_startup_res_update_infos(infos);
+  EXPECT_EQ(config().get_game_startup_res_update_infos().identity(), infos.identity());
+}
+
+class ResStatTest : public GameTestOn<Os::kAndroid> {};
+
+TEST_F(ResStatTest, EventsWaitForAProductCodeAndTheFirstInitialisesTheVendor) {
+  Analytics analytics(*this);
+  use<ResStat>().stat_startup_init_end(false, 7, "broken");
+  EXPECT_TRUE(analytics.events("sdk.vesk.action").empty());
+  EXPECT_EQ(logged("not configed, cannot init jf."), 1);
+
+  game().configure();
+  use<ResStat>().stat_startup_init_end(false, 7, "broken");
+  use<ResStat>().stat_res_download_result("bz_patch", "k", "1.2", false, 3, "lost");
+  use<ResStat>().stat_update_wait_confirm_result("bz_patch", "k", "1.2", false);
+  const std::vector<Value> events = analytics.events("sdk.vesk.action");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_TRUE(includes(events[0], R"({"action":"res_update_begin","type":"init_jf"})"));
+  EXPECT_TRUE(includes(events[1],
+                       R"({"action":"startup_init_end","type":"","result":false,"code":7,"msg":"broken"})"));
+  EXPECT_TRUE(includes(events[2],
+                       R"({"action":"su_res_download_fail","type":"bz_patch-k","result":"1.2","code":3})"));
+  EXPECT_TRUE(includes(events[3], R"({"action":"su_update_wait_confirm_ret","result":"1.2","msg":"false"})"));
+}
+
+class StartupManagerTest : public GameTestOn<Os::kAndroid> {};
+
+TEST_F(StartupManagerTest, AConfigurationWithoutAProductCodeTellsOnlyThatCallsListener) {
+  Spy complete;
+  use<StartupResManager>().init_startup_res("", map(), map(),
+                                            map({{"on_startup_update_complete", complete}}));
+  EXPECT_EQ(show(complete.only()),
+            concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"product code invalid"])"));
+}
+
+}  // namespace
+}  // namespace vuvodez::test

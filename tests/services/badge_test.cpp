@@ -1,0 +1,232 @@
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/launcher_backend.h"
+#include "sandbox/host/badge_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/badge/badge_anns.h"
+#include "vuvodez/badge/badge_facade.h"
+#include "vuvodez/badge/badge_manager.h"
+#include "vuvodez/badge/badge_tree.h"
+#include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+// A lit leaf under a root, with a dark sibling.
+Value leaf_tree(std::string_view tree_id, int ttl = 300) {
+  return parse(
+      concat(R"({"app_id":"box","tree_id":")", tree_id, R"(","cache_ttl":)", ttl,
+             R"(,"tree_info":{"node_id":"root","is_activated":true,"children":[)",
+             R"({"node_id":"leaf","is_activated":true},{"node_id":"other","is_activated":false}]}})"));
+}
+
+TEST(BadgeTree, ClearingFollowsTheRuleAndCarriesUp) {
+  struct Case {
+    const char* tree;
+    const char* node;
+    const char* rule;
+    bool found;
+    const char* after;
+  };
+  const Case cases[] = {
+      // A lit leaf with dark siblings: it and its parent go dark.
+      {R"({"node_id":"r","is_activated":true,"children":[{"node_id":"a","is_activated":true},{"node_id":"b"}]})",
+       "a", "CURRENT", true,
+       R"({"children":[{"is_activated":false,"node_id":"a"},{"node_id":"b"}],"is_activated":false,"node_id":"r"})"},
+      // An inner node with a lit child stays lit.
+      {R"({"node_id":"r","is_activated":true,"children":[{"node_id":"a","is_activated":true}]})", "r",
+       "CURRENT", true,
+       R"({"children":[{"is_activated":true,"node_id":"a"}],"is_activated":true,"node_id":"r"})"},
+      // The forcing rule clears everything below.
+      {R"({"node_id":"r","is_activated":true,"children":[{"node_id":"a","is_activated":true}]})", "r",
+       "RECURSION", true,
+       R"({"children":[{"is_activated":false,"node_id":"a"}],"is_activated":false,"node_id":"r"})"},
+      // A dark node with lit children: nothing changes.
+      {R"({"node_id":"r","is_activated":false,"children":[{"node_id":"a","is_activated":true}]})", "r",
+       "RECURSION", true,
+       R"({"children":[{"is_activated":true,"node_id":"a"}],"is_activated":false,"node_id":"r"})"},
+      // A node only inside a linked tree is not found.
+      {R"({"node_id":"r","is_activated":true,"ref_tree_info":{"node_id":"x","is_activated":true}})", "x",
+       "CURRENT", false,
+       R"({"is_activated":true,"node_id":"r","ref_tree_info":{"is_activated":true,"node_id":"x"}})"},
+  };
+  for (const Case& c : cases) {
+    const Value root = parse(c.tree);
+    EXPECT_EQ(deactivate_node_in(root, c.node, c.rule), c.found) << c.tree;
+    EXPECT_EQ(show(root), c.after) << c.tree;
+  }
+}
+
+TEST(BadgeTree, ClearingInsideAnEmbeddedTreeCarriesUpTheOuterTree) {
+  const Value outer = parse(R"({"node_id":"u","is_activated":true,"children":[
+      {"node_id":"link","ref_tree_id":"t","is_activated":true,
+       "ref_tree_info":{"node_id":"t-root","is_activated":true,"children":[{"node_id":"leaf","is_activated":true}]}},
+      {"node_id":"dark","is_activated":false}]})");
+  const Value paths = find_all_nodes(outer, "t", IdType::kRefTree);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths.at(0).at(0)["node_id"], "link");
+  EXPECT_TRUE(deactivate_node_in(paths.at(0).at(0)["ref_tree_info"], "leaf", "CURRENT", paths.at(0)));
+  EXPECT_EQ(outer["is_activated"], false);
+  EXPECT_EQ(outer["children"].at(0)["is_activated"], false);
+  EXPECT_FALSE(contains_text(show(outer), "visited"));
+
+  const Value path = list();
+  EXPECT_TRUE(find_node(outer, "leaf", path));
+  EXPECT_EQ(path.size(), 4u);  // leaf, the linked root, the link, the root.
+}
+
+class BadgeCacheTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(BadgeCacheTest, ATreeLivesForItsTimeToLive) {
+  auto& cache = use<BadgeTreeCache>();
+  cache.add_badge_tree("a", "t", map(), {}, 300);
+  cache.add_badge_tree("a", "zero", map(), {}, 0);
+  EXPECT_FALSE(cache.get_cache_tree("a", "zero").is_nil());
+  wait(300s);
+  EXPECT_FALSE(cache.get_cache_tree("a", "t").is_nil());
+  EXPECT_TRUE(cache.get_cache_tree("a", "zero").is_nil());
+  wait(1s);
+  EXPECT_TRUE(cache.get_cache_tree("a", "t").is_nil());
+}
+
+class BadgeManagerTest : public GameTest {
+ protected:
+  BadgeBackend& service() { return backend().service<BadgeBackend>(); }
+  const std::vector<Value>& configurations() { return host().service<BadgeService>().configurations(); }
+  Value last_configuration() { return configurations().empty() ? Value() : configurations().back(); }
+};
+VUVODEZ_ON_MOBILE(BadgeManagerTest);
+
+TEST_P(BadgeManagerTest, ABatchReachesTheHostAndIsFetchedAgainAfterItsTimeToLive) {
+  service().put_tree(leaf_tree("t", 60));
+  service().put_tree(leaf_tree("u", 120));
+  const Value queries = parse(R"([{"app_id":"platform/announcement","ann_type":"login"},
+                                  {"app_id":"box","tree_id":"t"},{"app_id":"box","tree_id":"u"}])");
+  const Spy cb;
+  use<BadgeManager>().batch_get_tree(queries, cb);
+  EXPECT_EQ(show(cb.only()), R"([false,-1,"no login"])");
+  EXPECT_EQ(queries.size(), 2u);
+
+  game().enter();
+  use<BadgeManager>().batch_get_tree(queries, cb);
+  settle();
+  EXPECT_EQ(cb.last()[0], true);
+  EXPECT_EQ(last_configuration()["box"]["t"]["is_activated"], true);
+  EXPECT_EQ(last_configuration()["box"]["u"]["is_activated"], true);
+
+  const auto fetches = [&] { return backend().requests("/v1/get_tree").size(); };
+  wait(60s);
+  EXPECT_EQ(fetches(), 1u);
+  wait(60s);  // u's first, and t's second at the application's latest interval.
+  EXPECT_EQ(fetches(), 3u);
+}
+
+TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {
+  game().enter();
+  service().put_tree(leaf_tree("t"));
+  service().put_tree(parse(R"({"app_id":"box","tree_id":"u","tree_info":{"node_id":"u","is_activated":true,
+      "children":[{"node_id":"link","ref_tree_id":"t","is_activated":true,"ref_tree_info":
+      {"node_id":"root","is_activated":true,"children":[{"node_id":"leaf","is_activated":true}]}}]}})"));
+  use<BadgeManager>().batch_get_tree(
+      parse(R"([{"app_id":"box","tree_id":"t"},{"app_id":"box","tree_id":"u"}])"));
+  settle();
+
+  host().service<BadgeService>().report_consume("box", "t", "");  // Incomplete: nothing happens.
+  settle();
+  EXPECT_TRUE(service().visits.empty());
+  host().service<BadgeService>().report_consume("box", "t", "leaf");
+  settle();
+  EXPECT_EQ(service().visits, std::vector<std::string>{"leaf"});
+  EXPECT_EQ(last_configuration()["box"]["t"]["is_activated"], false);
+  EXPECT_EQ(last_configuration()["box"]["u"]["is_activated"], false);
+  EXPECT_EQ(last_configuration()["box"]["u"]["tree_info"]["children"].at(0)["is_activated"], false);
+}
+
+TEST_P(BadgeManagerTest, LogoutEmptiesTheStoreAndALateReplyChangesNothing) {
+  game().enter();
+  use<BadgeManager>().init();
+  service().put_tree(leaf_tree("t"));
+  backend().service<LauncherBackend>().publish("login", parse(R"([{"_uuid":"a1"}])"));
+  use<BadgeManager>().batch_get_tree(
+      parse(R"([{"app_id":"platform/announcement","ann_type":"login"},{"app_id":"box","tree_id":"t"}])"));
+  settle();
+  backend().delay("/v1/batch_get_trees", 2s);
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"));
+  use<Topics>().publish("logout");
+  wait(3s);
+  EXPECT_EQ(show(last_configuration()["box"]), "{}");
+  EXPECT_EQ(last_configuration()["platform/announcement"]["login"]["is_activated"], true);
+  wait(600s);
+  EXPECT_TRUE(backend().requests("/v1/get_tree").empty());
+
+  const Spy tree;
+  use<BadgeManager>().get_badge_tree("never", "x", tree);
+  EXPECT_EQ(show(tree.only()), "[false]");
+  use<Topics>().publish("acquire");
+  EXPECT_EQ(show(last_configuration()["never"]), "{}");
+}
+
+TEST_P(BadgeManagerTest, PushesAndReadAnnouncementsReachTheHost) {
+  game().enter();
+  use<BadgeManager>().init();
+  backend().service<LauncherBackend>().publish("login", parse(R"([{"_uuid":"a1"},{"_uuid":"a2"}])"));
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"platform/announcement","ann_type":"login"}])"));
+  settle();
+  const auto announcements = [&] { return last_configuration()["platform/announcement"]["login"]; };
+  EXPECT_EQ(announcements()["tree_info"]["children"].size(), 2u);
+  EXPECT_EQ(announcements()["is_activated"], true);
+
+  host().service<BadgeService>().report_consume("platform/announcement", "login", "a1");
+  host().service<BadgeService>().report_consume("platform/announcement", "login", "a2");
+  settle();
+  EXPECT_EQ(announcements()["is_activated"], false);
+
+  const Value pushed = leaf_tree("pushed");
+  use<ChatPushDispatcher>().handle_message(map({{"destination", "badge"}}),
+                                           map({{"event", "badge_change"}, {"event_msg", pushed}}));
+  EXPECT_EQ(last_configuration()["box"]["pushed"]["is_activated"], true);
+  use<ChatPushDispatcher>().handle_message(map({{"destination", "badge"}}), map({{"event", "other"}}));
+  EXPECT_EQ(last_configuration()["box"]["pushed"]["is_activated"], true);
+
+  // Read marks outlive the process.
+  game().restart();
+  game().enter();
+  use<BadgeManager>().init();
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"platform/announcement","ann_type":"login"}])"));
+  settle();
+  EXPECT_TRUE(backend().requests("/v1/collect").empty());
+  EXPECT_EQ(show(use<BadgeAnns>().get_notice_badge("login")["a1"]), R"({"has_read":true,"uuid":"a1"})");
+}
+
+class BadgeFacadeTest : public GameTestOn<Os::kAndroid> {};
+
+TEST_F(BadgeFacadeTest, CallersShareOneRequestAndItsTimeOut) {
+  game().enter();
+  backend().service<BadgeBackend>().put_tree(leaf_tree("t"));
+  backend().script("/v1/get_tree", Response{.never = true});
+  const Spy first, second;
+  call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", first});
+  call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", second});
+  wait(5s);
+  EXPECT_EQ(show(first.only()), R"([false,10001,"请求超时"])");
+  EXPECT_EQ(show(second.only()), R"([false,10001,"请求超时"])");
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 1u);
+
+  // Two clearings wait for one fetch: the newest is answered first, the oldest sees both.
+  const Spy x, y;
+  call("badge.vuvodez_badge", "deactivate_node", {"box", "t", "other", x});
+  call("badge.vuvodez_badge", "deactivate_node", {"box", "t", "leaf", y});
+  settle();
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 2u);
+  EXPECT_EQ(y.only()[1]["is_activated"], false);
+  EXPECT_EQ(x.only()[1]["children"].at(0)["is_activated"], false);
+  EXPECT_EQ(backend().service<BadgeBackend>().visits, (std::vector<std::string>{"leaf", "other"}));
+
+  const Spy cached;
+  call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", cached});
+  EXPECT_EQ(cached.only()[1]["is_activated"], false);  // At once, from the cache.
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,188 @@
+#include "vuvodez/services/launcher/launcher.h"
+#include "sandbox/backend/services/launcher_backend.h"
+#include "sandbox/backend/user_info_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/web_view_service.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
+#include "vuvodez/badge/badge_anns.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/value_stores.h"
+
+namespace vuvodez::test {
+namespace {
+
+class LauncherTest : public GameTest {
+ protected:
+  LauncherBackend& service() { return backend().service<LauncherBackend>(); }
+  Values ask(std::string_view function, Values arguments) {
+    const Spy cb;
+    arguments.push(cb);
+    call("vuvodez_launcher", function, arguments);
+    settle();
+    return cb.only();
+  }
+  Values ticket_detail(std::string_view type) { return ask("ticket_detail", {type, Value(), Value()}); }
+  size_t details() { return backend().requests("/ann/v2/detail/*").size(); }
+  std::string cache_file(std::string_view name) {
+    return concat(use<FileSystem>().get_ext_file_dir(), "/", name);
+  }
+};
+VUVODEZ_ON_EVERY_OS(LauncherTest);
+
+TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"a","title":"A"}])"));
+  EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"("title\":\"A\")"));
+  restart();
+  game().configure();
+  EXPECT_EQ(ticket_detail("login")[3], service().hash_of("login"));
+  EXPECT_EQ(details(), 1u);
+
+  service().publish("login", parse(R"([{"_uuid":"b"}])"));
+  ticket_detail("login");
+  EXPECT_EQ(details(), 2u);
+  disk::write(cache_file("login_ticket_cache"), "{broken");
+  EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"b\")"));
+  ticket_detail("login");
+  EXPECT_EQ(details(), 3u);  // The broken file was replaced.
+
+  // A detail that is not JSON is answered, but fetched again next time.
+  service().publish("event", parse("[]"));
+  backend().script("/ann/v2/detail/*", Response::text("<html>"));
+  EXPECT_EQ(show(ticket_detail("event")), concat(R"([true,"<html>",")", service().hash_of("event"), R"(",")",
+                                                 service().hash_of("event"), R"("])"));
+  ticket_detail("event");
+  EXPECT_EQ(details(), 5u);
+}
+
+TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
+  game().configure();
+  service().publish("../up", parse(R"([{"_uuid":"x"}])"));
+  EXPECT_EQ(ask("ticket_detail", {"../up", Value(), Value()})[0], true);
+  ask("ticket_detail", {"../up", Value(), Value()});
+  EXPECT_EQ(details(), 2u);
+  EXPECT_FALSE(disk::exists(concat(use<FileSystem>().get_ext_file_dir(), "/../up_ticket_cache")));
+
+  backend().script("/ann/realm/ticket", Response::json(parse(R"({"hash":"a/b"})")));
+  backend().script("/ann/realm/detail/*", Response::text(R"({"anns":[]})"));
+  const Spy cb;
+  call("vuvodez_launcher", "server_list_ticket_detail_with_params", {cb});
+  settle();
+  EXPECT_EQ(show(cb.only()), R"([true,"{\"anns\":[]}"])");
+  EXPECT_FALSE(disk::exists(cache_file("a/b_sl_cache")));
+}
+
+TEST_P(LauncherTest, ATicketWithoutAHashFails) {
+  game().configure();
+  backend().script("/ann/v2/ticket/*", Response::json(parse(R"({"time":1})")));
+  EXPECT_EQ(show(ticket_detail("login")), R"([false,7000027,"ticket hash invalid"])");
+  backend().script("/ann/v2/ticket/*", Response::text("", 200));
+  EXPECT_EQ(show(ticket_detail("login")), R"([false,7000004,"resp body is nil"])");
+  backend().script("/ann/v2/ticket/*", Response::failure(503));
+  EXPECT_EQ(show(ticket_detail("login")), "[false,503]");
+  EXPECT_EQ(details(), 0u);
+}
+
+TEST_P(LauncherTest, SeveralTypesAreAskedInOrderAndAFailedDetailOnlyCostsItsEntry) {
+  game().configure();
+  service().publish("a", parse("[]"));
+  service().publish("event", parse(R"([{"_uuid":"e"}])"));
+  const Value types = list({"login", "event", "a"});
+  backend().script("/ann/v2/detail/*", Response::failure(500));
+  const Values answer = ask("tickets_details", {types, Value(), Value()});
+  EXPECT_TRUE(backend().requests("/ann/v2/tickets/*").back().path.ends_with("/ann/v2/tickets/a,event,login"));
+  EXPECT_EQ(show(types), R"(["a","event","login"])");
+  ASSERT_EQ(answer[1].size(), 3u);
+  int failed = 0;
+  for (const Value& entry : answer[1].items())
+    failed += entry["code"] == 500 && entry["msg"] == "get detail failed";
+  EXPECT_EQ(failed, 1);
+}
+
+TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"x"},{"_uuid":"y","_badge_config":{"is_force_popup":true}},
+                                      {"_uuid":"z","n":[],"k":3}])"));
+  use<BadgeAnns>().init();
+  EXPECT_TRUE(use<BadgeAnns>().consume("login", "x"));
+  const Value detail = json::decode(ask("ticket_detail_with_badge", {"login", Value(), Value()})[1].text());
+  EXPECT_EQ(detail["anns"].at(0)["has_read"], true);
+  EXPECT_EQ(detail["anns"].at(1)["has_read"], false);
+  EXPECT_EQ(detail["force_popup"], true);
+  EXPECT_EQ(show(detail["anns"].at(2)), R"({"_uuid":"z","has_read":false,"k":3,"n":[]})");
+
+  restart();  // A read mark outlives the process.
+  game().configure();
+  const Spy tree;
+  use<BadgeAnns>().init();
+  use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
+  settle();
+  EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
+}
+
+TEST_P(LauncherTest, AWithdrawnUnreadAnnouncementGoesDarkAtTheSubscriber) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"a"},{"_uuid":"b"}])"));
+  const Spy handler;
+  use<BadgeAnns>().subscribe("login", handler);
+  settle();
+  EXPECT_EQ(handler.only()[0]["tree_info"]["is_activated"], true);
+
+  service().publish("login", parse(R"([{"_uuid":"b","_badge_config":{"is_open":false}},{"_uuid":"a"}])"));
+  wait(300s);
+  EXPECT_EQ(handler.count(), 2u);
+  service().publish("login", parse(R"([{"_uuid":"a","v":2}])"));  // The same unread set: nothing.
+  wait(300s);
+  EXPECT_EQ(handler.count(), 2u);
+  service().publish("login", parse("[]"));
+  wait(300s);
+  EXPECT_EQ(handler.count(), 3u);
+  EXPECT_EQ(handler.last()[0]["tree_info"]["is_activated"], false);
+
+  use<BadgeAnns>().unsubscribe("login");
+  const size_t tickets = backend().requests("/ann/v2/ticket/*").size();
+  wait(600s);
+  EXPECT_EQ(backend().requests("/ann/v2/ticket/*").size(), tickets);
+}
+
+TEST_P(LauncherTest, StoredVendorsAreKnownWhenTheLauncherIsInited) {
+  game().configure();
+  LazyKeyStore(sdk(), "VENDERS").set("one::two:three");
+  const Spy inited = listen("launcher_inited");
+  Value seen;
+  use<Topics>().subscribe("launcher_inited", [&] { seen = use<Launcher>().vendors(); });
+  use<Launcher>().init(map({{"vendor", true}}));
+  use<Launcher>().init(map({{"vendor", true}}));
+  EXPECT_EQ(show(seen), R"(["one","two","three"])");
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_TRUE(backend().requests("/trace/partner").empty());
+}
+
+TEST_P(LauncherTest, AnAnnouncementPageAnswersWhenItCloses) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"a","_render_type":0}])"));
+  EXPECT_EQ(show(ask("show_ticket_detail", {"login", Value(), Value()})), R"([false,-3,"公告非H5渲染"])");
+  service().publish("login", parse("[]"));
+  EXPECT_EQ(show(ask("show_ticket_detail", {"login", Value(), Value()})), R"([false,-2,"公告列表为空"])");
+
+  service().publish("login",
+                    parse(R"([{"_uuid":"a","_render_type":1,"_ann_param":"notice","_ann_type":1}])"));
+  const Spy cb;
+  call("vuvodez_launcher", "show_ticket_detail", {"login", list({"t1", "t2"}), "s1", cb});
+  settle();
+  EXPECT_EQ(cb.count(), 0u);
+  Page page(*this);
+  EXPECT_TRUE(page->url().starts_with("https://notice.example.com/p/r/notice?")) << page->url();
+  EXPECT_TRUE(contains_text(page->url(), "tags=t1%2Ct2"));
+  page.close();
+  EXPECT_EQ(cb.only()[3], 1);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

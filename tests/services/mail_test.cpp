@@ -1,0 +1,110 @@
+#include "sandbox/backend/services/game_adapter_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+class MailTest : public GameTestOn<Os::kAndroid> {
+ protected:
+  GameAdapterService& service() { return backend().service<GameAdapterService>(); }
+  size_t requests(std::string_view api) {
+    return backend().requests(concat("/client_api_v2/mail", api)).size();
+  }
+  void start() {
+    call("vuvodez_mail", "init");
+    call("vuvodez_mail", "set_mail_push_handlers", {pushes});
+    for (int i = 1; i <= 5; ++i) {
+      service().send_mail(std::string(Game::kPlayerId), map({{"mail_id", concat("m", i)}}));
+    }
+    game().enter();
+  }
+  Values get_mails(int page) {
+    const Spy cb;
+    call("vuvodez_mail", "get_mails", {page, cb});
+    settle();
+    return cb.only();
+  }
+
+  Spy pushes;
+};
+
+TEST_F(MailTest, PagesComeFromMemoryUntilTheMailboxChanges) {
+  start();
+  EXPECT_EQ(requests("/list"), 1u);  // The role's coming online pulls page 1,
+  EXPECT_EQ(pushes.count(), 1u);     // which is news after the start.
+  const Values page = get_mails(1);
+  EXPECT_EQ(page[1]["mails"].size(), 5u);
+  page[1]["mails"].clear();
+  EXPECT_EQ(get_mails(1)[1]["mails"].size(), 5u);
+  EXPECT_EQ(requests("/list"), 1u);
+
+  const Value now_ms = page[1]["now_ms"];
+  use<Topics>().publish("chat_info_mail_update_push", map({{"now_ms", now_ms.integer_or(0) + 1}}));
+  EXPECT_EQ(pushes.count(), 2u);
+  get_mails(1);
+  EXPECT_EQ(requests("/list"), 2u);
+  use<Topics>().publish("chat_info_mail_update_push", map({{"now_ms", 1}}));  // Older: not news, yet current.
+  EXPECT_EQ(pushes.count(), 2u);
+  get_mails(1);
+  EXPECT_EQ(requests("/list"), 3u);
+
+  wait(600s);  // The refresh pulls page 1 again.
+  EXPECT_EQ(requests("/list"), 4u);
+}
+
+TEST_F(MailTest, ManyIdsGoInBatchesAndAFailedBatchCostsOnlyItself) {
+  service().batch_size = 2;
+  start();
+  const Value params = map({{"mail_ids", list({"m1", "m2", "m3", "m4", "m5"})}, {"delete", false}});
+  backend().script("/mail/fetch_attachment", Response::json(parse(R"({"code":0,"succ_list":["m1","m2"]})")));
+  backend().script("/mail/fetch_attachment", Response::json(parse(R"({"code":7,"message":"busy"})")));
+  const Spy cb, batch_cb;
+  call("vuvodez_mail", "fetch_attachment", {params, cb, batch_cb});
+  settle();
+  EXPECT_EQ(requests("/fetch_attachment"), 3u);
+  EXPECT_EQ(batch_cb.count(), 3u);
+  EXPECT_EQ(show(cb.only()[1]["succ_list"]), R"(["m1","m2","m5"])");
+  EXPECT_EQ(show(backend().requests("/mail/fetch_attachment").back().json()["mail_ids"]), R"(["m5"])");
+
+  // Up to the batch size, one request.
+  call("vuvodez_mail", "set_mails_read", {map({{"mail_ids", list({"m1", "m2"})}}), Spy(), Spy()});
+  settle();
+  EXPECT_EQ(requests("/read"), 1u);
+}
+
+TEST_F(MailTest, AOneTapLoopGoesOnWhileThereIsMoreUntilInterrupted) {
+  start();
+  const Spy cb, batch_cb;
+  call("vuvodez_mail", "operate_all", {map({{"operation", "read"}, {"action", "stale"}}), cb, batch_cb});
+  settle();
+  EXPECT_EQ(requests("/operate_all"), 5u);
+  EXPECT_EQ(cb.only()[1]["result"]["count"], 5);
+  EXPECT_EQ(cb.only()[1]["result"]["ids"].size(), 5u);
+  EXPECT_FALSE(backend().requests("/mail/operate_all").front().json().has("action"));
+  EXPECT_EQ(backend().requests("/mail/operate_all").back().json()["action"], "continue");
+
+  const Spy interrupted;
+  call("vuvodez_mail", "operate_all", {map({{"operation", "fetch_attachment"}}), interrupted, Spy()});
+  call("vuvodez_mail", "interrupt");
+  settle();
+  EXPECT_EQ(requests("/operate_all"), 6u);
+  EXPECT_EQ(interrupted.only()[1]["has_more"], true);
+}
+
+TEST_F(MailTest, APageThatArrivesAfterLogoutIsNotKept) {
+  start();
+  backend().delay("/mail/list", 2s);
+  const Spy late;
+  call("vuvodez_mail", "get_mails_from_server", {1, late});
+  use<Topics>().publish("logout");
+  wait(3s);
+  EXPECT_EQ(late.only()[0], true);
+  get_mails(1);
+  EXPECT_EQ(requests("/list"), 3u);
+  EXPECT_EQ(pushes.count(), 1u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

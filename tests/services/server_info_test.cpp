@@ -1,0 +1,111 @@
+#include "sandbox/backend/services/launcher_backend.h"
+#include "sandbox/backend/user_info_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/topics.h"
+#include "vuvodez/services/launcher/launcher.h"
+#include "vuvodez/services/launcher/launcher_ext.h"
+
+namespace vuvodez::test {
+namespace {
+
+// Eight servers, live but for s8, crowded in reverse order of their number and loaded in order.
+Value servers() {
+  const Value all = list();
+  for (int i = 1; i <= 8; ++i) all.push(map({{"server_id", concat("s", i)}, {"name", concat("s", i)}}));
+  return all;
+}
+
+Response live_entries(bool all_alive = true) {
+  const Value entries = list();
+  for (int i = 1; i <= 8; ++i) {
+    entries.push(map({{"name", concat("s", i)},
+                      {"alive", all_alive && i != 8},
+                      {"crow_propertion", 9 - i},
+                      {"load_propertion", i}}));
+  }
+  return Response::json(map({{"code", 0}, {"servers", entries}}));
+}
+
+class ServerInfoTest : public GameTestOn<Os::kAndroid> {
+ protected:
+  ServerInfoTest() { backend().service<LauncherBackend>().publish_servers(servers()); }
+
+  Values ask(std::string_view function, const Value& params) {
+    const Spy cb;
+    call("vuvodez_launcher_ext", function, {params, cb});
+    settle();
+    return cb.only();
+  }
+};
+
+TEST_F(ServerInfoTest, ServersSortByCrowdingAndTheLeastCrowdedHalfByLoad) {
+  const Value list_of = servers();
+  for (int i = 1; i <= 8; ++i) {
+    list_of.at(i - 1).set("alive_data_info", map({{"crow_propertion", i % 8 == 0 ? Value() : Value(9 - i)},
+                                                  {"load_propertion", 10 - i}}));
+  }
+  LauncherExt::sort_server_info_list(list_of);
+  std::string order;
+  for (const Value& server : list_of.items()) order += server["name"].text() + " ";
+  // s7..s4 are the least crowded and go by load; s3..s1 follow by crowding; s8 has no crowding.
+  EXPECT_EQ(order, "s7 s6 s5 s4 s3 s2 s1 s8 ");
+}
+
+TEST_F(ServerInfoTest, ANewAccountKeepsItsRecommendedServerUntilLogout) {
+  game().login();
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  const Values first = ask("get_my_server_info", map());
+  ASSERT_EQ(first[0], true) << show(first);
+  EXPECT_EQ(first[1]["server_id"], "s1");  // The only recommended one.
+  EXPECT_EQ(first[1]["source_type"], "recommend");
+  EXPECT_EQ(first[1]["recommend_data_info"], true);
+  const size_t asked = backend().requests("/v2/get_recommend_servers").size();
+
+  const Value params = map({{"source_type", "recommend"}});
+  EXPECT_EQ(ask("get_my_server_info", params)[1]["server_id"], "s1");
+  EXPECT_FALSE(params.has("source_type"));
+  EXPECT_EQ(backend().requests("/v2/get_recommend_servers").size(), asked);
+
+  // Random: one of the first two of the live servers' order.
+  const Values random = ask("get_my_server_info", map({{"source_type", "random"}}));
+  EXPECT_TRUE(random[1]["server_id"] == "s4" || random[1]["server_id"] == "s5") << show(random);
+  EXPECT_EQ(random[1]["recommend_data_info"], false);
+  EXPECT_EQ(ask("get_my_server_info", map({{"source_type", "random"}}))[1]["server_id"],
+            random[1]["server_id"]);
+  use<Topics>().publish("logout");
+  EXPECT_EQ(error_of([&] {
+              use<LauncherExt>().get_my_server_info(map({{"source_type", "best"}}), {});
+            }),
+            "source_type of params is invalid");
+}
+
+TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {
+  game().enter();
+  const std::string uid = use<Gateway>().user_info()["uid"].text();
+  backend().service<UserInfoService>().role(uid, Game::kPlayerId).server_id = "s5";
+  backend().script("/v2/get_alive_servers", live_entries(false), Backend::kAlways);
+  const Values answer = ask("get_my_server_info", map());
+  EXPECT_EQ(answer[1]["server_id"], "s5") << show(answer);
+  EXPECT_EQ(answer[1]["source_type"], "last_login");
+  EXPECT_EQ(answer[1]["recommend_data_info"], false);
+  EXPECT_EQ(answer[1]["alive_data_info"]["alive"], false);  // Whether live or not.
+}
+
+TEST_F(ServerInfoTest, TheListFailsOnceWhenTheLiveRequestFails) {
+  game().login();
+  backend().script("/v2/get_alive_servers", Response::json(parse(R"({"code":9,"message":"down"})")));
+  EXPECT_EQ(ask("get_server_info_list", map())[0], false);
+
+  backend().script("/v2/get_alive_servers", live_entries());
+  const Values answer = ask("get_server_info_list", map());
+  ASSERT_EQ(answer[0], true);
+  EXPECT_EQ(answer[1]["server_list"].size(), 8u);
+  EXPECT_EQ(answer[1]["server_list"].at(0)["recommend_data_info"], true);
+  EXPECT_EQ(answer[1]["server_list"].at(1)["alive_data_info"]["crow_propertion"], 7);
+  EXPECT_TRUE(answer[1]["players_list"].is_table());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
