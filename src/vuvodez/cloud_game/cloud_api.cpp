@@ -130,6 +130,15 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
   protocol.post(service, params, std::move(answer));
 }
 
+void CloudApi::report_lock(Args results) {
+  CloudStat& stat = use<CloudStat>();
+  if (results[0].truthy()) {
+    stat.stat_action("mini_client_request_source_recieve", {}, true);
+  } else {
+    stat.stat_action_fail("mini_client_request_source_recieve", {}, results[1], results[2]);
+  }
+}
+
 // --- The two configuration sources ---
 
 void CloudApi::request_cloud_config(Callback cb) {

@@ -116,6 +116,8 @@ class CloudApi {
   }
   Value meta(std::string_view key);
 
+  // The statistic of a lock's answer.
+  void report_lock(Args results);
   // The start itself, without the joining of `start_game`.
   void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
                         const Value& ex_params);

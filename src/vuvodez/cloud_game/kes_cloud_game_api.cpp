@@ -98,12 +98,7 @@ void KesCloudGameApi::build_ulto(Callback cb) {
 void KesCloudGameApi::lock(Callback cb) {
   const Value game_id = use<CloudConfig>().CloudGameId;
   auto report = [this, cb](Args results) {
-    CloudStat& stat = use<CloudStat>();
-    if (results[0].truthy()) {
-      stat.stat_action("mini_client_request_source_recieve", {}, true);
-    } else {
-      stat.stat_action_fail("mini_client_request_source_recieve", {}, results[1], results[2]);
-    }
+    report_lock(results);
     cb.apply(results);
   };
   if (use<CloudConfig>().PaasPlatform == PAAS_PLATFORM::VQX) {
