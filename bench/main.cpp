@@ -75,6 +75,9 @@ std::vector<Goal> goals_of(const Results& r) {
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
+       "x per message, 100 to 10,000"},
+      {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
       {"heap_growth", r["heap_growth:bytes"] / kKibibyte, 64, "KiB"},
   };

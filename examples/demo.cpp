@@ -8,16 +8,21 @@
 #include <iostream>
 #include <optional>
 
+#include "native_game.h"
 #include "sample_game.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/loopback_server.h"
+#include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/console/command_line.h"
 #include "sandbox/deployment.h"
+#include "sandbox/host/bridge_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/os_names.h"
 #include "sandbox/world.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/bridge.h"
 
 namespace {
 
@@ -25,6 +30,8 @@ using namespace std::chrono_literals;
 namespace sandbox = vuvodez::sandbox;
 
 constexpr vuvodez::Seconds kFrame = 16ms;
+// Longer than the native road takes on a working network.
+constexpr vuvodez::Seconds kPatience = 120s;
 
 // What the studio packs into the app beside the SDK: on a phone the publisher's payment SDK, on a PC the
 // platform's channel, whose players sign in with the label's accounts.
@@ -61,6 +68,37 @@ void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
   page->close();
 }
 
+// A second player, on an app whose game reaches the SDK only through the host bridge.
+bool play_native(sandbox::World& world, sandbox::LoopbackServer& server, vuvodez::Os os) {
+  // The launcher service lists the gateway's servers.
+  world.backend().service<sandbox::LauncherBackend>().publish_servers(vuvodez::list(
+      {vuvodez::map({{"server_id", 1}, {"name", "s1"}}), vuvodez::map({{"server_id", 2}, {"name", "s2"}})}));
+  sandbox::Device& device = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
+  sandbox::SandboxHost& host = device.host();
+  pack_app(host);
+  host.on_poll([&server] { server.pump(); });
+  sandbox::BridgeService& bridge = host.service<sandbox::BridgeService>();
+  vuvodez::Sdk& sdk = device.sdk();
+  if (os == vuvodez::Os::kWindows) {
+    sdk.use<vuvodez::Bridge>().output = [&bridge](const std::string& text) { bridge.receive(text); };
+  }
+
+  sample::NativeGame game([&bridge](const vuvodez::Value& call) { bridge.send(call); },
+                          os == vuvodez::Os::kWindows, std::cout);
+  const vuvodez::Seconds deadline = world.clock().elapsed() + kPatience;
+  while (game.frame() && world.clock().elapsed() < deadline) {
+    sdk.use<vuvodez::HostCalls>().tick();
+    for (const vuvodez::Value& message : bridge.take_messages()) game.receive(message);
+    play_pages(world, host);
+    world.clock().run_due();
+    world.clock().pass(kFrame);
+  }
+  if (world.clock().elapsed() >= deadline && game.failure().empty())
+    std::cout << "native road: no answer in time\n";
+  for (const std::string& complaint : host.take_complaints()) std::cerr << "host: " << complaint << '\n';
+  return game.failure().empty() && world.clock().elapsed() < deadline;
+}
+
 int play(vuvodez::Os os) {
   sandbox::World world(sandbox::Clock::Kind::kReal);
   sandbox::LoopbackServer server(world.backend());
@@ -72,14 +110,18 @@ int play(vuvodez::Os os) {
   host.on_poll([&server] { server.pump(); });
 
   std::cout << "vuvodez demo on " << vuvodez::name_of(os) << ", backend at " << server.url() << std::endl;
-  sample::SampleGame game(host, sandbox::sandbox_settings(), host.environment(), std::cout);
-  while (game.frame()) {
-    play_pages(world, host);
-    world.clock().run_due();
-    world.clock().pass(kFrame);
+  bool ok = false;
+  {
+    sample::SampleGame game(host, sandbox::sandbox_settings(), host.environment(), std::cout);
+    while (game.frame()) {
+      play_pages(world, host);
+      world.clock().run_due();
+      world.clock().pass(kFrame);
+    }
+    for (const std::string& complaint : host.take_complaints()) std::cerr << "host: " << complaint << '\n';
+    ok = game.failure().empty();
   }
-  for (const std::string& complaint : host.take_complaints()) std::cerr << "host: " << complaint << '\n';
-  return game.failure().empty() ? 0 : 1;
+  return ok && play_native(world, server, os) ? 0 : 1;
 }
 
 }  // namespace

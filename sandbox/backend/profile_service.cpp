@@ -44,6 +44,13 @@ void ProfileService::install() {
   route("user/login_token", [this](const Value&, const Request&) {
     return map({{"login_token", concat("page-login-", ++issued_)}});
   });
+  route("sensitive_words/get_s_word_list_id", [this](const Value&, const Request&) {
+    return map({{"s_words_lists_id", word_list_id}});
+  });
+  backend_.route("/api/1/sensitive_words/get_s_word_list", [this](const Request& request) {
+    const Value words = word_lists[request.query()["list_id"].text_or("")];
+    return words.is_text() ? Response::text(words.text()) : Response::failure(404);
+  });
   backend_.route("/api/1/audio/client/v2/transform",
                  [this](const Request& request) { return recognise(request); });
   backend_.route("/api/1/device_score/evaluate", [this](const Request&) {

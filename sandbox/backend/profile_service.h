@@ -19,6 +19,10 @@ class ProfileService final : public BackendService {
   // What every device is told: {cpu, gpu}.
   Value device_score;
 
+  // The sensitive-word list that the service hands out now, and the words of each list by id.
+  Value word_list_id = "swl-1";
+  Value word_lists = map({{"swl-1", "fool\nidiot\n"}});
+
  private:
   using ProfileRoute = std::function<Value(const Value& profile, const Request&)>;
 

@@ -29,6 +29,7 @@
 #include "sandbox/host/permission_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/sandbox_host.h"
+#include "sandbox/host/sensitive_words_service.h"
 #include "sandbox/host/socket_service.h"
 #include "sandbox/host/udp_sockets.h"
 #include "sandbox/host/web_view_service.h"
@@ -65,6 +66,7 @@ void install_services(SandboxHost& host) {
   host.service<CalendarService>();
   host.service<SocketService>();
   host.service<UdpSockets>();
+  host.service<SensitiveWordsService>();
   host.service<CryptoService>();
   host.service<BadgeService>();
   host.service<AnalyticsSdk>();

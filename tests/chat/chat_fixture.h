@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sandbox/backend/chat_server.h"
 #include "sandbox/host/socket_service.h"
@@ -24,14 +25,31 @@ class ChatTestOn : public GameTestOn<kOs> {
   SocketService& sockets() { return this->host().template service<SocketService>(); }
   ChatServer& connection() { return this->template use<ChatServer>(); }
 
-  // Ticks chat, as a game frame would, until neither side has anything left to read or send.
+  // Ticks chat on every device, as a game frame would, until nobody has anything left to read or send.
   void frames() {
     for (int round = 0; round < 1000; ++round) {
       this->settle();
-      this->template use<ChatServer>().tick();
-      if (sockets().quiet() && !this->host().has_events()) return;
+      bool quiet = true;
+      for (Device* device : chat_devices()) {
+        if (!device->is_running()) continue;
+        device->sdk().template use<ChatServer>().tick();
+        quiet =
+            quiet && device->host().template service<SocketService>().quiet() && !device->host().has_events();
+      }
+      if (quiet) return;
     }
     ADD_FAILURE() << "chat never became quiet";
+  }
+  std::vector<Device*> chat_devices() {
+    std::vector<Device*> devices{&this->device()};
+    devices.insert(devices.end(), others_.begin(), others_.end());
+    return devices;
+  }
+  // A second device whose frames tick too.
+  Device& add_chat_device() {
+    Device& added = this->world().add_device(HostOptions{.os = kOs});
+    others_.push_back(&added);
+    return added;
   }
   // Lets time pass in steps of a second, with frames between.
   void wait_frames(Seconds time) {
@@ -54,6 +72,9 @@ class ChatTestOn : public GameTestOn<kOs> {
     frames();
     return reply;
   }
+
+ private:
+  std::vector<Device*> others_;
 };
 
 }  // namespace vuvodez::test

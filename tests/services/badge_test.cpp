@@ -2,9 +2,11 @@
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/host/badge_service.h"
 #include "tests/support/game.h"
+#include "vuvodez/badge/badge_anns.h"
 #include "vuvodez/badge/badge_facade.h"
 #include "vuvodez/badge/badge_manager.h"
 #include "vuvodez/badge/badge_tree.h"
+#include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -163,6 +165,38 @@ TEST_P(BadgeManagerTest, LogoutEmptiesTheStoreAndALateReplyChangesNothing) {
   EXPECT_EQ(show(tree.only()), "[false]");
   use<Topics>().publish("acquire");
   EXPECT_EQ(show(last_configuration()["never"]), "{}");
+}
+
+TEST_P(BadgeManagerTest, PushesAndReadAnnouncementsReachTheHost) {
+  game().enter();
+  use<BadgeManager>().init();
+  backend().service<LauncherBackend>().publish("login", parse(R"([{"_uuid":"a1"},{"_uuid":"a2"}])"));
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"platform/announcement","ann_type":"login"}])"));
+  settle();
+  const auto announcements = [&] { return last_configuration()["platform/announcement"]["login"]; };
+  EXPECT_EQ(announcements()["tree_info"]["children"].size(), 2u);
+  EXPECT_EQ(announcements()["is_activated"], true);
+
+  host().service<BadgeService>().report_consume("platform/announcement", "login", "a1");
+  host().service<BadgeService>().report_consume("platform/announcement", "login", "a2");
+  settle();
+  EXPECT_EQ(announcements()["is_activated"], false);
+
+  const Value pushed = leaf_tree("pushed");
+  use<ChatPushDispatcher>().handle_message(map({{"destination", "badge"}}),
+                                           map({{"event", "badge_change"}, {"event_msg", pushed}}));
+  EXPECT_EQ(last_configuration()["box"]["pushed"]["is_activated"], true);
+  use<ChatPushDispatcher>().handle_message(map({{"destination", "badge"}}), map({{"event", "other"}}));
+  EXPECT_EQ(last_configuration()["box"]["pushed"]["is_activated"], true);
+
+  // Read marks outlive the process.
+  game().restart();
+  game().enter();
+  use<BadgeManager>().init();
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"platform/announcement","ann_type":"login"}])"));
+  settle();
+  EXPECT_TRUE(backend().requests("/v1/collect").empty());
+  EXPECT_EQ(show(use<BadgeAnns>().get_notice_badge("login")["a1"]), R"({"has_read":true,"uuid":"a1"})");
 }
 
 class BadgeFacadeTest : public GameTestOn<Os::kAndroid> {};

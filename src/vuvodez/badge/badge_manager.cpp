@@ -44,9 +44,9 @@ Seconds ttl_of(const Value& record) {
   return Seconds(to_number(record["cache_ttl"]).number_or(BadgeManager::kDefaultInterval.count()));
 }
 
-std::string failure_text(std::string_view what, Args answer) {
+std::string failure_text(std::string_view prefix, Args answer) {
   const auto part = [](const Value& value) { return value.is_nil() ? std::string("nil") : to_text(value); };
-  return concat(what, " failed, code: ", part(answer[1]), ",msg: ", part(answer[2]));
+  return concat(prefix, part(answer[1]), ",msg: ", part(answer[2]));
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void BadgeManager::batch_get_tree(const Value& queries, Callback cb) {
   const Generation::Mark login = logins_.mark();
   use<BadgeApi>().batch_get_tree(queries, [this, login, cb = std::move(cb)](Args answer) {
     if (!answer[0].truthy()) {
-      use<Log>().warn(kTag, failure_text("batch request badge", answer));
+      use<Log>().warn(kTag, failure_text("batch request badge failed, code: ", answer));
     } else if (login.is_current()) {
       for (const Value& record : answer[1].items()) {
         Trees* trees = trees_of(record["app_id"]);
@@ -157,7 +157,7 @@ void BadgeManager::refetch(const std::string& app_id, const std::string& tree_id
     if (answer[0].truthy()) {
       store(answer[2]);
     } else {
-      use<Log>().warn(kTag, failure_text("request badge", answer));
+      use<Log>().warn(kTag, failure_text("request badge failed, code: ", answer));
     }
     const auto interval = intervals_.find(app_id);
     use<Timer>().once(interval == intervals_.end() ? kDefaultInterval : interval->second,

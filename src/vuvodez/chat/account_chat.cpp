@@ -1,15 +1,171 @@
 #include "vuvodez/chat/account_chat.h"
 
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_log.h"
+#include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_states.h"
+#include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/log/api_log.h"
+#include "vuvodez/log/stat.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
+namespace {
 
-// TODO(chat): account chat over the role's connection; until it is built it never logs in.
-void AccountChat::init(const Value& handlers) {}
-void AccountChat::open(const Value& flag) {}
+constexpr std::string_view kTag = "chat#chat_account";
+constexpr std::string_view kHere = DESTINATION::ACCOUNT;
+constexpr int64_t kLoginSpacing = 3;
+
+}  // namespace
+
+void AccountChat::init(const Value& handlers) {
+  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "init", "high");
+  use<ChatCallbackManager>().register_callback(kHere, handlers);
+  use<ChatPushDispatcher>().register_chat_handlers(
+      kHere, [this](const Value& header, const Value& body) { route(header, body); });
+  if (!server_handlers_) {
+    auto table = std::make_shared<ServerHandlers>();
+    table->on_connected = [this] {
+      if (should_open_) guarded_login();
+    };
+    table->on_connect_error = [this](const std::string&) { login_succ_ = false; };
+    table->on_disconnect = [this] { login_succ_ = false; };
+    table->on_error = [this](const std::string&, int64_t) { login_succ_ = false; };
+    server_handlers_ = table;
+    const Callback on_account_logout([this] {
+      should_open_ = false;
+      login_succ_ = false;
+      login_process_start_time_ = 0;
+    });
+    use<Topics>().subscribe(topic::quarvel::LOGOUT, on_account_logout);
+    use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
+    use<Topics>().subscribe(topic::account_chat::OPEN, Callback([this] {
+                              use<ApiLog>().info(use<ChatLogUtil>().header(), kTag,
+                                                 "listen_account_chat_open", "account_chat_login",
+                                                 map({{"should_open", should_open_}}));
+                              open();
+                            }));
+  }
+  use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
+  use<ChatBase>().register_server_init_handlers(kHere,
+                                                {.on_server_init_start = [this] { login_succ_ = false; },
+                                                 .get_chat_token_start =
+                                                     [this] {
+                                                       get_chat_token_process_ = true;
+                                                       use<Log>().debug(kTag, "exec get_chat_token_start");
+                                                     },
+                                                 .get_chat_token_end =
+                                                     [this] {
+                                                       get_chat_token_process_ = false;
+                                                       use<Log>().debug(kTag, "exec get_chat_token_end");
+                                                     }});
+  use<ChatServer>().register_rpc_call_handlers(kHere, [this] {
+    if (login_succ_) use<Log>().debug(kTag, "exec on_check_rpc_call_start succ");
+    return login_succ_;
+  });
+}
+
+void AccountChat::open(const Value& flag) {
+  if (should_open_) return;
+  should_open_ = true;
+  guarded_login();
+}
+
+void AccountChat::login() { guarded_login(); }
+
+void AccountChat::guarded_login() {
+  Stat& stat = use<Stat>();
+  ChatCallbackManager& game = use<ChatCallbackManager>();
+  using namespace CHAT_ERROR_CODES;
+  if (get_chat_token_process_) {
+    stat.stat_error_with_limit("vuvodez_chat_account",
+                               "mivo_chat_server_rpc_call_repeat_login_on_get_chat_token",
+                               "mivo_chat_server_rpc_call", "repeat_login_on_get_chat_token");
+    return game.callback(kHere, HANDLER_NAME::ON_LOGIN,
+                         {false, CODE_REPEAT_LOGIN_ON_GET_CHAT_TOKEN, "repeat login when get chat token"});
+  }
+  if (login_succ_) {
+    stat.stat_error_with_limit("vuvodez_chat_account", "mivo_chat_server_rpc_call_repeat_login_on_succ",
+                               "mivo_chat_server_rpc_call", "chat_err_repeat_login_on_succ");
+    return game.callback(kHere, HANDLER_NAME::ON_LOGIN,
+                         {false, CODE_REPEAT_LOGIN_ON_LOGIN_SUCC, "repeat login when login succ"});
+  }
+  const int64_t now = sdk().wall_time();
+  if (now - login_process_start_time_ < kLoginSpacing) {
+    stat.stat_error_with_limit("vuvodez_chat_account", "mivo_chat_server_rpc_call_repeat_login_on_process",
+                               "mivo_chat_server_rpc_call", "chat_err_repeat_login_on_process");
+    return game.callback(kHere, HANDLER_NAME::ON_LOGIN,
+                         {false, CODE_REPEAT_LOGIN_ON_LOGIN_PROCESS, "repeat login when login process"});
+  }
+  login_process_start_time_ = now;
+  use<ChatBase>().login(kHere, [this](const Value& reply) { on_login(reply); });
+}
+
+void AccountChat::on_login(const Value& reply) {
+  login_process_start_time_ = 0;
+  const Value result = map({{"destination", kHere}});
+  if (reply["code"] == 0) {
+    login_succ_ = true;
+    use<ChatStates>().publish(chat_state::LOGIN_SUCC, result);
+    deliver(HANDLER_NAME::ON_LOGIN, {true, map()});
+    use<ApiLog>().info(use<ChatLogUtil>().header(), kTag, "chat_login_succ_account", "on_login_callback");
+    return;
+  }
+  login_succ_ = false;
+  use<ChatStates>().publish(chat_state::LOGIN_FAIL, result);
+  deliver(HANDLER_NAME::ON_LOGIN, {false, reply["code"], reply["message"].or_else("")});
+  use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_login_fail_account");
+}
+
+void AccountChat::deliver(std::string_view name, Args args) {
+  use<ChatBase>().callback_destination(kHere, name, args);
+}
+
+void AccountChat::route(const Value& header, const Value& body) {
+  if (header["method"].has_text()) return;  // Channel friends are not built for account chat here.
+  const Value cmd = body["cmd"];
+  if (cmd == "info_msg") {
+    use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg");
+    use<ChatBase>().process_info_msg(
+        body["msgs"].is_list() ? body["msgs"] : list(), Callback([this](const Value& buckets) {
+          use<ChatBase>().fill_chat_group_invite_msgs(
+              buckets["chat_group"], Callback([this](bool, const Value& invitations) {
+                deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
+              }));
+          const Value friends = ChatBase::process_friend_msgs(buckets["friend"]);
+          for (const auto& [list_name, name] :
+               {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
+                std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
+                std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
+                std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
+            if (!friends[list_name].empty()) deliver(name, {friends[list_name]});
+          }
+          for (const auto& [bucket, name] : {std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
+                                             std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
+                                             std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
+                                             std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG}}) {
+            const Value messages = buckets[bucket];
+            if (messages.is_table() && !messages.empty()) deliver(name, {messages});
+          }
+        }));
+  } else if (cmd == "info_offline") {
+    login_succ_ = false;
+    login_process_start_time_ = 0;
+    deliver(HANDLER_NAME::INFO_OFFLINE, {body["type"], body["msg"].or_else("")});
+  } else if (cmd == "info_update_session") {
+    deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
+  }
+}
 
 void AccountChat::describe(Exports& exports) {
-  exports.function("init", [] {});
+  exports.function("init", [this](const Value& handlers) { init(handlers); });
+  exports.function("open", [this](const Value& flag) { open(flag); });
+  exports.function("login", &AccountChat::login);
+  exports.function("is_login_succ", &AccountChat::is_login_succ);
 }
 
 }  // namespace vuvodez

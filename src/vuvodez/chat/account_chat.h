@@ -1,10 +1,14 @@
 // `chat.vuvodez_chat_account`: the function-style chat of the account, on destination "acc_chat", over the
-// role's connection.
+// role's connection. Once opened it logs in on every connection, and a login elsewhere leaves role chat up.
 #pragma once
+
+#include <memory>
 
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
+
+struct ServerHandlers;
 
 class AccountChat final : public Module {
  public:
@@ -12,15 +16,24 @@ class AccountChat final : public Module {
 
   // (game handler table)
   void init(const Value& handlers = {});
-  // Opens account chat and logs in once the connection is there; while open, later calls do nothing.
+  // Opens account chat and logs in; while open, later calls do nothing.
   void open(const Value& flag = {});
+  void login();
   bool is_login_succ() const { return login_succ_; }
 
   void describe(Exports& exports) override;
 
  private:
-  bool opened_ = false;
+  void guarded_login();
+  void on_login(const Value& reply);
+  void route(const Value& header, const Value& body);
+  void deliver(std::string_view name, Args args);
+
+  bool should_open_ = false;
   bool login_succ_ = false;
+  bool get_chat_token_process_ = false;
+  int64_t login_process_start_time_ = 0;
+  std::shared_ptr<const ServerHandlers> server_handlers_;
 };
 
 }  // namespace vuvodez

@@ -1,9 +1,13 @@
 #include "vuvodez/areas.h"
 #include "vuvodez/chat/account_chat.h"
+#include "vuvodez/chat/block/word_filter.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/object/object_modules.h"
+#include "vuvodez/chat/resolver.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/exports.h"
 
@@ -12,13 +16,18 @@ namespace vuvodez {
 void list_chat_modules(Catalog& catalog) {
   catalog.add<RoleChat>("chat.vuvodez_chat");
   catalog.add<AccountChat>("chat.vuvodez_chat_account");
-  // TODO(chat): the word filter; only the start-up step exists.
-  catalog.add("block.vuvodez_block", [](Sdk&, Exports& exports) { exports.function("init", [] {}); });
+  catalog.add<WordFilter>("block.vuvodez_block");
+  catalog.alias("vuvodez_block", "block.vuvodez_block");
   catalog.add<ChatServer>("vuvodez_chat_server");
   catalog.add<ChatStates>("vuvodez_chat_states");
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");
   catalog.add<ChatApi>("vuvodez_chat_api");
+  list_chat_object_modules(catalog);
+  catalog.add<ChatBase>("vuvodez_chat_base");
+  catalog.add<Resolver>("vuvodez_resolve");
+  catalog.alias("vuvodez_chat", "chat.vuvodez_chat");
+  catalog.alias("vuvodez_chat_account", "chat.vuvodez_chat_account");
 }
 
 }  // namespace vuvodez

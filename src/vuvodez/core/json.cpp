@@ -1,7 +1,15 @@
 #include "vuvodez/core/json.h"
 
+// The reader and the writer scan texts with the vector unit where the target has one.
+#if defined(__SSE4_2__)
+#define RAPIDJSON_SSE42
+#elif defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#elif defined(__ARM_NEON)
+#define RAPIDJSON_NEON
+#endif
+
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/writer.h>
 
@@ -108,9 +116,16 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
 
 Value decode(std::string_view text, std::string* error) {
   Decoder decoder;
-  rapidjson::MemoryStream stream(text.data(), text.size());
+  // Parsed in place, which lets the reader scan with the vector unit. The copy ends in zero bytes, the first
+  // for the reader's end and the others for the vector loads that reach past it.
+  constexpr size_t kVectorBytes = 16;
+  std::string copy;
+  copy.reserve(text.size() + kVectorBytes);
+  copy.append(text).append(kVectorBytes, '\0');
+  rapidjson::InsituStringStream stream(copy.data());
   rapidjson::ParseResult result =
-      rapidjson::Reader().Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
+      rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                                     decoder);
   // The reader takes a zero byte for the end of the text.
   if (result && stream.Tell() != text.size())
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());

@@ -171,6 +171,10 @@ struct Settings {
   std::string home_customer_relay_url = "https://help.label.example.com/ov_customer_relay_page";
   // A game's community site lies at "https://" and the product code, then this domain.
   std::string home_community_domain = ".community.example.com";
+  // The suffixes of the web hosts that serve a reservation package's activity page.
+  std::vector<std::string> predownload_hosts = {".example.com",         ".group.example.com",
+                                                ".brand-a.example.com", ".brand-b.example.com",
+                                                ".brand-c.example.com", ".brand-d.example.com"};
   // The host suffixes whose pages, opened by the channel, get the platform token.
   std::vector<std::string> home_page_hosts = {".platform.example.com", ".label.example.com", ".example.com"};
 

@@ -2,6 +2,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/native/chat.h"
 #include "vuvodez/native/cloud_game.h"
+#include "vuvodez/native/friends.h"
 #include "vuvodez/native/login.h"
 #include "vuvodez/native/native_init.h"
 #include "vuvodez/native/pay.h"
@@ -23,6 +24,8 @@ void list_native_modules(Catalog& catalog) {
   catalog.add("native.modules.system_info", describe_system_info);
   catalog.add("native.modules.webview", describe_webview);
   catalog.add<NativeChat>("native.modules.chat");
+  catalog.add<NativeFriends>("native.modules.friends");
+  catalog.add<NativeFriendChatHandler>("native.modules.friend_chat_handler");
   catalog.add<NativeCloudGame>("native.modules.cloud_game");
   catalog.add("native.utils.file", describe_file);
 }

@@ -10,6 +10,8 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/res/offline_pages.h"
+#include "vuvodez/res/predownload/predownload_res.h"
+#include "vuvodez/res/predownload/predownload_shell.h"
 #include "vuvodez/res/res_facade.h"
 #include "vuvodez/res/res_facade_v2.h"
 #include "vuvodez/res/res_stat.h"
@@ -44,6 +46,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
   catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");
   catalog.add<CodePackageInit>("res.vuvodez_res_manager");
+  catalog.add<PredownloadRes>("predownload.predownload_res");
+  catalog.add<PredownloadShell>("predownload.vuvodez_predownload");
 }
 
 }  // namespace vuvodez

@@ -4,11 +4,21 @@
 // Listeners are compared by identity and notified over a snapshot of their list.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/res/res_tables.h"
 
 namespace vuvodez {
+
+// The update options and the start-up keys are in res_tables.h.
+
+inline constexpr std::string_view RES_KEY_ANY = "any";
+inline constexpr int DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC = 1;
 
 class NamespaceDispatcher final : public Module {
  public:
@@ -52,6 +62,29 @@ class NamespaceDispatcher final : public Module {
   void unsubscribe_startup_state_changed(Callback listener);
 
   void describe(Exports& exports) override;
+
+ private:
+  // The handlers of one resource, or of a whole namespace under "any".
+  struct Handlers {
+    Value progress_update_interval_sec = DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC;
+    Callback on_cache_res_incompatible, on_request_file_list, on_receive_res_update_confirm,
+        on_request_res_version, on_res_complete_apply, on_res_valid_check, on_res_failed_retry_listener;
+    std::vector<Callback> state_listeners, progress_listeners;
+    Callback on_res_valid_check_v2, on_receive_res_update_confirm_v2, on_res_failed_retry_listener_v2,
+        on_request_file_list_v2, on_cache_res_incompatible_v2, on_res_complete_apply_v2,
+        on_res_apply_progress_change_listener;
+    Value download_state;
+    Value download_progress_info;
+    Callback progress_listener_v2, state_listener_v2;
+  };
+  using Registry =
+      std::map<std::string, std::map<std::string, std::shared_ptr<Handlers>, std::less<>>, std::less<>>;
+
+  std::shared_ptr<Handlers> find_res_dispatch_handler(const Value& name_space, const Value& res_key) const;
+
+  Registry namespace_handler_map_;
+  std::vector<Callback> startup_complete_listeners_;
+  std::vector<Callback> startup_config_listeners_;
 };
 
 // `mivo_res_log`: the log lines of the resource modules, under one tag, only while the SDK log is open.

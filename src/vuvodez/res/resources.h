@@ -76,6 +76,10 @@ class Resources final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  bool inited_ = false;
+  // The state and progress listeners of each running confirmation.
+  std::map<int64_t, std::pair<Callback, Callback>> confirmations_;
+  int64_t confirmations_count_ = 0;
   Value res_collection_;
 };
 

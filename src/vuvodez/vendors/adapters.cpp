@@ -36,6 +36,7 @@
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
+#include "vuvodez/vendors/predownload/predownload.h"
 #include "vuvodez/vendors/push/firebase.h"
 #include "vuvodez/vendors/push/own_push.h"
 #include "vuvodez/vendors/services/apm.h"
@@ -119,6 +120,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<NetworkDiagnostics>("vendors.apm"),
       adapter<ShortcutVendor>("vendors.shortcut"),
       adapter<CloudGameVendor>("vendors.cloud_game"),
+      adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),
       adapter<Helpshift>("vendors.helpshift"),

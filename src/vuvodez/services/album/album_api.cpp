@@ -14,7 +14,11 @@ namespace vuvodez {
 namespace {
 
 constexpr ServerApiOptions kAsPlayer{.use_tiklo_token = true};
-constexpr std::string_view kUploadError = "upload", kCommitError = "commit";
+// What a failed item tells its caller: send the file again, or it is stored but not recorded.
+namespace ERR_TYPE {
+constexpr std::string_view UPLOAD = "upload";
+constexpr std::string_view COMMIT = "commit";
+}  // namespace ERR_TYPE
 
 Value new_result(const Value& entries) {
   const Value items = list();
@@ -51,7 +55,7 @@ void AlbumApi::upload_oss(const Value& entries, Callback cb) {
   for (size_t i = 0; i < count; ++i) {
     const Value item = result["result_list"].at(i);
     upload_entry(entries.at(i), item, [=] {
-      if (item["code"] != 0) mark_failed(result, item, kUploadError);
+      if (item["code"] != 0) mark_failed(result, item, ERR_TYPE::UPLOAD);
       if (++*finished == count) cb(result);
     });
   }
@@ -96,7 +100,7 @@ void AlbumApi::commit_media_infos(const Value& result, Callback cb) {
         if (item["code"] != 0) continue;
         item.set("code", answer[1]);
         item.set("message", answer[2]);
-        item.set("err_type", kCommitError);
+        item.set("err_type", ERR_TYPE::COMMIT);
       }
       cb(result);
       return;
@@ -105,7 +109,7 @@ void AlbumApi::commit_media_infos(const Value& result, Callback cb) {
       const Value ticket_id = recorded["data"]["ticket_id"];
       for (size_t i = 0; i < items.size(); ++i) {
         if (ticket_id.is_nil() || items.at(i)["data"]["ticket_id"] != ticket_id) continue;
-        if (recorded["code"] != 0) mark_failed(result, recorded, kCommitError);
+        if (recorded["code"] != 0) mark_failed(result, recorded, ERR_TYPE::COMMIT);
         items.put(static_cast<int64_t>(i + 1), recorded);
         break;
       }
@@ -178,6 +182,7 @@ void AlbumApi::get_media_status(const Value& photo_ids, Callback cb) {
 
 void AlbumApi::describe(Exports& exports) {
   describe_input_types(exports);
+  exports.constant("ERR_TYPE", map({{"UPLOAD", ERR_TYPE::UPLOAD}, {"COMMIT", ERR_TYPE::COMMIT}}));
   exports.function("upload_medias", &AlbumApi::upload_medias);
   exports.function("upload_single_media", &AlbumApi::upload_single_media);
   exports.function("upload_oss", &AlbumApi::upload_oss);

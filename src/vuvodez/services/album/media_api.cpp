@@ -13,9 +13,7 @@ namespace {
 
 constexpr ServerApiOptions kAsPlayer{.use_tiklo_token = true};
 
-void fail(const Callback& cb, std::string_view why) {
-  cb(false, OSS_ERROR::CODE_UPLOAD_FAIL, concat("upload fail, ", why));
-}
+void fail(const Callback& cb, std::string_view message) { cb(false, OSS_ERROR::CODE_UPLOAD_FAIL, message); }
 
 }  // namespace
 
@@ -40,11 +38,11 @@ void MediaApi::upload_oss_with_group(const Value& media_name, const Value& media
                                      const Value& input_file, const Value& input_type,
                                      const Value& media_type, Callback cb) {
   if (media_name.is_nil() || media_group.is_nil())
-    return fail(cb, "media_name or media_group should not be nil");
+    return fail(cb, "upload fail, media_name or media_group should not be nil");
 
   const auto settle = [cb](const Value& result_list) {
     const Value entry = result_list.at(0);
-    if (entry.is_nil()) return fail(cb, "result_list is nil");
+    if (entry.is_nil()) return fail(cb, "upload fail, result_list is nil");
     if (entry["code"] == 0) {
       cb(true, entry);
     } else {
@@ -53,12 +51,12 @@ void MediaApi::upload_oss_with_group(const Value& media_name, const Value& media
   };
   const auto store = [=, this](const Value& policy) {
     const Value ticket_id = policy["ticket_id"];
-    if (ticket_id.is_nil()) return fail(cb, "oss_policy return nil or ticket_id is nil");
+    if (ticket_id.is_nil()) return fail(cb, "upload fail, oss_policy return nil or ticket_id is nil");
     upload_file(
         input_file, input_type, media_type, policy,
         then(
             [=, this](const Value& stored) {
-              if (stored.is_nil()) return fail(cb, "oss_result is nil");
+              if (stored.is_nil()) return fail(cb, "upload fail, oss_result is nil");
               const Value entry =
                   map({{"media_name", media_name}, {"ticket_id", ticket_id}, {"media_group", media_group}});
               commit_media(list({entry}), then(settle, cb));

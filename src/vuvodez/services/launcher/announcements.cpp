@@ -67,6 +67,17 @@ std::string sort_types(const Value& types) {
 
 }  // namespace
 
+// Every end of an announcement operation is reported with the server as `p1`.
+void Launcher::commit_before_role(std::string_view action, const Value& type, const Value& server,
+                                  Args answer) {
+  const Value params = map({{"p1", server}});
+  if (answer[0].truthy()) {
+    commit_succ_before_role(action, type, params);
+  } else {
+    commit_fail_before_role(action, type, answer[1], answer[2], params);
+  }
+}
+
 Value Launcher::ticket_query(const Value& tags, const Value& server) {
   Config& config = use<Config>();
   const Value mode = use<PackageInfo>().get_pkg_info()["cloud_game_runmode"];
@@ -105,11 +116,11 @@ void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& ser
   };
   const Value params = map({{"acceptable", CT_JSON}});
   if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of("ann/v2/ticket_post/"), params, CT_JSON,
+    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKET_POST), params, CT_JSON,
                            ticket_body("type", ann_type, tags, server, ext), on_reply);
   } else {
     use<HttpClient>().get(
-        url::url_query(url_of("ann/v2/ticket/", to_text(ann_type)), ticket_query(tags, server)), params,
+        url::url_query(url_of(LAUNCHER_PATH::TICKET, to_text(ann_type)), ticket_query(tags, server)), params,
         on_reply);
   }
 }
@@ -128,17 +139,17 @@ void Launcher::tickets(const Value& ann_types, const Value& tags, const Value& s
   };
   const Value params = map({{"acceptable", CT_JSON}});
   if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of("ann/v2/tickets_post/"), params, CT_JSON,
+    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKETS_POST), params, CT_JSON,
                            ticket_body("types", ann_types, tags, server, ext), on_reply);
   } else {
     const std::string joined = sort_types(ann_types);
-    use<HttpClient>().get(url::url_query(url_of("ann/v2/tickets/", joined), ticket_query(tags, server)),
+    use<HttpClient>().get(url::url_query(url_of(LAUNCHER_PATH::TICKETS, joined), ticket_query(tags, server)),
                           params, on_reply);
   }
 }
 
 void Launcher::detail(const Value& ticket, Callback cb) {
-  use<HttpClient>().get(url_of("ann/v2/detail/", to_text(ticket)), map({{"raw_body", true}}),
+  use<HttpClient>().get(url_of(LAUNCHER_PATH::DETAIL, to_text(ticket)), map({{"raw_body", true}}),
                         [ticket, cb = std::move(cb)](const Value& response) {
                           if (response["status"] == 200) {
                             cb(true, response["body"].text_or(""), ticket);
@@ -175,12 +186,7 @@ void Launcher::ticket_detail(const Value& ann_type, const Value& tags, const Val
                              const Value& ext) {
   const Callback report = [this, ann_type, server, cb = std::move(cb)](Args answer) {
     cb.apply(answer);
-    const Value params = map({{"p1", server}});
-    if (answer[0].truthy()) {
-      commit_succ_before_role("mivo_ticket_detail_end", ann_type, params);
-    } else {
-      commit_fail_before_role("mivo_ticket_detail_end", ann_type, answer[1], answer[2], params);
-    }
+    commit_before_role("mivo_ticket_detail_end", ann_type, server, answer);
   };
   ticket(
       ann_type, tags, server,
@@ -202,13 +208,7 @@ void Launcher::tickets_details(const Value& ann_types, const Value& tags, const 
                                const Value& ext) {
   const Callback report = [this, ann_types, server, cb = std::move(cb)](Args answer) {
     cb.apply(answer);
-    const std::string type = sort_types(ann_types);
-    const Value params = map({{"p1", server}});
-    if (answer[0].truthy()) {
-      commit_succ_before_role("mivo_tickets_details_end", type, params);
-    } else {
-      commit_fail_before_role("mivo_tickets_details_end", type, answer[1], answer[2], params);
-    }
+    commit_before_role("mivo_tickets_details_end", sort_types(ann_types), server, answer);
   };
   tickets(
       ann_types, tags, server,
@@ -269,13 +269,13 @@ Value Launcher::with_read_marks(const Value& detail_text, const Value& tree) {
 
 void Launcher::ticket_detail_with_badge(const Value& ann_type, const Value& tags, const Value& server,
                                         Callback cb, const Value& ext) {
-  const Value params = map({{"p1", server}});
+  constexpr std::string_view kAction = "mivo_ticket_detail_badge_end";
   ticket_detail(
       ann_type, tags, server,
       [=, this](Args answer) {
         if (!answer[0].truthy()) {
           cb(false, answer[1], answer[2]);
-          commit_fail_before_role("mivo_ticket_detail_badge_end", ann_type, answer[1], answer[2], params);
+          commit_before_role(kAction, ann_type, server, answer);
           return;
         }
         const Values found(answer);
@@ -283,7 +283,7 @@ void Launcher::ticket_detail_with_badge(const Value& ann_type, const Value& tags
         announcements.init();
         announcements.get_notice_badge_tree_imm(ann_type, tags, server, [=, this](const Value& tree) {
           cb(true, with_read_marks(found[1], tree), found[2], found[3]);
-          commit_succ_before_role("mivo_ticket_detail_badge_end", ann_type, params);
+          commit_before_role(kAction, ann_type, server, {true});
         });
       },
       ext);
@@ -304,10 +304,10 @@ void Launcher::show_ticket_detail(const Value& ann_type, const Value& tags, cons
 
 void Launcher::show_page(const Value& ann_type, const Value& tags, const Value& server, Args answer,
                          Callback cb) {
-  const Value params = map({{"p1", server}});
+  constexpr std::string_view kAction = "mivo_ticket_detail_show_end";
   const auto fail = [&](int code, std::string_view message) {
     cb(false, code, message);
-    commit_fail_before_role("mivo_ticket_detail_show_end", ann_type, code, message, params);
+    commit_before_role(kAction, ann_type, server, {false, code, message});
   };
   if (!answer[0].truthy()) return fail(SHOW_TICKET_DETAIL_CODE::ERR_GET_DETAIL, "获取公告失败");
   const Value detail_text = answer[1], ticket = answer[2], hash = answer[3];
@@ -337,7 +337,7 @@ void Launcher::show_page(const Value& ann_type, const Value& tags, const Value& 
   use<WebView>().open(address, injection, options, {}, [cb, detail_text, ticket, blocking_type] {
     cb(true, detail_text, ticket, blocking_type);
   });
-  commit_succ_before_role("mivo_ticket_detail_show_end", ann_type, params);
+  commit_before_role(kAction, ann_type, server, {true});
 }
 
 }  // namespace vuvodez

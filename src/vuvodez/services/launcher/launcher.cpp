@@ -100,7 +100,7 @@ void Launcher::event(const Value& tag, const Value& detail) {
                           {"timestamp", sdk().wall_time()},
                           {"detail", has_tag ? detail : tag},
                           {"envinfo", deep_copy(use<Stat>().env_info())}});
-  use<HttpClient>().post(url_of("trace/tracelog"), map({{"acceptable", CT_JSON}}), CT_JSON, body,
+  use<HttpClient>().post(url_of(LAUNCHER_PATH::LOG), map({{"acceptable", CT_JSON}}), CT_JSON, body,
                          [this](const Value& response) {
                            if (response["status"] == 200 && response["body"]["code"] == kServiceSuccess)
                              return;
@@ -112,7 +112,7 @@ void Launcher::get_vendors(Callback cb) {
   const Value form = map({{"product", use<Config>().get_config(config_key::PRODUCT)},
                           {"idfa", use<Sysinfo>().idfa()},
                           {"timestamp", sdk().wall_time()}});
-  use<HttpClient>().post(url_of("trace/partner"), map({{"acceptable", CT_JSON}}), CT_URLENCODED, form,
+  use<HttpClient>().post(url_of(LAUNCHER_PATH::PARTNER), map({{"acceptable", CT_JSON}}), CT_URLENCODED, form,
                          [this, cb = std::move(cb)](const Value& response) {
                            const Value body = response["body"];
                            if (response["status"] != 200 || body["code"] != kServiceSuccess) {

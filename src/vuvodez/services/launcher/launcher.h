@@ -15,6 +15,19 @@
 
 namespace vuvodez {
 
+// The launcher service's paths below its base. One that ends with "/" is followed by its argument.
+namespace LAUNCHER_PATH {
+inline constexpr std::string_view PARTNER = "trace/partner";
+inline constexpr std::string_view LOG = "trace/tracelog";
+inline constexpr std::string_view TICKET = "ann/v2/ticket/";
+inline constexpr std::string_view TICKET_POST = "ann/v2/ticket_post/";
+inline constexpr std::string_view TICKETS = "ann/v2/tickets/";
+inline constexpr std::string_view TICKETS_POST = "ann/v2/tickets_post/";
+inline constexpr std::string_view DETAIL = "ann/v2/detail/";
+inline constexpr std::string_view SERVER_LIST_TICKET = "ann/realm/ticket";
+inline constexpr std::string_view SERVER_LIST_DETAIL = "ann/realm/detail/";
+}  // namespace LAUNCHER_PATH
+
 namespace SHOW_TICKET_DETAIL_CODE {
 inline constexpr int ERR_GET_DETAIL = -1;
 inline constexpr int ERR_EMPTY_LIST = -2;
@@ -98,7 +111,7 @@ class Launcher final : public Module {
   void on_logout();
   std::optional<std::string> cache_path(std::string_view name);
   void write_ticket_cache(const Value& ann_type, const Value& hash, const Value& ticket, const Value& body);
-  void report_ticket_detail(const Value& ann_type, const Value& server, Callback cb, Args answer);
+  void commit_before_role(std::string_view action, const Value& type, const Value& server, Args answer);
   void show_page(const Value& ann_type, const Value& tags, const Value& server, Args answer, Callback cb);
   std::string page_base();
   Value with_read_marks(const Value& detail_text, const Value& tree);

@@ -56,7 +56,8 @@ std::string Launcher::server_list_query(const Value& params) {
 }
 
 void Launcher::server_list_ticket_with_params(Callback cb, const Value& params) {
-  const std::string address = concat(url_of("ann/realm/ticket"), "?", server_list_query(params));
+  const std::string address =
+      concat(url_of(LAUNCHER_PATH::SERVER_LIST_TICKET), "?", server_list_query(params));
   use<Log>().plain(address);
   use<HttpClient>().get(address, map({{"acceptable", CT_JSON}, {"trace", true}}),
                         [cb = std::move(cb)](const Value& response) {
@@ -79,7 +80,7 @@ void Launcher::server_list_detail(const Value& ticket, Callback cb) {
   Config& config = use<Config>();
   const Value query = map(
       {{"zone", config.get_config("zone").or_if_nil("CN")}, {"lang", config.get_config(config_key::LANG)}});
-  use<HttpClient>().get(url::url_query(url_of("ann/realm/detail/", to_text(ticket)), query),
+  use<HttpClient>().get(url::url_query(url_of(LAUNCHER_PATH::SERVER_LIST_DETAIL, to_text(ticket)), query),
                         map({{"raw_body", true}, {"trace", true}}),
                         [cb = std::move(cb)](const Value& response) {
                           if (response["status"] == 200) {

@@ -18,8 +18,8 @@ constexpr int kArchived = -1;
 
 bool is_missing(const Value& id) { return id.is_nil(); }
 
-void refuse(const Callback& cb, std::string_view what) {
-  cb(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, concat("invalid ", what));
+void refuse(const Callback& cb, std::string_view message) {
+  cb(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, message);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void LiveApi::post(std::string_view api, const Value& params, Callback cb) {
 }
 
 void LiveApi::get_topical_scheds(const Value& topic_id, Callback cb) {
-  if (is_missing(topic_id)) return refuse(cb, "topic_id");
+  if (is_missing(topic_id)) return refuse(cb, "invalid topic_id");
   get_topical_scheds_with_params(map({{"topic_id", topic_id}}), std::move(cb));
 }
 
@@ -52,7 +52,7 @@ void LiveApi::get_topical_scheds_with_params(const Value& params, Callback cb) {
 }
 
 void LiveApi::live_sched_tick(const Value& sched_id, Callback cb) {
-  if (is_missing(sched_id)) return refuse(cb, "sched_id");
+  if (is_missing(sched_id)) return refuse(cb, "invalid sched_id");
   live_sched_tick_with_params(map({{"sched_id", sched_id}}), std::move(cb));
 }
 
@@ -61,7 +61,7 @@ void LiveApi::live_sched_tick_with_params(const Value& params, Callback cb) {
 }
 
 void LiveApi::enter(const Value& sched_id, Callback cb) {
-  if (is_missing(sched_id)) return refuse(cb, "sched_id");
+  if (is_missing(sched_id)) return refuse(cb, "invalid sched_id");
   enter_with_params(map({{"sched_id", sched_id}}), std::move(cb));
 }
 
@@ -70,7 +70,7 @@ void LiveApi::enter_with_params(const Value& params, Callback cb) {
 }
 
 void LiveApi::exit(const Value& sched_id, Callback cb) {
-  if (is_missing(sched_id)) return refuse(cb, "sched_id");
+  if (is_missing(sched_id)) return refuse(cb, "invalid sched_id");
   exit_with_params(map({{"sched_id", sched_id}}), std::move(cb));
 }
 

@@ -20,6 +20,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/services/community_page.h"
+#include "vuvodez/vendors/game_activity.h"
 #include "vuvodez/vendors/zuvoze.h"
 #include "vuvodez/webview/community.h"
 
@@ -150,19 +151,8 @@ std::optional<std::string> ShortcutVendor::ios_generator_url(const Value& params
 }
 
 void ShortcutVendor::start_game_activity(const Value& direct) {
-  const Value record = map({{"direct_start_game_activity", direct}});
-  Zuvoze& bridge = use<Zuvoze>();
-  if (is_gateway_inited_) {
-    bridge.sync_call(kChannel, "SYNC_START_GAME", record);
-    return;
-  }
-  // The native side may still be starting. The host ends this instance when it switches to the game, so the
-  // gateway's listener, which this replaces, is not needed again.
-  bridge.register_init_listener(Zuvoze::kAll, [this, record](bool succ) {
-    if (!succ) return use<Log>().warn(kTag, "native init failed, ");
-    use<Zuvoze>().sync_call(kChannel, "SYNC_START_GAME", record);
-  });
-  bridge.init(Zuvoze::kAll, map());
+  vuvodez::start_game_activity(sdk(), kChannel, map({{"direct_start_game_activity", direct}}),
+                               is_gateway_inited_, kTag);
 }
 
 bool ShortcutVendor::update_shortcut_config(const Value& item) {

@@ -1,0 +1,168 @@
+// How the chat base takes pushes apart before the chat interfaces deliver them.
+#include <memory>
+
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/player/player_info.h"
+
+namespace vuvodez {
+namespace {
+
+// The pinned message of a group message replaces the group's pin of the same id, or joins the list.
+bool update_pin(const Value& group, const Value& sticky) {
+  if (!group.is_table() || !sticky.is_table()) return false;
+  Value pins = group["sticky_data"];
+  if (!pins.is_list()) {
+    pins = list();
+    group.set("sticky_data", pins);
+  }
+  const Value copy = deep_copy(sticky);
+  for (size_t i = 0; i < pins.size(); ++i) {
+    if (pins.at(i)["msg_id"] == copy["msg_id"]) {
+      pins.put(static_cast<int64_t>(i + 1), copy);
+      return true;
+    }
+  }
+  pins.push(copy);
+  return true;
+}
+
+}  // namespace
+
+void ChatBase::process_info_msg(const Value& messages, Callback cb) {
+  const Value chat_msg = list(), personal_msg = list(), group_msg = list(), system_chat = list();
+  const Value result = map({{"chat_group", list()},
+                            {"friend", list()},
+                            {"system", list()},
+                            {"quarvel", list()},
+                            {"group", list()}});
+  const Value changed_groups = map();
+  ChatCache& cache = use<ChatCache>();
+  for (const Value& message : messages.items()) {
+    if (!message.is_table()) continue;
+    const std::string session_id = message["session_id"].text_or("");
+    const SessionTypeInfo kind = get_session_type(session_id);
+    if (kind.type == TYPE_PERSONAL || kind.type == TYPE_GROUP) {
+      chat_msg.push(message);
+      (kind.type == TYPE_PERSONAL ? personal_msg : group_msg).push(message);
+      message.set("is_ignore", cache.is_ignore_session(session_id));
+      if (kind.type == TYPE_GROUP) {
+        const Value group = cache.find_group(session_id);
+        if (update_pin(group, message["sticky_data"])) changed_groups.set(session_id, group);
+      }
+      continue;
+    }
+    std::string_view bucket = "system";
+    if (kind.from == "chat_group") bucket = "chat_group";
+    if (kind.from == "friend") bucket = "friend";
+    if (kind.from == "quarvel") bucket = "quarvel";
+    if (kind.from == "chat") {
+      system_chat.push(message);
+      continue;
+    }
+    result[bucket].push(message);
+  }
+  for (const Value& group : changed_groups.items()) result["group"].push(group);
+  msgs_player_to_cache(messages);
+
+  // The system-chat fill first, then the chat fill; each success adds its lists.
+  const auto add_chat_lists = [result, personal_msg, group_msg] {
+    result.set("personal_msg", personal_msg);
+    result.set("group_msg", group_msg);
+  };
+  const auto fill_chat = [this, result, chat_msg, add_chat_lists, cb](bool lists_added) {
+    if (chat_msg.empty()) return void(cb(result));
+    replace_msgs_user_info_before_cb(chat_msg, Callback([result, chat_msg, add_chat_lists, lists_added, cb] {
+                                       if (!lists_added) add_chat_lists();
+                                       result.set("chat_msg", chat_msg);
+                                       cb(result);
+                                     }),
+                                     Callback([result, cb] { cb(result); }));
+  };
+  if (system_chat.empty()) {
+    if (chat_msg.empty()) return void(cb(result));
+    return fill_chat(false);
+  }
+  replace_msgs_user_info_before_cb(system_chat, Callback([result, system_chat, add_chat_lists, fill_chat] {
+                                     result.set("system_chat", system_chat);
+                                     add_chat_lists();
+                                     fill_chat(true);
+                                   }),
+                                   Callback([fill_chat] { fill_chat(false); }));
+}
+
+Value ChatBase::process_friend_msgs(const Value& messages) {
+  const Value dels = list(), adds = list(), applies = list(), changes = list();
+  for (const Value& message : messages.items()) {
+    const Value data = message["content"]["data"];
+    const Value cmd = data["cmd"];
+    if (cmd == "friend_del") {
+      dels.push(map({{"player", data["player"]}, {"ts", message["ts"]}}));
+    } else if (cmd == "friend_add") {
+      const Value friend_record = data["friend"];
+      adds.push(map({{"create_time", friend_record["create_time"]},
+                     {"player", friend_record["player"]},
+                     {"ts", message["ts"]}}));
+    } else if (cmd == "friend_apply") {
+      const Value apply = data["friend_apply"];
+      applies.push(map({{"state", apply["state"]},
+                        {"create_time", apply["create_time"]},
+                        {"player", apply["player"]},
+                        {"content", apply["content"]},
+                        {"apply_id", apply["apply_id"]},
+                        {"ts", message["ts"]}}));
+    } else if (cmd == "friend_info_change") {
+      changes.push(map({{"player_info_list", data["player_info_list"]}}));
+    }
+  }
+  return map({{"friend_del_msgs", dels},
+              {"friend_add_msgs", adds},
+              {"friend_apply_msgs", applies},
+              {"friend_info_change_msgs", changes}});
+}
+
+void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
+  const Value invitations = list();
+  Value ids = list();
+  for (const Value& message : messages.items()) {
+    if (message["content"]["type"] != "chat_group_invite") continue;
+    const Value data = message["content"]["data"];
+    if (!data.is_table()) continue;
+    invitations.push(data);
+    ids.push(data["inviter"]["user_id"]);
+  }
+  if (invitations.empty()) return;
+  use<PlayerInfo>().get_player_infos(ids, map({{"scene", "chat"}, {"playerid_to_info", true}}),
+                                     Callback([invitations, cb](bool ok, const Value& by_id) {
+                                       if (!ok) return;
+                                       const Value found = list();
+                                       for (const Value& data : invitations.items()) {
+                                         const Value id = data["inviter"]["user_id"];
+                                         const Value profile = by_id.get(id);
+                                         if (!profile.is_table()) continue;
+                                         const Value inviter = deep_copy(profile);
+                                         inviter.set("user_id", id);
+                                         data.set("inviter", inviter);
+                                         found.push(data);
+                                       }
+                                       if (!found.empty()) cb(true, found);
+                                     }));
+}
+
+void ChatBase::process_delete_group(std::string_view destination, const Value& push) {
+  const std::string group_id = push["group_id"].text_or("");
+  const Value group = use<ChatCache>().find_group(group_id);
+  use<ChatCache>().remove_group(group_id);
+  if (!group["attr"]["enable_voice"].truthy()) return;
+  Voice& voice = use<Voice>();
+  voice.remove_channel_param(group_id);
+  if (voice.is_auto_leave_channel()) voice.leave_channel(group_id);
+  callback_destination(
+      destination, HANDLER_NAME::INFO_DELETE_VOICE_GROUP,
+      {group_id, map({{"reason", push["reason"]}, {"message", push["message"].or_else("")}})});
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,111 @@
+#include "vuvodez/chat/block/word_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sandbox/backend/profile_service.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/sensitive_words_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/runtime/topic_names.h"
+
+namespace vuvodez::test {
+namespace {
+
+class WordFilterTest : public GameTestOn<Os::kAndroid>, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The host's trie when the parameter says so, else the SDK's own.
+  KeywordMatcher& matcher() {
+    if (GetParam()) host().service<SensitiveWordsService>().install_trie();
+    use<WordFilter>().init();
+    return *use<WordFilter>().sensitive_keywords();
+  }
+};
+
+TEST_P(WordFilterTest, BothMatchersFindTheLongestWordAtEachPlace) {
+  KeywordMatcher& words = matcher();
+  EXPECT_EQ(words.replace_keyword("abce"), "abce");
+  for (const std::string_view word : {"ab", "abcd", "aab", "bad", "坏蛋"}) words.insert(word);
+  struct Case {
+    std::string_view text, masked;
+    bool contains;
+  };
+  for (const Case& c :
+       {Case{"abce", "**ce", true}, Case{"aaab", "a***", true}, Case{"abcd!", "****!", true},
+        Case{"x a b y", "x ** y", true}, Case{"  hello\tthere ", "  hello\tthere ", false},
+        Case{"你是坏蛋吗", "你是**吗", true}, Case{"abad", "**ad", true}, Case{"", "", false}}) {
+    EXPECT_EQ(words.replace_keyword(c.text), c.masked) << c.text;
+    EXPECT_EQ(words.is_contain_keyword(c.text), c.contains) << c.text;
+  }
+  EXPECT_EQ(words.replace_keyword("ab", "#"), "##");
+  EXPECT_EQ(words.replace_keyword("ab", "##"), "**");
+  EXPECT_NE(error_of([&] { words.replace_keyword("\xff"); }), "");
+  EXPECT_NE(error_of([&] { words.insert("\xc3"); }), "");
+  words.clean();
+  EXPECT_TRUE(words.is_empty());
+  EXPECT_FALSE(words.is_contain_keyword("abcd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, WordFilterTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HostTrie" : "OwnTrie"; });
+
+class WordListTest : public GameTestOn<Os::kAndroid> {
+ protected:
+  ProfileService& profiles() { return backend().service<ProfileService>(); }
+  KeywordMatcher& words() { return *use<WordFilter>().sensitive_keywords(); }
+  size_t downloads() { return backend().requests("sensitive_words/get_s_word_list").size(); }
+};
+
+TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
+  game().configure();
+  use<WordFilter>().init();
+  const Spy inited = listen(topic::block::INITED);
+  game().login();
+  settle();
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(words().replace_keyword("you fool"), "you ****");
+
+  restart();
+  game().restart();
+  game().configure();
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_TRUE(words().is_contain_keyword("idiot"));
+
+  profiles().word_list_id = "swl-2";
+  profiles().word_lists.set("swl-2", "clown\n");
+  wait(WordFilter::kRefreshInterval);
+  EXPECT_EQ(downloads(), 2u);
+  EXPECT_FALSE(words().is_contain_keyword("idiot"));
+  EXPECT_TRUE(words().is_contain_keyword("clown"));
+}
+
+TEST_F(WordListTest, AnIdWithASlashIsNotCachedAndAnAnswerWithoutAnIdKeepsTheList) {
+  profiles().word_list_id = "../evil";
+  profiles().word_lists.set("../evil", "fool\n");
+  game().configure();
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_TRUE(words().is_contain_keyword("fool"));
+  const std::filesystem::path data =
+      std::filesystem::path(host().service<FileService>().files_dir()).parent_path();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+    EXPECT_NE(entry.path().filename(), "evil_swc");
+  }
+
+  backend().script("sensitive_words/get_s_word_list_id",
+                   Response::json(map({{"code", 500}, {"message", "no"}})));
+  wait(WordFilter::kRefreshInterval);
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_TRUE(words().is_contain_keyword("fool"));
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,207 @@
+#include "vuvodez/vendors/cloud_game/cloud_game.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/analytics.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+std::string show_calls(const Spy& spy) {
+  std::string out = "[";
+  for (const Values& call : spy.calls()) out += (out.size() > 1 ? "," : "") + show(call);
+  return out + "]";
+}
+
+class CloudVendorTest : public SdkTest {
+ protected:
+  CloudGameVendor& vendor() { return use<CloudGameVendor>(); }
+  void package(std::string_view mode) {
+    package_cloud_vendor(*this,
+                         map({{"cloud_game_mode", mode}, {"game_product_id", "demo"}, {"cloud_game_id", 7}}));
+  }
+  std::vector<ChannelCall> calls(std::string_view code) { return cloud_channel(*this).calls(code); }
+  // The stream's start initialises the host, from which on its events reach the vendor.
+  void start_stream() {
+    const Spy started;
+    vendor().start_game({}, started);
+    settle();
+  }
+};
+VUVODEZ_ON_MOBILE(CloudVendorTest);
+
+class AndroidCloudVendorTest : public CloudVendorTest {};
+VUVODEZ_ON(AndroidCloudVendorTest, Os::kAndroid);
+
+TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {
+  package("mobile");
+  using namespace CLOUD_GAME_ERROR_CODES;
+  const std::string at_limit(CloudGameVendor::MAX_CLIP_TEXT_LEN, 'a');
+  std::string over(2000 * 3, 'x');  // 2000 three-byte characters are 6000 bytes.
+  struct Case {
+    Value text;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {Value(), "[false," + std::to_string(TEXT_LENGHT_EMPTY) + ",\"text length is empty\"]"},
+      {5, "[false," + std::to_string(TEXT_TYPE_INVALID) + ",\"text type is not string:number\"]"},
+      {map(), "[false," + std::to_string(TEXT_TYPE_INVALID) + ",\"text type is not string:table\"]"},
+      {at_limit + "b",
+       "[false," + std::to_string(TEXT_LENGHT_BIGGER_THAN_4K) + ",\"text content length bigger than 4k\"]"},
+      {over,
+       "[false," + std::to_string(TEXT_LENGHT_BIGGER_THAN_4K) + ",\"text content length bigger than 4k\"]"},
+      {at_limit, "[true]"},
+      {"", "[true]"},
+  };
+  for (const Case& each : cases) {
+    const Spy answered;
+    vendor().clip_plain_text({}, each.text, answered);
+    settle();
+    EXPECT_EQ(show(answered.only()), each.answer) << show(each.text).substr(0, 20);
+  }
+  ASSERT_EQ(calls("ASYNC_CLIP_PLAIN_TEXT").size(), 2u);
+  EXPECT_EQ(calls("ASYNC_CLIP_PLAIN_TEXT")[0].params["label"], "");
+  vendor().clip_plain_text({}, {});  // Without a callback nothing is sent and nothing fails.
+  settle();
+  EXPECT_EQ(calls("ASYNC_CLIP_PLAIN_TEXT").size(), 2u);
+}
+
+TEST_P(CloudVendorTest, ACancelledInputComesBackAsInputCancelled) {
+  package("mobile");
+  int next_code = 603;
+  cloud_channel(*this).on_async("ASYNC_SHOW_INPUT_DIALOG",
+                                [&next_code](const ChannelCall& call, ChannelReply reply) {
+                                  if (call.params["content"] == "ok")
+                                    return reply(0, map({{"input_content", "typed"}}));
+                                  reply(next_code, map({{"error_msg", "no"}}));
+                                });
+  const Spy typed, cancelled, failed;
+  vendor().show_input_method(typed, map({{"content", "ok"}}));
+  vendor().show_input_method(cancelled, map({{"content", "?"}}));
+  settle();
+  next_code = 604;
+  vendor().show_input_method(failed, {});
+  settle();
+  EXPECT_EQ(show(typed.only()), R"([true,"typed"])");
+  EXPECT_EQ(show(cancelled.only()),
+            "[false," + std::to_string(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED) + ",\"no\"]");
+  EXPECT_EQ(show(failed.only()), R"([false,604,"no"])");
+}
+
+TEST_P(CloudVendorTest, TheStorePageTellsItsListenerWhenItOpensAndCloses) {
+  package("mobile");
+  std::vector<ChannelReply> held;
+  cloud_channel(*this).on_async("ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE",
+                                [&held](const ChannelCall&, ChannelReply reply) { held.push_back(reply); });
+  const Spy page;
+  vendor().set_install_page_state_change_listener(page);
+  vendor().pull_appstore_download_page({});
+  EXPECT_EQ(page.count(), 0u);
+  vendor().pull_appstore_download_page("id42");
+  settle();
+  EXPECT_EQ(show_calls(page), "[[true]]");
+  EXPECT_EQ(calls("ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE").size(), 1u);
+  held.at(0)(1, map());
+  settle();
+  EXPECT_EQ(show_calls(page), "[[true],[false]]");
+}
+
+TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  const Spy visible;
+  const Spy activity = listen(CLOUD_TOPIC::TOPIC_ACTIVITY_STATE_CHANGED_INNER);
+  const Spy closed = listen(CLOUD_TOPIC::TOPIC_SCRIPT_CLOSED);
+  vendor().set_cloud_game_visibility_change_listener(visible);
+  cloud_sdk(*this).inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", map({{"visible", true}}));
+  settle();
+  EXPECT_EQ(visible.count(), 0u);
+
+  start_stream();
+  start_stream();
+  EXPECT_EQ(calls("ASYNC_INIT_CLOUD_GAME").size(), 1u);
+  cloud_sdk(*this).inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", {});
+  cloud_sdk(*this).inject("", map());
+  cloud_sdk(*this).inject("EVT_SOMETHING_NEW", map());
+  cloud_sdk(*this).inject("EVT_ACTIVITY_STATE_CHANGED", map());
+  cloud_sdk(*this).inject("EVT_ACTIVITY_STATE_CHANGED", map({{"state", "onStop"}}));
+  cloud_sdk(*this).inject("EVT_ON_LUA_CLOSE_EVENT", {});
+  settle();
+  EXPECT_EQ(show_calls(visible), "[[false]]");
+  EXPECT_EQ(show_calls(activity), R"([[{"state":"onStop"}]])");
+  EXPECT_EQ(closed.count(), 1u);
+}
+
+TEST_P(CloudVendorTest, AQualityChangeThatFailsAnswersTheLevelInForce) {
+  package("mobile");
+  cloud_channel(*this).on_async("ASYNC_CHANGE_QUALITY_LEVEL",
+                                [](const ChannelCall&, ChannelReply reply) { reply(5, map()); });
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  const Spy before, after;
+  vendor().change_quality_level(3, before);
+  settle();
+  EXPECT_EQ(show(before.only()), "[false,-1]");
+  start_stream();
+  cloud_sdk(*this).inject("EVT_CLOUD_GAME_NETWORK_QUALITY", map({{"network_quality", 4}, {"loss_ratio", 1}}));
+  settle();
+  vendor().change_quality_level(3, after);
+  settle();
+  EXPECT_EQ(show(after.only()), "[false,4]");
+  EXPECT_EQ(show(vendor().get_network_quality()), R"({"loss_ratio":1,"network_quality":4})");
+}
+
+TEST_P(AndroidCloudVendorTest, StreamFiguresAreCountedAtMostOnceAMinute) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  vendor().init(VendorOptions(map()), Spy());
+  start_stream();
+  Analytics analytics(*this);
+  analytics.clear();
+  const Value figures = map({{"bit_rate", 900}, {"network_delay", 35.7}, {"network_cost", 2}});
+  cloud_sdk(*this).inject("EVT_ON_CG_INFO_CHANGE",
+                          map({{"bit_rate", 0}, {"network_delay", 1}, {"network_cost", 1}}));
+  cloud_sdk(*this).inject("EVT_ON_CG_INFO_CHANGE", figures);
+  wait(Seconds(59));
+  cloud_sdk(*this).inject("EVT_ON_CG_INFO_CHANGE", figures);
+  settle();
+  ASSERT_EQ(analytics.actions("mini_client_cg_info").size(), 1u);
+  EXPECT_TRUE(includes(analytics.actions("mini_client_cg_info")[0], R"({"network_delay":35})"));
+  wait(Seconds(1));
+  cloud_sdk(*this).inject("EVT_ON_CG_INFO_CHANGE", figures);
+  settle();
+  EXPECT_EQ(analytics.actions("mini_client_cg_info").size(), 2u);
+}
+
+TEST_P(CloudVendorTest, LoginEventsReachTheHostOnlyWhileStreaming) {
+  package("mobile");
+  vendor().init(VendorOptions(map()), Spy());
+  settle();
+  Topics& topics = use<Topics>();
+  topics.publish(topic::quarvel::VENDOR_LOGIN_END, false, Value());
+  settle();
+  EXPECT_TRUE(calls("CAST_LOGIN_EVENT").empty());
+  use<CloudStat>().set_mobile_run_mode(std::string(MOBILE_RUN_MODE::MODE_RUN_CONNECT_REMOTE));
+  topics.publish(topic::quarvel::VENDOR_LOGIN_END, false, Value());
+  topics.publish(topic::quarvel::ACQUIRE_FAILED);
+  topics.publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map({{"speed", 37.5}}));
+  topics.publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map());
+  topics.publish(CLOUD_TOPIC::TOPIC_LIMIT_STATE_CHANGE, 1);
+  settle();
+  ASSERT_EQ(calls("CAST_LOGIN_EVENT").size(), 2u);
+  EXPECT_EQ(show(calls("CAST_LOGIN_EVENT")[0].params), R"({"login_event":"LOGIN_END","login_result":false})");
+  EXPECT_EQ(show(calls("CAST_LOGIN_EVENT")[1].params),
+            R"({"login_event":"ACQUIRE_END","login_result":false})");
+  ASSERT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED").size(), 2u);
+  EXPECT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED")[0].params["speed"], 300);
+  EXPECT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED")[1].params["speed"], 0);
+  EXPECT_EQ(show(calls("SYNC_SET_INFO").back().params),
+            R"({"key":"info_key_download_speed_control","value":1})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

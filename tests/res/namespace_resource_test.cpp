@@ -1,0 +1,88 @@
+#include "sandbox/host/disk.h"
+#include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/resources.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kNamespace = "game_res", kKey = "maps";
+
+class NamespaceResourceTest : public SdkTest {
+ protected:
+  Resources& res() { return use<Resources>(); }
+
+  Values check(std::string_view using_version) {
+    Spy answered;
+    res().check_namespace_res_update(
+        kNamespace, kKey, map({{"using_res_info", map({{"version", using_version}})}}), options(), answered);
+    settle();
+    return answered.only();
+  }
+
+  Values confirm(std::string_view version) {
+    Spy done;
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), options(), done, {}, {});
+    settle();
+    return done.only();
+  }
+
+  Value options() const { return map({{"res_save_base_path", save_dir()}}); }
+  std::string save_dir() const { return os() == Os::kIos ? "Documents/game_maps" : "game_maps"; }
+
+  ResVersions versions{backend(), std::string(kNamespace), std::string(kKey)};
+  const ResVersions::Files v11{{"a.txt", "alpha"}, {"dir/b.txt", "bravo"}, {"c.bin", std::string(9000, 'c')}};
+};
+VUVODEZ_ON_EVERY_OS(NamespaceResourceTest);
+
+TEST_P(NamespaceResourceTest, ANewerVersionDownloadsMovesToTheSavePathAndIsThenInUse) {
+  versions.publish_origin("1.1", v11);
+  const Values checked = check("1.0");
+  ASSERT_EQ(checked.size(), 4u) << show(checked);
+  EXPECT_EQ(show(Values{checked[0], checked[1], checked[2]}), "[true,true,true]");
+
+  const Values done = confirm("1.1");
+  ASSERT_EQ(done[0], true) << show(done);
+  const Value location = done[1]["res_downloading_info"]["res_location"];
+  EXPECT_EQ(disk::read(location.text() + "/dir/b.txt"), "bravo");
+  EXPECT_EQ(disk::size(location.text() + "/c.bin"), 9000);
+
+  res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_update_info"]["has_new_update"], false);
+  restart();
+  const Value state = res().get_res_state(kNamespace, kKey, {});
+  EXPECT_TRUE(
+      includes(state, R"({"using_res_info":{"version":"1.1"},"res_downloading_info":{"state":"complete"}})"))
+      << show(state);
+}
+
+TEST_P(NamespaceResourceTest, AnIndexThatIsNotAListFailsAndWritesNothingOutsideTheVersion) {
+  versions.publish_raw_index("2", "<html>error</html>");
+  check("1");
+  const Values done = confirm("2");
+  EXPECT_EQ(show(done),
+            concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, ",\"file list invalid\"]"));
+
+  versions.publish_raw_index("3", R"([{"from":"x","to":"../../escape.txt","md5":"0"}])");
+  check("1");
+  EXPECT_EQ(confirm("3")[1], RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID);
+  EXPECT_FALSE(
+      disk::size(use<LocalResStore>().static_get_app_ext_file_dir() + "/vuvodez_res/game_res/escape.txt"));
+}
+
+TEST_P(NamespaceResourceTest, AVersionThatIsNoPlainNameNeverBecomesAPath) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  ASSERT_EQ(confirm("1.1")[0], true);
+  const std::string location =
+      res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, kKey, "..", "", "");
+  res().remove_res_version(kNamespace, kKey, "..");
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,90 @@
+#include "sandbox/backend/services/tesh_media_service.h"
+#include "tests/support/game.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/cdn_config.h"
+#include "vuvodez/services/oss.h"
+
+namespace vuvodez::test {
+namespace {
+
+class AlbumTest : public GameTest {
+ protected:
+  Values ask(std::string_view module, std::string_view function, Values arguments) {
+    const Spy cb;
+    arguments.push(cb);
+    call(module, function, arguments);
+    settle();
+    return cb.only();
+  }
+  static Value entry(std::string_view name, const Value& bytes, std::string_view media_type = "image") {
+    return map({{"name", name},
+                {"media_type", media_type},
+                {"group_id", "g"},
+                {"media", bytes},
+                {"media_input_type", "data"}});
+  }
+};
+VUVODEZ_ON_EVERY_OS(AlbumTest);
+
+TEST_P(AlbumTest, OnlyTheFilesThatReachedStorageAreCommitted) {
+  game().enter();
+  const std::string too_large(TeshMediaService::kMaxBytes + 1, 'x');
+  const Values result = ask("vuvodez_album_api", "upload_medias",
+                            {list({entry("big", too_large), entry("small", "png-bytes")})});
+  const Value items = result[0]["result_list"];
+  EXPECT_EQ(result[0]["all_succ"], false);
+  EXPECT_EQ(items.at(0)["code"], 4004);
+  EXPECT_EQ(items.at(0)["err_type"], "upload");
+  EXPECT_TRUE(items.at(0)["message"].text().starts_with("EntityTooLarge : "));
+  EXPECT_EQ(items.at(1)["code"], 0);
+  EXPECT_EQ(items.at(1)["data"]["name"], "small");
+  EXPECT_EQ(backend().service<TeshMediaService>().photos().size(), 1u);
+  EXPECT_EQ(backend().requests("/photo_album/commit").back().json()["photos"].size(), 1u);
+
+  const Values page = ask("vuvodez_album_api", "get_media_infos", {"g", 10, Value(), map({{"width", 200}})});
+  const Value media = page[1]["list"].at(0)["media_data"];
+  const std::string base = use<CdnConfig>().get_base_url_for_service("media-cdn");
+  EXPECT_EQ(media["key"], concat(base, "/media-ticket-2"));
+  EXPECT_EQ(media["thumb_key"], concat(base, "/media-ticket-2?x-oss-process=image/resize,m_fill,w_200"));
+  EXPECT_EQ(ask("vuvodez_album_api", "get_media_status", {list({"photo-1"})})[1]["code"], 0);
+}
+
+TEST_P(AlbumTest, AnUnknownMediaTypeFailsItsUploadAndAFailedCommitMarksEveryItem) {
+  game().enter();
+  const Values unknown = ask("vuvodez_album_api", "upload_single_media", {entry("doc", "bytes", "pdf")});
+  EXPECT_EQ(show(unknown), R"([false,-1,"input params is invalid"])");
+
+  backend().script("/photo_album/commit", Response::failure(502));
+  const Values failed = ask("vuvodez_album_api", "upload_medias", {list({entry("a", "1"), entry("b", "2")})});
+  for (const Value& item : failed[0]["result_list"].items()) {
+    EXPECT_EQ(show(list({item["code"], item["message"], item["err_type"]})),
+              R"([502,"HTTP error","commit"])");
+  }
+}
+
+TEST_P(AlbumTest, AMediaGoesThroughPolicyUploadAndCommit) {
+  game().enter();
+  const Values stored =
+      ask("vuvodez_media_api", "upload_oss_with_group", {"clip", "voices", "bytes", "data", "audio/*"});
+  EXPECT_EQ(stored[0], true) << show(stored);
+  EXPECT_EQ(stored[1]["data"]["media_data"]["size"], 5);
+  EXPECT_EQ(
+      show(ask("vuvodez_media_api", "upload_oss_with_group", {Value(), "voices", "b", "data", "audio/*"})),
+      R"([false,7030001,"upload fail, media_name or media_group should not be nil"])");
+  backend().script("/media/commit_media", Response::json(parse(R"({"code":0,"result_list":[{"code":5}]})")));
+  EXPECT_EQ(
+      show(ask("vuvodez_media_api", "upload_oss_with_group", {"clip", "voices", "b", "data", "audio/*"})),
+      R"([false,5,""])");
+}
+
+TEST(ThumbUrl, TheProcessingJoinsTheAddressAsAQuery) {
+  EXPECT_EQ(Oss::get_thumb_url("https://a/x.png", map()), "https://a/x.png");
+  EXPECT_EQ(Oss::get_thumb_url("https://a/x.png",
+                               map({{"scale_type", "pad"}, {"width", 80}, {"pad_color", "FFFFFF"}})),
+            "https://a/x.png?x-oss-process=image/resize,m_pad,w_80,color_FFFFFF");
+  EXPECT_EQ(Oss::get_thumb_url("https://a/x.png?v=2", map({{"height", 50}})),
+            "https://a/x.png?v=2&x-oss-process=image/resize,m_fill,h_50");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
