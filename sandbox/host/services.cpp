@@ -66,8 +66,8 @@ void install_services(SandboxHost& host) {
   host.service<PermissionService>();
   host.service<CalendarService>();
   host.service<SocketService>();
-  host.service<SensitiveWordsService>();
   host.service<UdpSockets>();
+  host.service<SensitiveWordsService>();
   host.service<CryptoService>();
   host.service<BadgeService>();
   host.service<AnalyticsSdk>();

@@ -191,7 +191,8 @@ void MsgChannel::send_msg(std::string_view data, Callback callback, std::optiona
          CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID);
     return;
   }
-  const auto& [datagram, msg_id] = *pack;
+  const std::string& datagram = pack->first;
+  const int msg_id = pack->second;
   // A replaced entry is failed by its own timer: each timer fails only the send that set it.
   const uint64_t serial = ++next_serial_;
   if (const auto earlier = send_msg_ids_.find(msg_id); earlier != send_msg_ids_.end()) {
