@@ -101,6 +101,8 @@ class Voice final : public Module, public VoiceListener {
   Value get_curr_voice_user_id() const { return curr_voice_user_id_; }
   std::string get_voice_status() const { return voice_status_; }
   Value get_voice_group_info(const Value& group_id) const;
+  // One of the engine's settings, devices and tests by name; without an engine, its neutral answer.
+  Values pass_through(std::string_view name, Args args);
 
   // --- The game's listener ---
 

@@ -1,5 +1,9 @@
 // What the bridges reach of the voice facade, with the pass-throughs to the engine.
 #include "vuvodez/chat/voice/voice.h"
+
+#include <algorithm>
+#include <iterator>
+
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
@@ -79,14 +83,20 @@ Values neutral(N kind) {
 
 }  // namespace
 
+Values Voice::pass_through(std::string_view name, Args args) {
+  const auto pass = std::find_if(std::begin(kPassThroughs), std::end(kPassThroughs),
+                                 [name](const PassThrough& entry) { return entry.name == name; });
+  if (pass == std::end(kPassThroughs)) return {};
+  if (!engine_) return neutral(pass->neutral);
+  // The volume reports come without smoothing from here.
+  if (name == "enable_volume_indication") return engine_->call(name, {args[0]});
+  return engine_->call(name, args);
+}
+
 void Voice::describe_pass_throughs(Exports& exports) {
   for (const PassThrough& pass : kPassThroughs) {
-    exports.function(pass.name, Callback([this, pass](Args args) -> Values {
-                       if (!engine_) return neutral(pass.neutral);
-                       // The volume reports come without smoothing from here.
-                       if (pass.name == "enable_volume_indication")
-                         return engine_->call(pass.name, {args[0]});
-                       return engine_->call(pass.name, args);
+    exports.function(pass.name, Callback([this, name = pass.name](Args args) -> Values {
+                       return pass_through(name, args);
                      }));
   }
 }
