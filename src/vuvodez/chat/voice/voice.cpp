@@ -14,8 +14,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "chat#voice";
-
 namespace EVENT {
 constexpr std::string_view INIT = "init";
 constexpr std::string_view JOIN = "join";

@@ -25,7 +25,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "v_cloud_game#";
-constexpr int kInitSuccessCode = 200;
 constexpr Seconds kExitDelay{2};
 constexpr std::string_view kGameInitFailedToast = "游戏初始化失败，请尝试手动重启游戏";
 
