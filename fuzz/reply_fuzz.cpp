@@ -1,11 +1,17 @@
-// Replies to the SDK's signed requests: the first line is the JSON record of the headers, the rest the body.
-// They are checked and unpacked both where they arrive from the transport and by the decoder alone.
+// Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. They
+// are checked and unpacked where they arrive from the transport and by the decoder alone, and each route's
+// reader gets them: the configuration centre, the server lists, orders and the account centre's envelope.
 #include <optional>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
 #include "sandbox/backend/backend.h"
+#include "vuvodez/account/user_center/user_center.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/server_lists.h"
 #include "vuvodez/libs/header.h"
 #include "vuvodez/libs/reply_decoder.h"
 #include "vuvodez/libs/security_adapter.h"
@@ -62,6 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sdk.use<SecurityAdapter>().http_post_adapter_security(
       "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
       map({{"a", 1}}), [](const Value&) {});
+  const Callback ignored([] {});
+  sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
+  sdk.use<ServerLists>().alive_servers(list({"a"}), ignored);
+  try {
+    sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
+  } catch (const Error&) {  // Without a login the gateway refuses an order at once.
+  }
+  sdk.use<UserCenter>().request_system_config(ignored);
   fuzz::settle(device);
   next_reply().reset();
   return 0;

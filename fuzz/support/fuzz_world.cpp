@@ -1,6 +1,9 @@
 #include "fuzz/support/fuzz_world.h"
 
+#include <sanitizer/lsan_interface.h>
+
 #include <array>
+#include <cstdlib>
 
 #include "sandbox/host/sandbox_host.h"
 
@@ -35,10 +38,19 @@ Input split(const uint8_t* data, size_t size) {
 
 sandbox::World& world() { return state().world; }
 
+// The world lives on from input to input, so libFuzzer cannot tell held memory from leaked memory and turns
+// its own check off; this one looks for what nothing reaches any more.
+void check_leaks() {
+  if (__lsan_do_recoverable_leak_check() != 0) std::abort();
+}
+
 sandbox::Device& device(Os os) {
   const auto index = static_cast<size_t>(os);
   sandbox::Device& chosen = *state().devices[index];
-  if (++state().inputs[index] % kInputsPerStart == 0) chosen.restart();
+  if (++state().inputs[index] % kInputsPerStart == 0) {
+    chosen.restart();
+    check_leaks();
+  }
   chosen.sdk();
   chosen.host().take_complaints();
   return chosen;

@@ -20,6 +20,8 @@ Input split(const uint8_t* data, size_t size);
 sandbox::World& world();
 // The device of that OS, whose app runs; the host's complaints of earlier inputs are dropped.
 sandbox::Device& device(Os os);
+// Aborts when memory has leaked: what nothing reaches any more. `device` calls it at each start.
+void check_leaks();
 // Ticks until nothing is due, lets a virtual minute pass, and drops the host's complaints: a strict host
 // complains of what a peer sends, and that is not the library's fault.
 void settle(sandbox::Device& device);

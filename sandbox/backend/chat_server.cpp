@@ -390,8 +390,7 @@ Value ChatStandIn::reply_to(Connection& connection, const Value& header, const V
     return map({{"code", 0}, {"cmd", cmd}, {"msgs", messages.is_nil() ? list() : messages}});
   }
   if (cmd == "get_latest_session") return map({{"code", 0}, {"cmd", cmd}, {"sessions", list()}});
-  if (cmd == "ignore" || cmd == "unignore")
-    return map({{"code", 0}, {"cmd", cmd}, {"ignore_data", message["data"]}});
+  if (cmd == "ignore" || cmd == "unignore") return ignore(connection, cmd == "ignore", message["data"]);
   return map({{"code", 0}, {"cmd", cmd}});
 }
 
@@ -400,10 +399,38 @@ Value ChatStandIn::login(Connection& connection, const Value& header, const Valu
   const bool known = chat_tokens_.count(token) > 0 ||
                      backend_.service<UserInfoService>().chat_key_of_token(token).has_value();
   if (!known) return map({{"code", 401}, {"msg", "token invalid"}, {"cmd", "login"}});
-  return map({{"code", 0},
-              {"cmd", "login"},
-              {"groups", list()},
-              {"ignore_data", map({{"sessions", list()}, {"group_types", list()}})}});
+  const Value ignored = ignored_[connection.player_id()];
+  const Value groups = groups_[connection.player_id()];
+  return map(
+      {{"code", 0},
+       {"cmd", "login"},
+       {"groups", groups.is_nil() ? list() : groups},
+       {"ignore_data", ignored.is_nil() ? map({{"sessions", list()}, {"group_types", list()}}) : ignored}});
+}
+
+Value ChatStandIn::ignore(Connection& connection, bool adding, const Value& data) {
+  Value ignored = ignored_[connection.player_id()];
+  if (ignored.is_nil()) {
+    ignored = map({{"sessions", list()}, {"group_types", list()}});
+    ignored_.set(connection.player_id(), ignored);
+  }
+  for (const std::string_view field : {"sessions", "group_types"}) {
+    const Value kept = list();
+    for (const Value& id : ignored[field].items()) {
+      bool named = false;
+      for (const Value& given : data[field].items()) named = named || given == id;
+      if (adding || !named) kept.push(id);
+    }
+    if (adding) {
+      for (const Value& given : data[field].items()) {
+        bool known = false;
+        for (const Value& id : kept.items()) known = known || given == id;
+        if (!known) kept.push(given);
+      }
+    }
+    ignored.set(field, kept);
+  }
+  return map({{"code", 0}, {"cmd", adding ? "ignore" : "unignore"}, {"ignore_data", ignored}});
 }
 
 Value ChatStandIn::deliver(Connection& connection, const Value& header, const Value& message) {

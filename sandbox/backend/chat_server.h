@@ -89,6 +89,8 @@ class ChatStandIn final : public BackendService {
   // The player's connections: garbage, or a hang-up.
   void send_garbage(std::string_view player_id);
   void hang_up(std::string_view player_id);
+  // The groups that the player's next logins carry.
+  void set_groups(std::string_view player_id, const Value& groups) { groups_.set(player_id, groups); }
   // The reply to the next request of that command, in place of the usual one; a text is sent as the content
   // unchanged.
   void script_reply(std::string_view cmd, Value reply, int times = 1);
@@ -106,6 +108,7 @@ class ChatStandIn final : public BackendService {
   Value reply_to(Connection& connection, const Value& header, const Value& message);
   Value login(Connection& connection, const Value& header, const Value& message);
   Value deliver(Connection& connection, const Value& header, const Value& message);
+  Value ignore(Connection& connection, bool adding, const Value& data);
   std::optional<std::string> key_for(const std::string& player_id, bool v2, std::string_view token) const;
 
   struct TokenRecord {
@@ -126,6 +129,8 @@ class ChatStandIn final : public BackendService {
   std::vector<std::weak_ptr<Connection>> connections_;
   std::vector<Value> requests_;
   Value sessions_ = map();  // session id -> list of messages
+  Value ignored_ = map();   // player id -> {sessions, group_types}
+  Value groups_ = map();    // player id -> the groups that the login reply carries
   int64_t next_msg_id_ = 1000;
   int accepted_ = 0;
 };

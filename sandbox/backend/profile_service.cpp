@@ -51,6 +51,11 @@ void ProfileService::install() {
     const Value words = word_lists[request.query()["list_id"].text_or("")];
     return words.is_text() ? Response::text(words.text()) : Response::failure(404);
   });
+  backend_.route("/api/1/api/translate", [this](const Request& request) {
+    if (!backend_.service<UserInfoService>().sender_of(request)) return Response::failure(kUnauthorised);
+    const Value body = request.json();
+    return success(map({{"data", map({{"text", concat("[", body["to_lan"], "] ", body["content"])}})}}));
+  });
   backend_.route("/api/1/audio/client/v2/transform",
                  [this](const Request& request) { return recognise(request); });
   backend_.route("/api/1/device_score/evaluate", [this](const Request&) {

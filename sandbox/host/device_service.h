@@ -34,7 +34,8 @@ struct DeviceProfile {
   std::string language_script;
   std::string time_zone = "America/New_York";
 
-  int network_type = 1;  // 0 none, 1 Wi-Fi, 2 mobile data.
+  int network_type = 1;       // 0 none, 1 Wi-Fi, 2 mobile data.
+  bool passive_mode = false;  // The game, not the SDK, drives the frame loop.
   bool on_vpn = false;
   bool muted = false;
 

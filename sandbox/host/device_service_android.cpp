@@ -42,7 +42,7 @@ Value DeviceService::android_static_list() const {
                             {"language_script", profile_.language_script},
                             {"time_zone", profile_.time_zone},
                             {"useragent", profile_.user_agent},
-                            {"is_passive_mode", false},
+                            {"is_passive_mode", profile_.passive_mode},
                             {"acc", false},
                             {"width", profile_.width},
                             {"height", profile_.height},

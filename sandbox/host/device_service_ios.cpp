@@ -29,7 +29,7 @@ void DeviceService::install_ios_identity() {
   host_.sync_function("sysinfo_sub_channel_id", [] { return ""; });
   host_.sync_function("sysinfo_mivo_ext_info", [] { return "{}"; });
   host_.sync_function("sysinfo_ios_app_on_mac", [] { return false; });
-  host_.sync_function("is_passive_mode", [] { return false; });
+  host_.sync_function("is_passive_mode", [this] { return profile_.passive_mode; });
 }
 
 void DeviceService::install_ios_state() {

@@ -26,7 +26,7 @@ void DeviceService::install_windows_identity() {
 
   host_.sync_function("sysinfo_install_time", [] { return 1'600'000'000; });
   host_.sync_function("sysinfo_update_time", [] { return 1'650'000'000; });
-  host_.sync_function("is_passive_mode", [] { return 0; });
+  host_.sync_function("is_passive_mode", [this] { return profile_.passive_mode ? 1 : 0; });
   // The program ends and starts again; a test sees it in the calls.
   host_.sync_function("restart_process", [] {});
   host_.sync_function("sysinfo_screen_width", [this] { return profile_.width; });

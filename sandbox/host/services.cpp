@@ -12,6 +12,7 @@
 #include "sandbox/host/channels/push_sdks.h"
 #include "sandbox/host/channels/share_service.h"
 #include "sandbox/host/channels/sign_in_sdks.h"
+#include "sandbox/host/channels/voice_engine.h"
 #include "sandbox/host/crypto_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/dialog_service.h"
@@ -31,6 +32,7 @@
 #include "sandbox/host/sandbox_host.h"
 #include "sandbox/host/sensitive_words_service.h"
 #include "sandbox/host/socket_service.h"
+#include "sandbox/host/udp_sockets.h"
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/host/zip_service.h"
 
@@ -64,6 +66,7 @@ void install_services(SandboxHost& host) {
   host.service<PermissionService>();
   host.service<CalendarService>();
   host.service<SocketService>();
+  host.service<UdpSockets>();
   host.service<SensitiveWordsService>();
   host.service<CryptoService>();
   host.service<BadgeService>();
@@ -71,6 +74,7 @@ void install_services(SandboxHost& host) {
   host.service<SamplePackage>();
   host.service<ErrorReportService>();
   host.service<PushSdks>();
+  host.service<VoiceEngineSdk>();
   host.service<NotificationService>();
 }
 

@@ -1,5 +1,7 @@
 #include "sandbox/host/socket_service.h"
 
+#include "sandbox/host/udp_sockets.h"
+
 #include <stdexcept>
 
 #include "vuvodez/core/error.h"
@@ -19,19 +21,26 @@ constexpr std::string_view kLoopbackAddress = "127.0.0.1";
 void SocketService::install() {
   host_.sync_function("socket.connect", [this](Args args) { return connect(args); });
   host_.sync_function("socket.select", [this](const Value& reads, const Value& writes, const Value&) {
+    const auto is_udp = [](const Value& set) { return UdpSockets::owns(set.at(0).integer_or(0)); };
+    if (is_udp(reads) || is_udp(writes)) return host_.service<UdpSockets>().select(reads, writes);
     return select(reads, writes);
   });
   host_.sync_function("socket.status", [this](int64_t handle) -> Values {
+    if (UdpSockets::owns(handle)) return host_.service<UdpSockets>().status(handle);
     const auto found = handles_.find(handle);
     if (faults.status_not_ok || found == handles_.end() || !found->second.connection) {
       return {false, "connection refused"};
     }
     return {true};
   });
-  host_.sync_function("socket.recv", [this](int64_t handle, const Value&) { return recv(handle); });
-  host_.sync_function("socket.send",
-                      [this](int64_t handle, std::string_view bytes) { return send(handle, bytes); });
+  host_.sync_function("socket.recv", [this](int64_t handle, const Value&) {
+    return UdpSockets::owns(handle) ? host_.service<UdpSockets>().recv(handle) : recv(handle);
+  });
+  host_.sync_function("socket.send", [this](int64_t handle, std::string_view bytes) {
+    return UdpSockets::owns(handle) ? host_.service<UdpSockets>().send(handle, bytes) : send(handle, bytes);
+  });
   host_.sync_function("socket.close", [this](int64_t handle) {
+    if (UdpSockets::owns(handle)) return host_.service<UdpSockets>().close(handle);
     const auto found = handles_.find(handle);
     if (found == handles_.end()) return;
     if (found->second.connection) found->second.connection->close_by_client();
@@ -93,8 +102,8 @@ bool SocketService::quiet() const {
 }
 
 Values SocketService::connect(Args args) {
-  // ("udp", address, port) is the datagram form; this host has TCP only.
-  if (args[0] == "udp") return {Value(), "udp is not supported"};
+  // ("udp", address, port) is the datagram form, on real loopback sockets.
+  if (args[0] == "udp") return host_.service<UdpSockets>().connect(args[1], args[2]);
   if (faults.no_handle) return {Value(), "network is unreachable"};
   std::string address = args[0].text_or("");
   if (const size_t mark = address.find('#'); mark != std::string::npos) address = address.substr(mark + 1);
@@ -127,7 +136,7 @@ Values SocketService::recv(int64_t handle) {
   if (found == handles_.end() || !found->second.connection) return {false, "not connected"};
   const auto& connection = found->second.connection;
   if (!connection->has_output()) return {false, connection->hung_up() ? "closed" : "timeout"};
-  return {connection->take_output(faults.byte_by_byte ? 1 : SIZE_MAX)};
+  return {connection->take_output(faults.byte_by_byte ? 1 : faults.recv_limit.value_or(SIZE_MAX))};
 }
 
 Values SocketService::send(int64_t handle, std::string_view bytes) {

@@ -19,6 +19,7 @@ struct SocketFaults {
   bool status_not_ok = false;        // the handle's status reports a failure
   std::optional<size_t> send_limit;  // send takes at most so many bytes
   bool byte_by_byte = false;         // recv gives one byte at a time
+  std::optional<size_t> recv_limit;  // recv gives at most so many bytes
   bool select_fails = false;         // select gives nothing and an error text
 };
 

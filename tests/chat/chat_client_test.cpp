@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "sandbox/backend/player_directory_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -188,6 +195,236 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   EXPECT_EQ(account_offline.count(), 1u);
   EXPECT_FALSE(use<AccountChat>().is_login_succ());
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+class RealtimeMsgTest : public ChatClientTest {
+ protected:
+  void announce(const Value& message) {
+    chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+    frames();
+  }
+  Value announcement(int64_t msg_id, int64_t reader_status = 0) {
+    return map({{"msg_id", msg_id},
+                {"session_id", concat("system_chat_rule_msg:", Game::kPlayerId)},
+                {"reader_status", reader_status},
+                {"content", map({{"data", map({{"_type", "notice"}, {"text", "maintenance"}})},
+                                 {"timeliness", map({{"type", "duration"}})}})}});
+  }
+};
+
+TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) {
+  start_chat();
+  RealtimeMsg& realtime = use<RealtimeMsg>();
+  Spy second, handlers_error;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"on_handlers_error", handlers_error.callback()}}));
+  realtime.add_callback("notice", Callback([](const Value&) { throw Error("listener broke"); }));
+  realtime.add_callback("notice", second);
+  announce(announcement(41));
+  ASSERT_EQ(second.count(), 1u);
+  EXPECT_EQ(second.only()[0]["data"]["text"], "maintenance");
+  EXPECT_EQ(show(handlers_error.only()), R"(["","listener broke"])");
+
+  const Spy marked;
+  realtime.set_received(41, marked);
+  frames();
+  EXPECT_TRUE(marked.only()[0].is_true());
+  EXPECT_EQ(chat_server().requests("set_msg_received").size(), 1u);
+
+  announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
+  announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
+  ASSERT_EQ(second.count(), 2u);
+  EXPECT_EQ(second.last()[0]["msg_type"], "notice");
+  EXPECT_EQ(second.last()[0]["data"], Value());
+}
+
+TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
+  start_chat();
+  const Spy done, refused;
+  use<Translate>().translate("hello", map({{"to_lang", "fr"}}), done);
+  use<Translate>().translate("hello", map(), refused);
+  settle();
+  EXPECT_TRUE(includes(done.only()[1], R"({"data":{"text":"[fr] hello"}})")) << show(done.only());
+  EXPECT_EQ(refused.only()[1], TRANSLATE_ERROR_CODES::CODE_INVALID_PARAMETERS);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, AGroupDeletedDuringASlowUpdateStaysDeleted) {
+  Spy updated, deleted;
+  game().configure();
+  use<RoleChat>().init(map({{"on_login", heard["on_login"].callback()},
+                            {"info_update_group", updated.callback()},
+                            {"info_delete_group", deleted.callback()},
+                            {"info_create_group", heard["info_create_group"].callback()}}));
+  game().enter();
+  frames();
+  const Value group = map({{"group_id", "group_1"},
+                           {"info", map({{"name", "raid"}, {"type", "client_group"}})},
+                           {"member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})})}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_create_group"}, {"group", group}}));
+  frames();
+  ASSERT_TRUE(use<RoleChat>().get_group("group_1").is_table());
+
+  backend().delay("/player_api/get_player_info_list", Seconds(3));
+  chat_server().push(
+      Game::kPlayerId, "chat",
+      map({{"cmd", "info_update_group"},
+           {"group_id", "group_1"},
+           {"put",
+            list({map({{"k", "info"}, {"v", map({{"name", "raid 2"}, {"type", "client_group"}})}})})}}));
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_delete_group"}, {"group_id", "group_1"}, {"reason", 1}}));
+  frames();
+  EXPECT_EQ(deleted.count(), 0u);  // It waits for the update before it.
+  wait_frames(Seconds(4));
+  ASSERT_EQ(updated.count(), 1u);
+  EXPECT_EQ(updated.only()[0]["info"]["name"], "raid 2");
+  ASSERT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(use<RoleChat>().get_group("group_1"), Value());
+}
+
+class ChatReadPassTest : public ChatTestOn<Os::kAndroid> {};
+
+TEST_F(ChatReadPassTest, AHandlerThatReconnectsEndsTheReadPassOfTheOldSocket) {
+  log_in();
+  int pushes = 0;
+  use<ChatPushDispatcher>().register_chat_handlers(DESTINATION::PLAYER, [&](const Value&, const Value& body) {
+    ++pushes;
+    if (body["reconnect"].truthy()) connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  });
+  chat_server().push(Game::kPlayerId, "chat", map({{"reconnect", true}}));
+  chat_server().push(Game::kPlayerId, "chat", map({{"n", 2}}));
+  frames();
+  EXPECT_EQ(pushes, 1);
+  connection().login(DESTINATION::PLAYER);
+  Value reply;
+  connection().get_chat_config(DESTINATION::PLAYER, [&](const Value& got) { reply = got; });
+  frames();
+  EXPECT_TRUE(includes(reply, R"({"code":0})")) << show(reply);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin) {
+  chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", "group_9"},
+                                                       {"info", map({{"name", "world"}, {"type", "world"}})},
+                                                       {"member_infos", list()}})}));
+  Spy group_msgs;
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_group_msg", group_msgs.callback()}}));
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().get_group("group_9").is_table());
+
+  Values ignored;
+  use<ChatBase>().ignore_group_types("world", [&](Args results) { ignored = Values(results); });
+  frames();
+  ASSERT_TRUE(ignored[0].is_true()) << show(ignored);
+  EXPECT_EQ(show(ignored[1]), R"({"group_types":{"world":true},"sessions":{}})");
+  EXPECT_EQ(
+      chat_server().requests("ignore").back()["content"],
+      R"({"cmd":"ignore","data":{"sessions":[],"group_types":["world"]},"_opentracing":{"span_buz":"ignore"}})");
+
+  const Value message =
+      map({{"msg_id", 5}, {"session_id", "group_9"}, {"src_type", "system"}, {"content", map()}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+  frames();
+  ASSERT_EQ(group_msgs.count(), 1u);
+  EXPECT_TRUE(group_msgs.only()[0].at(0)["is_ignore"].is_true());
+
+  chat_server().hang_up(Game::kPlayerId);
+  frames();
+  EXPECT_EQ(use<RoleChat>().get_group("group_9"), Value());
+  EXPECT_TRUE(use<ChatCache>().get_ignore_data()["group_types"].empty());
+  wait_frames(Seconds(2));
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_TRUE(use<ChatCache>().is_ignore_session("group_9")) << show(heard["on_login"].last());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
+  Spy added;
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "7002"}, {"player_name", "Bea"}}));
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_friend_add", added.callback()}}));
+  game().enter();
+  frames();
+  chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({map({{"user_id", "7002"}})})}}),
+                     "friend.v1.friend_add.player");
+  frames();
+  ASSERT_EQ(added.count(), 1u);
+  EXPECT_EQ(added.only()[0].at(0)["player_id"], "7002");
+  EXPECT_EQ(added.only()[0].at(0)["player"]["player_id"], "7002") << show(added.only());
+  EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
+}
+
+TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
+  start_chat();
+  std::vector<Value> left;
+  use<ChatBase>().set_global_search_cb(
+      Callback([&](const Value&, const Value&, const Value& unreached) { left.push_back(unreached); }));
+  Values started;
+  use<ChatBase>().global_player_search("Ada", map(), [&](Args results) { started = Values(results); });
+  settle();
+  ASSERT_TRUE(started[0].is_true()) << show(started);
+  const int64_t regions = started[2].integer_or(0);
+  for (int64_t i = 0; i <= regions; ++i) {
+    chat_server().push(
+        Game::kPlayerId, "chat",
+        map({{"search_id", started[1]}, {"region", concat("r", i)}, {"player_info_list", list()}}),
+        "search.global_search_resp");
+  }
+  frames();
+  ASSERT_EQ(left.size(), static_cast<size_t>(regions));
+  EXPECT_EQ(left.back(), 0);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+TEST_F(ChatClientTest, GroupAndSettingCommandsSendWhatTheServerExpects) {
+  start_chat();
+  const Spy created, configured, refused;
+  use<RoleChat>().create_group(list(), "join us", "raid", created);
+  use<RoleChat>().set_chat_config(map({{"push", map({{"push_on_group_types", list()}})}}), configured);
+  use<RoleChat>().delete_msg("7001:7002", {}, refused);
+  frames();
+  EXPECT_TRUE(created.only()[0].is_true());
+  EXPECT_TRUE(configured.only()[0].is_true());
+  EXPECT_TRUE(refused.only()[0].is_true());
+  EXPECT_TRUE(includes(chat_server().requests("create_group").back()["message"],
+                       R"({"members":["7001"],"info":{"name":"raid"}})"));
+  EXPECT_NE(
+      chat_server().requests("set_chat_config").back()["content"].text().find(R"("push_on_group_types":[])"),
+      std::string::npos);
+  EXPECT_NE(chat_server().requests("delete_msg").back()["content"].text().find(R"("msg_ids":{})"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(CloudApiTest, TheGamePlatformKeepsTheLockOfItsServerConfigForOneStart) {
   settle();
   EXPECT_EQ(show(configured.only()), "[true]");
   EXPECT_EQ(show(cloud.get_server_config_data()), "{}");
-  EXPECT_EQ(cloud.get_skip_time(), 30);
+  EXPECT_EQ(cloud.get_server_skip_time_before_restrict_check_sec(), 30);
   EXPECT_EQ(backend().requests(CloudService::kLock).size(), 1u);
 
   cloud.start_game({}, started, {});

@@ -1,6 +1,7 @@
 #include "vuvodez/player/player_info.h"
 #include "sandbox/backend/player_directory_service.h"
 #include "tests/friend/friend_fixture.h"
+#include "tests/support/analytics.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
@@ -329,6 +330,54 @@ TEST_P(PlayerInfoTest, TheVipRecordNeedsAPlatformTokenAndARole) {
   directory().get_player_vip_info("7001", guest);
   EXPECT_EQ(show(guest.only()), R"([false,-1,"user ptoken or mivo_token is invalid"])");
   EXPECT_TRUE(backend().requests("/account_vip_info").empty());
+}
+
+TEST_P(PlayerInfoTest, ExpiriesAreCountedInWindowsOfFiveMinutes) {
+  start();
+  Analytics analytics(*this);
+  const auto record = [](std::string_view id) {
+    return map({{"player_id", id}, {"account", "a"}, {"player_info", map()}, {"update_time", 1}});
+  };
+  for (const char* id : {"e1", "e2", "e3"}) cache().add_player_info(id, record(id), "user_info_http");
+  cache().set_expire_time(1);
+  wait(Seconds(61));
+  for (const char* id : {"e1", "e2", "e3"}) EXPECT_TRUE(cache().get_player_info(id).is_nil());
+  // Gone, not just stale.
+  EXPECT_TRUE(cache().get_player_info_with_ignore_expire_time("e1").is_nil());
+  ASSERT_EQ(analytics.actions("player_cache_refresh_start").size(), 1u);
+  EXPECT_TRUE(
+      includes(analytics.action("player_cache_refresh_start"), R"({"last_count":1,"total_count":1})"));
+  wait(Seconds(300));
+  EXPECT_TRUE(includes(analytics.action("player_cache_refresh_end"),
+                       R"({"last_count":3,"total_count":3,"last_player_id":"e3"})"));
+}
+
+TEST_P(PlayerInfoTest, UpdatesMergeUnlessOlderAndAnswerAfterAMissingSceneArrives) {
+  start();
+  game().enter();
+  const Value stored = map({{"player_id", "u1"},
+                            {"account", "a"},
+                            {"player_info", map({{"name", "n"}, {"level", 2}})},
+                            {"update_time", 5}});
+  cache().add_player_info("u1", stored, "user_info_http");
+  EXPECT_TRUE(cache().update_player_info("nobody", map({{"x", 1}})).is_nil());
+  const Value older =
+      cache().update_player_info("u1", parse(R"({"player_info":{"level":1},"update_time":4})"));
+  EXPECT_EQ(older["player_info"]["level"], 2);
+  const Value newer =
+      cache().update_player_info("u1", parse(R"({"player_info":{"level":3},"update_time":6})"));
+  EXPECT_EQ(show(newer["player_info"]), R"({"level":3,"name":"n"})");
+
+  // A scene that the cache does not know yet is fetched first; the answer comes once, afterwards.
+  const Spy updated;
+  cache().async_update_player_info_at_scene("u1", parse(R"({"player_info":{"name":"m"}})"), "bbs", updated);
+  EXPECT_EQ(updated.count(), 0u);
+  settle();
+  ASSERT_EQ(updated.count(), 1u);
+  EXPECT_EQ(updated.only()[0]["player_info"]["name"], "m");
+  const Spy at_once;
+  cache().async_update_player_info_at_scene("u1", parse(R"({"player_info":{"level":9}})"), "friend", at_once);
+  EXPECT_EQ(at_once.count(), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/native/native_game.h"
+#include "vuvodez/core/tables.h"
 
 namespace vuvodez::test {
 namespace {
@@ -47,6 +48,27 @@ TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
   EXPECT_EQ(show(last("session")), R"([""])");
   call("native.modules.chat", "async_is_login_succ", list({cb("login")}));
   EXPECT_EQ(show(last("login")), "[false]");
+}
+
+TEST_P(NativeChatTest, WithoutAVoiceEngineTheQueriesGiveTheirNeutralValues) {
+  const struct {
+    const char* query;
+    Value args;
+    const char* answer;
+  } cases[] = {
+      {"async_get_playback_device", list(), R"([""])"},
+      {"async_get_count", list({"playback"}), "[0]"},
+      {"async_enumerate_recording_devices", list(), "[[]]"},
+      {"async_get_device", list({"recording", 0}), "[{}]"},
+      {"async_is_start_echo_test_process", list(), "[false]"},
+      {"async_get_voice_group_info", list({"g1"}), "[]"},
+  };
+  for (const auto& c : cases) {
+    const Value args = deep_copy(c.args);
+    args.push(cb("voice"));
+    call("native.modules.chat", c.query, args);
+    EXPECT_EQ(show(last("voice")), c.answer) << c.query;
+  }
 }
 
 }  // namespace

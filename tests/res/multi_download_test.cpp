@@ -1,7 +1,10 @@
 #include "sandbox/backend/download_service.h"
+#include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -74,6 +77,86 @@ TEST_P(MultiDownloadTest, TenRunAtOnceAFailureStopsTheRestAndAStartFetchesWhatIs
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
   EXPECT_EQ(model().create_task("x", map(), map(), {}).message, "file_list is not a table(array)");
   EXPECT_EQ(model().create_task(list(), map(), map(), {}).message, "file_list is empty");
+}
+
+TEST_P(MultiDownloadTest, AListBiggerThanTheFreeSpaceIsRefusedExceptOnAPc) {
+  host().service<DeviceService>().profile().free_storage = 1099;
+  const MVHttpMultiModel::Creation created =
+      model().create_task(publish(2), map({{"base_url", kBase}, {"total_size", 1000}}), map(), {});
+  if (os() == Os::kWindows) {
+    EXPECT_TRUE(created.task);
+    return;
+  }
+  EXPECT_FALSE(created.task);
+  EXPECT_EQ(created.code, DOWNLOAD_ERROR_CODES::DOWNLOAD_DISK_NOT_ENOUGH);
+}
+
+TEST_P(MultiDownloadTest, AnExternalListResumesAfterARestartAndReplacesAFileWhoseDigestChanged) {
+  const std::string dir = use<FileSystem>().get_ext_file_dir() + "/outside";
+  const auto items = [&](std::string_view changed_md5) {
+    const Value list_items = list();
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = concat("e", i, ".bin"), bytes(9000 + i, 'e');
+      list_items.push(
+          map({{"path", "list/" + name},
+               {"name", name},
+               {"dest_path", dir},
+               {"size", 9000 + i},
+               {"md5", i == 0 && !changed_md5.empty() ? std::string(changed_md5) : md5_hex(bytes)}}));
+    }
+    return list_items;
+  };
+  for (int i = 0; i < 6; ++i) {
+    backend().service<DownloadService>().publish(concat("list/e", i, ".bin"), std::string(9000 + i, 'e'));
+  }
+  const Value opts = map(
+      {{"storage_type", "external_other"}, {"max_downloading_count", 2}, {"enable_download_range", true}});
+  const Value ext = map({{"tag", "outside"}, {"base_url", kBase}});
+  backend().service<DownloadService>().cut("list/e2.bin", 1000, 4);
+  const Value first_items = items("");
+  const auto first = model().create_task(first_items, ext, opts, states, progress).task;
+  first->start_download();
+  for (int i = 0; i < 6; ++i) wait(1s);
+  ASSERT_EQ(first->get_download_state()["state"], "failed");
+
+  restart();
+  backend().forget_requests();
+  const std::string newer(9000, 'z');
+  backend().service<DownloadService>().publish("list/e0.bin", newer);
+  const auto second = use<ResModelFactory>()
+                          .get_http_res_multi_model("test")
+                          .create_task(items(md5_hex(newer)), ext, opts, {}, {})
+                          .task;
+  second->start_download();
+  for (int i = 0; i < 3; ++i) wait(1s);
+  EXPECT_EQ(second->get_download_state()["state"], "complete");
+  EXPECT_EQ(disk::read(dir + "/e0.bin") == newer, true);
+  for (const Request& request : backend().requests("/files/list/*")) {
+    EXPECT_TRUE(request.path.ends_with("e0.bin") || request.path.ends_with("e2.bin")) << request.path;
+  }
+}
+
+class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndTheRestByTimer) {
+  host().service<DeviceService>().profile().passive_mode = true;
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
+  const Value items = list();
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = concat("p", i, ".bin");
+    backend().service<DownloadService>().publish("list/" + name, "p");
+    items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
+  }
+  backend().delay("/files/list/*", 100s, Backend::kAlways);
+  const auto task = use<ResModelFactory>()
+                        .get_http_res_multi_model("passive")
+                        .create_task(items, map({{"base_url", kBase}, {"total_size", 500}}), map(), {})
+                        .task;
+  task->start_download();
+  settle();
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 100u);
+  wait(1.05s);
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 110u);  // One more every 100 ms.
 }
 
 }  // namespace

@@ -84,5 +84,100 @@ TEST_P(NamespaceResourceTest, AVersionThatIsNoPlainNameNeverBecomesAPath) {
   EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
 }
 
+TEST_P(NamespaceResourceTest, AFailedIndexOfANewerVersionLeavesTheCompleteVersionInUse) {
+  versions.publish_origin("1.0", v11);
+  check("");
+  ASSERT_EQ(confirm("1.0")[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  const std::string location =
+      res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["res_location"].text();
+
+  versions.publish_origin("1.1", v11);
+  backend().script("/files/res/game_res/maps/1.1/index.json", Response::failure(500), Backend::kAlways);
+  check("1.0");
+  Spy failed;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), failed, {}, {});
+  wait(5s);  // The index has four attempts, a second apart.
+  EXPECT_EQ(show(failed.only()), "[false,500,\"download failed\"]");
+  restart();
+  check("1.0");
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "complete");
+}
+
+TEST_P(NamespaceResourceTest, PublishingANewerVersionFirstInANewProcessRemovesTheOlderOne) {
+  versions.publish_origin("1.0", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.0", map(), map(), done, {}, {});
+  settle();
+  ASSERT_EQ(done.only()[0], true);
+  const std::string old_dir = done.only()[1]["res_downloading_info"]["res_location"].text();
+  ASSERT_TRUE(disk::read(old_dir + "/a.txt"));
+  restart();
+  res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
+  EXPECT_FALSE(disk::read(old_dir + "/a.txt"));
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["using_res_info"]["version"], "1.1");
+}
+
+TEST_P(NamespaceResourceTest, AStoppedDownloadResumesAfterARestartAndCountsWhatIsThere) {
+  versions.publish_origin("1.1", v11);
+  backend().script("/files/res/game_res/maps/1.1/c.bin", Response::failure(503), Backend::kAlways);
+  check("1.0");
+  Spy done;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, {});
+  wait(10s);
+  restart();
+  backend().clear_scripts();
+  const Value stopped = res().get_res_state(kNamespace, kKey, {})["res_downloading_info"];
+  EXPECT_TRUE(includes(stopped, R"({"state":"stopped","err_code":0})")) << show(stopped);
+  backend().forget_requests();
+  check("1.0");
+  Spy progress;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, progress);
+  settle();
+  EXPECT_EQ(backend().requests("/files/res/*").size(), 1u);  // Only c.bin: the index is reused.
+  ASSERT_GT(progress.count(), 0u);
+  EXPECT_EQ(progress.calls().front()[2]["finish_count"], 2);
+  EXPECT_EQ(done.last()[0], true);
+}
+
+TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFirst) {
+  ResVersions::Files v1;
+  for (int i = 0; i < 10; ++i) v1[concat("f", i, ".txt")] = concat("one-", i);
+  versions.publish_origin("1", v1);
+  Spy first_check;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), first_check);
+  settle();
+  // Without a save path the version stays in its directory, where the next version finds it.
+  Spy done;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1", map(), map(), done, {}, {});
+  settle();
+  ASSERT_EQ(done.only()[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "1", "", "");
+  const std::string v1_dir = done.only()[1]["res_downloading_info"]["res_location"].text();
+
+  ResVersions::Files v2 = v1;
+  v2["f3.txt"] = "two-3";
+  v2["f7.txt"] = "two-7";
+  versions.publish_origin("2", v2);
+  backend().forget_requests();
+  Spy second;
+  Spy answered;
+  res().check_namespace_res_update(kNamespace, kKey, map({{"using_res_info", map({{"version", "1"}})}}),
+                                   map(), answered);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), map(), second, {}, {});
+  settle();
+  ASSERT_EQ(second.only()[0], true) << show(second.only());
+
+  int files = 0;
+  for (const Request& request : backend().requests("/files/res/*"))
+    files += request.path.ends_with(".txt") ? 1 : 0;
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(disk::read(v1_dir + "/f3.txt"), "one-3");  // Version 1 stays whole while it is in use.
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -2,6 +2,7 @@
 #include "sandbox/host/disk.h"
 #include "tests/files/samples.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -55,6 +56,110 @@ TEST_P(SingleDownloadTest, DownloadsVerifiesAndRenamesThenIsCompleteAtCreation) 
   settle();
   EXPECT_EQ(later.only()[0], "complete");
   EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
+TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSpoil) {
+  const std::string backup1 = "https://b1.example.com/files/big.bin",
+                    backup2 = "https://b2.example.com/files/big.bin";
+  backend().script("/files/big.bin", Response::failure(500));
+  backend().script("/files/big.bin", Response::text("wrong bytes"));
+  const auto task = create(map({{"name", "big.bin"},
+                                {"dest_path", file["dest_path"]},
+                                {"md5", kLargeSampleMd5},
+                                {"size", 500000},
+                                {"backup_urls", list({backup1, backup2})}}));
+  task->start_download();
+  settle();
+  wait(1s);
+  wait(1s);
+  const std::vector<Request> sent = backend().requests("/files/big.bin");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].host, "b1.example.com");
+  EXPECT_EQ(sent[2].host, "b2.example.com");
+  EXPECT_EQ(state_names().back(), "complete");
+}
+
+TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
+  backend().script("/files/big.bin", Response::failure(503), Backend::kAlways);
+  const auto task = create(file);
+  task->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  EXPECT_EQ(backend().requests("/files/big.bin").size(), 4u);
+  EXPECT_TRUE(includes(task->get_download_state(),
+                       R"({"state":"failed","err_code":503,"err_msg":"download failed"})"));
+}
+
+TEST_P(SingleDownloadTest, AStopAndAStartBetweenTwoAttemptsLeadToOneTransfer) {
+  backend().script("/files/big.bin", Response::failure(500));
+  const auto task = create(file);
+  task->start_download();
+  settle();
+  Spy stopped;
+  task->stop_download(stopped);
+  settle();
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  task->start_download();
+  settle();
+  wait(1s);
+  EXPECT_EQ(backend().requests("/files/big.bin").size(),
+            2u);  // The first attempt and the new stint, no retry.
+  EXPECT_EQ(state_names().back(), "complete");
+}
+
+TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
+  for (const Value& ext :
+       {map({{"name", ".."}}), map({{"name", "a\\..\\b"}}), map({{"name", "ok"}, {"dest_path", "x/../../y"}}),
+        map({{"name", "ok"}, {"dest_path", "/../etc"}})}) {
+    const MivoHttpDownloadModel::Creation created = model().create_task(url, ext, map(), {});
+    EXPECT_FALSE(created.task) << show(ext);
+    EXPECT_EQ(created.code, DOWNLOAD_ERROR_CODES::INVALID_PARAMS);
+    EXPECT_EQ(created.message, "invalid file name or dest_path");
+  }
+}
+
+// The resume record outlives the process in the preferences store, which a PC does not have.
+class ResumeTest : public SingleDownloadTest {};
+VUVODEZ_ON_MOBILE(ResumeTest);
+
+TEST_P(ResumeTest, ACutDownloadResumesAfterARestartUnlessTheFileChanged) {
+  const Value ranged = map({{"enable_download_range", true}});
+  backend().service<DownloadService>().cut("big.bin", 3000, 4);
+  const auto first =
+      create(map({{"name", "big.bin"}, {"dest_path", file["dest_path"]}, {"size", 500000}}), ranged);
+  first->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  ASSERT_EQ(first->get_download_state()["state"], "failed");
+  const std::string temp = first->get_download_state()["temp_file_path"].text();
+  const int64_t partial = disk::size(temp).value_or(0);
+  ASSERT_GT(partial, 5000);
+
+  restart();
+  backend().forget_requests();
+  const auto resumed =
+      create(map({{"name", "big.bin"}, {"dest_path", file["dest_path"]}, {"size", 500000}}), ranged);
+  EXPECT_TRUE(
+      includes(resumed->get_download_state(), concat(R"({"state":"stopped","recv_bytes":)", partial, "}")));
+  resumed->start_download();
+  settle();
+  const Request sent = backend().requests("/files/big.bin").at(0);
+  EXPECT_EQ(sent.header("range"), concat("bytes=", partial, "-"));
+  EXPECT_FALSE(sent.header("if-range").empty());
+  EXPECT_EQ(disk::md5(resumed->get_download_state()["file_path"].text()), kLargeSampleMd5);
+}
+
+TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {
+  const Value ranged = map({{"enable_download_range", true}});
+  const Value ext = map({{"name", "big.bin"}, {"dest_path", file["dest_path"]}, {"size", 500000}});
+  backend().service<DownloadService>().cut("big.bin", 3000, 4);
+  create(ext, ranged)->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  restart();
+  const std::string newer(500000, 'n');
+  backend().service<DownloadService>().publish("big.bin", newer);
+  const auto resumed = create(ext, ranged);
+  resumed->start_download();
+  settle();
+  EXPECT_EQ(disk::read(resumed->get_download_state()["file_path"].text()), newer);
 }
 
 }  // namespace

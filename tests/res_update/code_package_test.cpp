@@ -1,7 +1,12 @@
 #include "sandbox/backend/config_center_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/zip_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/host_names.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
@@ -56,6 +61,38 @@ TEST_P(CodePackageTest, APackageNoNewerThanThePackagedCodeIsNotFetched) {
   const Values reply = run_init();
   EXPECT_TRUE(includes(reply[0], R"({"result":true,"data":{"res_updated":false}})")) << show(reply);
   EXPECT_TRUE(analytics.actions("res_update").empty());
+}
+
+class CodePackagePhoneTest : public CodePackageTest {};
+VUVODEZ_ON_MOBILE(CodePackagePhoneTest);
+
+TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHost) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
+  const auto publish = [&](std::string_view version, std::string archive) {
+    versions.publish_single(version, "vesk.zip", std::move(archive));
+    const Value entry = deep_copy(versions.entry());
+    entry.set("key", "vuvodez_vesk");
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+  };
+  publish("9.0", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  EXPECT_EQ(show(run_init()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+  const std::string files = host().service<FileService>().files_dir();
+  const std::string location =
+      os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0" : concat(files, "/vuvodez_res/vuvodez_vesk/9.0");
+  EXPECT_EQ(show(stored_path()), show(Value(location)));
+  EXPECT_EQ(disk::read(concat(files, "/vuvodez_res/vuvodez_vesk/9.0/vuvodez/init.json")), "{}");
+
+  // A package that does not unzip keeps the stored location, and the next start still finds the old one.
+  publish("9.1", "not a zip");
+  const Values failed = run_init();
+  EXPECT_TRUE(includes(failed[0], R"({"result":false})")) << show(failed);
+  EXPECT_EQ(show(stored_path()), show(Value(location)));
+  restart();
+  EXPECT_EQ(show(call(kUpdate, "get_res_location")), "[null]");
+  call(kUpdate, "init", {Spy()});
+  EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
 }
 
 }  // namespace

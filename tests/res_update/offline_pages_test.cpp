@@ -7,7 +7,9 @@
 #include "sandbox/host/zip_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/topic_names.h"
@@ -236,6 +238,32 @@ TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
               concat(R"({"url":")", kPage, R"(","use_remote_res":)", remote ? "true" : "false", "}"))
         << show(config);
   }
+}
+
+TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
+  ResVersions versions{backend(), "bz_h5_res", "k"};
+  versions.publish_single("2", "k.zip", ZipService::archive_of({{"index.html", "<p>2</p>"}}));
+  const Value item = deep_copy(versions.entry());
+  item.set("key", "k");
+  item.set("handler", "bzH5Handler");
+  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "./index.html"}}));
+  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  game().init();
+  Spy fetched;
+  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+  settle();
+
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+  EXPECT_EQ(show(use<ConfigCenter>().get_ex_info("bz_h5_res")), R"({"k":{"version":"2"}})");
+  EXPECT_TRUE(includes(cached()[kCode],
+                       R"({"key":"k","version":"2","paths":{"2":"vuvodez_brisla_res/k/2/index.html"}})"));
+
+  // The next start serves the same copy and downloads nothing.
+  game().restart();
+  backend().forget_requests();
+  game().init();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+  EXPECT_TRUE(backend().requests(concat("/files/res/", versions.folder("2"), "/k.zip")).empty());
 }
 
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};

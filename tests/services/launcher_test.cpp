@@ -11,6 +11,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -182,6 +183,81 @@ TEST_P(LauncherTest, AnAnnouncementPageAnswersWhenItCloses) {
   EXPECT_TRUE(contains_text(page->url(), "tags=t1%2Ct2"));
   page.close();
   EXPECT_EQ(cb.only()[3], 1);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+class LauncherStartTest : public GameTestOn<Os::kAndroid> {
+ protected:
+  LauncherBackend& service() { return backend().service<LauncherBackend>(); }
+};
+
+TEST_F(LauncherStartTest, TheChannelTextNamesListedSubChannelsOnly) {
+  game().configure();
+  struct Case {
+    Value sub_channel;
+    const char* text;
+  };
+  const Case cases[] = {{"DG_4", "123,DG_4"}, {"DG_9", "123,OTHERS"}, {"", "123"}};
+  for (const Case& c : cases) {
+    use<PackageInfo>().set_pkg_info(map({{"channel_id", 123}, {"qk_sub_channel_id", c.sub_channel}}));
+    EXPECT_EQ(use<Launcher>().get_full_channel(), c.text);
+  }
+}
+
+class WindowsLauncherTest : public GameTestOn<Os::kWindows> {};
+
+TEST_F(WindowsLauncherTest, APcAsksForTheAccountChannelOnly) {
+  game().configure();
+  use<PackageInfo>().set_pkg_info(map({{"channel_id", 123}}));
+  EXPECT_EQ(use<Launcher>().get_full_channel(), "");
+  use<PackageInfo>().set_pkg_info(map({{"channel_id", 123}, {"accountCh", "steam"}}));
+  EXPECT_EQ(use<Launcher>().get_full_channel(), "steam");
+}
+
+TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
+  game().configure();
+  use<Launcher>();  // Loading is enough to hear the topic.
+  use<Topics>().publish("trace_event", "boot", map({{"step", 1}}));
+  call("vuvodez_launcher", "event", {map({{"step", 2}})});
+  settle();
+  ASSERT_EQ(service().trace_events.size(), 2u);
+  for (const Value& event : service().trace_events) {
+    EXPECT_EQ(event["tag"], "boot");
+    EXPECT_TRUE(event["envinfo"].is_table());
+    EXPECT_FALSE(event["uuid"].is_nil());
+  }
+  EXPECT_EQ(service().trace_events[1]["detail"]["step"], 2);
+
+  // An empty list initialises but stores nothing, so the next start asks again.
+  service().vendors = list();
+  const Spy inited = listen("launcher_inited");
+  use<Launcher>().init(map({{"vendor", true}}));
+  settle();
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(show(use<Launcher>().vendors()), "[]");
+  EXPECT_TRUE(LazyKeyStore(sdk(), "VENDERS").get().is_nil());
+}
+
+TEST_F(LauncherStartTest, AFailedVendorRequestLeavesTheLauncherUninitialised) {
+  game().configure();
+  backend().script("/trace/partner", Response::failure(500));
+  const Spy inited = listen("launcher_inited");
+  use<Launcher>().init(map({{"vendor", true}}));
+  settle();
+  EXPECT_EQ(inited.count(), 0u);
+  use<Launcher>().init(map({{"vendor", true}}));
+  settle();
+  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(show(use<Launcher>().vendors()), R"(["alpha","beta"])");
+  EXPECT_EQ(LazyKeyStore(sdk(), "VENDERS").get(), "alpha:beta");
+
+  game().login();  // The login's server is kept for the host.
+  EXPECT_EQ(LazyKeyStore(sdk(), "LAST_ENTER_SERVER_ID_FOR_LAUNCHER").get(), Game::kServer);
 }
 
 }  // namespace

@@ -15,7 +15,20 @@ void CenterLookups::install() {
   };
   serve("/resource.game.check", version_check);
   serve("/resolve.userIp.info", ip_info);
-  serve("/cloud.msg.check", remaining_time);
+  // Two calls share the route: the remaining time, and the play-time poll of cloud play.
+  route_center_api(backend_, "/cloud.msg.check", [this](const Value& data, const Value&) {
+    if (!data.has("msgToken")) return center_success(remaining_time);
+    play_time_polls.push(data);
+    if (play_time_replies.empty()) {
+      return center_success(
+          map({{"timeCtl", map({{"playTimeSec", data["playSeconds"]}})}, {"nextInterval", 120}}));
+    }
+    const Value reply = play_time_replies.at(0);
+    const Value rest = list();
+    for (size_t i = 1; i < play_time_replies.size(); ++i) rest.push(play_time_replies.at(i));
+    play_time_replies = rest;
+    return center_success(reply);
+  });
   serve("/reserve.check", pre_order);
   backend_.route("/apiOfficial/user/scanQrCode", [this](const Request& request) {
     const Value details = scan_codes[request.json()["data"]["code"].text()];

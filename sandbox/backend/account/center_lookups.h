@@ -14,6 +14,10 @@ class CenterLookups final : public BackendService {
   const Value version_check = map({{"isNeedUpdate", 0}, {"updateType", 1}});
   const Value ip_info = map({{"ip", "192.0.2.1"}, {"country", "SG"}});
   const Value remaining_time = map({{"remainTime", 3600}});
+  // The play-time poll of cloud play ({msgToken, playSeconds}) answers these {timeCtl, nextInterval, msg} in
+  // turn, then the played seconds as they came.
+  Value play_time_replies = list();
+  Value play_time_polls = list();
   const Value pre_order = map({{"isReserveUser", false}});
   // The codes that the account page on a PC shows, with what a phone that scans one is told of it. Any other
   // code has expired.

@@ -7,6 +7,7 @@
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/constants.h"
@@ -126,7 +127,7 @@ void AccountChat::deliver(std::string_view name, Args args) {
 }
 
 void AccountChat::route(const Value& header, const Value& body) {
-  if (header["method"].has_text()) return;  // Channel friends are not built for account chat here.
+  if (header["method"].has_text()) return route_friend(header["method"].text(), body);
   const Value cmd = body["cmd"];
   if (cmd == "info_msg") {
     use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg");
@@ -136,14 +137,7 @@ void AccountChat::route(const Value& header, const Value& body) {
               buckets["chat_group"], Callback([this](bool, const Value& invitations) {
                 deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
               }));
-          const Value friends = ChatBase::process_friend_msgs(buckets["friend"]);
-          for (const auto& [list_name, name] :
-               {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
-                std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
-                std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
-                std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
-            if (!friends[list_name].empty()) deliver(name, {friends[list_name]});
-          }
+          use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
           for (const auto& [bucket, name] : {std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
                                              std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
                                              std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
@@ -159,6 +153,13 @@ void AccountChat::route(const Value& header, const Value& body) {
   } else if (cmd == "info_update_session") {
     deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
   }
+}
+
+void AccountChat::route_friend(const std::string& method, const Value& data) {
+  // Only the channel-friend pushes concern the account.
+  const std::vector<std::string> pieces = split(method, '.');
+  if (!method.starts_with("friend") || pieces.size() != 4) return;
+  use<ChatBase>().route_channel_friend(kHere, pieces[2], pieces[3], data);
 }
 
 void AccountChat::describe(Exports& exports) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "vuvodez/core/module.h"
 
@@ -27,6 +28,7 @@ class AccountChat final : public Module {
   void guarded_login();
   void on_login(const Value& reply);
   void route(const Value& header, const Value& body);
+  void route_friend(const std::string& method, const Value& data);
   void deliver(std::string_view name, Args args);
 
   bool should_open_ = false;

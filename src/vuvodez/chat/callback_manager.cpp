@@ -1,6 +1,7 @@
 #include "vuvodez/chat/callback_manager.h"
 
 #include "vuvodez/chat/chat_log.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
@@ -30,6 +31,15 @@ void ChatCallbackManager::global_callback(std::string_view name, Args args) {
   const auto tables = tables_;  // A handler may register or unregister.
   for (const auto& [destination, table] : tables) call_handler(destination, name, args);
   use<Topics>().publish_args(concat("chat_", name), args);
+}
+
+void ChatCallbackManager::notify_handlers_error(std::string_view tag, std::string_view text) {
+  try {
+    callback("chat", HANDLER_NAME::ON_HANDLERS_ERROR, {"", text});
+  } catch (const Error& error) {
+    use<ApiLog>().warn(use<ChatLogUtil>().header(), tag, "chat_notify_cp_error",
+                       map({{"notify_error", error.what()}}));
+  }
 }
 
 Value ChatCallbackManager::get_channel_handler_name(const Value& channel, const Value& short_name) {

@@ -71,6 +71,9 @@ class ChatCallbackManager final : public Module {
   void callback(std::string_view destination, std::string_view name, Args args = {});
   // Every registered destination's handler, then the topic "chat_" + name once.
   void global_callback(std::string_view name, Args args = {});
+  // Tells role chat's game handler `on_handlers_error`("", text) that one of its handlers failed; a failure
+  // of that report is logged under the caller's tag.
+  void notify_handlers_error(std::string_view tag, std::string_view text);
   // "info_" + the channel in lower case + "_" + the short name; nil when either is missing.
   Value get_channel_handler_name(const Value& channel, const Value& short_name);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -74,9 +75,38 @@ struct ChatBase::State {
   bool scenes_fetching = false;
   Generation scene_fetches;
   Value searches = map();
+  // Steps waiting per group id; the first of each queue is running.
+  std::map<std::string, std::deque<std::function<void(std::function<void()>)>>, std::less<>> group_steps;
+  // Advanced whenever the group cache is emptied.
+  Generation cache_clears;
 };
 
 Value& ChatBase::state_searches() { return state_->searches; }
+
+Generation::Mark ChatBase::state_cache_clears() const { return state_->cache_clears.mark(); }
+
+void ChatBase::in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step) {
+  const std::string key = to_text(group_id);
+  auto& queue = state_->group_steps[key];
+  queue.push_back(std::move(step));
+  if (queue.size() > 1) return;  // It runs when the one before it is done.
+  run_group_front(key, state_->cache_clears.mark());
+}
+
+void ChatBase::run_group_front(const std::string& key, Generation::Mark clears) {
+  if (!clears.is_current()) return;
+  const auto found = state_->group_steps.find(key);
+  if (found == state_->group_steps.end() || found->second.empty()) return;
+  const auto step = found->second.front();
+  step([this, key, clears] {
+    if (!clears.is_current()) return;
+    const auto queue = state_->group_steps.find(key);
+    if (queue == state_->group_steps.end()) return;
+    queue->second.pop_front();
+    if (queue->second.empty()) return void(state_->group_steps.erase(queue));
+    run_group_front(key, clears);
+  });
+}
 
 ChatBase::ChatBase(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>()) {}
 ChatBase::~ChatBase() = default;
@@ -405,6 +435,8 @@ void ChatBase::on_connection_lost(const std::string& message, std::optional<int6
 }
 
 void ChatBase::reset_caches() {
+  state_->cache_clears.advance();
+  state_->group_steps.clear();
   use<ChatCache>().clear();
   use<Voice>().uninit();
 }
@@ -443,15 +475,8 @@ void ChatBase::check_groups_with_login_result(std::string_view destination, cons
                              if (!connection.is_current()) return;
                              use<ChatCache>().set_groups(groups);
                              use<ChatCache>().set_ignore_data(reply["ignore_data"]);
-                             Voice& voice = use<Voice>();
-                             voice.init();
-                             for (const Value& group : groups.items()) {
-                               if (!group["attr"]["enable_voice"].truthy()) continue;
-                               voice.add_channel_param(group["group_id"],
-                                                       group["personal_info"]["agora_channel_token"]);
-                               if (voice.is_auto_join_channel()) voice.join_channel(group["group_id"]);
-                               callback_destination(where, HANDLER_NAME::INFO_CREATE_VOICE_GROUP, {group});
-                             }
+                             use<Voice>().init();
+                             for (const Value& group : groups.items()) join_voice_group(where, group);
                              finish(true);
                            }),
                            Callback([finish] { finish(false); }));

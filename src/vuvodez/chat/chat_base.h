@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -106,7 +107,30 @@ class ChatBase final : public Module {
   static Value process_friend_msgs(const Value& messages);
   // cb(list of invitations with their inviters filled), only when any was found.
   void fill_chat_group_invite_msgs(const Value& messages, Callback cb);
-  void process_delete_group(std::string_view destination, const Value& push);
+  // The group pushes run in arrival order per group, each after the member fill of the one before; a fill
+  // that ends after the cache was emptied stores nothing. Each callback gets the filled group or the push.
+  void process_create_group_msg(std::string_view destination, const Value& push, Callback cb);
+  void process_update_group(const Value& push, Callback cb);
+  void process_delete_group(std::string_view destination, const Value& push, Callback cb = {});
+  void process_voice_channel_user_change(const Value& push, Callback cb);
+  void process_remove_group_member(const Value& push, Callback cb);
+
+  // Friend, follow and channel-friend pushes: the caches first, then cb(true, entries) with the profiles
+  // filled, or cb(false, code, message).
+  void process_player_friend_add(const Value& data, Callback cb);
+  void process_player_friend_del(const Value& data, Callback cb);
+  void process_friend_player_apply(const Value& data, Callback cb);
+  // Merges each entry into the player cache: cb(true, [{player_info_list}]) or cb(true, []).
+  void process_friend_player_info_change(const Value& data, Callback cb);
+  void process_channel_friend_add(const Value& channel, const Value& data, Callback cb);
+  void process_channel_friend_del(const Value& channel, const Value& data, Callback cb);
+  void process_friend_channel_info_change(const Value& channel, const Value& data, Callback cb);
+  // A channel-friend push (api friend_add, friend_del of kind "channel", or friend_channel_info_change),
+  // delivered to the destination under its channel's handler name; false for any other push.
+  bool route_channel_friend(std::string_view destination, std::string_view api, std::string_view kind,
+                            const Value& data);
+  // The older friend notices of a message push, in their four lists, to the destination.
+  void deliver_friend_msgs(std::string_view destination, const Value& messages);
 
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 
@@ -124,6 +148,14 @@ class ChatBase final : public Module {
   void get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb);
   void set_voice_channel_status(const Value& group_id, const Value& status, const Value& mute,
                                 const Value& voice_user_id, const Value& channel_info, Callback cb);
+  // Each stores the reply's ignore data: cb(true, the cache's ignore settings).
+  void ignore(const Value& ignore_data, Callback cb);
+  void unignore(const Value& unignore_data, Callback cb);
+  // A text or a list of them; anything else gives empty settings.
+  void ignore_session(const Value& session_ids, Callback cb);
+  void ignore_group_types(const Value& group_types, Callback cb);
+  void unignore_session(const Value& session_ids, Callback cb);
+  void unignore_group_types(const Value& group_types, Callback cb);
   void global_player_search(const Value& search_data, const Value& options, Callback cb);
   void set_global_search_cb(Callback cb);
   // One region's answer of a search: the game's search callback gets (region, players, regions left).
@@ -149,6 +181,16 @@ class ChatBase final : public Module {
   void cut_off_reconnects();
 
   Value& state_searches();
+  Generation::Mark state_cache_clears() const;
+  // Runs the step for the group once the steps before it have called their `done`.
+  void in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step);
+  void run_group_front(const std::string& key, Generation::Mark clears);
+  void fill_group(const Value& group, std::function<void(bool ok)> done);
+  void join_voice_group(std::string_view destination, const Value& group);
+  // Sets each entry's `player` to its chat-scene profile; the failure carries `fail_text`.
+  void fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb);
+  void fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb);
+  void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
 
   std::unique_ptr<State> state_;
   Callback global_search_cb_;

@@ -6,6 +6,7 @@
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
 
 namespace vuvodez {
@@ -152,17 +153,145 @@ void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
                                      }));
 }
 
-void ChatBase::process_delete_group(std::string_view destination, const Value& push) {
-  const std::string group_id = push["group_id"].text_or("");
-  const Value group = use<ChatCache>().find_group(group_id);
-  use<ChatCache>().remove_group(group_id);
+}  // namespace vuvodez
+
+namespace vuvodez {
+
+void ChatBase::fill_group(const Value& group, std::function<void(bool ok)> done) {
+  const Generation::Mark clears = state_cache_clears();
+  replace_groups_user_info(list({group}), Callback([done, clears] {
+                             if (clears.is_current()) done(true);
+                           }),
+                           Callback([done, clears] {
+                             if (clears.is_current()) done(false);
+                           }));
+}
+
+void ChatBase::join_voice_group(std::string_view destination, const Value& group) {
   if (!group["attr"]["enable_voice"].truthy()) return;
   Voice& voice = use<Voice>();
-  voice.remove_channel_param(group_id);
-  if (voice.is_auto_leave_channel()) voice.leave_channel(group_id);
-  callback_destination(
-      destination, HANDLER_NAME::INFO_DELETE_VOICE_GROUP,
-      {group_id, map({{"reason", push["reason"]}, {"message", push["message"].or_else("")}})});
+  voice.add_channel_param(group["group_id"], map({{"token", group["personal_info"]["agora_channel_token"]}}));
+  if (voice.is_auto_join_channel()) voice.join_channel(group["group_id"]);
+  callback_destination(destination, HANDLER_NAME::INFO_CREATE_VOICE_GROUP, {group});
+}
+
+void ChatBase::process_create_group_msg(std::string_view destination, const Value& push, Callback cb) {
+  const Value group = push["group"];
+  if (!group.is_table()) return;
+  const std::string where(destination);
+  in_group_order(group["group_id"], [this, group, where, cb](std::function<void()> done) {
+    fill_group(group, [this, group, where, cb, done](bool ok) {
+      if (ok) {
+        use<ChatCache>().update_group(group);
+        join_voice_group(where, group);
+        use<Voice>().update_voice_mute(curr_voice_channel());
+        cb(group);
+      }
+      done();
+    });
+  });
+}
+
+void ChatBase::process_update_group(const Value& push, Callback cb) {
+  const Value group_id = push["group_id"].or_else(push["group"]["group_id"]);
+  const Value token = push["group"]["personal_info"]["agora_channel_token"];
+  in_group_order(group_id, [this, push, group_id, cb](std::function<void()> done) {
+    // The cached record is read now, after the steps before, so no change of theirs is lost.
+    Value group = push["group"];
+    if (!group.is_table()) {
+      const Value cached = use<ChatCache>().get_group(group_id);
+      group = cached.is_table() ? cached : map({{"group_id", group_id}});
+      for (const Value& put : push["put"].items()) group.put(put["k"], put["v"]);
+      for (const Value& removed : push["delete"].items()) group.put(removed["k"], Value());
+    }
+    fill_group(group, [this, group, cb, done](bool ok) {
+      if (ok) {
+        use<ChatCache>().update_group(group);
+        use<Voice>().update_voice_mute(curr_voice_channel());
+        cb(group);
+      }
+      done();
+    });
+  });
+  if (!group_id.is_nil() && !token.is_nil())
+    use<Voice>().add_channel_param(group_id, map({{"token", token}}));
+}
+
+void ChatBase::process_delete_group(std::string_view destination, const Value& push, Callback cb) {
+  const std::string where(destination);
+  in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
+    const std::string group_id = to_text(push["group_id"]);
+    const Value group = use<ChatCache>().find_group(group_id);
+    use<ChatCache>().remove_group(group_id);
+    if (group["attr"]["enable_voice"].truthy()) {
+      Voice& voice = use<Voice>();
+      voice.remove_channel_param(group_id);
+      if (voice.is_auto_leave_channel()) voice.leave_channel(group_id);
+      callback_destination(
+          where, HANDLER_NAME::INFO_DELETE_VOICE_GROUP,
+          {group_id, map({{"reason", push["reason"]}, {"message", push["message"].or_else("")}})});
+    }
+    if (cb) cb(push);
+    done();
+  });
+}
+
+void ChatBase::apply_voice_users(const Value& group_id, const Value& updates, const Value& removes) {
+  const Value group = use<ChatCache>().find_group(to_text(group_id));
+  if (!group.is_table()) return;
+  Value users = group["voice_users"];
+  if (!users.is_list()) {
+    users = list();
+    group.set("voice_users", users);
+  }
+  const Value kept = list();
+  for (const Value& user : users.items()) {
+    const Value id = user["user_id"];
+    if (removes.get(id).truthy()) continue;
+    const Value update = updates.get(id);
+    if (update.is_table()) user.update(update);
+    kept.push(user);
+  }
+  for (const auto& [id, update] : updates.entries()) {
+    bool known = false;
+    for (const Value& user : kept.items()) known = known || user["user_id"] == id;
+    if (!known) kept.push(update);
+  }
+  group.set("voice_users", kept);
+}
+
+void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb) {
+  in_group_order(push["group_id"], [this, push, cb](std::function<void()> done) {
+    const Value updates = map(), removes = map();
+    for (const Value& update : push["updates"].items()) {
+      if (!update["user_id"].is_nil()) updates.put(update["user_id"], update);
+    }
+    for (const Value& id : push["removes"].items()) {
+      if (id.has_text() && !id.text().empty()) removes.put(id, true);
+    }
+    if (!push["group_id"].is_nil()) {
+      apply_voice_users(push["group_id"], updates, removes);
+      use<Voice>().voice_channel_user_change(push["group_id"], updates, removes, push["voice_channel"]);
+    }
+    if (cb) cb(push);
+    done();
+  });
+}
+
+void ChatBase::process_remove_group_member(const Value& push, Callback cb) {
+  in_group_order(push["group_id"], [this, push, cb](std::function<void()> done) {
+    const Value removes = map();
+    for (const Value& id : push["removes"].items()) {
+      if (id.has_text() && !id.text().empty()) removes.put(id, true);
+    }
+    // Only the voice channel of this very group loses the users.
+    if (!curr_voice_channel().is_nil() && curr_voice_channel() == push["group_id"]) {
+      apply_voice_users(push["group_id"], map(), removes);
+      use<Voice>().voice_channel_user_change(push["group_id"], map(), removes, {});
+    }
+    if (cb) cb(push);
+    done();
+  });
 }
 
 }  // namespace vuvodez

@@ -106,6 +106,49 @@ void ChatBase::set_voice_channel_status(const Value& group_id, const Value& stat
                                              });
 }
 
+namespace {
+
+Value ignore_settings(std::string_view field, const Value& ids) {
+  const Value settings = map({{"sessions", list()}, {"group_types", list()}});
+  if (ids.is_text()) settings.set(field, list({ids}));
+  if (ids.is_list()) settings.set(field, ids);
+  return settings;
+}
+
+}  // namespace
+
+void ChatBase::ignore(const Value& ignore_data, Callback cb) {
+  use<ChatServer>().ignore(ignore_data, [this, cb](const Value& reply) {
+    if (check_ret_fail(cb, reply, "ignore")) return;
+    use<ChatCache>().set_ignore_data(reply["ignore_data"]);
+    cb(true, use<ChatCache>().get_ignore_data());
+  });
+}
+
+void ChatBase::unignore(const Value& unignore_data, Callback cb) {
+  use<ChatServer>().unignore(unignore_data, [this, cb](const Value& reply) {
+    if (check_ret_fail(cb, reply, "unignore")) return;
+    use<ChatCache>().set_ignore_data(reply["ignore_data"]);
+    cb(true, use<ChatCache>().get_ignore_data());
+  });
+}
+
+void ChatBase::ignore_session(const Value& session_ids, Callback cb) {
+  ignore(ignore_settings("sessions", session_ids), cb);
+}
+
+void ChatBase::ignore_group_types(const Value& group_types, Callback cb) {
+  ignore(ignore_settings("group_types", group_types), cb);
+}
+
+void ChatBase::unignore_session(const Value& session_ids, Callback cb) {
+  unignore(ignore_settings("sessions", session_ids), cb);
+}
+
+void ChatBase::unignore_group_types(const Value& group_types, Callback cb) {
+  unignore(ignore_settings("group_types", group_types), cb);
+}
+
 void ChatBase::global_player_search(const Value& search_data, const Value& options, Callback cb) {
   use<PlayerInfo>().global_player_search(
       search_data, options, Callback([this, cb](bool ok, const Value& search_id, const Value& region_count) {

@@ -1,6 +1,9 @@
 #include "vuvodez/chat/chat_cache.h"
 
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/player/player_info_cache.h"
 
 namespace vuvodez {
 namespace {
@@ -69,6 +72,21 @@ void ChatCache::set_ignore_data(const Value& ignore_data) {
 
 Value ChatCache::get_ignore_data() const {
   return map({{"sessions", deep_copy(ignored_sessions_)}, {"group_types", deep_copy(ignored_group_types_)}});
+}
+
+void ChatCache::set_expried_time(const Value& minutes) {
+  require(minutes.is_number(), "expried_time must be number");
+  use<PlayerInfoCache>().set_expire_time(minutes);
+}
+
+void ChatCache::describe(Exports& exports) {
+  exports.function("get_all_groups", &ChatCache::get_all_groups);
+  exports.function("get_group", &ChatCache::get_group);
+  exports.function("is_ignore_session", [this](std::string id) { return is_ignore_session(id); });
+  exports.function("set_ignore_data", &ChatCache::set_ignore_data);
+  exports.function("get_ignore_data", &ChatCache::get_ignore_data);
+  exports.function("set_expried_time", &ChatCache::set_expried_time);
+  exports.function("clear", &ChatCache::clear);
 }
 
 }  // namespace vuvodez

@@ -31,6 +31,10 @@ class ChatCache final : public Module {
   void set_ignore_data(const Value& ignore_data);
   // {sessions, group_types}, copies of the sets as maps to true.
   Value get_ignore_data() const;
+  // Minutes that cached profiles stay fresh; an Error for a value that is not a number.
+  void set_expried_time(const Value& minutes);
+
+  void describe(Exports& exports) override;
 
  private:
   Value groups_ = map();  // group_id -> record, in arrival order

@@ -283,13 +283,7 @@ void ChatServer::deliver(const Value& header, const Value& message) {
     use<ApiLog>().warn(
         use<ChatLogUtil>().header(), kTag, "rpc_callback_exe_error",
         map({{"err_code", RPC_ERROR_CODES::CODE_CALLBACK_EXE_ERROR}, {"error", error.what()}}));
-    try {
-      use<ChatCallbackManager>().callback(DESTINATION::PLAYER, HANDLER_NAME::ON_HANDLERS_ERROR,
-                                          {"", error.what()});
-    } catch (const Error& notify_error) {
-      use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_notify_cp_error",
-                         map({{"notify_error", notify_error.what()}}));
-    }
+    use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
   }
 }
 

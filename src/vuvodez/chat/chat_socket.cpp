@@ -111,6 +111,7 @@ void ChatSocket::connect_to(const Value& address) {
                                       to_text(RPC_ERROR_CODES::CODE_SOCKET_CONNECT_FD_NIL));
   }
   fd_ = result.first();
+  fd_list_ = list({fd_});
   sdk_.use<ChatSocketCounters>().connect_time = 0;
   const auto self = shared_from_this();
   handlers_.on_connecting();
@@ -120,7 +121,7 @@ void ChatSocket::connect_to(const Value& address) {
 void ChatSocket::check_connect_status_unblock() {
   if (fd_.is_nil() || status_ != CHAT_DISCONNECT) return;
   const auto self = shared_from_this();
-  const Values selected = host_call("socket.select", {Value(), list({fd_}), 0});
+  const Values selected = host_call("socket.select", {Value(), fd_list_, 0});
   const Value writable = selected[1];
   if (!writable.is_list() || writable.empty()) {
     int& polls = sdk_.use<ChatSocketCounters>().connect_time;
@@ -175,7 +176,7 @@ void ChatSocket::read() {
     }
     compact();
     if (fd_.is_nil()) return;
-    const Values readable = host_call("socket.select", {list({fd_}), Value(), 0});
+    const Values readable = host_call("socket.select", {fd_list_, Value(), 0});
     if (!readable.first().is_list() || readable.first().empty()) return;
     const Values received = host_call("socket.recv", {fd_});
     if (!received.first().is_text() || received.first().text().empty()) {
@@ -193,7 +194,7 @@ void ChatSocket::write(std::string_view bytes) {
 void ChatSocket::send_remain() {
   if (send_buf_.empty() || fd_.is_nil()) return;
   const auto self = shared_from_this();
-  const Values writable = host_call("socket.select", {Value(), list({fd_}), 0});
+  const Values writable = host_call("socket.select", {Value(), fd_list_, 0});
   if (!writable[1].is_list() || writable[1].empty()) return;
   const Values sent = host_call("socket.send", {fd_, send_buf_});
   const auto count = sent.first().integer();

@@ -72,6 +72,7 @@ class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
   ChatSocketHandlers handlers_;
   std::string status_{CHAT_STOP};
   Value fd_;
+  Value fd_list_;  // [fd_], made once for the polls
   std::string recv_buf_;
   std::string send_buf_;
   bool resolved_ = false;

@@ -3,12 +3,16 @@
 #include "vuvodez/chat/block/word_filter.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/object/object_modules.h"
+#include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/resolver.h"
 #include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
@@ -26,6 +30,10 @@ void list_chat_modules(Catalog& catalog) {
   list_chat_object_modules(catalog);
   catalog.add<ChatBase>("vuvodez_chat_base");
   catalog.add<Resolver>("vuvodez_resolve");
+  catalog.add<RealtimeMsg>("vuvodez_realtime_msg");
+  catalog.add<ChatCache>("vuvodez_chat_cache");
+  catalog.add<ChatPushDispatcher>("vuvodez_chat_push_dispatcher");
+  catalog.add<Translate>("vuvodez_translate");
   catalog.alias("vuvodez_chat", "chat.vuvodez_chat");
   catalog.alias("vuvodez_chat_account", "chat.vuvodez_chat_account");
 }

@@ -8,6 +8,7 @@
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/log_copy.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -118,18 +119,28 @@ void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHan
     handler(header, body);
   } catch (const Error& error) {
     if (notify_game) {
-      try {
-        const Value args[] = {"", error.what()};
-        use<ChatCallbackManager>().callback(DESTINATION::PLAYER, HANDLER_NAME::ON_HANDLERS_ERROR,
-                                            Args(args, 2));
-      } catch (const Error& notify_error) {
-        use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "chat_notify_cp_error",
-                           map({{"notify_error", notify_error.what()}}));
-      }
+      use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
     }
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "handle_message_has_error",
                        map({{"error", error.what()}}));
   }
+}
+
+void ChatPushDispatcher::describe(Exports& exports) {
+  const auto handler_of = [](const Callback& cb) -> PushHandler {
+    return [cb](const Value& header, const Value& body) { cb(header, body); };
+  };
+  exports.function("register_chat_handlers", [this, handler_of](std::string destination, Callback cb) {
+    register_chat_handlers(destination, handler_of(cb));
+  });
+  exports.function("unregister_chat_handlers",
+                   [this](std::string destination) { unregister_chat_handlers(destination); });
+  exports.function("register_chat_v2_handlers", [this, handler_of](std::string destination, Callback cb) {
+    register_chat_v2_handlers(destination, handler_of(cb));
+  });
+  exports.function("unregister_chat_v2_handlers",
+                   [this](std::string destination) { unregister_chat_v2_handlers(destination); });
+  exports.function("handle_message", &ChatPushDispatcher::handle_message);
 }
 
 }  // namespace vuvodez

@@ -52,6 +52,8 @@ class ChatPushDispatcher final : public Module {
   // Routes one push; a failing handler is caught and reported.
   void handle_message(const Value& header, const Value& body);
 
+  void describe(Exports& exports) override;
+
  private:
   template <class Member, class... A>
   void notify(std::string_view state, std::string_view name, Member member, const A&... args);

@@ -7,7 +7,9 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -66,6 +68,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
     server_handlers_ = handlers;
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
+  use<RealtimeMsg>().init();
   ChatBase& base = use<ChatBase>();
   base.init(auto_login, retry_times);
   base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { login_succ_ = false; },
@@ -280,6 +283,93 @@ void RoleChat::set_voice_channel_status(const Value& group_id, const Value& stat
                                            cb);
 }
 
+std::function<void(const Value&)> RoleChat::answer(Callback cb, std::string_view stat_name,
+                                                   std::string_view field) {
+  return [this, cb, stat = std::string(stat_name), name = std::string(field)](const Value& reply) {
+    if (use<ChatBase>().check_ret_fail(cb, reply, stat)) return;
+    if (name.empty()) return void(cb(true));
+    cb(true, name == "*" ? reply : reply[name]);
+  };
+}
+
+void RoleChat::create_group(const Value& members, const Value& invite_msg, const Value& group_name,
+                            Callback cb) {
+  use<ChatServer>().create_group(members, invite_msg, group_name, answer(cb, "create_group", "group_id"));
+}
+
+void RoleChat::add_group_member(const Value& adds, const Value& invite_msg, const Value& group_id,
+                                Callback cb) {
+  use<ChatServer>().add_group_member(adds, invite_msg, group_id, answer(cb, "add_group_member", "group_id"));
+}
+
+void RoleChat::reply_add_group_member(const Value& reply_msg, const Value& is_agree, const Value& group_id,
+                                      const Value& inviter_or_cb, Callback cb) {
+  // The older form passes the callback fourth and names no inviter.
+  const Callback given = inviter_or_cb.is_callback() ? inviter_or_cb.callback() : cb;
+  const Value inviter = inviter_or_cb.is_callback() ? Value() : inviter_or_cb;
+  use<ChatServer>().reply_add_group_member(reply_msg, is_agree, group_id,
+                                           answer(given, "reply_add_group_member", "group_id"), inviter);
+}
+
+void RoleChat::remove_group_member(const Value& removes, const Value& remove_msg, const Value& group_id,
+                                   Callback cb) {
+  use<ChatServer>().remove_group_member(removes, remove_msg, group_id,
+                                        answer(cb, "remove_group_member", "group_id"));
+}
+
+void RoleChat::update_group(const Value& info, const Value& group_id, Callback cb) {
+  require(!info.is_nil(), "info is nil!");
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().update_group(info, group_id, answer(cb, "update_group", "group_id"));
+}
+
+void RoleChat::delete_group(const Value& group_id, Callback cb) {
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().delete_group(group_id, answer(cb, "delete_group", "group_id"));
+}
+
+void RoleChat::exit_group(const Value& group_id, Callback cb) {
+  require(!group_id.is_nil(), "group_id is nil!");
+  use<ChatServer>().exit_group(group_id, answer(cb, "exit_group", "group_id"));
+}
+
+void RoleChat::delete_msg(const Value& session_id, const Value& msg_ids, Callback cb) {
+  use<ChatServer>().delete_msg(kHere, session_id, msg_ids, answer(cb, "delete_msg"));
+}
+
+void RoleChat::clean_session_msg(const Value& session_id, const Value& ts, Callback cb) {
+  use<ChatServer>().clean_session_msg(kHere, session_id, ts, answer(cb, "clean_session_msg"));
+}
+
+void RoleChat::get_chat_config(Callback cb) {
+  use<ChatServer>().get_chat_config(kHere, answer(cb, "get_chat_config", "config"));
+}
+
+void RoleChat::set_chat_config(const Value& chat_config, Callback cb) {
+  use<ChatServer>().set_chat_config(kHere, chat_config, answer(cb, "set_chat_config", "config"));
+}
+
+void RoleChat::report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
+                          const Value& msg_id, Callback cb) {
+  use<ChatServer>().report_msg(report_type_id, report_desc, session_id, msg_id,
+                               answer(cb, "report_msg", "*"));
+}
+
+void RoleChat::get_player_latest_at_msgs(Callback cb) {
+  use<ChatServer>().get_player_latest_at_msgs(kHere, answer(cb, "", "msgs"));
+}
+
+void RoleChat::send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list) {
+  require(custom.is_table(), "custom should be table");
+  use<ChatServer>().send_custom(
+      kHere, custom, session_id,
+      [this, cb](const Value& reply) {
+        if (use<ChatBase>().check_ret_fail(cb, reply, "send_custom")) return;
+        cb(true, reply["session_id"], reply["msg_id"]);
+      },
+      at_list);
+}
+
 Value RoleChat::get_session_type(const Value& session_id) {
   return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
 }
@@ -312,10 +402,41 @@ void RoleChat::route(const Value& header, const Value& body) {
     login_succ_ = false;
     base.close();
     deliver(HANDLER_NAME::INFO_OFFLINE, {body["type"], body["msg"].or_else("")});
+  } else if (cmd == "info_create_group") {
+    base.process_create_group_msg(kHere, body, Callback([this](const Value& group) {
+                                    deliver(HANDLER_NAME::INFO_CREATE_GROUP, {group});
+                                  }));
+  } else if (cmd == "info_update_group") {
+    base.process_update_group(
+        body, Callback([this](const Value& group) { deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group}); }));
   } else if (cmd == "info_delete_group") {
-    base.process_delete_group(kHere, body);
-    deliver(HANDLER_NAME::INFO_DELETE_GROUP,
-            {body["group_id"], map({{"reason", body["reason"]}, {"message", body["message"].or_else("")}})});
+    base.process_delete_group(kHere, body, Callback([this](const Value& push) {
+                                deliver(HANDLER_NAME::INFO_DELETE_GROUP,
+                                        {push["group_id"], map({{"reason", push["reason"]},
+                                                                {"message", push["message"].or_else("")}})});
+                              }));
+  } else if (cmd == "info_voice_channel_user_change") {
+    base.process_voice_channel_user_change(body, Callback([this](const Value& push) {
+                                             deliver(HANDLER_NAME::INFO_VOICE_CHANNEL_USER_CHANGE, {push});
+                                           }));
+  } else if (cmd == "info_remove_group_member") {
+    base.process_remove_group_member(
+        body, Callback([this](const Value& push) {
+          deliver(HANDLER_NAME::INFO_REMOVE_GROUP_MEMBER,
+                  {push["group_id"], map({{"removes", push["removes"]},
+                                          {"remove_type", push["remove_type"]},
+                                          {"message", push["message"].or_else("")}})});
+        }));
+  } else if (cmd == "info_add_invited_member" || cmd == "info_add_group_member") {
+    const bool invited = cmd == "info_add_invited_member";
+    const std::string field = invited ? "add_invited_member_infos" : "add_member_infos";
+    const Value entries = body[field].is_list() ? body[field] : list();
+    base.replace_array_player_before_cb(
+        entries, Callback([this, body, field, invited](const Value& filled) {
+          deliver(invited ? HANDLER_NAME::INFO_ADD_INVITED_MEMBER : HANDLER_NAME::INFO_ADD_GROUP_MEMBER,
+                  {body["group_id"], map({{field, filled}})});
+        }),
+        Callback([] {}));
   } else if (cmd == "info_update_session") {
     deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
   }
@@ -331,14 +452,7 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
     if (messages.is_table() && !messages.empty()) deliver(name, {messages});
   };
   deliver_list("system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT);
-  const Value friends = ChatBase::process_friend_msgs(buckets["friend"]);
-  for (const auto& [list_name, name] :
-       {std::pair{"friend_del_msgs", HANDLER_NAME::INFO_FRIEND_DEL},
-        std::pair{"friend_add_msgs", HANDLER_NAME::INFO_FRIEND_ADD},
-        std::pair{"friend_apply_msgs", HANDLER_NAME::INFO_FRIEND_APPLY},
-        std::pair{"friend_info_change_msgs", HANDLER_NAME::INFO_FRIEND_INFO_CHANGE}}) {
-    if (!friends[list_name].empty()) deliver(name, {friends[list_name]});
-  }
+  use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
   deliver_list("system", HANDLER_NAME::INFO_SYSTEM_MSG);
   deliver_list("chat_msg", HANDLER_NAME::INFO_CHAT_MSG);
   deliver_list("personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG);
@@ -370,10 +484,33 @@ void RoleChat::route_method(std::string_view method, const Value& data) {
     if (api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
     return;
   }
-  if (method.starts_with("friend")) {
-    if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
-    if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
+  if (method.starts_with("follow") && api == "follow_info_change") {
+    return use<ChatBase>().process_friend_player_info_change(
+        data, Callback([this](bool, const Value& changed) {
+          deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
+        }));
   }
+  if (!method.starts_with("friend")) return;
+  ChatBase& base = use<ChatBase>();
+  const std::string& kind = pieces[3];
+  const auto to_game = [this](std::string_view name) {
+    return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
+      if (ok) deliver(name, {entries});
+    });
+  };
+  if (base.route_channel_friend(kHere, api, kind, data)) return;
+  if (kind != "player") return;
+  if (api == "friend_add")
+    return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
+  if (api == "friend_del")
+    return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
+  if (api == "friend_apply")
+    return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
+  if (api == "friend_info_change") {
+    return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
+  }
+  if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
+  if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
 }
 
 // --- Exports ---
@@ -400,6 +537,20 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_agora_channel_token", &RoleChat::get_agora_channel_token);
   exports.function("set_voice_channel_status", &RoleChat::set_voice_channel_status);
   exports.function("get_session_type", &RoleChat::get_session_type);
+  exports.function("create_group", &RoleChat::create_group);
+  exports.function("add_group_member", &RoleChat::add_group_member);
+  exports.function("reply_add_group_member", &RoleChat::reply_add_group_member);
+  exports.function("remove_group_member", &RoleChat::remove_group_member);
+  exports.function("update_group", &RoleChat::update_group);
+  exports.function("delete_group", &RoleChat::delete_group);
+  exports.function("exit_group", &RoleChat::exit_group);
+  exports.function("delete_msg", &RoleChat::delete_msg);
+  exports.function("clean_session_msg", &RoleChat::clean_session_msg);
+  exports.function("get_chat_config", &RoleChat::get_chat_config);
+  exports.function("set_chat_config", &RoleChat::set_chat_config);
+  exports.function("report_msg", &RoleChat::report_msg);
+  exports.function("get_player_latest_at_msgs", &RoleChat::get_player_latest_at_msgs);
+  exports.function("send_custom", &RoleChat::send_custom);
   exports.function("personal_session_id", &RoleChat::personal_session_id);
   exports.function("get_my_groups", [this](Callback cb) { cb(true, get_my_groups()); });
   exports.function("get_group",
@@ -407,6 +558,19 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_ignore_data", [this] { return use<ChatCache>().get_ignore_data(); });
   exports.function("is_ignore_session",
                    [this](std::string id) { return use<ChatCache>().is_ignore_session(id); });
+  exports.function("ignore", [this](const Value& data, Callback cb) { use<ChatBase>().ignore(data, cb); });
+  exports.function("unignore",
+                   [this](const Value& data, Callback cb) { use<ChatBase>().unignore(data, cb); });
+  exports.function("ignore_session",
+                   [this](const Value& ids, Callback cb) { use<ChatBase>().ignore_session(ids, cb); });
+  exports.function("unignore_session",
+                   [this](const Value& ids, Callback cb) { use<ChatBase>().unignore_session(ids, cb); });
+  exports.function("ignore_group_types", [this](const Value& types, Callback cb) {
+    use<ChatBase>().ignore_group_types(types, cb);
+  });
+  exports.function("unignore_group_types", [this](const Value& types, Callback cb) {
+    use<ChatBase>().unignore_group_types(types, cb);
+  });
   exports.function("set_global_search_cb", [this](Callback cb) { use<ChatBase>().set_global_search_cb(cb); });
   exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
   exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);

@@ -3,6 +3,7 @@
 // game's requests to the chat base.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,23 @@ class RoleChat final : public Module {
   void get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb);
   void set_voice_channel_status(const Value& group_id, const Value& status, const Value& mute_local_value,
                                 const Value& voice_user_id, const Value& channel_info, Callback cb = {});
+  // The rest of the commands: cb(true, the reply's field named in role_chat.cpp) or cb(false, code, message).
+  void create_group(const Value& members, const Value& invite_msg, const Value& group_name, Callback cb);
+  void add_group_member(const Value& adds, const Value& invite_msg, const Value& group_id, Callback cb);
+  void reply_add_group_member(const Value& reply_msg, const Value& is_agree, const Value& group_id,
+                              const Value& inviter_or_cb, Callback cb = {});
+  void remove_group_member(const Value& removes, const Value& remove_msg, const Value& group_id, Callback cb);
+  void update_group(const Value& info, const Value& group_id, Callback cb);
+  void delete_group(const Value& group_id, Callback cb);
+  void exit_group(const Value& group_id, Callback cb);
+  void delete_msg(const Value& session_id, const Value& msg_ids, Callback cb);
+  void clean_session_msg(const Value& session_id, const Value& ts, Callback cb);
+  void get_chat_config(Callback cb);
+  void set_chat_config(const Value& chat_config, Callback cb);
+  void report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
+                  const Value& msg_id, Callback cb);
+  void get_player_latest_at_msgs(Callback cb);
+  void send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list = {});
   Value get_session_type(const Value& session_id);
   std::string personal_session_id(const Value& player_id);
   Value get_my_groups();
@@ -67,6 +85,9 @@ class RoleChat final : public Module {
   void route_method(std::string_view method, const Value& data);
   void deliver(std::string_view name, Args args = {});
   void deliver_info_msg(const Value& buckets);
+  // A reply callback that answers cb(true, reply[field]), cb(true) without a field, or the failure.
+  std::function<void(const Value&)> answer(Callback cb, std::string_view stat_name,
+                                           std::string_view field = {});
 
   std::string state_{"no_player_token"};
   bool login_succ_ = false;

@@ -3,10 +3,10 @@
 #include "vuvodez/account/user_center/protocol.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/cloud_game/cloud_message/channel_adapter.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/kes_cloud_game_api.h"
 #include "vuvodez/cloud_game/kesgame_cloud_game_api.h"
-#include "vuvodez/cloud_game/msg_channel/channel_adapter.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -128,6 +128,15 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
   QkProtocol& protocol = use<QkProtocol>();
   protocol.set_env(get_sdk_server_env());
   protocol.post(service, params, std::move(answer));
+}
+
+void CloudApi::report_lock(Args results) {
+  CloudStat& stat = use<CloudStat>();
+  if (results[0].truthy()) {
+    stat.stat_action("mini_client_request_source_recieve", {}, true);
+  } else {
+    stat.stat_action_fail("mini_client_request_source_recieve", {}, results[1], results[2]);
+  }
 }
 
 // --- The two configuration sources ---
@@ -440,6 +449,18 @@ void CloudApis::describe(Exports& exports) {
   exports.function("get_cloud_env", [this] { return get().get_cloud_env(); });
   exports.function("get_cloud_mode", [this] { return get().get_cloud_mode(); });
   exports.function("get_min_download_speed", [this] { return get().get_min_download_speed(); });
+  exports.function("is_oversea", [this] { return get().is_oversea(); });
+  exports.function("get_sdk_server_env", [this] { return get().get_sdk_server_env(); });
+  exports.function("get_server_play_configs", [this] { return get().get_server_play_configs(); });
+  exports.function("get_server_restrict_rules", [this] { return get().get_server_restrict_rules(); });
+  exports.function("get_server_schedule_config", [this] { return get().get_server_schedule_config(); });
+  exports.function("get_server_skip_time_before_restrict_check_sec",
+                   [this] { return get().get_server_skip_time_before_restrict_check_sec(); });
+  exports.function("get_sdk_config", [this] { return get().get_sdk_config(); });
+  exports.function("get_instant_config", [this] { return get().get_instant_config(); });
+  exports.function("request_cloud_service", [this](std::string service, Value params, Callback cb) {
+    get().request_cloud_service(service, params, cb);
+  });
 }
 
 }  // namespace vuvodez

@@ -93,9 +93,10 @@ class CloudApi {
   Value get_instant_config() const { return instant_config_; }
   Value get_server_play_configs() const { return server_play_configs_; }
   Value get_server_restrict_rules() const { return server_restrict_rules_; }
-  double get_skip_time() const { return skip_time_; }
+  Value get_server_schedule_config() const { return server_schedule_config_; }
+  double get_server_skip_time_before_restrict_check_sec() const { return skip_time_; }
   bool is_msg_channel_enabled() const { return msg_channel_enabled_; }
-  bool is_overseas() const { return overseas_; }
+  bool is_oversea() const { return overseas_; }
 
   // --- What the variant supplies ---
 
@@ -116,6 +117,8 @@ class CloudApi {
   }
   Value meta(std::string_view key);
 
+  // The statistic of a lock's answer.
+  void report_lock(Args results);
   // The start itself, without the joining of `start_game`.
   void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
                         const Value& ex_params);

@@ -294,7 +294,9 @@ Value CloudConnBiz::current_connect_state_info() {
 }
 
 Value CloudConnBiz::current_time_limit_state_info() {
-  return parse_time_limit_state_info(use<CloudTimeLimitChecker>().current_state_info(), 1);
+  // Refilled in place, so that a read allocates nothing once the record has its fields.
+  fill_time_limit_state_info(seconds_record_, use<CloudTimeLimitChecker>().current_state_info(), 1);
+  return seconds_record_;
 }
 
 Value CloudConnBiz::current_connect_state() {
@@ -302,8 +304,19 @@ Value CloudConnBiz::current_connect_state() {
 }
 
 Value CloudConnBiz::parse_time_limit_state_info(const Value& checker_record, double seconds_per_unit) {
-  const Value stage = checker_record["stage"].or_if_nil(kStageUnknown);
-  if (stage == kStageUnknown) return map({{"stage", stage}});
+  const Value record = map();
+  fill_time_limit_state_info(record, checker_record, seconds_per_unit);
+  return record;
+}
+
+void CloudConnBiz::fill_time_limit_state_info(const Value& record, const Value& checker_record,
+                                              double seconds_per_unit) {
+  const Value stage = checker_record["stage"];
+  if (stage.is_nil() || stage == kStageUnknown) {
+    if (record.size() != 1) record.clear();
+    if (!(record["stage"] == kStageUnknown)) record.set("stage", kStageUnknown);
+    return;
+  }
   const auto in_unit = [&](std::string_view key) {
     return checker_record[key].number_or(0) / seconds_per_unit;
   };
@@ -312,17 +325,17 @@ Value CloudConnBiz::parse_time_limit_state_info(const Value& checker_record, dou
   const double current = in_unit("play_time_sec");
   const bool in_experience = stage == "in_experience_time";
   const bool total_end = stage == kStageTotalEnd;
-  return map({{"stage", stage},
-              {"experience_play_total_time_min", experience},
-              {"play_total_time_min", total},
-              {"current_play_time_min", current},
-              {"download_complete_experience_time_min", in_unit("download_complete_experience_limit_sec")},
-              {"refresh_time_stamp", checker_record["refresh_time_stamp"]},
-              {"next_interval", checker_record["next_interval"]},
-              {"is_experience_time_end", !in_experience},
-              {"is_total_play_time_end", total_end},
-              {"remain_experience_play_time_min", in_experience ? experience - current : 0.0},
-              {"remain_play_total_time_min", total_end ? 0.0 : total - current}});
+  record.set("stage", stage);
+  record.set("experience_play_total_time_min", experience);
+  record.set("play_total_time_min", total);
+  record.set("current_play_time_min", current);
+  record.set("download_complete_experience_time_min", in_unit("download_complete_experience_limit_sec"));
+  record.set("refresh_time_stamp", checker_record["refresh_time_stamp"]);
+  record.set("next_interval", checker_record["next_interval"]);
+  record.set("is_experience_time_end", !in_experience);
+  record.set("is_total_play_time_end", total_end);
+  record.set("remain_experience_play_time_min", in_experience ? experience - current : 0.0);
+  record.set("remain_play_total_time_min", total_end ? 0.0 : total - current);
 }
 
 void CloudConnBiz::describe_tables(Exports& exports) {

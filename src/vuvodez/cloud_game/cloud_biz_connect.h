@@ -37,7 +37,7 @@ class CloudConnBiz final : public Module {
   void update_time_limit_state_info(const Value& checker_record);
   // The connection's live record.
   Value current_connect_state_info();
-  // A record made now from the checker's, in seconds.
+  // The checker's record in seconds, one record refilled at each read.
   Value current_time_limit_state_info();
   Value current_connect_state();
   std::string current_state() const { return machine_.current(); }
@@ -48,6 +48,8 @@ class CloudConnBiz final : public Module {
 
   // The record of the checker in the given unit: minutes (60) or seconds (1).
   static Value parse_time_limit_state_info(const Value& checker_record, double seconds_per_unit);
+  static void fill_time_limit_state_info(const Value& record, const Value& checker_record,
+                                         double seconds_per_unit);
   static void describe_tables(Exports& exports);
   void describe(Exports& exports) override;
 
@@ -68,6 +70,7 @@ class CloudConnBiz final : public Module {
   bool is_inited_ = false;
   Value connect_record_;
   Value time_limit_record_;
+  Value seconds_record_ = map();
   Callback pay_type_callback_;
   Callback on_data_pay_type_change_;
 };

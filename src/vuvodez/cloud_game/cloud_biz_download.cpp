@@ -200,6 +200,7 @@ void CloudDownloadBiz::describe_tables(Exports& exports) {
                                                {"DOWNLOAD_WITH_PLAY", STATES::DOWNLOAD_WITH_PLAY},
                                                {"DOWNLOAD_DISABLE", STATES::DOWNLOAD_DISABLE}}));
   exports.constant("DOWNLOAD_BIZ_STATE_INFO_KEY", map({{"STATE", "state"}}));
+  exports.constant("DOWNLOAD_BIZ_INFO_KEY", map({{"STATE", "state"}}));
   exports.constant("DOWNLOAD_STATES", map({{"IDLE", "idle"},
                                            {"INITTING", "initting"},
                                            {"WAITTING_DOWNLOAD", "waitting_download"},

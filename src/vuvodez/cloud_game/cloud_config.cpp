@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_meta.h"
@@ -170,8 +171,9 @@ void CloudConfig::apply_debug_mode(bool debug) {
 }
 
 std::optional<std::string> CloudConfig::storage_root(std::string_view path_type) {
-  // TODO(cloud_game): the storage roots of the download engine; until they stand no folder is known.
-  return std::nullopt;
+  return MivoResModelBase::static_get_storage_path_by_type(sdk(), path_type == RES_PATH_TYPE::EXTERNAL
+                                                                      ? STORAGE_TYPE::EXTERNAL_APP_PRIVATE
+                                                                      : STORAGE_TYPE::INTERNAL_APP_PRIVATE);
 }
 
 double CloudConfig::get_http_kps_limit() {

@@ -14,10 +14,9 @@
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/runtime/state_machine.h"
 
 namespace vuvodez {
-
-class StateMachine;
 
 namespace CONNECT_STATES {
 inline constexpr std::string_view IDLE = "idle";
@@ -82,15 +81,26 @@ class CloudConnectStateMachine final : public Module {
 
  private:
   struct Machine;
+  struct Cycle;
 
   void build_machine();
   void submit(std::string_view event, bool at_head, Values args);
   void notify();
   void set_state(std::string_view state, bool clear_errors);
   void clear_errors();
-  void set_manual_flag(const Value& params);
+  // The parameter table, with `is_manual_connect` false unless it is set.
+  Value set_manual_flag(const Value& params);
   void enable_download_speed_limit();
   void open_full_download();
+  StateMachine::Outcome handle_init(const std::string& from, Values args);
+  StateMachine::Outcome handle_connect(const std::string& from, const Value& params, Callback cb);
+  StateMachine::Outcome handle_retry(const std::string& from, Values args);
+  void enter_dis_connect(const std::string& from, Values args);
+  bool auto_retry(const Value& code);
+  void run_held_dialog_actions();
+  void on_native_activity_state_changed(const Value& payload);
+  void attempt(const std::shared_ptr<Cycle>& cycle);
+  void countdown_tick(const std::shared_ptr<Cycle>& cycle);
 
   std::shared_ptr<Machine> machine_;
   Callback listener_;

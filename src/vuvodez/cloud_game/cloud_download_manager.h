@@ -34,7 +34,7 @@ class CloudDownloadManager final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  MivoResTypeModel* model_ = nullptr;
+  [[maybe_unused]] MivoResTypeModel* model_ = nullptr;
   bool inited_ = false;
 };
 

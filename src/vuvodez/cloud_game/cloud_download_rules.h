@@ -30,6 +30,11 @@ class CloudDownloadRules final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // Turns 0, and every speed on "tcp", into the rule limit, then hands it on.
+  void apply_limit(const Value& speed);
+  void call_start_listener();
+  bool is_downloading();
+
   std::optional<double> sdk_speed_;
   std::string connect_type_ = "unknown";
   double min_down_speed_ = 400;

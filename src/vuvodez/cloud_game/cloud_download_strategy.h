@@ -30,9 +30,17 @@ class CloudDownloadStrategy final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // At the end of the experience time on paid data with Wi-Fi only, once: the offer to download anyway.
+  void check_experience_end();
+
   std::string strategy_ = std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK);
   bool confirmed_ = true;
   Callback listener_;
+  Value stage_;
+  int pay_type_ = 2;  // Paid, until the first notice.
+  bool dialog_shown_ = false;
+  Callback stage_handler_;
+  Callback pay_type_handler_;
 };
 
 }  // namespace vuvodez

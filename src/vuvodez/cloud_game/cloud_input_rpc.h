@@ -21,6 +21,7 @@ class CloudInputRpc final : public Module {
  private:
   bool is_cloud_ = false;
   CloudMsg* msg_ = nullptr;
+  bool handler_registered_ = false;
 };
 
 }  // namespace vuvodez

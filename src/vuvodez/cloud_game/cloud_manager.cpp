@@ -13,6 +13,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/debug/profile.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"

@@ -1,13 +1,64 @@
 #include "vuvodez/cloud_game/cloud_msg.h"
 
+#include "vuvodez/cloud_game/cloud_adapter.h"
+#include "vuvodez/cloud_game/cloud_config.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/js_bridge_adapter.h"
 
 namespace vuvodez {
+namespace {
 
-struct CloudMsg::SendState {};
+constexpr std::string_view kTag = "cloud_game#message";
+constexpr size_t kMaxValues = 8;
+constexpr std::string_view kTooManyValues = "参数不能大于8";
 
-void CloudMessages::load() {}
+std::string key_of(size_t index) { return concat("v", index + 1); }
+
+// A function becomes a callback id; a table is copied one level deep with its functions turned so.
+Value encode_argument(CloudMessages& messages, const Value& argument, bool save_func) {
+  const auto as_id = [&](const Value& function) {
+    const std::string id = messages.gen_fun_id();
+    messages.register_callback(id, function.callback(), save_func);
+    return map({{"_func_id", id}});
+  };
+  if (argument.is_callback()) return as_id(argument);
+  if (!argument.is_table()) return argument;
+  const Value copy = argument.is_list() ? list() : map();
+  for (const Value::Entry& entry : argument.entries()) {
+    copy.put(entry.key, entry.value.is_callback() ? as_id(entry.value) : entry.value);
+  }
+  return copy;
+}
+
+}  // namespace
+
+Value param_encode(Args values) {
+  if (values.size() > kMaxValues) throw Error(std::string(kTooManyValues));
+  Value param = map();
+  for (size_t i = 0; i < values.size(); ++i) param.set(key_of(i), values[i]);
+  return param;
+}
+
+Values param_decode(const Value& param) {
+  Values values;
+  for (size_t i = 0; i < kMaxValues; ++i) values.push(param[key_of(i)]);
+  return values;
+}
+
+// --- What both ends share ---
+
+void CloudMessages::load() {
+  use<JsBridgeAdapter>().output2 = [this](const Value& id, const Value& payload) {
+    send_invoke_result(to_text(id), payload);
+  };
+}
 
 std::string CloudMessages::gen_fun_id() {
   func_id_ = (func_id_ + 1) % MAX_ID;
@@ -18,12 +69,51 @@ void CloudMessages::register_callback(const std::string& id, Callback callback, 
   (save_func ? save_remote_calls_ : cache_remote_calls_)[id] = std::move(callback);
 }
 
-bool CloudMessages::call_result(const std::string& id, Args values) { return false; }
+bool CloudMessages::call_result(const std::string& id, Args values) {
+  Callback callback;
+  if (const auto once = cache_remote_calls_.find(id); once != cache_remote_calls_.end()) {
+    callback = std::move(once->second);
+    cache_remote_calls_.erase(once);
+  } else if (const auto saved = save_remote_calls_.find(id); saved != save_remote_calls_.end()) {
+    callback = saved->second;
+  } else {
+    return false;
+  }
+  callback.apply(values);
+  return true;
+}
 
-void CloudMessages::describe(Exports& exports) {}
+void CloudMessages::send_invoke_result(const std::string& id, const Value& payload) {
+  if (!sender_) {
+    use<Log>().warn(kTag, "an invoke result for ", id, " has no message channel");
+    return;
+  }
+  const Value message =
+      map({{"msg_name", MSG_NAMES::MSG_INVOKE_RESULT}, {"func_id", id}, {"params", payload}});
+  const auto text = json::encode(message);
+  sender_->_send_data(id, text.value_or(""), {}, {});
+}
 
-// TODO(cloud_game): the message layer; until it stands every request fails and nothing is received.
-void CloudMsg::rpc_register_handle(std::string_view msg_name, RpcHandler handle) {}
+void CloudMessages::describe(Exports& exports) {
+  exports.constant("MSG_NAMES", map({{"MSG_RESPONSE", MSG_NAMES::MSG_RESPONSE},
+                                     {"MSG_INVOKE_REMOTE", MSG_NAMES::MSG_INVOKE_REMOTE},
+                                     {"MSG_INVOKE_RESULT", MSG_NAMES::MSG_INVOKE_RESULT}}));
+  exports.constant("MESSAGE_RULE", map({{"MAX_RETRY_TIMES", MESSAGE_RULE::MAX_RETRY_TIMES}}));
+  exports.constant("MAX_ID", MAX_ID);
+  exports.function("gen_fun_id", &CloudMessages::gen_fun_id);
+}
+
+// --- One end ---
+
+CloudMsg::CloudMsg(Sdk& sdk) : sdk_(sdk) {}
+
+void CloudMsg::rpc_register_handle(std::string_view msg_name, RpcHandler handle) {
+  if (req_handle_.contains(msg_name)) {
+    use<Log>().error(kTag, "the handler of ", msg_name, " is registered already");
+    return;
+  }
+  req_handle_.emplace(std::string(msg_name), std::move(handle));
+}
 
 std::optional<RpcErrorHandle> CloudMsg::rpc_create_error_handle(Callback cb, std::optional<double> timeout) {
   if (!cb) return std::nullopt;
@@ -32,22 +122,203 @@ std::optional<RpcErrorHandle> CloudMsg::rpc_create_error_handle(Callback cb, std
 
 void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback cb, std::string_view msg_name,
                            Args values) {
-  if (error_handle) error_handle->cb(CLOUD_GAME_ERROR_CODES::UNKNOWN, "not built");
+  const std::string session_id = use<CloudMessages>().gen_fun_id();
+  session_id_ = session_id;
+  const uint64_t serial = ++next_serial_;
+  if (error_handle && error_handle->timeout) {
+    use<Timer>().once(Seconds(*error_handle->timeout), [this, session_id, serial,
+                                                        name = std::string(msg_name)] {
+      fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::TIME_OUT, concat("request timeout ", name));
+    });
+  }
+  const Value request =
+      map({{"msg_name", msg_name}, {"session_id", session_id}, {"param", param_encode(values)}});
+  req_msg_[session_id] = Pending{request, error_handle, std::move(cb), serial};
+  if (use<CloudConfig>().DEBUG_OPTIONS.TestSendMessageFailed) {
+    fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::UNKNOWN, "test send failed msg");
+    return;
+  }
+  const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
+  _send_data(
+      session_id, json::encode(request).value_or(""),
+      [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
+        if (!succ) {
+          fail_request(session_id, serial, code, msg);
+          return;
+        }
+        use<Log>().debug(kTag, "request ", session_id, " sent");
+        // A remote invocation gets no reply: its entry is done once sent.
+        const auto pending = req_msg_.find(session_id);
+        if (is_invoke && pending != req_msg_.end() && pending->second.serial == serial)
+          req_msg_.erase(pending);
+      },
+      request);
+}
+
+void CloudMsg::fail_request(const std::string& session_id, uint64_t serial, const Value& code,
+                            const Value& msg) {
+  const auto pending = req_msg_.find(session_id);
+  if (pending == req_msg_.end() || pending->second.serial != serial) return;
+  const std::optional<RpcErrorHandle> handle = std::move(pending->second.error_handle);
+  req_msg_.erase(pending);
+  if (handle) {
+    handle->cb(code, msg);
+  } else {
+    use<Log>().warn(kTag, "request ", session_id, " failed without an error handle: ", code);
+  }
 }
 
 void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::string_view module,
                              std::string_view func, Args params, bool save_func) {
-  if (error_handle) error_handle->cb(CLOUD_GAME_ERROR_CODES::UNKNOWN, "not built");
+  CloudMessages& messages = use<CloudMessages>();
+  Value arguments = list();
+  for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
+    arguments.push(encode_argument(messages, params[i], save_func));
+  }
+  const Value body = map({{"module", module}, {"function", func}, {"params", arguments}});
+  rpc_request(std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, Values{body});
 }
 
-void CloudMsg::receive_data(const Value& json_str) {}
+// --- Sending with retries ---
+
+struct CloudMsg::SendState {
+  std::string id;
+  std::string text;
+  Callback cb;
+  Value ext;
+  int failures = 0;
+};
 
 void CloudMsg::_send_data(const std::string& id, const std::string& json_str, Callback cb, const Value& ext) {
-  cb(false, CLOUD_GAME_ERROR_CODES::UNKNOWN, "not built");
+  // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
+  auto state = std::make_shared<SendState>(SendState{id, json_str, std::move(cb), ext});
+  send_attempt(state, id);
 }
 
-Value param_encode(Args values) { return map(); }
+void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id) {
+  use<CloudAdapter>().send_data(
+      state->text,
+      [this, state](bool succ, const Value& code, const Value& msg, const Value& failed_id) {
+        const Value name = state->ext["msg_name"].or_if_nil("");
+        CloudStat& stat = use<CloudStat>();
+        if (succ) {
+          state->cb(true);
+          stat.stat_event(
+              "cloud_msg_send_succ",
+              state->ext.is_nil() ? Value() : map({{"msg_name", name}, {"send_times", state->failures}}));
+          return;
+        }
+        if (state->failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
+          state->cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
+          stat.stat_event(
+              "cloud_msg_send_max_retry_times",
+              state->ext.is_nil()
+                  ? Value()
+                  : map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}}));
+          return;
+        }
+        ++state->failures;
+        send_attempt(state, failed_id.is_nil() ? Value(state->id) : failed_id);
+      },
+      msg_id);
+}
 
-Values param_decode(const Value& param) { return {{}, {}, {}, {}, {}, {}, {}, {}}; }
+// --- Receiving ---
+
+void CloudMsg::receive_data(const Value& json_str) {
+  const Value message = json::decode(json_str.text());
+  if (!message.is_map() || !message["msg_name"].is_text()) {
+    use<Log>().warn(kTag, "an incoming message without a name was dropped");
+    return;
+  }
+  const Value name = message["msg_name"];
+  if (name == MSG_NAMES::MSG_RESPONSE) return on_response(message);
+  if (name == MSG_NAMES::MSG_INVOKE_REMOTE) return on_invoke_remote(message);
+  if (name == MSG_NAMES::MSG_INVOKE_RESULT) return on_invoke_result(message);
+  on_request(message);
+}
+
+void CloudMsg::on_response(const Value& message) {
+  const std::string session_id = to_text(message["session_id"]);
+  const auto pending = req_msg_.find(session_id);
+  if (pending == req_msg_.end()) {
+    use<Log>().warn(kTag, "a reply to ", session_id, " finds no request");
+    return;
+  }
+  Pending entry = std::move(pending->second);
+  req_msg_.erase(pending);
+  if (message.has("error_code")) {
+    if (entry.error_handle) {
+      entry.error_handle->cb(message["error_code"], message["error_msg"]);
+    } else {
+      use<Log>().warn(kTag, "request ", session_id, " failed: ", message["error_code"]);
+    }
+    return;
+  }
+  if (!message["param"].is_table()) {
+    use<Log>().warn(kTag, "a reply to ", session_id, " without values was dropped");
+    return;
+  }
+  if (!entry.reply) {
+    use<Log>().debug(kTag, "request ", session_id, " has no reply callback");
+    return;
+  }
+  entry.reply.apply(param_decode(message["param"]));
+}
+
+void CloudMsg::on_invoke_remote(const Value& message) {
+  const Value body = message["param"]["v1"];
+  if (!body.is_map()) {
+    use<Log>().warn(kTag, "a remote invocation without a body was dropped");
+    return;
+  }
+  use<JsBridgeAdapter>().input2(body);
+}
+
+void CloudMsg::on_invoke_result(const Value& message) {
+  const std::string id = to_text(message["func_id"]);
+  const Value params = message["params"];
+  Values values;
+  if (params.is_map() && !params.empty()) {
+    values.push(params);  // A record whose "ver" is "v2" stands alone.
+  } else {
+    for (const Value& value : params.items()) values.push(value);
+  }
+  if (!use<CloudMessages>().call_result(id, values)) use<Log>().warn(kTag, "no callback has the id ", id);
+}
+
+void CloudMsg::on_request(const Value& message) {
+  const std::string name = message["msg_name"].text();
+  const auto handler = req_handle_.find(name);
+  if (handler == req_handle_.end()) {
+    use<Log>().warn(kTag, "no handler for ", name);
+    return;
+  }
+  const Value session_id = message["session_id"];
+  const Callback response = [this, session_id](Args values) {
+    send_reply(session_id, map({{"msg_name", MSG_NAMES::MSG_RESPONSE},
+                                {"session_id", session_id},
+                                {"param", param_encode(values)}}));
+  };
+  const Callback error_response = [this, session_id](const Value& code, const Value& msg) {
+    send_reply(session_id, map({{"msg_name", MSG_NAMES::MSG_RESPONSE},
+                                {"session_id", session_id},
+                                {"error_code", code},
+                                {"error_msg", msg}}));
+  };
+  try {
+    if (!message["param"].is_table()) throw Error("the request has no values");
+    Values args{error_response, response};
+    for (const Value& value : param_decode(message["param"])) args.push(value);
+    const Callback handle = handler->second;
+    handle.apply(args);
+  } catch (const Error& error) {
+    error_response(CLOUD_GAME_ERROR_CODES::UNKNOWN, error.what());
+  }
+}
+
+void CloudMsg::send_reply(const Value& session_id, const Value& reply) {
+  _send_data(to_text(session_id), json::encode(reply).value_or(""), {}, {});
+}
 
 }  // namespace vuvodez

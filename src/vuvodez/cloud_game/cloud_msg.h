@@ -37,6 +37,8 @@ struct RpcErrorHandle {
 // Both stay valid after the handler returns.
 using RpcHandler = Callback;  // (error_response, response, v1, ..., v8)
 
+class CloudMsg;
+
 // The state that the device's and the cloud's message objects share: the id counter and the callbacks of
 // remote invocations. One per Sdk.
 class CloudMessages final : public Module {
@@ -53,10 +55,16 @@ class CloudMessages final : public Module {
   bool call_result(const std::string& id, Args values);
   size_t pending_callbacks() const { return cache_remote_calls_.size(); }
 
+  // The message object of the active end, which sends the invoke results of calls that arrived.
+  void set_sender(CloudMsg* msg) { sender_ = msg; }
+  CloudMsg* sender() const { return sender_; }
+  void send_invoke_result(const std::string& id, const Value& payload);
+
   void describe(Exports& exports) override;
 
  private:
   int64_t func_id_ = 0;
+  CloudMsg* sender_ = nullptr;
   std::map<std::string, Callback, std::less<>> cache_remote_calls_;
   std::map<std::string, Callback, std::less<>> save_remote_calls_;
 };
@@ -64,7 +72,7 @@ class CloudMessages final : public Module {
 // One end's message object. It does not cross the bridge.
 class CloudMsg {
  public:
-  explicit CloudMsg(Sdk& sdk) : sdk_(sdk) {}
+  explicit CloudMsg(Sdk& sdk);
   CloudMsg(const CloudMsg&) = delete;
   CloudMsg& operator=(const CloudMsg&) = delete;
 
@@ -105,7 +113,7 @@ class CloudMsg {
   void on_invoke_result(const Value& message);
   void on_request(const Value& message);
   void send_reply(const Value& session_id, const Value& reply);
-  void send_attempt(const std::shared_ptr<SendState>& state);
+  void send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id);
 
   template <class T>
   T& use() const {

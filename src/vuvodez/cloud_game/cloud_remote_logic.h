@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
@@ -33,13 +34,21 @@ class CloudRemoteLogic final : public Module {
   void on_remote_client_init();
   CloudMsg& get_msg() { return *msg_; }
   bool is_device_info_sync() const { return is_device_info_sync_; }
+  // Sent locally, or forwarded to the device from a Windows cloud side, which has no analytics of its own.
+  void invoke_stat_action(const Value& action, const Value& type, const Value& result, const Value& params);
+  void invoke_stat_action_fail(const Value& action, const Value& type, const Value& code, const Value& msg);
 
   void describe(Exports& exports) override;
 
  private:
   void install_hooks();
+  void forward(std::string_view module, std::string_view func, Args args, bool save_func = false);
+  void show_not_supported();
+  void request_login(Values args);
+  void request_pay(Values args);
+  void forward_player_info(const Value& player_id, Values args);
   void sync_device_info();
-  void forward_player_info(const Value& player_id, Values args, int retry_times);
+  void apply_device_info(const Value& content);
 
   std::unique_ptr<CloudMsg> msg_;
   bool initialised_ = false;

@@ -157,7 +157,7 @@ void CloudUi::show_exper_flash_screen(Callback download_cb, bool need_user_confi
 
 void CloudUi::hide_flash_screen(double hide_time, Callback cb) {
   if (hide_time > 0) {
-    use<Timer>().once(Seconds(hide_time), [this, cb] {
+    use<Timer>().once(Seconds(timer_delay(hide_time)), [this, cb] {
       use<CloudUiWeb>().hide_flash_screen();
       cb(true);
     });
@@ -499,7 +499,7 @@ bool CloudUi::is_instant_mode() { return use<CloudUiWeb>().is_instant_mode(); }
 Callback CloudUi::add_timer(double delay, Callback cb) {
   const auto cancelled = std::make_shared<bool>(false);
   cb();
-  use<Timer>().once(Seconds(delay), [cancelled, cb] {
+  use<Timer>().once(Seconds(timer_delay(delay)), [cancelled, cb] {
     if (!*cancelled) cb();
   });
   return [cancelled] { *cancelled = true; };
@@ -507,11 +507,18 @@ Callback CloudUi::add_timer(double delay, Callback cb) {
 
 Callback CloudUi::add_timer_loop(double delay, Callback cb) {
   const auto cancelled = std::make_shared<bool>(false);
+  // A loop without a positive period would spin the frame loop: it runs once.
+  if (!(timer_delay(delay) > 0)) {
+    use<Log>().warn(kTag, "add_timer_loop needs a positive period");
+    cb();
+    return [cancelled] { *cancelled = true; };
+  }
   const auto step = std::make_shared<std::function<void()>>();
   *step = [this, cancelled, cb, delay, weak = std::weak_ptr<std::function<void()>>(step)] {
     if (*cancelled) return;
     cb();
-    if (const auto again = weak.lock()) use<Timer>().once(Seconds(delay), [again] { (*again)(); });
+    if (const auto again = weak.lock())
+      use<Timer>().once(Seconds(timer_delay(delay)), [again] { (*again)(); });
   };
   (*step)();
   return [cancelled, step] { *cancelled = true; };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
 
@@ -18,27 +19,70 @@ inline constexpr std::string_view UPDATING = "updating";
 inline constexpr std::string_view DISABLE = "disable";
 }  // namespace CLOUD_RES_STATE
 
+namespace CLOUD_STATE_KEY {
+inline constexpr std::string_view STATE = "state";
+inline constexpr std::string_view VERSION_NAME = "ver_name";
+}  // namespace CLOUD_STATE_KEY
+
 class DownloadUtils final : public Module {
  public:
+  static constexpr std::string_view RES_FILE_LIST = "game_resource_files.json";
+  static constexpr std::string_view kFinishFlag = "__finish_down_asset_.flg";
+
   using Module::Module;
 
   void init(std::string_view download_folder);
   std::optional<std::string> download_folder() const { return download_folder_; }
+  // ok_cb(file) or fail_cb(code, message) after the last of four attempts.
+  void down_file(const Value& url, const Value& file, Callback ok_cb, Callback fail_cb,
+                 const Value& file_size = {}, const Value& file_md5 = {}, Callback on_download_progress = {});
+  // ok_cb(base URL, file name) or fail_cb(text).
+  void down_file_by_urls(const Value& urls, Callback ok_cb, Callback fail_cb);
+  // Up to and including the last "/", and the rest.
+  static std::pair<std::string, std::string> split_url(std::string_view full_url);
+  static std::string get_parent_folder(std::string_view path);
+  // Whether the file exists and has exactly that size.
+  bool check_file_valid(std::string_view path, const Value& file_size);
   // True when the file, relative to the download folder, can be read; false without a folder.
   bool is_file_exist(std::string_view file);
+  std::optional<std::string> read_file_content(std::string_view file);
+  void create_empty_file(std::string_view file);
+  // The decoded JSON value and the raw text; nothing for a missing, empty or invalid file.
+  Values get_file_content(std::string_view file_path);
   void set_donwload_pause(bool is_pause);
   bool is_download_paused() const { return paused_; }
   void register_download_pause_listener(Callback listener) { pause_listener_ = std::move(listener); }
+  void register_download_speed_changed(Callback listener) { speed_listener_ = std::move(listener); }
   // Stores {state "finish", ver_name}: the local game may start.
   void set_finish_down_assets();
   void set_not_finish_down_assets();
+  void check_assets_down_state(Callback cb);
+  Value current_assets_down_state() const { return table_or_empty(last_state_); }
+  void check_pkg_install_state(Callback cb);
+  void save_odr_download_finish();
+  bool check_odr_download_finish();
+  void remove_game_res_config_files();
+  Value check_game_res_config_files();
+  void backup_clear_game_res_config_files();
+  static std::string get_backup_file_name(std::string_view file_name) {
+    return std::string(file_name) + ".bak";
+  }
+  std::string get_os();
 
   void describe(Exports& exports) override;
 
  private:
+  Value state_record(std::string_view state);
+
   std::optional<std::string> download_folder_;
+  std::optional<std::string> finish_flg_folder_;
   bool paused_ = false;
   Callback pause_listener_;
+  Callback speed_listener_;
+  Value last_state_;
+  LazyKeyStore res_state_{sdk(), "CLOUD_GAME_RES_STATE_INFO", {.is_json = true, .permanent = false}};
+  LazyKeyStore odr_state_{sdk(), "CLOUD_GAME_ODR_DOWNLOAD_STATE", {.is_json = true, .permanent = false}};
+  SPKeyStore remote_url_{sdk(), "com.mivo.cloud_config", "remote_url"};
 };
 
 }  // namespace vuvodez

@@ -43,7 +43,7 @@ void KesCloudGameApi::_init_cloud_native(Callback cb) {
                              {"min_download_speed_bitps", min_speed * 8},
                              {"ab_test_flag", ab_flag_},
                              {"disable_test_speed", disable_test_speed.truthy() ? disable_test_speed : false},
-                             {"is_over_sea", is_overseas()},
+                             {"is_over_sea", is_oversea()},
                              {"is_test_env", get_cloud_env() == CLOUD_API_ENV::DEBUG},
                              {"hw_qos_appkey", qos_app_key_},
                              {"hw_qos_appsecret", qos_app_secret_},
@@ -58,7 +58,7 @@ void KesCloudGameApi::_init_cloud_native(Callback cb) {
 }
 
 void KesCloudGameApi::with_gaid(Callback cb) {
-  if (!is_overseas()) {
+  if (!is_oversea()) {
     cb("");
     return;
   }
@@ -98,12 +98,7 @@ void KesCloudGameApi::build_ulto(Callback cb) {
 void KesCloudGameApi::lock(Callback cb) {
   const Value game_id = use<CloudConfig>().CloudGameId;
   auto report = [this, cb](Args results) {
-    CloudStat& stat = use<CloudStat>();
-    if (results[0].truthy()) {
-      stat.stat_action("mini_client_request_source_recieve", {}, true);
-    } else {
-      stat.stat_action_fail("mini_client_request_source_recieve", {}, results[1], results[2]);
-    }
+    report_lock(results);
     cb.apply(results);
   };
   if (use<CloudConfig>().PaasPlatform == PAAS_PLATFORM::VQX) {
@@ -114,7 +109,7 @@ void KesCloudGameApi::lock(Callback cb) {
     });
     return;
   }
-  if (!is_overseas() && !biz_params_.has_text()) {
+  if (!is_oversea() && !biz_params_.has_text()) {
     cb(false, CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID, "biz params invalid");
     return;
   }

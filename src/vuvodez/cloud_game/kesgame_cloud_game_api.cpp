@@ -23,12 +23,7 @@ void KesgameCloudGameApi::_init_cloud_native(Callback cb) {
 void KesgameCloudGameApi::_request_cloud_res(Callback cb) {
   use<CloudStat>().stat_action("mini_client_request_source");
   request_cloud_service(CLOUD_SERVICE::CLOUD_RES_LOCK, map(), [this, cb](Args results) {
-    CloudStat& stat = use<CloudStat>();
-    if (results[0].truthy()) {
-      stat.stat_action("mini_client_request_source_recieve", {}, true);
-    } else {
-      stat.stat_action_fail("mini_client_request_source_recieve", {}, results[1], results[2]);
-    }
+    report_lock(results);
     cb.apply(results);
   });
 }

@@ -19,6 +19,7 @@
 #include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
 #include "vuvodez/cloud_game/cloud_local_logic.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/cloud_game/cloud_message/channel_adapter.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
 #include "vuvodez/cloud_game/cloud_sdk_init.h"
@@ -36,6 +37,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui_stat.h"
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
+#include "vuvodez/cloud_game/debug/profile.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
 
@@ -62,6 +64,8 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
   catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
   catalog.add<CloudResModelDownloadCtrl>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
+  catalog.add<ScriptProfile>("cloud_game.debug.profile");
+  catalog.add<ChannelAdapter>("cloud_game.cloud_message.channel_adapter");
   catalog.add<CloudManager>("cloud_game.cloud_manager");
   catalog.add<ProductAdapter>("cloud_game.product_adapter");
   catalog.add<CloudStateManager>("cloud_game.cloud_state_manager");
@@ -83,6 +87,10 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<NormalNativeContent>("cloud_game.cloud_ui.cloud_content_normal");
   catalog.add<InstantNativeContent>("cloud_game.cloud_ui.cloud_content_instant");
   catalog.add<CloudUiNative>("cloud_game.cloud_ui.cloud_ui_native");
+  catalog.add("cloud_game.cloud_ui.cloud_text_normal",
+              [](Sdk&, Exports& exports) { describe_cloud_text_normal(exports); });
+  catalog.add("cloud_game.cloud_ui.cloud_text_instant",
+              [](Sdk&, Exports& exports) { describe_cloud_text_instant(exports); });
 }
 
 }  // namespace vuvodez

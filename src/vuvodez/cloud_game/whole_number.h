@@ -17,4 +17,12 @@ inline int64_t floor_to_integer(double figure) {
   return static_cast<int64_t>(floored);
 }
 
+// A delay in seconds that a timer can take: not a number and below zero count as 0, and no delay is longer
+// than a year.
+inline double timer_delay(double seconds) {
+  constexpr double kLongest = 365.0 * 24 * 3600;
+  if (std::isnan(seconds) || seconds < 0) return 0;
+  return seconds > kLongest ? kLongest : seconds;
+}
+
 }  // namespace vuvodez

@@ -48,4 +48,13 @@ inline constexpr std::string_view kZipOpen = "zip.open";
 inline constexpr std::string_view kZipFlags = "zip.flags";
 inline constexpr std::string_view kZipOr = "zip.OR";
 
+// The host's script profiler of cloud play's debug start-up: init(option text), start(), stop(record count)
+// answering the records, destory(). It writes two files, a call graph and flame-graph samples.
+inline constexpr std::string_view kProfilerInit = "profiler.init";
+inline constexpr std::string_view kProfilerStart = "profiler.start";
+inline constexpr std::string_view kProfilerStop = "profiler.stop";
+inline constexpr std::string_view kProfilerDestory = "profiler.destory";
+inline constexpr std::string_view kProfilerCallGraphFile = "profile_callgraph.trace";
+inline constexpr std::string_view kProfilerFlameGraphFile = "profile_flamegraph.txt";
+
 }  // namespace vuvodez::host_names

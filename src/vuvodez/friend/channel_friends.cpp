@@ -73,11 +73,11 @@ void Friends::real_get_channel_friends(const std::string& channel, Callback on_s
   log.info(use<FriendLogUtil>().header(), kTag, "real_http_get", "get_channel_friends",
            map({{"channel", channel}}));
   std::shared_ptr<ChannelFetch>& current = channel_fetches_[channel];
-  if (current && !current->waiters.empty()) {
+  if (current && current->joinable()) {
     current->waiters.emplace_back(std::move(on_success), std::move(on_failure));
     return;
   }
-  current = std::make_shared<ChannelFetch>();
+  current = std::make_shared<ChannelFetch>(roles_.mark());
   current->waiters.emplace_back(std::move(on_success), std::move(on_failure));
   const std::shared_ptr<ChannelFetch> fetch = current;
   friend_post(
@@ -187,11 +187,11 @@ void Friends::refresh_channel_friends(const Value& channel, Callback cb) {
 
 void Friends::real_refresh_channel_friends(const std::string& channel, Callback cb) {
   std::shared_ptr<ChannelRefresh>& current = channel_refreshes_[channel];
-  if (current && !current->waiters.empty()) {
+  if (current && current->joinable()) {
     current->waiters.add(cb ? std::move(cb) : Callback([] {}));
     return;
   }
-  current = std::make_shared<ChannelRefresh>();
+  current = std::make_shared<ChannelRefresh>(roles_.mark());
   current->waiters.add(cb ? std::move(cb) : Callback([] {}));
   const std::shared_ptr<ChannelRefresh> refresh = current;
   friend_post(

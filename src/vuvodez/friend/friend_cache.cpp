@@ -35,10 +35,13 @@ std::string_view channel_id_key(std::string_view channel) {
   return {};
 }
 
+void FriendCache::load() { log_ = &use<FriendLogUtil>(); }
+
 void FriendCache::init() {
   use<FriendLogUtil>().call(kTag, "init", LOG_LEVEL::HIGH);
   channels_.clear();
   friend_ids_.clear();
+  default_ids_ = nullptr;
   waiting_.clear();
 }
 
@@ -46,6 +49,7 @@ void FriendCache::clear() {
   use<FriendLogUtil>().call(kTag, "clear", LOG_LEVEL::HIGH);
   channels_.clear();
   friend_ids_.clear();
+  default_ids_ = nullptr;
   waiting_.clear();
 }
 
@@ -99,12 +103,15 @@ Value FriendCache::update_channel_friend(const Value& channel, const Value& reco
 }
 
 FriendCache::Ids& FriendCache::ids_of(const Value& rtype) {
+  if (default_ids_ && (rtype.is_nil() || rtype == kDefaultRelation)) return *default_ids_;
   if (rtype.is_text() && !rtype.text().empty()) {
     // Found without building a key: a lookup in a frame's loop allocates nothing.
     const auto found = friend_ids_.find(rtype.text());
     if (found != friend_ids_.end()) return found->second;
   }
-  return friend_ids_[relation_of(rtype)];
+  Ids& ids = friend_ids_[relation_of(rtype)];
+  if (relation_of(rtype) == kDefaultRelation) default_ids_ = &ids;
+  return ids;
 }
 
 int64_t FriendCache::get_friend_ids_cache_length(const Value& rtype) {
@@ -119,20 +126,20 @@ Value FriendCache::get_all_friend_ids(const Value& rtype) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "get_all_friend_ids", LOG_LEVEL::LOW);
   Value ids = list();
-  for (const auto& [key, id] : ids_of(rtype)) ids.push(id);
+  ids_of(rtype).for_each([&ids](const Value& id) { ids.push(id); });
   log.returned(kTag, "get_all_friend_ids", LOG_LEVEL::LOW);
   return ids;
 }
 
 void FriendCache::add_friend_id(const Value& player_id, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_friend_id", LOG_LEVEL::LOW);
-  if (!player_id.is_nil()) ids_of(rtype)[id_text(player_id)] = player_id;
+  if (!player_id.is_nil()) ids_of(rtype).insert(id_text(player_id), player_id);
 }
 
 void FriendCache::add_friend_ids(const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_friend_ids", LOG_LEVEL::LOW);
   Ids& ids = ids_of(rtype);
-  for (const Value& id : player_ids.items()) ids[id_text(id)] = id;
+  for (const Value& id : player_ids.items()) ids.insert(id_text(id), id);
 }
 
 void FriendCache::remove_friend_id(const Value& player_id, const Value& rtype) {
@@ -152,12 +159,14 @@ void FriendCache::clear_friend_ids(const Value& rtype) {
 }
 
 bool FriendCache::is_friend_id(const Value& player_id, const Value& rtype) {
-  FriendLogUtil& log = use<FriendLogUtil>();
-  log.call(kTag, "is_friend_id", LOG_LEVEL::LOW);
-  const Ids& ids = ids_of(rtype);
-  const bool found = player_id.is_text() ? ids.find(player_id.text()) != ids.end()
-                                         : !player_id.is_nil() && ids.count(to_text(player_id)) > 0;
-  log.returned(kTag, "is_friend_id", LOG_LEVEL::LOW);
+  // Looked up in a frame's loop: one level check, and no key is built for a text id.
+  const bool writes = log_->writes(kTag, LOG_LEVEL::LOW);
+  if (writes) log_->call(kTag, "is_friend_id", LOG_LEVEL::LOW);
+  const bool is_default = rtype.is_nil() || rtype == kDefaultRelation;
+  const Ids& ids = default_ids_ && is_default ? *default_ids_ : ids_of(rtype);
+  const bool found = player_id.is_text() ? ids.contains(player_id.text())
+                                         : !player_id.is_nil() && ids.contains(to_text(player_id));
+  if (writes) log_->returned(kTag, "is_friend_id", LOG_LEVEL::LOW);
   return found;
 }
 
@@ -167,7 +176,7 @@ Value FriendCache::get_cache() {
   Value cache = map();
   for (const auto& [rtype, ids] : friend_ids_) {
     Value copy = list();
-    for (const auto& [key, id] : ids) copy.push(id);
+    ids.for_each([&copy](const Value& id) { copy.push(id); });
     cache.set(rtype, copy);
   }
   log.returned(kTag, "get_cache", LOG_LEVEL::LOW);
@@ -211,10 +220,10 @@ void FriendCache::merge_wait_operation_where(const std::function<bool(std::strin
 }
 
 void FriendCache::apply(const WaitOperation& operation) {
-  Ids& ids = friend_ids_[operation.rtype];
+  Ids& ids = ids_of(Value(operation.rtype));
   for (const Value& id : operation.player_ids.items()) {
     if (operation.is_add) {
-      ids[id_text(id)] = id;
+      ids.insert(id_text(id), id);
     } else {
       ids.erase(id_text(id));
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/friend/id_set.h"
 
 namespace vuvodez {
 
@@ -26,9 +27,12 @@ std::string relation_of(const Value& rtype);
 // The key of the channel's user id inside `channel_ext_info`; empty for a channel outside CHANNELS.
 std::string_view channel_id_key(std::string_view channel);
 
+class FriendLogUtil;
+
 class FriendCache final : public Module {
  public:
   using Module::Module;
+  void load() override;
 
   void init();
   void clear();
@@ -76,14 +80,17 @@ class FriendCache final : public Module {
     Value player_ids;
     std::string rtype;
   };
-  using Ids = std::map<std::string, Value, std::less<>>;
+  using Ids = IdSet;
 
   Ids& ids_of(const Value& rtype);
   void apply(const WaitOperation& operation);
 
   std::map<std::string, std::map<std::string, Value, std::less<>>, std::less<>> channels_;
   std::map<std::string, Ids, std::less<>> friend_ids_;
+  // The default relation's set, found without a lookup.
+  Ids* default_ids_ = nullptr;
   std::vector<WaitOperation> waiting_;
+  FriendLogUtil* log_ = nullptr;
 };
 
 }  // namespace vuvodez

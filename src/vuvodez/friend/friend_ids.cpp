@@ -57,11 +57,11 @@ void Friends::get_friend_id_list_v2(const Value& rtype, const Value& ext, Callba
 
 void Friends::real_get_friend_id_list(const std::string& rtype, const Value& ext, Callback cb) {
   std::shared_ptr<IdLoad>& current = id_loads_[rtype];
-  if (current && !current->waiters.empty()) {
+  if (current && current->joinable()) {
     current->waiters.add(std::move(cb));
     return;
   }
-  current = std::make_shared<IdLoad>();
+  current = std::make_shared<IdLoad>(roles_.mark());
   current->waiters.add(std::move(cb));
   const std::shared_ptr<IdLoad> load = current;
   friend_post(
@@ -93,7 +93,7 @@ void Friends::real_get_friend_id_list(const std::string& rtype, const Value& ext
 
 bool Friends::is_process_get_friend_id_list(const Value& rtype) const {
   const auto load = id_loads_.find(relation_of(rtype));
-  return load != id_loads_.end() && load->second && !load->second->waiters.empty();
+  return load != id_loads_.end() && load->second && load->second->joinable();
 }
 
 void Friends::get_friend_info_list_v2(const Value& player_id_list, Callback cb) {

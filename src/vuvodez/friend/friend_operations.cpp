@@ -333,51 +333,41 @@ void Friends::fill_follow_list(const Value& reply, bool whole_body, Callback cb)
       });
 }
 
-void Friends::get_follow_list_v2(const Value& player_id, const Value& follow_type, const Value& ext,
-                                 Callback cb) {
+// A follow list of the service, filled with the players' records: the list alone, or the whole reply.
+void Friends::follow_query(std::string_view name, std::string_view kind, const Value& body, bool whole_body,
+                           Callback cb) {
   FriendLogUtil& log = use<FriendLogUtil>();
-  log.call(kTag, "get_follow_list_v2", LOG_LEVEL::LOW);
-  const Callback answer = log.answering(kTag, "get_follow_list_v2", LOG_LEVEL::LOW, std::move(cb));
-  friend_post("get_follow_list", body_with(map({{"user_id", player_id}, {"follow_type", follow_type}}), ext),
-              [this, answer](const Value& status, const Value& reply, const Generation::Mark&) {
+  log.call(kTag, name, LOG_LEVEL::LOW);
+  const Callback answer = log.answering(kTag, name, LOG_LEVEL::LOW, std::move(cb));
+  friend_post(kind, body,
+              [this, whole_body, answer](const Value& status, const Value& reply, const Generation::Mark&) {
                 if (status != kHttpOk) {
                   answer(false, code_of(status, reply), message_of(reply));
                   return;
                 }
-                fill_follow_list(reply, false, answer);
+                fill_follow_list(reply, whole_body, answer);
               });
+}
+
+void Friends::get_follow_list_v2(const Value& player_id, const Value& follow_type, const Value& ext,
+                                 Callback cb) {
+  follow_query("get_follow_list_v2", "get_follow_list",
+               body_with(map({{"user_id", player_id}, {"follow_type", follow_type}}), ext), false,
+               std::move(cb));
 }
 
 void Friends::get_followed_list_v2(const Value& last_index_time, const Value& follow_type, const Value& ext,
                                    Callback cb) {
-  FriendLogUtil& log = use<FriendLogUtil>();
-  log.call(kTag, "get_followed_list_v2", LOG_LEVEL::LOW);
-  const Callback answer = log.answering(kTag, "get_followed_list_v2", LOG_LEVEL::LOW, std::move(cb));
-  friend_post("get_followed_list",
-              body_with(map({{"last_index_time", last_index_time}, {"follow_type", follow_type}}), ext),
-              [this, answer](const Value& status, const Value& reply, const Generation::Mark&) {
-                if (status != kHttpOk) {
-                  answer(false, code_of(status, reply), message_of(reply));
-                  return;
-                }
-                fill_follow_list(reply, true, answer);
-              });
+  follow_query("get_followed_list_v2", "get_followed_list",
+               body_with(map({{"last_index_time", last_index_time}, {"follow_type", follow_type}}), ext),
+               true, std::move(cb));
 }
 
 void Friends::get_new_followed_list_v2(const Value& last_index_time, const Value& follow_type,
                                        const Value& ext, Callback cb) {
-  FriendLogUtil& log = use<FriendLogUtil>();
-  log.call(kTag, "get_new_followed_list_v2", LOG_LEVEL::LOW);
-  const Callback answer = log.answering(kTag, "get_new_followed_list_v2", LOG_LEVEL::LOW, std::move(cb));
-  friend_post("get_new_followed_list",
-              body_with(map({{"last_index_time", last_index_time}, {"follow_type", follow_type}}), ext),
-              [this, answer](const Value& status, const Value& reply, const Generation::Mark&) {
-                if (status != kHttpOk) {
-                  answer(false, code_of(status, reply), message_of(reply));
-                  return;
-                }
-                fill_follow_list(reply, true, answer);
-              });
+  follow_query("get_new_followed_list_v2", "get_new_followed_list",
+               body_with(map({{"last_index_time", last_index_time}, {"follow_type", follow_type}}), ext),
+               true, std::move(cb));
 }
 
 void Friends::add_friend_group_v2(const Value& group_name, const Value& members, const Value& group_ext,

@@ -139,6 +139,8 @@ class Friends final : public Module {
   void real_get_friend_id_list(const std::string& rtype, const Value& ext, Callback cb);
   void fill_target_players(const Value& items, Callback cb);
   void fill_follow_list(const Value& reply, bool whole_body, Callback cb);
+  void follow_query(std::string_view name, std::string_view kind, const Value& body, bool whole_body,
+                    Callback cb);
 
   void real_get_channel_friends(const std::string& channel, Callback on_success, Callback on_failure);
   void fill_channel_friend_infos(const std::string& channel, const Value& user_list, Callback cb);

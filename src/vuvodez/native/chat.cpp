@@ -4,6 +4,7 @@
 
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
@@ -17,6 +18,26 @@ using native_reply::notify;
 using native_reply::SUCC;
 
 constexpr std::string_view kPushMessage = "收到推送";
+
+// The voice engine's queries, each answered with one raw value; without an engine the tests are not running.
+constexpr std::string_view kVoiceQueries[] = {
+    "get_count",
+    "get_application_volume",
+    "is_application_mute",
+    "enumerate_playback_devices",
+    "enumerate_recording_devices",
+    "get_device",
+    "get_playback_device",
+    "get_playback_device_info",
+    "get_recording_device",
+    "get_recording_device_info",
+    "get_default_device",
+    "is_start_echo_test_process",
+    "is_start_lastmile_probe_test_process",
+    "is_start_playback_device_test_process",
+    "is_start_recording_device_test_process",
+    "is_start_audio_device_loopback_test_process",
+};
 
 }  // namespace
 
@@ -69,6 +90,21 @@ void NativeChat::describe(Exports& exports) {
   exports.function("async_personal_session_id", [this](const Value& player_id, Callback cb) {
     cb(use<ChatBase>().personal_session_id(player_id));
   });
+  exports.function("async_get_voice_group_info", [this](const Value& group_id, Callback cb) {
+    const Value group = use<Voice>().get_voice_group_info(group_id);
+    group.is_nil() ? cb() : cb(group);
+  });
+  for (std::string_view query : kVoiceQueries) {
+    // (the query's arguments..., cb)
+    exports.function(concat("async_", query), Callback([this, query](Args args) {
+                       if (args.size() == 0) return;
+                       const Callback cb = args[args.size() - 1].callback();
+                       const Values answer =
+                           use<Voice>().pass_through(query, Args(args.begin(), args.size() - 1));
+                       const bool is_test_query = query.starts_with("is_");
+                       cb(!answer.empty() ? answer[0] : is_test_query ? Value(false) : Value());
+                     }));
+  }
   exports.constant("MSG_TYPE", map({VUVODEZ_NAMED(NEW_PERSONAL_MSG), VUVODEZ_NAMED(UPDATE_CONNECT)}));
   exports.constant("CONNECT_STATE",
                    map({VUVODEZ_NAMED(WAITING), VUVODEZ_NAMED(CONNECTED), VUVODEZ_NAMED(DISCONNECT),

@@ -32,9 +32,11 @@ const std::string& RoleLogHeader::header() {
   return *header_;
 }
 
+void RoleLogHeader::load() { log_ = &use<Log>(); }
+
 // Checked before any record is built: lookups in a frame's loop stay free while the level is off.
-bool RoleLogHeader::writes(std::string_view tag, std::string_view level) {
-  return use<Log>().passes(level == LOG_LEVEL::HIGH ? LogLevel::kInfo : LogLevel::kDebug, tag);
+bool RoleLogHeader::writes(std::string_view tag, std::string_view level) const {
+  return log_->passes(level == LOG_LEVEL::HIGH ? LogLevel::kInfo : LogLevel::kDebug, tag);
 }
 
 void RoleLogHeader::call(std::string_view tag, std::string_view name, std::string_view level) {

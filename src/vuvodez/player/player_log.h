@@ -11,9 +11,12 @@
 namespace vuvodez {
 
 // Built at its first use and kept until `resset_header`, so it keeps the values of that first use.
+class Log;
+
 class RoleLogHeader : public Module {
  public:
   using Module::Module;
+  void load() override;
 
   const std::string& header();
   void resset_header() { header_.reset(); }
@@ -31,11 +34,13 @@ class RoleLogHeader : public Module {
   // Keys written as text.
   static Value simple_player_info_map(const Value& profiles);
 
+  // Whether a record of that level would be written.
+  bool writes(std::string_view tag, std::string_view level) const;
+
   void describe(Exports& exports) override;
 
  private:
-  bool writes(std::string_view tag, std::string_view level);
-
+  Log* log_ = nullptr;
   std::optional<std::string> header_;
 };
 

@@ -9,6 +9,7 @@
 #include "vuvodez/log/stat.h"
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/archive_entry.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
@@ -154,15 +155,14 @@ void CodePackageUpdate::update(const Value& entry, const Value& package) {
 // this code at its next start.
 void CodePackageUpdate::apply(const Value& entry, const Value& package, const Value& location,
                               const Value& res_state, const Callback& apply_cb) {
-  const Value first = res_state[INFO_TYPE_KEY::TYPE_PENDING_FILE_LIST_INFO].at(0);
-  const Value name = first[MULTI_TASK_INFO_KEY::KEY_NAME];
-  if (!name.has_text() || !Path::is_plain_name(name.text())) {
+  const std::optional<ArchiveEntry> entry_file = first_archive(sdk(), res_state, location);
+  if (!entry_file) {
     apply_cb(false, RES_GET_FILE_NAME_FAILED, "资源文件名获取失败");
     return;
   }
   File& files = use<File>();
-  const std::string archive = concat(Path::trim_end_separator(location.text_or("")), "/", name);
-  const Value expected = first[MULTI_TASK_INFO_KEY::KEY_MD5];
+  const std::string archive = concat(Path::trim_end_separator(location.text_or("")), "/", entry_file->name);
+  const Value expected = entry_file->md5;
   const FileDigest digest = files.md5_fullpath(archive);
   if (!expected.has_text() || !digest || to_lower(digest.hex) != to_lower(expected.text())) {
     files.remove_fullpath(archive);

@@ -12,12 +12,14 @@
 #include "vuvodez/res/offline_pages.h"
 #include "vuvodez/res/predownload/predownload_res.h"
 #include "vuvodez/res/predownload/predownload_shell.h"
+#include "vuvodez/res/res_download.h"
 #include "vuvodez/res/res_facade.h"
 #include "vuvodez/res/res_facade_v2.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/res/startup/startup_res_manager.h"
+#include "vuvodez/res/startup/update_task.h"
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/res/windows_updater.h"
 
@@ -42,10 +44,13 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResConfig>("res.startup.startup_res_config");
   catalog.add<StartupResManager>("res.startup_res_manager");
+  catalog.add("res.startup.modules.update_task",
+              [](Sdk&, Exports& exports) { StartupUpdateTask::describe(exports); });
   catalog.add<ResFacade>("res.vuvodez_res_facade");
   catalog.add<ResFacadeV2>("res.vuvodez_res_facade_v2");
   catalog.add<CodePackageUpdate>("res.vuvodez_vesk_update");
   catalog.add<CodePackageInit>("res.vuvodez_res_manager");
+  catalog.add<ResDownload>("res.vuvodez_res_download");
   catalog.add<PredownloadRes>("predownload.predownload_res");
   catalog.add<PredownloadShell>("predownload.vuvodez_predownload");
 }

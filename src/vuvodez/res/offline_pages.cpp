@@ -12,6 +12,7 @@
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/res/archive_entry.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
@@ -41,10 +42,10 @@ int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(
 
 // "index.html", "./index.html" and "/index.html" all name "/index.html".
 std::string entry_path(const Value& path) {
-  std::string entry = path.text_or("");
-  if (entry.starts_with("./")) entry.erase(0, 1);
-  if (!entry.starts_with('/')) entry.insert(0, "/");
-  return entry;
+  const std::string text = path.text_or("");
+  std::string_view entry = text;
+  if (entry.starts_with("./")) entry.remove_prefix(1);
+  return entry.starts_with('/') ? std::string(entry) : concat("/", entry);
 }
 
 }  // namespace
@@ -268,13 +269,13 @@ void OfflinePages::update_resource_with_config(const std::shared_ptr<Item>& item
 void OfflinePages::apply(const std::shared_ptr<Item>& item, const Value& res_location, const Value& res_state,
                          const Callback& apply_cb) {
   const Value key = item->item["key"];
-  const Value name =
-      res_state[INFO_TYPE_KEY::TYPE_PENDING_FILE_LIST_INFO].at(0)[MULTI_TASK_INFO_KEY::KEY_NAME];
-  if (!name.has_text() || !Path::is_plain_name(name.text())) {
+  const std::optional<ArchiveEntry> entry_file = first_archive(sdk(), res_state, res_location);
+  if (!entry_file) {
     apply_cb(false, RES_GET_FILE_NAME_FAILED, "archive name not found");
     return;
   }
-  const std::string archive = concat(Path::trim_end_separator(res_location.text_or("")), "/", name);
+  const std::string archive =
+      concat(Path::trim_end_separator(res_location.text_or("")), "/", entry_file->name);
   const std::string base = Path::trim_end_separator(use<FileSystem>().get_ext_file_dir());
   const std::string dir = concat(base, "/", PageCache::kRoot, "/", key, "/", item->item["version"]);
   stat(concat(kDownload, "_unzip"), key);

@@ -42,10 +42,11 @@ Value ResFacadeV2::simple_state(const Value& res_state) {
 
 void ResFacadeV2::check_res_update(const Value& params, Callback update_cb) {
   const Value given = table_or_empty(params);
+  const Value key = key_or_current(given["res_key"]);
+  if (refuse_empty_res_names(kNamespace, key, update_cb)) return;
   use<Resources>().check_namespace_res_update(
-      kNamespace, key_or_current(given["res_key"]),
-      map({{"using_res_info", map({{"version", given["version"]}})}}), table_or_empty(given["opts"]),
-      [this, update_cb](Args result) {
+      kNamespace, key, map({{"using_res_info", map({{"version", given["version"]}})}}),
+      table_or_empty(given["opts"]), [this, update_cb](Args result) {
         if (!result[0].truthy()) {
           update_cb(false, result[1], result[2]);
           return;

@@ -4,10 +4,17 @@
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
 
 namespace OPTION = NAMESPACE_UPDATE_OPTIONS;
+
+bool refuse_empty_res_names(const Value& name_space, const Value& res_key, const Callback& cb) {
+  if (name_space.has_text() && res_key.has_text()) return false;
+  cb(false, RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, "res_key or namespace not valid");
+  return true;
+}
 
 ResTables::ResTables(Sdk& sdk)
     : Module(sdk),

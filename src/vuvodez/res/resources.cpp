@@ -408,26 +408,6 @@ void Resources::unregister_res_update_namespace(const Value& name_space) {
   use<NamespaceDispatcher>().unregister_res_update_namespace(name_space, {}, {});
 }
 
-void Resources::res_update(const Value& name_space, const Value& res_key, Callback cb) {
-  cb(false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "not support");
-}
-
-void Resources::get_res(const Value& name_space, const Value& res_key, Callback cb) {
-  cb(false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "not support");
-}
-
-Value Resources::get_bundle_res_info(const Value& res_key) { return {}; }
-
-Value Resources::get_all_cached_resources() { return {}; }
-
-Value Resources::get_res_location(const Value& res_key) { return {}; }
-
-Value Resources::get_all_res_locations() { return {}; }
-
-void Resources::remove_resouce(const Value& res_key) {}
-
-void Resources::save_config() {}
-
 void Resources::describe(Exports& exports) {
   exports.function("init", &Resources::init);
   exports.function("request_namespace_res_update", &Resources::request_namespace_res_update);

@@ -4,7 +4,9 @@
 // Callbacks answer cb(true, results...) or cb(false, code, message) with RESOURCE_UPDATE_ERROR_CODES.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,12 @@
 #include "vuvodez/core/waiters.h"
 
 namespace vuvodez {
+
+// The legacy resources' kinds: the SDK's own code package, whose directories are never removed, and the user
+// centre's pages.
+namespace RES_TYPE {
+inline constexpr std::string_view ZINDRA_USER_CENTER = "zindra_usercenter";
+}  // namespace RES_TYPE
 
 class Resources final : public Module {
  public:
@@ -71,16 +79,45 @@ class Resources final : public Module {
   Value get_res_location(const Value& res_key);
   Value get_all_res_locations();
   void remove_resouce(const Value& res_key);
+  // Removes cached resources older than their packaged version.
+  void _check_cache_res_state();
+  // True, false, or nil for unusable arguments.
+  Value _remove_previous_version_resource(const Value& res_key, const Value& version);
   void save_config();
 
   void describe(Exports& exports) override;
 
  private:
+  // An update that runs for one key, and those who wait for it.
+  struct PendingUpdate {
+    Value remote;
+    Value config_info;
+    bool force_update = false;
+    bool zip_release = false;
+    std::shared_ptr<Waiters> update_observer = std::make_shared<Waiters>();
+  };
+
+  bool use_local_res(const Value& key, const Value& name_space);
+  bool is_wv_use_local_res();
+  Value get_local_available_res_version(const std::string& res_key);
+  void release_bundle(const std::string& res_key, Callback cb);
+  void update(const std::string& res_key, Callback cb);
+  void download_and_unpack(const std::string& res_key, std::function<void(Args)> notify);
+  void res_config_update(const Value& key, const Value& name_space, const Value& remote, Callback cb);
+  void check_local_cache(const std::string& res_key, Callback answer);
+  std::string cache_root();
+  void legacy_stat(std::string_view action, const Value& res_key, const Value& result = {});
+
+  std::map<std::string, PendingUpdate, std::less<>> res_update_list_;
+  std::map<std::string, Waiters, std::less<>> res_bundle_release_list_;
+  Value bundle_res_infos_ = map();
+  Value res_state_changed_list_ = map();
+  Value res_from_config_center_ = map();
   bool inited_ = false;
   // The state and progress listeners of each running confirmation.
   std::map<int64_t, std::pair<Callback, Callback>> confirmations_;
   int64_t confirmations_count_ = 0;
-  Value res_collection_;
+  Value res_collection_ = map();
 };
 
 }  // namespace vuvodez

@@ -5,6 +5,7 @@
 #include "vuvodez/vendors/ads/advsdk.h"
 #include "vuvodez/vendors/ads/gamebox.h"
 #include "vuvodez/vendors/ads/mivoads.h"
+#include "vuvodez/vendors/agora/agora.h"
 #include "vuvodez/vendors/apple/apple.h"
 #include "vuvodez/vendors/apple/apple_login.h"
 #include "vuvodez/vendors/attribution/applog.h"
@@ -119,6 +120,7 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<Caid>("vendors.cba_info"),
       adapter<NetworkDiagnostics>("vendors.apm"),
       adapter<ShortcutVendor>("vendors.shortcut"),
+      adapter<Agora>("vendors.agora"),
       adapter<CloudGameVendor>("vendors.cloud_game"),
       adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),

@@ -259,7 +259,7 @@ void WordFilter::on_list_id(const Value& response) {
     if (cached && !cached->empty()) {
       if (const auto text = use<Crypt>().base64decode(*cached)) {
         log.debug(kTag, "get_s_word_list file cache");
-        return load(id, *text);
+        return load_words(id, *text);
       }
     }
   }
@@ -272,7 +272,7 @@ void WordFilter::on_list_id(const Value& response) {
                             return log.error(kTag, "get_s_word_list status ", reply["status"]);
                           log.debug(kTag, "get_s_word_list remote");
                           const std::string text = reply["body"].is_text() ? reply["body"].text() : "";
-                          load(id, text);
+                          load_words(id, text);
                           if (!cacheable) return;
                           const FileResult written =
                               use<FileSystem>().writefile(file, use<Crypt>().base64encode(text));
@@ -280,7 +280,7 @@ void WordFilter::on_list_id(const Value& response) {
                         }));
 }
 
-void WordFilter::load(const Value& id, std::string_view text) {
+void WordFilter::load_words(const Value& id, std::string_view text) {
   keyword_->clean();
   for (const std::string& line : split(text, '\n')) {
     if (line.empty()) continue;

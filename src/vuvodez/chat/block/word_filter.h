@@ -65,7 +65,7 @@ class WordFilter final : public Module {
   void start_refresh();
   void refresh();
   void on_list_id(const Value& response);
-  void load(const Value& id, std::string_view text);
+  void load_words(const Value& id, std::string_view text);
 
   std::unique_ptr<KeywordMatcher> keyword_;
   Value sensitive_words_id_ = "";

@@ -2,6 +2,7 @@
 
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/object/session_msgs.h"
+#include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/runtime/guarded_calls.h"
 
@@ -36,11 +37,52 @@ void describe_session_util(Sdk& sdk, Exports& exports) {
   })));
 }
 
+void describe_voice_topics(Sdk&, Exports& exports) {
+  exports.constant("VOICE_ON_JOIN_CHANNEL_SUCC", topic::voice::VOICE_ON_JOIN_CHANNEL_SUCC);
+  exports.constant("VOICE_ON_LEAVE_CHANNEL_SUCC", topic::voice::VOICE_ON_LEAVE_CHANNEL_SUCC);
+  exports.constant("VOICE_CHANNEL_STATUS_UPDATE", topic::voice::VOICE_CHANNEL_STATUS_UPDATE);
+}
+
+void describe_voice_events(Sdk&, Exports& exports) {
+  namespace E = VOICE_EVENT;
+  for (const auto& [name, value] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"ON_JOIN_CHANNEL_SUCC", E::ON_JOIN_CHANNEL_SUCC},
+           {"ON_JOIN_CHANNEL_FAIL", E::ON_JOIN_CHANNEL_FAIL},
+           {"ON_REOIN_CHANNEL_SUCC", E::ON_REOIN_CHANNEL_SUCC},
+           {"ON_LEAVE_CHANNEL_SUCC", E::ON_LEAVE_CHANNEL_SUCC},
+           {"ON_LEAVE_CHANNEL_FAIL", E::ON_LEAVE_CHANNEL_FAIL},
+           {"ON_USER_JOINED", E::ON_USER_JOINED},
+           {"ON_USER_LEAVE", E::ON_USER_LEAVE},
+           {"ON_USER_MUTED", E::ON_USER_MUTED},
+           {"ON_CONNECTION_INTERRUPT", E::ON_CONNECTION_INTERRUPT},
+           {"ON_CONNECTION_BANNED", E::ON_CONNECTION_BANNED},
+           {"ON_CONNECTION_LOST", E::ON_CONNECTION_LOST},
+           {"ON_VOLUME_INDICATION", E::ON_VOLUME_INDICATION},
+           {"ON_LASTMILE_QUALITY", E::ON_LASTMILE_QUALITY},
+           {"ON_LASTMILE_PROBE_RESULT", E::ON_LASTMILE_PROBE_RESULT},
+           {"ON_AUDIO_QUALITY", E::ON_AUDIO_QUALITY},
+           {"ON_CONNECTION_STATE_CHANGED", E::ON_CONNECTION_STATE_CHANGED},
+           {"ON_REQUEST_TOKEN", E::ON_REQUEST_TOKEN},
+           {"ON_TOKEN_PRIVILEGE_WILL_EXPIRE", E::ON_TOKEN_PRIVILEGE_WILL_EXPIRE},
+           {"ON_LOCAL_AUDIO_STATE_CHANGED", E::ON_LOCAL_AUDIO_STATE_CHANGED},
+           {"ON_AUDIO_DEVICE_STATE_CHANGED", E::ON_AUDIO_DEVICE_STATE_CHANGED},
+           {"ON_RTC_STATS", E::ON_RTC_STATS},
+           {"ON_ERROR", E::ON_ERROR}}) {
+    exports.constant(name, value);
+  }
+}
+
 }  // namespace
 
 void list_chat_object_modules(Catalog& catalog) {
   catalog.add("chat.vuvodez_chat_msg_util", describe_msg_util);
   catalog.add("chat.vuvodez_chat_session_util", describe_session_util);
+  catalog.add<Voice>("chat.voice.vuvodez_voice");
+  catalog.add("chat.voice.vuvodez_voice_topic", describe_voice_topics);
+  catalog.add("chat.voice.vuvodez_voice_event", describe_voice_events);
+  catalog.alias("vuvodez_voice", "chat.voice.vuvodez_voice");
+  catalog.alias("vuvodez_voice_topic", "chat.voice.vuvodez_voice_topic");
+  catalog.alias("vuvodez_voice_event", "chat.voice.vuvodez_voice_event");
   catalog.alias("vuvodez_chat_msg_util", "chat.vuvodez_chat_msg_util");
   catalog.alias("vuvodez_chat_session_util", "chat.vuvodez_chat_session_util");
 }

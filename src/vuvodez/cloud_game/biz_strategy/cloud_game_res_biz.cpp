@@ -21,7 +21,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "CloudDownloadBiz#GameResBiz";
 constexpr Seconds kTimeEndCountDown{45};
 constexpr double kTimeComingTipSeconds = 5;
 

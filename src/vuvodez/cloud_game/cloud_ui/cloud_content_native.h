@@ -62,4 +62,8 @@ class InstantNativeContent final : public Module, public CloudContent {
   std::string text(std::string_view key, Args values = {});
 };
 
+// The key tables of the two sets, as constants of their modules.
+void describe_cloud_text_normal(Exports& exports);
+void describe_cloud_text_instant(Exports& exports);
+
 }  // namespace vuvodez

@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/cloud_game/cloud_ui/local_pages.h"
+#include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
@@ -63,7 +64,7 @@ void CloudFloater::show_tip(const std::string& text, std::string_view color, dou
   current_tip_ = text;
   use<CloudGameVendor>().show_floater_tips(text, color);
   // Tips are told apart by their text: the earlier of two equal texts also ends the later one.
-  use<Timer>().once(Seconds(show_time), [this, text] {
+  use<Timer>().once(Seconds(timer_delay(show_time)), [this, text] {
     if (current_tip_ == text) use<CloudGameVendor>().hide_floater_tips();
   });
 }

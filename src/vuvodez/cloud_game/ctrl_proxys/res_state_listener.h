@@ -92,7 +92,7 @@ class CloudResModelDownloadCtrl final : public ResStateListener {
 
  private:
   Callback state_listener_;
-  double speed_ = 0;
+  [[maybe_unused]] double speed_ = 0;
   Value last_progress_;
   Value state_;
 };

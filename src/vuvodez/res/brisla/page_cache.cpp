@@ -147,7 +147,8 @@ void PageCache::check_webview_cache(std::function<void()> done) {
     *pending = 1;
     return (*finish)();
   }
-  for (auto& [key, release] : releases) {
+  for (const auto& [key, entry] : releases) {
+    const std::shared_ptr<Release> release = entry;
     const Value config = release->config;
     const std::string dir = concat(kRoot, "/", key, "/", config["version"]);
     const std::string archive = concat(dir, ".zip");

@@ -16,6 +16,7 @@
 #include "vuvodez/res/model/download_durations.h"
 #include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/multi_download_model.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/ui/download_presenter.h"
@@ -33,32 +34,6 @@ namespace CHECK = DOWNLOAD_CHECK_STATE;
 namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
-
-const StateMachine::Definition& definition() {
-  static const StateMachine::Definition kDefinition{.initial = "idle",
-                                                    .events = {{"init", "idle"},
-                                                               {"init_succ", "idle"},
-                                                               {"init_succ", "stopped"},
-                                                               {"init_succ", "complete"},
-                                                               {"start_download", "idle"},
-                                                               {"start_download", "stopped"},
-                                                               {"start_download", "downloading"},
-                                                               {"start_download", "complete"},
-                                                               {"resume_download", "stopped"},
-                                                               {"stop_download", "idle"},
-                                                               {"stop_download", "stopped"},
-                                                               {"stop_download", "downloading"},
-                                                               {"stop_download", "complete"},
-                                                               {"reset_download", "idle"},
-                                                               {"reset_download", "stopped"},
-                                                               {"reset_download", "downloading"},
-                                                               {"reset_download", "complete"},
-                                                               {"remove_download", "idle"},
-                                                               {"remove_download", "stopped"},
-                                                               {"remove_download", "downloading"},
-                                                               {"remove_download", "complete"}}};
-  return kDefinition;
-}
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
@@ -89,7 +64,7 @@ MivoHttpDownloadMultiTask::MivoHttpDownloadMultiTask(std::string task_id, Value 
       progress_listener_(std::move(progress_listener)),
       model_(model),
       single_model_(single_model),
-      fsm_(model.sdk(), definition()) {}
+      fsm_(model.sdk(), download_task_definition()) {}
 
 Sdk& MivoHttpDownloadMultiTask::sdk() const { return model_.sdk(); }
 

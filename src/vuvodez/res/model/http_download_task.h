@@ -38,6 +38,48 @@ class MivoHttpDownloadModel;
 
 class MivoHttpDownloadTask {
  public:
+  // Keys of the state record.
+  struct STATE_KEY {
+    static constexpr std::string_view STATE = "state", FILE_PATH = "file_path", SIZE = "size",
+                                      RECV_BYTES = "recv_bytes", SPEED = "speed", ERR_CODE = "err_code",
+                                      ERR_MSG = "err_msg", STATE_CHANGED = "state_changed",
+                                      PERCENT = "percent", TAG = "tag";
+  };
+  // Keys of the progress record.
+  struct PROGRESS_INFO_KEY {
+    static constexpr std::string_view FILE_PATH = "file_path", SIZE = "size", RECV_BYTES = "recv_bytes",
+                                      SPEED = "speed", PERCENT = "percent", TAG = "tag", TASK_ID = "task_id";
+  };
+  // Keys of the resume record.
+  struct RANGE_INFO_KEY {
+    static constexpr std::string_view ETAG = "etag", LAST_MODIFIED = "last_modified",
+                                      COMPLETE_SIZE = "complete_size", URL = "url",
+                                      TEMP_FILE_PATH = "temp_file_path";
+  };
+  // Keys of the initialisation record that the model computes and a caller may complete.
+  struct TASK_INIT_PARAMS {
+    static constexpr std::string_view DEST_FILE_PATH = "dest_file_path", FILE_RELA_PATH = "file_rela_path",
+                                      FILE_TEMP_PATH = "file_temp_path", TEMP_RELA_PATH = "temp_rela_path",
+                                      STORAGE_PATH = "storage_path", TASK_ID = "task_id",
+                                      DEST_FILE_INFO = "file_dest_info",
+                                      CHECKED_INIT_STATE = "checked_init_state",
+                                      CHECKED_STATE_INFO = "checked_init_info", LOCAL_INFO = "local_info",
+                                      LOCAL_FIN_EXISTS = "fin_exists", LOCAL_FIN_SIZE = "fin_size",
+                                      LOCAL_TMP_EXISTS = "tmp_exists", LOCAL_TMP_SIZE = "tmp_size",
+                                      LOCAL_MD5 = "md5";
+  };
+  // Keys of the destination record.
+  struct FILE_DEST_INFO_KEY {
+    static constexpr std::string_view URL = "url", NAME = "name", STORAGE_PATH = "storage_path",
+                                      DEST_RELA_PATH = "dest_file_rela_path", DEST_FILE_DIR = "dest_file_dir",
+                                      DEST_FILE_PATH = "dest_file_path";
+  };
+  // Keys of the checked-state record.
+  struct CHCKED_FILE_STATE_KEY {
+    static constexpr std::string_view REAL_SIZE = "real_size", TOTAL_SIZE = "total_size",
+                                      CHECKED_STATE = "checked_state";
+  };
+
   virtual ~MivoHttpDownloadTask() = default;
 
   virtual void start_download() = 0;

@@ -32,7 +32,10 @@ constexpr int kThreadCount = 5;
 constexpr int kDefaultRetries = 3;
 constexpr std::string_view kCancelled = "download cancelled";
 
-const StateMachine::Definition& definition() {
+}  // namespace
+
+// Single-file and multi-file tasks accept the same events in the same states.
+const StateMachine::Definition& download_task_definition() {
   static const StateMachine::Definition kDefinition{.initial = "idle",
                                                     .events = {{"init", "idle"},
                                                                {"init_succ", "idle"},
@@ -57,6 +60,8 @@ const StateMachine::Definition& definition() {
                                                                {"remove_download", "complete"}}};
   return kDefinition;
 }
+
+namespace {
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
@@ -85,7 +90,7 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       file_dest_info_(params.file_dest_info),
       state_listener_(std::move(params.download_state_listener)),
       progress_listener_(std::move(params.download_progress_listener)),
-      fsm_(model.sdk(), definition()) {}
+      fsm_(model.sdk(), download_task_definition()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
                                                    std::string url, const Value& file_ext, const Value& opts,
@@ -364,19 +369,10 @@ StateMachine::Outcome HttpFileTask::on_stop(const std::string& from, const Callb
     cb(true);
     return StateMachine::sync();
   }
-  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-  stop_transfer([weak, cb](bool ok) {
-    const std::shared_ptr<HttpFileTask> task = weak.lock();
-    if (!task) return;
-    if (ok) {
-      task->queue("stop_download", /*at_front=*/true, {cb});
-    } else {
-      task->model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
-      cb(false);
-    }
-    task->fsm_.notify_async_finish("stop_download");
+  return stop_then_again("stop_download", cb, [](HttpFileTask& task, const Callback& answer) {
+    task.model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+    answer(false);
   });
-  return StateMachine::async();
 }
 
 StateMachine::Outcome HttpFileTask::on_reset(const std::string& from, const Callback& cb) {
@@ -400,18 +396,9 @@ StateMachine::Outcome HttpFileTask::on_reset(const std::string& from, const Call
     }
     queue("reset_download", /*at_front=*/true, {cb});
   } else {
-    const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-    stop_transfer([weak, cb](bool ok) {
-      const std::shared_ptr<HttpFileTask> task = weak.lock();
-      if (!task) return;
-      if (ok) {
-        task->queue("reset_download", /*at_front=*/true, {cb});
-      } else {
-        cb(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
-      }
-      task->fsm_.notify_async_finish("reset_download");
+    return stop_then_again("reset_download", cb, [](HttpFileTask&, const Callback& answer) {
+      answer(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
     });
-    return StateMachine::async();
   }
   return StateMachine::sync();
 }
@@ -433,22 +420,29 @@ StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Cal
     }
     queue("remove_download", /*at_front=*/true, {cb});
   } else {
-    const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-    stop_transfer([weak, cb](bool ok) {
-      const std::shared_ptr<HttpFileTask> task = weak.lock();
-      if (!task) return;
-      if (ok) {
-        task->queue("remove_download", /*at_front=*/true, {cb});
-      } else {
-        task->model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
-                              ", message:", Value());
-        cb(false);
-      }
-      task->fsm_.notify_async_finish("remove_download");
+    return stop_then_again("remove_download", cb, [](HttpFileTask& task, const Callback& answer) {
+      task.model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
+                           ", message:", Value());
+      answer(false);
     });
-    return StateMachine::async();
   }
   return StateMachine::sync();
+}
+
+StateMachine::Outcome HttpFileTask::stop_then_again(
+    std::string event, Callback cb, std::function<void(HttpFileTask&, const Callback&)> on_failure) {
+  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
+  stop_transfer([weak, event, cb, on_failure](bool ok) {
+    const std::shared_ptr<HttpFileTask> task = weak.lock();
+    if (!task) return;
+    if (ok) {
+      task->queue(event, /*at_front=*/true, {cb});  // It runs again in stopped.
+    } else {
+      on_failure(*task, cb);
+    }
+    task->fsm_.notify_async_finish(event);
+  });
+  return StateMachine::async();
 }
 
 bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
@@ -710,7 +704,8 @@ void HttpFileTask::retry_later() {
       task->retry_skipped_ = true;  // The stop decides; a failed stop submits it.
       return;
     }
-    task->model_.log_warn("down_file fail,retry cnt=", task->current_retry_times_, " file=", task->name_);
+    task->model_.log_warn(
+        format_text("down_file fail,retry cnt=%s file=%s", {task->current_retry_times_, task->name_}));
     task->submit_transfer();
   });
 }

@@ -1,6 +1,7 @@
 // The single-file task of a MivoHttpDownloadModel. See http_download_task.h for what callers may rely on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 namespace vuvodez {
 
 class MivoHttpDownloadModel;
+
+const StateMachine::Definition& download_task_definition();
 
 inline constexpr std::string_view DOWNLOADING_FILE_SUFFIX = "_dl_bak_";
 inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
@@ -89,6 +92,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void verify_and_rename();
   // (ok, detail).
   std::pair<bool, std::string> rename_to_destination();
+  // In downloading: stops the host transfer, then queues `event` at the front, or answers the failure.
+  StateMachine::Outcome stop_then_again(std::string event, Callback cb,
+                                        std::function<void(HttpFileTask&, const Callback&)> on_failure);
   // Stops the host transfer, then `done(succ)`.
   void stop_transfer(std::function<void(bool)> done);
   bool remove_file(std::string_view path, std::string& message);

@@ -4,6 +4,7 @@
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/http_transport.h"
 #include "vuvodez/platform/sysinfo.h"
 
 namespace vuvodez {
@@ -40,6 +41,35 @@ std::string MivoResModelBase::get_parent_folder(std::string_view path) {
   if (path.ends_with('/')) path.remove_suffix(1);
   const size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(0, slash + 1));
+}
+
+std::optional<std::pair<std::string, std::string>> MivoResModelBase::split_url(Sdk& sdk,
+                                                                               const Value& full_url) {
+  if (full_url.is_nil()) {
+    sdk.use<Log>().warn(kTag, "split_url failed, url is nil");
+    return std::nullopt;
+  }
+  const std::string text = to_text(full_url);
+  const size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return std::pair{text, std::string()};
+  return std::pair{text.substr(0, slash + 1), text.substr(slash + 1)};
+}
+
+void MivoResModelBase::get_disk_capcity(Sdk& sdk, Callback cb) {
+  sdk.use<Log>().debug(kTag, "[cloud game] request_disk_capacity");
+  const Value available = sdk.use<Sysinfo>().storage()["availableInternalStorage"];
+  if (available.is_nil()) {
+    cb();
+    return;
+  }
+  char mebibytes[64];
+  std::snprintf(mebibytes, sizeof mebibytes, "%.2f", to_number(available).number_or(0) / 1024 / 1024);
+  sdk.use<Log>().debug(kTag, "[cloud game] get_disk_capacity ", mebibytes);
+  cb(available);
+}
+
+void MivoResModelBase::update_http_config(Sdk& sdk, const Value& params) {
+  sdk.use<HttpTransport>().update_with_config(params);
 }
 
 std::string StorageRoots::find_internal_root() {

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "vuvodez/core/callback.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
@@ -78,6 +80,13 @@ class MivoResModelBase {
 
   // Up to and including the last "/" after one trailing "/" is dropped; a path without "/" answers itself.
   static std::string get_parent_folder(std::string_view path);
+  // (head up to and including the last "/", tail); (text, "") without "/"; none, with a warning, for nil.
+  static std::optional<std::pair<std::string, std::string>> split_url(Sdk& sdk, const Value& full_url);
+  // cb(available internal storage in bytes), or cb() when the host tells none; at once.
+  static void get_disk_capcity(Sdk& sdk, Callback cb);
+  // Hands the record to the host downloader: {limit_speed, limit_interval, read_buffer_size_bytes,
+  // progress_notify_interval}.
+  static void update_http_config(Sdk& sdk, const Value& params);
 
   Sdk& sdk() const { return sdk_; }
 

@@ -13,6 +13,19 @@ namespace vuvodez {
 
 class MVHttpMultiTask {
  public:
+  // Keys of the state record.
+  struct STATE_KEY {
+    static constexpr std::string_view STATE = "state", TAG = "tag", TOTAL_SIZE = "total_size",
+                                      DOWNLOADING_SIZE = "downloading_size", FINISH_COUNT = "finish_count",
+                                      ERR_CODE = "err_code", ERR_MSG = "err_msg", PERCENT = "percent",
+                                      LAST_FINISH_ITEM = "last_finish_item", TOTAL_COUNT = "total_count",
+                                      STATE_CHANGED = "state_changed";
+  };
+  // The paths that the file check writes into each item, under `_mv_ext`.
+  struct FILE_ITEM_EXT_KEY {
+    static constexpr std::string_view COMPLETE_PATH = "ex_complete_path", TMP_PATH = "ex_tmp_path";
+  };
+
   virtual ~MVHttpMultiTask() = default;
 
   virtual void start_download() = 0;

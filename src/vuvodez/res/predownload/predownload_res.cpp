@@ -129,6 +129,7 @@ Value PredownloadRes::get_res_state() {
 }
 
 void PredownloadRes::describe(Exports& exports) {
+  exports.constant("RES_KEY_PREFIX", kKeyPrefix);
   exports.function("set_env", &PredownloadRes::set_env);
   exports.function("check_init", &PredownloadRes::check_init);
   exports.function("start_download", &PredownloadRes::start_download);

@@ -1,6 +1,7 @@
 #include "vuvodez/res/predownload/predownload_shell.h"
 
 #include "vuvodez/account/overseas/overseas_login.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
@@ -137,7 +138,15 @@ Value PredownloadShell::listeners() {
        {"exit_listener", Callback([this](const Value& succ) { use<Log>().info(kTag, "exit: ", succ); })}});
 }
 
-void PredownloadShell::vm_login() { use<Gateway>().acquire_token(Value(), Value()); }
+// Runs from a topic or a timer, so a package without a login vendor is logged, not thrown into the frame
+// loop.
+void PredownloadShell::vm_login() {
+  try {
+    use<Gateway>().acquire_token(Value(), Value());
+  } catch (const Error& error) {
+    use<Log>().error(kTag, "the shell cannot log in: ", error.what());
+  }
+}
 
 // The download starts once the page has loaded, or by the fallback timer.
 void PredownloadShell::watch_page() {
@@ -260,6 +269,12 @@ void PredownloadShell::logout() {
 }
 
 void PredownloadShell::describe(Exports& exports) {
+  exports.constant("PREDOWNLOAD_NAMESPACE", kNamespace);
+  exports.constant("RES_PREDOWNLOAD_ACTIVITY", kActivityKeyTemplate);
+  exports.constant("ACTION", map({{"DOWNLOAD_FINISH", "predownload_download_finish"},
+                                  {"TRANSFORM_CONFIRM", "predownload_transform_confirm"},
+                                  {"TRANSFORM_FINISH", "predownload_transform_finish"}}));
+  exports.variable("DEBUG_OPTIONS", [this] { return map({{"Debug", debug_}}); });
   exports.function("vm_init", &PredownloadShell::vm_init);
   exports.function("vm_login", &PredownloadShell::vm_login);
   exports.function("start_game_from_webview", &PredownloadShell::start_game_from_webview);

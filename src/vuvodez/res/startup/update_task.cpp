@@ -1,5 +1,6 @@
 #include "vuvodez/res/startup/update_task.h"
 
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/path.h"
@@ -57,6 +58,22 @@ StartupUpdateTask::StartupUpdateTask(Sdk& sdk, Value name_space, Value res_key, 
       res_save_storage_type_(STORAGE_TYPE::INTERNAL_APP_PRIVATE) {}
 
 StartupUpdateTask::~StartupUpdateTask() = default;
+
+std::string StartupUpdateTask::log_tag() const {
+  return concat("[update]", to_text(namespace_), "#", to_text(res_key_));
+}
+
+void StartupUpdateTask::describe(Exports& exports) {
+  exports.constant("PUB_STATES", map({{"IDLE", STATE::IDLE},
+                                      {"CHECKING", STATE::CHECKING},
+                                      {"CONFIRMING", STATE::CONFIRMING},
+                                      {"DOWNLOADING", STATE::DOWNLOADING},
+                                      {"DOWNLOAD_COMPLETE", STATE::DOWNLOAD_COMPLETE},
+                                      {"DOWNLOAD_FAILED", STATE::DOWNLOAD_FAILED},
+                                      {"APPLYING", STATE::APPLYING},
+                                      {"APPLY_FAILED", STATE::APPLY_FAILED},
+                                      {"FINISH", STATE::FINISH}}));
+}
 
 void StartupUpdateTask::start() { queue_tail({std::string(EVENT::START_UPDATE), {}}); }
 
@@ -270,7 +287,7 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
           confirmed_update_ver_ = version;
           done({std::string(EVENT::ON_UPDATE_CONFIRMED), {version, info}});
         } else {
-          sdk_.use<Log>().warn(kHookTag, "start_download_res_update skip for user not confirmed, namespace:",
+          sdk_.use<Log>().warn(log_tag(), "start_download_res_update skip for user not confirmed, namespace:",
                                namespace_, "， res_key:", res_key_);
           done({std::string(EVENT::ON_UPDATE_CONFIRM_SKIP), {}});
         }
@@ -282,16 +299,18 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
 void StartupUpdateTask::confirm_download(const Value& version, const Value& update_info) {
   const auto done = answer();
   Resources& resources = sdk_.use<Resources>();
-  auto listeners = std::make_shared<std::pair<Callback, Callback>>();
-  const auto drop_listeners = [this, listeners] {
-    sdk_.use<Resources>().unregister_res_progress_listener(namespace_, res_key_, listeners->first);
-    sdk_.use<Resources>().unregister_res_state_change_listener(namespace_, res_key_, listeners->second);
+  // Held by the task while the download runs, so that no listener keeps itself alive.
+  const auto drop_listeners = [this] {
+    sdk_.use<Resources>().unregister_res_progress_listener(namespace_, res_key_, progress_listener_);
+    sdk_.use<Resources>().unregister_res_state_change_listener(namespace_, res_key_, state_listener_);
+    progress_listener_ = {};
+    state_listener_ = {};
   };
-  listeners->first = [this](const Value&, const Value&, const Value& progress) {
+  progress_listener_ = [this](const Value&, const Value&, const Value& progress) {
     sdk_.use<NamespaceDispatcher>().notify_progress_change_listener(namespace_, res_key_, progress);
   };
-  listeners->second = [this, done, version, drop_listeners](const Value&, const Value&, const Value& state,
-                                                            const Value& state_obj) {
+  state_listener_ = [this, done, version, drop_listeners](const Value&, const Value&, const Value& state,
+                                                          const Value& state_obj) {
     sdk_.use<NamespaceDispatcher>().notify_res_state_change_listener(namespace_, res_key_, state, state_obj);
     if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) {
       drop_listeners();
@@ -303,18 +322,18 @@ void StartupUpdateTask::confirm_download(const Value& version, const Value& upda
                              ? Value(0)
                              : state_obj[RES_STATE_INFO_KEY::ERR_CODE];
       const Value msg = state_obj[RES_STATE_INFO_KEY::ERR_MSG];
-      sdk_.use<Log>().warn(kHookTag, "res update failed, ns:", namespace_, ", res_key:", res_key_,
+      sdk_.use<Log>().warn(log_tag(), "res update failed, ns:", namespace_, ", res_key:", res_key_,
                            ", code:", code, ", msg:", msg);
       drop_listeners();
       done({std::string(EVENT::ON_DOWNLOAD_FAILED), {code, msg}});
       sdk_.use<ResStat>().stat_res_download_result(namespace_, res_key_, version, false, code, msg);
     }
   };
-  resources.register_res_progress_listener(namespace_, res_key_, listeners->first);
+  resources.register_res_progress_listener(namespace_, res_key_, progress_listener_);
   const Values registered =
-      resources.register_res_state_change_listener(namespace_, res_key_, listeners->second);
+      resources.register_res_state_change_listener(namespace_, res_key_, state_listener_);
   if (!registered[0].truthy()) {
-    sdk_.use<Log>().warn(kHookTag, "register_res_state_change_listener failed, code:", registered[1],
+    sdk_.use<Log>().warn(log_tag(), "register_res_state_change_listener failed, code:", registered[1],
                          ", msg:", registered[2]);
     return done({std::string(EVENT::ON_DOWNLOAD_FAILED), {registered[1], registered[2]}});
   }
@@ -349,7 +368,8 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
   const Value file_list_type = downloading[RES_STATE_INFO_KEY::FILE_LIST_TYPE];
   const Value location = downloading[RES_STATE_INFO_KEY::RES_LOCATION];
   const Value version = downloading[RES_STATE_INFO_KEY::VERSION_NAME];
-  const Value project_name = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE]["res_ext"]["project_name"];
+  const Value named_project = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE]["res_ext"]["project_name"];
+  const Value project_name = named_project.is_nil() ? Value("") : named_project;
   if (file_list_type == FILE_LIST_TYPE::PATCH) {
     stat.stat_on_res_complete_apply_begin();
     NamespaceDispatcher& dispatcher = sdk_.use<NamespaceDispatcher>();
@@ -385,7 +405,7 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
   const bool moved =
       base && res_model_ && res_model_->move_res_to_path(location, *base, res_save_storage_type_, true).first;
   if (!moved) {
-    if (!base) sdk_.use<Log>().warn(kHookTag, "published save path refused: ", res_save_base_path_);
+    if (!base) sdk_.use<Log>().warn(log_tag(), "published save path refused: ", res_save_base_path_);
     stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::ORIGIN,
                                         RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed);
     return done(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed});

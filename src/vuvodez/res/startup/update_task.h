@@ -15,6 +15,7 @@
 
 namespace vuvodez {
 
+class Exports;
 class MivoResSourceModel;
 
 namespace UPDATE_TASK_STATE {
@@ -39,6 +40,9 @@ class StartupUpdateTask {
                     Value namespace_ext, Value startup_params, Value startup_opts, Listener listener);
   ~StartupUpdateTask();
 
+  // The state table, as the module offers it.
+  static void describe(Exports& exports);
+
   void start();
   // Checks again with fresh information; an empty record keeps what the task holds.
   void reset(const Value& update_info, const Value& using_info);
@@ -59,6 +63,7 @@ class StartupUpdateTask {
   void enter(std::string_view state, Args args);
   void notify(std::string_view state, const Value& extra = {});
 
+  std::string log_tag() const;
   void prepare();
   void check_update_state();
   void check_update_confirm(const Value& has_new_update, const Value& update_info);
@@ -77,6 +82,7 @@ class StartupUpdateTask {
   Value res_save_base_path_;
   Value res_save_storage_type_;
   bool save_path_published_ = false;
+  Callback progress_listener_, state_listener_;
 
   std::deque<Event> queue_;
   bool running_ = false;

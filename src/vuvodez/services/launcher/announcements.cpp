@@ -100,52 +100,50 @@ Value Launcher::ticket_body(const Value& type_field, const Value& types, const V
   return body;
 }
 
-void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& server, Callback cb,
-                      const Value& ext) {
-  const auto on_reply = [cb = std::move(cb)](const Value& response) {
+// Sends a ticket request: POST with the game's extension fields, else GET. A readable body goes to `on_body`.
+void Launcher::ask_ticket(std::string_view path, std::string_view post_path, const Value& post_body,
+                          const Value& query, const Value& ext, Callback cb,
+                          std::function<void(const Callback&, const Value&)> on_body) {
+  const auto on_reply = [cb = std::move(cb), on_body = std::move(on_body)](const Value& response) {
     const Value body = response["body"];
     if (response["status"] != 200) {
       cb(false, response["status"]);
     } else if (is_body_nil(body)) {
       cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_GET_NULL_BODY, "resp body is nil");
-    } else if (hash_of(body).is_nil()) {
-      cb(false, QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID, "ticket hash invalid");
     } else {
-      cb(true, hash_of(body), body["time"]);
+      on_body(cb, body);
     }
   };
   const Value params = map({{"acceptable", CT_JSON}});
   if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKET_POST), params, CT_JSON,
-                           ticket_body("type", ann_type, tags, server, ext), on_reply);
+    use<HttpClient>().post(url_of(post_path), params, CT_JSON, post_body, on_reply);
   } else {
-    use<HttpClient>().get(
-        url::url_query(url_of(LAUNCHER_PATH::TICKET, to_text(ann_type)), ticket_query(tags, server)), params,
-        on_reply);
+    use<HttpClient>().get(url::url_query(url_of(path), query), params, on_reply);
   }
+}
+
+void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& server, Callback cb,
+                      const Value& ext) {
+  const bool posts = ext.is_table() && !ext.empty();
+  ask_ticket(concat(LAUNCHER_PATH::TICKET, to_text(ann_type)), LAUNCHER_PATH::TICKET_POST,
+             posts ? ticket_body("type", ann_type, tags, server, ext) : Value(), ticket_query(tags, server),
+             ext, std::move(cb), [](const Callback& cb, const Value& body) {
+               if (hash_of(body).is_nil()) {
+                 cb(false, QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID, "ticket hash invalid");
+               } else {
+                 cb(true, hash_of(body), body["time"]);
+               }
+             });
 }
 
 void Launcher::tickets(const Value& ann_types, const Value& tags, const Value& server, Callback cb,
                        const Value& ext) {
-  const auto on_reply = [cb = std::move(cb)](const Value& response) {
-    const Value body = response["body"];
-    if (response["status"] != 200) {
-      cb(false, response["status"]);
-    } else if (is_body_nil(body)) {
-      cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_GET_NULL_BODY, "resp body is nil");
-    } else {
-      cb(true, body["tickets"]);
-    }
-  };
-  const Value params = map({{"acceptable", CT_JSON}});
-  if (ext.is_table() && !ext.empty()) {
-    use<HttpClient>().post(url_of(LAUNCHER_PATH::TICKETS_POST), params, CT_JSON,
-                           ticket_body("types", ann_types, tags, server, ext), on_reply);
-  } else {
-    const std::string joined = sort_types(ann_types);
-    use<HttpClient>().get(url::url_query(url_of(LAUNCHER_PATH::TICKETS, joined), ticket_query(tags, server)),
-                          params, on_reply);
-  }
+  const bool posts = ext.is_table() && !ext.empty();
+  // The GET form sorts the types, so that one set of types always has one address.
+  const std::string path = posts ? "" : concat(LAUNCHER_PATH::TICKETS, sort_types(ann_types));
+  ask_ticket(path, LAUNCHER_PATH::TICKETS_POST,
+             posts ? ticket_body("types", ann_types, tags, server, ext) : Value(), ticket_query(tags, server),
+             ext, std::move(cb), [](const Callback& cb, const Value& body) { cb(true, body["tickets"]); });
 }
 
 void Launcher::detail(const Value& ticket, Callback cb) {

@@ -6,6 +6,7 @@
 // stays the same. Callbacks are called at most once.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,9 @@ class Launcher final : public Module {
 
   std::string url_of(std::string_view path, std::string_view argument = {});
   Value ticket_query(const Value& tags, const Value& server);
+  void ask_ticket(std::string_view path, std::string_view post_path, const Value& post_body,
+                  const Value& query, const Value& ext, Callback cb,
+                  std::function<void(const Callback&, const Value&)> on_body);
   Value ticket_body(const Value& type_field, const Value& types, const Value& tags, const Value& server,
                     const Value& ext);
   void finish_init();

@@ -19,7 +19,6 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "launcher#vuvodez_launcher";
 constexpr std::string_view kAction = "mivo_server_info_list_end";
 constexpr std::string_view kTextSuffix = "_sl_cache", kTableSuffix = "_sl_cache_v2";
 

@@ -45,6 +45,13 @@ void append(const Value& running, std::string_view field, const Value& later) {
   for (const Value& item : later[field].items()) running[field].push(item);
 }
 
+// Milliseconds since 1970 need 64 bits; numeric texts count.
+bool is_later(const Value& time, const Value& than) {
+  const Value a = to_number(time), b = to_number(than);
+  if (a.integer() && b.integer()) return *a.integer() > *b.integer();
+  return a.is_number() && b.is_number() && a.number_or(0) > b.number_or(0);
+}
+
 }  // namespace
 
 // The requests of one batched operation, on the game's own params table.
@@ -147,9 +154,7 @@ void Mail::pull(int64_t page, Callback cb) {
 }
 
 void Mail::change(const Value& message) {
-  const std::optional<double> now = to_number(message["now_ms"]).number(),
-                              last = to_number(last_refresh_).number();
-  if (now && last && *now > *last) {
+  if (is_later(message["now_ms"], last_refresh_)) {
     if (push_handler_) {
       push_handler_(message);
     } else {

@@ -37,9 +37,10 @@ struct Submission {
 
 }  // namespace
 
+void Survey::load() { use<Config>().register_service(kService); }
+
 void Survey::post(std::string_view path, const Value& body, Callback cb) {
   Config& config = use<Config>();
-  config.register_service(kService);
   const Value params =
       map({{"headers", map({{"tiklo-Token", use<Profile>().get_player_token()}})}, {"acceptable", CT_JSON}});
   use<HttpClient>().post(config.get_config(kService).text() + std::string(path), params, CT_JSON, body,

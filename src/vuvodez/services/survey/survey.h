@@ -13,6 +13,7 @@ class Survey final : public Module {
   static constexpr Seconds kCloseDelay{3};
 
   using Module::Module;
+  void load() override;
 
   // cb(true, the list) or cb(false, code, message).
   void get_survey_list(Callback cb);

@@ -25,7 +25,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "v_cloud_game#";
-constexpr int kInitSuccessCode = 200;
 constexpr Seconds kExitDelay{2};
 constexpr std::string_view kGameInitFailedToast = "游戏初始化失败，请尝试手动重启游戏";
 
@@ -215,7 +214,8 @@ void CloudGameVendor::send_msg(const Value& message, Callback cb, const Value& m
 }
 
 void CloudGameVendor::cloud_sync_call(std::string_view type, const Value& params) {
-  use<Zuvoze>().sync_call(kChannel, type, params.is_table() ? params : map());
+  // The host reads a record; anything else goes as an empty one.
+  use<Zuvoze>().sync_call(kChannel, type, params.is_map() ? params : map());
 }
 
 void CloudGameVendor::set_cloud_info(const Value& key, const Value& value) {

@@ -17,7 +17,7 @@ constexpr std::string_view kTag = "v_cloud_game#";
 }  // namespace
 
 void CloudGameVendor::show_input_method(Callback cb, const Value& params) {
-  const Value request = table_or_empty(params);
+  const Value request = params.is_map() ? params : map();
   if (is_cloud_side()) {
     use<CloudInputRpc>().request_input([cb](const Value& code, const Value& msg) { cb(false, code, msg); },
                                        [cb](const Value& text) { cb(true, text); }, request);
@@ -63,7 +63,7 @@ void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Cal
 }
 
 void CloudGameVendor::check_game_file_valid(const Value& params, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_BATCH_CHECK_FILE_VALID", table_or_empty(params), {},
+  use<Zuvoze>().async_call(kChannel, "ASYNC_BATCH_CHECK_FILE_VALID", params.is_map() ? params : map(), {},
                            [this, cb](bool succ, const Value& body) {
                              // A failed check counts no file as present.
                              if (!succ) use<Log>().warn(kTag, "file check failed");

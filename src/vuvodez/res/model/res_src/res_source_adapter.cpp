@@ -80,6 +80,8 @@ void ResSourceAdapter::check_update_file_list(const Value&, const Value&, const 
   fail("check_update_file_list not implements");
 }
 
+void ResSourceAdapter::check_res_update(Callback, const Value&) { fail("check_res_update not implements"); }
+
 void ResSourceAdapter::mark_update_res_invalid(const Value&, const Value&, const Value&, const Value&) {
   fail("mark_update_res_invalid not implements");
 }
@@ -604,7 +606,10 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     for (const Value& entry : previous.items()) by_name.set(destination_name(entry), entry);
   }
   const bool has_sizes = !list.empty() && list.at(0).has("size");
-  const Value pending = list_of({}), deletions = list_of({}), checks = list_of({}), check_entries = map();
+  const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
+  // The entry of each path on the check list, in the same order.
+  auto check_entries = std::make_shared<std::vector<Value>>();
+  check_entries->reserve(list.size());
   for (const Value& entry : list.items()) {
     const std::string name = destination_name(entry);
     if (name.empty()) {
@@ -618,7 +623,7 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       pending.push(entry);
     } else {
       checks.push(path);
-      check_entries.set(path, entry);
+      check_entries->push_back(entry);
     }
   }
   const int64_t count = static_cast<int64_t>(list.size());
@@ -629,16 +634,17 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     const auto count_present = [pending, checks, check_entries, has_sizes, total_size, count,
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
+      size_t index = 0;
       for (const Value& path : checks.items()) {
+        const Value& entry = (*check_entries)[index++];
         const Value status = statuses[path.text()];
         if (!status["exists"].truthy()) {
-          pending.push(check_entries[path.text()]);
+          pending.push(entry);
           continue;
         }
         ++finished;
         const Value size = status["size"];
-        done += !has_sizes && size.is_number() ? size.integer_or(0)
-                                               : to_number(check_entries[path.text()]["size"]).integer_or(0);
+        done += !has_sizes && size.is_number() ? size.integer_or(0) : to_number(entry["size"]).integer_or(0);
       }
       cb(pending, done, total_size, finished, count);
     };
@@ -698,5 +704,7 @@ void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value
   const std::optional<std::string> dir = static_get_res_version_path(sdk_, name_space, res_key, version, ext);
   if (dir) sdk_.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
 }
+
+MivoResSysModel::MivoResSysModel(Sdk& sdk) : MivoResTypeModel(sdk) { log_debug("_init begin:"); }
 
 }  // namespace vuvodez

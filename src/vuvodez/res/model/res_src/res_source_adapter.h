@@ -15,6 +15,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/waiters.h"
+#include "vuvodez/res/model/res_type_model.h"
 
 namespace vuvodez {
 
@@ -24,6 +25,7 @@ class ResSourceAdapter {
   virtual ~ResSourceAdapter() = default;
   virtual void check_update_file_list(const Value& last_downloading_info, const Value& address_list,
                                       const Value& update_info, Callback file_list_cb);
+  virtual void check_res_update(Callback cb, const Value& server_update_info);
   virtual void mark_update_res_invalid(const Value& name_space, const Value& res_key, const Value& version,
                                        const Value& ext);
 };
@@ -43,7 +45,7 @@ class MivoResSource final : public ResSourceAdapter {
 
   void update_config(const Value& config);
   // cb(true, update info); it never fails.
-  static void check_res_update(Callback cb, const Value& server_update_info);
+  void check_res_update(Callback cb, const Value& server_update_info) override;
   // cb(true, {file_list, file_ext: {total_size, base_url}}, downloading_size, total_size, finish_count,
   // total_count) or cb(false, code, message).
   void check_update_file_list(const Value& last_downloading_info, const Value& address_list,
@@ -77,6 +79,12 @@ class MivoResSource final : public ResSourceAdapter {
   // (list, description), or none.
   static std::optional<std::pair<Value, Value>> _load_local_file_list_content(
       Sdk& sdk, const Value& name_space, const Value& res_key, const Value& version, const Value& ext);
+  // cb(pending entries, downloading_size, total_size, finish_count, total_count): what a list still needs
+  // against the version directory and the download that came before.
+  void _process_pending_download_file_list(const Value& index_file_list, const Value& bak_old_file_list,
+                                           const Value& update_info, const Value& last_downloading_info,
+                                           bool is_custom_file_list, const Value& custom_file_desc,
+                                           Callback cb);
   // {file_list} of download items; no file_list for no entries.
   Value _to_model_download_list_format(const Value& version, const Value& pending_file_list,
                                        std::string_view folder, std::string_view base_path) const;
@@ -91,10 +99,6 @@ class MivoResSource final : public ResSourceAdapter {
   void load_with_retries(const std::vector<std::string>& urls, size_t attempt, const Value& md5,
                          const Value& version, Callback cb);
   void from_game(const Value& update_info, const Value& address_list, Callback cb);
-  void _process_pending_download_file_list(const Value& index_file_list, const Value& bak_old_file_list,
-                                           const Value& update_info, const Value& last_downloading_info,
-                                           bool is_custom_file_list, const Value& custom_file_desc,
-                                           Callback cb);
   void new_version(const Value& list, const Value& update_info, const Value& last, int64_t total_size,
                    Callback cb);
   void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,
@@ -111,6 +115,22 @@ class MivoResSource final : public ResSourceAdapter {
   Value bz_origin_list_cache_info_;
   // Fetches of one list file join the first.
   std::map<std::string, Waiters, std::less<>> list_fetches_;
+};
+
+// An empty resource model: it answers nothing.
+class MivoResSysModel final : public MivoResTypeModel {
+ public:
+  static constexpr std::string_view IOS_CLOUD_GAME_RES = "IOS_CLOUD_GAME_RES";
+
+  explicit MivoResSysModel(Sdk& sdk);
+  std::string get_model_name() const override { return "MivoResSysModel"; }
+  void check_res_update(Callback, const Value&) override {}
+  void prepare_res_list_for_download(std::string_view, Callback) override {}
+  void check_local_res_state(std::string_view, Callback) override {}
+  Value get_res_location() override { return {}; }
+  void register_res_state_listener(Callback) override {}
+  void remove_res() override {}
+  void start_download() override {}
 };
 
 }  // namespace vuvodez

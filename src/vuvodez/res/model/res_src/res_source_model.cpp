@@ -200,7 +200,7 @@ void MivoResSourceModel::check_res_update(Callback cb, const Value& update_info,
   const Value res_ext = update_info["ext"].is_map() ? update_info["ext"] : map();
   download_address_list_ = ext["addressList"].is_table() ? ext["addressList"] : list();
   Value parsed;
-  MivoResSource::check_res_update([&parsed](bool, const Value& info) { parsed = info; }, update_info);
+  res_src_instance_->check_res_update([&parsed](bool, const Value& info) { parsed = info; }, update_info);
   parsed.set("ext", ext);
   parsed.set("res_ext", res_ext);
   res_update_info_ = parsed;

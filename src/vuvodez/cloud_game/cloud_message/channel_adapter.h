@@ -38,6 +38,8 @@ class ChannelAdapter final : public Module {
   void send_message(const Value& data, Callback cb, const Value& id);
   CloudCommandLine parse_command_line();
   bool has_channel() const { return channel_ != nullptr; }
+  // To the cloud statistics and, on Windows, as a crash report.
+  void stat_channel_error(std::string_view text);
 
   void describe(Exports& exports) override;
 

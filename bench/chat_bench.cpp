@@ -1,0 +1,160 @@
+// The chat connection: frames, bursts of them, the word filter and an idle chat tick.
+#include <chrono>
+#include <string>
+
+#include "bench/bench_game.h"
+#include "bench/measure.h"
+#include "sandbox/backend/chat_server.h"
+#include "sandbox/host/socket_service.h"
+#include "vuvodez/chat/block/word_filter.h"
+#include "vuvodez/chat/chat_data_pack.h"
+#include "vuvodez/chat/chat_protocol.h"
+#include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_token.h"
+#include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/libs/crypt.h"
+#include "vuvodez/libs/gzip.h"
+
+namespace vuvodez::bench {
+namespace {
+
+using Stopwatch = std::chrono::steady_clock;
+constexpr std::string_view kKey = "0123456789abcdef";
+
+Value kilobyte_body() {
+  std::string text;
+  for (int i = 0; text.size() < 900; ++i) text += "message " + std::to_string(i * 7919 % 1000) + " ";
+  return map({{"cmd", "info_msg"}, {"session_id", "7001:7002"}, {"text", text}});
+}
+
+void give_chat_token(Sdk& sdk) {
+  sdk.use<ChatTokenUtil>().update_token_data(
+      map({{"chat_token", "t"},
+           {"chat_token_info", map({{"key", kKey}, {"expire_time", int64_t{4000000000}}})}}));
+  sdk.use<ChatDataPack>().init();
+}
+
+// Turns on compression for what `sender` packs, as a deflated frame from the server does.
+void start_deflating(Sdk& sender) {
+  ZlibStream deflate = ZlibStream::deflate();
+  const std::string chunk = chat_protocol::encode_header(map({{"content_encoding", "deflate"}}));
+  std::string plain{static_cast<char>(chunk.size() >> 8), static_cast<char>(chunk.size() & 0xFF)};
+  plain += chunk + *deflate.feed("{}", ZlibStream::Flush::kSync);
+  const Crypt& crypt = sender.use<Crypt>();
+  require(sender.use<ChatDataPack>().unpack_data(*crypt.rc4_run(crypt.rc4_key(kKey), plain)).has_value(),
+          "the deflated frame did not decode");
+}
+
+void chat_frame(benchmark::State& state) {
+  BenchGame client(Os::kAndroid), server(Os::kAndroid);
+  give_chat_token(client.sdk());
+  give_chat_token(server.sdk());
+  start_deflating(client.sdk());
+  const ChatFrameParts parts{
+      .content_header = map({{"codec", "json"}, {"destination", "chat"}, {"session", 12}}),
+      .content_body = kilobyte_body()};
+  ChatDataPack& sending = client.sdk().use<ChatDataPack>();
+  ChatDataPack& receiving = server.sdk().use<ChatDataPack>();
+  measure(state, [&] {
+    const std::string frame = sending.pack_data(parts);
+    benchmark::DoNotOptimize(receiving.unpack_data(std::string_view(frame).substr(4)));
+  });
+}
+BENCHMARK(chat_frame)->Repetitions(kRepetitions);
+
+// zlib alone on the same body, one stream each way with a sync flush per frame.
+void yardstick_zlib_frame(benchmark::State& state) {
+  const std::string body = *json::encode(kilobyte_body());
+  ZlibStream deflate = ZlibStream::deflate(), inflate = ZlibStream::inflate();
+  measure(state, [&] {
+    const auto packed = deflate.feed(body, ZlibStream::Flush::kSync);
+    benchmark::DoNotOptimize(inflate.feed(*packed, ZlibStream::Flush::kSync));
+  });
+}
+BENCHMARK(yardstick_zlib_frame)->Repetitions(kRepetitions);
+
+// A game with chat connected and logged in.
+struct ChatGame {
+  ChatGame() {
+    game.start();
+    Sdk& sdk = game.sdk();
+    sdk.use<ChatServer>().init(map({{"player_id", "7001"}}), true);
+    frames();
+    sdk.use<ChatServer>().login(DESTINATION::PLAYER);
+    frames();
+    require(sdk.use<ChatServer>().get_conn_status() == "CONNECTED", "chat did not connect");
+    sdk.use<ChatPushDispatcher>().register_chat_handlers(DESTINATION::PLAYER,
+                                                         [this](const Value&, const Value&) { ++pushes; });
+  }
+  void frames() {
+    for (int i = 0; i < 50; ++i) {
+      game.world().settle();
+      game.sdk().use<ChatServer>().tick();
+    }
+  }
+  sandbox::ChatStandIn& server() { return game.world().backend().service<sandbox::ChatStandIn>(); }
+  BenchGame game{Os::kAndroid};
+  int64_t pushes = 0;
+};
+
+void chat_frames_burst(benchmark::State& state) {
+  ChatGame chat;
+  const int64_t count = state.range(0);
+  const Value body = map({{"cmd", "info_update_session"}, {"n", 1}});
+  measure_own_time(state, [&] {
+    for (int64_t i = 0; i < count; ++i) chat.server().push("7001", "chat", body);
+    const auto start = Stopwatch::now();
+    chat.game.sdk().use<ChatServer>().tick();
+    const auto took = Stopwatch::now() - start;
+    require(chat.pushes % count == 0, "a frame was lost");
+    return std::chrono::duration_cast<Seconds>(took);
+  });
+}
+BENCHMARK(chat_frames_burst)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(kRepetitions);
+
+void chat_big_frame(benchmark::State& state) {
+  ChatGame chat;
+  chat.game.host().service<sandbox::SocketService>().faults.recv_limit = 1024;
+  const Value body = map({{"cmd", "info_update_session"}, {"blob", std::string(state.range(0), 'x')}});
+  measure_own_time(state, [&] {
+    const int64_t before = chat.pushes;
+    chat.server().push("7001", "chat", body);
+    const auto start = Stopwatch::now();
+    chat.game.sdk().use<ChatServer>().tick();
+    const auto took = Stopwatch::now() - start;
+    require(chat.pushes == before + 1, "the frame did not arrive");
+    return std::chrono::duration_cast<Seconds>(took);
+  });
+}
+BENCHMARK(chat_big_frame)->Arg(64 << 10)->Arg(4 << 20)->UseManualTime()->Iterations(3)->Repetitions(3);
+
+void chat_idle(benchmark::State& state) {
+  ChatGame chat;
+  chat.game.silence_host();
+  ChatServer& server = chat.game.sdk().use<ChatServer>();
+  measure(state, [&] { server.tick(); });
+}
+BENCHMARK(chat_idle)->Repetitions(kRepetitions);
+
+void word_filter(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  WordFilter& filter = game.sdk().use<WordFilter>();
+  filter.init();
+  KeywordMatcher& words = *filter.sensitive_keywords();
+  for (int64_t i = 0; i < state.range(0); ++i) words.insert("word" + std::to_string(i * 7919 % 100003));
+  std::string text;
+  while (text.size() < 200) text += "a plain message with word12 in it ";
+  text.resize(200);
+  measure(state, [&] { benchmark::DoNotOptimize(words.replace_keyword(text)); });
+}
+BENCHMARK(word_filter)->Arg(100)->Arg(10000)->Repetitions(kRepetitions);
+
+}  // namespace
+}  // namespace vuvodez::bench

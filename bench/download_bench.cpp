@@ -1,0 +1,131 @@
+// The download engine's own work on long lists, beside decoding the JSON that describes them.
+#include <string>
+
+#include "bench/bench_game.h"
+#include "bench/measure.h"
+#include "sandbox/backend/download_service.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/res_src/res_source_adapter.h"
+#include "vuvodez/res/model_factory.h"
+
+namespace vuvodez::bench {
+namespace {
+
+constexpr std::string_view kBase = "https://cdn.example.com/files";
+
+// `count` one-byte files below "/files/bench/".
+Value published_list(BenchGame& game, int64_t count, std::string_view folder) {
+  const Value items = list();
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string name = concat("f", i, ".bin");
+    game.world().backend().service<sandbox::DownloadService>().publish("bench/" + name, "b");
+    items.push(map({{"path", "bench/" + name}, {"name", name}, {"dest_path", folder}, {"size", 1}}));
+  }
+  return items;
+}
+
+// Checks, submits and finishes a list whose transfers the host answers at once, into a new folder each time.
+void download_list(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("bench");
+  int run = 0;
+  measure_own_time(state, [&] {
+    const Value items = published_list(game, state.range(), concat("bench_", run++));
+    return game.library_time([&] {
+      const auto task = model
+                            .create_task(items, map({{"base_url", kBase}, {"tag", concat("t", run)}}),
+                                         map({{"max_downloading_count", -1}}), {})
+                            .task;
+      task->start_download();
+      game.world().settle();
+      if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
+    });
+  });
+}
+BENCHMARK(download_list)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1);
+
+void decode_download_list(benchmark::State& state) {
+  Value items = list();
+  for (int64_t i = 0; i < state.range(); ++i) {
+    items.push(map({{"path", concat("bench/f", i, ".bin")},
+                    {"name", concat("f", i, ".bin")},
+                    {"dest_path", "bench_0"},
+                    {"size", 1}}));
+  }
+  const std::string text = *json::encode(items);
+  measure(state, [&] { benchmark::DoNotOptimize(json::decode(text)); });
+}
+BENCHMARK(decode_download_list)->Arg(5000)->Repetitions(kRepetitions);
+
+// A second start over a finished list: the MD5 history stands in for hashing.
+void resume_check(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("resume");
+  const Value items = published_list(game, state.range(), "resume");
+  for (const Value& item : items.items()) item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
+  const Value ext = map({{"base_url", kBase}, {"tag", "resume"}});
+  const auto first = model.create_task(items, ext, map({{"max_downloading_count", -1}}), {}).task;
+  first->start_download();
+  game.world().settle();
+  measure_own_time(state, [&] {
+    return game.library_time([&] {
+      const auto again = model.create_task(items, ext, map(), {}).task;
+      again->start_download();
+      game.world().settle();
+      if (again->get_download_state()["state"] != "complete") fail("the list is not complete");
+    });
+  });
+}
+BENCHMARK(resume_check)->Arg(10000)->UseManualTime()->Iterations(3);
+
+void decode_md5_history(benchmark::State& state) {
+  Value history = map();
+  for (int64_t i = 0; i < state.range(); ++i)
+    history.set(to_hex(concat("id", i)), "92eb5ffee6ae2fec3ad71c777531578f");
+  const std::string text = *json::encode(history);
+  measure(state, [&] { benchmark::DoNotOptimize(json::decode(text)); });
+}
+BENCHMARK(decode_md5_history)->Arg(10000)->Repetitions(kRepetitions);
+
+Value index_file(int64_t count, int64_t changed) {
+  Value entries = list();
+  for (int64_t i = 0; i < count; ++i) {
+    entries.push(
+        map({{"from", concat("assets/level_", i % 97, "/texture_", i, ".ktx")},
+             {"md5", to_hex(concat(i % changed == 0 ? 2000000000000000 : 1000000000000000 + i * 7919))},
+             {"size", 1000 + i * 37}}));
+  }
+  return entries;
+}
+
+// The same version again against its previous list: which files changed, and which are still to check.
+void file_list_diff(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  MivoResSource source(game.sdk(), "bench", "ns", "key", map());
+  const Value previous = index_file(state.range(), state.range() + 1), next = index_file(state.range(), 50);
+  const Value update = map({{"version", "2"}, {"total_size", 1}, {"update_body", map()}});
+  const Value last = map({{"version", "2"}, {"state", "stopped"}});
+  measure_own_time(state, [&] {
+    return game.library_time([&] {
+      source._process_pending_download_file_list(next, previous, update, last, false, {}, [](Args) {});
+      game.world().settle();
+    });
+  });
+}
+BENCHMARK(file_list_diff)->Arg(500)->Arg(50000)->UseManualTime()->Iterations(3);
+
+void decode_two_index_files(benchmark::State& state) {
+  const std::string previous = *json::encode(index_file(state.range(), state.range() + 1));
+  const std::string next = *json::encode(index_file(state.range(), 50));
+  measure(state, [&] {
+    benchmark::DoNotOptimize(json::decode(previous));
+    benchmark::DoNotOptimize(json::decode(next));
+  });
+}
+BENCHMARK(decode_two_index_files)->Arg(50000)->Repetitions(kRepetitions);
+
+}  // namespace
+}  // namespace vuvodez::bench

@@ -1,0 +1,79 @@
+#include "vuvodez/cloud_game/debug/profile.h"
+
+#include <cstdio>
+
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/host_names.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/permission.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+using namespace host_names;
+
+constexpr std::string_view kOptions =
+    "&bool_profile_dmtrace=false&bool_profile_record_item=false&bool_profile_optick=false"
+    "&int_flamegraph_sample_per_sec=50";
+
+std::string dump_line(size_t position, const Value& record) {
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, " total:%fs ave:%fs percent:%.4g%%", record["all_cost"].number_or(0),
+                record["ave_cost"].number_or(0), record["percent"].number_or(0) * 100);
+  return concat("[", position, "] ", to_text(record["point"].or_if_nil("")),
+                " name:", to_text(record["name"].or_if_nil("")), " file:[",
+                to_text(record["flag"].or_if_nil("")), "]", to_text(record["source"].or_if_nil("")), ":",
+                record["line"].integer_or(0), " count:", record["count"].integer_or(0), numbers);
+}
+
+}  // namespace
+
+std::string ScriptProfile::dump_text(const Value& records) {
+  std::string text = "------- dump profile -------";
+  size_t position = 0;
+  for (const Value& record : records.items()) text += "\n" + dump_line(++position, record);
+  return text;
+}
+
+void ScriptProfile::script_profile_start() {
+  use<Permission>().check_permission_v2("android.permission.WRITE_EXTERNAL_STORAGE", [this](bool granted) {
+    Log& log = use<Log>();
+    if (!granted) {
+      log.plain("profile_start: the storage permission is missing");
+      return;
+    }
+    log.plain("profile_start begin");
+    use<FileSystem>().process_make_dirs(output_dir());
+    host().call(kProfilerInit, concat("log_path=", output_dir(), kOptions));
+    host().call(kProfilerStart);
+    log.plain("profile_start end");
+  });
+}
+
+void ScriptProfile::script_profile_stop() {
+  Log& log = use<Log>();
+  const Value records = host().call(kProfilerStop, kDumpRecords).first();
+  log.plain(records.is_table() && !records.empty() ? dump_text(records) : "dump failed not records");
+  host().call(kProfilerDestory);
+  FileSystem& files = use<FileSystem>();
+  if (files.process_exists(output_dir())) {
+    const std::string prefix = concat(sdk().wall_time(), ".");
+    for (const std::string_view name : {kProfilerCallGraphFile, kProfilerFlameGraphFile}) {
+      const std::string renamed = concat(prefix, name);
+      if (files.process_rename(concat(output_dir(), "/", name), concat(output_dir(), "/", renamed))) {
+        log.plain("output => ", renamed);
+      }
+    }
+  }
+  log.plain("profile_stop end");
+}
+
+void ScriptProfile::describe(Exports& exports) {
+  exports.function("script_profile_start", &ScriptProfile::script_profile_start);
+  exports.function("script_profile_stop", &ScriptProfile::script_profile_stop);
+}
+
+}  // namespace vuvodez

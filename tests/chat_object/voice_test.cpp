@@ -1,0 +1,299 @@
+#include <string>
+#include <vector>
+
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/voice_engine.h"
+#include "tests/support/game.h"
+#include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/vendors/agora/agora.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kGroup = "g1";
+
+class VoiceTest : public GameTest {
+ protected:
+  VoiceTest() {
+    for (const char* event : {"on_join_channel_succ", "on_join_channel_fail", "on_leave_channel_succ",
+                              "on_leave_channel_fail", "on_user_joined", "on_rejoin_channel_succ"}) {
+      listener.set(event, heard[event].callback());
+    }
+  }
+
+  // A role online, the voice facade ready as after a role-chat login, and the engine started.
+  void start(bool token_join = false) {
+    engine().token_join = token_join;
+    game().enter();
+    voice().init();
+    voice().set_listener(listener);
+    use<Agora>().init({}, [](bool) {});
+    voice().add_channel_param(kGroup, map({{"token", "group-token"}}));
+    settle();
+  }
+  void join() {
+    voice().join_channel(kGroup);
+    settle();
+  }
+
+  Voice& voice() { return use<Voice>(); }
+  VoiceEngineSdk& engine() { return host().service<VoiceEngineSdk>(); }
+  Channel& channel() { return host().service<ChannelService>().channel("AGORA"); }
+  std::vector<std::string> casts() {
+    std::vector<std::string> codes;
+    for (const ChannelCall& call : channel().calls()) {
+      if (call.code.starts_with("CAST_")) codes.push_back(call.code);
+    }
+    return codes;
+  }
+
+  Value listener = map();
+  std::map<std::string, Spy> heard;
+};
+VUVODEZ_ON_EVERY_OS(VoiceTest);
+
+TEST_P(VoiceTest, AChannelIsJoinedMutedAndLeftOnTheEngine) {
+  start();
+  const Spy states = listen("voice_onstatechange");
+  const Spy statuses = listen("voice_channel_status_update");
+  const Spy joined = listen("voice_on_join_channel_succ");
+  channel().forget_calls();
+  join();
+  EXPECT_EQ(casts(), (std::vector<std::string>{"CAST_SET_PARAMETERS", "CAST_SET_PARAMETERS",
+                                               "CAST_SET_DEFAULT_AUDIO_ROUTE_TO_SPEAKER",
+                                               "CAST_SET_AUDIO_PROFILE", "CAST_JOIN_CHANNEL"}));
+  EXPECT_EQ(show(channel().calls("CAST_JOIN_CHANNEL")[0].params),
+            R"({"token":"group-token","uid":"7001","voice_channel":"g1"})");
+  EXPECT_EQ(show(heard["on_join_channel_succ"].only()), R"(["g1","7001"])");
+  EXPECT_EQ(show(joined.only()), R"(["g1","7001"])");
+  ASSERT_EQ(states.count(), 2u);
+  EXPECT_EQ(show(states.calls()[0]), R"(["not_join","joining"])");
+  EXPECT_EQ(show(states.calls()[1]), R"(["joining","joined"])");
+  EXPECT_EQ(statuses.only()[1], "joined");
+  EXPECT_EQ(voice().get_state(), "joined");
+  EXPECT_EQ(voice().get_curr_channel_id(), "g1");
+  EXPECT_TRUE(voice().get_channel_param(kGroup)["use_account_join"].is_true());
+
+  const Spy muted;
+  voice().mute_local(true, muted);
+  EXPECT_EQ(show(muted.only()), "[true]");
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").back().params), R"({"mute":true})");
+  EXPECT_EQ(show(statuses.last()), R"(["g1","joined",true,null,null])");
+  EXPECT_TRUE(voice().get_mute_local_value());
+
+  voice().leave_channel(kGroup);
+  settle();
+  EXPECT_EQ(show(heard["on_leave_channel_succ"].only()), R"(["g1"])");
+  EXPECT_EQ(voice().get_voice_status(), "not_join");
+  EXPECT_TRUE(voice().get_curr_channel_id().is_nil());
+  EXPECT_EQ(show(statuses.last()), R"(["g1","not_join",true,null,null])");
+  EXPECT_EQ(show(states.last()), R"(["leaving","not_join"])");
+}
+
+TEST_P(VoiceTest, RefusalsReachTheListener) {
+  game().enter();
+  voice().set_listener(listener);
+  voice().join_channel(kGroup);
+  EXPECT_EQ(show(heard["on_join_channel_fail"].only()),
+            concat("[", CHAT_ERROR_CODES::CODE_VOICE_STATE_INVALID_JOIN_FAIL,
+                   R"(,"only NOT_JOIN state can join"])"));
+  voice().leave_channel(kGroup);
+  EXPECT_EQ(heard["on_leave_channel_fail"].only()[1], "only JOINED state can leave");
+
+  start();
+  heard["on_join_channel_fail"].clear();
+  voice().join_channel("unknown");
+  EXPECT_EQ(show(heard["on_join_channel_fail"].only()),
+            concat("[", CHAT_ERROR_CODES::CODE_VOICE_NO_CHANNEL,
+                   ",\"current channel_id is not valid\xEF\xBC\x8Cmaybe current player not in the group\"]"));
+  const Spy opened;
+  voice().mute_local(false, opened);
+  EXPECT_EQ(show(opened.only()),
+            concat("[false,", CHAT_ERROR_CODES::CODE_VOICE_NO_CHANNEL, R"(,"no current voice channel"])"));
+  const Spy remote;
+  voice().mute_remote("7002", true, remote);
+  EXPECT_EQ(remote.only()[1], "channel states must is joined");
+}
+
+TEST_P(VoiceTest, AJoinGivenUpWhilePendingLeavesTheChannelWhenItSucceeds) {
+  start();
+  engine().answers = false;
+  const Spy statuses = listen("voice_channel_status_update");
+  join();
+  voice().uninit();
+  EXPECT_EQ(voice().get_state(), "not_ready");
+  engine().answers = true;
+  engine().report("EVT_JOIN_CHANNEL_SUCC", map({{"channel", kGroup}, {"uid", "7001"}}));
+  engine().channel = std::string(kGroup);
+  settle();
+  EXPECT_EQ(heard["on_join_channel_succ"].count(), 0u);
+  // The server hears of the leave alone.
+  for (const Values& status : statuses.calls()) EXPECT_EQ(status[1], "not_join");
+  EXPECT_EQ(channel().calls("CAST_LEAVE_CHANNEL").size(), 1u);
+  EXPECT_TRUE(voice().get_curr_channel_id().is_nil());
+  voice().init();
+  EXPECT_EQ(voice().get_state(), "not_join");
+}
+
+TEST_P(VoiceTest, AConnectionLossWhileJoinedEndsAsAnyLeave) {
+  start();
+  join();
+  engine().answers = false;
+  voice().uninit();
+  EXPECT_EQ(voice().get_state(), "leaving");
+  // The second report of the connection loss, while the leave is pending.
+  voice().uninit();
+  EXPECT_EQ(voice().get_state(), "leaving");
+  engine().report("EVT_LEAVE_CHANNEL_SUCC", map());
+  settle();
+  EXPECT_EQ(show(heard["on_leave_channel_succ"].only()), R"(["g1"])");
+  EXPECT_EQ(voice().get_state(), "not_join");
+}
+
+TEST_P(VoiceTest, ADescriptionIsCutAtTheLastWholeCharacter) {
+  start();
+  const Value info = map({{"desc", std::string(199, 'a') + "\xC3\xA9" + std::string(10, 'b')}});
+  voice().join_channel(kGroup, info);
+  EXPECT_EQ(info["desc"], std::string(199, 'a'));
+}
+
+TEST_P(VoiceTest, AnEngineInAnotherChannelIsNoJoinSuccess) {
+  start();
+  join();
+  // The engine stays in g1 although the facade believes it left.
+  engine().answers = false;
+  voice().leave_channel(kGroup);
+  engine().report("EVT_LEAVE_CHANNEL_FAIL", map({{"code", 3}, {"message", "busy"}}));
+  settle();
+  voice().uninit();
+  voice().init();
+  engine().report("EVT_ERROR", map({{"code", 18}, {"message", "not in channel"}}));
+  settle();
+  voice().add_channel_param("g2", map({{"token", "t2"}}));
+  engine().answers = true;
+  engine().join_error = 17;
+  voice().join_channel("g2");
+  settle();
+  EXPECT_EQ(show(heard["on_join_channel_fail"].last()),
+            R"json([17,"join refused (last channel status error, call leave channel first)"])json");
+}
+
+TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands) {
+  start();
+  join();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users",
+            list({map({{"user_id", "7002"}, {"voice_user_id", "88"}, {"management_mute", true}})})}}));
+  voice().mute_remote("7003", true);
+  voice().mute_remote("7002", false);
+  const auto remote = channel().calls("CAST_MUTE_REMOTE");
+  ASSERT_EQ(remote.size(), 2u);
+  EXPECT_EQ(show(remote[0].params), R"({"mute":true,"uid":"7003"})");
+  EXPECT_EQ(show(remote[1].params), R"({"mute":true,"uid":"7002","voice_user_id":"88"})");
+  EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), R"({"7003":true})");
+
+  // After a restart the remembered mute reaches the engine before the game hears of the join.
+  restart();
+  game().restart();
+  heard.clear();
+  for (const char* event : {"on_join_channel_succ"}) listener.set(event, heard[event].callback());
+  size_t mutes_before_event = 0;
+  listener.set("on_join_channel_succ", Callback([&] {
+                 mutes_before_event =
+                     host().service<ChannelService>().channel("AGORA").calls("CAST_MUTE_REMOTE").size();
+               }));
+  start();
+  channel().forget_calls();
+  join();
+  EXPECT_EQ(mutes_before_event, 1u);
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
+}
+
+TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
+  start();
+  join();
+  Agora& agora = use<Agora>();
+  agora.update_id_maps(kGroup, "7004", "123");
+  engine().report("EVT_USER_JOINED", map({{"uid", ""}, {"voice_user_id", 123}}));
+  engine().report("EVT_USER_JOINED", map({{"uid", ""}, {"voice_user_id", 456}}));
+  settle();
+  ASSERT_EQ(heard["on_user_joined"].count(), 1u);
+  EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7004"])");
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7005"}, {"voice_user_id", "456"}})})}}));
+  voice().voice_channel_user_change(kGroup, map({{"7005", map({{"voice_user_id", "456"}})}}), {});
+  ASSERT_EQ(heard["on_user_joined"].count(), 2u);
+  EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
+}
+
+TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
+  game().enter();
+  EXPECT_EQ(show(call("vuvodez_voice", "get_count", {"playback"})), "[0]");
+  EXPECT_EQ(show(call("vuvodez_voice", "get_playback_device")), R"([""])");
+  EXPECT_EQ(show(call("vuvodez_voice", "is_start_echo_test_process")), "[]");
+  engine().playback_devices = list({map({{"id", "d1"}, {"name", "Speakers"}})});
+  use<Agora>().init({}, [](bool) {});
+  const std::string devices = show(call("vuvodez_voice", "get_count", {"playback"}));
+  EXPECT_EQ(devices, os() == Os::kWindows ? "[1]" : "[0]");
+  EXPECT_EQ(channel().calls("SYNC_GET_COUNT").size(), os() == Os::kWindows ? 1u : 0u);
+}
+
+TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
+  start();
+  join();
+  voice().mute_local(true);
+  channel().forget_calls();
+  const Spy opened;
+  voice().mute_local(false, opened);
+  // Without a role-chat connection the chat server refuses; the engine stays muted.
+  ASSERT_EQ(opened.only()[0], false);
+  EXPECT_TRUE(channel().calls("CAST_MUTE_LOCAL").empty());
+  EXPECT_TRUE(voice().get_mute_local_value());
+  voice().voice_channel_user_change(kGroup, map({{"7001", map({{"mute", false}})}}), {});
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":false})");
+  EXPECT_FALSE(voice().get_mute_local_value());
+  // A push for another channel changes nothing.
+  voice().voice_channel_user_change("g9", map({{"7001", map({{"mute", true}})}}), {});
+  EXPECT_FALSE(voice().get_mute_local_value());
+  // Removed from the channel, the player leaves it.
+  voice().voice_channel_user_change(kGroup, {}, map({{"7001", true}}));
+  settle();
+  EXPECT_EQ(heard["on_leave_channel_succ"].count(), 1u);
+}
+
+TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
+  start();
+  join();
+  wait(Seconds(30));
+  const Spy refused, reported;
+  voice().report({}, "audio_1", "noise", "7002", {}, refused);
+  EXPECT_EQ(show(refused.only()),
+            concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"channel_id is nil"])"));
+  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  settle();
+  const std::vector<Request> sent = backend().requests("/report");
+  ASSERT_EQ(sent.size(), 1u);
+  const Value content = sent[0].json()["contents"].at(0);
+  EXPECT_EQ(content["content_type"], "audio_raw");
+  EXPECT_EQ(show(content["audio_raw"]), R"({"channel_name":"g1","voice_user_id":"0"})");
+  EXPECT_EQ(content["extend_data"]["report_interval"], 30);
+  EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
+}
+
+TEST_P(VoiceTest, ATokenJoinThatGetsNoTokenFails) {
+  start(true);
+  join();
+  // Without a role-chat connection the chat server is never asked.
+  ASSERT_EQ(heard["on_join_channel_fail"].count(), 1u);
+  EXPECT_EQ(voice().get_state(), "not_join");
+  EXPECT_TRUE(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").empty());
+  EXPECT_EQ(channel().calls("SYNC_IS_COMPAT_NEW_API").size(), 1u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,113 @@
+// A trial game that streams through the facade, as the game sees it.
+#include "vuvodez/cloud_game/cloud_game_facade.h"
+
+#include <vector>
+
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/game.h"
+#include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/vendors/cloud_game/cloud_game.h"
+
+namespace vuvodez::test {
+namespace {
+
+class CloudFacadeTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  CloudFacadeTest() {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}));
+    publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
+    game_.configure();
+    use<CloudGameVendor>().init(VendorOptions(map()), inited);
+    settle();
+  }
+  CloudGameFacade& facade() { return use<CloudGameFacade>(); }
+  void setup() {
+    const Value controller = map(
+        {{"set_download_speed_listener", Callback([this](const Value& speed) { limits.push_back(speed); })},
+         {"get_cur_download_speed_listener", Callback([](Callback cb) {
+            cb(map({{"actual_speed", 100}}));
+          })},
+         {"get_cur_download_progress_listener", Callback([this](Callback cb) {
+            ++polls;
+            cb(map({{"download_progress", 0.5}, {"recv_bytes", 50}, {"total_bytes", 100}}));
+          })}});
+    facade().setup(
+        map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}),
+        map({{"exit_listener", exit_listener}, {"alive_count_down_listener", count_down}}));
+  }
+  void start() {
+    const Spy started;
+    facade().start_cloud_game(started);
+    settle();
+    ASSERT_EQ(show(started.last()), "[true]");
+  }
+  void hide() {
+    cloud_sdk(*this).inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", map({{"visible", false}}));
+    settle();
+  }
+  std::vector<int64_t> counts() const {
+    std::vector<int64_t> numbers;
+    for (const Values& call : count_down.calls()) numbers.push_back(call[0].integer_or(0));
+    return numbers;
+  }
+
+  Game game_{world(), device()};
+  Spy inited, exit_listener, count_down;
+  std::vector<Value> limits;
+  int polls = 0;
+};
+
+TEST_F(CloudFacadeTest, APausedStreamCountsDownAndIsDroppedAfterTwoMinutes) {
+  EXPECT_EQ(show(inited.only()), "[true]");
+  setup();
+  start();
+  hide();
+  EXPECT_EQ(show(exit_listener.only()), "[1,120]");
+  wait(Seconds(121));
+  const std::vector<int64_t> numbers = counts();
+  ASSERT_EQ(numbers.size(), 120u);
+  EXPECT_EQ(numbers.front(), 119);
+  EXPECT_EQ(numbers[118], 1);
+  EXPECT_EQ(numbers.back(), -1);
+  EXPECT_FALSE(cloud_channel(*this).calls("ASYNC_STOP_CLOUD_GAME").empty());
+}
+
+TEST_F(CloudFacadeTest, AStartBeforeTheEndStopsTheCountdownWithoutMinusOne) {
+  setup();
+  start();
+  hide();
+  wait(Seconds(3));
+  start();             // Back within the first second of the countdown's next tick.
+  hide();              // A new pause starts its own countdown of 120 s.
+  wait(Seconds(118));  // Past the end of the first pause's two minutes, within the second's.
+  for (const int64_t number : counts()) EXPECT_NE(number, -1);
+  EXPECT_EQ(show(exit_listener.last()), "[1,120]");
+  wait(Seconds(5));
+  EXPECT_EQ(counts().back(), -1);
+  int minus_ones = 0;
+  for (const int64_t number : counts()) minus_ones += number == -1;
+  EXPECT_EQ(minus_ones, 1);
+}
+
+TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
+  setup();
+  const Value info = facade().get_download_info_for_ui();
+  EXPECT_EQ(info["remainDownloadTime"], "-");
+  EXPECT_EQ(info["downloadSpeed"], 0);
+}
+
+TEST(NeedInterceptErrorTest, OnlyCodesOfSevenDigitsFrom5002OnBelongToTheCaller) {
+  struct Case {
+    Value code;
+    bool intercepted;
+  };
+  const std::vector<Case> cases = {{Value(), true}, {5001005, true}, {5003001, false}, {7000001, false},
+                                   {10086, true},   {"-5001", true}, {5002, true},     {50020, false},
+                                   {"abcde", true}, {5002.0, true}};
+  for (const Case& each : cases) {
+    EXPECT_EQ(CloudManager::need_intercept_error(each.code), each.intercepted) << show(each.code);
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test

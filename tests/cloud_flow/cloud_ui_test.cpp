@@ -1,0 +1,214 @@
+// The cloud dialogs and tips as the page, the streaming host and the player see them.
+#include <string>
+#include <vector>
+
+#include "sandbox/host/web_view_service.h"
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
+#include "vuvodez/cloud_game/cloud_adapter.h"
+#include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
+#include "vuvodez/cloud_game/cloud_ui/size_text.h"
+#include "vuvodez/webview/web_queue.h"
+
+namespace vuvodez::test {
+namespace {
+
+Value press(std::string_view button_id) {
+  return map({{"chl", "cloud_game"}, {"type", "btn_click_event"}, {"params", map({{"btn_id", button_id}})}});
+}
+
+class CloudUiTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  CloudUiTest() {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"},
+                                     {"game_product_id", "demo"},
+                                     {"launcher_start", true},
+                                     {"self_start", true}}));
+    game_.configure();
+    use<CloudConfig>().init_config({});
+    // The host answers a tip once, when it leaves the screen; a repeated call replaces its text in place.
+    cloud_channel(*this).on_async("ASYNC_SHOW_TIPS", [this](const ChannelCall& call, ChannelReply reply) {
+      shown_tips.push_back(call.params["tips_content"].text());
+      tip_reply = std::make_shared<ChannelReply>(reply);
+    });
+    cloud_channel(*this).on("CAST_HIDE_TIPS", [this](const ChannelCall&) {
+      end_tip(map({{"tips_cb_event", "onHide"}}));
+      return Value();
+    });
+  }
+  void end_tip(const Value& body) {
+    if (const std::shared_ptr<ChannelReply> reply = std::exchange(tip_reply, nullptr)) (*reply)(0, body);
+  }
+  Value tip(std::string_view scene, std::string_view message, const Value& count_down = {},
+            Callback cb = {}) {
+    const Value record = map({{"scene", scene}, {"message", message}, {"type", "tips"}});
+    if (!count_down.is_nil()) record.set("ext_data", map({{"countDown", count_down}}));
+    return map({{"startupData", record}, {"js_callback", cb}});
+  }
+  std::vector<std::string> opened() { return opened_urls(*this); }
+
+  Game game_{world(), device()};
+  std::vector<std::string> shown_tips;
+  std::shared_ptr<ChannelReply> tip_reply;
+};
+
+TEST_F(CloudUiTest, ACountdownTipCountsToZeroAndThenHides) {
+  use<CloudTipsHelper>().show_tips(tip("play_time_over", "${countDown}s left", 3));
+  wait(Seconds(5));
+  EXPECT_EQ(shown_tips, (std::vector<std::string>{"3s left", "2s left", "1s left", "0s left"}));
+  EXPECT_EQ(cloud_channel(*this).calls("CAST_HIDE_TIPS").size(), 1u);
+}
+
+TEST_F(CloudUiTest, AnEndedCountdownNeverComesBackWithTheNextTipsText) {
+  use<CloudTipsHelper>().show_tips(tip("first", "A ${countDown}", 10));
+  use<CloudTipsHelper>().show_tips(tip("second", "B ${countDown}", 10));
+  wait(Seconds(2));
+  end_tip(map({{"tips_cb_event", "onClose"}}));  // A leaves early; B starts within the same second.
+  wait(Seconds(2));
+  const std::vector<std::string> expected = {"A 10", "A 9", "A 8", "B 8", "B 7", "B 6"};
+  EXPECT_EQ(shown_tips, expected);
+}
+
+TEST_F(CloudUiTest, WaitingTipsKeepTheirPlaceAndAPressReachesTheContent) {
+  const Spy pressed;
+  use<CloudTipsHelper>().show_tips(tip("C", "c"));
+  use<CloudTipsHelper>().show_tips(tip("A", "first a"));
+  use<CloudTipsHelper>().show_tips(tip("B", "b"));
+  use<CloudTipsHelper>().show_tips(tip("A", "second a", {}, pressed));
+  settle();
+  end_tip(map({{"tips_cb_event", "onClose"}}));
+  settle();
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  settle();
+  EXPECT_EQ(shown_tips, (std::vector<std::string>{"c", "second a", "b"}));
+  EXPECT_EQ(show(pressed.only()),
+            R"([{"args":{"chl":"cloud_game","params":{"btn_id":"1"},"type":"btn_click_event"}}])");
+}
+
+TEST_F(CloudUiTest, ATipsButtonClosesNoPageThatHappensToBeOpen) {
+  const Value login_page = map();
+  host().service<WebViewService>();
+  use<WebQueue>().add_webview("https://login.example.com/", {}, {});
+  settle();
+  const Spy started;
+  use<CloudUiWeb>().show_pkg_installed_tips(started);
+  settle();
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  settle();
+  EXPECT_EQ(started.count(), 1u);
+  EXPECT_EQ(Page(*this)->url(), "https://login.example.com/");
+  EXPECT_EQ(Page(*this)->state(), WebPage::State::kShowing);
+}
+
+TEST_F(CloudUiTest, TheDialogPageGetsItsRecordWithTheLiveValuesAndItsErrorCode) {
+  const Spy retried;
+  use<CloudUiWeb>().show_cloud_error(2, 5003, false, retried);
+  settle();
+  Page page(*this);
+  EXPECT_EQ(page->url(), "file:///android_asset/demo/js/cloud_game/modal.html");
+  const Value record = page.startup_data()["init_params"]["dialog_info"];
+  EXPECT_EQ(record["scene"], "cloud_connect_failed_with_downloading");
+  EXPECT_TRUE(record["message"].text().ends_with("(2-5003)")) << record["message"].text();
+  EXPECT_TRUE(record["data"].has("remainTimeTemplete"));
+  page.post(press("1"));
+  EXPECT_EQ(retried.count(), 1u);
+}
+
+TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
+  const Spy download;
+  use<CloudUiWeb>().show_cloud_error_without_download({}, {}, true, download);
+  settle();
+  Page page(*this);
+  const Value record = page.startup_data()["init_params"]["dialog_info"];
+  EXPECT_TRUE(record["message"].text().ends_with("(-)")) << record["message"].text();
+  page.post(press("1"));
+  EXPECT_EQ(download.count(), 1u);
+}
+
+TEST_F(CloudUiTest, TheReasonFormUsesTheFullWidthSuffix) {
+  use<CloudUiWeb>().show_cloud_error_with_reason(2, 5003, true, {});
+  settle();
+  const Value record = Page(*this).startup_data()["init_params"]["dialog_info"];
+  EXPECT_TRUE(record["message"].text().ends_with("（2-5003）")) << record["message"].text();
+}
+
+TEST_F(CloudUiTest, TheStorageDialogAnswersOnlyItsRetryButton) {
+  const Spy retried;
+  use<CloudUiWeb>().show_storage_error(retried);
+  settle();
+  Page page(*this);
+  page.post(press("1"));
+  EXPECT_EQ(retried.count(), 0u);
+  page.post(press("retry"));
+  EXPECT_EQ(retried.count(), 1u);
+}
+
+TEST_F(CloudUiTest, NothingOpensWhileCloudPlayIsNotVisible) {
+  use<CloudConfig>().SelfStart = false;
+  use<CloudUiWeb>().show_exit_confirm(false, {});
+  use<CloudUiWeb>().show_network_quality_low();
+  settle();
+  EXPECT_TRUE(opened().empty());
+  EXPECT_TRUE(shown_tips.empty());
+}
+
+TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
+  struct Case {
+    double total, downloaded;
+    std::string text;
+    int64_t percent;
+  };
+  const std::vector<Case> cases = {{2000000, 500000, "1.5M", 25},
+                                   {1000000, 0, "0.763M", 0},
+                                   {0, 0, "0.000M", 0},
+                                   {0, 100, "0.000M", 0},
+                                   {-1, 100, "-0.000M", 0}};
+  for (const Case& each : cases) {
+    const SizeText shown = size_show(each.total, each.downloaded, 0.8);
+    EXPECT_EQ(shown.total_text, each.text) << each.total;
+    EXPECT_EQ(shown.percent, each.percent) << each.total;
+  }
+}
+
+TEST_F(CloudUiTest, AScenesRecordComesFromTheDeliveredContentOrElseTheBuiltInOne) {
+  Analytics analytics(*this);
+  publish_static_config(*this,
+                        parse(R"({"web_ui_content":{"dialog_infos":[{"scene":"exit_confirm","message":"old"},
+                                  {"scene":"exit_confirm","message":"delivered"},null,{"scene":"network_weak"}]}})"));
+  const Spy loaded;
+  use<CloudAdapter>().request_cloud_static_config(loaded);
+  settle();
+
+  CloudTextWeb& texts = use<CloudTextWeb>();
+  const Value delivered = texts.get_txt("exit_confirm");
+  EXPECT_EQ(delivered["message"], "delivered");
+  delivered.set("message", "changed");
+  EXPECT_EQ(texts.get_txt("exit_confirm")["message"], "delivered");
+  EXPECT_EQ(texts.get_txt("network_weak")["message"], "当前网络较差，可能影响游戏体验");
+  EXPECT_TRUE(texts.get_txt("no_such_scene").is_nil());
+  EXPECT_EQ(analytics.actions("web_content_ui_use_local_scene").size(), 2u);
+  EXPECT_EQ(analytics.actions("web_content_ui_not_found_scene").size(), 1u);
+}
+
+TEST_F(CloudUiTest, EveryScenesButtonsAreThoseTheContentsAnswer) {
+  // A built-in record exists for every scene, in both play modes, and tips carry their kind.
+  const Value document = built_in_web_ui_content();
+  for (const auto& [name, scene] : CloudTextWeb::SCENES) {
+    for (const std::string_view list_name : {"dialog_infos", "dialog_infos_try_play"}) {
+      bool found = false;
+      for (const Value& entry : document[list_name].items()) found = found || entry["scene"] == scene;
+      EXPECT_TRUE(found) << scene << " in " << list_name;
+    }
+  }
+  for (const std::string_view scene : CloudTextWeb::TIPS_SCENES) {
+    EXPECT_EQ(use<CloudTextWeb>().get_tips(scene)["type"], "tips") << scene;
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test

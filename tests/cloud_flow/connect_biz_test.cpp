@@ -1,0 +1,83 @@
+#include "vuvodez/cloud_game/cloud_biz_connect.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/game.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+class ConnectBizTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  ConnectBizTest() {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}));
+    publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
+    game_.configure();
+    use<CloudConfig>().init_config({});
+    use<CloudConnBiz>().register_conn_biz_state_change_listener(
+        [this](const Value&, const Value& biz, const Value& time) {
+          states.push_back(biz["state"].text());
+          last_time = time;
+        });
+  }
+  void play_time(int played, int experience, int total) {
+    backend().service<CloudService>().config_reply.set(
+        "playTimeInfo",
+        map({{"timeCtl",
+              map({{"playTimeSec", played}, {"limitTimeSec", experience}, {"maxLimitTimeSec", total}})},
+             {"nextInterval", 120}}));
+  }
+
+  Game game_{world(), device()};
+  std::vector<std::string> states;
+  Value last_time;
+};
+
+TEST_F(ConnectBizTest, PlayTimeUsedUpAtStartEndsCloudPlayAtOnce) {
+  play_time(7200, 600, 7200);
+  const Spy connected, available;
+  use<CloudConnBiz>().connect_remote(map({{"is_manual_connect", true}}), connected);
+  settle();
+  EXPECT_EQ(show(connected.only()),
+            "[false," + std::to_string(CLOUD_GAME_ERROR_CODES::CLOUD_TIME_END) + ",\"cloud time end\"]");
+  use<CloudConnBiz>().check_cloud_available(available);
+  settle();
+  EXPECT_EQ(show(available.only()), "[true,false]");
+  EXPECT_EQ(states.front(), "initting");
+  EXPECT_EQ(states.back(), "time_end");
+  EXPECT_TRUE(cloud_channel(*this).calls("ASYNC_START_CLOUD_GAME").empty());
+}
+
+TEST_F(ConnectBizTest, ListenersGetMinutesAndTheCurrentRecordSeconds) {
+  play_time(90, 600, 7200);
+  const Spy inited;
+  CloudConnBiz& biz = use<CloudConnBiz>();
+  biz.init(map(), inited);
+  settle();
+  EXPECT_EQ(show(inited.only()), "[true]");
+  EXPECT_EQ(states.back(), "has_time");
+  EXPECT_EQ(last_time["current_play_time_min"], 1.5);
+  EXPECT_EQ(last_time["remain_experience_play_time_min"], 8.5);
+  EXPECT_EQ(biz.current_time_limit_state_info()["current_play_time_min"], 90);
+  // Once initialised, a further initialisation does nothing and answers nothing.
+  const Spy again;
+  biz.init(map(), again);
+  settle();
+  EXPECT_EQ(again.count(), 0u);
+}
+
+TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {
+  const Value record =
+      CloudConnBiz::parse_time_limit_state_info(map({{"stage", "unkonwn"}, {"play_time_sec", 5}}), 60);
+  EXPECT_EQ(show(record), R"({"stage":"unkonwn"})");
+  const Value ended = CloudConnBiz::parse_time_limit_state_info(
+      map({{"stage", "play_total_time_end"}, {"play_time_sec", 7260}, {"total_time_limit_sec", 7200}}), 60);
+  EXPECT_TRUE(includes(ended, R"({"is_total_play_time_end":true,"remain_play_total_time_min":0,
+                                  "remain_experience_play_time_min":0,"current_play_time_min":121})"));
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,97 @@
+// The strategies by resource type, fed with the business states as the machines report them.
+#include "sandbox/host/web_view_service.h"
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/game.h"
+#include "tests/support/page.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
+#include "vuvodez/vendors/cloud_game/cloud_game.h"
+
+namespace vuvodez::test {
+namespace {
+
+Value state(std::string_view name) { return map({{"state", name}}); }
+
+class StrategyTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  void package(std::string_view resource_type) {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"},
+                                     {"game_product_id", "demo"},
+                                     {"launcher_start", true},
+                                     {"resource_type", resource_type}}));
+    game_.configure();
+    use<CloudConfig>().init_config({});
+  }
+  Value shown_scene() { return Page(*this).startup_data()["init_params"]["dialog_info"]["scene"]; }
+
+  Game game_{world(), device()};
+};
+
+TEST_F(StrategyTest, TheEndOfPlayTimeWaitsForTheStorePageToClose) {
+  package("package");
+  std::vector<ChannelReply> store;
+  cloud_channel(*this).on_async("ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE",
+                                [&store](const ChannelCall&, ChannelReply reply) { store.push_back(reply); });
+  CloudPkgResBiz& strategy = use<CloudPkgResBiz>();
+  strategy.init();
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("download_with_play"), {});
+  use<CloudGameVendor>().pull_appstore_download_page("42");
+  strategy.handle_connect_biz_state_change(state("time_end"));
+  settle();
+  EXPECT_TRUE(opened_urls(*this).empty());
+  ASSERT_EQ(store.size(), 1u);
+  store[0](0, map());
+  settle();
+  EXPECT_EQ(shown_scene(), "time_end_with_not_installed");
+  EXPECT_EQ(strategy.download_complete_future_time_sec(), -1);
+}
+
+TEST_F(StrategyTest, BothHeldDialogsShowOneAtEachReportOfTheStorePage) {
+  package("package");
+  CloudPkgResBiz& strategy = use<CloudPkgResBiz>();
+  strategy.init();
+  cloud_channel(*this).on_async("ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE", [](const ChannelCall&, ChannelReply) {});
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("download_with_play"), {});
+  use<CloudGameVendor>().pull_appstore_download_page("42");
+  strategy.handle_download_biz_state_change(state("game_res_ready"), {});  // Installed, not connected.
+  strategy.handle_connect_biz_state_change(state("time_end"));
+  settle();
+  EXPECT_TRUE(opened_urls(*this).empty());
+  use<CloudGameVendor>().pull_appstore_download_page("42");  // The page reports open: the first dialog.
+  settle();
+  EXPECT_EQ(shown_scene(), "pkg_install_complete_without_connect");
+}
+
+TEST_F(StrategyTest, ResourcesCompleteAtStartUpGoStraightToTheLocalGame) {
+  package("game_res");
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return true; });
+  CloudGameResBiz& strategy = use<CloudGameResBiz>();
+  strategy.init();
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("game_res_ready"), {});
+  strategy.handle_download_biz_state_change(state("game_res_ready"), {});
+  settle();
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+  EXPECT_TRUE(opened_urls(*this).empty());
+  EXPECT_EQ(strategy.download_complete_future_time_sec(), -1);
+}
+
+TEST_F(StrategyTest, AHostThatIsNotReadyStartsTheLocalGameOnceItIs) {
+  package("game_res");
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return false; });
+  Channel& all = host().service<ChannelService>().channel("ALL");
+  all.on_init = {};  // The native side reports later.
+  use<CloudGameVendor>().start_game_activity(true);
+  settle();
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+  all.report_init(true);
+  settle();
+  ASSERT_EQ(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY").size(), 2u);
+  EXPECT_EQ(show(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY")[1].params),
+            R"({"direct_start_game_activity":true})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,57 @@
+#include <filesystem>
+#include <fstream>
+
+#include "sandbox/host/device_service.h"
+#include "sandbox/host/file_service.h"
+#include "tests/cloud_game/cloud_fixture.h"
+#include "vuvodez/cloud_game/download_utils.h"
+
+namespace vuvodez::test {
+namespace {
+
+class DownloadUtilsTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  DownloadUtils& utils() {
+    DownloadUtils& utils = use<DownloadUtils>();
+    utils.init(folder());
+    return utils;
+  }
+  std::string folder() { return host().service<FileService>().files_dir() + "/res/"; }
+  void write(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() + name) << text;
+  }
+};
+
+TEST_F(DownloadUtilsTest, TheStoredStateFollowsTheAppVersion) {
+  write("game_resource_files.json", "[]");
+  Value state;
+  utils().check_assets_down_state([&](const Value& record) { state = record; });
+  EXPECT_EQ(show(state), R"({"state":"downloading","ver_name":"1.0.0"})");
+  EXPECT_FALSE(utils().is_file_exist("game_resource_files.json"));
+  EXPECT_TRUE(utils().is_file_exist("game_resource_files.json.bak"));
+
+  utils().set_finish_down_assets();
+  restart();
+  utils().check_assets_down_state([&](const Value& record) { state = record; });
+  EXPECT_EQ(state["state"], "finish");
+
+  host().service<DeviceService>().profile().app_version = "2.0.0";
+  restart();
+  utils().check_assets_down_state([&](const Value& record) { state = record; });
+  EXPECT_EQ(show(state), R"({"state":"updating","ver_name":"2.0.0"})");
+}
+
+TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
+  write("a.bin", "12345");
+  EXPECT_TRUE(utils().check_file_valid(folder() + "a.bin", 5));
+  EXPECT_FALSE(utils().check_file_valid(folder() + "a.bin", 6));
+  EXPECT_FALSE(utils().check_file_valid(folder() + "missing.bin", 0));
+  const auto [base, name] = DownloadUtils::split_url("https://h/a/b.json");
+  EXPECT_EQ(base, "https://h/a/");
+  EXPECT_EQ(name, "b.json");
+  EXPECT_EQ(DownloadUtils::get_parent_folder("/r/res/"), "/r/");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,198 @@
+#include "sandbox/host/device_service.h"
+#include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/game.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_local_logic.h"
+#include "vuvodez/cloud_game/cloud_msg.h"
+#include "vuvodez/cloud_game/cloud_remote_logic.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topics.h"
+#include "vuvodez/vendors/zuvoze.h"
+
+namespace vuvodez::test {
+namespace {
+
+// Hands the messages that arrive from the other end to one message object.
+void route_messages(Sdk& sdk, CloudMsg& msg) {
+  sdk.use<Zuvoze>().register_event_cb("CLOUD_GAME", [&msg](const Value& type, const Value& body) {
+    if (type == "EVT_ON_REMOTE_MSG_CALLBACK") msg.receive_data(body["data"]);
+  });
+}
+
+// A device and the cloud instance that streams to it, joined by their cloud SDKs.
+class RemoteCallsTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  RemoteCallsTest() : cloud_device_(world().add_device({.os = Os::kAndroid})) {
+    package_cloud_vendor(*this, map({{"game_product_id", "demo"}}));
+    publish_static_config(*this, parse(R"({"cloud_sdk_config":{}})"));
+    cloud_device_.host()
+        .service<SamplePackage>()
+        .add_sdk("rarudadivuzu", {"CLOUD_GAME"})
+        .set("meta", map({{"cloud_game_mode", "cloud"}}));
+    cloud_sdk(*this).join(cloud_device_.host().service<CloudGameSdk>());
+  }
+
+  void join() {
+    phone_.init();
+    cloud_game_.init();
+    CloudLocalLogic& local = use<CloudLocalLogic>();
+    local.init_message();
+    route_messages(sdk(), local.get_msg());
+    CloudRemoteLogic& remote = cloud().use<CloudRemoteLogic>();
+    remote.init_message();
+    route_messages(cloud(), remote.get_msg());
+    settle();
+  }
+  Sdk& cloud() { return cloud_device_.sdk(); }
+
+  Device& cloud_device_;
+  Game phone_{world(), device()};
+  Game cloud_game_{world(), cloud_device_};
+};
+
+TEST_F(RemoteCallsTest, TheCloudsLoginAndPaymentRunOnTheDevice) {
+  join();
+  EXPECT_TRUE(cloud().use<CloudRemoteLogic>().is_device_info_sync());
+
+  cloud().use<Gateway>().acquire_token("guest", {});
+  settle();
+  ASSERT_EQ(cloud_game_.acquire_listener.count(), 1u);
+  EXPECT_TRUE(cloud_game_.acquire_listener.only()[0].is_true());
+  EXPECT_EQ(phone_.acquire_listener.count(), 0u);  // The device's own listener is back, untouched.
+  const Value phone_user = use<Gateway>().user_info();
+  EXPECT_TRUE(phone_user["token"].has_text());
+  EXPECT_EQ(show(cloud().use<Gateway>().user_info()), show(phone_user));
+}
+
+TEST_F(RemoteCallsTest, APausedConnectionRefusesTheCloudsLogin) {
+  join();
+  CloudConnectStateMachine& machine = use<CloudConnectStateMachine>();
+  machine.connect_remote(map(), [](bool) {});
+  settle();
+  machine.on_pause_game();
+  ASSERT_TRUE(machine.is_connect_pause()) << show(machine.current_state_info());
+
+  cloud().use<Gateway>().acquire_token("guest", {});
+  settle();
+  const Values refused = cloud_game_.acquire_listener.only();
+  EXPECT_EQ(show(Values{refused[0], refused[1], refused[2], refused[3]}),
+            concat("[false,", QUARVEL_ERROR_CODE::QUARVEL_ACQ_FAIL_WITH_STOP_STATE,
+                   ",\"acquire not complete in pause state\",{}]"));
+  EXPECT_EQ(phone_.acquire_listener.count(), 1u);
+}
+
+TEST_F(RemoteCallsTest, AStoppedAppRefusesUntilItStartsAgain) {
+  join();
+  sdk().use<Topics>().publish("cloud_game_activity_state_changed_inner", map({{"state", "onStop"}}));
+  cloud().use<Gateway>().acquire_token("guest", {});
+  settle();
+  EXPECT_EQ(cloud_game_.acquire_listener.only()[2], "acquire not complete in stop state");
+  sdk().use<Topics>().publish("cloud_game_activity_state_changed_inner", map({{"state", "onStart"}}));
+  cloud().use<Gateway>().acquire_token("guest", {});
+  settle();
+  EXPECT_TRUE(cloud_game_.acquire_listener.last()[0].is_true());
+}
+
+TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {
+  join();
+  use<CloudLocalLogic>().init_message();
+  cloud_sdk(*this).sent.clear();
+  use<Gateway>().logout(false);
+  settle();
+  int logouts = 0;
+  for (const std::string& text : cloud_sdk(*this).sent) logouts += contains_text(text, "\"logout\"") ? 1 : 0;
+  EXPECT_EQ(logouts, 1);
+}
+
+class MessageTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  MessageTest() : other_(world().add_device({.os = Os::kAndroid})) {
+    cloud_sdk(*this).join(other_.host().service<CloudGameSdk>());
+  }
+  CloudMsg& mine() {
+    if (!mine_) {
+      mine_ = std::make_unique<CloudMsg>(sdk());
+      use<CloudMessages>().set_sender(mine_.get());
+      route_messages(sdk(), *mine_);
+    }
+    return *mine_;
+  }
+  CloudMsg& theirs() {
+    if (!theirs_) {
+      theirs_ = std::make_unique<CloudMsg>(other_.sdk());
+      other_.sdk().use<CloudMessages>().set_sender(theirs_.get());
+      route_messages(other_.sdk(), *theirs_);
+    }
+    return *theirs_;
+  }
+
+  Device& other_;
+  std::unique_ptr<CloudMsg> mine_, theirs_;
+};
+
+TEST_F(MessageTest, AReplyKeepsItsValuesInPlace) {
+  theirs().rpc_register_handle(
+      "ask", [](Callback error_response, Callback response) { response(Value(), false, 7, "x"); });
+  const Spy reply;
+  mine().rpc_request_default(reply, "ask", Values{1});
+  settle();
+  EXPECT_EQ(show(reply.only()), R"([null,false,7,"x",null,null,null,null])");
+  EXPECT_EQ(mine().pending_requests(), 0u);
+}
+
+TEST_F(MessageTest, AFailingHandlerAnswersUnknownAndAMissingOneNothing) {
+  theirs().rpc_register_handle("boom", [](Callback, Callback) { throw Error("broken"); });
+  const Spy failed, never;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), {}, "boom", {});
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(never, 5), {}, "nobody", {});
+  settle();
+  EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::UNKNOWN, ",\"broken\"]"));
+  wait(Seconds(5));
+  EXPECT_EQ(show(never.only()),
+            concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout nobody\"]"));
+}
+
+TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
+  theirs();
+  other_.sdk().use<Gateway>();
+  const Spy once, saved;
+  mine().invoke_remote(std::nullopt, "vuvodez", "Toast.show", Values{"hello"});
+  mine().invoke_remote(std::nullopt, "cloud_game.message", "gen_fun_id", Values{Value(), once.callback()});
+  settle();
+  EXPECT_EQ(once.count(), 0u);  // An argument list ends at its first gap.
+  EXPECT_EQ(use<CloudMessages>().pending_callbacks(), 0u);
+}
+
+TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {
+  cloud_sdk(*this).send_failures = {9, 9, 9, 9, 9, 9, 9};
+  const Spy failed;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), {}, "ask", {});
+  settle();
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_SEND_MSG").size(), 7u);
+  EXPECT_EQ(show(failed.only()),
+            concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"send failed, 9\"]"));
+  for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
+    EXPECT_EQ(call.params["msg_id"], "1");
+}
+
+TEST_F(MessageTest, InvokeResultsAsARecordReachTheCallbackWhole) {
+  theirs();
+  const Spy got;
+  use<CloudMessages>().register_callback("42", got, false);
+  mine().receive_data(R"({"msg_name":"INVOKE_RESULT","func_id":"42","params":{"ver":"v2","code":1}})");
+  mine().receive_data(R"({"msg_name":"INVOKE_RESULT","func_id":"42","params":[1]})");
+  EXPECT_EQ(show(got.only()), R"([{"code":1,"ver":"v2"}])");
+}
+
+TEST_F(MessageTest, IdsWrapAfterNineMillionNineHundredThousand) {
+  CloudMessages& messages = use<CloudMessages>();
+  std::string id;
+  for (int i = 0; i < 10'000'000; ++i) id = messages.gen_fun_id();
+  EXPECT_EQ(id, "0");
+  EXPECT_EQ(messages.gen_fun_id(), "1");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,147 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/udp_sockets.h"
+#include "tests/cloud_game/cloud_fixture.h"
+#include "vuvodez/cloud_game/cloud_message/channel_adapter.h"
+#include "vuvodez/cloud_game/cloud_message/pack_utils.h"
+#include "vuvodez/cloud_game/cloud_msg.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+class UdpChannelTest : public SdkTestOn<Os::kWindows> {
+ protected:
+  UdpChannelTest() {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "cloud"}, {"use_udp_msg_channel", true}}));
+    UdpSockets& sockets = host().service<UdpSockets>();
+    sockets.command_line = concat("\"C:\\Program Files\\game.exe\" -cgip 127.0.0.1 -cgport ",
+                                  sockets.streaming().port(), " -cg_safecode secret-code-1");
+  }
+  StreamingStandIn& streaming() { return host().service<UdpSockets>().streaming(); }
+  CloudMsg& msg() {
+    if (!msg_) {
+      msg_ = std::make_unique<CloudMsg>(sdk());
+      use<CloudMessages>().set_sender(msg_.get());
+      use<ChannelAdapter>().set_message_handle([this](const Value& text) { msg_->receive_data(text); });
+    }
+    return *msg_;
+  }
+  void start() {
+    const Spy inited;
+    use<CloudApis>().get().init(inited);
+    wait(Seconds(1));
+    ASSERT_EQ(show(inited.only()), R"([true,{"debuggable":"true"}])");
+  }
+  size_t user_datagrams() {
+    size_t count = 0;
+    for (const std::string& datagram : streaming().datagrams)
+      count += datagram.size() > 6 && datagram[5] == 1;
+    return count;
+  }
+  std::string error_log() {
+    std::string all;
+    for (const auto& file : std::filesystem::directory_iterator(host().service<FileService>().files_dir())) {
+      if (file.path().filename().string().find("cloud_channel_err_") == std::string::npos) continue;
+      std::stringstream content;
+      content << std::ifstream(file.path()).rdbuf();
+      all += content.str();
+    }
+    return all;
+  }
+
+  std::unique_ptr<CloudMsg> msg_;
+};
+
+TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
+  start();
+  EXPECT_EQ(use<Config>().get_config("cloudgame_cg_port"), streaming().port());
+  EXPECT_EQ(use<Config>().get_config("cloudgame_safecode"), "secret-code-1");
+  const Spy reply, failed;
+  msg().rpc_request(CloudMsg::rpc_create_error_handle(failed), reply, "ask", Values{"question"});
+  wait(Seconds(1));
+  ASSERT_EQ(streaming().relayed.size(), 1u);
+  const Value request = parse(streaming().relayed[0]);
+  EXPECT_EQ(request["param"]["v1"], "question");
+  streaming().deliver(concat(R"({"msg_name":"RESPONE","session_id":")", request["session_id"].text(),
+                             R"(","param":{"v1":"answer"}})"));
+  wait(Seconds(1));
+  EXPECT_EQ(reply.only()[0], "answer");
+  wait(Seconds(5));
+  EXPECT_EQ(failed.count(), 0u);  // Acknowledged: no time-out.
+  const std::string log = error_log();
+  EXPECT_NE(log.find("read_params_from_command_line:"), std::string::npos);
+  EXPECT_EQ(log.find("secret-code-1"), std::string::npos);
+}
+
+TEST_F(UdpChannelTest, WithTheStreamingProcessSilentAMessageIsSentSevenTimesUnderOneId) {
+  start();
+  streaming().silent = true;
+  const Spy failed;
+  msg().rpc_request(CloudMsg::rpc_create_error_handle(failed), {}, "ask", {});
+  wait(Seconds(25));
+  EXPECT_EQ(user_datagrams(), 14u);
+  EXPECT_EQ(show(failed.only()),
+            concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"pc_send_msg_time_out, ",
+                   CLOUD_GAME_ERROR_CODES::MSG_TIMEOUT, "\"]"));
+  std::set<std::string> ids;
+  for (const std::string& datagram : streaming().datagrams) {
+    if (datagram[5] != 1) continue;
+    const auto parsed = use<PackUtils>().parse_pack(datagram);
+    ASSERT_TRUE(parsed);
+    ids.insert(std::to_string(parsed->first.id));
+  }
+  EXPECT_EQ(ids.size(), 1u);
+  EXPECT_NE(error_log().find("pc_send_msg_time_out, "), std::string::npos);
+}
+
+class CommandLineTest : public ::testing::Test {};
+
+TEST_F(CommandLineTest, OptionsArePairedAfterTheProgramAndABadPortTakesTheDefault) {
+  struct Case {
+    const char* text;
+    const char* ip;
+    int port;
+  } cases[] = {
+      {R"("C:\a b\game.exe" -cgip 10.0.0.2 -cgport 6000)", "10.0.0.2", 6000},
+      {R"(C:\game.exe -cgip 10.0.0.2 -cgport 6000)", "10.0.0.2", 6000},
+      {"game.exe -cgport ../../x", "127.0.0.1", 5189},
+      {"game.exe -cgport 70000", "127.0.0.1", 5189},
+      {"game.exe -cgport 0", "127.0.0.1", 5189},
+      {"", "127.0.0.1", 5189},
+  };
+  for (const Case& c : cases) {
+    const CloudCommandLine line = parse_command_line_text(c.text);
+    EXPECT_EQ(line.cgip, c.ip) << c.text;
+    EXPECT_EQ(line.cgport, c.port) << c.text;
+    EXPECT_EQ(line.w, "1280");
+    EXPECT_EQ(line.h, "720");
+  }
+}
+
+class PackTest : public SdkTestOn<Os::kWindows> {};
+
+TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {
+  PackUtils& pack = use<PackUtils>();
+  pack.init_pkg_name("com.example.game");
+  const auto datagram = pack.create_heatbeat_pack();
+  ASSERT_TRUE(datagram);
+  const auto parsed = pack.parse_pack(*datagram);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->first.data, "hi");
+  EXPECT_EQ(parsed->second.pkg_name, std::string("com.example.game") + std::string(48, '\0'));
+  for (int i = 0; i < 252; ++i) pack.generate_msg_id();
+  EXPECT_EQ(pack.generate_msg_id(), 254);
+  EXPECT_EQ(pack.generate_msg_id(), 1);
+  EXPECT_FALSE(pack.create_userdata_pack(std::string(70000, 'x'), {}));
+  EXPECT_FALSE(pack.parse_pack("short"));
+  EXPECT_FALSE(pack.parse_pack(datagram->substr(0, datagram->size() - 3)));
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,118 @@
+#include "sandbox/backend/download_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model_factory.h"
+#include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/res/res_download.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+class DispatcherTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  NamespaceDispatcher& dispatcher() { return use<NamespaceDispatcher>(); }
+};
+
+TEST_F(DispatcherTest, AResourcesOwnRecordShadowsTheNamespacesAnyHandlers) {
+  Spy any_confirm;
+  const Callback confirm = [any_confirm](Args args) {
+    Callback(any_confirm).apply(args);
+    args[3].callback()(false);
+  };
+  dispatcher().register_res_update_namespace("N", {}, map({{"on_receive_res_update_confirm", confirm}}),
+                                             map(), {});
+  dispatcher().register_res_update_namespace("N", "K", map(), map(), {});
+
+  Spy for_k, for_j;
+  dispatcher().dispatch_res_update_confirm("N", "K", map(), for_k);
+  dispatcher().dispatch_res_update_confirm("N", "J", map(), for_j);
+  EXPECT_EQ(show(for_k.only()), "[true]");  // A record without the handler downloads.
+  EXPECT_EQ(show(for_j.only()), "[false]");
+  EXPECT_EQ(any_confirm.count(), 1u);
+
+  dispatcher().unregister_res_update_namespace("N", {}, {});
+  Spy again;
+  dispatcher().dispatch_res_update_confirm("N", "K", map(), again);
+  EXPECT_EQ(show(again.only()), "[true]");
+}
+
+TEST_F(DispatcherTest, QuestionsNobodyRegisteredForGetTheirDefaults) {
+  Spy confirm, valid, apply, version, files;
+  dispatcher().dispatch_res_update_confirm("X", "K", map(), confirm);
+  dispatcher().dispatch_res_valid_check("X", "K", valid);
+  EXPECT_FALSE(dispatcher().request_res_patch_apply("X", "K", "/l", "/d", map(), apply));
+  EXPECT_FALSE(dispatcher().request_using_res_version("X", "K", version));
+  EXPECT_FALSE(dispatcher().request_file_list("X", "K", files, map()));
+  EXPECT_FALSE(dispatcher().dispatch_res_failed_retry_listener("X", "K", {}, 1, "m", {}));
+  EXPECT_EQ(show(Values{confirm.only()[0], valid.only()[0], apply.only()[0], apply.only()[1]}),
+            "[false,true,true,false]");
+  EXPECT_EQ(version.only().size(), 0u);
+  EXPECT_EQ(files.count(), 0u);
+}
+
+TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAsAPair) {
+  Spy download;
+  dispatcher().register_res_update_namespace(
+      "N", "K", map({{"on_res_download_progress_change_listener", Callback(download)}}),
+      map({{"is_v2_facade", true}}), {});
+  dispatcher().notify_res_state_change_listener("N", "K", "downloading", map());
+  dispatcher().notify_progress_change_listener("N", "K", map({{"percent", 5}}));
+  EXPECT_EQ(show(download.calls()[0][0]), R"("downloading")");
+  EXPECT_EQ(download.calls()[0][1]["percent"], 0);
+  EXPECT_EQ(show(download.calls()[1]), R"(["downloading",{"percent":5}])");
+}
+
+TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
+  Callback later;
+  dispatcher().register_startup_listeners(
+      map({{"on_startup_config_changed", Callback([](Args args) { args[4].callback()(true); })}}));
+  dispatcher().register_startup_listeners(
+      map({{"on_startup_config_changed", Callback([&later](Args args) { later = args[4].callback(); })}}));
+  Spy done;
+  dispatcher().notify_startup_config_changed("P", false, map(), {}, done);
+  EXPECT_EQ(done.count(), 0u);
+  later(false, 7, "no");
+  EXPECT_EQ(show(done.only()), R"([false,7,"no"])");
+}
+
+class FactoryTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  ResModelFactory& factory() { return use<ResModelFactory>(); }
+};
+
+TEST_F(FactoryTest, ModelsAreKeptByTypeAndNameAndSourceModelsByTheirPair) {
+  EXPECT_EQ(&factory().get_http_res_model(), &factory().get_http_res_model("default"));
+  EXPECT_EQ(factory().get_http_res_model().get_model_name(), "HTTP_RES-default");
+  EXPECT_EQ(factory().get_http_res_multi_model().get_model_name(), "HTTP_MULTI_DOWNLOAD-default_multi");
+  EXPECT_NE(static_cast<MivoResModelBase*>(&factory().get_http_res_multi_model("x")),
+            static_cast<MivoResModelBase*>(&factory().get_http_res_model("x")));
+
+  const auto first = factory().get_mivo_res_source_model("a_b", "c");
+  const auto second = factory().get_mivo_res_source_model("a", "b_c");
+  EXPECT_NE(first.model, second.model);
+  EXPECT_EQ(factory().get_model_by_type({}, {"MIVO_RES_SOURCE-a_b_c"}), first.model.get());
+  for (const Value& key : {Value(""), Value(".."), Value("a\nb")}) {
+    EXPECT_EQ(factory().get_mivo_res_source_model("ns", key).message, "namespace or res_key invalid");
+  }
+  EXPECT_EQ(factory().get_model_by_type("INSTALL_PKG", {}), nullptr);
+}
+
+class SimpleDownloadTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(SimpleDownloadTest, WaitersOfOneDestinationShareItsOneTransfer) {
+  const std::string url = backend().service<DownloadService>().publish("pkg.zip", "zip bytes");
+  const std::string dest = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/pkg/abc.zip";
+  Spy first, second, third;
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), first);
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), second);
+  settle();
+  EXPECT_EQ(backend().requests("/files/pkg.zip").size(), 1u);
+  EXPECT_EQ(show(first.only()), show(second.only()));
+  EXPECT_EQ(first.only()[1], 200);
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), third);
+  EXPECT_EQ(show(third.only()), "[true]");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

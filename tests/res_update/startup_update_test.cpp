@@ -1,0 +1,209 @@
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/host/disk.h"
+#include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/model/model_base.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topic_names.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kFacade = "res.vuvodez_res_facade";
+constexpr std::string_view kNamespace = "game_res", kKey = "maps";
+
+class StartupUpdateTest : public SdkTest {
+ protected:
+  // Runs a start-up update of these entries and gives what the completion listener heard.
+  Values start_up(const Value& entries, const Value& listeners = map()) {
+    listeners.set("on_startup_update_complete", complete);
+    call(kFacade, "init_startup_res", {Value(), map({{"current_res_info_arr", entries}}), map(), listeners});
+    settle();
+    return complete.count() ? complete.last() : Values{};
+  }
+  std::vector<std::string> states() {
+    std::vector<std::string> names;
+    for (const Values& published : topic.calls()) names.push_back(published[0].text_or(""));
+    return names;
+  }
+  std::string save_dir() const { return os() == Os::kIos ? "Documents/game_maps" : "game_maps"; }
+  std::string saved(std::string_view file) {
+    const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+    return disk::read(concat(root.value_or(""), "/", save_dir(), "/", file)).value_or("<none>");
+  }
+
+  Spy complete;
+  Value listeners_ = map();
+  Spy topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
+  ResVersions versions{backend(), std::string(kNamespace), std::string(kKey)};
+};
+VUVODEZ_ON_EVERY_OS(StartupUpdateTest);
+
+TEST_P(StartupUpdateTest, AnEmptyListStillCompletes) {
+  EXPECT_EQ(show(start_up(list())), "[true]");
+  EXPECT_EQ(states(), (std::vector<std::string>{"startup_update_preparing", "startup_update_prepare_succ",
+                                                "startup_update_ready"}));
+  topic.clear();
+  EXPECT_EQ(show(start_up(Value())), "[true]");
+  EXPECT_EQ(states().back(), "startup_update_ready");
+}
+
+TEST_P(StartupUpdateTest, AFullResourceLandsInItsSaveDirectoryAndIsNotFetchedAgain) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}, {"dir/b.txt", "bravo"}});
+  const Value entry = map({{"namespace", kNamespace},
+                           {"res_key", kKey},
+                           {"version", "1.0"},
+                           {"res_type", "bz_game"},
+                           {"res_save_base_path", save_dir()}});
+  EXPECT_EQ(show(start_up(list({entry}))), "[true]");
+  EXPECT_EQ(states(), (std::vector<std::string>{"startup_update_preparing", "startup_update_prepare_succ",
+                                                "startup_res_downloading", "startup_res_download_complete",
+                                                "startup_res_applying", "startup_res_apply_succ",
+                                                "startup_update_ready"}));
+  EXPECT_EQ(saved("dir/b.txt"), "bravo");
+
+  restart();
+  backend().forget_requests();
+  topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
+  entry.set("version", Value());
+  EXPECT_EQ(show(start_up(list({entry}))), "[true]");
+  EXPECT_EQ(states().size(), 3u) << testing::PrintToString(states());
+  EXPECT_TRUE(backend().requests("/files/").empty());
+}
+
+TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  const Value entry = map({{"namespace", kNamespace},
+                           {"res_key", kKey},
+                           {"res_type", "bz_game"},
+                           {"pkg_res_version", "1.0"},
+                           {"res_save_base_path", save_dir()}});
+  // The second file comes late, so that the app can end while the first is in and the second is not.
+  backend().add_filter([](const Request& request, const Backend::Handler& next) {
+    Response response = next(request);
+    if (request.path.ends_with("/b.txt")) response.delay = Seconds(4);
+    return response;
+  });
+  for (const int seconds : {0, 1, 2, 3}) {
+    listeners_.set("on_startup_update_complete", complete);
+    call(kFacade, "init_startup_res",
+         {Value(), map({{"current_res_info_arr", list({entry})}}), map(), listeners_});
+    wait(Seconds(seconds));
+    restart();
+    complete.clear();
+  }
+  start_up(list({entry}));
+  wait(Seconds(10));
+  EXPECT_EQ(show(complete.last()), "[true]");
+  EXPECT_EQ(saved("a.txt"), "alpha");
+  EXPECT_EQ(saved("b.txt"), "bravo");
+}
+
+TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {
+  ConfigCenterService& center = backend().service<ConfigCenterService>();
+  center.publish("bz_config",
+                 map({{"review_config", map({{"is_review", true}, {"product_code", "REVIEW1"}})}}));
+  center.publish_for("review1", "bz_config", map({{"marker", "review"}}));
+  EXPECT_EQ(show(start_up(list())), "[true]");
+
+  std::vector<std::string> products;
+  for (const Request& request : backend().requests(ConfigCenterService::kRoute)) {
+    products.push_back(request.json()["client"]["env"].text_or(""));
+  }
+  ASSERT_GE(products.size(), 2u);
+  EXPECT_EQ(products.back(), "review1");
+  const Value prepared = topic.calls()[1][1];
+  EXPECT_TRUE(includes(prepared, R"({"is_review":true,"review_startup_data":{"product_code":"REVIEW1",
+                                     "config":{"marker":"review"}}})"))
+      << show(prepared);
+}
+
+TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInsideTheAppsStorage) {
+  const struct {
+    Value ext;
+    bool applied;
+  } cases[] = {
+      {map({{"to_folder", "../../elsewhere"}, {"to_storage_type", "internal_app_private"}}), false},
+      {map({{"to_folder", "/etc/elsewhere"}, {"to_storage_type", "external_other"}}), false},
+      {map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}), true},
+  };
+  std::string version = "1.1";
+  for (const auto& [ext, applied] : cases) {
+    versions.publish_origin(version, {{"a.txt", "alpha"}});
+    const Value entry = deep_copy(versions.entry());
+    entry["origin"].set("ext", ext);
+    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+    const Values outcome =
+        start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), map());
+    if (applied) {
+      EXPECT_EQ(show(outcome), "[true]");
+    } else {
+      EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                      R"(,"rename to dest path failed"])"));
+    }
+    restart();
+    version += "1";
+  }
+}
+
+TEST_P(StartupUpdateTest, CurrentResourcesNeedOneQueryAndNoDownload) {
+  const Value published = map();
+  const Value entries = list();
+  for (const auto* key : {"r1", "r2", "r3"}) {
+    published.set(key, map({{"version", "1.0"},
+                            {"baseUrl", "https://cdn.example.com/files/res"},
+                            {"basePath", "files/res"},
+                            {"origin", map({{"folder", key}, {"indexFile", "index.json"}})}}));
+    entries.push(map({{"namespace", kNamespace}, {"res_key", key}, {"version", "1.0"}}));
+  }
+  backend().service<ConfigCenterService>().publish(kNamespace, published);
+  EXPECT_EQ(show(start_up(entries)), "[true]");
+  EXPECT_EQ(backend().requests(ConfigCenterService::kRoute).size(), 1u);
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
+TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {
+  backend().script("/client/api.config.query", Response::failure(503), 10);
+  const Values failed = start_up(list());
+  ASSERT_EQ(failed.size(), 3u) << show(failed);
+  EXPECT_EQ(failed[0], false);
+  EXPECT_EQ(states().back(), "startup_update_failed");
+  backend().clear_scripts();
+  EXPECT_EQ(show(start_up(list())), "[true]");
+}
+
+TEST_P(StartupUpdateTest, AResourceThatFailsWhileAnotherRunsIsRetriedByTheGame) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  ResVersions other{backend(), "game_sounds", "sounds"};
+  other.publish_origin("2.0", {{"s.ogg", "sound"}});
+  // The maps fail until the game retries; the sounds take long enough to be in progress then.
+  const std::string failing = concat("/files/res/", versions.folder("1.1"), "/a.txt");
+  const std::string slow = concat("/files/res/", other.folder("2.0"), "/s.ogg");
+  auto broken = std::make_shared<bool>(true);
+  backend().add_filter([=, this](const Request& request, const Backend::Handler& next) {
+    if (request.path == failing && *broken) return Response::failure(500);
+    Response response = next(request);
+    if (request.path == slow) response.delay = Seconds(8);
+    return response;
+  });
+  Spy retried;
+  const Value listeners =
+      map({{"on_res_failed_retry_listener", Callback([&](const Value&, const Value& key, Callback retry) {
+              retried.callback()(key);
+              *broken = false;
+              retry();
+            })}});
+  const Value entries =
+      list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}}),
+            map({{"namespace", "game_sounds"}, {"res_key", "sounds"}, {"version", "1.0"}})});
+  start_up(entries, listeners);
+  wait(Seconds(60));
+  ASSERT_EQ(retried.count(), 1u) << show(complete.last());
+  EXPECT_EQ(show(retried.only()), R"(["maps"])");
+  EXPECT_EQ(show(complete.last()), "[true]");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
