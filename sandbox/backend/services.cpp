@@ -27,6 +27,7 @@
 #include "sandbox/backend/home/platform_accounts.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/home/white_brand_accounts.h"
+#include "sandbox/backend/ingester_service.h"
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/log_forwarding_service.h"
 #include "sandbox/backend/player_directory_service.h"
@@ -72,6 +73,7 @@ void install_services(Backend& backend) {
   backend.service<DnsService>();
   backend.service<LogCollectorService>();
   backend.service<LogForwardingService>();
+  backend.service<IngesterService>();
   backend.service<DownloadService>();
   backend.service<PlatformAccounts>();
   backend.service<PcQrService>();

@@ -28,10 +28,12 @@ class PerformanceMonitor {
                                        const Value& cost_ms, Method method) = 0;
 };
 
-// TODO(apm): the package's own monitor; until it is built there is none unless one is provided.
+// Holds the package's own monitor from its first use; tests may provide another.
 class ApmPackage final : public Module {
  public:
   using Module::Module;
+
+  void load() override;
 
   // Null while the package is absent.
   PerformanceMonitor* monitor() const { return monitor_.get(); }
@@ -39,7 +41,7 @@ class ApmPackage final : public Module {
   void init() {
     if (monitor_) monitor_->init();
   }
-  // Comes before the first event: the event bridge looks only once.
+  // Replaces the package's monitor; comes before the first event, since the event bridge looks only once.
   void provide(std::unique_ptr<PerformanceMonitor> monitor) { monitor_ = std::move(monitor); }
 
  private:

@@ -134,6 +134,10 @@ int64_t Sdk::wall_time() const {
   return static_cast<int64_t>(std::floor(state_->environment.wall_clock().count()));
 }
 
+int64_t Sdk::wall_millis() const {
+  return static_cast<int64_t>(std::floor(state_->environment.wall_clock().count() * 1000));
+}
+
 Seconds Sdk::process_time() const { return state_->environment.process_clock(); }
 
 int64_t Sdk::random(int64_t low, int64_t high) {

@@ -78,6 +78,8 @@ class Sdk {
 
   // Whole seconds since 1970 on the device's clock.
   int64_t wall_time() const;
+  // Whole milliseconds since 1970 on the device's clock.
+  int64_t wall_millis() const;
   Seconds process_time() const;
 
   // From `low` to `high` inclusive. Predictable: for ids and jitter only.

@@ -44,6 +44,9 @@ struct Settings {
   // Where a PC uploads analytics events until the analytics vendor has named the collector.
   std::string pc_analytics_url = "http://analytics.example.com/client/";
   std::string media_log_url_base = "https://media-log.example.com";
+  // The performance monitor's ingester, for the formal environment and for the test one.
+  std::string apm_ingester_url = "https://apm.example.com";
+  std::string apm_ingester_test_url = "https://apm-test.example.com";
 
   // --- Gateway ---
 

@@ -1,0 +1,33 @@
+// The performance monitor's ingester: it grants a token and takes stats, logs and traces documents that carry
+// it as a resource attribute. Its "/v1/logs" shares a path with log forwarding, so it answers by host.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sandbox/backend/backend.h"
+
+namespace vuvodez::sandbox {
+
+class IngesterService final : public BackendService {
+ public:
+  static constexpr std::string_view kToken = "sandbox-apm-token";
+
+  using BackendService::BackendService;
+  void install() override;
+
+  // The accepted documents, by the last segment of their path ("stats", "logs" or "traces").
+  std::vector<Value> documents(std::string_view kind) const;
+  int token_requests() const { return token_requests_; }
+
+ private:
+  Response take(const Request& request, std::string_view kind);
+  bool is_ingester(const Request& request) const;
+
+  std::vector<std::pair<std::string, Value>> documents_;
+  std::vector<std::string> hosts_;
+  int token_requests_ = 0;
+};
+
+}  // namespace vuvodez::sandbox

@@ -1,0 +1,111 @@
+#include "vuvodez/apm/apm.h"
+
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/event/event.h"
+#include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "apm";
+constexpr std::string_view kDisabledCategories[] = {CATEGORY_STATS, CATEGORY_EVENT, CATEGORY_LOG,
+                                                    CATEGORY_TRACE, CATEGORY_REPORT};
+
+}  // namespace
+
+void Apm::init() {
+  if (is_started_) return;
+  is_started_ = true;
+  guard([this] { start_up(); });
+}
+
+void Apm::start_up() {
+  Configurator& config = use<Configurator>();
+  config.init();
+  Log& log = use<Log>();
+  log.debug(kTag, "begin to open_log_with_config");
+  log.open_log_with_config(config.get(CATEGORY_LOG, "open_log_param"));
+  if (!config.get(CATEGORY_GLOBAL, KEY_ENABLED, true).truthy()) {
+    log.error(kTag, "apm modules is disabled by config center");
+    for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
+    return;
+  }
+  // TODO(apm): the flamegraph configuration, the stats and trace collectors and the structured log.
+  use<Labeler>().init();
+  use<ApmStore>().init();
+  use<ApmReporter>().init();
+  use<ApmEvent>().init();
+  init_modules();
+  is_initialized_ = true;
+  use<ApmStore>().submit_log(
+      map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
+}
+
+bool Apm::is_disabled_by_config(std::string_view name) const {
+  const Value entry = use<Configurator>().get(CATEGORY_STATS, "modules")[name];
+  return entry.is_table() && entry["enabled"].is_false();
+}
+
+void Apm::init_modules() {
+  Log& log = use<Log>();
+  // TODO(apm): the built-in app, API, RPC and engine statistics.
+  const Value named = use<Configurator>().get_final_conf()["modules"];
+  if (!named.is_table()) return;
+  for (const auto& [key, path] : named.sorted_entries()) {
+    const std::string name = to_text(key);
+    const auto factory = path.is_text() ? factories_.find(path.text()) : factories_.end();
+    std::unique_ptr<ApmModule> module = factory == factories_.end() ? nullptr : factory->second();
+    if (!module) {
+      log.error(kTag, "failed to require module ", name, " from ", to_text(path), " during initialization.");
+      continue;
+    }
+    ApmModule& stored = *(modules_[name] = std::move(module));
+    if (is_disabled_by_config(name)) {
+      log.debug(kTag, "module ", name, " is disabled by config center");
+      continue;
+    }
+    log.debug(kTag, "initializing module ", name);
+    stored.init();
+  }
+}
+
+void Apm::register_module(std::string_view name, std::unique_ptr<ApmModule> module) {
+  Log& log = use<Log>();
+  if (modules_.contains(name)) return log.warn(kTag, "module ", name, " has already been registered");
+  if (!module) return log.error(kTag, "module ", name, " is nil");
+  if (is_disabled_by_config(name)) return log.debug(kTag, "module ", name, " is disabled by config center");
+  ApmModule& stored = *(modules_[std::string(name)] = std::move(module));
+  log.debug(kTag, "initializing module ", name);
+  stored.init();
+}
+
+void Apm::add_module_factory(std::string_view path, Factory factory) {
+  factories_[std::string(path)] = std::move(factory);
+}
+
+void Apm::shutdown() {
+  // TODO(apm): the stats collector stops first once it stands.
+  if (report_stopper_) report_stopper_();
+}
+
+// TODO(apm): the error handler that counts failures per collection period, reports them and stops at five.
+void Apm::guard(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Error& error) {
+    use<Log>().error("apm_err", error.what());
+  }
+}
+
+void Apm::describe(Exports& exports) {
+  exports.function("init", &Apm::init);
+  exports.function("shutdown", &Apm::shutdown);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,57 @@
+// The entry of the performance-monitoring package: brings it up once, in a fixed order, from its merged
+// configuration, obeys the kill switch, and starts the modules that the game or the configuration names.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+// A module that the package starts: anything with an `init`.
+class ApmModule {
+ public:
+  virtual ~ApmModule() = default;
+  virtual void init() = 0;
+};
+
+class Apm final : public Module {
+ public:
+  using Factory = std::function<std::unique_ptr<ApmModule>()>;
+
+  using Module::Module;
+
+  // Runs once; later calls do nothing.
+  void init();
+  // Stores the module and starts it at once, unless the name is taken or the configuration disables it.
+  void register_module(std::string_view name, std::unique_ptr<ApmModule> module);
+  // Makes `path` loadable by the configuration's `modules` category. Only what the game adds can load.
+  void add_module_factory(std::string_view path, Factory factory);
+  // Marks the periodic work as stopping; one more pass of each still runs.
+  void shutdown();
+
+  void describe(Exports& exports) override;
+
+  // Whether the start-up completed and the package has not stopped itself.
+  bool is_initialized() const { return is_initialized_; }
+  // Runs `step` so that its failure goes to the package's error handler and the caller goes on.
+  void guard(const std::function<void()>& step);
+  void set_report_stopper(std::function<void()> stopper) { report_stopper_ = std::move(stopper); }
+
+ private:
+  void start_up();
+  void init_modules();
+  bool is_disabled_by_config(std::string_view name) const;
+
+  std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;
+  std::map<std::string, Factory, std::less<>> factories_;
+  std::function<void()> report_stopper_;
+  bool is_started_ = false;
+  bool is_initialized_ = false;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,225 @@
+#include "vuvodez/apm/config/configurator.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "apm_config";
+constexpr std::string_view kHelperTag = "apm_config_common";
+constexpr std::string_view kUtilsTag = "apm_utils";
+constexpr std::string_view kVendor = "apm";
+
+Value default_tree(const Settings& settings) {
+  const auto enabled = [] { return map({{"enabled", true}}); };
+  const Value api_pattern = list(
+      {map({{"ann/v2/detail/%w+", "ann/v2/detail/id"}, {"ann/realm/detail/%w+", "ann/realm/detail/id"}})});
+  return map({
+      {"global", map({{"enabled", true}})},
+      {"labeler", map({{"http_post_timeout", 10},
+                       {"normal_refresh_token_interval", 21600},
+                       {"abnormal_refresh_token_interval", 60}})},
+      {"stats", map({{"enabled", true},
+                     {"collect_interval", 60},
+                     {"max_series_num", 100},
+                     {"modules", map({{"apm_stats", enabled()},
+                                      {"app_stats", enabled()},
+                                      {"api_stats", map({{"enabled", true}, {"api_pattern", api_pattern}})},
+                                      {"rpc_stats", enabled()},
+                                      {"engine_stats", enabled()}})},
+                     {"verbose", false}})},
+      {"event", map({{"enabled", true},
+                     {"rate_limit", 10},
+                     {"burst", 100},
+                     {"max_length", 1000000},
+                     {"blacklist", list()}})},
+      {"log",
+       map({{"enabled", true},
+            {"rate_limit", 10},
+            {"burst", 100},
+            {"max_length", 1000000},
+            {"level", 2},
+            {"bucket", "console|cloud"},
+            {"bucket_conf",
+             map({{"console", map({{"format", "simple_text"}, {"color", false}})},
+                  {"cloud", map({{"format", "cloud_text"}, {"color", false}})},
+                  {"file",
+                   map({{"format", "text"}, {"color", true}, {"file_pattern", "game_$Y$m$d_$H$M$S.log"}})}})},
+            {"send_log_to_cloud_through_file", true},
+            {"open_log_param", map({{"is_save", true}, {"is_console", false}, {"level", "error"}})},
+            {"blacklist", list()},
+            {"enable_minimised_log_labels", false},
+            {"whitelist_labels", list()},
+            {"disable_debug_stack", false},
+            {"collect_line_info", false}})},
+      {"trace", map({{"enabled", true}, {"rate_limit", 10}, {"burst", 100}, {"default_ratio", 1}})},
+      {"report", map({{"enabled", true},
+                      {"report_interval", 60},
+                      {"ingester_server", map({{"formal_domain", settings.apm_ingester_url},
+                                               {"test_domain", settings.apm_ingester_test_url},
+                                               {"is_formal_env", true}})},
+                      {"transport", "http"},
+                      {"skip_auth", false},
+                      {"buff_size", list({200, 200, 200, 200})}})},
+  });
+}
+
+// Int and double are one type, and so are list and map (an empty table is both).
+bool same_type(const Value& a, const Value& b) {
+  if (a.is_number() && b.is_number()) return true;
+  if (a.is_table() && b.is_table()) return true;
+  return apm_type_name(a) == apm_type_name(b) && a.is_table() == b.is_table();
+}
+
+}  // namespace
+
+std::string_view apm_type_name(const Value& value) {
+  if (value.is_nil()) return "nil";
+  if (value.is_bool()) return "boolean";
+  if (value.is_number()) return "number";
+  if (value.is_text()) return "string";
+  if (value.is_table()) return "table";
+  return "function";
+}
+
+void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay) {
+  if (!base.is_table() || !overlay.is_table()) return;
+  for (const auto& [key, value] : overlay.entries()) {
+    const Value old = base.get(key);
+    if (old.is_nil()) {
+      base.put(key, value);
+    } else if (!same_type(old, value)) {
+      sdk.use<Log>().error(kUtilsTag, "table merging error: types of ", to_text(key), " are ",
+                           apm_type_name(value), " and ", apm_type_name(old));
+    } else if (old.is_table()) {
+      merge_overlay(sdk, old, value);
+    } else {
+      base.put(key, value);
+    }
+  }
+}
+
+void Configurator::init() {
+  if (is_inited_) return;
+  is_inited_ = true;
+  Log& log = use<Log>();
+  const Value file = use<Config>().get_vendor_config_v2(kVendor);
+  log.debug(kTag, "read config from file:", file);
+  const Value merged = default_tree(settings());
+  if (file.is_map()) merge_overlay(sdk(), merged, deep_copy(file));
+  const Value centre = get_from_config_center();
+  log.debug(kTag, "retrieve config from config center:", centre.is_nil() ? map() : centre);
+  if (centre.is_map()) merge_overlay(sdk(), merged, centre);
+  conf_ = merged;
+  log.debug(kTag, "generated apm config:", conf_);
+  // TODO(apm): the disable-debug-stack flag is set here once the shared flags stand.
+  use<ConfigCenter>().subscribe(NAMESPACE::APM, [this](const Value& record) {
+    // TODO(apm): failures go to the package error handler once it stands.
+    try {
+      handle_update(record);
+    } catch (const Error& error) {
+      use<Log>().debug(kTag, error.what());
+    }
+  });
+}
+
+Value Configurator::get(std::string_view category, std::string_view key, const Value& fallback) const {
+  const Value cat = conf_[category];
+  if (!cat.is_map() && !(cat.is_table() && cat.empty())) return fallback;
+  if (key.empty()) return cat;
+  const Value value = cat[key];
+  return value.is_nil() ? fallback : value;
+}
+
+void Configurator::set(std::string_view category, std::string_view key, const Value& value) {
+  if (key.empty()) return conf_.set(category, value);
+  Value cat = conf_[category];
+  if (!cat.is_table()) {
+    cat = map();
+    conf_.set(category, cat);
+  }
+  cat.set(key, value);
+}
+
+void Configurator::set_update_callback(std::string_view category, UpdateCallback callback) {
+  callbacks_[std::string(category)] = std::move(callback);
+}
+
+Value Configurator::get_from_config_center() const {
+  const Value config = use<ConfigCenter>().get_config(NAMESPACE::APM)["config"];
+  return config.is_map() ? config : Value();
+}
+
+void Configurator::handle_update(const Value& record) {
+  Log& log = use<Log>();
+  log.debug(kTag, "got update from config center:", record);
+  const Value config = record["config"];
+  if (!config.is_table()) return log.error(kTag, "invalid new config");
+  for (const auto& [category, values] : config.sorted_entries()) {
+    const std::string name = to_text(category);
+    if (!values.is_table() || !conf_[name].is_table()) {
+      log.debug(kTag, "invalid new config: ", name);
+      continue;
+    }
+    handle_cat_update(name, values);
+  }
+}
+
+void Configurator::handle_cat_update(std::string_view category, const Value& values) {
+  Log& log = use<Log>();
+  const Value stored = conf_[category];
+  // Ascending keys with `tasks` last, so that the switches of one update hold for its task list.
+  std::vector<Value::Entry> entries = values.sorted_entries();
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const Value::Entry& entry) { return entry.key != Value("tasks"); });
+  for (const auto& [key_value, value] : entries) {
+    const std::string key = to_text(key_value);
+    const Value old = stored.get(key_value);
+    if (old.is_nil()) {
+      log.debug(kHelperTag, category, ".", key, " in new config doesn't exist");
+    } else if (!value.is_table() && old == value) {
+      log.debug(kHelperTag, category, ".", key, " keeps unchanged in new config.");
+    } else {
+      log.debug(kHelperTag, category, ".", key, " has changed in new config. old:", old, ", new:", value);
+      const auto callback = callbacks_.find(category);
+      if (callback == callbacks_.end()) {
+        log.debug(kHelperTag, category, " has not config update callback");
+      } else {
+        try {
+          callback->second(key, value);
+        } catch (const Error& error) {
+          log.error(kUtilsTag, "Executing function error. Args: ", list({key_value, value}),
+                    ". Error: ", error.what(), ". Traceback:\n");
+        }
+      }
+    }
+    stored.put(key_value, value);
+  }
+}
+
+Value Configurator::get_ingester_server() const {
+  const Value server = get(CATEGORY_REPORT, "ingester_server");
+  if (!server.is_map()) return {};
+  return server["is_formal_env"].is_true() ? server["formal_domain"] : server["test_domain"];
+}
+
+void Configurator::describe(Exports& exports) {
+  exports.function("get", &Configurator::get);
+  exports.function("set", &Configurator::set);
+  exports.function("get_final_conf", [this] { return conf_; });
+  exports.function("get_from_config_center", &Configurator::get_from_config_center);
+  exports.function("handle_update", &Configurator::handle_update);
+  exports.function("get_ingester_server", &Configurator::get_ingester_server);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,61 @@
+// The package's one configuration: defaults, overlaid by the vendor file and then by the configuration
+// centre's record, kept in memory and updated key by key from the centre, one callback per category.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+inline constexpr std::string_view CATEGORY_GLOBAL = "global";
+inline constexpr std::string_view CATEGORY_LABELER = "labeler";
+inline constexpr std::string_view CATEGORY_STATS = "stats";
+inline constexpr std::string_view CATEGORY_EVENT = "event";
+inline constexpr std::string_view CATEGORY_LOG = "log";
+inline constexpr std::string_view CATEGORY_TRACE = "trace";
+inline constexpr std::string_view CATEGORY_REPORT = "report";
+inline constexpr std::string_view KEY_ENABLED = "enabled";
+
+class Configurator final : public Module {
+ public:
+  using UpdateCallback = std::function<void(std::string_view key, const Value& value)>;
+
+  using Module::Module;
+
+  // Builds the merged configuration and subscribes to the centre's updates. Runs once.
+  void init();
+
+  // The whole category when `key` is empty; `fallback` when the category is not a map or the value is absent.
+  Value get(std::string_view category, std::string_view key, const Value& fallback = {}) const;
+  // An empty key replaces the whole category; a missing category is created.
+  void set(std::string_view category, std::string_view key, const Value& value);
+  void set_update_callback(std::string_view category, UpdateCallback callback);
+  // The live tree, not a copy.
+  const Value& get_final_conf() const { return conf_; }
+  Value get_from_config_center() const;
+  void handle_update(const Value& record);
+
+  // Nil unless the server is a map: a plain text serves only the reporters.
+  Value get_ingester_server() const;
+
+  void describe(Exports& exports) override;
+
+ private:
+  void handle_cat_update(std::string_view category, const Value& values);
+
+  Value conf_ = map();
+  std::map<std::string, UpdateCallback, std::less<>> callbacks_;
+  bool is_inited_ = false;
+};
+
+// The overlay merge: refuses a change of type with an error line, merges maps and lists entry by entry.
+void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay);
+
+// The type names that the package's log lines print.
+std::string_view apm_type_name(const Value& value);
+
+}  // namespace vuvodez

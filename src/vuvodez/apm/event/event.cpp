@@ -1,0 +1,118 @@
+#include "vuvodez/apm/event/event.h"
+
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/runtime/log.h"
+
+#include <vector>
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "apm_event";
+constexpr std::string_view kStatsPrefix = "ev_";
+
+}  // namespace
+
+void ApmEvent::init() {
+  Configurator& config = use<Configurator>();
+  for (std::string_view key : {"enabled", "max_length", "rate_limit", "burst"}) {
+    on_update(key, config.get(CATEGORY_EVENT, key));
+  }
+  config.set_update_callback(CATEGORY_EVENT,
+                             [this](std::string_view key, const Value& value) { on_update(key, value); });
+}
+
+void ApmEvent::on_update(std::string_view key, const Value& value) {
+  if (key == "enabled" && value.is_bool()) is_enabled_ = value.is_true();
+  if (!value.is_number()) return;
+  if (key == "max_length") max_length_ = value.integer_or(static_cast<int64_t>(value.number_or(0)));
+  if (key == "rate_limit") {
+    rate_limit_ = value.number_or(0);
+    limiter_.set_rate(rate_limit_);
+  }
+  if (key == "burst") limiter_.set_burst(value.number_or(0));
+}
+
+bool ApmEvent::accepts() {
+  Log& log = use<Log>();
+  const auto refuse = [&](std::string_view warning) {
+    if (is_first_post_) log.warn(kTag, warning);
+    is_first_post_ = false;
+    return false;
+  };
+  if (!is_enabled_) return refuse("event post is not enabled");
+  if (!use<Apm>().is_initialized()) return refuse("dorix sdk has not initialized");
+  is_first_post_ = false;
+  return true;
+}
+
+void ApmEvent::post(std::string_view event_name, const Value& labels, const Value& trace_id, const Value& msg,
+                    const Value& stats) {
+  use<Apm>().guard([&] {
+    if (!accepts()) return;
+    if (rate_limit_ > 0 && !limiter_.allow_n(sdk().wall_millis(), 1)) {
+      return use<Log>().debug(kTag, "event post is rejected by ratelimiter");
+    }
+    hand_in(event_name, labels, trace_id, msg, stats);
+  });
+}
+
+void ApmEvent::post_with_high_priority(std::string_view event_name, const Value& labels, const Value& msg,
+                                       const Value& stats) {
+  if (!accepts()) return;
+  use<Log>().debug(kTag, "#msg:", msg.is_text() ? msg.text().size() : 0);
+  hand_in(event_name, labels, {}, msg, stats);
+}
+
+void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& trace_id, Value msg,
+                       Value stats) {
+  Log& log = use<Log>();
+  if (!msg.is_nil()) {
+    std::string text = to_text(msg);
+    if (max_length_ >= 0 && text.size() > static_cast<size_t>(max_length_)) text.resize(max_length_);
+    msg = text;
+  }
+  const Value prefixed = stats.is_map() ? map() : Value();
+  if (stats.is_map()) {
+    std::vector<Value> removed;
+    for (const auto& [key, value] : stats.entries()) {
+      if (value.is_number()) {
+        prefixed.set(concat(kStatsPrefix, to_text(key)), value);
+      } else {
+        removed.push_back(key);
+        if (reported_keys_.insert(to_text(key)).second) {
+          log.error(kTag, "value of [key:", to_text(key), "] expects number type,but got ",
+                    apm_type_name(value));
+        }
+      }
+    }
+    for (const Value& key : removed) stats.put(key, {});
+  }
+  if (!labels.is_table()) labels = {};
+  if (labels.is_table()) {
+    std::vector<Value> removed;
+    for (const auto& [key, value] : labels.entries()) {
+      if (key.is_text()) continue;
+      removed.push_back(key);
+      if (reported_keys_.insert(to_text(key)).second) {
+        log.error(kTag, "value of [key:", to_text(key), "] expects string type,but got ", apm_type_name(key));
+      }
+    }
+    for (const Value& key : removed) labels.put(key, {});
+  }
+  use<ApmStore>().submit_event(map({{"event_name", event_name},
+                                    {"labels", labels},
+                                    {"trace_id", trace_id},
+                                    {"msg", msg},
+                                    {"stats", prefixed}}));
+}
+
+void ApmEvent::describe(Exports& exports) {
+  exports.function("post", &ApmEvent::post);
+  exports.function("post_with_high_priority", &ApmEvent::post_with_high_priority);
+}
+
+}  // namespace vuvodez

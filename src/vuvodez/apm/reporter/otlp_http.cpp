@@ -1,0 +1,130 @@
+#include "vuvodez/apm/reporter/otlp_http.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "apm_otlp";
+constexpr int kMaxLevel = 10;
+constexpr int64_t kSequenceEnd = 1000000;
+constexpr std::string_view kServiceName = "vuvodez";
+constexpr std::string_view kCategories[] = {APM_STATS,     API_STATS, RPC_STATS, APM_EVENT_STATS,
+                                            APM_EVENT_LOG, APM_LOG,   APM_SPAN};
+
+size_t category_index(std::string_view category) {
+  for (size_t i = 0; i < std::size(kCategories); ++i) {
+    if (kCategories[i] == category) return i;
+  }
+  return 0;
+}
+
+Value key_value(const Value& key, Value value) { return map({{"key", key}, {"value", std::move(value)}}); }
+
+}  // namespace
+
+Value OtlpHttp::convert_kv_list(const Value& values, int level) {
+  const Value out = list();
+  for (const auto& [key, value] : values.entries()) {
+    if (value.is_bool()) {
+      out.push(key_value(key, map({{"boolValue", value}})));
+    } else if (value.is_number()) {
+      // A figure that is not finite has no JSON form: it is left out, not the whole batch.
+      const double number = value.number_or(0);
+      if (std::isfinite(number)) out.push(key_value(key, map({{"doubleValue", value}})));
+    } else if (value.is_text()) {
+      out.push(key_value(key, map({{"stringValue", value}})));
+    } else if (value.is_map() || (value.is_table() && value.empty())) {
+      Value inner;
+      if (level + 1 >= kMaxLevel) {
+        use<Log>().error(kTag, "table is nested too deeply, key:", to_text(key));
+      } else {
+        inner = convert_kv_list(value, level + 1);
+      }
+      out.push(key_value(key, map({{"kvlistValue", inner.is_nil() ? map() : map({{"values", inner}})}})));
+    }
+  }
+  return out.empty() ? Value() : out;
+}
+
+std::string OtlpHttp::cvt_to_time_unix_nano(const Value& timestamp_ms) {
+  sequence_ = sequence_ + 1 >= kSequenceEnd ? 1 : sequence_ + 1;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence_));
+  return concat(to_text(timestamp_ms.integer_or(static_cast<int64_t>(timestamp_ms.number_or(0)))), digits);
+}
+
+std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resource,
+                                                              std::string_view category) {
+  CachedResource& entry = cache_[category_index(category)];
+  if (!entry.copy.is_nil() && deep_equal(entry.copy, resource)) {
+    use<Log>().debug(kTag, "resource unchanged, reuse the encoded one");
+    return entry.json;
+  }
+  use<Log>().debug(kTag, "resource changed, encode it again");
+  const Value copy = deep_copy(resource);
+  Value attributes = copy;
+  if (category == APM_SPAN && copy["service.name"].is_nil()) {
+    attributes = shallow_copy(copy);
+    attributes.set("service.name", kServiceName);
+  }
+  const Value kv = convert_kv_list(attributes);
+  std::optional<std::string> json = json::encode(kv.is_nil() ? list() : kv, json::EmptyTables::kAsArrays);
+  if (!json) return std::nullopt;
+  entry = {copy, *json};
+  return json;
+}
+
+std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource, const Value& records) {
+  const std::string category = records.at(0)["type"].text_or(APM_LOG);
+  // TODO(apm): "apm_log" batches carry the minimised resource once the labeler can minimise it.
+  const std::optional<std::string> resource_json = get_static_resource_json(resource, category);
+  if (!resource_json) return std::nullopt;
+  const Value logs = list();
+  for (const Value& record : records.items()) {
+    const Value log =
+        map({{"name", record["type"]}, {"timeUnixNano", cvt_to_time_unix_nano(record["timestamp"])}});
+    if (record["attributes"].is_table()) log.set("attributes", convert_kv_list(record["attributes"]));
+    const Value body = record["body"].is_table() ? convert_kv_list(record["body"]) : Value();
+    log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
+    logs.push(log);
+  }
+  const std::optional<std::string> logs_json = json::encode(logs, json::EmptyTables::kAsObjects);
+  if (!logs_json) return std::nullopt;
+  return concat(R"({"resourceLogs":[{"resource":{"attributes":)", *resource_json,
+                R"(},"instrumentationLibraryLogs":[{"logs":)", *logs_json,
+                R"(,"instrumentationLibrary":{}}]}]})");
+}
+
+std::optional<std::string> OtlpHttp::build_otlp_spans_v2(const Value& resource, const Value& spans) {
+  const std::optional<std::string> resource_json = get_static_resource_json(resource, APM_SPAN);
+  if (!resource_json) return std::nullopt;
+  for (const Value& span : spans.items()) {
+    const Value attributes = span["attributes"];
+    span.set("attributes", attributes.is_table() ? convert_kv_list(attributes) : Value());
+  }
+  const std::optional<std::string> spans_json = json::encode(spans, json::EmptyTables::kAsObjects);
+  if (!spans_json) return std::nullopt;
+  return concat(R"({"resourceSpans":[{"resource":{"attributes":)", *resource_json,
+                R"(},"instrumentationLibrarySpans":[{"spans":)", *spans_json, "}]}]}");
+}
+
+void OtlpHttp::describe(Exports& exports) {
+  exports.function("convert_kv_list", [this](const Value& values) { return convert_kv_list(values); });
+  exports.function("build_otlp_logs_v2", [this](const Value& resource, const Value& records) {
+    return Value(build_otlp_logs_v2(resource, records));
+  });
+  exports.function("build_otlp_spans_v2", [this](const Value& resource, const Value& spans) {
+    return Value(build_otlp_spans_v2(resource, spans));
+  });
+}
+
+}  // namespace vuvodez

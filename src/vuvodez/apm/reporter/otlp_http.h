@@ -1,0 +1,41 @@
+// Turns one batch of a store queue into the body of an OTLP/HTTP request in its early JSON form.
+// The resource attributes are encoded once per change and category and reused as text.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class OtlpHttp final : public Module {
+ public:
+  using Module::Module;
+
+  // A logs document for a batch of `apm_record`s. Nil when the JSON writer refuses the batch.
+  std::optional<std::string> build_otlp_logs_v2(const Value& resource, const Value& records);
+  // A spans document; writes the converted attributes back into each span record.
+  std::optional<std::string> build_otlp_spans_v2(const Value& resource, const Value& spans);
+  // The OTLP key-value list of a map; nil when no entry can be written.
+  Value convert_kv_list(const Value& values, int level = 0);
+
+  void describe(Exports& exports) override;
+
+ private:
+  struct CachedResource {
+    Value copy;
+    std::string json;
+  };
+
+  // The digits of the millisecond followed by six digits of a counter that runs from 1 to 999999.
+  std::string cvt_to_time_unix_nano(const Value& timestamp_ms);
+  std::optional<std::string> get_static_resource_json(const Value& resource, std::string_view category);
+
+  static constexpr size_t kCategories = 7;
+  std::array<CachedResource, kCategories> cache_;
+  int64_t sequence_ = 0;
+};
+
+}  // namespace vuvodez

@@ -1,0 +1,56 @@
+// Moves the package's queues to the ingester: on a timer chain, and at once when a queue fills up.
+// A batch that has left its queue is sent once and never again, whatever the answer.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class ApmReporter final : public Module {
+ public:
+  using Module::Module;
+
+  void init();
+  // Starts the chain with the interval, or only stores the interval while it runs.
+  void start(std::optional<double> interval = std::nullopt);
+  // The pending timer still runs one last report.
+  void stop() { is_stopping_ = true; }
+  void set_ingester_server(const Value& server);
+  void report_by_bufsize(DataType type);
+  // Every data type, in order; run by the timer.
+  void report();
+
+  void describe(Exports& exports) override;
+
+  const std::string& ingester_url(DataType type) const { return reporters_[index(type)].url; }
+
+ private:
+  struct Reporter {
+    DataType type;
+    std::string_view type_name;
+    std::string_view api_name;
+    std::string url;
+  };
+
+  static size_t index(DataType type) { return static_cast<size_t>(type) - 1; }
+  void schedule(double interval);
+  void report_one(Reporter& reporter, const Value& resource);
+  void send(const Reporter& reporter, const std::optional<std::string>& body);
+  void on_update(std::string_view key, const Value& value);
+
+  std::array<Reporter, 4> reporters_{{{DataType::kStats, "stats", "/v1/stats", {}},
+                                      {DataType::kEvent, "event", "/v1/events", {}},
+                                      {DataType::kLog, "log", "/v1/logs", {}},
+                                      {DataType::kTrace, "trace", "/v1/traces", {}}}};
+  bool is_stopping_ = true;
+  bool skip_auth_ = false;
+  bool has_encoder_ = false;
+  double interval_ = 60;
+};
+
+}  // namespace vuvodez

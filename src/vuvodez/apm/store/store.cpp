@@ -1,0 +1,153 @@
+#include "vuvodez/apm/store/store.h"
+
+#include <vector>
+
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "apm_store";
+
+bool is_group(const Value& key, std::string_view name) {
+  return key.is_text() && key.text().starts_with(name);
+}
+
+// An event label adds a key or replaces a value of the same kind; a clash keeps the attribute.
+void merge_labels(Sdk& sdk, const Value& attributes, const Value& labels) {
+  for (const auto& [key, value] : labels.entries()) {
+    const Value old = attributes.get(key);
+    if (!old.is_nil() && apm_type_name(old) != apm_type_name(value)) {
+      sdk.use<Log>().error("apm_utils", "table merging error: types of ", to_text(key), " are ",
+                           apm_type_name(value), " and ", apm_type_name(old));
+      continue;
+    }
+    attributes.put(key, value);
+  }
+}
+
+}  // namespace
+
+void ApmStore::init() {
+  const Value sizes = use<Configurator>().get(CATEGORY_REPORT, "buff_size");
+  bool valid = sizes.is_list() && (sizes.size() == kTypes || sizes.size() == kTypes + 1);
+  for (size_t i = 0; valid && i < sizes.size(); ++i) valid = sizes.at(i).number_or(0) > 0;
+  if (valid) {
+    for (size_t i = 0; i < kTypes; ++i) queues_[i].trigger = static_cast<size_t>(sizes.at(i).number_or(0));
+  }
+  is_inited_ = true;
+}
+
+Value ApmStore::retrieve_data(DataType type) {
+  Queue& q = queue(type);
+  if (q.records.empty()) return {};
+  return std::exchange(q.records, list());
+}
+
+void ApmStore::submit(DataType type, const Value& record) {
+  Queue& q = queue(type);
+  q.records.push(record);
+  const size_t n = q.records.size();
+  if (type == DataType::kStats) {
+    if (n <= kCapacity) return;
+    // Drops the oldest: a new list keeps the hand-out a swap.
+    const Value kept = list();
+    for (size_t i = 1; i < n; ++i) kept.push(q.records.at(i));
+    q.records = kept;
+    use<SelfStats>().add("dropped_stats", 1);
+    return;
+  }
+  if (n < q.trigger) return;
+  if (!trigger_) throw Error("report_by_bufsize_fn is unset");
+  trigger_(type);
+}
+
+Value ApmStore::pack(std::string_view category, const Value& data, const Value& attributes) const {
+  return map({{"type", category},
+              {"timestamp", sdk().wall_millis()},
+              {"attributes", attributes.is_nil() ? use<Labeler>().get_attributes() : attributes},
+              {"body", data}});
+}
+
+void ApmStore::submit_stats(const Value& collection) {
+  if (!collection.is_map()) return;
+  SelfStats& stats = use<SelfStats>();
+  const Value ordinary = map();
+  std::vector<Value::Entry> api;
+  std::vector<Value::Entry> rpc;
+  for (const auto& entry : collection.entries()) {
+    // Only lists are groups: a custom namespace that starts alike keeps its figures.
+    if (entry.value.is_table() && is_group(entry.key, "api")) {
+      api.push_back(entry);
+    } else if (entry.value.is_table() && is_group(entry.key, "rpc")) {
+      rpc.push_back(entry);
+    } else {
+      ordinary.put(entry.key, entry.value);
+    }
+  }
+  if (!ordinary.empty()) {
+    stats.add("count_stats", static_cast<double>(ordinary.size()));
+    submit(DataType::kStats, pack(APM_STATS, ordinary));
+  }
+  const auto submit_group = [&](const std::vector<Value::Entry>& group, std::string_view category) {
+    for (const auto& [key, items] : group) {
+      for (const Value& item : items.items()) {
+        stats.add("count_stats", 1);
+        const Value body = map();
+        body.put(key, item);
+        submit(DataType::kStats, pack(category, body));
+      }
+    }
+  };
+  submit_group(api, API_STATS);
+  submit_group(rpc, RPC_STATS);
+}
+
+void ApmStore::submit_event(const Value& event) {
+  if (!event.is_map() || !is_inited_) return;
+  const Value name = event["event_name"];
+  const Value blacklist = use<Configurator>().get(CATEGORY_LOG, "blacklist");
+  if (name.is_text() && blacklist.is_list() && contains(blacklist, name)) {
+    use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
+    return;
+  }
+  use<SelfStats>().add("count_event", 1);
+  const Value attributes = use<Labeler>().get_attributes();
+  if (event["labels"].is_table()) merge_labels(sdk(), attributes, event["labels"]);
+  attributes.set("event_name", name);
+  submit(DataType::kStats, pack(APM_EVENT_STATS, event["stats"], attributes));
+  if (event["msg"].is_nil()) return;
+  const Value body = map({{"event_name", name},
+                          {"trace_id", event["trace_id"]},
+                          {"message", event["msg"]},
+                          {"stats", event["stats"]}});
+  submit(DataType::kLog, pack(APM_EVENT_LOG, body, attributes));
+}
+
+void ApmStore::submit_log(const Value& log) {
+  if (!log.is_map()) return;
+  use<SelfStats>().add("count_log", 1);
+  submit(DataType::kLog, pack(APM_LOG, log));
+}
+
+void ApmStore::submit_trace(const Value& span) {
+  if (!span.is_map() || !is_inited_) return;
+  use<SelfStats>().add("count_trace", 1);
+  submit(DataType::kTrace, span);
+}
+
+void ApmStore::describe(Exports& exports) {
+  exports.function("submit_stats", &ApmStore::submit_stats);
+  exports.function("submit_event", &ApmStore::submit_event);
+  exports.function("submit_log", &ApmStore::submit_log);
+  exports.function("submit_trace", &ApmStore::submit_trace);
+  exports.function("pack", &ApmStore::pack);
+}
+
+}  // namespace vuvodez

@@ -1,0 +1,234 @@
+#include <cmath>
+#include <limits>
+
+#include "sandbox/backend/ingester_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/rate_limiter.h"
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/event/event.h"
+#include "vuvodez/apm/reporter/otlp_http.h"
+#include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+using sandbox::IngesterService;
+
+class ApmTest : public SdkTest {
+ protected:
+  ApmTest() { use<Log>().open_log(true); }
+
+  IngesterService& ingester() { return backend().service<IngesterService>(); }
+  std::vector<Value> documents(std::string_view kind) {
+    settle();
+    return ingester().documents(kind);
+  }
+  static Value logs_of(const Value& document) {
+    return document["resourceLogs"].at(0)["instrumentationLibraryLogs"].at(0)["logs"];
+  }
+};
+VUVODEZ_ON_EVERY_OS(ApmTest);
+
+TEST_P(ApmTest, EventsAndTheConfigurationReachTheIngesterAtTheFirstReport) {
+  use<Apm>().init();
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(ingester().token_requests(), 1);
+  use<ApmEvent>().post("login", map({{"step", "1"}}), 77, "first", map({{"cost", 5}, {"bad", "x"}}));
+  use<ApmEvent>().post("quiet", map(), 0, {}, {});
+
+  wait(60s);
+  EXPECT_TRUE(documents("logs").empty());
+  wait(1s);
+  const std::vector<Value> logs = documents("logs");
+  ASSERT_EQ(logs.size(), 1u);
+  const Value records = logs_of(logs[0]);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at(0)["name"], "apm_log");
+  EXPECT_EQ(records.at(1)["name"], "apm_event_log");
+  EXPECT_EQ(records.at(0)["timeUnixNano"].text().size(), 19u);
+  EXPECT_LT(records.at(0)["timeUnixNano"].text(), records.at(1)["timeUnixNano"].text());
+  const std::string event_json = json::encode(records.at(1)).value_or("");
+  EXPECT_NE(event_json.find(R"({"key":"message","value":{"stringValue":"first"}})"), std::string::npos);
+  EXPECT_NE(event_json.find(R"({"key":"step","value":{"stringValue":"1"}})"), std::string::npos);
+
+  const std::vector<Value> stats = documents("stats");
+  ASSERT_EQ(stats.size(), 1u);
+  const Value stats_records = logs_of(stats[0]);
+  ASSERT_EQ(stats_records.size(), 2u);
+  EXPECT_EQ(stats_records.at(0)["name"], "apm_event_stats");
+  EXPECT_EQ(json::encode(stats_records.at(0)["body"]),
+            R"({"kvlistValue":{"values":[{"key":"ev_cost","value":{"doubleValue":5}}]}})");
+  EXPECT_EQ(json::encode(stats_records.at(1)["body"]), R"({"kvlistValue":{}})");
+
+  wait(60s);
+  EXPECT_EQ(documents("logs").size(), 1u);  // Nothing new, nothing again.
+}
+
+TEST_P(ApmTest, AFullLogQueueLeavesAtOnceAndAFailedBatchIsNotRetried) {
+  use<Apm>().init();
+  settle();
+  for (int i = 0; i < 199; ++i) use<ApmStore>().submit_log(map({{"i", i}}));  // With "conf", 200.
+  EXPECT_EQ(documents("logs").size(), 1u);
+  EXPECT_EQ(logs_of(documents("logs")[0]).size(), 200u);
+
+  backend().script("/v1/stats", Response::failure(500));
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(61s);
+  EXPECT_TRUE(documents("stats").empty());
+  EXPECT_EQ(use<SelfStats>().value("failure_stats"), 1);
+  wait(60s);
+  EXPECT_TRUE(documents("stats").empty());
+}
+
+TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
+  backend().script("/v1/token", Response::failure(400));
+  use<Apm>().init();
+  wait(61s);
+  EXPECT_TRUE(documents("logs").empty());
+  EXPECT_EQ(logged("token unset,won't send"), 1);
+  EXPECT_TRUE(use<ApmStore>().retrieve_data(DataType::kLog).is_nil());
+}
+
+TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
+  use<ApmEvent>().post("early", map(), 0, "m", map());
+  EXPECT_EQ(logged("dorix sdk has not initialized"), 1);
+  use<Apm>().init();
+  settle();
+  for (int i = 0; i < 101; ++i) use<ApmEvent>().post("burst", map(), 0, {}, map());
+  EXPECT_EQ(use<ApmEvent>().limiter().refused(), 1);
+  Value queued = use<ApmStore>().retrieve_data(DataType::kStats);
+  EXPECT_EQ(queued.size(), 100u);  // The stats queue holds 100; the oldest went out.
+  EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 0);
+  use<ApmStore>().submit_stats(
+      map({{"fps", 30}, {"api_x", list({"a", "b"})}, {"rpc_y", list()}, {"apix", 3}}));
+  queued = use<ApmStore>().retrieve_data(DataType::kStats);
+  ASSERT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued.at(0)["type"], "apm_stats");
+  EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}})));
+  EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
+}
+
+TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_GLOBAL, KEY_ENABLED, false);
+  use<Apm>().init();
+  wait(200s);
+  EXPECT_EQ(ingester().token_requests(), 0);
+  EXPECT_EQ(config.get(CATEGORY_REPORT, KEY_ENABLED), false);
+  EXPECT_FALSE(use<Apm>().is_initialized());
+}
+
+TEST_P(ApmTest, TheOverlayRefusesAChangeOfTypeAndMergesListsByPosition) {
+  const Value base =
+      map({{"stats", map({{"collect_interval", 60}})}, {"report", map({{"buff_size", list({200, 200})}})}});
+  merge_overlay(
+      sdk(), base,
+      map({{"stats", map({{"collect_interval", "30"}})}, {"report", map({{"buff_size", list({50})}})}}));
+  EXPECT_EQ(base["stats"]["collect_interval"], 60);
+  EXPECT_EQ(logged("table merging error: types of collect_interval are string and number"), 1);
+  EXPECT_TRUE(deep_equal(base["report"]["buff_size"], list({50, 200})));
+}
+
+TEST_P(ApmTest, AnUpdateCallsBackBeforeItStoresAndSkipsTheUnchanged) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  Spy changed;
+  config.set_update_callback(CATEGORY_STATS, [&](std::string_view key, const Value& value) {
+    changed.callback()(std::string(key), value, config.get(CATEGORY_STATS, key));
+  });
+  config.handle_update(map({{"config", map({{"stats", map({{"collect_interval", 60}, {"new_key", 1}})}})}}));
+  EXPECT_EQ(changed.count(), 0u);
+  EXPECT_EQ(config.get(CATEGORY_STATS, "new_key"), 1);
+  config.handle_update(
+      map({{"config", map({{"stats", map({{"collect_interval", 30}})}, {"other", map()}})}}));
+  ASSERT_EQ(changed.count(), 1u);
+  const Values call = changed.only();
+  EXPECT_EQ(call[0], "collect_interval");
+  EXPECT_EQ(call[1], 30);
+  EXPECT_EQ(call[2], 60);
+  EXPECT_EQ(config.get(CATEGORY_STATS, "collect_interval"), 30);
+  config.handle_update(map());
+  EXPECT_EQ(logged("invalid new config: other"), 1);  // A category that the configuration lacks.
+  EXPECT_EQ(logged("invalid new config"), 2);
+}
+
+TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
+  use<Apm>().init();
+  use<Configurator>().handle_update(map({{"config", map({{"report", map({{"report_interval", 0}})}})}}));
+  EXPECT_EQ(logged("invalid config change of report: report_interval"), 1);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);
+}
+
+TEST(ApmTokenBucket, GrantsTheBurstThenOnePerRefill) {
+  TokenBucket bucket(10, 100);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(bucket.allow_n(1'000'000, 1));
+  EXPECT_FALSE(bucket.allow_n(1'000'000, 1));
+  EXPECT_FALSE(bucket.allow_n(1'000'050, 1));
+  EXPECT_TRUE(bucket.allow_n(1'000'100, 1));
+  EXPECT_EQ(bucket.refused(), 2);
+
+  TokenBucket half(10, 100);
+  ASSERT_TRUE(half.allow_n(1'000'000, 95.5));
+  EXPECT_FALSE(half.allow_n(1'000'000, 5));
+  EXPECT_TRUE(half.allow_n(1'000'050, 5));
+  EXPECT_TRUE(TokenBucket(-1, 0).allow_n(0, 1000));
+  EXPECT_FALSE(TokenBucket(0, 100).allow_n(5, 1));
+}
+
+TEST_P(ApmTest, KeyValueListsWriteNumbersAsDoublesAndLeaveOutWhatJsonCannotCarry) {
+  OtlpHttp& otlp = use<OtlpHttp>();
+  const Value body = map({{"n", 3},
+                          {"t", "x"},
+                          {"b", true},
+                          {"l", list({1, 2})},
+                          {"e", map()},
+                          {"nan", std::numeric_limits<double>::quiet_NaN()},
+                          {"inf", std::numeric_limits<double>::infinity()}});
+  EXPECT_EQ(json::encode(otlp.convert_kv_list(body), json::EmptyTables::kAsObjects),
+            R"([{"key":"n","value":{"doubleValue":3}},{"key":"t","value":{"stringValue":"x"}},)"
+            R"({"key":"b","value":{"boolValue":true}},{"key":"e","value":{"kvlistValue":{}}}])");
+  EXPECT_TRUE(otlp.convert_kv_list(map({{"l", list({1})}})).is_nil());
+
+  Value deep = map({{"leaf", 1}});
+  for (int i = 0; i < 11; ++i) deep = map({{"m", deep}});
+  const std::string text =
+      json::encode(otlp.convert_kv_list(deep), json::EmptyTables::kAsObjects).value_or("");
+  EXPECT_EQ(logged("table is nested too deeply"), 1);
+  EXPECT_EQ(text.find("leaf"), std::string::npos);
+}
+
+TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
+  OtlpHttp& otlp = use<OtlpHttp>();
+  const Value record =
+      map({{"type", "apm_log"}, {"timestamp", int64_t{1'700'000'000'123}}, {"attributes", map()}});
+  const std::string text =
+      otlp.build_otlp_logs_v2(map({{"token", "t"}}), list({record, record})).value_or("");
+  EXPECT_EQ(text,
+            R"({"resourceLogs":[{"resource":{"attributes":[{"key":"token","value":{"stringValue":"t"}}]},)"
+            R"("instrumentationLibraryLogs":[{"logs":[)"
+            R"({"name":"apm_log","timeUnixNano":"1700000000123000001","body":{"kvlistValue":{}}},)"
+            R"({"name":"apm_log","timeUnixNano":"1700000000123000002","body":{"kvlistValue":{}}}],)"
+            R"("instrumentationLibrary":{}}]}]})");
+
+  const Value span =
+      map({{"traceId", "12"}, {"spanId", "34"}, {"name", "s"}, {"attributes", map({{"k", "v"}})}});
+  const std::string spans = otlp.build_otlp_spans_v2(map(), list({span})).value_or("");
+  EXPECT_EQ(
+      spans,
+      R"({"resourceSpans":[{"resource":{"attributes":[{"key":"service.name","value":{"stringValue":"vuvodez"}}]},)"
+      R"("instrumentationLibrarySpans":[{"spans":[{"traceId":"12","spanId":"34","name":"s",)"
+      R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
