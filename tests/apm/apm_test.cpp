@@ -169,6 +169,24 @@ TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
   EXPECT_EQ(documents("stats").size(), 1u);
 }
 
+TEST_P(ApmTest, ReenablingReportsRestartsTheChainOnce) {
+  use<Apm>().init();
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(10s);
+  const auto enable = [&](bool on) {
+    use<Configurator>().handle_update(map({{"config", map({{"report", map({{"enabled", on}})}})}}));
+  };
+  enable(false);
+  enable(true);
+  wait(51s);
+  EXPECT_TRUE(documents("stats").empty());
+  wait(10s);
+  EXPECT_EQ(documents("stats").size(), 1u);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(60s);
+  EXPECT_EQ(documents("stats").size(), 2u);
+}
+
 TEST(ApmTokenBucket, GrantsTheBurstThenOnePerRefill) {
   TokenBucket bucket(10, 100);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(bucket.allow_n(1'000'000, 1));

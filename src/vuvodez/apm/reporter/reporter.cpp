@@ -76,16 +76,17 @@ void ApmReporter::start(std::optional<double> interval) {
   if (interval) interval_ = *interval;
   if (!is_stopping_) return;
   is_stopping_ = false;
-  schedule(interval_ + kAfterCollection.count());
+  schedule(interval_ + kAfterCollection.count(), ++chain_);
 }
 
-void ApmReporter::schedule(double interval) {
-  use<Timer>().once(Seconds(interval), [this] {
+void ApmReporter::schedule(double interval, int chain) {
+  use<Timer>().once(Seconds(interval), [this, chain] {
+    if (chain != chain_) return;
     if (is_stopping_) {
       use<Apm>().guard([this] { report(); });
       return;
     }
-    schedule(interval_);
+    schedule(interval_, chain);
     use<Apm>().guard([this] { report(); });
   });
 }

@@ -38,7 +38,7 @@ class ApmReporter final : public Module {
   };
 
   static size_t index(DataType type) { return static_cast<size_t>(type) - 1; }
-  void schedule(double interval);
+  void schedule(double interval, int chain);
   void report_one(Reporter& reporter, const Value& resource);
   void send(const Reporter& reporter, const std::optional<std::string>& body);
   void on_update(std::string_view key, const Value& value);
@@ -51,6 +51,8 @@ class ApmReporter final : public Module {
   bool skip_auth_ = false;
   bool has_encoder_ = false;
   double interval_ = 60;
+  // A restart begins a new chain; the timer of an earlier one finds itself stale.
+  int chain_ = 0;
 };
 
 }  // namespace vuvodez
