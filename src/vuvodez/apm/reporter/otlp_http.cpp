@@ -1,5 +1,6 @@
 #include "vuvodez/apm/reporter/otlp_http.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,8 @@ Value key_value(const Value& key, Value value) { return map({{"key", key}, {"val
 }  // namespace
 
 Value OtlpHttp::convert_kv_list(const Value& values, int level) {
+  // A table met again below itself is cut like one nested too deeply, so a cycle costs one pass.
+  converting_.push_back(values.identity());
   const Value out = list();
   for (const auto& [key, value] : values.entries()) {
     if (value.is_bool()) {
@@ -44,7 +47,9 @@ Value OtlpHttp::convert_kv_list(const Value& values, int level) {
       out.push(key_value(key, map({{"stringValue", value}})));
     } else if (value.is_map() || (value.is_table() && value.empty())) {
       Value inner;
-      if (level + 1 >= kMaxLevel) {
+      const bool is_cycle =
+          std::find(converting_.begin(), converting_.end(), value.identity()) != converting_.end();
+      if (level + 1 >= kMaxLevel || is_cycle) {
         use<Log>().error(kTag, "table is nested too deeply, key:", to_text(key));
       } else {
         inner = convert_kv_list(value, level + 1);
@@ -52,6 +57,7 @@ Value OtlpHttp::convert_kv_list(const Value& values, int level) {
       out.push(key_value(key, map({{"kvlistValue", inner.is_nil() ? map() : map({{"values", inner}})}})));
     }
   }
+  converting_.pop_back();
   return out.empty() ? Value() : out;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vuvodez/core/module.h"
 
@@ -36,6 +37,8 @@ class OtlpHttp final : public Module {
   static constexpr size_t kCategories = 7;
   std::array<CachedResource, kCategories> cache_;
   int64_t sequence_ = 0;
+  // The tables being converted, outermost first.
+  std::vector<const void*> converting_;
 };
 
 }  // namespace vuvodez
