@@ -63,7 +63,7 @@ Value OtlpHttp::convert_kv_list(const Value& values, int level) {
 
 std::string OtlpHttp::cvt_to_time_unix_nano(const Value& timestamp_ms) {
   sequence_ = sequence_ + 1 >= kSequenceEnd ? 1 : sequence_ + 1;
-  char digits[8];
+  char digits[24];
   std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence_));
   return concat(to_text(timestamp_ms.integer_or(static_cast<int64_t>(timestamp_ms.number_or(0)))), digits);
 }
