@@ -13,7 +13,6 @@
 namespace vuvodez {
 namespace {
 
-
 bool is_group(const Value& key, std::string_view name) {
   return key.is_text() && key.text().starts_with(name);
 }
