@@ -344,6 +344,24 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from
   return StateMachine::async();
 }
 
+// Stops the running transfers, then puts the command back at the front of the queue; `refused` answers when
+// the stop fails.
+void MivoHttpDownloadMultiTask::stop_then_queue_again(const std::string& command, const Callback& cb,
+                                                      std::function<void()> refused) {
+  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
+  _do_stop_download_task([weak, command, cb, refused = std::move(refused)](bool ok) {
+    const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
+    if (!task) return;
+    if (ok) {
+      task->fsm_.transition("downloading", "stopped");
+      task->queue(command, /*at_front=*/true, {cb});
+    } else {
+      refused();
+    }
+    task->release(command);
+  });
+}
+
 StateMachine::Outcome MivoHttpDownloadMultiTask::on_reset(const std::string& from, const Callback& cb) {
   if (from == STATE::IDLE) {
     _start_download_for_reset();
@@ -351,16 +369,8 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_reset(const std::string& fro
   }
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   if (from == STATE::DOWNLOADING) {
-    _do_stop_download_task([weak, cb](bool ok) {
-      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
-      if (!task) return;
-      if (ok) {
-        task->fsm_.transition("downloading", "stopped");
-        task->queue("reset_download", /*at_front=*/true, {cb});
-      } else {
-        cb(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
-      }
-      task->release("reset_download");
+    stop_then_queue_again("reset_download", cb, [cb] {
+      cb(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
     });
     return StateMachine::async();
   }
@@ -391,18 +401,10 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_remove(const std::string& fr
   }
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   if (from == STATE::DOWNLOADING) {
-    _do_stop_download_task([weak, cb](bool ok) {
-      const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
-      if (!task) return;
-      if (ok) {
-        task->fsm_.transition("downloading", "stopped");
-        task->queue("remove_download", /*at_front=*/true, {cb});
-      } else {
-        task->model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
-                              ", message:", Value());
-        cb(false);
-      }
-      task->release("remove_download");
+    stop_then_queue_again("remove_download", cb, [this, cb] {
+      model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
+                      ", message:", Value());
+      cb(false);
     });
     return StateMachine::async();
   }
