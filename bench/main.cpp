@@ -102,6 +102,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"file_list_diff", growth("file_list_diff"), 1.5, "x per entry, 500 to 50,000"},
       {"file_list_diff", r["file_list_diff/50000"] / r["decode_two_index_files/50000"], 2, "x decoding both"},
       {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
+      {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},
   };
 }
 
