@@ -1,5 +1,6 @@
 #include "vuvodez/apm/apm.h"
 
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -42,10 +43,12 @@ void Apm::start_up() {
   use<ApmReporter>().init();
   use<ApmEvent>().init();
   init_modules();
-  is_initialized_ = true;
+  use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
 }
+
+bool Apm::is_initialized() const { return use<ApmGlobal>().is_dorix_sdk_initialized(); }
 
 bool Apm::is_disabled_by_config(std::string_view name) const {
   const Value entry = use<Configurator>().get(CATEGORY_STATS, "modules")[name];

@@ -52,10 +52,4 @@ class Configurator final : public Module {
   bool is_inited_ = false;
 };
 
-// The overlay merge: refuses a change of type with an error line, merges maps and lists entry by entry.
-void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay);
-
-// The type names that the package's log lines print.
-std::string_view apm_type_name(const Value& value);
-
 }  // namespace vuvodez
