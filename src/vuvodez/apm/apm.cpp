@@ -1,7 +1,9 @@
 #include "vuvodez/apm/apm.h"
 
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/reporter.h"
@@ -42,6 +44,8 @@ void Apm::start_up() {
   use<ApmStore>().init();
   use<ApmReporter>().init();
   use<ApmEvent>().init();
+  use<JsonUtils>().init();
+  use<ErrUtils>().init();
   init_modules();
   use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
@@ -92,17 +96,17 @@ void Apm::add_module_factory(std::string_view path, Factory factory) {
   factories_[std::string(path)] = std::move(factory);
 }
 
-void Apm::shutdown() {
-  // TODO(apm): the stats collector stops first once it stands.
-  if (report_stopper_) report_stopper_();
+void Apm::shutdown() { use<ErrUtils>().stop_periodic_work(); }
+
+void Apm::set_report_stopper(std::function<void()> stopper) {
+  use<ErrUtils>().set_report_stopper(std::move(stopper));
 }
 
-// TODO(apm): the error handler that counts failures per collection period, reports them and stops at five.
 void Apm::guard(const std::function<void()>& step) {
   try {
     step();
-  } catch (const Error& error) {
-    use<Log>().error("apm_err", error.what());
+  } catch (const std::exception& error) {
+    use<ErrUtils>().handle_err(error.what());
   }
 }
 

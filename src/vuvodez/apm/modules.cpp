@@ -7,6 +7,7 @@
 #include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
@@ -25,6 +26,7 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<ApmUtils>("apm.common.utils");
   catalog.add<TbUtils>("apm.common.tb_utils");
   catalog.add<JsonUtils>("apm.common.json_utils");
+  catalog.add<ErrUtils>("apm.error.err_utils");
   catalog.add("apm.common.string_utils", describe_apm_string_utils);
   catalog.add("apm.common.file_utils", [](Sdk&, Exports& exports) {
     exports.function("get_file_name", [](const Value& path) { return get_file_name(path); });

@@ -4,6 +4,7 @@
 #include "vuvodez/apm/common/utils.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -94,10 +95,10 @@ void Configurator::init() {
   log.debug(kTag, "generated apm config:", conf_);
   use<ApmGlobal>().set_disable_debug_stack(get(CATEGORY_LOG, "disable_debug_stack"));
   use<ConfigCenter>().subscribe(NAMESPACE::APM, [this](const Value& record) {
-    // TODO(apm): failures go to the package error handler once it stands.
     try {
       handle_update(record);
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
+      if (err_fn_) return err_fn_(error.what());
       use<Log>().debug(kTag, error.what());
     }
   });
