@@ -101,6 +101,10 @@ void DownloadUtils::attempt_windows(const std::shared_ptr<Download>& job) {
   use<HttpClient>().get(job->url.text(), map({{"raw_body", true}}), [this, job](const Value& response) {
     const Value status = response["status"];
     if (status != 200) return on_attempt_failed(job, status, "");
+    // The PC host writes nothing itself, so a file in a sub-folder needs its folder first.
+    std::string parent = get_parent_folder(job->temp);
+    if (!parent.empty()) parent.pop_back();
+    use<FileSystem>().process_make_dirs(parent);
     FileStream stream(job->temp, FileStream::Mode::kReplace);
     const Value body = response["body"];
     const bool written = stream && stream.write(body.is_text() ? std::string_view(body.text()) : "");
