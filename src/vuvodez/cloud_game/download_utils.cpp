@@ -1,6 +1,8 @@
 #include "vuvodez/cloud_game/download_utils.h"
 
+#include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
+#include "vuvodez/cloud_game/odr/demand_res_manager.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/file_stream.h"
@@ -128,6 +130,20 @@ void DownloadUtils::check_pkg_install_state(Callback cb) {
   cb(state_record(installed ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
 }
 
+void DownloadUtils::check_assets_down_state_odr(Callback cb) {
+  const Value tags = list();
+  for (const Value::Entry& group : table_or_empty(use<CloudConfig>().ODRConfig).entries()) {
+    if (!group.value.is_table()) continue;
+    for (const Value& item : group.value.items()) {
+      if (item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
+    }
+  }
+  use<DemandResManager>().check_res_available(tags, [this, cb](bool available) {
+    const bool finished = available || check_odr_download_finish();
+    cb(state_record(finished ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
+  });
+}
+
 void DownloadUtils::save_odr_download_finish() {
   odr_state_.set(map({{"cloud_game_odr_download_state", true}}));
 }
@@ -194,6 +210,7 @@ void DownloadUtils::describe(Exports& exports) {
   exports.function("check_assets_down_state", &DownloadUtils::check_assets_down_state);
   exports.function("current_assets_down_state", &DownloadUtils::current_assets_down_state);
   exports.function("check_pkg_install_state", &DownloadUtils::check_pkg_install_state);
+  exports.function("check_assets_down_state_odr", &DownloadUtils::check_assets_down_state_odr);
   exports.function("save_odr_download_finish", &DownloadUtils::save_odr_download_finish);
   exports.function("check_odr_download_finish", &DownloadUtils::check_odr_download_finish);
   exports.function("remove_game_res_config_files", &DownloadUtils::remove_game_res_config_files);

@@ -59,6 +59,9 @@ class DownloadUtils final : public Module {
   void check_assets_down_state(Callback cb);
   Value current_assets_down_state() const { return table_or_empty(last_state_); }
   void check_pkg_install_state(Callback cb);
+  // The on-demand-resource road: "finish" when every configured tag is there, or when all were downloaded
+  // once before; else "downloading". Stores nothing; answers when the host has answered.
+  void check_assets_down_state_odr(Callback cb);
   void save_odr_download_finish();
   bool check_odr_download_finish();
   void remove_game_res_config_files();
