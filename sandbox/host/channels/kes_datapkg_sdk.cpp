@@ -23,7 +23,8 @@ void KesDataPkgSdk::install() {
     return Value();
   });
   channel.on("SYNC_GET_CURRENT_CARRIER_NAME", [this](const ChannelCall&) {
-    return map({{"carrier_name", host_.os() == Os::kIos ? ios_name(carrier) : carrier}});
+    if (!carrier) return map();
+    return map({{"carrier_name", host_.os() == Os::kIos ? ios_name(*carrier) : *carrier}});
   });
   channel.on_async("ASYNC_GET_PHONE_MASK", [this](const ChannelCall&, ChannelReply reply) {
     if (mask_failure != 0) return reply(mask_failure, map({{"error_msg", "no mask"}}));

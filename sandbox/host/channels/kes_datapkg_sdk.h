@@ -16,8 +16,8 @@ class KesDataPkgSdk final : public HostService {
   using HostService::HostService;
   void install() override;
 
-  // "CTCC", "CUCC", "CMCC", or any other text such as "unknown".
-  std::string carrier = "CTCC";
+  // "CTCC", "CUCC", "CMCC", or any other text such as "unknown"; none without a SIM.
+  std::optional<std::string> carrier;
   // No mask makes "ASYNC_GET_PHONE_MASK" answer a success without one.
   std::optional<std::string> mask = "189****0001";
   std::string protocol_name = "天翼账号服务条款";
