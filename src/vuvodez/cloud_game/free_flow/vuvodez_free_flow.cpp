@@ -140,7 +140,6 @@ void VuvodezFreeFlow::on_token(const std::shared_ptr<Flow>& flow, bool succ, con
         if (!accepted) return on_refused(flow, order_or_code, message);
         stat(sdk(), FREE_FLOW_ACTION::FREE_FLOW_RECEIVE_REQUEST_RESULT, true,
              map({{"order_id", order_or_code}}));
-        stat(sdk(), FREE_FLOW_ACTION::FREE_FLOW_RECEIVE_SHOW_LOADING);
         poll(flow->mask, order_or_code, [this, flow](bool ok) {
           stat(sdk(), FREE_FLOW_ACTION::FREE_FLOW_RECEIVE_RESULT, ok);
           use<FreeFlowUi>().hide_receive_loading();
@@ -150,6 +149,8 @@ void VuvodezFreeFlow::on_token(const std::shared_ptr<Flow>& flow, bool succ, con
             show_fail(flow);
           }
         });
+        stat(sdk(), FREE_FLOW_ACTION::FREE_FLOW_RECEIVE_SHOW_LOADING);
+        show_waiting();
       });
 }
 
@@ -157,6 +158,10 @@ void VuvodezFreeFlow::poll(const Value& mask, const Value& order_id, Callback on
   KesDataPkg& vendor = use<KesDataPkg>();
   vendor.start_request_result_loop(mask, order_id, [on_result](bool ok) { on_result(ok); });
   vendor.set_loop_interval(GET_RESULT_LOOP_INTERVAL::INTERVAL_FOREGROUND);
+}
+
+// The waiting page; its button sends the wait to the background, where the poll goes on more slowly.
+void VuvodezFreeFlow::show_waiting() {
   use<FreeFlowUi>().show_receive_loading([this] {
     stat(sdk(), FREE_FLOW_ACTION::FREE_FLOW_RECEIVE_LOADING_INTERVAL, {},
          map({{"interval", GET_RESULT_LOOP_INTERVAL::INTERVAL_BACKGROUND}}));
@@ -221,6 +226,7 @@ void VuvodezFreeFlow::check_ordering_order(const Value& mask, Callback cb) {
       use<FreeFlowUi>().show_receive_fail(fail, fail, false);
     }
   });
+  show_waiting();
 }
 
 void VuvodezFreeFlow::exchange_cdn_host(const Value& mask, const Value& hosts, Callback cb) {

@@ -54,6 +54,7 @@ class VuvodezFreeFlow final : public Module {
   void on_token(const std::shared_ptr<Flow>& flow, bool succ, const Value& token);
   void on_refused(const std::shared_ptr<Flow>& flow, const Value& code, const Value& message);
   void poll(const Value& mask, const Value& order_id, Callback on_result);
+  void show_waiting();
   void show_fail(const std::shared_ptr<Flow>& flow, bool no_msg = false);
   void retry(const std::shared_ptr<Flow>& flow);
 

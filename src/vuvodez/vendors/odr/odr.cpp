@@ -1,6 +1,7 @@
 #include "vuvodez/vendors/odr/odr.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -30,7 +31,8 @@ void OdrVendor::load_res(const Value& tag) {
 }
 
 void OdrVendor::set_priority(const Value& tag, const Value& priority) {
-  const double held = std::clamp(priority.number_or(0), 0.0, 1.0);
+  const double given = priority.number_or(0);
+  const double held = std::isfinite(given) ? std::clamp(given, 0.0, 1.0) : 0.0;
   use<Zuvoze>().sync_call(kChannel, "SYNC_ODR_SET_PRIORITY", map({{"tag", tag}, {"priority", held}}));
 }
 
