@@ -393,6 +393,40 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   }
 }
 
+TEST_F(ChatModelTest, GroupPushesChangeOnlyWhatTheyName) {
+  chat_server().set_groups(
+      Game::kPlayerId,
+      list({map({{"group_id", "group_1"}, {"member_infos", list({map({{"user_id", "7001"}})})}})}));
+  Player& me = start();
+  ticks();
+  const auto push = [&](const Value& body) {
+    chat_server().push(Game::kPlayerId, "chat", body);
+    frames();
+  };
+  // Members already present are not appended again; the group and its session are still reported.
+  push(map({{"cmd", "info_add_group_member"},
+            {"group_id", "group_1"},
+            {"add_member_infos",
+             list({map({{"user_id", "7001"}}), map({{"user_id", "7005"}}), map({{"user_id", "7005"}})})}}));
+  EXPECT_EQ(me.impl().groups()["group_1"]["member_infos"].size(), 2u);
+  EXPECT_TRUE(me.heard->group_changes.back()[1]["group_1"].is_map());
+  EXPECT_TRUE(me.heard->session_changes.back()[0]["group_1"].is_map());  // its first session
+
+  const size_t reports = me.heard->group_changes.size();
+  push(map({{"cmd", "info_remove_group_member"}, {"group_id", "group_1"}, {"removes", list()}}));
+  EXPECT_EQ(me.heard->group_changes.size(), reports);
+
+  // A dissolved group that the model does not hold removes nothing.
+  push(map({{"cmd", "info_delete_group"}, {"group_id", "group_7"}, {"reason", 1}}));
+  EXPECT_TRUE(me.heard->group_changes.back()[2].empty());
+  EXPECT_TRUE(me.heard->session_changes.back()[2].empty());
+  EXPECT_TRUE(me.impl().groups()["group_1"].is_map());
+
+  push(map({{"cmd", "info_remove_group_member"}, {"group_id", "group_1"}, {"removes", list({"7001"})}}));
+  EXPECT_EQ(me.impl().groups()["group_1"]["member_infos"].size(), 1u);
+  EXPECT_TRUE(me.impl().sessions()["group_1"].is_map());  // the user left; group and session stay
+}
+
 TEST_F(ChatModelTest, AnEmptyListOfPushedGroupTypesGoesOutAsAnArray) {
   Player& me = start();
   ticks();
