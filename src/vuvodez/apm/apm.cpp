@@ -1,10 +1,19 @@
 #include "vuvodez/apm/apm.h"
 
+#include <utility>
+
+#include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/app_stats.h"
+#include "vuvodez/apm/stats/call_stats.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/apm/trace/collector.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -36,12 +45,17 @@ void Apm::start_up() {
     for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
     return;
   }
-  // TODO(apm): the flamegraph configuration, the stats and trace collectors and the structured log.
+  // TODO(apm): the flamegraph configuration before the labeler, the structured log after the event intake and
+  // its level, then the flamegraph tasks, the codec choice and the error handler.
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
+  use<StatsCollector>().init();
+  use<TraceCollector>().init();
   use<ApmEvent>().init();
   init_modules();
+  Metrics& metrics = use<Metrics>();
+  metrics.register_exceed_max_series_counter(use<SelfStats>().new_counter("exceed_max_series_count", true));
   is_initialized_ = true;
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
@@ -52,9 +66,28 @@ bool Apm::is_disabled_by_config(std::string_view name) const {
   return entry.is_table() && entry["enabled"].is_false();
 }
 
+void Apm::init_builtin_modules() {
+  Log& log = use<Log>();
+  const Value modules = use<Configurator>().get(CATEGORY_STATS, "modules");
+  const std::pair<std::string_view, std::function<void()>> builtin[] = {
+      {"app_stats", [this] { use<AppStats>().init(); }},
+      {"api_stats", [this] { use<ApiStats>().init(); }},
+      {"rpc_stats", [this] { use<RpcStats>().init(); }},
+      {"engine_stats", [this] { use<EngineStats>().init(); }},
+  };
+  for (const auto& [name, init] : builtin) {
+    if (!modules[name].is_table() || !modules[name]["enabled"].is_true()) {
+      log.debug(kTag, name, " module is disabled.");
+      continue;
+    }
+    log.debug(kTag, "initializing built-in module ", name);
+    init();
+  }
+}
+
 void Apm::init_modules() {
   Log& log = use<Log>();
-  // TODO(apm): the built-in app, API, RPC and engine statistics.
+  init_builtin_modules();
   const Value named = use<Configurator>().get_final_conf()["modules"];
   if (!named.is_table()) return;
   for (const auto& [key, path] : named.sorted_entries()) {
@@ -90,7 +123,7 @@ void Apm::add_module_factory(std::string_view path, Factory factory) {
 }
 
 void Apm::shutdown() {
-  // TODO(apm): the stats collector stops first once it stands.
+  if (collect_stopper_) collect_stopper_();
   if (report_stopper_) report_stopper_();
 }
 
@@ -106,6 +139,7 @@ void Apm::guard(const std::function<void()>& step) {
 void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);
   exports.function("shutdown", &Apm::shutdown);
+  exports.function("init_modules", &Apm::init_modules);
 }
 
 }  // namespace vuvodez
