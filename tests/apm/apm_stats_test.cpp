@@ -292,9 +292,9 @@ TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   app->set_calc_func([&mem] { return map({{"mem", mem}, {"cpu", 5}}); });
   AbnormalMetricsCallback& abnormal = use<AbnormalMetricsCallback>();
   Spy called;
-  abnormal.register_abnormal_metrics_cb(
-      map({{"mem", map({{"threshold", 100}})}, {"cpu", map({{"threshold", 5}, {"op", int(OpEnum::GT)}})}}),
-      called);
+  abnormal.register_abnormal_metrics_cb(map({{"mem", map({{"threshold", 100}})},
+                                             {"cpu", map({{"threshold", 5}, {"op", int(CompareOp::kGt)}})}}),
+                                        called);
   Spy ignored;
   const struct {
     Value settings;

@@ -2,6 +2,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/dorix.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/reporter.h"
@@ -42,6 +43,7 @@ class PackageMonitor final : public PerformanceMonitor {
 void ApmPackage::load() {
   // The package's own counters take their room before any series of the game's can.
   use<SelfStats>();
+  use<ErrUtils>();
   use<Labeler>();
   use<ApmStore>();
   use<ApmReporter>();

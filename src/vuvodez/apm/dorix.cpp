@@ -2,6 +2,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -155,9 +156,10 @@ bool Dorix::passes_common_checks(const Value& cost_ms, const Value& msg, const V
 
 void Dorix::post_ready_made(std::string_view event_name, const Value& labels, const Value& cost_ms,
                             const Value& msg, const Value& custom_labels, const Value& custom_stats) {
-  if (custom_labels.is_table()) merge_overlay(sdk(), labels, custom_labels);
+  ApmUtils& utils = use<ApmUtils>();
+  if (custom_labels.is_table()) utils.merge_table(labels, custom_labels, true);
   const Value stats = map({{"cost_ms", cost_ms}});
-  if (custom_stats.is_table()) merge_overlay(sdk(), stats, custom_stats);
+  if (custom_stats.is_table()) utils.merge_table(stats, custom_stats, true);
   use<ApmEvent>().post(event_name, labels, {}, msg, stats);
 }
 

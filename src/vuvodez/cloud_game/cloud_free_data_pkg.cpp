@@ -14,6 +14,16 @@ void CloudFreeDataPkg::register_data_pay_type_changed_cb(Callback listener) {
   listeners_.push_back(std::move(listener));
 }
 
+void CloudFreeDataPkg::register_receive_data_pkg_over_cb(Callback listener) {
+  for (const Callback& known : receive_over_listeners_) {
+    if (known == listener) return;
+  }
+  receive_over_listeners_.push_back(std::move(listener));
+}
+
+// TODO(cloud_game): the carrier's zero-rated host; until it stands no address is exchanged.
+void CloudFreeDataPkg::exchange_download_host(const Value& url, Callback cb) { cb(false); }
+
 // TODO(cloud_game): the China Telecom free-data page.
 void CloudFreeDataPkg::check_and_show_ctcc_splash(Callback on_enter) { on_enter(); }
 

@@ -1,4 +1,5 @@
 #include "vuvodez/areas.h"
+#include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
@@ -60,6 +61,7 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<CloudDownloadRules>("cloud_game.cloud_download_rules");
   catalog.add<CloudDownloadStrategy>("cloud_game.cloud_download_strategy");
   catalog.add<DownloadUtils>("cloud_game.download_utils");
+  catalog.add<AssetDownloadDefault>("cloud_game.asset_download_default");
   catalog.add<CloudFreeDataPkg>("cloud_game.cloud_free_data_pkg");
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
   catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");

@@ -150,13 +150,9 @@ void Gauge::set_calc_func(Callback function, Value args) {
 std::optional<double> Gauge::get() const {
   if (!should_collect()) return std::nullopt;
   if (!calc_func_) return value_;
-  std::vector<Value> args;
-  if (calc_args_.is_table()) {
-    for (const Value& arg : calc_args_.items()) args.push_back(arg);
-  }
-  const auto results = owner_.sdk().use<ApmUtils>().exec(calc_func_, Args(args.data(), args.size()));
-  if (!results || !(*results)[0].is_number()) return std::nullopt;
-  return (*results)[0].number_or(0);
+  const Value result = owner_.sdk().use<ApmUtils>().exec(calc_func_, calc_args_)[0];
+  if (!result.is_number()) return std::nullopt;
+  return result.number_or(0);
 }
 
 void Aggregate::update(double value) {
@@ -233,9 +229,9 @@ M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();
-  constexpr MetricTypeEnum kType = std::is_same_v<M, Counter> ? MetricTypeEnum::CounterType
-                                   : std::is_same_v<M, Gauge> ? MetricTypeEnum::GaugeType
-                                                              : MetricTypeEnum::AggregateType;
+  constexpr MetricType kType = std::is_same_v<M, Counter> ? MetricType::kCounter
+                               : std::is_same_v<M, Gauge> ? MetricType::kGauge
+                                                          : MetricType::kAggregate;
   std::shared_ptr<Metric> made = owner_.create_metric(scratch_, kType, true);
   if (!made) return nullptr;
   auto member = std::static_pointer_cast<M>(std::move(made));
@@ -379,13 +375,13 @@ std::shared_ptr<AggregateGroup> Metrics::new_aggregate_group(std::string_view na
   return std::make_shared<AggregateGroup>(*this, std::string(name));
 }
 
-std::shared_ptr<Metric> Metrics::create_metric(std::string_view name, MetricTypeEnum type, bool clearable) {
-  if (type == MetricTypeEnum::NoneType || !claim(name)) return nullptr;
+std::shared_ptr<Metric> Metrics::create_metric(std::string_view name, MetricType type, bool clearable) {
+  if (type == MetricType::kNone || !claim(name)) return nullptr;
   std::string owned(name);
   switch (type) {
-    case MetricTypeEnum::CounterType:
+    case MetricType::kCounter:
       return std::make_shared<Counter>(*this, std::move(owned), clearable, false);
-    case MetricTypeEnum::GaugeType:
+    case MetricType::kGauge:
       return std::make_shared<Gauge>(*this, std::move(owned), false);
     default:
       return std::make_shared<Aggregate>(*this, std::move(owned), clearable, false);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "vuvodez/apm/global.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -30,7 +30,7 @@ class Metric {
   virtual ~Metric() = default;
 
   const std::string& get_name() const { return name_; }
-  MetricTypeEnum type() const { return type_; }
+  MetricType type() const { return type_; }
   bool is_clearable() const { return clearable_; }
   int nil_count() const { return nil_count_; }
   // Frees the name; the object stays usable but no longer counts as a series.
@@ -41,12 +41,12 @@ class Metric {
   bool should_collect() const;
 
  protected:
-  Metric(Metrics& owner, std::string name, MetricTypeEnum type, bool clearable, bool verbose)
+  Metric(Metrics& owner, std::string name, MetricType type, bool clearable, bool verbose)
       : owner_(owner), name_(std::move(name)), type_(type), clearable_(clearable), verbose_(verbose) {}
 
   Metrics& owner_;
   std::string name_;
-  MetricTypeEnum type_;
+  MetricType type_;
   bool clearable_;
   bool verbose_;
   int nil_count_ = 0;
@@ -55,7 +55,7 @@ class Metric {
 class Counter final : public Metric {
  public:
   Counter(Metrics& owner, std::string name, bool clearable, bool verbose)
-      : Metric(owner, std::move(name), MetricTypeEnum::CounterType, clearable, verbose) {}
+      : Metric(owner, std::move(name), MetricType::kCounter, clearable, verbose) {}
 
   // Counts also while the counter is not collected.
   double inc(double num = 1) { return count_ += num; }
@@ -73,7 +73,7 @@ class Counter final : public Metric {
 class Gauge final : public Metric {
  public:
   Gauge(Metrics& owner, std::string name, bool verbose)
-      : Metric(owner, std::move(name), MetricTypeEnum::GaugeType, false, verbose) {}
+      : Metric(owner, std::move(name), MetricType::kGauge, false, verbose) {}
 
   // Gives the previous value.
   double set(double value = 0) { return std::exchange(value_, value); }
@@ -97,7 +97,7 @@ struct AggregateReading {
 class Aggregate final : public Metric {
  public:
   Aggregate(Metrics& owner, std::string name, bool clearable, bool verbose)
-      : Metric(owner, std::move(name), MetricTypeEnum::AggregateType, clearable, verbose) {}
+      : Metric(owner, std::move(name), MetricType::kAggregate, clearable, verbose) {}
 
   void update(double value);
   std::optional<double> get_min() const;
@@ -202,7 +202,7 @@ class Metrics final : public Module {
   std::shared_ptr<GaugeGroup> new_gauge_group(std::string_view name);
   std::shared_ptr<AggregateGroup> new_aggregate_group(std::string_view name);
   // A single metric of that type; a gauge made this way is never verbose.
-  std::shared_ptr<Metric> create_metric(std::string_view name, MetricTypeEnum type, bool clearable);
+  std::shared_ptr<Metric> create_metric(std::string_view name, MetricType type, bool clearable);
 
   size_t get_series_count() const { return names_.size(); }
   void register_exceed_max_series_counter(std::shared_ptr<Counter> counter) { exceed_ = std::move(counter); }

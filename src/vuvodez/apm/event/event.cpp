@@ -99,13 +99,9 @@ std::shared_ptr<EventPoster> ApmEvent::new_poster(std::string_view event_name, C
 }
 
 void EventPoster::post(const Value& labels, const Value& trace_id, const Value& msg) {
-  std::vector<Value> args;
-  if (args_.is_table()) {
-    for (const Value& arg : args_.items()) args.push_back(arg);
-  }
-  const auto results = intake_.sdk().use<ApmUtils>().exec(stats_func_, Args(args.data(), args.size()));
-  if (!results || (*results)[0].is_nil()) return;
-  intake_.post(event_name_, labels, trace_id, msg, (*results)[0]);
+  const Value stats = intake_.sdk().use<ApmUtils>().exec(stats_func_, args_)[0];
+  if (stats.is_nil()) return;
+  intake_.post(event_name_, labels, trace_id, msg, stats);
 }
 
 void ApmEvent::describe(Exports& exports) {

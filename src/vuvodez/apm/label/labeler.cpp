@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/stats/self_stats.h"
-#include "vuvodez/apm/version.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
@@ -85,12 +85,6 @@ Value network_name(const Value& code) {
   return kNetworkNames[index];
 }
 
-std::vector<Value> items_of(const Value& list) {
-  std::vector<Value> items;
-  for (const Value& item : list.items()) items.push_back(item);
-  return items;
-}
-
 }  // namespace
 
 void Labeler::load() { failure_get_token_ = use<SelfStats>().new_counter("failure_get_token", true); }
@@ -121,7 +115,7 @@ Value Labeler::init_labels() {
       {"app_name", text(sysinfo.app_name())},
       {"app_ver", text(sysinfo.app_version_name())},
       {"vuvodez_ver", text(use<PackageMeta>().get_sdk_version_name("VUVODEZ"))},
-      {"apmsdk_ver", VERSION},
+      {"apmsdk_ver", APM_VERSION},
       {"game_ver", text(versions["game_version"])},
       {kScriptVersionLabel, text(versions["code_version"])},
       {"kesgames_ver", text(versions["kesgames_version"])},
@@ -164,7 +158,7 @@ void Labeler::init() {
   const Value fresh = init_labels();
   // An absent package game version keeps the one that the game set.
   if (fresh["game_ver"] == "" && labels_["game_ver"].has_text()) fresh.erase("game_ver");
-  merge_overlay(sdk(), labels_, fresh);
+  use<ApmUtils>().merge_table(labels_, fresh, true);
   subscribe_topics();
   ask_device_score();
   request_token();
@@ -258,22 +252,14 @@ Value Labeler::get_attributes() {
   ApmUtils& utils = use<ApmUtils>();
   const Value attributes = map();
   for (const auto& [key, entry] : attribute_funcs_) {
-    std::optional<Values> results;
-    if (entry.args.is_nil()) {
-      results = utils.exec(entry.func);
-    } else if (entry.args.empty()) {
-      results = utils.exec(entry.func, Args(&entry.args, 1));
-    } else {
-      const std::vector<Value> args = items_of(entry.args);
-      results = utils.exec(entry.func, Args(args.data(), args.size()));
-    }
-    if (results && !(*results)[0].is_nil()) attributes.set(key, to_text((*results)[0]));
+    // The scene takes no arguments; a dynamic label gets its list spread, or the empty list itself.
+    const Value result = utils.exec(entry.func, entry.args)[0];
+    if (!result.is_nil()) attributes.set(key, to_text(result));
   }
   if (!position_func_) return attributes;
-  if (const auto position = utils.exec(position_func_)) {
-    constexpr std::string_view kAxes[] = {"pos_x", "pos_y", "pos_z"};
-    for (size_t i = 0; i < std::size(kAxes); ++i) attributes.set(kAxes[i], (*position)[i]);
-  }
+  const Values position = utils.exec(position_func_);
+  constexpr std::string_view kAxes[] = {"pos_x", "pos_y", "pos_z"};
+  for (size_t i = 0; i < std::size(kAxes); ++i) attributes.set(kAxes[i], position[i]);
   return attributes;
 }
 

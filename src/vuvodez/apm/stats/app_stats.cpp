@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "vuvodez/apm/global.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/metrics.h"
-#include "vuvodez/apm/global.h"
 #include "vuvodez/apm/stats/common.h"
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/stats/stats.h"

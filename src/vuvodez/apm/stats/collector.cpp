@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
-#include "vuvodez/apm/global.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
@@ -35,19 +36,11 @@ std::string figure(const char* format, double value) {
   return text;
 }
 
-std::vector<Value> items_of(const Value& list) {
-  std::vector<Value> items;
-  if (list.is_table()) {
-    for (const Value& item : list.items()) items.push_back(item);
-  }
-  return items;
-}
-
 }  // namespace
 
 void StatsCollector::init() {
   Configurator& config = use<Configurator>();
-  use<Apm>().set_collect_stopper([this] { stop(); });
+  use<ErrUtils>().set_collect_stopper([this] { stop(); });
   if (const Value interval = config.get(CATEGORY_STATS, "collect_interval", 60);
       is_valid_interval(interval)) {
     interval_ = interval.number_or(interval_);
@@ -109,11 +102,11 @@ Value StatsCollector::collect() {
     const std::string prefix = concat(stats->get_namespace(), "_");
     for (const auto& [metric_name, metric] : stats->metrics()) {
       switch (metric->type()) {
-        case MetricTypeEnum::GaugeType:
+        case MetricType::kGauge:
           if (const auto value = static_cast<Gauge&>(*metric).get())
             collection.set(prefix + metric_name, *value);
           break;
-        case MetricTypeEnum::CounterType: {
+        case MetricType::kCounter: {
           auto& counter = static_cast<Counter&>(*metric);
           if (const auto value = counter.get()) {
             collection.set(prefix + metric_name, *value);
@@ -121,7 +114,7 @@ Value StatsCollector::collect() {
           }
           break;
         }
-        case MetricTypeEnum::AggregateType:
+        case MetricType::kAggregate:
           if (const auto reading = static_cast<Aggregate&>(*metric).get()) {
             const std::string base = concat(prefix, metric_name, "_");
             collection.set(base + "count", reading->count);
@@ -135,9 +128,7 @@ Value StatsCollector::collect() {
       }
     }
     if (stats->calc_func()) {
-      const std::vector<Value> args = items_of(stats->calc_args());
-      const auto results = use<ApmUtils>().exec(stats->calc_func(), Args(args.data(), args.size()));
-      const Value values = results ? (*results)[0] : Value();
+      const Value values = use<ApmUtils>().exec(stats->calc_func(), stats->calc_args())[0];
       const bool keeps_lists =
           stats->get_namespace() == namespace_api_stats || stats->get_namespace() == namespace_rpc_stats;
       if (values.is_table()) {
@@ -224,28 +215,27 @@ void AbnormalMetricsCallback::check(std::string_view name, const Value& value) {
   const double figure = value.number_or(0);
   const double threshold = entry["threshold"].number_or(0);
   bool crosses = figure >= threshold;
-  switch (static_cast<OpEnum>(entry["op"].integer_or(0))) {
-    case OpEnum::GT:
+  switch (static_cast<CompareOp>(entry["op"].integer_or(0))) {
+    case CompareOp::kGt:
       crosses = figure > threshold;
       break;
-    case OpEnum::LE:
+    case CompareOp::kLe:
       crosses = figure <= threshold;
       break;
-    case OpEnum::LT:
+    case CompareOp::kLt:
       crosses = figure < threshold;
       break;
-    case OpEnum::EQ:
+    case CompareOp::kEq:
       crosses = figure == threshold;
       break;
-    case OpEnum::NE:
+    case CompareOp::kNe:
       crosses = figure != threshold;
       break;
     default:
       break;
   }
   if (!crosses) return;
-  const std::array<Value, 2> args{Value(name), value};
-  use<ApmUtils>().exec(callback_, Args(args.data(), args.size()));
+  use<ApmUtils>().exec(callback_, list({Value(name), value}));
 }
 
 void AbnormalMetricsCallback::describe(Exports& exports) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/common/utils.h"
-#include "vuvodez/apm/global.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/core/exports.h"
@@ -80,9 +80,9 @@ void EngineStatsUnity::set_gen_engine_data_func(const Value& func) {
 }
 
 Value EngineStatsUnity::get_engine_stats() {
-  const auto results = use<ApmUtils>().exec(data_func_);
-  if (!results || !(*results)[0].is_table()) return {};
-  return mapped((*results)[0], kUnityFields);
+  const Value record = use<ApmUtils>().exec(data_func_)[0];
+  if (!record.is_table()) return {};
+  return mapped(record, kUnityFields);
 }
 
 void EngineStatsUnity::describe(Exports& exports) {
@@ -178,10 +178,10 @@ void EngineStats::init() {
 }
 
 Value EngineStats::registered_record() {
-  const auto results = use<ApmUtils>().exec(engine_data_func_);
+  const Value source = use<ApmUtils>().exec(engine_data_func_)[0];
   const Value record = map();
-  if (!results || !(*results)[0].is_table()) return record;
-  for (const auto& [key, value] : (*results)[0].entries()) {
+  if (!source.is_table()) return record;
+  for (const auto& [key, value] : source.entries()) {
     const std::string name = to_text(key);
     const bool is_common =
         std::find(std::begin(kUnprefixed), std::end(kUnprefixed), name) != std::end(kUnprefixed);

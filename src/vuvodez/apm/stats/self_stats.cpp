@@ -1,6 +1,6 @@
 #include "vuvodez/apm/stats/self_stats.h"
 
-#include "vuvodez/apm/global.h"
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/core/error.h"
 
 namespace vuvodez {
