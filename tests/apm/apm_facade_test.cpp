@@ -415,6 +415,18 @@ TEST_P(ApmFacadeTest, WithoutAnEngineFramesAreMeasuredButNothingIsReported) {
   dorix().engine_stats_update_delta_time(0.016);
 }
 
+TEST_P(ApmFacadeTest, TheCollectionCarriesThePackagesOwnCounters) {
+  start();
+  use<ApmStore>().retrieve_data(DataType::kStats);
+  for (int i = 0; i < 101; ++i) dorix().event_post("burst", map(), 0, {}, map());
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_GE(collection["apm_event_throttled"].number_or(0), 1);
+  EXPECT_GE(collection["apm_count_event"].number_or(0), 1);
+  EXPECT_EQ(collection["apm_failure_get_token"], 0);
+  EXPECT_TRUE(collection["apm_reporter_cost_ms"].is_number());
+  EXPECT_EQ(use<StatsCollector>().collect()["apm_event_throttled"], 0);  // Cleared by the collection.
+}
+
 TEST_P(ApmFacadeTest, TheIngesterGetsTheAppFiguresAndTheSdksOwnCalls) {
   start();
   PerformanceMonitor* monitor = use<ApmPackage>().monitor();

@@ -49,7 +49,7 @@ void Apm::start_up() {
     return;
   }
   // TODO(apm): the flamegraph configuration before the labeler, the structured log after the event intake and
-  // its level, then the flamegraph tasks, the codec choice and the error handler.
+  // its level, and the flamegraph tasks before the codec choice.
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();

@@ -207,12 +207,12 @@ Value EngineStats::get_engine_stats() {
       break;
   }
   if (!record.is_table()) record = map();
-  const auto count = delta_time_ ? delta_time_->get_count() : std::nullopt;
-  if (use<Labeler>().get_resource()["is_login"] == "1" && count.value_or(0) >= 1) {
+  const double count = delta_time_ ? delta_time_->get_count().value_or(0) : 0;
+  if (use<Labeler>().get_resource()["is_login"] == "1" && count >= 1) {
     const double sum = delta_time_->sum();
     record.set("max_frame_time", delta_time_->get_max().value_or(0));
     record.set("min_frame_time", delta_time_->get_min().value_or(0));
-    record.set("avg_fps", sum == 0 ? 0 : 1000 * *count / sum);
+    record.set("avg_fps", sum == 0 ? 0 : 1000 * count / sum);
     record.set("var_fps", fps_variance_.get_var());
     record.set("jank_count", jank_count_ ? jank_count_->count() : 0);
     record.set("big_jank_count", big_jank_count_ ? big_jank_count_->count() : 0);
