@@ -5,6 +5,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/rate_limiter.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
@@ -129,9 +130,9 @@ TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
 TEST_P(ApmTest, TheOverlayRefusesAChangeOfTypeAndMergesListsByPosition) {
   const Value base =
       map({{"stats", map({{"collect_interval", 60}})}, {"report", map({{"buff_size", list({200, 200})}})}});
-  merge_overlay(
-      sdk(), base,
-      map({{"stats", map({{"collect_interval", "30"}})}, {"report", map({{"buff_size", list({50})}})}}));
+  use<ApmUtils>().merge_table(
+      base, map({{"stats", map({{"collect_interval", "30"}})}, {"report", map({{"buff_size", list({50})}})}}),
+      true);
   EXPECT_EQ(base["stats"]["collect_interval"], 60);
   EXPECT_EQ(logged("table merging error: types of collect_interval are string and number"), 1);
   EXPECT_TRUE(deep_equal(base["report"]["buff_size"], list({50, 200})));

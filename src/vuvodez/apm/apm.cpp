@@ -1,6 +1,9 @@
 #include "vuvodez/apm/apm.h"
 
+#include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/reporter.h"
@@ -41,11 +44,15 @@ void Apm::start_up() {
   use<ApmStore>().init();
   use<ApmReporter>().init();
   use<ApmEvent>().init();
+  use<JsonUtils>().init();
+  use<ErrUtils>().init();
   init_modules();
-  is_initialized_ = true;
+  use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
 }
+
+bool Apm::is_initialized() const { return use<ApmGlobal>().is_dorix_sdk_initialized(); }
 
 bool Apm::is_disabled_by_config(std::string_view name) const {
   const Value entry = use<Configurator>().get(CATEGORY_STATS, "modules")[name];
@@ -89,17 +96,17 @@ void Apm::add_module_factory(std::string_view path, Factory factory) {
   factories_[std::string(path)] = std::move(factory);
 }
 
-void Apm::shutdown() {
-  // TODO(apm): the stats collector stops first once it stands.
-  if (report_stopper_) report_stopper_();
+void Apm::shutdown() { use<ErrUtils>().stop_periodic_work(); }
+
+void Apm::set_report_stopper(std::function<void()> stopper) {
+  use<ErrUtils>().set_report_stopper(std::move(stopper));
 }
 
-// TODO(apm): the error handler that counts failures per collection period, reports them and stops at five.
 void Apm::guard(const std::function<void()>& step) {
   try {
     step();
-  } catch (const Error& error) {
-    use<Log>().error("apm_err", error.what());
+  } catch (const std::exception& error) {
+    use<ErrUtils>().handle_err(error.what());
   }
 }
 

@@ -37,10 +37,10 @@ class Apm final : public Module {
   void describe(Exports& exports) override;
 
   // Whether the start-up completed and the package has not stopped itself.
-  bool is_initialized() const { return is_initialized_; }
+  bool is_initialized() const;
   // Runs `step` so that its failure goes to the package's error handler and the caller goes on.
   void guard(const std::function<void()>& step);
-  void set_report_stopper(std::function<void()> stopper) { report_stopper_ = std::move(stopper); }
+  void set_report_stopper(std::function<void()> stopper);
 
  private:
   void start_up();
@@ -49,9 +49,7 @@ class Apm final : public Module {
 
   std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;
   std::map<std::string, Factory, std::less<>> factories_;
-  std::function<void()> report_stopper_;
   bool is_started_ = false;
-  bool is_initialized_ = false;
 };
 
 }  // namespace vuvodez

@@ -1,5 +1,13 @@
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/file_utils.h"
+#include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/string_utils.h"
+#include "vuvodez/apm/common/tb_utils.h"
+#include "vuvodez/apm/common/time.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
@@ -12,6 +20,17 @@ namespace vuvodez {
 
 void list_apm_modules(Catalog& catalog) {
   catalog.add<Apm>("apm");
+  catalog.add<ApmGlobal>("apm.common.global");
+  catalog.add("apm.common.version", describe_apm_version);
+  catalog.add<ApmTime>("apm.common.time");
+  catalog.add<ApmUtils>("apm.common.utils");
+  catalog.add<TbUtils>("apm.common.tb_utils");
+  catalog.add<JsonUtils>("apm.common.json_utils");
+  catalog.add<ErrUtils>("apm.error.err_utils");
+  catalog.add("apm.common.string_utils", describe_apm_string_utils);
+  catalog.add("apm.common.file_utils", [](Sdk&, Exports& exports) {
+    exports.function("get_file_name", [](const Value& path) { return get_file_name(path); });
+  });
   catalog.add<Configurator>("apm.config.configurator");
   catalog.add<Labeler>("apm.label.labeler");
   catalog.add<ApmStore>("apm.store.store");

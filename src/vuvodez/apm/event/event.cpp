@@ -1,6 +1,7 @@
 #include "vuvodez/apm/event/event.h"
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/exports.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/stats/self_stats.h"
