@@ -5,6 +5,8 @@
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
+#include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -17,7 +19,16 @@ class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
     package(meta);
     game_.configure();
     use<CloudConfig>().init_config({});
+    load_free_data_state();
     use<AssetDownloadDefault>().init();
+  }
+  // The free-data state follows the network once the static configuration has loaded, as at a cloud start.
+  void load_free_data_state() {
+    use<Sysinfo>().network_monitor_start();
+    publish_static_config(*this, map({{"free_flow_open", false}}));
+    use<CloudFreeDataPkg>().init();
+    use<CloudApis>().get().request_cloud_static_config(Spy());
+    settle();
   }
   // Starts the machine as the cloud play flow does; the states it announced go to `states`.
   CloudDownloadStateMachine& machine() {
