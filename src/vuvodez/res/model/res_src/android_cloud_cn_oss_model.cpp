@@ -50,6 +50,8 @@ void MivoAnCloudCNResSourceModel::on_free_data(bool is_free) {
   if (!is_free) return;
   AssetDownloadDefault& assets = sdk().use<AssetDownloadDefault>();
   const Value url = assets.get_current_download_url();
+  // Before the list's address is known there is nothing to move; the next list keeps the host.
+  if (!url.has_text()) return log_warn("no download address to move to the zero-rated host yet");
   sdk().use<CloudFreeDataPkg>().exchange_download_host(url, [this](const Value& succ, const Value& new_url) {
     if (!succ.truthy()) return log_warn("exchange download host failed, the host stays");
     sdk().use<AssetDownloadDefault>().update_free_download_url(new_url);
