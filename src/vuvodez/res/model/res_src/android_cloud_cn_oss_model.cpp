@@ -263,6 +263,9 @@ bool MivoAnCloudCNResSourceModel::is_download_paused() {
 }
 
 void MivoAnCloudCNResSourceModel::set_download_speed(const Value& speed) {
+  if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
+    return log_warn("set_download_speed skip, the limit is not a number: ", speed);
+  }
   CloudConfig& config = sdk().use<CloudConfig>();
   config.update_default_http_kps_limit(speed.number_or(-1));
   CloudStat& stat = sdk().use<CloudStat>();
