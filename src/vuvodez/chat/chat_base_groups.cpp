@@ -190,14 +190,17 @@ void ChatBase::get_friend_with_latest_session_v2(std::string_view destination, c
   use<Friends>().get_friend_id_list_v2(
       kind, ext, Callback([this, cb, target](Args ids) {
         if (!ids[0].truthy()) return void(cb.apply(ids));
+        const Value friend_ids = ids[1];
         use<Friends>().get_friend_info_list_v2(
-            ids[1], Callback([this, cb, target](Args profiles) {
+            friend_ids, Callback([this, cb, target, friend_ids](Args profiles) {
               if (!profiles[0].truthy()) return void(cb.apply(profiles));
               const Value friends = map();
-              for (const Value& profile : profiles[1].items()) {
+              // The profiles come in the order of the ids.
+              for (size_t i = 0; i < profiles[1].size(); ++i) {
+                const Value profile = profiles[1].at(i);
                 if (!profile.is_map()) continue;
                 profile.set("latest_session", map({{"unread", 0}, {"ts", 0}}));
-                friends.put(to_text(profile["player_id"]), profile);
+                friends.put(to_text(profile["player_id"].or_else(friend_ids.at(i))), profile);
               }
               get_latest_session(target, Callback([this, cb, friends](Args sessions) {
                                    if (!sessions[0].truthy()) return void(cb.apply(sessions));

@@ -264,6 +264,7 @@ Value ignore_settings(std::string_view field, const Value& ids) {
 }  // namespace
 
 void ChatBase::ignore(const Value& ignore_data, Callback cb) {
+  require(!ignore_data.is_nil(), "ignore_data is nil!");
   use<ChatServer>().ignore(ignore_data, [this, cb](const Value& reply) {
     if (check_ret_fail(cb, reply, "ignore")) return;
     use<ChatCache>().set_ignore_data(reply["ignore_data"]);
@@ -272,6 +273,7 @@ void ChatBase::ignore(const Value& ignore_data, Callback cb) {
 }
 
 void ChatBase::unignore(const Value& unignore_data, Callback cb) {
+  require(!unignore_data.is_nil(), "unignore_data is nil!");
   use<ChatServer>().unignore(unignore_data, [this, cb](const Value& reply) {
     if (check_ret_fail(cb, reply, "unignore")) return;
     use<ChatCache>().set_ignore_data(reply["ignore_data"]);
@@ -280,18 +282,22 @@ void ChatBase::unignore(const Value& unignore_data, Callback cb) {
 }
 
 void ChatBase::ignore_session(const Value& session_ids, Callback cb) {
+  require(!session_ids.is_nil(), "session_id is nil!");
   ignore(ignore_settings("sessions", session_ids), cb);
 }
 
 void ChatBase::ignore_group_types(const Value& group_types, Callback cb) {
+  require(!group_types.is_nil(), "group_type is nil!");
   ignore(ignore_settings("group_types", group_types), cb);
 }
 
 void ChatBase::unignore_session(const Value& session_ids, Callback cb) {
+  require(!session_ids.is_nil(), "session_id is nil!");
   unignore(ignore_settings("sessions", session_ids), cb);
 }
 
 void ChatBase::unignore_group_types(const Value& group_types, Callback cb) {
+  require(!group_types.is_nil(), "group_type is nil!");
   unignore(ignore_settings("group_types", group_types), cb);
 }
 

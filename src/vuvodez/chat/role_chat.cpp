@@ -487,32 +487,26 @@ void RoleChat::get_player_latest_at_msgs(Callback cb) {
 }
 
 void RoleChat::ignore(const Value& ignore_data, Callback cb) {
-  require(!ignore_data.is_nil(), "ignore_data is nil!");
   use<ChatBase>().ignore(ignore_data, forward("ignore", kHigh, cb));
 }
 
 void RoleChat::unignore(const Value& unignore_data, Callback cb) {
-  require(!unignore_data.is_nil(), "unignore_data is nil!");
   use<ChatBase>().unignore(unignore_data, forward("unignore", kHigh, cb));
 }
 
 void RoleChat::ignore_session(const Value& session_ids, Callback cb) {
-  require(!session_ids.is_nil(), "session_id is nil!");
   use<ChatBase>().ignore_session(session_ids, forward("ignore_session", kHigh, cb));
 }
 
 void RoleChat::ignore_group_types(const Value& group_types, Callback cb) {
-  require(!group_types.is_nil(), "group_type is nil!");
   use<ChatBase>().ignore_group_types(group_types, forward("ignore_group_types", kHigh, cb));
 }
 
 void RoleChat::unignore_session(const Value& session_ids, Callback cb) {
-  require(!session_ids.is_nil(), "session_id is nil!");
   use<ChatBase>().unignore_session(session_ids, forward("unignore_session", kHigh, cb));
 }
 
 void RoleChat::unignore_group_types(const Value& group_types, Callback cb) {
-  require(!group_types.is_nil(), "group_type is nil!");
   use<ChatBase>().unignore_group_types(group_types, forward("unignore_group_types", kHigh, cb));
 }
 

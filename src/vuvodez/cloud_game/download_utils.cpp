@@ -5,6 +5,7 @@
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/odr/demand_res_manager.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
@@ -292,24 +293,23 @@ void DownloadUtils::check_assets_down_state(Callback cb) {
   cb(record);
 }
 
-void DownloadUtils::check_assets_down_state_odr(Callback cb) {
-  const Value tags = list();
-  for (const Value& group : use<CloudConfig>().ODRConfig.items()) {
-    for (const Value& item : group.items()) {
-      if (item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
-    }
-  }
-  odr_tags_available(tags, [this, cb](const Value& available) {
-    const bool finished = available.truthy() || check_odr_download_finish();
-    cb(state_record(finished ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
-  });
-}
-
-void DownloadUtils::odr_tags_available(const Value&, Callback cb) { cb(false); }
-
 void DownloadUtils::check_pkg_install_state(Callback cb) {
   const bool installed = use<CloudInstallPkgManager>().is_pkg_installed();
   cb(state_record(installed ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
+}
+
+void DownloadUtils::check_assets_down_state_odr(Callback cb) {
+  const Value tags = list();
+  for (const Value::Entry& group : table_or_empty(use<CloudConfig>().ODRConfig).entries()) {
+    if (!group.value.is_table()) continue;
+    for (const Value& item : group.value.items()) {
+      if (item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
+    }
+  }
+  use<DemandResManager>().check_res_available(tags, [this, cb](bool available) {
+    const bool finished = available || check_odr_download_finish();
+    cb(state_record(finished ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
+  });
 }
 
 void DownloadUtils::save_odr_download_finish() {

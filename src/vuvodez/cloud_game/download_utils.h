@@ -61,9 +61,10 @@ class DownloadUtils final : public Module {
   void set_not_finish_down_assets();
   void check_assets_down_state(Callback cb);
   Value current_assets_down_state() const { return table_or_empty(last_state_); }
-  // The on-demand-resource road: "finish" when every configured tag is available or was downloaded once.
-  void check_assets_down_state_odr(Callback cb);
   void check_pkg_install_state(Callback cb);
+  // The on-demand-resource road: "finish" when every configured tag is there, or when all were downloaded
+  // once before; else "downloading". Stores nothing; answers when the host has answered.
+  void check_assets_down_state_odr(Callback cb);
   void save_odr_download_finish();
   bool check_odr_download_finish();
   void remove_game_res_config_files();
@@ -89,8 +90,6 @@ class DownloadUtils final : public Module {
   std::optional<std::pair<int, std::string>> check_finished_file(const Download& job);
   void on_progress(Download& job, Args values);
   void measure_speed(const std::string& path, int64_t received, int64_t total);
-  // TODO(cloud_game): ask the tag manager which tags are available; until it stands none counts as such.
-  void odr_tags_available(const Value& tags, Callback cb);
   void try_urls(const Value& urls, size_t index, Callback ok_cb, Callback fail_cb);
 
   std::optional<std::string> download_folder_;

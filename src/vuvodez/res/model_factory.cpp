@@ -4,6 +4,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
+#include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
 #include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -59,8 +60,13 @@ ResModelFactory::SourceModel ResModelFactory::get_mivo_res_source_model(const Va
   return {model};
 }
 
-// TODO(cloud_game): the cloud play resource models.
-MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() { return nullptr; }
+MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() {
+  const std::string key = cache_key(MODEL_TYPE::IOS_CLOUD_ODR_RES, "default");
+  if (MivoResModelBase* model = cached(key)) return static_cast<MivoOdrResModel*>(model);
+  std::shared_ptr<MivoOdrResModel> model = MivoOdrResModel::create(sdk(), key);
+  model_cache_.emplace(key, model);
+  return model.get();
+}
 
 template <class Model>
 MivoResTypeModel* ResModelFactory::cloud_model(std::string_view type) {

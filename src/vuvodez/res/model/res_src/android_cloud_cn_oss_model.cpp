@@ -111,7 +111,7 @@ Values MivoAnCloudCNResSourceModel::get_init_res_downloading_size(Sdk& sdk) {
 Value MivoAnCloudCNResSourceModel::get_res_state(const Value&) {
   if (res_update_info_["total_size"].number_or(0) == 0) {
     const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-    res_update_info_.set("total_size", size.is_number() ? size : Value(0));
+    res_update_info_.set("total_size", to_number(size).number_or(0));
   }
   return map({{INFO_TYPE_KEY::TYPE_DOWNLOADING_INFO, local_res_state_info_},
               {INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE, res_update_info_},
