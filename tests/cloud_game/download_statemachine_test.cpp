@@ -5,6 +5,9 @@
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
+#include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/platform/app_events.h"
+#include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -18,6 +21,13 @@ class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
     game_.configure();
     use<CloudConfig>().init_config({});
     use<AssetDownloadDefault>().init();
+    // The pay type follows the network once the cloud static configuration has loaded, as at a start.
+    use<AppEvents>();
+    use<Sysinfo>().network_monitor_start();
+    use<CloudFreeDataPkg>().init();
+    publish_static_config(*this, map({{"free_flow_open", false}}));
+    use<CloudApis>().get().request_cloud_static_config(Callback());
+    settle();
   }
   // Starts the machine as the cloud play flow does; the states it announced go to `states`.
   CloudDownloadStateMachine& machine() {
