@@ -53,5 +53,12 @@ TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
   EXPECT_EQ(DownloadUtils::get_parent_folder("/r/res/"), "/r/");
 }
 
+TEST_F(DownloadUtilsTest, AFolderIsNoFileToRead) {
+  std::filesystem::create_directories(folder() + "game_resource_files.json");
+  EXPECT_TRUE(utils().get_file_content(folder() + "game_resource_files.json").empty());
+  EXPECT_FALSE(utils().read_file_content("game_resource_files.json"));
+  EXPECT_FALSE(utils().is_file_exist("game_resource_files.json"));
+}
+
 }  // namespace
 }  // namespace vuvodez::test
