@@ -16,14 +16,6 @@ bool is_usable(const std::string& path) {
   return path.find('\0') == std::string::npos;
 }
 
-// A directory opens for reading on some systems and then reports a size of many exabytes.
-bool is_directory(const std::string& path) {
-  std::error_code code;
-  if (!std::filesystem::is_directory(path, code)) return false;
-  errno = EISDIR;
-  return true;
-}
-
 const char* flags_of(FileStream::Mode mode) {
   if (mode == FileStream::Mode::kRead) return "rb";
   return mode == FileStream::Mode::kAppend ? "ab" : "wb";
@@ -40,7 +32,7 @@ int64_t end_position(std::FILE* file) {
 }  // namespace
 
 FileStream::FileStream(const std::string& path, Mode mode) {
-  if (is_usable(path) && !is_directory(path)) file_.reset(std::fopen(path.c_str(), flags_of(mode)));
+  if (is_usable(path)) file_.reset(std::fopen(path.c_str(), flags_of(mode)));
   if (!file_) note_failure();
 }
 
