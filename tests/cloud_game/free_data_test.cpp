@@ -1,6 +1,7 @@
 #include "sandbox/backend/free_data_service.h"
 #include "sandbox/host/channels/kes_datapkg_sdk.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
@@ -15,6 +16,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/app_events.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 
@@ -133,6 +135,7 @@ TEST_F(FreeDataTest, WithTheSwitchOnNothingMovesBeforeTheFirstLoginHasEnded) {
 }
 
 TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsFromTheZeroRatedHost) {
+  use<Log>().open_log(true);
   carrier().carrier = "CTCC";
   network(kMobile);
   load_config(true);
@@ -164,6 +167,9 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   EXPECT_TRUE(includes(carrier().configs[0], R"({"auth_secret":"auth-secret-1","productId":"p-1"})"));
   EXPECT_TRUE(includes(analytics.action("free_flow_init"), R"({"productId":"p-1","xgipAppId":"x-1"})"));
   EXPECT_FALSE(includes(analytics.action("free_flow_init"), R"({"auth_secret":"auth-secret-1"})"));
+  EXPECT_EQ(logged("auth-secret-1"), 0);
+  EXPECT_EQ(logged("token-for-"), 0);
+  EXPECT_EQ(logged("receipt-1"), 0);
 
   Spy exchanged;
   state().exchange_download_host("https://RES.Cloud.example.com:8443/game/a%2Fb/?x=1#top", exchanged);
@@ -295,6 +301,29 @@ TEST_P(KesDataPkgTest, TheCarrierIsACodeOnEverySystemAndLoginNeedsAToken) {
   EXPECT_EQ(show(login.only()), R"([false,9,"no token"])");
 }
 VUVODEZ_ON_EVERY_OS(KesDataPkgTest);
+
+TEST_P(KesDataPkgTest, TheNumberIsFetchedAtTheStartAndTheCacheIsTakenOnce) {
+  host().service<KesDataPkgSdk>().carrier = "CMCC";
+  host().service<SamplePackage>().add_sdk("KES_DATA_PKG");
+  Spy inited;
+  vendor().init_with(map({{"auth_secret", "s"}, {"productId", "p"}, {"xgipAppId", "x"}}), inited);
+  EXPECT_EQ(show(inited.only()), "[true]");
+  settle();
+  if (os() == Os::kWindows) return;  // No asynchronous host calls there.
+  Spy first, second;
+  vendor().get_mobile_number_info(first);
+  EXPECT_TRUE(includes(first.only()[0], R"({"succ":true,"number":"189****0001","carrier":"CMCC",
+      "protocol":{"name":"天翼账号服务条款"}})"));
+  settle();
+  vendor().get_mobile_number_info(second);  // At once: the refresh that the first started has come.
+  EXPECT_EQ(show(second.only()), show(first.only()));
+  host().service<KesDataPkgSdk>().carrier = "unknown";
+  settle();
+  vendor().get_mobile_number_info_cache();
+  Spy third;
+  vendor().get_mobile_number_info(third);
+  EXPECT_EQ(show(third.only()), R"([{"code":-2,"msg":"get carrier fail","succ":false}])");
+}
 
 class KesPollTest : public SdkTestOn<Os::kIos> {
  protected:
