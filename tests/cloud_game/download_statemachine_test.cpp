@@ -6,7 +6,6 @@
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
-#include "vuvodez/platform/app_events.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -20,13 +19,15 @@ class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
     package(meta);
     game_.configure();
     use<CloudConfig>().init_config({});
+    load_free_data_state();
     use<AssetDownloadDefault>().init();
-    // The pay type follows the network once the cloud static configuration has loaded, as at a start.
-    use<AppEvents>();
+  }
+  // The free-data state follows the network once the static configuration has loaded, as at a cloud start.
+  void load_free_data_state() {
     use<Sysinfo>().network_monitor_start();
-    use<CloudFreeDataPkg>().init();
     publish_static_config(*this, map({{"free_flow_open", false}}));
-    use<CloudApis>().get().request_cloud_static_config(Callback());
+    use<CloudFreeDataPkg>().init();
+    use<CloudApis>().get().request_cloud_static_config(Spy());
     settle();
   }
   // Starts the machine as the cloud play flow does; the states it announced go to `states`.
