@@ -136,7 +136,12 @@ int64_t plaintext_code(std::string_view bytes) {
   if (count < 2) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_EMPTY;
   const Value code = to_number(Value(words[1]));
   if (!code.is_number()) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
-  return code.integer_or(static_cast<int64_t>(code.number_or(0)));
+  if (const auto whole = code.integer()) return *whole;
+  // A number that no code can be, such as 1e29 or nan, reads as a line without a code.
+  const double number = code.number_or(0);
+  if (!(number > -9.2e18 && number < 9.2e18))
+    return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
+  return static_cast<int64_t>(number);
 }
 
 }  // namespace vuvodez::chat_protocol

@@ -166,7 +166,8 @@ void Configurator::handle_cat_update(std::string_view category, const Value& val
       if (callback == callbacks_.end()) {
         log.debug(kHelperTag, category, " has not config update callback");
       } else {
-        use<ApmUtils>().exec_step([&] { callback->second(key, value); }, list({key_value, value}));
+        use<ApmUtils>().exec_step([&, &changed = value] { callback->second(key, changed); },
+                                  list({key_value, value}));
       }
     }
     stored.put(key_value, value);
