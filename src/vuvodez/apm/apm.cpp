@@ -6,6 +6,7 @@
 #include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/log/init.h"
 #include "vuvodez/apm/reporter/reporter.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
@@ -39,17 +40,27 @@ void Apm::start_up() {
     for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
     return;
   }
-  // TODO(apm): the flamegraph configuration, the stats and trace collectors and the structured log.
+  // TODO(apm): the flamegraph configuration, and the stats and trace collectors.
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
   use<ApmEvent>().init();
+  use<ApmLog>().init();
+  use<ApmLog>().set_log_level(initial_log_level());
   use<JsonUtils>().init();
   use<ErrUtils>().init();
   init_modules();
   use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
+}
+
+int Apm::initial_log_level() const {
+  Configurator& config = use<Configurator>();
+  const Value level = config.get(CATEGORY_LOG, "level");
+  if (level.is_number()) return static_cast<int>(level.number_or(ApmLogger::ERROR));
+  return config.get(CATEGORY_REPORT, "ingester_server")["is_formal_env"].is_false() ? ApmLogger::DEBUG
+                                                                                    : ApmLogger::ERROR;
 }
 
 bool Apm::is_initialized() const { return use<ApmGlobal>().is_dorix_sdk_initialized(); }

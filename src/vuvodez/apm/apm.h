@@ -44,6 +44,7 @@ class Apm final : public Module {
 
  private:
   void start_up();
+  int initial_log_level() const;
   void init_modules();
   bool is_disabled_by_config(std::string_view name) const;
 

@@ -173,6 +173,13 @@ void Configurator::handle_cat_update(std::string_view category, const Value& val
   }
 }
 
+bool Configurator::is_in_log_blacklist(const Value& name) const {
+  const Value blacklist = get(CATEGORY_LOG, "blacklist");
+  if (!name.is_text() || !blacklist.is_list() || !contains(blacklist, name)) return false;
+  use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
+  return true;
+}
+
 Value Configurator::get_ingester_server() const {
   const Value server = get(CATEGORY_REPORT, "ingester_server");
   if (!server.is_map()) return {};

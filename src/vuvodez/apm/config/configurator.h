@@ -43,6 +43,9 @@ class Configurator final : public Module {
   Value get_from_config_center() const;
   void handle_update(const Value& record);
 
+  // Whether the log category's black list names the event or record exactly.
+  bool is_in_log_blacklist(const Value& name) const;
+
   // Nil unless the server is a map: a plain text serves only the reporters.
   Value get_ingester_server() const;
 
