@@ -3,10 +3,12 @@
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/log/init.h"
+#include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/reporter/reporter.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
@@ -40,13 +42,15 @@ void Apm::start_up() {
     for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
     return;
   }
-  // TODO(apm): the flamegraph configuration, and the stats and trace collectors.
+  use<FlamegraphConfig>().init();
+  // TODO(apm): the stats and trace collectors start between the reporter and the events.
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
   use<ApmEvent>().init();
   use<ApmLog>().init();
   use<ApmLog>().set_log_level(initial_log_level());
+  use<Flamegraph>().init();
   use<JsonUtils>().init();
   use<ErrUtils>().init();
   init_modules();

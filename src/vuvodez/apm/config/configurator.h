@@ -60,4 +60,9 @@ class Configurator final : public Module {
   bool is_inited_ = false;
 };
 
+// One category's share of an update: the callback runs, protected, for each key that exists and changed
+// (a table always counts as changed), and every new value is stored.
+void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
+                     const Configurator::UpdateCallback* callback);
+
 }  // namespace vuvodez
