@@ -12,6 +12,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -30,6 +31,7 @@ class FlamegraphTest : public SdkTest {
   ~FlamegraphTest() override { fs::remove_all(dir_); }
 
   void start() {
+    use<Config>().set_config(config_key::PRODUCT, "demo");
     use<Apm>().init();
     settle();
     use<ApmStore>().retrieve_data(DataType::kLog);
@@ -96,7 +98,7 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(uploads[0]["file_name"], "t1.txt");
   EXPECT_EQ(uploads[0]["resource"]["task_id"], "t1");
   EXPECT_EQ(uploads[0]["resource"]["scene"], "battle");
-  EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/v1/files/flamegraph"));
+  EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/demo/v1/files/flamegraph"));
   ASSERT_EQ(removed_.count(), 1u);
   EXPECT_EQ(removed_.only()[0], path);
   EXPECT_EQ(statuses(), std::vector<std::string>({"200 upload flamegraph succ"}));

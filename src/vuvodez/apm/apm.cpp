@@ -1,7 +1,10 @@
 #include "vuvodez/apm/apm.h"
 
+#include <utility>
+
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/error/err_utils.h"
@@ -10,7 +13,13 @@
 #include "vuvodez/apm/log/init.h"
 #include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/app_stats.h"
+#include "vuvodez/apm/stats/call_stats.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/apm/trace/collector.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -43,10 +52,11 @@ void Apm::start_up() {
     return;
   }
   use<FlamegraphConfig>().init();
-  // TODO(apm): the stats and trace collectors start between the reporter and the events.
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
+  use<StatsCollector>().init();
+  use<TraceCollector>().init();
   use<ApmEvent>().init();
   use<ApmLog>().init();
   use<ApmLog>().set_log_level(initial_log_level());
@@ -54,6 +64,8 @@ void Apm::start_up() {
   use<JsonUtils>().init();
   use<ErrUtils>().init();
   init_modules();
+  Metrics& metrics = use<Metrics>();
+  metrics.register_exceed_max_series_counter(use<SelfStats>().new_counter("exceed_max_series_count", true));
   use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
@@ -74,9 +86,28 @@ bool Apm::is_disabled_by_config(std::string_view name) const {
   return entry.is_table() && entry["enabled"].is_false();
 }
 
+void Apm::init_builtin_modules() {
+  Log& log = use<Log>();
+  const Value modules = use<Configurator>().get(CATEGORY_STATS, "modules");
+  const std::pair<std::string_view, std::function<void()>> builtin[] = {
+      {"app_stats", [this] { use<AppStats>().init(); }},
+      {"api_stats", [this] { use<ApiStats>().init(); }},
+      {"rpc_stats", [this] { use<RpcStats>().init(); }},
+      {"engine_stats", [this] { use<EngineStats>().init(); }},
+  };
+  for (const auto& [name, init] : builtin) {
+    if (!modules[name].is_table() || !modules[name]["enabled"].is_true()) {
+      log.debug(kTag, name, " module is disabled.");
+      continue;
+    }
+    log.debug(kTag, "initializing built-in module ", name);
+    init();
+  }
+}
+
 void Apm::init_modules() {
   Log& log = use<Log>();
-  // TODO(apm): the built-in app, API, RPC and engine statistics.
+  init_builtin_modules();
   const Value named = use<Configurator>().get_final_conf()["modules"];
   if (!named.is_table()) return;
   for (const auto& [key, path] : named.sorted_entries()) {
@@ -128,6 +159,7 @@ void Apm::guard(const std::function<void()>& step) {
 void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);
   exports.function("shutdown", &Apm::shutdown);
+  exports.function("init_modules", &Apm::init_modules);
 }
 
 }  // namespace vuvodez

@@ -31,6 +31,8 @@ class Apm final : public Module {
   void register_module(std::string_view name, std::unique_ptr<ApmModule> module);
   // Makes `path` loadable by the configuration's `modules` category. Only what the game adds can load.
   void add_module_factory(std::string_view path, Factory factory);
+  // The built-in statistics that the configuration switches on, then the configured modules.
+  void init_modules();
   // Marks the periodic work as stopping; one more pass of each still runs.
   void shutdown();
 
@@ -45,7 +47,7 @@ class Apm final : public Module {
  private:
   void start_up();
   int initial_log_level() const;
-  void init_modules();
+  void init_builtin_modules();
   bool is_disabled_by_config(std::string_view name) const;
 
   std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;

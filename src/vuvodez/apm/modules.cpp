@@ -2,6 +2,7 @@
 #include "vuvodez/apm/common/file_utils.h"
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/common/string_utils.h"
 #include "vuvodez/apm/common/tb_utils.h"
 #include "vuvodez/apm/common/time.h"
@@ -9,6 +10,7 @@
 #include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
+#include "vuvodez/apm/dorix.h"
 #include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -20,6 +22,11 @@
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
 #include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/call_stats.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/common.h"
+#include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
@@ -59,6 +66,16 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<ApmEvent>("apm.event.event");
   catalog.add<ApmReporter>("apm.reporter.reporter");
   catalog.add<OtlpHttp>("apm.reporter.otlp_http");
+  catalog.add<Dorix>("apm.dorix");
+  catalog.add<Metrics>("apm.common.metrics");
+  catalog.add<StatsRegistry>("apm.stats.stats");
+  catalog.add<StatsCommon>("apm.stats.common");
+  catalog.add<StatsCollector>("apm.stats.collector");
+  catalog.add<AbnormalMetricsCallback>("apm.stats.abnormal_metrics_callback");
+  catalog.add<ApiStats>("apm.stats.api_stats");
+  catalog.add<RpcStats>("apm.stats.rpc_stats");
+  catalog.add<EngineStats>("apm.stats.engine_stats");
+  catalog.add<EngineStatsUnity>("apm.stats.engine_stats_unity");
 }
 
 }  // namespace vuvodez

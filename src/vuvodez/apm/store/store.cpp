@@ -33,6 +33,14 @@ void merge_labels(Sdk& sdk, const Value& attributes, const Value& labels) {
 
 }  // namespace
 
+void ApmStore::load() {
+  SelfStats& stats = use<SelfStats>();
+  for (std::string_view name : {"dropped_stats", "dropped_log", "dropped_trace", "count_stats", "count_event",
+                                "count_log", "count_trace"}) {
+    stats.new_counter(name, true);
+  }
+}
+
 void ApmStore::init() {
   const Value sizes = use<Configurator>().get(CATEGORY_REPORT, "buff_size");
   bool valid = sizes.is_list() && (sizes.size() == kTypes || sizes.size() == kTypes + 1);
