@@ -34,6 +34,10 @@ class Configurator final : public Module {
   // An empty key replaces the whole category; a missing category is created.
   void set(std::string_view category, std::string_view key, const Value& value);
   void set_update_callback(std::string_view category, UpdateCallback callback);
+  // Where a failing update goes; at first a debug line.
+  void set_hanlder_err_fn(std::function<void(std::string_view error)> handler) {
+    err_fn_ = std::move(handler);
+  }
   // The live tree, not a copy.
   const Value& get_final_conf() const { return conf_; }
   Value get_from_config_center() const;
@@ -49,13 +53,8 @@ class Configurator final : public Module {
 
   Value conf_ = map();
   std::map<std::string, UpdateCallback, std::less<>> callbacks_;
+  std::function<void(std::string_view error)> err_fn_;
   bool is_inited_ = false;
 };
-
-// The overlay merge: refuses a change of type with an error line, merges maps and lists entry by entry.
-void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay);
-
-// The type names that the package's log lines print.
-std::string_view apm_type_name(const Value& value);
 
 }  // namespace vuvodez

@@ -9,6 +9,7 @@
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/secrets.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/timer.h"
@@ -30,6 +31,18 @@ double elapsed_ms(Seconds since, Seconds until) {
 }
 
 }  // namespace
+
+void ApmReporter::load() {
+  SelfStats& stats = use<SelfStats>();
+  for (std::string_view name : {"reporter_cost_ms", "report_times", "encapsulate_cost_ms",
+                                "http_post_cost_ms", "file_reort_cost_ms"}) {
+    stats.new_counter(name, false);
+  }
+  for (std::string_view name : {"size_stats", "size_log", "size_trace", "size_file", "failure_stats",
+                                "failure_log", "failure_trace", "failure_file"}) {
+    stats.new_counter(name, true);
+  }
+}
 
 void ApmReporter::init() {
   Configurator& config = use<Configurator>();
@@ -123,7 +136,7 @@ void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
       body = reporter.type == DataType::kTrace ? otlp.build_otlp_spans_v2(resource, batch)
                                                : otlp.build_otlp_logs_v2(resource, batch);
     } catch (const Error& error) {
-      use<Log>().error("apm_utils", "Executing function error. Args: ", list({resource, batch}),
+      use<Log>().error("apm_utils", "Executing function error. Args: ", mask_secrets(list({resource, batch})),
                        ". Error: ", error.what(), ". Traceback:\n");
     }
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/stats/self_stats.h"
@@ -31,6 +32,14 @@ void merge_labels(Sdk& sdk, const Value& attributes, const Value& labels) {
 }
 
 }  // namespace
+
+void ApmStore::load() {
+  SelfStats& stats = use<SelfStats>();
+  for (std::string_view name : {"dropped_stats", "dropped_log", "dropped_trace", "count_stats", "count_event",
+                                "count_log", "count_trace"}) {
+    stats.new_counter(name, true);
+  }
+}
 
 void ApmStore::init() {
   const Value sizes = use<Configurator>().get(CATEGORY_REPORT, "buff_size");
