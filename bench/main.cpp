@@ -76,6 +76,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"cloud_call", r["cloud_call"] / r["bridge_call/0"], 1.5, "x bridge_call"},
+      {"cloud_idle", r["cloud_idle:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_state"] / r["empty_call"], 10, "x an empty call"},
       {"cloud_state", r["cloud_state:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_transition"] / r["empty_call"], 10, "x an empty call, a transition"},
