@@ -111,6 +111,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_limit", r["apm_limit"] / (2 * r["empty_call"]), 5, "x an empty call"},
       {"apm_limit", r["apm_limit:allocations"], 0, "allocations"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
+      {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
+      {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},
   };
 }
 

@@ -1,5 +1,7 @@
 #include "vuvodez/runtime/state_machine.h"
 
+#include <algorithm>
+
 #include "vuvodez/core/error.h"
 #include "vuvodez/runtime/log.h"
 
@@ -20,11 +22,8 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 }
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
-    : sdk_(sdk), initial_(definition.initial), current_(initial_) {
-  for (const Event& event : definition.events) {
-    require(!event.from.empty(), "an event needs a from-state");
-    allowed_events_[event.from].insert(event.name);
-  }
+    : sdk_(sdk), initial_(definition.initial), current_(initial_), events_(definition.events) {
+  for (const Event& event : events_) require(!event.from.empty(), "an event needs a from-state");
 }
 
 void StateMachine::on(std::string_view event, Handler handler) {
@@ -44,10 +43,17 @@ void StateMachine::on_state_change(ChangeHook hook) {
 }
 
 bool StateMachine::can(std::string_view event) const {
-  const auto allowed = allowed_events_.find(current_);
-  if (allowed != allowed_events_.end()) return allowed->second.contains(event);
-  sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
-  return false;
+  if (!allows_any(current_)) {
+    sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
+    return false;
+  }
+  return std::any_of(events_.begin(), events_.end(),
+                     [&](const Event& allowed) { return allowed.from == current_ && allowed.name == event; });
+}
+
+bool StateMachine::allows_any(std::string_view state) const {
+  return std::any_of(events_.begin(), events_.end(),
+                     [&](const Event& allowed) { return allowed.from == state; });
 }
 
 void StateMachine::handle_event(std::string_view event, Args args) {
@@ -83,7 +89,7 @@ bool StateMachine::run(std::string_view event, Args args) {
 }
 
 void StateMachine::transition(std::string from, std::string to, Args values) {
-  if (!allowed_events_.contains(from) || from != current_ || from == to) return;
+  if (from != current_ || !allows_any(from) || from == to) return;
   if (const auto leave = hook_named(leave_hooks_, from)) (*leave)(to, values);
   current_ = to;
   if (const auto enter = hook_named(enter_hooks_, to)) (*enter)(from, values);

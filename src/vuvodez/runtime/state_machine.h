@@ -105,12 +105,14 @@ class StateMachine {
   bool run(std::string_view event, Args args);
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
+  bool allows_any(std::string_view state) const;
 
   Sdk& sdk_;
   std::string initial_;
   std::string current_;
   std::optional<std::string> current_event_;
-  ByName<std::set<std::string, std::less<>>> allowed_events_;
+  // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
+  std::vector<Event> events_;
   // Shared, so that a running hook stays alive when it is replaced, and taking it allocates nothing.
   ByName<std::shared_ptr<const Handler>> handlers_;
   ByName<std::shared_ptr<const StateHook>> leave_hooks_;
