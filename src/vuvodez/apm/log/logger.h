@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "vuvodez/core/args.h"
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/source_site.h"
 
 namespace vuvodez {
 
@@ -25,7 +25,7 @@ class ApmLogger;
 enum class LogStyle2 { kPlain, kFormat, kTemplate };
 
 // Where a call was made; none for calls by name.
-using CallSite = std::optional<std::source_location>;
+using CallSite = std::optional<SourceSite>;
 
 // What every logger shares: the bucket list, the preferred bucket, the statistics and the runners of
 // protected calls that are running now.
@@ -82,7 +82,7 @@ class ApmLogger {
 
   ApmLogger(LoggerHub& hub, std::optional<std::string> module_name, int level);
 
-  using Site = std::source_location;
+  using Site = SourceSite;
   // Plain: the values' texts joined by blanks.
   Values Debug(Args args, Site at = Site::current()) { return write(DEBUG, LogStyle2::kPlain, args, at); }
   Values Info(Args args, Site at = Site::current()) { return write(INFO, LogStyle2::kPlain, args, at); }
@@ -169,6 +169,6 @@ class ApmLogger {
 };
 
 // "file:line" of a call site.
-std::string site_text(const std::source_location& site);
+std::string site_text(const SourceSite& site);
 
 }  // namespace vuvodez
