@@ -76,6 +76,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"cloud_call", r["cloud_call"] / r["bridge_call/0"], 1.5, "x bridge_call"},
+      {"cloud_idle", r["cloud_idle:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_state"] / r["empty_call"], 10, "x an empty call"},
       {"cloud_state", r["cloud_state:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_transition"] / r["empty_call"], 10, "x an empty call, a transition"},
@@ -109,6 +111,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_limit", r["apm_limit"] / (2 * r["empty_call"]), 5, "x an empty call"},
       {"apm_limit", r["apm_limit:allocations"], 0, "allocations"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
+      {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
+      {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},
   };
 }
 

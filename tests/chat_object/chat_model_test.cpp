@@ -165,6 +165,27 @@ TEST_F(ChatModelIosTest, ASocketClosedDuringItsLookupDoesNotBlockTheModel) {
   EXPECT_EQ(heard->states, (std::vector<std::string>{"online"}));
 }
 
+TEST_F(ChatModelTest, ADestroyedModelDropsItsChatTokenAnswer) {
+  game().configure();
+  game().enter();
+  settle();
+  const auto heard = std::make_shared<Heard>();
+  ChatModel model(sdk(), heard);  // asks for a chat token
+  model.destroy();
+  settle();
+  EXPECT_EQ(backend().requests("/api/get_chat_token").size(), 1u);
+  EXPECT_TRUE(use<ChatTokenUtil>().get_chat_token().is_nil());
+}
+
+TEST_F(ChatModelTest, AnAccountModelLogsInOnAccountChat) {
+  Player& account = start(Game::kPlayerId, map({{"user_type", "account"}}));
+  ticks();
+  EXPECT_EQ(account.impl().get_destination(), "acc_chat");
+  EXPECT_EQ(account.impl().user_id().rfind("acc_", 0), 0u);
+  EXPECT_EQ(account.heard->states, (std::vector<std::string>{"online"}));
+  EXPECT_EQ(chat_server().requests("login").back()["destination"], "acc_chat");
+}
+
 TEST_F(ChatModelTest, ALaterModelKeepsItsPushesWhenAnEarlierOneIsDestroyed) {
   Player& player = start();
   ticks();

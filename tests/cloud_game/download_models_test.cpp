@@ -121,6 +121,18 @@ TEST_F(AndroidModelTest, AFailedAttemptRetriesAfterSixSecondsAndRefetchesTheList
   EXPECT_EQ(read("b.bin"), "bb");
 }
 
+TEST_F(AndroidModelTest, AChecksumMismatchUnderAStaleListHasTheListFetchedAgain) {
+  publish_list(parse(R"([{"file":"a.bin","size":4,"md5":"00000000000000000000000000000000"}])"));
+  backend().service<DownloadService>().publish("game/a.bin", "aaaa");
+  model().start_download();
+  wait(Seconds(5));
+  EXPECT_EQ(fetches("a.bin"), 4u);
+  publish_game({{"a.bin", "aaaa"}});  // The mended list.
+  wait(Seconds(10));
+  EXPECT_EQ(fetches("game_resource_files.json"), 2u);
+  EXPECT_EQ(progress()["state"], "complete");
+}
+
 TEST_F(AndroidModelTest, StartingTwiceOrWhilePausedStartsOneAttempt) {
   publish_game({{"a.bin", "aaaa"}});
   model().pause_download();

@@ -6,9 +6,12 @@
 #include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/log/init.h"
+#include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/reporter/reporter.h"
 #include "vuvodez/apm/stats/app_stats.h"
 #include "vuvodez/apm/stats/call_stats.h"
@@ -48,14 +51,16 @@ void Apm::start_up() {
     for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
     return;
   }
-  // TODO(apm): the flamegraph configuration before the labeler, the structured log after the event intake and
-  // its level, and the flamegraph tasks before the codec choice.
+  use<FlamegraphConfig>().init();
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
   use<StatsCollector>().init();
   use<TraceCollector>().init();
   use<ApmEvent>().init();
+  use<ApmLog>().init();
+  use<ApmLog>().set_log_level(initial_log_level());
+  use<Flamegraph>().init();
   use<JsonUtils>().init();
   use<ErrUtils>().init();
   init_modules();
@@ -64,6 +69,14 @@ void Apm::start_up() {
   use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
+}
+
+int Apm::initial_log_level() const {
+  Configurator& config = use<Configurator>();
+  const Value level = config.get(CATEGORY_LOG, "level");
+  if (level.is_number()) return static_cast<int>(level.number_or(ApmLogger::ERROR));
+  return config.get(CATEGORY_REPORT, "ingester_server")["is_formal_env"].is_false() ? ApmLogger::DEBUG
+                                                                                    : ApmLogger::ERROR;
 }
 
 bool Apm::is_initialized() const { return use<ApmGlobal>().is_dorix_sdk_initialized(); }

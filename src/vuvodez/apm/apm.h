@@ -57,6 +57,7 @@ class Apm final : public Module {
  private:
   void start_up();
   void fail(std::string_view error);
+  int initial_log_level() const;
   void init_builtin_modules();
   bool is_disabled_by_config(std::string_view name) const;
 

@@ -27,6 +27,10 @@ inline constexpr std::string_view kEvaluate = "evaluate";
 // path, on iOS a path relative to the documents directory, or "" for the packaged code.
 inline constexpr std::string_view kCodePackagePath = "PATCH_PATH_VUVODEZ_VESK";
 
+// Optional: the service name that the game's structured log records carry when their logger has no module
+// name.
+inline constexpr std::string_view kServiceName = "service_name";
+
 // Optional: the bytes of heap memory that the app has in use.
 inline constexpr std::string_view kHeapInUse = "heap_in_use";
 

@@ -43,6 +43,9 @@ class Configurator final : public Module {
   Value get_from_config_center() const;
   void handle_update(const Value& record);
 
+  // Whether the log category's black list names the event or record exactly.
+  bool is_in_log_blacklist(const Value& name) const;
+
   // Nil unless the server is a map: a plain text serves only the reporters.
   Value get_ingester_server() const;
 
@@ -56,5 +59,10 @@ class Configurator final : public Module {
   std::function<void(std::string_view error)> err_fn_;
   bool is_inited_ = false;
 };
+
+// One category's share of an update: the callback runs, protected, for each key that exists and changed
+// (a table always counts as changed), and every new value is stored.
+void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
+                     const Configurator::UpdateCallback* callback);
 
 }  // namespace vuvodez

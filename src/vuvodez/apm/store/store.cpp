@@ -119,11 +119,7 @@ void ApmStore::submit_stats(const Value& collection) {
 void ApmStore::submit_event(const Value& event) {
   if (!event.is_map() || !is_inited_) return;
   const Value name = event["event_name"];
-  const Value blacklist = use<Configurator>().get(CATEGORY_LOG, "blacklist");
-  if (name.is_text() && blacklist.is_list() && contains(blacklist, name)) {
-    use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
-    return;
-  }
+  if (use<Configurator>().is_in_log_blacklist(name)) return;
   use<SelfStats>().add("count_event", 1);
   const Value attributes = use<Labeler>().get_attributes();
   if (event["labels"].is_table()) merge_labels(sdk(), attributes, event["labels"]);
