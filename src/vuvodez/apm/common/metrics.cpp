@@ -230,8 +230,38 @@ M* MetricGroup<M>::find(const Value& labels) {
 }
 
 template <class M>
+M* MetricGroup<M>::last_member(const Value& labels) const {
+  if (!last_member_ || labels.size() != last_labels_.size()) return nullptr;
+  size_t i = 0;
+  for (const auto& [key, value] : labels.entries()) {
+    const auto& [last_key, last_value] = last_labels_[i++];
+    if (!(key == last_key) || !(value == last_value)) return nullptr;
+  }
+  return last_member_;
+}
+
+template <class M>
+void MetricGroup<M>::remember(const Value& labels, M* member) {
+  last_labels_.clear();
+  last_member_ = nullptr;
+  for (const auto& [key, value] : labels.entries()) {
+    if (value.is_table()) return;  // Compared by identity, a table could change under the same hash.
+    last_labels_.emplace_back(key, value);
+  }
+  last_member_ = member;
+}
+
+template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
+  if (M* member = last_member(labels)) return member;
+  M* member = find_or_create(labels);
+  if (member) remember(labels, member);
+  return member;
+}
+
+template <class M>
+M* MetricGroup<M>::find_or_create(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();
@@ -258,6 +288,7 @@ void MetricGroup<M>::delete_member(const Value& labels) {
 
 template <class M>
 void MetricGroup<M>::forget(typename Members::iterator member) {
+  if (member->second.get() == last_member_) last_member_ = nullptr;
   member->second->delete_metric();
   if (const auto pairs = labels_.find(member->first); pairs != labels_.end()) labels_.erase(pairs);
   vector_.erase(member);
