@@ -108,6 +108,11 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_frame", r["apm_frame:allocations"], 0, "allocations"},
       {"apm_limit", r["apm_limit"] / (2 * r["empty_call"]), 5, "x an empty call"},
       {"apm_limit", r["apm_limit:allocations"], 0, "allocations"},
+      {"apm_log_closed", r["apm_log_closed"] / r["empty_call"], 5, "x an empty call"},
+      {"apm_log_closed", r["apm_log_closed:allocations"], 0, "allocations"},
+      {"apm_log_closed", r["apm_log_off"] / r["empty_call"], 5, "x an empty call, before the start-up"},
+      {"apm_log_closed", r["apm_log_off:allocations"], 0, "allocations, before the start-up"},
+      {"apm_log_cloud", r["apm_log_cloud"] / r["empty_call"], 2000, "x an empty call"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
   };
 }

@@ -60,6 +60,7 @@ Value VerboseOps::DebugS(Args a, Site at) { return write(ApmLogger::DEBUG, LogSt
 
 void ApmLog::load() {
   logger_ = use<LoggerHub>().new_logger();
+  global_ = &use<ApmGlobal>();
   verbose_ = logger_->verbose();
 }
 
@@ -82,7 +83,7 @@ Value ApmLog::guarded(const std::function<Values(ApmLogger&)>& operation) {
   return first;
 }
 
-Value ApmLog::plain(int level, LogStyle2 style, Args args, CallSite site) {
+Value ApmLog::open(int level, LogStyle2 style, Args args, CallSite site) {
   return guarded([&](ApmLogger& logger) { return logger.write(level, style, args, site); });
 }
 

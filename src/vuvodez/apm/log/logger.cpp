@@ -71,8 +71,8 @@ std::shared_ptr<LogBucket> LoggerHub::set_bucket(std::shared_ptr<LogBucket> buck
 
 std::vector<std::shared_ptr<LogBucket>> LoggerHub::build_buckets() {
   Configurator& config = use<Configurator>();
-  const Value setting = config.get(CATEGORY_LOG, "bucket", "console");
-  const Value conf = config.get(CATEGORY_LOG, "bucket_conf");
+  const Value setting = config.get_log_bucket();
+  const Value conf = config.get_log_bucket_conf();
   std::vector<std::shared_ptr<LogBucket>> made;
   try {
     for (const std::string& name : split_fields(to_text(setting), "|")) {
@@ -168,7 +168,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
   if (log_src_) {
     if (location.is_text() && !location.text().empty()) {
       record.line = location.text();
-    } else if (site && sdk.use<Configurator>().get(CATEGORY_LOG, "collect_line_info").is_true()) {
+    } else if (site && sdk.use<Configurator>().should_collect_line_info()) {
       record.line = site_text(*site);
     }
     if (record.line && record.line->size() > kMaxLocation) record.line->resize(kMaxLocation);
