@@ -1,5 +1,6 @@
 // What the game's structured logging costs in its frame: a call below the logger's level, a call before the
-// package runs, and a formatted call that reaches the cloud bucket and the store.
+// package runs, and a formatted call that reaches the cloud bucket and the store, whose full log queue
+// leaves for the ingester every 200 records.
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "vuvodez/apm/apm.h"
@@ -41,9 +42,10 @@ void apm_log_cloud(benchmark::State& state) {
   config.set(CATEGORY_LOG, "rate_limit", -1);  // Every record passes, so each call does the whole work.
   ApmLog& log = sdk.use<ApmLog>();
   const Value args[] = {"frame %d took %.2f ms in %s", 1200, 16.25, "battle"};
-  measure(state, [&] { benchmark::DoNotOptimize(log.Errorf(Args(args, 4))); });
+  // The library's share: the store's reports of full queues count, the host's transfers do not.
+  measure_own_time(state, [&] { return game.library_time([&] { log.Errorf(Args(args, 4)); }); });
 }
-BENCHMARK(apm_log_cloud)->Repetitions(kRepetitions);
+BENCHMARK(apm_log_cloud)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

@@ -131,10 +131,10 @@ void ApmLog::describe(Exports& exports) {
   exports.function("ManualLogf", manual(LogStyle2::kFormat));
   exports.function("ManualLogS", manual(LogStyle2::kTemplate));
   exports.function("Assert", [this](Args args) {
-    return guarded([&](ApmLogger& logger) { return logger.Assert(args, std::source_location::current()); });
+    return guarded([&](ApmLogger& logger) { return logger.Assert(args, std::nullopt); });
   });
   exports.function("SError", [this](const Value& message, const Value& level) {
-    guarded([&](ApmLogger& logger) -> Values { logger.SError(message, level.or_if_nil(1)); });
+    guarded([&](ApmLogger& logger) -> Values { logger.SError(message, level.or_if_nil(1), std::nullopt); });
   });
   exports.function("xpcall_msgh", [this](const Value& message) {
     return guarded([&](ApmLogger& logger) { return logger.xpcall_msgh(message); });

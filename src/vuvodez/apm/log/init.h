@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/log/logger.h"
@@ -18,7 +17,7 @@ class ApmLog;
 // logger's `verbose`, as it stood at the last `config` through the front, and do nothing otherwise.
 class VerboseOps {
  public:
-  using Site = std::source_location;
+  using Site = SourceSite;
   VerboseOps(ApmLog& front, bool enabled) : front_(front), enabled_(enabled) {}
   Value Warning(Args args, Site at = Site::current());
   Value Warningf(Args args, Site at = Site::current());
@@ -42,7 +41,7 @@ class ApmLog final : public Module {
   static constexpr int kMaxVerbose = 15;
 
   using Module::Module;
-  using Site = std::source_location;
+  using Site = SourceSite;
   void load() override;
 
   // Follows the log category's "level" and "disable_debug_stack" updates.

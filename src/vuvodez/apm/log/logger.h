@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +23,17 @@ class ApmLogger;
 
 enum class LogStyle2 { kPlain, kFormat, kTemplate };
 
-// Where a call was made; none for calls by name.
-using CallSite = std::optional<std::source_location>;
+// Where a call in the game's code was made: a default argument `SourceSite::current()` gives its caller's.
+struct SourceSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourceSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
+// None for calls by name.
+using CallSite = std::optional<SourceSite>;
 
 // What every logger shares: the bucket list, the preferred bucket, the statistics and the runners of
 // protected calls that are running now.
@@ -82,7 +90,7 @@ class ApmLogger {
 
   ApmLogger(LoggerHub& hub, std::optional<std::string> module_name, int level);
 
-  using Site = std::source_location;
+  using Site = SourceSite;
   // Plain: the values' texts joined by blanks.
   Values Debug(Args args, Site at = Site::current()) { return write(DEBUG, LogStyle2::kPlain, args, at); }
   Values Info(Args args, Site at = Site::current()) { return write(INFO, LogStyle2::kPlain, args, at); }
@@ -137,9 +145,9 @@ class ApmLogger {
   void add_pcall(const Value& runner, const Value& level);
 
   // Returns its arguments when `v` holds; else writes a traceback record and raises the message.
-  Values Assert(Args args, Site at = Site::current());
+  Values Assert(Args args, CallSite at = Site::current());
   // Writes a traceback record and raises the message, located at the call when `level` is 1 or more.
-  [[noreturn]] void SError(const Value& message, const Value& level = 1, Site at = Site::current());
+  [[noreturn]] void SError(const Value& message, const Value& level = 1, CallSite at = Site::current());
   // A message handler for protected calls: writes the traceback record at CRITICAL.
   Values xpcall_msgh(const Value& message);
 
@@ -169,6 +177,6 @@ class ApmLogger {
 };
 
 // "file:line" of a call site.
-std::string site_text(const std::source_location& site);
+std::string site_text(const SourceSite& site);
 
 }  // namespace vuvodez
