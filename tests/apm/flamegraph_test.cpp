@@ -6,6 +6,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
+#include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/store/store.h"
@@ -98,6 +99,7 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(uploads[0]["file_name"], "t1.txt");
   EXPECT_EQ(uploads[0]["resource"]["task_id"], "t1");
   EXPECT_EQ(uploads[0]["resource"]["scene"], "battle");
+  EXPECT_TRUE(use<Labeler>().get_resource()["task_id"].is_nil());
   EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/demo/v1/files/flamegraph"));
   ASSERT_EQ(removed_.count(), 1u);
   EXPECT_EQ(removed_.only()[0], path);

@@ -43,6 +43,15 @@ class Configurator final : public Module {
   Value get_from_config_center() const;
   void handle_update(const Value& record);
 
+  // The log category's settings that the structured log reads at each record.
+  Value get_log_bucket() const { return get(CATEGORY_LOG, "bucket", "console"); }
+  Value get_log_bucket_conf() const { return get(CATEGORY_LOG, "bucket_conf"); }
+  bool is_log_enabled() const { return get(CATEGORY_LOG, KEY_ENABLED).truthy(); }
+  bool should_collect_line_info() const { return get(CATEGORY_LOG, "collect_line_info").is_true(); }
+  bool should_send_log_to_cloud_through_file() const {
+    return get(CATEGORY_LOG, "send_log_to_cloud_through_file").truthy();
+  }
+
   // Whether the log category's black list names the event or record exactly.
   bool is_in_log_blacklist(const Value& name) const;
 

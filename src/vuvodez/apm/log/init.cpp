@@ -60,6 +60,7 @@ Value VerboseOps::DebugS(Args a, Site at) { return write(ApmLogger::DEBUG, LogSt
 
 void ApmLog::load() {
   logger_ = use<LoggerHub>().new_logger();
+  global_ = &use<ApmGlobal>();
   verbose_ = logger_->verbose();
 }
 
@@ -82,7 +83,7 @@ Value ApmLog::guarded(const std::function<Values(ApmLogger&)>& operation) {
   return first;
 }
 
-Value ApmLog::plain(int level, LogStyle2 style, Args args, CallSite site) {
+Value ApmLog::open(int level, LogStyle2 style, Args args, CallSite site) {
   return guarded([&](ApmLogger& logger) { return logger.write(level, style, args, site); });
 }
 
@@ -130,10 +131,10 @@ void ApmLog::describe(Exports& exports) {
   exports.function("ManualLogf", manual(LogStyle2::kFormat));
   exports.function("ManualLogS", manual(LogStyle2::kTemplate));
   exports.function("Assert", [this](Args args) {
-    return guarded([&](ApmLogger& logger) { return logger.Assert(args, SourceSite::current()); });
+    return guarded([&](ApmLogger& logger) { return logger.Assert(args, std::nullopt); });
   });
   exports.function("SError", [this](const Value& message, const Value& level) {
-    guarded([&](ApmLogger& logger) -> Values { logger.SError(message, level.or_if_nil(1)); });
+    guarded([&](ApmLogger& logger) -> Values { logger.SError(message, level.or_if_nil(1), std::nullopt); });
   });
   exports.function("xpcall_msgh", [this](const Value& message) {
     return guarded([&](ApmLogger& logger) { return logger.xpcall_msgh(message); });

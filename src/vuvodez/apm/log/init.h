@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/log/logger.h"
 #include "vuvodez/core/module.h"
-#include "vuvodez/core/source_site.h"
 
 namespace vuvodez {
 
@@ -92,10 +92,17 @@ class ApmLog final : public Module {
 
  private:
   friend class VerboseOps;
-  Value plain(int level, LogStyle2 style, Args args, CallSite site);
+  // A call below the level, or before the start-up, cannot fail: it skips the protection. On the frame path.
+  Value plain(int level, LogStyle2 style, Args args, CallSite site) {
+    if (level > logger_->log_level() || !is_running()) return {};
+    return open(level, style, args, site);
+  }
+  bool is_running() const { return global_->is_dorix_sdk_initialized(); }
+  Value open(int level, LogStyle2 style, Args args, CallSite site);
   void on_update(std::string_view key, const Value& value);
 
   std::shared_ptr<ApmLogger> logger_;
+  const ApmGlobal* global_ = nullptr;
   int verbose_ = kMaxVerbose;
 };
 

@@ -40,7 +40,7 @@ std::pair<std::string, std::string> split_traceback(std::string text, std::strin
 
 }  // namespace
 
-std::string site_text(const SourceSite& site) { return concat(site.file_name(), ":", site.line()); }
+std::string site_text(const SourceSite& site) { return concat(site.file, ":", site.line); }
 
 LoggerHub::~LoggerHub() = default;
 
@@ -71,8 +71,8 @@ std::shared_ptr<LogBucket> LoggerHub::set_bucket(std::shared_ptr<LogBucket> buck
 
 std::vector<std::shared_ptr<LogBucket>> LoggerHub::build_buckets() {
   Configurator& config = use<Configurator>();
-  const Value setting = config.get(CATEGORY_LOG, "bucket", "console");
-  const Value conf = config.get(CATEGORY_LOG, "bucket_conf");
+  const Value setting = config.get_log_bucket();
+  const Value conf = config.get_log_bucket_conf();
   std::vector<std::shared_ptr<LogBucket>> made;
   try {
     for (const std::string& name : split_fields(to_text(setting), "|")) {
@@ -168,7 +168,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
   if (log_src_) {
     if (location.is_text() && !location.text().empty()) {
       record.line = location.text();
-    } else if (site && sdk.use<Configurator>().get(CATEGORY_LOG, "collect_line_info").is_true()) {
+    } else if (site && sdk.use<Configurator>().should_collect_line_info()) {
       record.line = site_text(*site);
     }
     if (record.line && record.line->size() > kMaxLocation) record.line->resize(kMaxLocation);
@@ -315,20 +315,21 @@ Values ApmLogger::traceback(std::string_view kind, const Value& error, CallSite 
   return write(level, LogStyle2::kTemplate, Args(args, 2), site);
 }
 
-Values ApmLogger::Assert(Args args, Site at) {
+Values ApmLogger::Assert(Args args, CallSite at) {
   if (args[0].truthy()) return Values(args);
   const Value message = args[1].truthy() ? args[1] : Value("assertion failed!");
   ++hub_.traceback_cnt_;
   traceback("assert", message, at, traceback_level());
-  throw LoggerError(concat(site_text(at), ": ", plain_text(message, hub_.text_hook())));
+  const std::string text = plain_text(message, hub_.text_hook());
+  throw LoggerError(at ? concat(site_text(*at), ": ", text) : text);
 }
 
-void ApmLogger::SError(const Value& message, const Value& level, Site at) {
+void ApmLogger::SError(const Value& message, const Value& level, CallSite at) {
   ++hub_.traceback_cnt_;
   traceback("error", message, at, traceback_level());
   const std::string text = plain_text(message, hub_.text_hook());
-  if (level.is_number() && level.number_or(1) <= 0) throw LoggerError(text);
-  throw LoggerError(concat(site_text(at), ": ", text));
+  if (!at || (level.is_number() && level.number_or(1) <= 0)) throw LoggerError(text);
+  throw LoggerError(concat(site_text(*at), ": ", text));
 }
 
 Values ApmLogger::xpcall_msgh(const Value& message) {

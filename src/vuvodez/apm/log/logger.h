@@ -16,7 +16,6 @@
 #include "vuvodez/core/args.h"
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/module.h"
-#include "vuvodez/core/source_site.h"
 
 namespace vuvodez {
 
@@ -24,7 +23,16 @@ class ApmLogger;
 
 enum class LogStyle2 { kPlain, kFormat, kTemplate };
 
-// Where a call was made; none for calls by name.
+// Where a call in the game's code was made: a default argument `SourceSite::current()` gives its caller's.
+struct SourceSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourceSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
+// None for calls by name.
 using CallSite = std::optional<SourceSite>;
 
 // What every logger shares: the bucket list, the preferred bucket, the statistics and the runners of
@@ -137,9 +145,9 @@ class ApmLogger {
   void add_pcall(const Value& runner, const Value& level);
 
   // Returns its arguments when `v` holds; else writes a traceback record and raises the message.
-  Values Assert(Args args, Site at = Site::current());
+  Values Assert(Args args, CallSite at = Site::current());
   // Writes a traceback record and raises the message, located at the call when `level` is 1 or more.
-  [[noreturn]] void SError(const Value& message, const Value& level = 1, Site at = Site::current());
+  [[noreturn]] void SError(const Value& message, const Value& level = 1, CallSite at = Site::current());
   // A message handler for protected calls: writes the traceback record at CRITICAL.
   Values xpcall_msgh(const Value& message);
 

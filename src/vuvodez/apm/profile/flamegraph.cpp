@@ -21,8 +21,13 @@ namespace {
 
 constexpr std::string_view kTag = "apm_flamegraph";
 constexpr std::string_view kEventName = "dorix_flamegraph";
-constexpr int kImmediate = 0;
-constexpr int kDeferred = 1;
+// When a task starts: at once, or at its `actionTimestamp`.
+namespace TaskActionModeEnum {
+constexpr int IMMEDIATE = 0;
+constexpr int DEFERRED = 1;
+}  // namespace TaskActionModeEnum
+using TaskActionModeEnum::DEFERRED;
+using TaskActionModeEnum::IMMEDIATE;
 
 struct TaskField {
   std::string_view name;
@@ -146,7 +151,7 @@ void Flamegraph::handle_tasks(const Value& tasks) {
       continue;
     }
     executed_tasks_.insert(task["id"].text());
-    if (task["actionMode"].number_or(0) == kImmediate) {
+    if (task["actionMode"].number_or(0) == IMMEDIATE) {
       start_task(task);
       continue;
     }
@@ -184,8 +189,8 @@ std::optional<std::string> Flamegraph::check_task(const Value& task) {
   ApmTime& time = use<ApmTime>();
   if (static_cast<double>(time.now_ms()) - task["createTime"].number_or(0) > ttl_) return "task exceeds ttl";
   const Value mode = task["actionMode"];
-  if (mode != kImmediate && mode != kDeferred) return concat("unsupported actionMode :", mode);
-  if (mode == kDeferred && task["actionTimestamp"].number_or(0) < static_cast<double>(time.now_utc())) {
+  if (mode != IMMEDIATE && mode != DEFERRED) return concat("unsupported actionMode :", mode);
+  if (mode == DEFERRED && task["actionTimestamp"].number_or(0) < static_cast<double>(time.now_utc())) {
     return "actionTimestamp is is too early";
   }
   if (executed_tasks_.contains(task["id"].text())) return "task is already executed";
@@ -216,7 +221,8 @@ void Flamegraph::on_captured(const Value& task_id, const Value& ok, const Value&
 }
 
 void Flamegraph::upload(const std::string& task_id, const Value& path, const Value& extra_labels) {
-  const Value labels = use<ApmUtils>().merge_table(use<Labeler>().get_resource(), extra_labels);
+  // A copy: the package's own labels stay as they are, also when the game gave no extra ones.
+  const Value labels = use<ApmUtils>().merge_table(deep_copy(use<Labeler>().get_resource()), extra_labels);
   labels.set("task_id", task_id);
   const Value server = use<Configurator>().get(CATEGORY_REPORT, "ingester_server");
   const Value base = server.is_map() ? use<Configurator>().get_ingester_server() : server;

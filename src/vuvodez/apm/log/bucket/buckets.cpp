@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 #include "vuvodez/apm/common/time.h"
+#include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr std::string_view kCloudTag = "apm_bucket_cloud";
 constexpr std::string_view kPureLog = "pure_log";
+constexpr std::string_view kCloudScene = "cloud_log";
 constexpr int64_t kSequenceEnd = 1000000;
 
 bool has_values(const LogRecord& record) { return record.values && !record.values->empty(); }
@@ -47,16 +50,13 @@ Value ConsoleBucket::put(std::string_view catalog, LogRecord& record) {
 void CloudBucket::set_up(LogFormatter formatter) {
   if (!limiter_) {
     Configurator& config = sdk_.use<Configurator>();
-    const Value rate = config.get(CATEGORY_LOG, "rate_limit", 10);
-    const Value burst = config.get(CATEGORY_LOG, "burst", 100);
-    Log& log = sdk_.use<Log>();
-    if (!rate.is_number() || !burst.is_number()) {
-      log.error(kCloudTag, "new limiter err:", "illegal param,expect numbers");
-    } else if (burst.number_or(0) < 0) {
-      log.error(kCloudTag, "new limiter err:", "illegal param,expect positive burst");
+    RateLimit::Made made = sdk_.use<RateLimit>().new_limiter(
+        config.get(CATEGORY_LOG, "rate_limit", 10), config.get(CATEGORY_LOG, "burst", 100), kCloudScene);
+    if (const std::string* error = std::get_if<std::string>(&made)) {
+      sdk_.use<Log>().error(kCloudTag, "new limiter err:", *error);
     } else {
-      limiter_.emplace(rate.number_or(0), burst.number_or(0));
-      log.debug(kCloudTag, "new limiter succ");
+      limiter_ = std::move(std::get<std::unique_ptr<TokenBucket>>(made));
+      sdk_.use<Log>().debug(kCloudTag, "new limiter succ");
     }
   }
   formatter_ = std::move(formatter);
@@ -64,7 +64,7 @@ void CloudBucket::set_up(LogFormatter formatter) {
 
 std::string CloudBucket::next_order_text(int64_t ti) {
   if (++sequence_ >= kSequenceEnd) sequence_ = 1;
-  char digits[8];
+  char digits[24];
   std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence_));
   return concat(ti, digits);
 }
@@ -72,8 +72,8 @@ std::string CloudBucket::next_order_text(int64_t ti) {
 Value CloudBucket::put(std::string_view catalog, LogRecord& record) {
   Configurator& config = sdk_.use<Configurator>();
   Log& log = sdk_.use<Log>();
-  if (!config.get(CATEGORY_LOG, KEY_ENABLED).truthy()) return {};
-  if (limiter_ && !limiter_->allow_n(sdk_.wall_millis(), 1)) {
+  if (!config.is_log_enabled()) return {};
+  if (limiter_ && !sdk_.use<RateLimit>().allow(*limiter_)) {
     log.debug(kCloudTag, "cloud log put is rejected by ratelimiter");
     return {};
   }
@@ -84,8 +84,8 @@ Value CloudBucket::put(std::string_view catalog, LogRecord& record) {
   // Each entry keeps its own tags: the queue outlives the record.
   const Value tags = deep_copy(record.tags);
   const Value line = record.line ? Value(*record.line) : Value();
-  if (sdk_.host().has(host_names::kJsonBinding) &&
-      config.get(CATEGORY_LOG, "send_log_to_cloud_through_file").truthy()) {
+  if (sdk_.use<ApmHostUtils>().has_upgrade_log_file_native() &&
+      config.should_send_log_to_cloud_through_file()) {
     const int64_t ti = static_cast<int64_t>(std::floor(record.timestamp * 1000));
     log.write_record(LogLevel::kPassThrough, map({{"e", name},
                                                   {"m", message},

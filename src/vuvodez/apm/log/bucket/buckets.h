@@ -43,7 +43,7 @@ class CloudBucket final : public LogBucket {
 
   Sdk& sdk_;
   LogFormatter formatter_;
-  std::optional<TokenBucket> limiter_;
+  std::unique_ptr<TokenBucket> limiter_;
   int64_t sequence_ = 0;
 };
 
