@@ -51,6 +51,17 @@ TEST_P(ErrUtilsTest, FourFailuresAreReportedAndTheFifthStopsThePackage) {
   EXPECT_EQ(backend().service<IngesterService>().documents("logs").size(), logs);
 }
 
+TEST_P(ErrUtilsTest, EachCollectionStartsTheCountAgain) {
+  use<Apm>().init();
+  settle();
+  for (int i = 0; i < 4; ++i) fail("before");
+  wait(60s);  // The collection reads and clears the count.
+  for (int i = 0; i < 4; ++i) fail("after");
+  EXPECT_TRUE(use<Apm>().is_initialized());
+  EXPECT_EQ(crashes().size(), 8u);
+  EXPECT_EQ(crashes()[7]["exception_count"], 4);
+}
+
 TEST_P(ErrUtilsTest, AFailureBeforeTheStartUpIsCountedAndLoggedButNotReported) {
   use<ApmGlobal>().set_disable_debug_stack(true);
   fail("early");

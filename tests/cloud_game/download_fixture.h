@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +56,12 @@ class CloudDownloadFixture : public Fixture {
     backend().service<DownloadService>().publish("game/game_resource_files.json", *json::encode(list));
   }
 
-  std::string folder() { return use<DownloadUtils>().download_folder().value_or(""); }
+  // The download folder; a test that writes before the folder is known fails instead of writing elsewhere.
+  std::string folder() {
+    const std::optional<std::string> folder = use<DownloadUtils>().download_folder();
+    if (!folder) throw std::logic_error("the download folder is not set up yet");
+    return *folder;
+  }
   // The local file of a path inside the download folder.
   std::filesystem::path local(const std::string& name) { return disk::local_path(os(), folder() + name); }
   std::optional<std::string> read(const std::string& name) {

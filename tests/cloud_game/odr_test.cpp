@@ -2,9 +2,11 @@
 #include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
+#include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/asset_download_odr.h"
+#include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/cloud_game/odr/demand_res_manager.h"
@@ -315,6 +317,49 @@ TEST_F(OdrModelTest, PauseHoldsTheNextAttemptAndSpeedLimitsChangeNothing) {
   settle();
   EXPECT_EQ(progress_state(), "downloading");
   EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+}
+
+// The whole road on iOS: the download state machine picks the tag model by the resource type.
+class OdrDownloadTest : public CloudDownloadTestOn<Os::kIos> {
+ protected:
+  OdrSdk& odr() { return host().service<OdrSdk>(); }
+  // Starts as the cloud play flow does; `checked` gets the local check.
+  CloudDownloadStateMachine& start(const Spy& checked) {
+    package(
+        map({{"resource_type", "odr"},
+             {"odr_config", parse(R"({"on_demand":[{"name":"a","size":600},{"name":"b","size":400}]})")}}));
+    use<CloudConfig>().init_config({});
+    use<OdrVendor>().init(VendorOptions(map()), Spy());
+    CloudDownloadStateMachine& machine = use<CloudDownloadStateMachine>();
+    machine.init();
+    machine.init_game_res(map(), checked);
+    settle();
+    return machine;
+  }
+};
+
+TEST_F(OdrDownloadTest, TagsLoadOneAtATimeALowStorageRetriesAndTheNextStartIsFinished) {
+  const Spy checked;
+  CloudDownloadStateMachine& machine = start(checked);
+  EXPECT_EQ(show(checked.only()), R"([true,{"state":"downloading"}])");
+  machine.start_download();
+  settle();
+  EXPECT_EQ(machine.current_download_state(), "downloading");
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  odr().low_space();
+  wait(Seconds(6));
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a", "a"}));
+  odr().load("a");
+  settle();
+  odr().load("b");
+  settle();
+  EXPECT_EQ(machine.current_download_state(), "complete");
+
+  restart();
+  odr().available.clear();  // Gone after an update of the app; they were all there once.
+  const Spy again;
+  start(again);
+  EXPECT_EQ(show(again.only()), R"([true,{"state":"finish"}])");
 }
 
 }  // namespace

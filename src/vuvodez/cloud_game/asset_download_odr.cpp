@@ -127,7 +127,9 @@ void AssetDownloadOdr::check_finish() {
 }
 
 void AssetDownloadOdr::on_progress(const Value& tag, const Value& progress) {
-  const double bytes = tag_size(tag) * progress.number_or(0);
+  const double fraction = progress.number_or(-1);
+  if (!(fraction >= 0 && fraction <= 1)) return;
+  const double bytes = tag_size(tag) * fraction;
   const std::string name = to_text(tag);
   tag_bytes_[name] = bytes;
   const Value loaded = record()[ODR_CACHE_KEY::RECORD];

@@ -29,10 +29,18 @@ constexpr Seconds kRetryDelay{1};
 constexpr Seconds kPauseStep{1};
 constexpr std::string_view kTempSuffix = "_dl_bak_";
 
+// In pieces: a folder opens for reading on some systems and reports a size of many exabytes.
 std::optional<std::string> read_whole(const std::string& path) {
+  constexpr size_t kPiece = 1 << 20;
   FileStream stream(path, FileStream::Mode::kRead);
+  std::string bytes;
+  while (stream) {
+    const std::string piece = stream.read(kPiece);
+    bytes += piece;
+    if (piece.size() < kPiece) break;
+  }
   if (!stream) return std::nullopt;
-  return stream.read(static_cast<size_t>(std::max<int64_t>(stream.size(), 0)));
+  return bytes;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
-#include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
+#include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 

@@ -147,8 +147,14 @@ void Configurator::handle_update(const Value& record) {
 }
 
 void Configurator::handle_cat_update(std::string_view category, const Value& values) {
-  Log& log = use<Log>();
-  const Value stored = conf_[category];
+  const auto callback = callbacks_.find(category);
+  update_category(sdk(), category, conf_[category], values,
+                  callback == callbacks_.end() ? nullptr : &callback->second);
+}
+
+void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
+                     const Configurator::UpdateCallback* callback) {
+  Log& log = sdk.use<Log>();
   // Ascending keys with `tasks` last, so that the switches of one update hold for its task list.
   std::vector<Value::Entry> entries = values.sorted_entries();
   std::stable_partition(entries.begin(), entries.end(),
@@ -162,16 +168,22 @@ void Configurator::handle_cat_update(std::string_view category, const Value& val
       log.debug(kHelperTag, category, ".", key, " keeps unchanged in new config.");
     } else {
       log.debug(kHelperTag, category, ".", key, " has changed in new config. old:", old, ", new:", value);
-      const auto callback = callbacks_.find(category);
-      if (callback == callbacks_.end()) {
+      if (!callback) {
         log.debug(kHelperTag, category, " has not config update callback");
       } else {
-        use<ApmUtils>().exec_step([&, &changed = value] { callback->second(key, changed); },
-                                  list({key_value, value}));
+        sdk.use<ApmUtils>().exec_step([&, &changed = value] { (*callback)(key, changed); },
+                                      list({key_value, value}));
       }
     }
     stored.put(key_value, value);
   }
+}
+
+bool Configurator::is_in_log_blacklist(const Value& name) const {
+  const Value blacklist = get(CATEGORY_LOG, "blacklist");
+  if (!name.is_text() || !blacklist.is_list() || !contains(blacklist, name)) return false;
+  use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
+  return true;
 }
 
 Value Configurator::get_ingester_server() const {

@@ -21,6 +21,8 @@ constexpr std::string_view kCrashPath = "/v1/report_dorix_crash";
 
 }  // namespace
 
+void ErrUtils::load() { use<SelfStats>().new_counter(kExceptionTimes, true); }
+
 void ErrUtils::init() {
   use<Configurator>().set_hanlder_err_fn([this](std::string_view error) { handle_err(error); });
 }

@@ -17,6 +17,8 @@ class ErrUtils final : public Module {
 
   using Module::Module;
 
+  // Creates the error counter among the package's own statistics.
+  void load() override;
   // Has configuration updates report their failures here.
   void init();
   void handle_err(std::string_view error);

@@ -18,6 +18,8 @@ class ApmStore final : public Module {
 
   using Module::Module;
 
+  // Creates the store's counters.
+  void load() override;
   // Applies the configured trigger sizes. Events and spans are taken only after it.
   void init();
   void set_report_by_bufsize_fn(Trigger trigger) { trigger_ = std::move(trigger); }

@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
 
+#include <cmath>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
@@ -175,6 +177,9 @@ void CloudResModelDownloadCtrl::on_progress(Args args) {
 void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
   MivoResModelBase* model = find_model();
   if (!model) return use<Log>().warn(kTag, "set_download_speed_limit skip, model is nil");
+  if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
+    return use<Log>().warn(kTag, "set_download_speed_limit skip, the limit is not a number");
+  }
   if (auto* multi = dynamic_cast<MVHttpMultiModel*>(model)) {
     multi->update_download_config(map({{"max_band_width_kbytes_per_sec", speed}}));
   }

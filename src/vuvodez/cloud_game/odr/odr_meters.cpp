@@ -38,7 +38,8 @@ void OdrStateUtil::describe(Exports& exports) {
 }
 
 void OdrSpeedUtil::load_progress(const Value& tag, const Value& progress, const Value& timestamp) {
-  if (tag.is_nil() || !progress.number() || !std::isfinite(*progress.number())) return;
+  // A fraction outside 0..1 is no progress of a tag.
+  if (tag.is_nil() || !(progress.number_or(-1) >= 0 && progress.number_or(-1) <= 1)) return;
   const auto requested = requested_.find(to_text(tag));
   if (requested == requested_.end()) return;
   double& loaded = loaded_[requested->first];
@@ -59,8 +60,9 @@ void OdrSpeedUtil::load_progress(const Value& tag, const Value& progress, const 
 }
 
 void OdrSpeedUtil::add_request(const Value& tag, const Value& size) {
-  if (tag.is_nil() || size.number_or(0) == 0) return;
-  requested_[to_text(tag)] = size.number_or(0);
+  const double bytes = size.number_or(0);
+  if (tag.is_nil() || bytes == 0 || !std::isfinite(bytes)) return;
+  requested_[to_text(tag)] = bytes;
 }
 
 void OdrSpeedUtil::remove_request(const Value& tag) { requested_.erase(to_text(tag)); }

@@ -551,7 +551,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
           if (!task) return;
           const Value md5_map = map(), removals = list();
-          std::set<std::string, std::less<>> unfinished_ids;
+          std::unordered_set<std::string> unfinished_ids;
           for (const Value& item : items) {
             const std::string id = item["task_id"].text_or("");
             const Value params = task->task_id_init_info_map_[id];
@@ -677,7 +677,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   unfinished_file_list_ = items_of(file_list_);
   current_downloading_unfinish_index_ = 0;
   ids_to_download_ = map();
-  std::set<std::string, std::less<>> ids;
+  std::unordered_set<std::string> ids;
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
@@ -795,8 +795,10 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     for (const Value& base : backups.items()) urls.push(Path::trim_separators(to_text(base)) + "/" + path);
     record.set("backup_urls", urls);
   }
-  opts_.update(map(
-      {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
+  if (!std::exchange(single_opts_set_, true)) {
+    opts_.update(map(
+        {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
+  }
   Value params = task_id_init_info_map_[id];
   if (!params.is_map()) {
     params = single_model_.get_task_init_params(item["path"].text(), record, opts_);

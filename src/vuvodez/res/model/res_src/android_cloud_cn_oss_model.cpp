@@ -50,6 +50,8 @@ void MivoAnCloudCNResSourceModel::on_free_data(bool is_free) {
   if (!is_free) return;
   AssetDownloadDefault& assets = sdk().use<AssetDownloadDefault>();
   const Value url = assets.get_current_download_url();
+  // Before the list's address is known there is nothing to move; the next list keeps the host.
+  if (!url.has_text()) return log_warn("no download address to move to the zero-rated host yet");
   sdk().use<CloudFreeDataPkg>().exchange_download_host(url, [this](const Value& succ, const Value& new_url) {
     if (!succ.truthy()) return log_warn("exchange download host failed, the host stays");
     sdk().use<AssetDownloadDefault>().update_free_download_url(new_url);
@@ -111,7 +113,7 @@ Values MivoAnCloudCNResSourceModel::get_init_res_downloading_size(Sdk& sdk) {
 Value MivoAnCloudCNResSourceModel::get_res_state(const Value&) {
   if (res_update_info_["total_size"].number_or(0) == 0) {
     const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-    res_update_info_.set("total_size", size.is_number() ? size : Value(0));
+    res_update_info_.set("total_size", to_number(size).number_or(0));
   }
   return map({{INFO_TYPE_KEY::TYPE_DOWNLOADING_INFO, local_res_state_info_},
               {INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE, res_update_info_},
@@ -261,6 +263,9 @@ bool MivoAnCloudCNResSourceModel::is_download_paused() {
 }
 
 void MivoAnCloudCNResSourceModel::set_download_speed(const Value& speed) {
+  if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
+    return log_warn("set_download_speed skip, the limit is not a number: ", speed);
+  }
   CloudConfig& config = sdk().use<CloudConfig>();
   config.update_default_http_kps_limit(speed.number_or(-1));
   CloudStat& stat = sdk().use<CloudStat>();

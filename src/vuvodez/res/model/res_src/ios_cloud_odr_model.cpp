@@ -208,10 +208,11 @@ void MivoOdrResModel::on_speed(const Value& bytes_per_second) {
   sdk().use<Topics>().publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, current_down_progress_info_);
 }
 
-void MivoOdrResModel::pause_download(Callback) {
+void MivoOdrResModel::pause_download(Callback cb) {
   sdk().use<DownloadUtils>().set_donwload_pause(true);
   current_down_progress_info_.set("state", RES_MODEL_DOWNLOAD_STATE::STOPPED);
   stat("cloud_pause_download", "stopped", true);
+  cb(true);
 }
 
 void MivoOdrResModel::resume_download() {

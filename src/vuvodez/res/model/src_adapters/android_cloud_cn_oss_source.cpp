@@ -27,7 +27,7 @@ void AndroidCloudResSource::check_res_update(Callback cb, const Value&) {
     }
     res_update_info_.set("check_update_result", true);
     const Value size = use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-    res_update_info_.set("total_size", size.is_number() ? size : Value(0));
+    res_update_info_.set("total_size", to_number(size).number_or(0));
     cb(true, res_update_info_);
   });
 }
