@@ -4,7 +4,9 @@
 #include "sandbox/backend/ingester_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/common/rate_limiter.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
@@ -61,8 +63,9 @@ TEST_P(ApmTest, EventsAndTheConfigurationReachTheIngesterAtTheFirstReport) {
   const std::vector<Value> stats = documents("stats");
   ASSERT_EQ(stats.size(), 1u);
   const Value stats_records = logs_of(stats[0]);
-  ASSERT_EQ(stats_records.size(), 2u);
+  ASSERT_EQ(stats_records.size(), 3u);  // Two events and the collection at 60 s.
   EXPECT_EQ(stats_records.at(0)["name"], "apm_event_stats");
+  EXPECT_EQ(stats_records.at(2)["name"], "apm_stats");
   EXPECT_EQ(json::encode(stats_records.at(0)["body"]),
             R"({"kvlistValue":{"values":[{"key":"ev_cost","value":{"doubleValue":5}}]}})");
   EXPECT_EQ(json::encode(stats_records.at(1)["body"]), R"({"kvlistValue":{}})");
@@ -84,7 +87,11 @@ TEST_P(ApmTest, AFullLogQueueLeavesAtOnceAndAFailedBatchIsNotRetried) {
   EXPECT_TRUE(documents("stats").empty());
   EXPECT_EQ(use<SelfStats>().value("failure_stats"), 1);
   wait(60s);
-  EXPECT_TRUE(documents("stats").empty());
+  const std::vector<Value> later = documents("stats");
+  ASSERT_EQ(later.size(), 1u);  // The next collection, without the lost event.
+  const Value records = logs_of(later[0]);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.at(0)["name"], "apm_stats");
 }
 
 TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
@@ -92,8 +99,9 @@ TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
   use<Apm>().init();
   wait(61s);
   EXPECT_TRUE(documents("logs").empty());
-  EXPECT_EQ(logged("token unset,won't send"), 1);
+  EXPECT_EQ(logged("token unset,won't send"), 2);  // The collection and the configuration record.
   EXPECT_TRUE(use<ApmStore>().retrieve_data(DataType::kLog).is_nil());
+  EXPECT_TRUE(use<ApmStore>().retrieve_data(DataType::kStats).is_nil());
 }
 
 TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
@@ -102,7 +110,7 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   use<Apm>().init();
   settle();
   for (int i = 0; i < 101; ++i) use<ApmEvent>().post("burst", map(), 0, {}, map());
-  EXPECT_EQ(use<ApmEvent>().limiter().refused(), 1);
+  EXPECT_EQ(use<SelfStats>().value("event_throttled"), 1);
   Value queued = use<ApmStore>().retrieve_data(DataType::kStats);
   EXPECT_EQ(queued.size(), 100u);  // The stats queue holds 100; the oldest went out.
   EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 0);
@@ -129,9 +137,9 @@ TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
 TEST_P(ApmTest, TheOverlayRefusesAChangeOfTypeAndMergesListsByPosition) {
   const Value base =
       map({{"stats", map({{"collect_interval", 60}})}, {"report", map({{"buff_size", list({200, 200})}})}});
-  merge_overlay(
-      sdk(), base,
-      map({{"stats", map({{"collect_interval", "30"}})}, {"report", map({{"buff_size", list({50})}})}}));
+  use<ApmUtils>().merge_table(
+      base, map({{"stats", map({{"collect_interval", "30"}})}, {"report", map({{"buff_size", list({50})}})}}),
+      true);
   EXPECT_EQ(base["stats"]["collect_interval"], 60);
   EXPECT_EQ(logged("table merging error: types of collect_interval are string and number"), 1);
   EXPECT_TRUE(deep_equal(base["report"]["buff_size"], list({50, 200})));
@@ -187,13 +195,14 @@ TEST_P(ApmTest, ReenablingReportsRestartsTheChainOnce) {
   EXPECT_EQ(documents("stats").size(), 2u);
 }
 
-TEST(ApmTokenBucket, GrantsTheBurstThenOnePerRefill) {
-  TokenBucket bucket(10, 100);
+TEST_P(ApmTest, ATokenBucketGrantsTheBurstThenOnePerRefill) {
+  const std::shared_ptr<Counter> refused = use<Metrics>().new_counter("refused");
+  TokenBucket bucket(10, 100, refused);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(bucket.allow_n(1'000'000, 1));
   EXPECT_FALSE(bucket.allow_n(1'000'000, 1));
   EXPECT_FALSE(bucket.allow_n(1'000'050, 1));
   EXPECT_TRUE(bucket.allow_n(1'000'100, 1));
-  EXPECT_EQ(bucket.refused(), 2);
+  EXPECT_EQ(refused->count(), 2);
 
   TokenBucket half(10, 100);
   ASSERT_TRUE(half.allow_n(1'000'000, 95.5));

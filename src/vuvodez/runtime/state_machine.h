@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -112,10 +113,11 @@ class StateMachine {
   std::optional<std::string> current_event_;
   // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
   std::vector<Event> events_;
-  ByName<Handler> handlers_;
-  ByName<StateHook> leave_hooks_;
-  ByName<StateHook> enter_hooks_;
-  ChangeHook change_hook_;
+  // Shared, so that a running hook stays alive when it is replaced, and taking it allocates nothing.
+  ByName<std::shared_ptr<const Handler>> handlers_;
+  ByName<std::shared_ptr<const StateHook>> leave_hooks_;
+  ByName<std::shared_ptr<const StateHook>> enter_hooks_;
+  std::shared_ptr<const ChangeHook> change_hook_;
   std::deque<Submission> queue_;
 };
 

@@ -1,6 +1,7 @@
 #include "vuvodez/apm/reporter/reporter.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/config/configurator.h"
@@ -9,6 +10,7 @@
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/secrets.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/timer.h"
@@ -30,6 +32,18 @@ double elapsed_ms(Seconds since, Seconds until) {
 }
 
 }  // namespace
+
+void ApmReporter::load() {
+  SelfStats& stats = use<SelfStats>();
+  for (std::string_view name : {"reporter_cost_ms", "report_times", "encapsulate_cost_ms",
+                                "http_post_cost_ms", "file_reort_cost_ms"}) {
+    stats.new_counter(name, false);
+  }
+  for (std::string_view name : {"size_stats", "size_log", "size_trace", "size_file", "failure_stats",
+                                "failure_log", "failure_trace", "failure_file"}) {
+    stats.new_counter(name, true);
+  }
+}
 
 void ApmReporter::init() {
   Configurator& config = use<Configurator>();
@@ -73,7 +87,12 @@ void ApmReporter::set_ingester_server(const Value& server) {
 }
 
 void ApmReporter::start(std::optional<double> interval) {
-  if (interval) interval_ = *interval;
+  // A timer chain of no positive period would run without end inside one frame.
+  if (interval && *interval > 0 && std::isfinite(*interval)) {
+    interval_ = *interval;
+  } else if (interval) {
+    use<Log>().error(kTag, "invalid report interval: ", *interval);
+  }
   if (!is_stopping_) return;
   is_stopping_ = false;
   schedule(interval_ + kAfterCollection.count(), ++chain_);
@@ -123,7 +142,7 @@ void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
       body = reporter.type == DataType::kTrace ? otlp.build_otlp_spans_v2(resource, batch)
                                                : otlp.build_otlp_logs_v2(resource, batch);
     } catch (const Error& error) {
-      use<Log>().error("apm_utils", "Executing function error. Args: ", list({resource, batch}),
+      use<Log>().error("apm_utils", "Executing function error. Args: ", mask_secrets(list({resource, batch})),
                        ". Error: ", error.what(), ". Traceback:\n");
     }
   }

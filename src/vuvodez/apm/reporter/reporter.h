@@ -15,6 +15,8 @@ class ApmReporter final : public Module {
  public:
   using Module::Module;
 
+  // Creates the reporters' counters.
+  void load() override;
   void init();
   // Starts the chain with the interval, or only stores the interval while it runs.
   void start(std::optional<double> interval = std::nullopt);
