@@ -228,10 +228,7 @@ std::pair<std::string, std::string> DownloadUtils::split_url(std::string_view fu
   return {std::string(full_url.substr(0, slash + 1)), std::string(full_url.substr(slash + 1))};
 }
 
-std::string DownloadUtils::get_parent_folder(std::string_view path) {
-  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  return split_url(path).first;
-}
+std::string DownloadUtils::get_parent_folder(std::string_view path) { return Path::get_parent_folder(path); }
 
 bool DownloadUtils::check_file_valid(std::string_view path, const Value& file_size) {
   // The size counts on every system: a cut body must not pass as a complete file.
