@@ -101,7 +101,7 @@ void CloudDownloadStateMachine::build_machine() {
       return StateMachine::sync();
     }
     const bool allowed = may_download();
-    handle_start();
+    handle_start(allowed);
     return StateMachine::sync(allowed ? D::DOWNLOADING : D::DOWNLOAD_PAUSED);
   });
   machine.on("pause_download", [this](const std::string& from, Args) {
@@ -254,9 +254,9 @@ bool CloudDownloadStateMachine::may_download() {
 
 void CloudDownloadStateMachine::recheck() { submit(may_download() ? "resume_download" : "pause_download"); }
 
-void CloudDownloadStateMachine::handle_start() {
+void CloudDownloadStateMachine::handle_start(bool allowed) {
   CloudDownloadManager& manager = use<CloudDownloadManager>();
-  if (!may_download()) {
+  if (!allowed) {
     // The model starts held, and the next resume lets it run.
     manager.mark_download_state_paused();
     manager.start_download();
