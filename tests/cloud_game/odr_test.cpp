@@ -195,6 +195,24 @@ TEST_F(OdrTest, APauseBeforeTheFirstStartHoldsIt) {
   EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
 }
 
+TEST_F(OdrTest, AStartPausedAfterAFinishedDownloadRunsAtTheResume) {
+  start();
+  Spy done, again;
+  downloader().download_assets(list(), 0, 0, done, Spy());
+  ASSERT_EQ(done.count(), 1u);
+  DownloadUtils& utils = use<DownloadUtils>();
+  utils.set_donwload_pause(true);
+  downloader().download_assets(parse(R"(["a"])"), 100, 0, again, Spy());
+  settle();
+  EXPECT_TRUE(odr().requested.empty());
+  utils.set_donwload_pause(false);
+  settle();
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  odr().load("a");
+  settle();
+  EXPECT_EQ(again.count(), 1u);
+}
+
 TEST_F(OdrTest, ErrorsReachTheFailCallbackOnlyUntilTheDownloadFinishes) {
   start();
   Analytics analytics(*this);
