@@ -167,16 +167,16 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   EXPECT_TRUE(includes(carrier().configs[0], R"({"auth_secret":"auth-secret-1","productId":"p-1"})"));
   EXPECT_TRUE(includes(analytics.action("free_flow_init"), R"({"productId":"p-1","xgipAppId":"x-1"})"));
   EXPECT_FALSE(includes(analytics.action("free_flow_init"), R"({"auth_secret":"auth-secret-1"})"));
-  EXPECT_EQ(logged("auth-secret-1"), 0);
-  EXPECT_EQ(logged("token-for-"), 0);
-  EXPECT_EQ(logged("receipt-1"), 0);
 
   Spy exchanged;
   state().exchange_download_host("https://RES.Cloud.example.com:8443/game/a%2Fb/?x=1#top", exchanged);
   settle();
   EXPECT_EQ(show(exchanged.only()), R"([true,"https://zr-res.cloud.example.com/game/a%2Fb/"])");
-  EXPECT_TRUE(
-      includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct"})"));
+  EXPECT_TRUE(includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct",
+      "receipt":"receipt-1","xgip_token":"xgip-1"})"));
+  for (const std::string_view secret : {"auth-secret-1", "token-for-", "qk-token-1", "receipt-1", "xgip-1"}) {
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
 
   // Paid Wi-Fi and back: the exchange has worked, so only the pay type moves and the notice shows.
   network(kWifi);

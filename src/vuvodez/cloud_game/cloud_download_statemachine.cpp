@@ -248,7 +248,7 @@ bool CloudDownloadStateMachine::may_download() {
     use<Log>().info(kTag, "the download waits for the user's confirmation");
     return false;
   }
-  if (use<CloudFreeDataPkg>().get_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
+  if (use<CloudFreeDataPkg>().get_current_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
   return strategy != DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY;
 }
 
