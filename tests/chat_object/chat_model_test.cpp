@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_model_impl.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/export/chat_handler.h"
@@ -128,6 +129,18 @@ TEST_F(ChatModelTest, AModelDrivenByTicksComesOnlineAndBackAfterALoss) {
   player.model->destroy();
   EXPECT_EQ(player.heard->states.size(), states);
   EXPECT_GE(logged("chat_model has destroy, please new instance"), 1);
+}
+
+TEST_F(ChatModelTest, DestroyingAConnectedModelReportsOfflineOnceAndThenNothing) {
+  Player& player = start();
+  ticks();
+  ASSERT_EQ(player.heard->states, (std::vector<std::string>{"online"}));
+  player.model->destroy();
+  EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
+  EXPECT_TRUE(player.impl().sessions().empty());
+  player.model->destroy();
+  ticks();
+  EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
 }
 
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
@@ -457,11 +470,19 @@ TEST_F(ChatModelTest, TheSharedHandlerClassAnswersWhatTheGameLeftOut) {
 
 TEST_F(ChatModelTest, TheReExportedChatsAreGuarded) {
   game().configure();
-  const Values answer = call("chat.export.vuvodez_chat", "send_text_msg", {"", "7001:7002", Value()});
+  const Values bad_send = {"", "7001:7002", Value()};
+  // Until a re-export is built, the bare module's argument errors reach the caller as they are.
+  EXPECT_THROW(call("chat.vuvodez_chat", "send_text_msg", bad_send), Error);
+  const Values answer = call("chat.export.vuvodez_chat", "send_text_msg", bad_send);
   EXPECT_EQ(answer[0]["message"], "sdk_inner_error");
   EXPECT_EQ(answer[0]["code"], VUVODEZ_ERROR_CODES::SCRIPT_ERROR);
-  EXPECT_THROW(call("chat.vuvodez_chat", "send_text_msg", {"", "7001:7002", Value()}), Error);
+  // Building it guards the module itself, whichever name reaches it.
+  for (const std::string_view name : {"chat.vuvodez_chat", "vuvodez_chat"}) {
+    EXPECT_EQ(call(name, "send_text_msg", bad_send)[0]["message"], "sdk_inner_error") << name;
+  }
+  EXPECT_FALSE(use<AccountChat>().guarded());
   EXPECT_FALSE(call("chat.export.vuvodez_chat_account", "is_login_succ")[0].truthy());
+  EXPECT_TRUE(use<AccountChat>().guarded());
 }
 
 }  // namespace
