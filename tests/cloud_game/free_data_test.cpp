@@ -333,11 +333,20 @@ class KesPollTest : public SdkTestOn<Os::kIos> {
 
 TEST_F(KesPollTest, ChecksKeepTheOrderAndEligibilityOfEachMask) {
   use<Gateway>().set_user_info(map({{"uid", "u-1"}, {"ptoken", "qk-token-1"}}));
+  vendor().init_with(map({{"auth_secret", "s"}, {"productId", "p"}, {"xgipAppId", "x"}}), Spy());
   service().ordering_number = std::string(kMask);
   Spy checked;
   vendor().is_current_mask_free("ct", kMask, checked);
   settle();
   EXPECT_EQ(show(checked.only()), "[true,0]");
+  EXPECT_EQ(show(service().last_check),
+            R"({"accountId":"u-1","operator":"ct","phoneNumberMask":"189****0001","productId":"p"})");
+  Spy received;
+  vendor().request_free_data_pack("ct", kMask, "token-for-189****0001", received);
+  settle();
+  EXPECT_EQ(show(received.only()), R"([true,"order-2"])");
+  EXPECT_TRUE(includes(service().last_receive, R"({"operator":"ct","phoneNumberMask":"189****0001",
+      "productId":"p","qkToken":"qk-token-1","verifyToken":"token-for-189****0001"})"));
   EXPECT_TRUE(vendor().is_eligible(kMask));
   EXPECT_TRUE(includes(vendor().get_ordering_order(kMask), R"({"status":0,"receipt":"receipt-1"})"));
   service().ordering_number.reset();
