@@ -159,7 +159,9 @@ void update_category(Sdk& sdk, std::string_view category, const Value& stored, c
   std::vector<Value::Entry> entries = values.sorted_entries();
   std::stable_partition(entries.begin(), entries.end(),
                         [](const Value::Entry& entry) { return entry.key != Value("tasks"); });
-  for (const auto& [key_value, value] : entries) {
+  for (const Value::Entry& entry : entries) {
+    const Value& key_value = entry.key;
+    const Value& value = entry.value;
     const std::string key = to_text(key_value);
     const Value old = stored.get(key_value);
     if (old.is_nil()) {
