@@ -10,6 +10,7 @@
 #include "vuvodez/apm/common/rate_limiter.h"
 #include "vuvodez/apm/dorix.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
