@@ -261,6 +261,24 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
       R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
 }
 
+TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDataType) {
+  use<Apm>().init();
+  settle();
+  for (const double interval : {0.0, -5.0, std::numeric_limits<double>::infinity()}) {
+    call("apm.reporter.reporter", "set_interval", {interval});
+  }
+  EXPECT_EQ(logged("invalid report interval: "), 3);
+  call("apm.reporter.reporter", "set_interval", {30});
+  call("apm.reporter.reporter", "report_by_bufsize", {9});
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:9"), 1);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(30s);  // The next scheduling takes the new interval.
+  EXPECT_EQ(documents("stats").size(), 2u);
+}
+
 // The host's structured log files go up at the timer report; eight failures in a row pause the uploads.
 class ApmFileReportTest : public ApmTest {
  protected:

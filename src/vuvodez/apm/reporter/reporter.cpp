@@ -97,13 +97,15 @@ void ApmReporter::set_ingester_server(const Value& server) {
   for (Reporter& reporter : reporters_) reporter.url = concat(base.text(), "/", code, reporter.api_name);
 }
 
-void ApmReporter::start(std::optional<double> interval) {
+void ApmReporter::set_interval(double seconds) {
   // A timer chain of no positive period would run without end inside one frame.
-  if (interval && *interval > 0 && std::isfinite(*interval)) {
-    interval_ = *interval;
-  } else if (interval) {
-    use<Log>().error(kTag, "invalid report interval: ", *interval);
-  }
+  if (!(seconds > 0) || !std::isfinite(seconds))
+    return use<Log>().error(kTag, "invalid report interval: ", seconds);
+  interval_ = seconds;
+}
+
+void ApmReporter::start(std::optional<double> interval) {
+  if (interval) set_interval(*interval);
   if (!is_stopping_) return;
   is_stopping_ = false;
   schedule(interval_ + kAfterCollection.count(), ++chain_);
@@ -245,7 +247,13 @@ void ApmReporter::send(const Reporter& reporter, const std::optional<std::string
 void ApmReporter::describe(Exports& exports) {
   exports.function("start", [this](const Value& interval) { start(interval.number()); });
   exports.function("stop", &ApmReporter::stop);
+  exports.function("set_interval", &ApmReporter::set_interval);
   exports.function("set_ingester_server", &ApmReporter::set_ingester_server);
+  exports.function("report_by_bufsize", [this](int64_t data_type) {
+    if (data_type < 1 || data_type > static_cast<int64_t>(DataType::kFile))
+      return use<Log>().error(kTag, "could not retrieve reporter,dtype:", data_type);
+    report_by_bufsize(static_cast<DataType>(data_type));
+  });
   exports.function("report", &ApmReporter::report);
 }
 

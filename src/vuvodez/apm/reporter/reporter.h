@@ -24,6 +24,8 @@ class ApmReporter final : public Module {
   void start(std::optional<double> interval = std::nullopt);
   // The pending timer still runs one last report.
   void stop() { is_stopping_ = true; }
+  // The interval of the next scheduling; one that is not a finite number above 0 is refused.
+  void set_interval(double seconds);
   void set_ingester_server(const Value& server);
   void report_by_bufsize(DataType type);
   // Every data type, in order; run by the timer.
