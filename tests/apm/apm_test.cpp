@@ -279,6 +279,31 @@ TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDa
   EXPECT_EQ(documents("stats").size(), 2u);
 }
 
+class CountedModule final : public ApmModule {
+ public:
+  explicit CountedModule(int& inits) : inits_(inits) {}
+  void init() override { ++inits_; }
+
+ private:
+  int& inits_;
+};
+
+TEST_P(ApmTest, AModuleThatCannotBeLoadedIsLoggedAndTheStartUpGoesOn) {
+  host().service<SamplePackage>().add_sdk(
+      "APM", {},
+      map({{"modules", map({{"a", "game.broken"}, {"b", "game.unknown"}, {"c", "game.counted"}})}}));
+  int inits = 0;
+  use<Apm>().add_module_factory("game.broken",
+                                []() -> std::unique_ptr<ApmModule> { throw Error("no module"); });
+  use<Apm>().add_module_factory("game.counted", [&] { return std::make_unique<CountedModule>(inits); });
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(logged("failed to require module a from game.broken during initialization."), 1);
+  EXPECT_EQ(logged("failed to require module b from game.unknown during initialization."), 1);
+  EXPECT_EQ(inits, 1);
+  EXPECT_TRUE(use<Apm>().is_initialized());
+}
+
 // The host's structured log files go up at the timer report; eight failures in a row pause the uploads.
 class ApmFileReportTest : public ApmTest {
  protected:
