@@ -91,6 +91,15 @@ TEST_F(ModelCtrlTest, TheSpeedLimitReachesTheModelAndBadDataBindsNothing) {
   EXPECT_EQ(config["max_bandwidth_kbytes_per_sec"], 300);
   EXPECT_EQ(config["max_downloading_count"], -1);
   EXPECT_EQ(config["use_independent_pool"], true);
+
+  // The single-file model takes the configuration and the limit too.
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_RES"}, {"model_name", "solo"}, {"task_tag", "t1"}}));
+  ctrl().set_download_speed_limit(250);
+  const Value single = use<ResModelFactory>().get_http_res_model("solo").get_global_config();
+  EXPECT_EQ(single["max_bandwidth_kbytes_per_sec"], 250);
+  EXPECT_EQ(single["use_independent_pool"], true);
 }
 
 TEST_F(ModelCtrlTest, TheServersDownloadSwitchesReplaceTheDefaultsOfTheirKind) {

@@ -7,6 +7,7 @@
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -152,9 +153,13 @@ TEST_F(DownloadMachineTest, AnUnknownStrategyStartsTheModelHeld) {
   machine();
   settle();
   machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN), false);
+  use<Log>().open_log(true);
+  const int waiting = logged("the download waits for the user's confirmation");
   machine().start_download();
   wait(Seconds(5));
   EXPECT_EQ(state(), "paused");
+  // One start asks once whether it may run.
+  EXPECT_EQ(logged("the download waits for the user's confirmation") - waiting, 1);
   EXPECT_TRUE(use<DownloadUtils>().is_download_paused());
   EXPECT_EQ(fetches("a.bin"), 0u);
 }

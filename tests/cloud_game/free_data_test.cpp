@@ -167,16 +167,16 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   EXPECT_TRUE(includes(carrier().configs[0], R"({"auth_secret":"auth-secret-1","productId":"p-1"})"));
   EXPECT_TRUE(includes(analytics.action("free_flow_init"), R"({"productId":"p-1","xgipAppId":"x-1"})"));
   EXPECT_FALSE(includes(analytics.action("free_flow_init"), R"({"auth_secret":"auth-secret-1"})"));
-  EXPECT_EQ(logged("auth-secret-1"), 0);
-  EXPECT_EQ(logged("token-for-"), 0);
-  EXPECT_EQ(logged("receipt-1"), 0);
 
   Spy exchanged;
   state().exchange_download_host("https://RES.Cloud.example.com:8443/game/a%2Fb/?x=1#top", exchanged);
   settle();
   EXPECT_EQ(show(exchanged.only()), R"([true,"https://zr-res.cloud.example.com/game/a%2Fb/"])");
-  EXPECT_TRUE(
-      includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct"})"));
+  EXPECT_TRUE(includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct",
+      "receipt":"receipt-1","xgip_token":"xgip-1"})"));
+  for (const std::string_view secret : {"auth-secret-1", "token-for-", "qk-token-1", "receipt-1", "xgip-1"}) {
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
 
   // Paid Wi-Fi and back: the exchange has worked, so only the pay type moves and the notice shows.
   network(kWifi);
@@ -187,6 +187,38 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   EXPECT_EQ(receive_over_.count(), 0u);
   EXPECT_EQ(show(pay_types_.last()), "[1]");
   EXPECT_EQ(analytics.actions("free_flow_toast").size(), 2u);
+}
+
+TEST_F(FreeDataTest, AnOrderInProgressIsFollowedToItsEndAndOnlyLoginsAskTheServiceAgain) {
+  carrier().carrier = "CTCC";
+  network(kMobile);
+  load_config(true);
+  service().eligible = false;
+  service().ordering_number = std::string(kMask);
+  Analytics analytics(*this);
+  log_in();
+  EXPECT_TRUE(
+      includes(analytics.action("free_flow_has_ordering_order"), R"({"result":true,"order_id":"order-1"})"));
+  wait(Seconds(1));
+  EXPECT_EQ(dialog()["scene"], "loading");  // No consent: the order was placed earlier.
+  wait(Seconds(11));  // The order succeeds at its second result request, 10 s after the first.
+  EXPECT_EQ(dialog()["scene"], "receive_success");
+  press("1");
+  EXPECT_EQ(show(receive_over_.only()), "[true]");
+  EXPECT_EQ(state().get_current_download_type(), DATA_DOWNLOAD_TYPE::FREE_4G);
+  EXPECT_EQ(service().receive_requests, 0);
+  EXPECT_TRUE(analytics.actions("free_flow_receive_result").empty());
+
+  // A network change back to China Telecom answers from the cache; a login asks the service again.
+  const int checks = service().check_requests;
+  network(kWifi);
+  settle();
+  network(kMobile);
+  settle();
+  EXPECT_EQ(service().check_requests, checks);
+  EXPECT_EQ(state().get_current_download_type(), DATA_DOWNLOAD_TYPE::FREE_4G);
+  log_in();
+  EXPECT_EQ(service().check_requests, checks + 1);
 }
 
 TEST_F(FreeDataTest, AMaskAndTokenMismatchRestartsTheLoginFlowOnlyOnce) {
@@ -333,11 +365,20 @@ class KesPollTest : public SdkTestOn<Os::kIos> {
 
 TEST_F(KesPollTest, ChecksKeepTheOrderAndEligibilityOfEachMask) {
   use<Gateway>().set_user_info(map({{"uid", "u-1"}, {"ptoken", "qk-token-1"}}));
+  vendor().init_with(map({{"auth_secret", "s"}, {"productId", "p"}, {"xgipAppId", "x"}}), Spy());
   service().ordering_number = std::string(kMask);
   Spy checked;
   vendor().is_current_mask_free("ct", kMask, checked);
   settle();
   EXPECT_EQ(show(checked.only()), "[true,0]");
+  EXPECT_EQ(show(service().last_check),
+            R"({"accountId":"u-1","operator":"ct","phoneNumberMask":"189****0001","productId":"p"})");
+  Spy received;
+  vendor().request_free_data_pack("ct", kMask, "token-for-189****0001", received);
+  settle();
+  EXPECT_EQ(show(received.only()), R"([true,"order-2"])");
+  EXPECT_TRUE(includes(service().last_receive, R"({"operator":"ct","phoneNumberMask":"189****0001",
+      "productId":"p","qkToken":"qk-token-1","verifyToken":"token-for-189****0001"})"));
   EXPECT_TRUE(vendor().is_eligible(kMask));
   EXPECT_TRUE(includes(vendor().get_ordering_order(kMask), R"({"status":0,"receipt":"receipt-1"})"));
   service().ordering_number.reset();

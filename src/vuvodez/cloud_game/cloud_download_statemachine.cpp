@@ -101,7 +101,7 @@ void CloudDownloadStateMachine::build_machine() {
       return StateMachine::sync();
     }
     const bool allowed = may_download();
-    handle_start();
+    handle_start(allowed);
     return StateMachine::sync(allowed ? D::DOWNLOADING : D::DOWNLOAD_PAUSED);
   });
   machine.on("pause_download", [this](const std::string& from, Args) {
@@ -248,15 +248,15 @@ bool CloudDownloadStateMachine::may_download() {
     use<Log>().info(kTag, "the download waits for the user's confirmation");
     return false;
   }
-  if (use<CloudFreeDataPkg>().get_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
+  if (use<CloudFreeDataPkg>().get_current_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
   return strategy != DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY;
 }
 
 void CloudDownloadStateMachine::recheck() { submit(may_download() ? "resume_download" : "pause_download"); }
 
-void CloudDownloadStateMachine::handle_start() {
+void CloudDownloadStateMachine::handle_start(bool allowed) {
   CloudDownloadManager& manager = use<CloudDownloadManager>();
-  if (!may_download()) {
+  if (!allowed) {
     // The model starts held, and the next resume lets it run.
     manager.mark_download_state_paused();
     manager.start_download();

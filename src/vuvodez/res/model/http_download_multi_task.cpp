@@ -293,7 +293,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   bool all_complete = true;
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
     const MivoHttpDownloadModel::CheckedFile checked =
-        single_model_.check_file_state(item_url(*item), item_record(*item), opts_, {});
+        single_model_.check_file_state(item_url(*item), *item, opts_, {});
     if (checked.check_state != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
       break;
@@ -509,8 +509,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const std::vector<Value> items = items_of(file_list_);
   const Value complete_paths = list(), by_complete = map(), by_temp = map();
   for (const Value& item : items) {
-    const Value params =
-        single_model_.get_task_init_params(item["path"].text_or(""), item_record(item), opts_);
+    const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
     if (!params.is_map()) continue;  // A refused name or folder fails at submission.
     const std::string id = params["task_id"].text();
     item.set("task_id", id);
@@ -573,8 +572,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
                                                     : CHECK::DOWNLOADING_FILE_INCOMPLETE;
               info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
             } else {
-              const MivoHttpDownloadModel::CheckedFile checked = task->single_model_.check_file_state(
-                  task->item_url(item), task->item_record(item), task->opts_, params);
+              const MivoHttpDownloadModel::CheckedFile checked =
+                  task->single_model_.check_file_state(task->item_url(item), item, task->opts_, params);
               state = checked.check_state;
               info = checked.state_info;
             }
@@ -663,9 +662,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
   for (const Value& item : items_of(file_list_)) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
-      id =
-          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
-              .task_id;
+      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
     if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
   }
   current_downloading_unfinish_index_ = 0;
@@ -681,9 +678,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
-      id =
-          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
-              .task_id;
+      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
     if (id.empty()) continue;
     ids.insert(id);
     ids_to_download_.set(id, true);

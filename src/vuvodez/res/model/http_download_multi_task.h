@@ -94,6 +94,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void push_single_config();
   void _set_single_download_log_level();
   std::string item_url(const Value& item) const;
+  // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
   void _check_all_file_state(CheckDone done);
   void finish_check(const Value& md5_map, const Value& removals, CheckDone done);

@@ -77,7 +77,7 @@ void MivoAnCloudCNResSourceModel::prepare_res_list_for_download(std::string_view
   check_file_list_state_ = "checking";
   sdk().use<AndroidCloudResSource>().check_update_file_list({}, {}, {}, [this](Args answer) {
     if (!answer[0].truthy()) {
-      sdk().use<CloudStat>().stat_action_fail("cloud_mini_check_update_file_list_fail", "", answer[1],
+      sdk().use<CloudStat>().stat_action_fail("cloud_mini_check_update_file_list_fail", {}, answer[1],
                                               answer[2]);
       check_file_list_state_ = "undefined";
       return check_file_list_listeners_.answer({false, answer[1], answer[2]});
@@ -162,7 +162,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
     // A host that tells no free space, or none above 0, is not held back.
     const double space = to_number(free).number_or(0);
     if (space > 0 && !(needed < space)) {
-      if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", "", false);
+      if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, false);
       storage_warned_ = true;
       return sdk().use<CloudUi>().show_storage_error(
           [this, file_list, total, downloaded] { check_disk_and_download(file_list, total, downloaded); });
@@ -172,7 +172,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
     sdk().use<AssetDownloadDefault>().download_assets(
         file_list, total, downloaded.number_or(0), [this] { complete(); },
         [this](const Value& code, const Value& message) { on_attempt_failed(code, message); });
-    if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", "", true);
+    if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, true);
     storage_warned_ = false;
   });
 }
