@@ -76,6 +76,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
+      {"cloud_call", r["cloud_call"] / r["bridge_call/0"], 1.5, "x bridge_call"},
+      {"cloud_idle", r["cloud_idle:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_state"] / r["empty_call"], 10, "x an empty call"},
       {"cloud_state", r["cloud_state:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_transition"] / r["empty_call"], 10, "x an empty call, a transition"},
@@ -114,6 +116,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_log_closed", r["apm_log_off:allocations"], 0, "allocations, before the start-up"},
       {"apm_log_cloud", r["apm_log_cloud"] / r["empty_call"], 2000, "x an empty call"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
+      {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
+      {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},
   };
 }
 

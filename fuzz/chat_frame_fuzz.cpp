@@ -7,6 +7,7 @@
 #include "vuvodez/chat/chat_data_pack.h"
 #include "vuvodez/chat/chat_protocol.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/libs/crypt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sdk& sdk = fuzz::device(input.os).sdk();
   switch (mode % 3) {
     case 0:
-      chat_protocol::decode_header(bytes);
+      // A header that cannot be read is an Error, which the frame reader turns into its refusal.
+      try {
+        chat_protocol::decode_header(bytes);
+      } catch (const Error&) {
+      }
       break;
     case 1:
       chat_protocol::plaintext_code(bytes);

@@ -19,6 +19,7 @@ void FreeDataService::install() {
 
 Response FreeDataService::check(const Value& data) {
   ++check_requests;
+  last_check = data;
   const std::string number = to_text(data["phoneNumberMask"]);
   if (!data["phoneNumberMask"].has_text() || !data["operator"].has_text()) {
     return center_refusal(kBadRequest, "bad request");
@@ -40,6 +41,7 @@ Response FreeDataService::check(const Value& data) {
 
 Response FreeDataService::receive(const Value& data) {
   ++receive_requests;
+  last_receive = data;
   if (refuse_with) return center_refusal(*refuse_with, "refused");
   const std::string number = to_text(data["phoneNumberMask"]);
   if (data["verifyToken"].text() != concat("token-for-", number))

@@ -34,6 +34,8 @@ class FreeDataService final : public BackendService {
   // An order already placed for a number, reported by the check as {orderId, status 0, receipt, xgipToken}.
   std::optional<std::string> ordering_number;
   int receive_requests = 0, check_requests = 0;
+  // The `data` of the last check and receive request.
+  Value last_check, last_receive;
 
  private:
   Response check(const Value& data);

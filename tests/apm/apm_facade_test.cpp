@@ -119,6 +119,30 @@ TEST_P(ApmFacadeTest, LabelsSetBeforeTheStartStayAndCustomKeysFollowTheNamespace
   EXPECT_EQ(labeler().get_resource("is_login"), "0");
 }
 
+TEST_P(ApmFacadeTest, ANativeGameReachesTheFacadeByName) {
+  call("apm.dorix", "set_static_label", {Value("script"), Value(12)});
+  EXPECT_EQ(labeler().get_resource("script"), "12");
+  EXPECT_EQ(call("apm.dorix", "new_custom_stats", {Value("native"), Value("nat")})[0], "");
+  EXPECT_TRUE(call("apm.dorix", "new_custom_stats", {Value("native"), Value("nat")})[0].is_nil());
+  start();
+  call("apm.dorix", "record_login_event", {Value("login"), Value("ok"), Value(9)});
+  call("apm.dorix", "count_game_rpc_call", {Value("svc"), Value(true), Value(0), Value(4)});
+  EXPECT_EQ(queued(DataType::kStats, "apm_event_stats").size(), 1u);
+  EXPECT_EQ(json::decode(use<StatsCollector>().collect()["rpc_metric_group"].at(0).text()).at(0)["cnt"], 1);
+}
+
+class FailingModule final : public ApmModule {
+ public:
+  void init() override { throw Error("the module cannot start"); }
+};
+
+TEST_P(ApmFacadeTest, AFailingMemberCountsTowardTheErrorThresholdAndGivesNothing) {
+  dorix().register_module("bad", std::make_unique<FailingModule>());
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 1);
+  EXPECT_EQ(logged("the module cannot start"), 1);
+  EXPECT_EQ(dorix().new_custom_stats("bad", "a-b"), nullptr);
+}
+
 TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
   use<Config>().set_config("game_version", "2.0");
   dorix().set_game_version("1.0");

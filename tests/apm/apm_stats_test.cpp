@@ -135,6 +135,20 @@ TEST_P(ApmStatsTest, GroupsShareMemberNamesAndPurgeIdleMembers) {
   EXPECT_EQ(metrics().get_series_count(), before - 1);
 }
 
+TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
+  const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("calls");
+  const Value labels = map({{"api", "/a"}, {"rc", 200}});
+  group->update(1, labels);
+  group->update(2, map({{"rc", 200}, {"api", "/a"}}));  // Another order, the same series.
+  labels.set("api", "/b");
+  group->update(3, labels);
+  labels.set("rc", 200.0);
+  group->update(4, labels);
+  ASSERT_EQ(group->get_all().size(), 2u);
+  EXPECT_EQ(group->find(map({{"api", "/a"}, {"rc", 200}}))->get()->count, 2);
+  EXPECT_EQ(group->find(map({{"api", "/b"}, {"rc", 200}}))->get()->sum, 7);
+}
+
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {
   use<Configurator>().init();
   StatsRegistry& registry = use<StatsRegistry>();

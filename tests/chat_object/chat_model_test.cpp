@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_model_impl.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/export/chat_handler.h"
@@ -130,6 +131,18 @@ TEST_F(ChatModelTest, AModelDrivenByTicksComesOnlineAndBackAfterALoss) {
   EXPECT_GE(logged("chat_model has destroy, please new instance"), 1);
 }
 
+TEST_F(ChatModelTest, DestroyingAConnectedModelReportsOfflineOnceAndThenNothing) {
+  Player& player = start();
+  ticks();
+  ASSERT_EQ(player.heard->states, (std::vector<std::string>{"online"}));
+  player.model->destroy();
+  EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
+  EXPECT_TRUE(player.impl().sessions().empty());
+  player.model->destroy();
+  ticks();
+  EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
+}
+
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
   game().configure();
   use<Log>().open_log(true);
@@ -163,6 +176,27 @@ TEST_F(ChatModelIosTest, ASocketClosedDuringItsLookupDoesNotBlockTheModel) {
   }
   EXPECT_EQ(model.impl().status(), CHAT_MODEL_STATUS::online1);
   EXPECT_EQ(heard->states, (std::vector<std::string>{"online"}));
+}
+
+TEST_F(ChatModelTest, ADestroyedModelDropsItsChatTokenAnswer) {
+  game().configure();
+  game().enter();
+  settle();
+  const auto heard = std::make_shared<Heard>();
+  ChatModel model(sdk(), heard);  // asks for a chat token
+  model.destroy();
+  settle();
+  EXPECT_EQ(backend().requests("/api/get_chat_token").size(), 1u);
+  EXPECT_TRUE(use<ChatTokenUtil>().get_chat_token().is_nil());
+}
+
+TEST_F(ChatModelTest, AnAccountModelLogsInOnAccountChat) {
+  Player& account = start(Game::kPlayerId, map({{"user_type", "account"}}));
+  ticks();
+  EXPECT_EQ(account.impl().get_destination(), "acc_chat");
+  EXPECT_EQ(account.impl().user_id().rfind("acc_", 0), 0u);
+  EXPECT_EQ(account.heard->states, (std::vector<std::string>{"online"}));
+  EXPECT_EQ(chat_server().requests("login").back()["destination"], "acc_chat");
 }
 
 TEST_F(ChatModelTest, ALaterModelKeepsItsPushesWhenAnEarlierOneIsDestroyed) {
@@ -372,6 +406,40 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   }
 }
 
+TEST_F(ChatModelTest, GroupPushesChangeOnlyWhatTheyName) {
+  chat_server().set_groups(
+      Game::kPlayerId,
+      list({map({{"group_id", "group_1"}, {"member_infos", list({map({{"user_id", "7001"}})})}})}));
+  Player& me = start();
+  ticks();
+  const auto push = [&](const Value& body) {
+    chat_server().push(Game::kPlayerId, "chat", body);
+    frames();
+  };
+  // Members already present are not appended again; the group and its session are still reported.
+  push(map({{"cmd", "info_add_group_member"},
+            {"group_id", "group_1"},
+            {"add_member_infos",
+             list({map({{"user_id", "7001"}}), map({{"user_id", "7005"}}), map({{"user_id", "7005"}})})}}));
+  EXPECT_EQ(me.impl().groups()["group_1"]["member_infos"].size(), 2u);
+  EXPECT_TRUE(me.heard->group_changes.back()[1]["group_1"].is_map());
+  EXPECT_TRUE(me.heard->session_changes.back()[0]["group_1"].is_map());  // its first session
+
+  const size_t reports = me.heard->group_changes.size();
+  push(map({{"cmd", "info_remove_group_member"}, {"group_id", "group_1"}, {"removes", list()}}));
+  EXPECT_EQ(me.heard->group_changes.size(), reports);
+
+  // A dissolved group that the model does not hold removes nothing.
+  push(map({{"cmd", "info_delete_group"}, {"group_id", "group_7"}, {"reason", 1}}));
+  EXPECT_TRUE(me.heard->group_changes.back()[2].empty());
+  EXPECT_TRUE(me.heard->session_changes.back()[2].empty());
+  EXPECT_TRUE(me.impl().groups()["group_1"].is_map());
+
+  push(map({{"cmd", "info_remove_group_member"}, {"group_id", "group_1"}, {"removes", list({"7001"})}}));
+  EXPECT_EQ(me.impl().groups()["group_1"]["member_infos"].size(), 1u);
+  EXPECT_TRUE(me.impl().sessions()["group_1"].is_map());  // the user left; group and session stay
+}
+
 TEST_F(ChatModelTest, AnEmptyListOfPushedGroupTypesGoesOutAsAnArray) {
   Player& me = start();
   ticks();
@@ -402,11 +470,19 @@ TEST_F(ChatModelTest, TheSharedHandlerClassAnswersWhatTheGameLeftOut) {
 
 TEST_F(ChatModelTest, TheReExportedChatsAreGuarded) {
   game().configure();
-  const Values answer = call("chat.export.vuvodez_chat", "send_text_msg", {"", "7001:7002", Value()});
+  const Values bad_send = {"", "7001:7002", Value()};
+  // Until a re-export is built, the bare module's argument errors reach the caller as they are.
+  EXPECT_THROW(call("chat.vuvodez_chat", "send_text_msg", bad_send), Error);
+  const Values answer = call("chat.export.vuvodez_chat", "send_text_msg", bad_send);
   EXPECT_EQ(answer[0]["message"], "sdk_inner_error");
   EXPECT_EQ(answer[0]["code"], VUVODEZ_ERROR_CODES::SCRIPT_ERROR);
-  EXPECT_THROW(call("chat.vuvodez_chat", "send_text_msg", {"", "7001:7002", Value()}), Error);
+  // Building it guards the module itself, whichever name reaches it.
+  for (const std::string_view name : {"chat.vuvodez_chat", "vuvodez_chat"}) {
+    EXPECT_EQ(call(name, "send_text_msg", bad_send)[0]["message"], "sdk_inner_error") << name;
+  }
+  EXPECT_FALSE(use<AccountChat>().guarded());
   EXPECT_FALSE(call("chat.export.vuvodez_chat_account", "is_login_succ")[0].truthy());
+  EXPECT_TRUE(use<AccountChat>().guarded());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_biz_download.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
+#include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
@@ -162,6 +163,21 @@ TEST_F(DownloadJourneyTest, AListThatLeavesTheFolderWritesAndDeletesNothingOutsi
   wait(Seconds(10));
   EXPECT_EQ(read("../victim.bin"), "keep");
   EXPECT_EQ(download_state(), "complete");  // The start that came while initting now runs.
+}
+
+TEST_F(DownloadJourneyTest, TheStartTipShowsOnceWhileStreaming) {
+  publish_game(game_files(2));
+  start_cloud_play();
+  ASSERT_TRUE(use<CloudStateManager>().is_cloud_connected());
+  notify_speed(300);
+  use<CloudDownloadStateMachine>().start_download();
+  wait(Seconds(5));
+  std::vector<std::string> scenes;
+  for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SHOW_TIPS")) {
+    if (call.params["scene"].text().starts_with("start_download"))
+      scenes.push_back(call.params["scene"].text());
+  }
+  EXPECT_EQ(scenes, std::vector<std::string>{"start_download_wifi_tips"});
 }
 
 }  // namespace

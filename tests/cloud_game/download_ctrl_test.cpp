@@ -1,6 +1,8 @@
 // The download controllers through which cloud play watches a game's own download.
+#include "sandbox/backend/config_center_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
@@ -89,6 +91,29 @@ TEST_F(ModelCtrlTest, TheSpeedLimitReachesTheModelAndBadDataBindsNothing) {
   EXPECT_EQ(config["max_bandwidth_kbytes_per_sec"], 300);
   EXPECT_EQ(config["max_downloading_count"], -1);
   EXPECT_EQ(config["use_independent_pool"], true);
+
+  // The single-file model takes the configuration and the limit too.
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_RES"}, {"model_name", "solo"}, {"task_tag", "t1"}}));
+  ctrl().set_download_speed_limit(250);
+  const Value single = use<ResModelFactory>().get_http_res_model("solo").get_global_config();
+  EXPECT_EQ(single["max_bandwidth_kbytes_per_sec"], 250);
+  EXPECT_EQ(single["use_independent_pool"], true);
+}
+
+TEST_F(ModelCtrlTest, TheServersDownloadSwitchesReplaceTheDefaultsOfTheirKind) {
+  backend().service<ConfigCenterService>().publish(
+      "vuvodez_biz",
+      parse(R"({"cloud_download_switch":{"max_downloading_count":20,"use_independent_pool":"yes",
+                                                        "foreground_notification_enabled":false}})"));
+  use<ConfigCenter>().get_configs_from_server({"vuvodez_biz"}, Spy());
+  settle();
+  bind("t1");
+  const Value config = use<ResModelFactory>().get_http_res_multi_model("game").get_global_config();
+  EXPECT_EQ(config["max_downloading_count"], 20);
+  EXPECT_EQ(config["use_independent_pool"], true);
+  EXPECT_EQ(config["foreground_notification_enabled"], false);
 }
 
 class ListenerCtrlTest : public SdkTestOn<Os::kAndroid> {};

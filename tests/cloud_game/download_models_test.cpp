@@ -71,6 +71,9 @@ TEST_F(AndroidModelTest, AnEmptyResourceAddressFailsAndTheNextRequestStartsOver)
   const Values answer = prepare();
   EXPECT_EQ(show(answer), concat("[false,", CLOUD_GAME_ERROR_CODES::CLOUD_CONFIG_DOWNLOAD_URL_INVALID,
                                  ",\"_down_file_url_empty error\"]"));
+  const Value failure = Analytics(*this).action("cloud_mini_check_update_file_list_fail");
+  EXPECT_FALSE(failure.has("type"));  // The statistic carries the code and message only.
+  EXPECT_EQ(failure["code"], CLOUD_GAME_ERROR_CODES::CLOUD_CONFIG_DOWNLOAD_URL_INVALID);
   use<CloudConfig>().set_remote_urls(std::string(kBase));
   publish_game({{"a.bin", "1"}});
   EXPECT_TRUE(prepare()[0].truthy());
@@ -95,7 +98,10 @@ TEST_F(AndroidModelTest, TheDiskCheckIsStrictAndItsDialogRetries) {
   EXPECT_TRUE(includes(progress(),
                        R"({"state":"complete","progress":100,"total_size":2000,"downloading_size":2000})"));
   EXPECT_EQ(listener.last()[0]["state"], "complete");
-  EXPECT_EQ(Analytics(*this).actions("storage_not_enough_page_click_replay_return").size(), 1u);
+  const std::vector<Value> replays = Analytics(*this).actions("storage_not_enough_page_click_replay_return");
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_EQ(replays[0]["result"], true);
+  EXPECT_FALSE(replays[0].has("type"));  // The statistic names no type.
 
   restart();
   const Values sizes = MivoAnCloudCNResSourceModel::get_init_res_downloading_size(sdk());
@@ -119,6 +125,18 @@ TEST_F(AndroidModelTest, AFailedAttemptRetriesAfterSixSecondsAndRefetchesTheList
   wait(Seconds(20));
   EXPECT_EQ(progress()["state"], "complete");
   EXPECT_EQ(read("b.bin"), "bb");
+}
+
+TEST_F(AndroidModelTest, AChecksumMismatchUnderAStaleListHasTheListFetchedAgain) {
+  publish_list(parse(R"([{"file":"a.bin","size":4,"md5":"00000000000000000000000000000000"}])"));
+  backend().service<DownloadService>().publish("game/a.bin", "aaaa");
+  model().start_download();
+  wait(Seconds(5));
+  EXPECT_EQ(fetches("a.bin"), 4u);
+  publish_game({{"a.bin", "aaaa"}});  // The mended list.
+  wait(Seconds(10));
+  EXPECT_EQ(fetches("game_resource_files.json"), 2u);
+  EXPECT_EQ(progress()["state"], "complete");
 }
 
 TEST_F(AndroidModelTest, StartingTwiceOrWhilePausedStartsOneAttempt) {

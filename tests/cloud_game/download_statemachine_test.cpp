@@ -5,6 +5,9 @@
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
+#include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -17,7 +20,16 @@ class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
     package(meta);
     game_.configure();
     use<CloudConfig>().init_config({});
+    load_free_data_state();
     use<AssetDownloadDefault>().init();
+  }
+  // The free-data state follows the network once the static configuration has loaded, as at a cloud start.
+  void load_free_data_state() {
+    use<Sysinfo>().network_monitor_start();
+    publish_static_config(*this, map({{"free_flow_open", false}}));
+    use<CloudFreeDataPkg>().init();
+    use<CloudApis>().get().request_cloud_static_config(Spy());
+    settle();
   }
   // Starts the machine as the cloud play flow does; the states it announced go to `states`.
   CloudDownloadStateMachine& machine() {
@@ -37,6 +49,14 @@ class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
     return LazyKeyStore(sdk(), "CLOUD_GAME_RES_STATE_INFO", {.is_json = true, .permanent = false});
   }
   std::string state() { return machine().current_download_state().text(); }
+  // The free-data state follows the network once the cloud static configuration is there.
+  void follow_the_network() {
+    use<Sysinfo>().network_monitor_start();
+    publish_static_config(*this, map({{"cloud_sdk_config", map()}, {"free_flow_open", false}}));
+    use<CloudFreeDataPkg>().init();
+    use<CloudApis>().get().init(Spy());
+    settle();
+  }
 
   Game game_{world(), device()};
   bool started_ = false;
@@ -85,35 +105,43 @@ TEST_F(DownloadMachineTest, AFailedUpdateCheckIsRetriedQuietlyAndAnEarlyStartWai
   EXPECT_TRUE(includes(last, R"({"state":"complete","total_size":4,"downloading_size":4})"));
 }
 
-TEST_F(DownloadMachineTest, WifiOnlyHoldsTheDownloadOnPaidDataAndResumesWhenAllowed) {
+TEST_F(DownloadMachineTest, WifiOnlyPausesOnPaidDataAndResumesOnWifi) {
   publish_game({{"a.bin", std::string(4000, 'a')}});
-  host().service<DeviceService>().change_network(2);
+  follow_the_network();
   use<CloudConfig>().force_http_kps_limit(1);  // Slow enough to watch.
   machine();
   settle();
+  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY), true);
   machine().start_download();
   settle();
   EXPECT_EQ(state(), "downloading");
-  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY), true);
+  EXPECT_EQ(last["download_strategy"], "download_in_wifi_only");
+  host().service<DeviceService>().change_network(2);
   settle();
   EXPECT_EQ(state(), "paused");
   EXPECT_TRUE(use<DownloadUtils>().is_download_paused());
-  EXPECT_EQ(last["download_strategy"], "download_in_wifi_only");
-  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK), true);
+  host().service<DeviceService>().change_network(1);
   settle();
   EXPECT_EQ(state(), "downloading");
   EXPECT_FALSE(use<DownloadUtils>().is_download_paused());
+
+  // Mobile data allowed: a paid network no longer holds it.
+  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK), true);
+  host().service<DeviceService>().change_network(2);
+  settle();
+  EXPECT_EQ(state(), "downloading");
 }
 
 TEST_F(DownloadMachineTest, TheLastFileEndingDuringAPauseStillCompletes) {
   publish_game({{"a.bin", "aaaa"}});
   backend().delay("/files/game/a.bin", Seconds(3));
-  host().service<DeviceService>().change_network(2);
+  follow_the_network();
   machine();
   settle();
+  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY), true);
   machine().start_download();
   wait(Seconds(1));
-  machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY), true);
+  host().service<DeviceService>().change_network(2);
   settle();
   EXPECT_EQ(state(), "paused");
   wait(Seconds(5));
@@ -125,9 +153,13 @@ TEST_F(DownloadMachineTest, AnUnknownStrategyStartsTheModelHeld) {
   machine();
   settle();
   machine().update_download_strategy(std::string(DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN), false);
+  use<Log>().open_log(true);
+  const int waiting = logged("the download waits for the user's confirmation");
   machine().start_download();
   wait(Seconds(5));
   EXPECT_EQ(state(), "paused");
+  // One start asks once whether it may run.
+  EXPECT_EQ(logged("the download waits for the user's confirmation") - waiting, 1);
   EXPECT_TRUE(use<DownloadUtils>().is_download_paused());
   EXPECT_EQ(fetches("a.bin"), 0u);
 }

@@ -1,4 +1,5 @@
 #include "tests/cloud_game/download_fixture.h"
+#include "tests/support/analytics.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -41,9 +42,15 @@ TEST_P(DownloadTransferTest, AFileIsCheckedBySizeAndChecksumOnEverySystem) {
     const std::string name = "sub/file" + std::to_string(index) + ".bin";
     backend().service<DownloadService>().publish("game/" + name, test.bytes);
     const Spy ok, failed;
-    utils().down_file(url(name), name, ok, failed, test.size, test.md5);
+    DownloadUtils& downloads = utils();
+    Analytics analytics(*this);
+    analytics.clear();
+    downloads.down_file(url(name), name, ok, failed, test.size, test.md5);
     wait(Seconds(10));
     SCOPED_TRACE(index);
+    // Each attempt that fails its checksum is counted, whether the host or the layer checked it.
+    const bool md5_failure = test.failure == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH;
+    EXPECT_EQ(analytics.actions("mini_request_file_md5_mismatch").size(), md5_failure ? 4u : 0u);
     if (test.failure.is_nil()) {
       EXPECT_EQ(show(ok.only()), concat("[\"", name, "\"]"));
       EXPECT_EQ(read(name), test.bytes);

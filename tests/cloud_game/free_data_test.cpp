@@ -1,9 +1,14 @@
 #include "sandbox/backend/free_data_service.h"
 #include "sandbox/host/channels/kes_datapkg_sdk.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/cloud_game/cloud_fixture.h"
+#include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
+#include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/cloud_game/asset_download_default.h"
+#include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
 #include "vuvodez/cloud_game/free_flow/free_flow_ui.h"
 #include "vuvodez/cloud_game/free_flow/vuvodez_free_flow.h"
@@ -11,6 +16,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/app_events.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 
@@ -22,6 +28,37 @@ constexpr int kWifi = 1, kMobile = 2;
 
 std::string button(std::string_view id) {
   return concat(R"({"chl":"cloud_game","type":"btn_click_event","params":{"btn_id":")", id, R"("}})");
+}
+
+// The record of the free-data page that shows.
+Value dialog_of(Fixture& fixture) { return Page(fixture).startup_data()["init_params"]["dialog_info"]; }
+
+// Presses a button of the page that shows, and lets the next page come.
+void press(Fixture& fixture, std::string_view id) {
+  Page(fixture).post(button(id));
+  fixture.wait(Seconds(1));
+}
+
+// Publishes the cloud static configuration and loads it with the free-data state listening, after the
+// network monitor has started as at the gateway's start.
+void load_static_config(Fixture& fixture, bool open) {
+  fixture.use<AppEvents>();
+  fixture.use<Sysinfo>().network_monitor_start();
+  publish_static_config(
+      fixture,
+      map({{"free_flow_open", open},
+           {"mobileAuth", "auth-secret-1"},
+           {"free_flow", map({{"productId", "p-1"}, {"xgipAppId", "x-1"}, {"dataPkgName", "15G"}})}}));
+  fixture.use<CloudFreeDataPkg>().init();
+  fixture.use<CloudApis>().get().request_cloud_static_config(Spy());
+  fixture.settle();
+}
+
+// A successful account acquire.
+void log_in(Fixture& fixture) {
+  fixture.use<Gateway>().set_user_info(map({{"uid", "u-1"}, {"ptoken", "qk-token-1"}}));
+  fixture.use<Topics>().publish(topic::quarvel::ACQUIRE);
+  fixture.settle();
 }
 
 // A device on the public cloud whose static configuration turns the free-data package on or off.
@@ -98,6 +135,7 @@ TEST_F(FreeDataTest, WithTheSwitchOnNothingMovesBeforeTheFirstLoginHasEnded) {
 }
 
 TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsFromTheZeroRatedHost) {
+  use<Log>().open_log(true);
   carrier().carrier = "CTCC";
   network(kMobile);
   load_config(true);
@@ -134,8 +172,11 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   state().exchange_download_host("https://RES.Cloud.example.com:8443/game/a%2Fb/?x=1#top", exchanged);
   settle();
   EXPECT_EQ(show(exchanged.only()), R"([true,"https://zr-res.cloud.example.com/game/a%2Fb/"])");
-  EXPECT_TRUE(
-      includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct"})"));
+  EXPECT_TRUE(includes(carrier().exchanges.at(0), R"({"cdn_host":["res.cloud.example.com"],"operator":"ct",
+      "receipt":"receipt-1","xgip_token":"xgip-1"})"));
+  for (const std::string_view secret : {"auth-secret-1", "token-for-", "qk-token-1", "receipt-1", "xgip-1"}) {
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
 
   // Paid Wi-Fi and back: the exchange has worked, so only the pay type moves and the notice shows.
   network(kWifi);
@@ -146,6 +187,38 @@ TEST_F(FreeDataTest, AnEligibleChinaTelecomNumberReceivesThePackageAndDownloadsF
   EXPECT_EQ(receive_over_.count(), 0u);
   EXPECT_EQ(show(pay_types_.last()), "[1]");
   EXPECT_EQ(analytics.actions("free_flow_toast").size(), 2u);
+}
+
+TEST_F(FreeDataTest, AnOrderInProgressIsFollowedToItsEndAndOnlyLoginsAskTheServiceAgain) {
+  carrier().carrier = "CTCC";
+  network(kMobile);
+  load_config(true);
+  service().eligible = false;
+  service().ordering_number = std::string(kMask);
+  Analytics analytics(*this);
+  log_in();
+  EXPECT_TRUE(
+      includes(analytics.action("free_flow_has_ordering_order"), R"({"result":true,"order_id":"order-1"})"));
+  wait(Seconds(1));
+  EXPECT_EQ(dialog()["scene"], "loading");  // No consent: the order was placed earlier.
+  wait(Seconds(11));  // The order succeeds at its second result request, 10 s after the first.
+  EXPECT_EQ(dialog()["scene"], "receive_success");
+  press("1");
+  EXPECT_EQ(show(receive_over_.only()), "[true]");
+  EXPECT_EQ(state().get_current_download_type(), DATA_DOWNLOAD_TYPE::FREE_4G);
+  EXPECT_EQ(service().receive_requests, 0);
+  EXPECT_TRUE(analytics.actions("free_flow_receive_result").empty());
+
+  // A network change back to China Telecom answers from the cache; a login asks the service again.
+  const int checks = service().check_requests;
+  network(kWifi);
+  settle();
+  network(kMobile);
+  settle();
+  EXPECT_EQ(service().check_requests, checks);
+  EXPECT_EQ(state().get_current_download_type(), DATA_DOWNLOAD_TYPE::FREE_4G);
+  log_in();
+  EXPECT_EQ(service().check_requests, checks + 1);
 }
 
 TEST_F(FreeDataTest, AMaskAndTokenMismatchRestartsTheLoginFlowOnlyOnce) {
@@ -199,6 +272,37 @@ TEST_F(FreeDataTest, RefusalsAndClosedConsentAnswerTheFlowOnce) {
   EXPECT_EQ(show(no_protocol.only()), R"([false,"protocol info is nil"])");
 }
 
+// The whole road on Android: the game downloads over Wi-Fi, then a China Telecom number receives the package
+// on mobile data, and the download source moves to the zero-rated host.
+class FreeDataDownloadTest : public CloudDownloadTestOn<Os::kAndroid> {};
+
+TEST_F(FreeDataDownloadTest, AReceivedPackageMovesTheDownloadToTheZeroRatedHost) {
+  host().service<KesDataPkgSdk>().carrier = "CTCC";
+  package();
+  publish_game({{"a.bin", "aaaa"}});
+  Game(world(), device()).configure();
+  use<CloudConfig>().init_config({});
+  load_static_config(*this, true);
+  CloudDownloadStateMachine& machine = use<CloudDownloadStateMachine>();
+  machine.init();
+  machine.init_game_res(map(), Spy());
+  settle();
+  machine.start_download();
+  settle();
+  EXPECT_EQ(machine.current_download_state(), "complete");
+  EXPECT_EQ(use<AssetDownloadDefault>().get_current_download_url(), std::string(kBase));
+
+  host().service<DeviceService>().change_network(kMobile);
+  log_in(*this);
+  press(*this, "1");  // Consent.
+  wait(Seconds(12));  // The order succeeds at its second result request, 10 s after the first.
+  EXPECT_EQ(dialog_of(*this)["scene"], "receive_success");
+  press(*this, "1");
+  EXPECT_EQ(use<CloudFreeDataPkg>().get_current_data_pay_type(), DATA_PAY_TYPE::FREE);
+  EXPECT_EQ(use<AssetDownloadDefault>().get_current_download_url(),
+            "https://zr-res.cloud.example.com/files/game/");
+}
+
 class KesDataPkgTest : public SdkTest {
  protected:
   KesDataPkg& vendor() { return use<KesDataPkg>(); }
@@ -230,6 +334,29 @@ TEST_P(KesDataPkgTest, TheCarrierIsACodeOnEverySystemAndLoginNeedsAToken) {
 }
 VUVODEZ_ON_EVERY_OS(KesDataPkgTest);
 
+TEST_P(KesDataPkgTest, TheNumberIsFetchedAtTheStartAndTheCacheIsTakenOnce) {
+  host().service<KesDataPkgSdk>().carrier = "CMCC";
+  host().service<SamplePackage>().add_sdk("KES_DATA_PKG");
+  Spy inited;
+  vendor().init_with(map({{"auth_secret", "s"}, {"productId", "p"}, {"xgipAppId", "x"}}), inited);
+  EXPECT_EQ(show(inited.only()), "[true]");
+  settle();
+  if (os() == Os::kWindows) return;  // No asynchronous host calls there.
+  Spy first, second;
+  vendor().get_mobile_number_info(first);
+  EXPECT_TRUE(includes(first.only()[0], R"({"succ":true,"number":"189****0001","carrier":"CMCC",
+      "protocol":{"name":"天翼账号服务条款"}})"));
+  settle();
+  vendor().get_mobile_number_info(second);  // At once: the refresh that the first started has come.
+  EXPECT_EQ(show(second.only()), show(first.only()));
+  host().service<KesDataPkgSdk>().carrier = "unknown";
+  settle();
+  vendor().get_mobile_number_info_cache();
+  Spy third;
+  vendor().get_mobile_number_info(third);
+  EXPECT_EQ(show(third.only()), R"([{"code":-2,"msg":"get carrier fail","succ":false}])");
+}
+
 class KesPollTest : public SdkTestOn<Os::kIos> {
  protected:
   KesDataPkg& vendor() { return use<KesDataPkg>(); }
@@ -238,11 +365,20 @@ class KesPollTest : public SdkTestOn<Os::kIos> {
 
 TEST_F(KesPollTest, ChecksKeepTheOrderAndEligibilityOfEachMask) {
   use<Gateway>().set_user_info(map({{"uid", "u-1"}, {"ptoken", "qk-token-1"}}));
+  vendor().init_with(map({{"auth_secret", "s"}, {"productId", "p"}, {"xgipAppId", "x"}}), Spy());
   service().ordering_number = std::string(kMask);
   Spy checked;
   vendor().is_current_mask_free("ct", kMask, checked);
   settle();
   EXPECT_EQ(show(checked.only()), "[true,0]");
+  EXPECT_EQ(show(service().last_check),
+            R"({"accountId":"u-1","operator":"ct","phoneNumberMask":"189****0001","productId":"p"})");
+  Spy received;
+  vendor().request_free_data_pack("ct", kMask, "token-for-189****0001", received);
+  settle();
+  EXPECT_EQ(show(received.only()), R"([true,"order-2"])");
+  EXPECT_TRUE(includes(service().last_receive, R"({"operator":"ct","phoneNumberMask":"189****0001",
+      "productId":"p","qkToken":"qk-token-1","verifyToken":"token-for-189****0001"})"));
   EXPECT_TRUE(vendor().is_eligible(kMask));
   EXPECT_TRUE(includes(vendor().get_ordering_order(kMask), R"({"status":0,"receipt":"receipt-1"})"));
   service().ordering_number.reset();

@@ -2,9 +2,11 @@
 #include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
+#include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/asset_download_odr.h"
+#include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/cloud_game/odr/demand_res_manager.h"
@@ -119,6 +121,38 @@ TEST_F(OdrTest, AccessFailuresCarryTheHostsCodeAndBody) {
   EXPECT_TRUE(includes(refused.only()[1], R"({"code":4001,"msg":"tag not available"})"));
 }
 
+TEST_F(OdrTest, TagOperationsReachTheHostWithTheirStatisticAndACancelLeavesTheSpeed) {
+  start();
+  Analytics analytics(*this);
+  DemandResManager& manager = use<DemandResManager>();
+  manager.init();
+  Spy speeds;
+  manager.register_download_speed_changed(speeds);
+  manager.request_res("t", 1000, Spy());
+  struct Case {
+    void (DemandResManager::*operation)(const Value&);
+    std::string operate, action;
+  };
+  const std::vector<Case> cases{
+      {&DemandResManager::pause_download, "PAUSE_DOWNLOAD", "odr_pause_request_tag"},
+      {&DemandResManager::resume_download, "RESUME_DOWNLOAD", "odr_resume_request_tag"},
+      {&DemandResManager::cancel_download, "CANCEL_DOWNLOAD", "odr_cancel_request_tag"},
+      {&DemandResManager::end_access_res, "END_ACCESS", "odr_end_access_tag_res"}};
+  for (const Case& c : cases) (manager.*c.operation)("t");
+  const auto calls = channel().calls("SYNC_ODR_OPERATE_REQUEST");
+  ASSERT_EQ(calls.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(show(calls[i].params), concat(R"({"operate":")", cases[i].operate, R"(","tag":"t"})"));
+    EXPECT_TRUE(includes(analytics.action(cases[i].action), R"({"type":"t","is_priority_high":"true"})"))
+        << cases[i].action;
+  }
+  // The cancelled tag no longer counts towards the speed.
+  odr().progress("t", 0.1, 10'000);
+  odr().progress("t", 0.9, 12'000);
+  settle();
+  EXPECT_EQ(speeds.count(), 0u);
+}
+
 TEST_F(OdrTest, TagsLoadOneAfterAnotherAndTheirBytesSurviveARestartOfTheSameVersion) {
   start();
   Spy ok, fail, progress;
@@ -191,6 +225,24 @@ TEST_F(OdrTest, APauseBeforeTheFirstStartHoldsIt) {
   use<DownloadUtils>().set_donwload_pause(false);
   settle();
   EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(OdrTest, AStartPausedAfterAFinishedDownloadRunsAtTheResume) {
+  start();
+  Spy done, again;
+  downloader().download_assets(list(), 0, 0, done, Spy());
+  ASSERT_EQ(done.count(), 1u);
+  DownloadUtils& utils = use<DownloadUtils>();
+  utils.set_donwload_pause(true);
+  downloader().download_assets(parse(R"(["a"])"), 100, 0, again, Spy());
+  settle();
+  EXPECT_TRUE(odr().requested.empty());
+  utils.set_donwload_pause(false);
+  settle();
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  odr().load("a");
+  settle();
+  EXPECT_EQ(again.count(), 1u);
 }
 
 TEST_F(OdrTest, ErrorsReachTheFailCallbackOnlyUntilTheDownloadFinishes) {
@@ -315,6 +367,49 @@ TEST_F(OdrModelTest, PauseHoldsTheNextAttemptAndSpeedLimitsChangeNothing) {
   settle();
   EXPECT_EQ(progress_state(), "downloading");
   EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+}
+
+// The whole road on iOS: the download state machine picks the tag model by the resource type.
+class OdrDownloadTest : public CloudDownloadTestOn<Os::kIos> {
+ protected:
+  OdrSdk& odr() { return host().service<OdrSdk>(); }
+  // Starts as the cloud play flow does; `checked` gets the local check.
+  CloudDownloadStateMachine& start(const Spy& checked) {
+    package(
+        map({{"resource_type", "odr"},
+             {"odr_config", parse(R"({"on_demand":[{"name":"a","size":600},{"name":"b","size":400}]})")}}));
+    use<CloudConfig>().init_config({});
+    use<OdrVendor>().init(VendorOptions(map()), Spy());
+    CloudDownloadStateMachine& machine = use<CloudDownloadStateMachine>();
+    machine.init();
+    machine.init_game_res(map(), checked);
+    settle();
+    return machine;
+  }
+};
+
+TEST_F(OdrDownloadTest, TagsLoadOneAtATimeALowStorageRetriesAndTheNextStartIsFinished) {
+  const Spy checked;
+  CloudDownloadStateMachine& machine = start(checked);
+  EXPECT_EQ(show(checked.only()), R"([true,{"state":"downloading"}])");
+  machine.start_download();
+  settle();
+  EXPECT_EQ(machine.current_download_state(), "downloading");
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  odr().low_space();
+  wait(Seconds(6));
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a", "a"}));
+  odr().load("a");
+  settle();
+  odr().load("b");
+  settle();
+  EXPECT_EQ(machine.current_download_state(), "complete");
+
+  restart();
+  odr().available.clear();  // Gone after an update of the app; they were all there once.
+  const Spy again;
+  start(again);
+  EXPECT_EQ(show(again.only()), R"([true,{"state":"finish"}])");
 }
 
 }  // namespace

@@ -148,13 +148,9 @@ void Apm::set_report_stopper(std::function<void()> stopper) {
   use<ErrUtils>().set_report_stopper(std::move(stopper));
 }
 
-void Apm::guard(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const std::exception& error) {
-    use<ErrUtils>().handle_err(error.what());
-  }
-}
+void Apm::guard(const std::function<void()>& step) { guard_inline(step); }
+
+void Apm::fail(std::string_view error) { use<ErrUtils>().handle_err(error); }
 
 void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);

@@ -2,6 +2,7 @@
 // configuration, obeys the kill switch, and starts the modules that the game or the configuration names.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,10 +43,20 @@ class Apm final : public Module {
   bool is_initialized() const;
   // Runs `step` so that its failure goes to the package's error handler and the caller goes on.
   void guard(const std::function<void()>& step);
+  // The same without wrapping the step, for calls made every frame.
+  template <class Step>
+  void guard_inline(Step&& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      fail(error.what());
+    }
+  }
   void set_report_stopper(std::function<void()> stopper);
 
  private:
   void start_up();
+  void fail(std::string_view error);
   int initial_log_level() const;
   void init_builtin_modules();
   bool is_disabled_by_config(std::string_view name) const;

@@ -29,6 +29,12 @@ Value list_of(Args args) { return Value(std::vector<Value>(args.begin(), args.en
 
 }  // namespace
 
+// The per-frame member looks nothing up.
+void Dorix::load() {
+  apm_ = &use<Apm>();
+  engine_stats_ = &use<EngineStats>();
+}
+
 void Dorix::set_namespace(const Value& name_space) {
   use<Apm>().guard([&] { use<Labeler>().set_namespace(name_space); });
 }
@@ -85,7 +91,7 @@ std::shared_ptr<Stats> Dorix::new_custom_stats(std::string_view name, const Valu
 }
 
 void Dorix::engine_stats_update_delta_time(const Value& dt) {
-  use<Apm>().guard([&] { use<EngineStats>().update(dt); });
+  apm_->guard_inline([&] { engine_stats_->update(dt); });
 }
 
 void Dorix::set_engine(const Value& engine_type, const Value& engine_data_func) {

@@ -11,7 +11,9 @@
 
 namespace vuvodez {
 
+class Apm;
 class ApmModule;
+class EngineStats;
 class ApmSpan;
 class EventPoster;
 class Stats;
@@ -20,6 +22,7 @@ class Dorix final : public Module {
  public:
   using Module::Module;
 
+  void load() override;
   void set_namespace(const Value& name_space);
   void set_quality_level(const Value& level);
   void set_device_level(const Value& level);
@@ -68,6 +71,9 @@ class Dorix final : public Module {
                             const Value& custom_stats);
   void post_ready_made(std::string_view event_name, const Value& labels, const Value& cost_ms,
                        const Value& msg, const Value& custom_labels, const Value& custom_stats);
+
+  Apm* apm_ = nullptr;
+  EngineStats* engine_stats_ = nullptr;
 };
 
 }  // namespace vuvodez

@@ -39,7 +39,10 @@ bool is_empty_text(const Value& value) { return value.is_nil() || (value.is_text
 ChatModelImpl::ChatModelImpl(Sdk& sdk, std::shared_ptr<ChatBaseHandler> handler)
     : sdk_(sdk), handler_(std::move(handler)) {}
 
-ChatModelImpl::~ChatModelImpl() = default;
+// A model that the game drops without destroying it leaves nothing registered behind; the connection stays.
+ChatModelImpl::~ChatModelImpl() {
+  if (!destroy_flag_) unregister();
+}
 
 std::shared_ptr<ChatModelImpl> ChatModelImpl::create(Sdk& sdk, std::shared_ptr<ChatBaseHandler> handler,
                                                      const Value& init_param) {
@@ -220,7 +223,7 @@ void ChatModelImpl::tick() {
   if (destroy_flag_) return use<Log>().error(kTag, "chat_model has destroy, please new instance");
   ChatServer& connection = use<ChatServer>();
   connection.tick();
-  if (rpc_process_time_.count(std::string(RPC_PROCESS_TYPE::init_connect)) != 0 &&
+  if (rpc_process_time_.find(RPC_PROCESS_TYPE::init_connect) != rpc_process_time_.end() &&
       connection.get_conn_status() == kStop) {
     clear(RPC_PROCESS_TYPE::init_connect);
   }
@@ -257,6 +260,10 @@ void ChatModelImpl::destroy() {
   groups_ = map();
   sessions_ = map();
   session_msgs_.clear();
+  unregister();
+}
+
+void ChatModelImpl::unregister() {
   ChatPushDispatcher& dispatcher = use<ChatPushDispatcher>();
   dispatcher.unregister_server_handlers(server_handlers_);
   // A later model of the same destination keeps what it registered.

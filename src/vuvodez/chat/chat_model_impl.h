@@ -123,6 +123,8 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
   void clear(std::string_view phase);
   void update_status(std::string_view status);
   void on_connection_lost();
+  // Removes what construction registered, where it is still this model's.
+  void unregister();
 
   Value copy(const Value& value);
   void reset_copies();

@@ -78,6 +78,7 @@ void ChatModelImpl::update_session_msgs(const Value& session_id, const Value& ms
   const std::string id = to_text(session_id);
   const Value type(use<ChatBase>().get_session_type(id).type);
   if (msgs.empty()) return info_chat_msgs(type, session_id, list());
+  require(msgs.is_list(), "update_session_msgs but msgs is not a list");
   for (size_t i = 1; i < msgs.size(); ++i) {
     require(to_text(msgs.at(i)["session_id"]) == id, "update_session_msgs but session_id not the same");
   }
@@ -236,8 +237,10 @@ std::string ChatModelImpl::get_session_msg(const Value& iter_data, const Value& 
       self.info_chat_rpc_result(task_id, "get_session_msg", result);
     };
     if (reply["code"] != 0) return deliver(self, reply);
-    const Value msgs = reply["msgs"];
-    if (!msgs.is_table() || msgs.empty()) {
+    // A peer may send the page as a map; it is taken in the order of its entries.
+    const Value msgs = list();
+    for (const Value& message : reply["msgs"].items()) msgs.push(message);
+    if (msgs.empty()) {
       self.update_session_msgs(session_id, list());
       return deliver(self, reply);
     }

@@ -111,6 +111,11 @@ class RoleChat final : public Module {
   void get_my_groups(Callback cb);
   void get_group(const Value& group_id, Callback cb);
 
+  // Set when the guarded re-export of this module is built: from then on every call of its exported
+  // functions runs as a guarded call, also through the bare name.
+  void set_guarded() { guarded_ = true; }
+  bool guarded() const { return guarded_; }
+
   // Routes a push of destination "chat" to the game's handlers, as the dispatcher does.
   void handlers(const Value& header, const Value& body) { route(header, body); }
 
@@ -135,6 +140,7 @@ class RoleChat final : public Module {
   Value resend_record(const Value& send_id) const;
 
   std::string state_{"no_player_token"};
+  bool guarded_ = false;
   bool login_succ_ = false;
   bool logining_ = false;
   bool get_chat_token_process_ = false;

@@ -232,7 +232,7 @@ void AssetDownloadDefault::get_downloading_size(const Value& items, Callback cb)
   };
   auto count = std::make_shared<Count>(Count{batches.size()});
   for (const Value& batch : batches) {
-    const auto answer = [this, batch, items, cb, count](const Value& body) {
+    const auto answer = [batch, items, cb, count](const Value& body) {
       const Value results = body["data"].is_text() ? json::decode(body["data"].text()) : Value();
       // A batch without a readable answer counts as nothing on disk.
       for (const Value::Entry& entry : batch.entries()) {

@@ -51,6 +51,8 @@ void AssetDownloadOdr::download_assets(const Value& need_down_tags, const Value&
   if (utils.is_download_paused()) {
     paused_ = true;
     state_ = ODR_DOWNLOAD_STATE::STATE_PAUSE;
+    // A held start is a download to come: the resume must reach it, also after an earlier one finished.
+    finished_ = false;
   }
   Task task{need_down_tags, total_size, cur_down_size, std::move(ok_cb), std::move(fail_cb)};
   if (state_ == ODR_DOWNLOAD_STATE::STATE_PAUSE) {

@@ -101,7 +101,7 @@ void CloudDownloadStateMachine::build_machine() {
       return StateMachine::sync();
     }
     const bool allowed = may_download();
-    handle_start();
+    handle_start(allowed);
     return StateMachine::sync(allowed ? D::DOWNLOADING : D::DOWNLOAD_PAUSED);
   });
   machine.on("pause_download", [this](const std::string& from, Args) {
@@ -248,15 +248,15 @@ bool CloudDownloadStateMachine::may_download() {
     use<Log>().info(kTag, "the download waits for the user's confirmation");
     return false;
   }
-  if (use<CloudFreeDataPkg>().get_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
+  if (use<CloudFreeDataPkg>().get_current_data_pay_type() == DATA_PAY_TYPE::FREE) return true;
   return strategy != DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY;
 }
 
 void CloudDownloadStateMachine::recheck() { submit(may_download() ? "resume_download" : "pause_download"); }
 
-void CloudDownloadStateMachine::handle_start() {
+void CloudDownloadStateMachine::handle_start(bool allowed) {
   CloudDownloadManager& manager = use<CloudDownloadManager>();
-  if (!may_download()) {
+  if (!allowed) {
     // The model starts held, and the next resume lets it run.
     manager.mark_download_state_paused();
     manager.start_download();
@@ -405,6 +405,21 @@ void CloudDownloadStateMachine::describe(Exports& exports) {
                                              {"DOWNLOADING", STARTUP_RES_STATE::DOWNLOADING},
                                              {"UPDATING", STARTUP_RES_STATE::UPDATING},
                                              {"DISABLE", STARTUP_RES_STATE::DISABLE}}));
+  exports.constant("STATE_INFO_KEY",
+                   map({{"KEY_STATE", DOWNLOAD_STATE_INFO_KEY::KEY_STATE},
+                        {"KEY_TOTAL_SIZE", DOWNLOAD_STATE_INFO_KEY::KEY_TOTAL_SIZE},
+                        {"KEY_DOWNLOADING_SIZE", DOWNLOAD_STATE_INFO_KEY::KEY_DOWNLOADING_SIZE},
+                        {"KEY_REMAIN_SIZE", DOWNLOAD_STATE_INFO_KEY::KEY_REMAIN_SIZE},
+                        {"KEY_PROGRESS", DOWNLOAD_STATE_INFO_KEY::KEY_PROGRESS},
+                        {"KEY_SPEED", DOWNLOAD_STATE_INFO_KEY::KEY_SPEED},
+                        {"KEY_IS_UPDATING", DOWNLOAD_STATE_INFO_KEY::KEY_IS_UPDATING},
+                        {"KEY_IS_UPDATE_WITH_PLAY", DOWNLOAD_STATE_INFO_KEY::KEY_IS_UPDATE_WITH_PLAY},
+                        {"KEY_DOWNLOAD_STRATEGY", DOWNLOAD_STATE_INFO_KEY::KEY_DOWNLOAD_STRATEGY}}));
+  exports.constant(
+      "DOWNLOAD_STRATEGYS",
+      map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
+           {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
+           {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}}));
   exports.function("init", &CloudDownloadStateMachine::init);
   exports.function("init_game_res", &CloudDownloadStateMachine::init_game_res);
   exports.function("start_download", &CloudDownloadStateMachine::start_download);

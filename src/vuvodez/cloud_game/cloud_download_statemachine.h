@@ -82,7 +82,7 @@ class CloudDownloadStateMachine final : public Module {
   void on_prepared(const Value& answer_cb, Args answer);
   bool may_download();
   void recheck();
-  void handle_start();
+  void handle_start(bool allowed);
   void on_network_change();
   void on_progress(const Value& notice);
   void enter(std::string_view state, const Value& object);

@@ -257,7 +257,6 @@ void CloudFreeDataPkg::describe(Exports& exports) {
   exports.function("check_ordering_order", &CloudFreeDataPkg::check_ordering_order);
   exports.function("exchange_download_host", &CloudFreeDataPkg::exchange_download_host);
   exports.function("get_current_data_pay_type", &CloudFreeDataPkg::get_current_data_pay_type);
-  exports.function("get_data_pay_type", &CloudFreeDataPkg::get_data_pay_type);
   exports.function("get_current_download_type", &CloudFreeDataPkg::get_current_download_type);
   exports.function("register_data_pay_type_changed_cb", &CloudFreeDataPkg::register_data_pay_type_changed_cb);
   exports.function("unregister_data_pay_type_changed_cb",

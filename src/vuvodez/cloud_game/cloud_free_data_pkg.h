@@ -41,7 +41,6 @@ class CloudFreeDataPkg final : public Module {
   // cb(true, the URL on the zero-rated host) or cb(false).
   void exchange_download_host(const Value& url, Callback cb);
   int get_current_data_pay_type() const { return pay_type_; }
-  int get_data_pay_type() const { return pay_type_; }
   int get_current_download_type() const { return download_type_; }
   // (pay type), each listener once.
   void register_data_pay_type_changed_cb(const Callback& cb) { pay_type_observers_.add(cb); }

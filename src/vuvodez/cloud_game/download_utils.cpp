@@ -29,10 +29,18 @@ constexpr Seconds kRetryDelay{1};
 constexpr Seconds kPauseStep{1};
 constexpr std::string_view kTempSuffix = "_dl_bak_";
 
+// In pieces: a folder opens for reading on some systems and reports a size of many exabytes.
 std::optional<std::string> read_whole(const std::string& path) {
+  constexpr size_t kPiece = 1 << 20;
   FileStream stream(path, FileStream::Mode::kRead);
+  std::string bytes;
+  while (stream) {
+    const std::string piece = stream.read(kPiece);
+    bytes += piece;
+    if (piece.size() < kPiece) break;
+  }
   if (!stream) return std::nullopt;
-  return stream.read(static_cast<size_t>(std::max<int64_t>(stream.size(), 0)));
+  return bytes;
 }
 
 }  // namespace
@@ -133,9 +141,6 @@ std::optional<std::pair<int, std::string>> DownloadUtils::check_finished_file(co
 void DownloadUtils::on_transfer_end(const std::shared_ptr<Download>& job, const Value& response) {
   const Value status = response["status"];
   if (status != 200 && status != 0) {
-    if (status == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH) {
-      use<CloudStat>().stat_action_fail("mini_request_file_md5_mismatch", job->url, status, "md5 mismatch");
-    }
     const Value body = response["body"];
     return on_attempt_failed(job, status, body.is_text() ? body : Value(""));
   }
@@ -155,6 +160,10 @@ void DownloadUtils::on_transfer_end(const std::shared_ptr<Download>& job, const 
 void DownloadUtils::on_attempt_failed(const std::shared_ptr<Download>& job, const Value& code,
                                       const Value& message) {
   use<Log>().warn(kTag, "download failed: ", job->file, ", code: ", code, ", msg: ", message);
+  // The host's checksum check, or ours where the host leaves it to us.
+  if (code == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH) {
+    use<CloudStat>().stat_action_fail("mini_request_file_md5_mismatch", job->url, code, "md5 mismatch");
+  }
   job->retries += 1;
   if (job->retries > kMaxRetries) return job->fail_cb(code, message), void();
   use<Timer>().once(kRetryDelay, [this, job] { attempt_when_unpaused(job); });
@@ -219,10 +228,7 @@ std::pair<std::string, std::string> DownloadUtils::split_url(std::string_view fu
   return {std::string(full_url.substr(0, slash + 1)), std::string(full_url.substr(slash + 1))};
 }
 
-std::string DownloadUtils::get_parent_folder(std::string_view path) {
-  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  return split_url(path).first;
-}
+std::string DownloadUtils::get_parent_folder(std::string_view path) { return Path::get_parent_folder(path); }
 
 bool DownloadUtils::check_file_valid(std::string_view path, const Value& file_size) {
   // The size counts on every system: a cut body must not pass as a complete file.

@@ -1,4 +1,5 @@
-// The running population variance of every value since creation or the last clear, in constant room.
+// The running population variance of every value since creation or the last clear, in constant room. An
+// update costs one division; the variance and its root are worked out when asked for.
 #pragma once
 
 #include <cmath>
@@ -8,22 +9,20 @@ namespace vuvodez {
 class Variance {
  public:
   void update(double x) {
-    const double mean = (n_ * avg_ + x) / (n_ + 1);
-    var_ = (n_ * (var_ + (mean - avg_) * (mean - avg_)) + (mean - x) * (mean - x)) / (n_ + 1);
-    std_ = std::sqrt(var_);
-    avg_ = mean;
     ++n_;
+    const double delta = x - avg_;
+    avg_ += delta / n_;
+    squares_ += delta * (x - avg_);
   }
-  double get_var() const { return var_; }
-  double get_std() const { return std_; }
+  double get_var() const { return n_ == 0 ? 0 : squares_ / n_; }
+  double get_std() const { return std::sqrt(get_var()); }
   double count() const { return n_; }
-  void clear() { n_ = avg_ = var_ = std_ = 0; }
+  void clear() { n_ = avg_ = squares_ = 0; }
 
  private:
   double n_ = 0;
   double avg_ = 0;
-  double var_ = 0;
-  double std_ = 0;
+  double squares_ = 0;  // The sum of squared distances from the mean.
 };
 
 }  // namespace vuvodez

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kTag = "apm_metrics";
 constexpr std::string_view kKeyMark = "____";
-constexpr size_t kSortedOnStack = 16;
+constexpr size_t kSortedOnStack = 8;
 
 void append_text(std::string& out, const Value& value) {
   if (value.is_text()) {
@@ -41,71 +41,77 @@ void append_replacing(std::string& out, std::string_view text, std::string_view 
   out.append(text);
 }
 
-// The text of a label key; an integer key counts by its digits.
-std::string_view key_text(const Value& key, std::string& room) {
-  if (key.is_text()) return key.text();
-  room.clear();
-  append_text(room, key);
-  return room;
-}
-
-template <class Entries>
-void sort_entries(Entries& entries, size_t count) {
-  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count),
-            [](const Value::Entry& a, const Value::Entry& b) {
-              std::string room_a, room_b;
-              return key_text(a.key, room_a) < key_text(b.key, room_b);
-            });
-}
-
-// Calls `each(key, value)` with the written forms of the labels, in ascending key order.
+// Calls `each(key, value)` for every label in ascending key order; an integer key counts by its digits.
 template <class Each>
 void each_label(const Value& labels, Each each) {
-  const auto visit = [&](auto& entries, size_t count) {
-    sort_entries(entries, count);
-    std::string room, key, value;
-    for (size_t i = 0; i < count; ++i) {
-      key.clear();
-      value.clear();
-      append_replacing(key, key_text(entries[i].key, room), labels_kv_concate_str, kKeyMark);
-      const Value& given = entries[i].value;
-      if (given.is_text()) {
-        append_replacing(value, given.text(), labels_kvpair_concate_str, "_");
-      } else {
-        room.clear();
-        append_text(room, given);
-        append_replacing(value, room, labels_kvpair_concate_str, "_");
-      }
-      each(key, value);
-    }
-  };
   if (!labels.is_table()) return;
-  if (labels.size() <= kSortedOnStack) {
-    std::array<Value::Entry, kSortedOnStack> entries;
-    size_t count = 0;
-    for (const auto& entry : labels.entries()) entries[count++] = entry;
-    return visit(entries, count);
+  const size_t count = labels.size();
+  if (count > kSortedOnStack) {
+    std::vector<std::pair<std::string, Value>> sorted;
+    for (const auto& [key, value] : labels.entries()) {
+      std::string text;
+      append_text(text, key);
+      sorted.emplace_back(std::move(text), value);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, value] : sorted) each(std::string_view(key), value);
+    return;
   }
-  std::vector<Value::Entry> entries;
-  for (const auto& entry : labels.entries()) entries.push_back(entry);
-  visit(entries, entries.size());
+  // On the stack, sorted by index: a label set of a few entries costs no allocation.
+  std::array<Value, kSortedOnStack> values;
+  std::string_view keys[kSortedOnStack];
+  char digits[kSortedOnStack][24];  // The text of an integer key.
+  size_t order[kSortedOnStack];
+  size_t n = 0;
+  for (const auto& [key, value] : labels.entries()) {
+    values[n] = value;
+    if (key.is_text()) {
+      keys[n] = key.text();
+    } else {
+      const auto end = std::to_chars(std::begin(digits[n]), std::end(digits[n]), key.integer_or(0)).ptr;
+      keys[n] = std::string_view(digits[n], static_cast<size_t>(end - digits[n]));
+    }
+    order[n] = n;
+    for (size_t i = n; i > 0 && keys[order[i]] < keys[order[i - 1]]; --i) std::swap(order[i], order[i - 1]);
+    ++n;
+  }
+  for (size_t i = 0; i < n; ++i) each(keys[order[i]], values[order[i]]);
+}
+
+// The key with "#$#" written "____".
+void append_key(std::string& out, std::string_view key) {
+  if (key.find(labels_kv_concate_str) == std::string_view::npos) return void(out += key);
+  append_replacing(out, key, labels_kv_concate_str, kKeyMark);
+}
+
+// The value's text with "|" written "_".
+void append_value(std::string& out, const Value& value) {
+  if (!value.is_text()) return append_text(out, value);
+  const std::string_view text = value.text();
+  if (text.find(labels_kvpair_concate_str) == std::string_view::npos) return void(out += text);
+  append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
 }  // namespace
 
 void append_label_hash(std::string& out, const Value& labels) {
   bool is_first = true;
-  each_label(labels, [&](const std::string& key, const std::string& value) {
+  each_label(labels, [&](std::string_view key, const Value& value) {
     if (!is_first) out += labels_kvpair_concate_str;
     is_first = false;
-    out.append(key).append(labels_kv_concate_str).append(value);
+    append_key(out, key);
+    out += labels_kv_concate_str;
+    append_value(out, value);
   });
 }
 
 LabelPairs label_pairs_of(const Value& labels) {
   LabelPairs pairs;
-  each_label(labels,
-             [&](const std::string& key, const std::string& value) { pairs.emplace_back(key, value); });
+  each_label(labels, [&](std::string_view key, const Value& value) {
+    auto& [key_text, value_text] = pairs.emplace_back();
+    append_key(key_text, key);
+    append_value(value_text, value);
+  });
   return pairs;
 }
 
@@ -224,8 +230,38 @@ M* MetricGroup<M>::find(const Value& labels) {
 }
 
 template <class M>
+M* MetricGroup<M>::last_member(const Value& labels) const {
+  if (!last_member_ || labels.size() != last_labels_.size()) return nullptr;
+  size_t i = 0;
+  for (const auto& [key, value] : labels.entries()) {
+    const auto& [last_key, last_value] = last_labels_[i++];
+    if (!(key == last_key) || !(value == last_value)) return nullptr;
+  }
+  return last_member_;
+}
+
+template <class M>
+void MetricGroup<M>::remember(const Value& labels, M* member) {
+  last_labels_.clear();
+  last_member_ = nullptr;
+  for (const auto& [key, value] : labels.entries()) {
+    if (value.is_table()) return;  // Compared by identity, a table could change under the same hash.
+    last_labels_.emplace_back(key, value);
+  }
+  last_member_ = member;
+}
+
+template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
+  if (M* member = last_member(labels)) return member;
+  M* member = find_or_create(labels);
+  if (member) remember(labels, member);
+  return member;
+}
+
+template <class M>
+M* MetricGroup<M>::find_or_create(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();
@@ -252,6 +288,7 @@ void MetricGroup<M>::delete_member(const Value& labels) {
 
 template <class M>
 void MetricGroup<M>::forget(typename Members::iterator member) {
+  if (member->second.get() == last_member_) last_member_ = nullptr;
   member->second->delete_metric();
   if (const auto pairs = labels_.find(member->first); pairs != labels_.end()) labels_.erase(pairs);
   vector_.erase(member);

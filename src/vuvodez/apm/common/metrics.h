@@ -153,11 +153,17 @@ class MetricGroup {
 
  private:
   bool has_labels(const Value& labels, std::string_view operation);
+  M* find_or_create(const Value& labels);
 
   void forget(typename Members::iterator member);
+  // The member of the labels met last, when these hold the same entries in the same order.
+  M* last_member(const Value& labels) const;
+  void remember(const Value& labels, M* member);
 
   std::string name_;
   Members vector_;
+  std::vector<std::pair<Value, Value>> last_labels_;
+  M* last_member_ = nullptr;
   std::map<std::string, LabelPairs, std::less<>> labels_;
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };

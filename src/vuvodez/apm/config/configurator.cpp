@@ -173,7 +173,8 @@ void update_category(Sdk& sdk, std::string_view category, const Value& stored, c
       if (!callback) {
         log.debug(kHelperTag, category, " has not config update callback");
       } else {
-        sdk.use<ApmUtils>().exec_step([&] { (*callback)(key, value); }, list({key_value, value}));
+        sdk.use<ApmUtils>().exec_step([&, &changed = value] { (*callback)(key, changed); },
+                                      list({key_value, value}));
       }
     }
     stored.put(key_value, value);

@@ -34,7 +34,7 @@ class EventPoster {
 
 class ApmEvent final : public Module {
  public:
-  ApmEvent(Sdk& sdk) : Module(sdk), settings_(sdk, "event", "apm_event") {}
+  explicit ApmEvent(Sdk& sdk) : Module(sdk), settings_(sdk, "event", "apm_event") {}
 
   // Reads the settings, follows their changes, and creates the limiter of the scene "event".
   void init() { settings_.init(); }

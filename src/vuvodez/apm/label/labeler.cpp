@@ -174,15 +174,20 @@ void Labeler::subscribe_topics() {
     labels_.set("game_server", role["server_id"]);
     labels_.set("session_id", use<PackageInfo>().get_pkg_info()["sdk_trace_id"]);
     labels_.set("is_login", "1");
+    is_login_ = true;
     use<Log>().debug(kTag, "Got player info");
   });
   topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this](Args) {
     labels_.erase("uid");
     labels_.erase("game_server");
     labels_.set("is_login", "0");
+    is_login_ = false;
     use<Log>().debug(kTag, "logout player info");
   });
-  topics.subscribe(topic::quarvel::LOGOUT, [this](Args) { labels_.set("is_login", "0"); });
+  topics.subscribe(topic::quarvel::LOGOUT, [this](Args) {
+    labels_.set("is_login", "0");
+    is_login_ = false;
+  });
   topics.subscribe(topic::quarvel::NETWORK_STATE_CHANGE, [this](Args) {
     labels_.set("network", network_name(use<Sysinfo>().network_current_state()));
     request_token();

@@ -49,6 +49,8 @@ class Labeler final : public Module {
   Value get_attributes();
   // The labels to send with cloud logs.
   Value minimise_resource(const Value& res);
+  // Whether a role is in the game: the "is_login" label, read without a look-up.
+  bool is_login() const { return is_login_; }
   // Empty while no token has been granted.
   std::string token() const { return labels_["token"].text_or(""); }
   // Writes a label as it is; nil removes it.
@@ -77,6 +79,7 @@ class Labeler final : public Module {
   Callback position_func_;
   std::string namespace_;
   bool is_first_minimisation_ = true;
+  bool is_login_ = false;
   bool is_inited_ = false;
   std::shared_ptr<Counter> failure_get_token_;
 };

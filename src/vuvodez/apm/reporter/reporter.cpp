@@ -1,6 +1,7 @@
 #include "vuvodez/apm/reporter/reporter.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/config/configurator.h"
@@ -86,7 +87,12 @@ void ApmReporter::set_ingester_server(const Value& server) {
 }
 
 void ApmReporter::start(std::optional<double> interval) {
-  if (interval) interval_ = *interval;
+  // A timer chain of no positive period would run without end inside one frame.
+  if (interval && *interval > 0 && std::isfinite(*interval)) {
+    interval_ = *interval;
+  } else if (interval) {
+    use<Log>().error(kTag, "invalid report interval: ", *interval);
+  }
   if (!is_stopping_) return;
   is_stopping_ = false;
   schedule(interval_ + kAfterCollection.count(), ++chain_);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -64,11 +65,20 @@ void StatsCollector::init() {
 }
 
 void StatsCollector::start(std::optional<double> interval) {
-  if (interval) interval_ = *interval;
+  if (interval) set_interval(*interval);
   if (!is_stopping_) return;
   is_stopping_ = false;
   schedule();
   use<Log>().debug(kTag, "stats collector started");
+}
+
+void StatsCollector::set_interval(double seconds) {
+  // A timer chain of no positive period would run without end inside one frame.
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    use<Log>().error(kTag, "invalid collect interval: ", seconds);
+    return;
+  }
+  interval_ = seconds;
 }
 
 void StatsCollector::schedule() {

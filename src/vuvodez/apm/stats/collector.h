@@ -25,7 +25,8 @@ class StatsCollector final : public Module {
   void process();
   // One collection: reported name to value.
   Value collect();
-  void set_interval(double seconds) { interval_ = seconds; }
+  // The period of timers set from then on; one that is not a finite number above 0 is refused.
+  void set_interval(double seconds);
   // Seconds between collections, and the divisor of call rates.
   double interval() const { return interval_; }
 

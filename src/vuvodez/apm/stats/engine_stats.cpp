@@ -107,6 +107,8 @@ Value EngineStatsMivo2d::get_engine_stats() {
 // --- Frames ---
 
 void EngineStats::load() {
+  global_ = &use<ApmGlobal>();
+  labeler_ = &use<Labeler>();
   Metrics& metrics = use<Metrics>();
   delta_time_ = metrics.new_aggregate("delta_time");
   jank_count_ = metrics.new_counter("jank_count");
@@ -115,7 +117,7 @@ void EngineStats::load() {
 }
 
 void EngineStats::update(const Value& dt) {
-  if (!use<Apm>().is_initialized() || !dt.is_number()) return;
+  if (!global_->is_dorix_sdk_initialized() || !dt.is_number()) return;
   const double seconds = dt.number_or(0);
   if (!(seconds > 0)) return;
   calc_jank(seconds * 1000);
@@ -123,7 +125,7 @@ void EngineStats::update(const Value& dt) {
 }
 
 std::optional<bool> EngineStats::calc_jank(double ms) {
-  if (use<Labeler>().get_resource()["is_login"] != "1") return std::nullopt;
+  if (!labeler_->is_login()) return std::nullopt;
   if (delta_time_) delta_time_->update(ms);
   if (window_size_ < kWindow) {
     window_[window_size_++] = ms;
@@ -208,7 +210,7 @@ Value EngineStats::get_engine_stats() {
   }
   if (!record.is_table()) record = map();
   const double count = delta_time_ ? delta_time_->get_count().value_or(0) : 0;
-  if (use<Labeler>().get_resource()["is_login"] == "1" && count >= 1) {
+  if (labeler_->is_login() && count >= 1) {
     const double sum = delta_time_->sum();
     record.set("max_frame_time", delta_time_->get_max().value_or(0));
     record.set("min_frame_time", delta_time_->get_min().value_or(0));

@@ -14,7 +14,9 @@
 namespace vuvodez {
 
 class Aggregate;
+class ApmGlobal;
 class Counter;
+class Labeler;
 class Stats;
 
 // Two and three frames of film at 24 frames per second, in ms.
@@ -71,6 +73,9 @@ class EngineStats final : public Module {
 
   Value registered_record();
 
+  // Held from `load`, so that a frame looks nothing up.
+  ApmGlobal* global_ = nullptr;
+  Labeler* labeler_ = nullptr;
   Source source_ = Source::kNone;
   std::string engine_type_;
   Callback engine_data_func_;

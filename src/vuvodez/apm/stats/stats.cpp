@@ -92,6 +92,10 @@ void StatsRegistry::forget(std::string_view name) {
 }
 
 void StatsRegistry::describe(Exports& exports) {
+  // A stats module does not cross the bridge: a made one answers "".
+  exports.function("new", [this](const std::string& name, const Value& name_space) {
+    return new_stats(name, name_space) ? Value("") : Value();
+  });
   exports.function("get_instances", [this] {
     const Value names = list();
     for (const auto& [name, stats] : instances_) names.push(name);

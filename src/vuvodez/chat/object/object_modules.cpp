@@ -92,10 +92,10 @@ void describe_voice_events(Sdk&, Exports& exports) {
   }
 }
 
-// The module's own functions, each through a guarded call (those whose names begin with "_" stay as they
-// are).
+// The module's own functions (those whose names begin with "_" stay as they are); each runs as a guarded
+// call while the module is guarded, whichever name it is reached by.
 template <class T>
-void describe_guarded(Sdk& sdk, Exports& exports) {
+void describe_guardable(Sdk& sdk, Exports& exports) {
   T& module = sdk.use<T>();
   ExportTable own;
   Exports described(own, "", &module);
@@ -104,13 +104,26 @@ void describe_guarded(Sdk& sdk, Exports& exports) {
   const std::vector<std::string> functions = own.function_paths();
   for (const std::string& path : functions) {
     const Callback function = own.function(path);
-    exports.function(path, path.starts_with('_') ? function : guarded.wrap(function));
+    if (path.starts_with('_')) {
+      exports.function(path, function);
+      continue;
+    }
+    exports.function(path, Callback([&module, &guarded, function](Args args) {
+                       return module.guarded() ? guarded.vuvodez_call(function, args) : function.apply(args);
+                     }));
   }
   for (const std::string& path : own.variable_paths()) {
     if (std::find(functions.begin(), functions.end(), path) == functions.end()) {
       exports.constant(path, own.variable(path));
     }
   }
+}
+
+// The re-export for older games: building it guards the module itself.
+template <class T>
+void describe_guarded(Sdk& sdk, Exports& exports) {
+  sdk.use<T>().set_guarded();
+  describe_guardable<T>(sdk, exports);
 }
 
 }  // namespace
@@ -121,7 +134,9 @@ void list_chat_object_modules(Catalog& catalog) {
   catalog.alias("vuvodez_chat_model_impl", "chat.vuvodez_chat_model_impl");
   catalog.add<ChatHandlerClass>("chat.export.vuvodez_chat_handler");
   catalog.alias("vuvodez_chat_handler", "chat.export.vuvodez_chat_handler");
-  // The function-style chats for older games, guarded; the bare names stay the unguarded modules.
+  // The function-style chats; their guarded re-exports for older games guard the bare names too.
+  catalog.add("chat.vuvodez_chat", describe_guardable<RoleChat>);
+  catalog.add("chat.vuvodez_chat_account", describe_guardable<AccountChat>);
   catalog.add("chat.export.vuvodez_chat", describe_guarded<RoleChat>);
   catalog.add("chat.export.vuvodez_chat_account", describe_guarded<AccountChat>);
   catalog.add("chat.vuvodez_chat_session_util", describe_session_util);

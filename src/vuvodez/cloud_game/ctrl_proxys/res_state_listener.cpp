@@ -1,8 +1,12 @@
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
 
+#include <cmath>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/multi_download_model.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/log.h"
@@ -44,6 +48,15 @@ namespace {
 
 constexpr std::string_view kTag = "cloud_game#res_download_ctrl_proxy";
 constexpr std::string_view kSetupSkip = "setup skip for controller data is invalid";
+
+// Runs `action` on a model that takes a download configuration and reports a task's state by its tag: the
+// multi-file model or the single-file one. False for any other model.
+template <class Action>
+bool on_download_model(MivoResModelBase* model, const Action& action) {
+  if (auto* multi = dynamic_cast<MVHttpMultiModel*>(model)) return action(*multi), true;
+  if (auto* single = dynamic_cast<MivoHttpDownloadModel*>(model)) return action(*single), true;
+  return false;
+}
 
 }  // namespace
 
@@ -127,18 +140,17 @@ MivoResModelBase* CloudResModelDownloadCtrl::find_model() {
   if (!model) return nullptr;
   model_ = model;
   listened_model_name_ = model->get_model_name();
-  if (auto* multi = dynamic_cast<MVHttpMultiModel*>(model)) {
-    const Value config = table_or_empty(switch_config_);
-    const auto pick = [&config](std::string_view key, const Value& fallback, bool number) {
-      const Value given = config[key];
-      return (number ? given.is_number() : given.is_bool()) ? given : fallback;
-    };
-    multi->update_download_config(
-        map({{"foreground_notification_enabled", pick("foreground_notification_enabled", true, false)},
-             {"max_downloading_count", pick("max_downloading_count", -1, true)},
-             {"use_cache_complete_file_md5", pick("use_cache_complete_file_md5", true, false)},
-             {"use_independent_pool", pick("use_independent_pool", true, false)}}));
-  }
+  const Value config = table_or_empty(switch_config_);
+  const auto pick = [&config](std::string_view key, const Value& fallback, bool number) {
+    const Value given = config[key];
+    return (number ? given.is_number() : given.is_bool()) ? given : fallback;
+  };
+  const Value download_config =
+      map({{"foreground_notification_enabled", pick("foreground_notification_enabled", true, false)},
+           {"max_downloading_count", pick("max_downloading_count", -1, true)},
+           {"use_cache_complete_file_md5", pick("use_cache_complete_file_md5", true, false)},
+           {"use_independent_pool", pick("use_independent_pool", true, false)}});
+  on_download_model(model, [&](auto& found) { found.update_download_config(download_config); });
   listened_tag_ = task_tag_;
   return model_;
 }
@@ -175,9 +187,12 @@ void CloudResModelDownloadCtrl::on_progress(Args args) {
 void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
   MivoResModelBase* model = find_model();
   if (!model) return use<Log>().warn(kTag, "set_download_speed_limit skip, model is nil");
-  if (auto* multi = dynamic_cast<MVHttpMultiModel*>(model)) {
-    multi->update_download_config(map({{"max_band_width_kbytes_per_sec", speed}}));
+  if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
+    return use<Log>().warn(kTag, "set_download_speed_limit skip, the limit is not a number");
   }
+  on_download_model(model, [&](auto& found) {
+    found.update_download_config(map({{"max_band_width_kbytes_per_sec", speed}}));
+  });
 }
 
 void CloudResModelDownloadCtrl::get_current_download_speed(Callback cb) {
@@ -187,9 +202,12 @@ void CloudResModelDownloadCtrl::get_current_download_speed(Callback cb) {
 void CloudResModelDownloadCtrl::get_current_download_progress(Callback cb) {
   if (!last_progress_.is_table()) return cb(map()), void();
   if (state_.is_nil()) {
-    auto* multi = dynamic_cast<MVHttpMultiModel*>(find_model());
-    if (multi && listened_tag_.has_text())
-      state_ = multi->get_download_state_by_tag(listened_tag_.text())[0]["state"];
+    MivoResModelBase* model = find_model();
+    if (listened_tag_.has_text()) {
+      on_download_model(model, [&](auto& found) {
+        state_ = found.get_download_state_by_tag(listened_tag_.text())[0]["state"];
+      });
+    }
   }
   const Value record = last_progress_;
   if (state_ == PUBLIC_DOWNLOAD_STATE::COMPLETE) {

@@ -15,7 +15,7 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "free_flow#v_kes_datapkg#kes_datapkg";
+constexpr std::string_view kTag = "free_flow#v_kes_datapkg#";
 
 Value carrier_code(const Value& name) {
   if (name == "中国联通") return "CUCC";

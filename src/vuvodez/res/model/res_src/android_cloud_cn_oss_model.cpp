@@ -50,6 +50,8 @@ void MivoAnCloudCNResSourceModel::on_free_data(bool is_free) {
   if (!is_free) return;
   AssetDownloadDefault& assets = sdk().use<AssetDownloadDefault>();
   const Value url = assets.get_current_download_url();
+  // Before the list's address is known there is nothing to move; the next list keeps the host.
+  if (!url.has_text()) return log_warn("no download address to move to the zero-rated host yet");
   sdk().use<CloudFreeDataPkg>().exchange_download_host(url, [this](const Value& succ, const Value& new_url) {
     if (!succ.truthy()) return log_warn("exchange download host failed, the host stays");
     sdk().use<AssetDownloadDefault>().update_free_download_url(new_url);
@@ -75,7 +77,7 @@ void MivoAnCloudCNResSourceModel::prepare_res_list_for_download(std::string_view
   check_file_list_state_ = "checking";
   sdk().use<AndroidCloudResSource>().check_update_file_list({}, {}, {}, [this](Args answer) {
     if (!answer[0].truthy()) {
-      sdk().use<CloudStat>().stat_action_fail("cloud_mini_check_update_file_list_fail", "", answer[1],
+      sdk().use<CloudStat>().stat_action_fail("cloud_mini_check_update_file_list_fail", {}, answer[1],
                                               answer[2]);
       check_file_list_state_ = "undefined";
       return check_file_list_listeners_.answer({false, answer[1], answer[2]});
@@ -160,7 +162,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
     // A host that tells no free space, or none above 0, is not held back.
     const double space = to_number(free).number_or(0);
     if (space > 0 && !(needed < space)) {
-      if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", "", false);
+      if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, false);
       storage_warned_ = true;
       return sdk().use<CloudUi>().show_storage_error(
           [this, file_list, total, downloaded] { check_disk_and_download(file_list, total, downloaded); });
@@ -170,7 +172,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
     sdk().use<AssetDownloadDefault>().download_assets(
         file_list, total, downloaded.number_or(0), [this] { complete(); },
         [this](const Value& code, const Value& message) { on_attempt_failed(code, message); });
-    if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", "", true);
+    if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, true);
     storage_warned_ = false;
   });
 }
@@ -261,6 +263,9 @@ bool MivoAnCloudCNResSourceModel::is_download_paused() {
 }
 
 void MivoAnCloudCNResSourceModel::set_download_speed(const Value& speed) {
+  if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
+    return log_warn("set_download_speed skip, the limit is not a number: ", speed);
+  }
   CloudConfig& config = sdk().use<CloudConfig>();
   config.update_default_http_kps_limit(speed.number_or(-1));
   CloudStat& stat = sdk().use<CloudStat>();
