@@ -121,19 +121,19 @@ ApmLogger::ApmLogger(LoggerHub& hub, std::optional<std::string> module_name, int
 Values ApmLogger::ManualLog(const Value& level, const Value& location, const Value& time, Args args,
                             Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kPlain, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kPlain, args, at, location.or_if_nil(""), time);
 }
 
 Values ApmLogger::ManualLogf(const Value& level, const Value& location, const Value& time, Args args,
                              Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kFormat, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kFormat, args, at, location.or_if_nil(""), time);
 }
 
 Values ApmLogger::ManualLogS(const Value& level, const Value& location, const Value& time, Args args,
                              Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kTemplate, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kTemplate, args, at, location.or_if_nil(""), time);
 }
 
 bool ApmLogger::texts_first(int level) const {
@@ -156,7 +156,7 @@ Value ApmLogger::record_tags() const {
   return tags;
 }
 
-Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, const Value& location,
+Values ApmLogger::write(int level, RecordStyle style, Args args, CallSite site, const Value& location,
                         const Value& time) {
   if (level > log_level_) return {};
   Sdk& sdk = hub_.sdk();
@@ -182,7 +182,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
   }
   record.tags = record_tags();
   switch (style) {
-    case LogStyle2::kPlain: {
+    case RecordStyle::kPlain: {
       std::string text;
       for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) text += ' ';
@@ -191,7 +191,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
       record.msg = std::move(text);
       break;
     }
-    case LogStyle2::kFormat: {
+    case RecordStyle::kFormat: {
       const bool as_texts = texts_first(level);
       std::vector<Value> rest;
       for (size_t i = 1; i < args.size(); ++i) {
@@ -200,7 +200,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
       record.msg = format_strict(to_text(args[0]), Args(rest.data(), rest.size()));
       break;
     }
-    case LogStyle2::kTemplate: {
+    case RecordStyle::kTemplate: {
       record.msg = to_text(args[0]);
       std::vector<std::string> values;
       for (size_t i = 1; i < args.size(); ++i) values.push_back(value_text(args[i], level));
@@ -312,7 +312,7 @@ Values ApmLogger::traceback(std::string_view kind, const Value& error, CallSite 
   const auto [text, trace] = split_traceback(message, stack);
   const std::string tpl = concat("<", kind, "> ", text, " {traceback}");
   const Value args[] = {tpl, trace};
-  return write(level, LogStyle2::kTemplate, Args(args, 2), site);
+  return write(level, RecordStyle::kTemplate, Args(args, 2), site);
 }
 
 Values ApmLogger::Assert(Args args, CallSite at) {
