@@ -18,6 +18,7 @@ namespace vuvodez {
 namespace {
 
 constexpr size_t kMaxLocation = 256;
+constexpr double kLatestTime = 1e15;
 constexpr std::string_view kBucketNames[] = {"console", "file", "cloud"};
 
 using LoggerError = vuvodez::Error;
@@ -164,7 +165,11 @@ Values ApmLogger::write(int level, RecordStyle style, Args args, CallSite site, 
   if (level >= 1 && level <= 5) ++hub_.counts_[level - 1];
   LogRecord record;
   record.level = level;
-  record.timestamp = time.is_number() ? time.number_or(0) : static_cast<double>(sdk.use<ApmTime>().now());
+  // A given time must be a date the calendar can write; any other is now.
+  const double given = time.number_or(NAN);
+  record.timestamp = std::isfinite(given) && std::fabs(given) <= kLatestTime
+                         ? given
+                         : static_cast<double>(sdk.use<ApmTime>().now());
   if (log_src_) {
     if (location.is_text() && !location.text().empty()) {
       record.line = location.text();
