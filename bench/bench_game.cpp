@@ -8,6 +8,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/native/native_init.h"
 #include "vuvodez/runtime/init.h"
 
 namespace vuvodez::bench {
@@ -27,6 +28,16 @@ void BenchGame::start() {
   init.quarvel({}, map()).tesh().init();
   world_.settle();
   require(sdk().use<Gateway>().is_inited(), "the SDK did not initialise");
+  log_in();
+}
+
+void BenchGame::start_native() {
+  constexpr int64_t kEveryFeature = (NativeInit::SUPPORT_BADGE << 1) - 1;
+  bool is_inited = false;
+  sdk().use<NativeInit>().init(map({{"features", kEveryFeature}}), map(),
+                               [&is_inited](bool ok) { is_inited = ok; });
+  world_.settle();
+  require(is_inited && sdk().use<Gateway>().is_inited(), "the native game did not initialise");
   log_in();
 }
 

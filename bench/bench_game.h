@@ -17,6 +17,8 @@ class BenchGame {
 
   // From a new Sdk to a guest with a role in the game. Each step is an Error unless it succeeds.
   void start();
+  // The same as a native game with every feature of its mask on, started through the native API.
+  void start_native();
   void log_in();
   void log_out();
 

@@ -1,9 +1,14 @@
 // The download engine's own work on long lists, beside decoding the JSON that describes them.
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "bench/bench_game.h"
+#include "bench/heap.h"
 #include "bench/measure.h"
 #include "sandbox/backend/download_service.h"
+#include "sandbox/host/disk.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
@@ -126,6 +131,67 @@ void decode_two_index_files(benchmark::State& state) {
   });
 }
 BENCHMARK(decode_two_index_files)->Arg(50000)->Repetitions(kRepetitions);
+
+// A PC host whose transfer of 1 GiB is a sparse file and a progress event for each MiB, so that the disk
+// holds next to nothing; the SDK checks the file's MD5 itself there, which reads every byte.
+void download_heap(benchmark::State& state) {
+  constexpr int64_t kMebibyte = 1 << 20, kSize = int64_t(1) << 30;
+  constexpr std::string_view kZerosMd5 = "cd573cfaace07e7949bc0c46028904ff";  // MD5 of 1 GiB of zeros.
+  BenchGame game(Os::kWindows);
+  struct Transfer {
+    sandbox::Reply reply;
+    Value params;
+  };
+  std::optional<Transfer> transfer;
+  for (const std::string_view name : {"http_get", "http_get_file"}) {
+    game.host().async_function(
+        name, [&](sandbox::Reply reply, std::string_view, const Value&, const Value& params) {
+          transfer.emplace(Transfer{reply, params});
+        });
+  }
+  const auto post = [&](const Value& event) {
+    game.host().post("HTTP_EVENT", {transfer->reply.id(), *json::encode(event), ""});
+    game.world().settle();
+  };
+  MivoHttpDownloadModel& model = game.sdk().use<ResModelFactory>().get_http_res_model("bench");
+  for (auto _ : state) {
+    const auto task =
+        model
+            .create_task(
+                std::string(kBase) + "/huge.bin",
+                map({{"name", "huge.bin"}, {"dest_path", "huge"}, {"md5", kZerosMd5}, {"size", kSize}}),
+                map(), {}, {})
+            .task;
+    require(task != nullptr, "the task was refused");
+    task->start_download();
+    game.world().settle();
+    require(transfer.has_value(), "the SDK asked for no transfer");
+    const std::filesystem::path temp =
+        sandbox::disk::local_path(Os::kWindows, transfer->params["file"].text());
+    sandbox::disk::make_dirs(temp.parent_path());
+    std::ofstream(temp, std::ios::binary).close();
+    std::filesystem::resize_file(temp, kSize);
+
+    const int64_t before = bytes_in_use();
+    reset_peak_bytes();
+    post(map({{"type", "header"},
+              {"ext", map({{"headers", map({{"content-length", kSize}})}})},
+              {"received", 0},
+              {"total", 0}}));
+    for (int64_t received = kMebibyte; received <= kSize; received += kMebibyte)
+      post(map({{"type", "progress"}, {"received", received}, {"total", kSize}}));
+    post(map({{"type", "finish"}, {"received", -1}, {"total", kSize}}));
+    transfer->reply.json(map({{"status", 200}, {"headers", map()}}));
+    game.world().settle();
+    state.counters["bytes"] = static_cast<double>(peak_bytes_in_use() - before);
+
+    const Value done = task->get_download_state();
+    std::filesystem::remove(sandbox::disk::local_path(Os::kWindows, done["file_path"].text()));
+    std::filesystem::remove(temp);
+    if (done["state"] != "complete") fail("the download did not complete");
+  }
+}
+BENCHMARK(download_heap)->Iterations(1);
 
 }  // namespace
 }  // namespace vuvodez::bench

@@ -9,6 +9,7 @@ namespace {
 
 thread_local int64_t allocations = 0;
 thread_local int64_t bytes = 0;
+thread_local int64_t peak = 0;
 
 }  // namespace
 
@@ -17,6 +18,7 @@ void* operator new(size_t size) {
   if (!block) throw std::bad_alloc();
   ++allocations;
   bytes += static_cast<int64_t>(malloc_usable_size(block));
+  if (bytes > peak) peak = bytes;
   return block;
 }
 
@@ -31,5 +33,7 @@ namespace vuvodez::bench {
 
 int64_t allocation_count() { return allocations; }
 int64_t bytes_in_use() { return bytes; }
+int64_t peak_bytes_in_use() { return peak; }
+void reset_peak_bytes() { peak = bytes; }
 
 }  // namespace vuvodez::bench

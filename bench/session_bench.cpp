@@ -95,16 +95,18 @@ void report_bytes(benchmark::State& state, int64_t (*bytes_on)(Os)) {
   }
 }
 
+// A native game with its whole feature mask on holds the most: chat, friends, badges and the rest.
 int64_t bytes_after_login(Os os) {
   BenchGame game(os);
-  game.start();
+  game.start_native();
+  game.world().wait(10s);  // Chat, which ticks once a second, connects and logs in too.
   return game.end_sdk();
 }
 
 int64_t bytes_grown(Os os) {
   constexpr int kLogins = 1000;
   BenchGame game(os);
-  game.start();
+  game.start_native();
   game.world().wait(24h);
   for (int i = 0; i < kLogins; ++i) {
     game.log_out();

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "sandbox/backend/user_info_service.h"
 #include "sandbox/crypto.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::sandbox {
@@ -379,6 +381,12 @@ void ChatStandIn::answer(Connection& connection, const Value& header, const Valu
     return;
   }
   connection.send_frame(out_header, reply);
+  const std::vector<Pending> pushes = std::exchange(after_reply_, {});
+  for (const Pending& pending : pushes) push(pending.player_id, pending.destination, pending.body);
+}
+
+void ChatStandIn::push_after_reply(std::string player_id, std::string destination, Value body) {
+  after_reply_.push_back({std::move(player_id), std::move(destination), std::move(body)});
 }
 
 Value ChatStandIn::reply_to(Connection& connection, const Value& header, const Value& message) {
@@ -389,7 +397,16 @@ Value ChatStandIn::reply_to(Connection& connection, const Value& header, const V
     const Value messages = sessions_[message["session_id"].text_or("")];
     return map({{"code", 0}, {"cmd", cmd}, {"msgs", messages.is_nil() ? list() : messages}});
   }
-  if (cmd == "get_latest_session") return map({{"code", 0}, {"cmd", cmd}, {"sessions", list()}});
+  if (cmd == "get_latest_session") {
+    return map({{"code", 0}, {"cmd", cmd}, {"sessions", latest_sessions(connection.player_id())}});
+  }
+  if (cmd == "set_msg_received") return mark_read(connection.player_id(), message);
+  if (cmd == "create_group" || cmd == "reply_add_group_member" || cmd == "delete_group") {
+    return group_command(connection, cmd, message);
+  }
+  if (cmd == "get_agora_channel_token" || cmd == "set_voice_channel_status") {
+    return voice_command(connection, cmd, message);
+  }
   if (cmd == "ignore" || cmd == "unignore") return ignore(connection, cmd == "ignore", message["data"]);
   return map({{"code", 0}, {"cmd", cmd}});
 }
@@ -440,6 +457,7 @@ Value ChatStandIn::deliver(Connection& connection, const Value& header, const Va
   const std::string destination = header["destination"].text_or("chat");
   const Value record = map({{"msg_id", msg_id},
                             {"send_id", message["send_id"]},
+                            {"src_id", connection.player_id()},
                             {"session_id", session_id},
                             {"ts", ts},
                             {"src_type", "user"},
@@ -452,12 +470,129 @@ Value ChatStandIn::deliver(Connection& connection, const Value& header, const Va
     sessions_.set(session_id, history);
   }
   history.push(record);
-  // A personal session is "a:b"; the peer is the other side.
-  for (const std::string& member : split(session_id, ':')) {
-    if (member == connection.player_id()) continue;
-    push(member, destination, map({{"cmd", "info_msg"}, {"msgs", list({record})}}));
+  // A personal session is "a:b"; a group's session is the group. The sender hears its own message too.
+  std::vector<std::string> members = split(session_id, ':');
+  if (const Value group = live_groups_[session_id]; group.is_map()) {
+    members.clear();
+    for (const Value& member : group["member_infos"].items()) members.push_back(to_text(member["user_id"]));
+  }
+  for (const std::string& member : members) {
+    push_after_reply(member, destination, map({{"cmd", "info_msg"}, {"msgs", list({deep_copy(record)})}}));
   }
   return map({{"code", 0}, {"cmd", "send"}, {"msg_id", msg_id}, {"session_id", session_id}, {"ts", ts}});
+}
+
+Value ChatStandIn::latest_sessions(const std::string& player_id) const {
+  const Value sessions = list();
+  for (const Value::Entry& entry : sessions_.entries()) {
+    const std::string id = entry.key.text();
+    const Value group = live_groups_[id];
+    bool member = false;
+    if (group.is_map()) {
+      for (const Value& user : group["member_infos"].items())
+        member = member || to_text(user["user_id"]) == player_id;
+    } else {
+      for (const std::string& side : split(id, ':')) member = member || side == player_id;
+    }
+    if (!member || entry.value.empty()) continue;
+    int64_t unread = 0;
+    for (const Value& message : entry.value.items()) {
+      if (to_text(message["src_id"]) != player_id && message["reader_status"] == 0) ++unread;
+    }
+    const Value info = map({{"id", id}, {"unread", unread}});
+    if (group.is_map()) info.set("info", deep_copy(group));
+    sessions.push(map(
+        {{"session_info", info}, {"last_msgs", list({deep_copy(entry.value.at(entry.value.size() - 1))})}}));
+  }
+  return sessions;
+}
+
+Value ChatStandIn::mark_read(const std::string& player_id, const Value& message) {
+  const Value received_ts = message["received_ts"];
+  for (const Value& stored : sessions_[message["session_id"].text_or("")].items()) {
+    if (to_text(stored["src_id"]) == player_id) continue;
+    if (!received_ts.is_nil() && stored["ts"].number_or(0) > received_ts.number_or(0)) continue;
+    stored.set("reader_status", 1);
+  }
+  return map({{"code", 0}, {"cmd", "set_msg_received"}});
+}
+
+Value ChatStandIn::group_command(Connection& connection, const std::string& cmd, const Value& message) {
+  const std::string& me = connection.player_id();
+  const auto to_members = [&](const Value& group, const Value& body) {
+    for (const Value& member : group["member_infos"].items()) {
+      push_after_reply(to_text(member["user_id"]), "chat", deep_copy(body));
+    }
+  };
+  if (cmd == "create_group") {
+    const std::string id = concat("group_", ++next_group_id_);
+    const Value invited = list();
+    for (const Value& user : message["members"].items()) {
+      if (to_text(user) != me) invited.push(map({{"user_id", user}}));
+    }
+    const Value info = message["info"].is_map() ? message["info"] : map({{"name", message["group_name"]}});
+    const Value group = map({{"group_id", id},
+                             {"info", info},
+                             {"member_infos", list({map({{"user_id", me}})})},
+                             {"invited_member_infos", invited},
+                             {"voice_channel_users", list()}});
+    live_groups_.set(id, group);
+    to_members(group, map({{"cmd", "info_create_group"}, {"group", group}}));
+    return map({{"code", 0}, {"cmd", cmd}, {"group_id", id}});
+  }
+  const std::string id = message["group_id"].text_or("");
+  const Value group = live_groups_[id];
+  if (!group.is_map()) return map({{"code", 404}, {"cmd", cmd}, {"message", "no such group"}});
+  if (cmd == "reply_add_group_member") {
+    const Value invited = list();
+    bool was_invited = false;
+    for (const Value& user : group["invited_member_infos"].items()) {
+      if (to_text(user["user_id"]) == me) {
+        was_invited = true;
+      } else {
+        invited.push(user);
+      }
+    }
+    if (!was_invited) return map({{"code", 403}, {"cmd", cmd}, {"message", "not invited"}});
+    group.set("invited_member_infos", invited);
+    if (message["is_agree"].is_true()) {
+      to_members(group, map({{"cmd", "info_add_group_member"},
+                             {"group_id", id},
+                             {"add_member_infos", list({map({{"user_id", me}})})}}));
+      group["member_infos"].push(map({{"user_id", me}}));
+      push_after_reply(me, "chat", map({{"cmd", "info_create_group"}, {"group", deep_copy(group)}}));
+    }
+    return map({{"code", 0}, {"cmd", cmd}, {"group_id", id}});
+  }
+  // delete_group: only the owner, the first member, dissolves.
+  if (to_text(group["member_infos"].at(0)["user_id"]) != me) {
+    return map({{"code", 403}, {"cmd", cmd}, {"message", "not the owner"}});
+  }
+  to_members(group, map({{"cmd", "info_delete_group"}, {"group_id", id}, {"reason", 1}}));
+  live_groups_.erase(id);
+  return map({{"code", 0}, {"cmd", cmd}, {"group_id", id}});
+}
+
+Value ChatStandIn::voice_command(Connection& connection, const std::string& cmd, const Value& message) {
+  const std::string& me = connection.player_id();
+  const Value group_id = message["group_id"];
+  if (cmd == "get_agora_channel_token") {
+    // The newer form: a token and the numeric voice user id of the player.
+    return map({{"code", 0},
+                {"cmd", cmd},
+                {"token", concat("voice-token-", to_text(group_id), "-", me)},
+                {"uid", 9000 + static_cast<int64_t>(me.size())}});
+  }
+  // The server tells the channel's members who is in it and whether their microphones are open.
+  const Value user = map({{"user_id", me},
+                          {"voice_user_id", message["voice_user_id"]},
+                          {"mute", message["mute"].is_nil() ? Value(true) : message["mute"]}});
+  if (message["channel_status"] == "joined") {
+    push_after_reply(
+        me, "chat",
+        map({{"cmd", "info_voice_channel_user_change"}, {"group_id", group_id}, {"updates", list({user})}}));
+  }
+  return map({{"code", 0}, {"cmd", cmd}});
 }
 
 }  // namespace vuvodez::sandbox

@@ -109,6 +109,12 @@ class ChatStandIn final : public BackendService {
   Value login(Connection& connection, const Value& header, const Value& message);
   Value deliver(Connection& connection, const Value& header, const Value& message);
   Value ignore(Connection& connection, bool adding, const Value& data);
+  Value latest_sessions(const std::string& player_id) const;
+  Value mark_read(const std::string& player_id, const Value& message);
+  Value group_command(Connection& connection, const std::string& cmd, const Value& message);
+  Value voice_command(Connection& connection, const std::string& cmd, const Value& message);
+  // A push that follows the reply of the request being answered.
+  void push_after_reply(std::string player_id, std::string destination, Value body);
   std::optional<std::string> key_for(const std::string& player_id, bool v2, std::string_view token) const;
 
   struct TokenRecord {
@@ -128,10 +134,17 @@ class ChatStandIn final : public BackendService {
   std::map<std::string, std::string, std::less<>> key_by_player_token_;
   std::vector<std::weak_ptr<Connection>> connections_;
   std::vector<Value> requests_;
-  Value sessions_ = map();  // session id -> list of messages
-  Value ignored_ = map();   // player id -> {sessions, group_types}
-  Value groups_ = map();    // player id -> the groups that the login reply carries
+  Value sessions_ = map();     // session id -> list of messages
+  Value ignored_ = map();      // player id -> {sessions, group_types}
+  Value groups_ = map();       // player id -> the groups that the login reply carries
+  Value live_groups_ = map();  // group id -> record, of the groups made through the server
   int64_t next_msg_id_ = 1000;
+  int64_t next_group_id_ = 0;
+  struct Pending {
+    std::string player_id, destination;
+    Value body;
+  };
+  std::vector<Pending> after_reply_;
   int accepted_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "sandbox/backend/friend_service.h"
 
+#include "sandbox/backend/chat_server.h"
 #include "sandbox/backend/user_info_service.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -217,12 +218,17 @@ void FriendService::befriend(const std::string& a, const std::string& b, std::st
 Response FriendService::add_apply(Role&, const std::string& player_id, const Value& body) {
   const std::string target = body["player_id"].text_or("");
   if (target.empty() || target == player_id) return refusal(kBadParameters, "bad player_id");
-  role(target).applications.push(map({{"user_id", player_id},
-                                      {"target_id", target},
-                                      {"state", kWaiting},
-                                      {"content", body["content"]},
-                                      {"rtype", relation(body)},
-                                      {"last_index_time", ++clock_}}));
+  const Value application = map({{"user_id", player_id},
+                                 {"target_id", target},
+                                 {"state", kWaiting},
+                                 {"content", body["content"]},
+                                 {"rtype", relation(body)},
+                                 {"last_index_time", ++clock_}});
+  role(target).applications.push(application);
+  // The target hears of it at once when it is on chat.
+  backend_.service<ChatStandIn>().push(target, "chat",
+                                       map({{"friend_apply_list", list({deep_copy(application)})}}),
+                                       "friend.v1.friend_apply.player");
   return success();
 }
 
@@ -231,6 +237,11 @@ Response FriendService::accept_apply(Role& role, const std::string& player_id, c
     if (application["user_id"] != body["player_id"] || application["state"] != kWaiting) continue;
     application.set("state", kAccepted);
     befriend(player_id, application["user_id"].text(), application["rtype"].text());
+    // The applicant hears of its new friend at once when it is on chat.
+    backend_.service<ChatStandIn>().push(
+        application["user_id"].text(), "chat",
+        map({{"user_list", list({map({{"user_id", player_id}})})}, {"rtype", application["rtype"]}}),
+        "friend.v1.friend_add.player");
     return success();
   }
   return refusal(kApplyNotFound, "friend apply not found");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sandbox/backend/multipart.h"
 #include "sandbox/deployment.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/libs/gzip.h"
@@ -35,6 +36,23 @@ void IngesterService::install() {
   });
   backend_.route("/v1/stats", [this](const Request& request) { return take(request, "stats"); });
   backend_.route("/v1/traces", [this](const Request& request) { return take(request, "traces"); });
+  // Crash reports carry no token: they must arrive even when none was granted.
+  backend_.route("/v1/report_dorix_crash", [this](const Request& request) {
+    const Value report = json::decode(request.body);
+    if (!report.is_map()) return Response::failure(400);
+    documents_.emplace_back("crash", report);
+    return Response::json(map({{"code", 0}}));
+  });
+  backend_.route("/v1/files/flamegraph", [this](const Request& request) {
+    const MultipartForm form(request);
+    const FormPart* file = form.find("file");
+    if (!file) return Response::failure(400);
+    documents_.emplace_back("flamegraph", map({{"path", request.path},
+                                               {"file_name", file->filename},
+                                               {"data", file->data},
+                                               {"resource", json::decode(form.data("resource"))}}));
+    return Response::json(map({{"code", 0}}));
+  });
   backend_.add_filter([this](const Request& request, const Backend::Handler& next) {
     if (!is_ingester(request) || !request.path.ends_with("/v1/logs")) return next(request);
     return take(request, "logs");

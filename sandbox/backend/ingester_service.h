@@ -17,7 +17,8 @@ class IngesterService final : public BackendService {
   using BackendService::BackendService;
   void install() override;
 
-  // The accepted documents, by the last segment of their path ("stats", "logs" or "traces").
+  // The accepted documents, by the last segment of their path ("stats", "logs" or "traces"), and the crash
+  // reports as "crash" and the flamegraph uploads as "flamegraph" ({path, file_name, data, resource}).
   std::vector<Value> documents(std::string_view kind) const;
   int token_requests() const { return token_requests_; }
 

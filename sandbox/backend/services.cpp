@@ -13,6 +13,7 @@
 #include "sandbox/backend/dns_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/backend/forum_service.h"
+#include "sandbox/backend/free_data_service.h"
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/backend/gateway/directory_service.h"
@@ -86,6 +87,7 @@ void install_services(Backend& backend) {
   backend.service<PlatformLogs>();
   backend.service<PushServer>();
   backend.service<CloudService>();
+  backend.service<FreeDataService>();
   backend.service<ChatStandIn>();
   backend.service<SupportServices>();
   backend.service<SafeboxService>();

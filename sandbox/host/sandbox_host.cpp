@@ -17,6 +17,8 @@ namespace vuvodez::sandbox {
 namespace {
 
 constexpr std::string_view kHostVersion = "2.5.0";
+// What the app has in use of its heap: 5.4 MiB.
+constexpr double kHeapInUseBytes = 5.4 * 1024 * 1024;
 // A process has always run for a moment before its first line of SDK code.
 constexpr Seconds kLaunchTime = 1s;
 
@@ -126,6 +128,7 @@ void SandboxHost::install_core() {
   define(os() == Os::kIos ? "tick_nopcall" : "tick", [this] { return next_event(); });
   define(host_names::kJsonBinding, [](const Value& value) { return json::encode(value); });
   define(host_names::kJsonIsSupportGlobal, [] { return true; });
+  define(host_names::kHeapInUse, [] { return kHeapInUseBytes; });
   if (os() == Os::kAndroid) return install_android_calls();
 
   async_function("timer_once",

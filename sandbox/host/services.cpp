@@ -7,7 +7,9 @@
 #include "sandbox/host/channels/app_auth_sdks.h"
 #include "sandbox/host/channels/app_store_service.h"
 #include "sandbox/host/channels/cloud_game_sdk.h"
+#include "sandbox/host/channels/kes_datapkg_sdk.h"
 #include "sandbox/host/channels/kesgames_sdk.h"
+#include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/channels/play_store.h"
 #include "sandbox/host/channels/push_sdks.h"
 #include "sandbox/host/channels/share_service.h"
@@ -47,6 +49,8 @@ void install_services(SandboxHost& host) {
   host.service<SignInSdks>();
   host.service<KesgamesSdk>();
   host.service<CloudGameSdk>();
+  host.service<OdrSdk>();
+  host.service<KesDataPkgSdk>();
   host.service<AppAuthSdks>();
   host.service<PlayStore>();
   host.service<AppStoreService>();

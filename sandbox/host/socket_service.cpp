@@ -115,20 +115,21 @@ Values SocketService::connect(Args args) {
 
 Values SocketService::select(const Value& reads, const Value& writes) {
   if (faults.select_fails) return {Value(), "select failed"};
-  Value readable = list(), writable = list();
+  // The lists are made only when something is ready, so that an idle poll costs the game nothing.
+  Value readable, writable;
   for (const Value& id : reads.items()) {
     const auto found = handles_.find(id.integer_or(0));
     if (found == handles_.end() || !found->second.connection) continue;
     const auto& connection = found->second.connection;
-    if (connection->has_output() || connection->hung_up()) readable.push(id);
+    if (connection->has_output() || connection->hung_up()) add_ready(readable, id);
   }
   for (const Value& id : writes.items()) {
     const auto found = handles_.find(id.integer_or(0));
     if (found == handles_.end() || faults.never_writable) continue;
-    writable.push(id);
+    add_ready(writable, id);
   }
-  if (readable.empty() && writable.empty()) return {false};
-  return {readable, writable};
+  if (readable.is_nil() && writable.is_nil()) return {false};
+  return {readable.or_else(list()), writable.or_else(list())};
 }
 
 Values SocketService::recv(int64_t handle) {

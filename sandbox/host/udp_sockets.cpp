@@ -161,16 +161,16 @@ Values UdpSockets::connect(const Value& address, const Value& port) {
 
 Values UdpSockets::select(const Value& reads, const Value& writes) {
   streaming_.pump();
-  Value readable_handles = list(), writable = list();
+  Value readable_handles, writable;
   for (const Value& id : reads.items()) {
     const auto found = fds_.find(id.integer_or(0));
-    if (found != fds_.end() && readable(found->second)) readable_handles.push(id);
+    if (found != fds_.end() && readable(found->second)) add_ready(readable_handles, id);
   }
   for (const Value& id : writes.items()) {
-    if (fds_.contains(id.integer_or(0))) writable.push(id);
+    if (fds_.contains(id.integer_or(0))) add_ready(writable, id);
   }
-  if (readable_handles.empty() && writable.empty()) return {false};
-  return {readable_handles, writable};
+  if (readable_handles.is_nil() && writable.is_nil()) return {false};
+  return {readable_handles.or_else(list()), writable.or_else(list())};
 }
 
 Values UdpSockets::status(int64_t handle) {

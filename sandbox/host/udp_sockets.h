@@ -47,6 +47,12 @@ class StreamingStandIn {
   std::vector<uint8_t> peer_;
 };
 
+// Adds a handle to a select result that is made only once something is ready.
+inline void add_ready(Value& handles, const Value& id) {
+  if (handles.is_nil()) handles = list();
+  handles.push(id);
+}
+
 class UdpSockets final : public HostService {
  public:
   // Handles of this service start here, so that they never meet those of the TCP sockets.

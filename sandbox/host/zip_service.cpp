@@ -183,14 +183,16 @@ void ZipService::install_binding() {
   });
 }
 
-std::string ZipService::archive_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string ZipService::archive_of(const std::vector<std::pair<std::string, std::string>>& entries,
+                                   bool deflated) {
   const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> memory(
       zip_source_buffer_create(nullptr, 0, 0, nullptr), zip_source_free);
   zip_source_keep(memory.get());  // The archive takes one reference with it.
   zip_t* archive = zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr);
   for (const auto& [name, content] : entries) {
     add_entry(archive, name, zip_source_buffer(archive, content.data(), content.size(), 0));
-    zip_set_file_compression(archive, zip_get_num_entries(archive, 0) - 1, ZIP_CM_STORE, 0);
+    zip_set_file_compression(archive, zip_get_num_entries(archive, 0) - 1,
+                             deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
   }
   zip_close(archive);
 

@@ -14,9 +14,10 @@ class ZipService final : public HostService {
   using HostService::HostService;
   void install() override;
 
-  // The bytes of an archive of these (name, content) entries, stored without compression. A name that ends
-  // in "/" is a directory.
-  static std::string archive_of(const std::vector<std::pair<std::string, std::string>>& entries);
+  // The bytes of an archive of these (name, content) entries, stored without compression unless deflated. A
+  // name that ends in "/" is a directory.
+  static std::string archive_of(const std::vector<std::pair<std::string, std::string>>& entries,
+                                bool deflated = false);
 
  private:
   void install_binding();

@@ -274,7 +274,7 @@ TEST_F(ChatClientTest, AGroupDeletedDuringASlowUpdateStaysDeleted) {
                            {"member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})})}});
   chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_create_group"}, {"group", group}}));
   frames();
-  ASSERT_TRUE(use<RoleChat>().get_group("group_1").is_table());
+  ASSERT_TRUE(use<ChatCache>().get_group("group_1").is_table());
 
   backend().delay("/player_api/get_player_info_list", Seconds(3));
   chat_server().push(
@@ -291,7 +291,7 @@ TEST_F(ChatClientTest, AGroupDeletedDuringASlowUpdateStaysDeleted) {
   ASSERT_EQ(updated.count(), 1u);
   EXPECT_EQ(updated.only()[0]["info"]["name"], "raid 2");
   ASSERT_EQ(deleted.count(), 1u);
-  EXPECT_EQ(use<RoleChat>().get_group("group_1"), Value());
+  EXPECT_EQ(use<ChatCache>().get_group("group_1"), Value());
 }
 
 class ChatReadPassTest : public ChatTestOn<Os::kAndroid> {};
@@ -330,7 +330,7 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
       map({{"on_login", heard["on_login"].callback()}, {"info_group_msg", group_msgs.callback()}}));
   game().enter();
   frames();
-  ASSERT_TRUE(use<RoleChat>().get_group("group_9").is_table());
+  ASSERT_TRUE(use<ChatCache>().get_group("group_9").is_table());
 
   Values ignored;
   use<ChatBase>().ignore_group_types("world", [&](Args results) { ignored = Values(results); });
@@ -350,7 +350,7 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
 
   chat_server().hang_up(Game::kPlayerId);
   frames();
-  EXPECT_EQ(use<RoleChat>().get_group("group_9"), Value());
+  EXPECT_EQ(use<ChatCache>().get_group("group_9"), Value());
   EXPECT_TRUE(use<ChatCache>().get_ignore_data()["group_types"].empty());
   wait_frames(Seconds(2));
   ASSERT_EQ(heard["on_login"].count(), 2u);

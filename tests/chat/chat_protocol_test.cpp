@@ -69,7 +69,9 @@ TEST(ChatHeaderTest, RejectionLineCodes) {
        {Case{"HTTP/1.1 400 Bad Request\r\n\r\n", 400}, Case{"\n\nCHAT 400 token\n", 400},
         Case{"REJECT", CODE_SERVER_PLAINTEXT_CODE_EMPTY},
         Case{"REJECT now please", CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS},
-        Case{"\n\n\n", CODE_SERVER_PLAINTEXT_CODE_EMPTY}, Case{"", CODE_SERVER_PLAINTEXT_CODE_EMPTY}}) {
+        Case{"\n\n\n", CODE_SERVER_PLAINTEXT_CODE_EMPTY}, Case{"", CODE_SERVER_PLAINTEXT_CODE_EMPTY},
+        Case{"HTTP 401.5 x", 401}, Case{"HTTP 1e29 x", CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS},
+        Case{"HTTP -1e300 x", CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS}}) {
     EXPECT_EQ(chat_protocol::plaintext_code(c.bytes), c.code) << c.bytes;
   }
 }

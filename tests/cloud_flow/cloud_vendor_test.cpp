@@ -181,6 +181,8 @@ TEST_P(CloudVendorTest, LoginEventsReachTheHostOnlyWhileStreaming) {
   package("mobile");
   vendor().init(VendorOptions(map()), Spy());
   settle();
+  // A fresh install streams while it downloads; play locally first.
+  use<CloudStat>().set_mobile_run_mode(std::string(MOBILE_RUN_MODE::MODE_NORMAL_GAME));
   Topics& topics = use<Topics>();
   topics.publish(topic::quarvel::VENDOR_LOGIN_END, false, Value());
   settle();

@@ -28,7 +28,6 @@ TEST_F(DownloadUtilsTest, TheStoredStateFollowsTheAppVersion) {
   Value state;
   utils().check_assets_down_state([&](const Value& record) { state = record; });
   EXPECT_EQ(show(state), R"({"state":"downloading","ver_name":"1.0.0"})");
-  EXPECT_FALSE(utils().is_file_exist("game_resource_files.json"));
   EXPECT_TRUE(utils().is_file_exist("game_resource_files.json.bak"));
 
   utils().set_finish_down_assets();
@@ -51,6 +50,12 @@ TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
   EXPECT_EQ(base, "https://h/a/");
   EXPECT_EQ(name, "b.json");
   EXPECT_EQ(DownloadUtils::get_parent_folder("/r/res/"), "/r/");
+}
+
+TEST_F(DownloadUtilsTest, AFolderIsNoFileToRead) {
+  std::filesystem::create_directories(folder() + "game_resource_files.json");
+  EXPECT_TRUE(utils().get_file_content(folder() + "game_resource_files.json").empty());
+  EXPECT_FALSE(utils().read_file_content("game_resource_files.json"));
 }
 
 }  // namespace

@@ -4,33 +4,38 @@
 
 namespace vuvodez::test {
 
-NativeGameTest::NativeGameTest() = default;
+NativeGameTest::NativeGameTest() : game_(world(), device()) {}
+
+NativeClient& NativeGameTest::add_game() {
+  Device& added = world().add_device(HostOptions{.os = os()});
+  return *others_.emplace_back(std::make_unique<NativeClient>(world(), added));
+}
 
 // The app starts before its first message; a PC's host hears the bridge through its hook.
-void NativeGameTest::start_app() {
-  sdk();
-  if (os() == Os::kWindows) {
-    use<Bridge>().output = [this](const std::string& text) { bridge().receive(text); };
+void NativeClient::start_app() {
+  Sdk& sdk = device_.sdk();
+  if (device_.host().os() == Os::kWindows) {
+    sdk.use<Bridge>().output = [this](const std::string& text) { bridge().receive(text); };
   }
 }
 
-Value NativeGameTest::read(std::string_view module, std::string_view variable) {
+Value NativeClient::read(std::string_view module, std::string_view variable) {
   start_app();
   take();
   bridge().send(map({{"module", module}, {"variable", variable}}));
-  settle();
+  world_.settle();
   for (Value& message : bridge().take_messages()) {
     if (message["variable"] == variable) return message["value"];
   }
   return {};
 }
 
-Value NativeGameTest::call(std::string_view module, std::string_view function, const Value& params) {
+Value NativeClient::call(std::string_view module, std::string_view function, const Value& params) {
   start_app();
   take();
   const size_t before = messages_.size();
   bridge().send(map({{"module", module}, {"function", function}, {"params", params}, {"_func_id", "ret"}}));
-  settle();
+  world_.settle();
   take();
   for (size_t i = before; i < messages_.size(); ++i) {
     const Value& message = messages_[i];
@@ -41,11 +46,11 @@ Value NativeGameTest::call(std::string_view module, std::string_view function, c
   return {};
 }
 
-void NativeGameTest::take() {
+void NativeClient::take() {
   for (Value& message : bridge().take_messages()) messages_.push_back(std::move(message));
 }
 
-std::vector<Value> NativeGameTest::heard(std::string_view name) {
+std::vector<Value> NativeClient::heard(std::string_view name) {
   take();
   std::vector<Value> calls;
   for (const Value& message : messages_) {
@@ -56,12 +61,12 @@ std::vector<Value> NativeGameTest::heard(std::string_view name) {
   return calls;
 }
 
-Value NativeGameTest::last(std::string_view name) {
+Value NativeClient::last(std::string_view name) {
   const std::vector<Value> calls = heard(name);
   return calls.empty() ? Value() : calls.back();
 }
 
-void NativeGameTest::init(const Value& params) {
+void NativeClient::init(const Value& params) {
   const Value listeners = map({{"acquire_listener", cb("acquire")},
                                {"auth_listener", cb("auth")},
                                {"pay_listener", cb("pay")},

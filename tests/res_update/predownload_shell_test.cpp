@@ -1,7 +1,13 @@
 #include "vuvodez/res/predownload/predownload_shell.h"
 
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/sample_package.h"
+#include "sandbox/host/web_view_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
+#include "tests/support/page.h"
+#include "tests/support/res_versions.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/package_info.h"
 
 namespace vuvodez::test {
@@ -50,6 +56,88 @@ TEST_F(PredownloadShellTest, RemoteOptionsWinOverTheShellsOwn) {
       merged, R"({"use_fragment":true,"hide_close_btn":true,"use_cutout":true,"disable_backkey_press":true,
                                   "screen_orientation":"landscape","a":3,"b":2})"))
       << show(merged);
+}
+
+// A reservation package of an overseas game, whose player logs in on the overseas login page.
+class PredownloadJourneyTest : public PredownloadShellTest {
+ protected:
+  static constexpr std::string_view kActivity = "https://act.example.com/reserve";
+
+  PredownloadJourneyTest() {
+    SamplePackage& package = host().service<SamplePackage>();
+    package.meta().set("overseas", true);
+    package.meta().set("parent_pkg_id", "77");
+    package.add_sdk("OFFICIAL", {"ACCOUNT"});
+    package.add_sdk("FB", {"ACCOUNT"});
+    package.add_sdk("PREDOWNLOAD", {});
+  }
+  WebPage* showing() { return host().service<WebViewService>().showing(); }
+  size_t activity_pages() {
+    size_t count = 0;
+    for (const WebPage& page : host().service<WebViewService>().pages()) count += page.url() == kActivity;
+    return count;
+  }
+};
+
+TEST_F(PredownloadJourneyTest, FailsTwiceLogsInKeepsThePageDownloadsOnceAndHandsOver) {
+  const std::string key = concat("predownload_", SamplePackage::kGameId, "_77");
+  ResVersions versions{backend(), "bz_patch", key};
+  versions.publish_origin("2.0", {{"a.bin", "aaaa"}, {"b.bin", "bbbb"}});
+  backend().script("/quarvel-config", Response::failure(500), 2);
+  Analytics analytics(*this);
+
+  const Spy reply;
+  call(kShell, "vm_init",
+       {map({{"url", kActivity},
+             {"sdk_list", map({{"OFFICIAL", map()}, {"FB", map()}, {"PREDOWNLOAD", map()}})}}),
+        reply});
+  settle();
+  wait(1s);
+  wait(2s);
+  std::vector<Value> codes;
+  for (const Values& answer : reply.calls()) codes.push_back(answer[0]["code"]);
+  EXPECT_EQ(show(codes), "[-1,-1,200]");
+
+  // The login page comes first; the activity page only once an account is acquired.
+  ASSERT_NE(showing(), nullptr);
+  EXPECT_NE(showing()->url(), kActivity);
+  Page login(*this);
+  const Value answer = login.call("overseas.login", "login", {Value("FB")}).last();
+  ASSERT_TRUE(answer["succ"].is_true()) << show(answer);
+  login.call("overseas.login", "notify_login", {Value(true), answer["body"]["token"]});
+  settle();
+  showing()->close();  // As the login page does once it has reported.
+  settle();
+  // The activity page waits its turn behind the login page; the download starts by the fallback timer.
+  wait(5s);
+  ASSERT_NE(showing(), nullptr);
+  ASSERT_EQ(showing()->url(), kActivity);
+  EXPECT_EQ(analytics.bizids("predownload_download_finish").size(), 1u);
+
+  // A closed activity page comes back; its loading then starts no second download.
+  showing()->close();
+  settle();
+  wait(5s);
+  EXPECT_EQ(activity_pages(), 2u);
+  ASSERT_NE(showing(), nullptr);
+  EXPECT_EQ(showing()->url(), kActivity);
+  showing()->finish_loading();
+  settle();
+  wait(5s);
+  EXPECT_EQ(backend().requests(concat("/files/res/", versions.folder("2.0"), "/index.json")).size(), 1u);
+  EXPECT_EQ(backend().requests(concat("/files/res/", versions.folder("2.0"), "/a.bin")).size(), 1u);
+  EXPECT_EQ(analytics.bizids("predownload_download_finish").size(), 1u);
+  EXPECT_EQ(show(call(kShell, "get_res_state").first()["using_res_info"]["version"]), R"("2.0")");
+
+  call(kShell, "start_game_from_webview");
+  EXPECT_EQ(host().service<ChannelService>().channel("PREDOWNLOAD").calls("SYNC_START_GAME").size(), 1u);
+
+  restart();
+  use<PredownloadShell>();
+  const Spy done;
+  call("vendors.predownload", "init", {map(), done});
+  EXPECT_EQ(show(done.only()), "[true]");
+  EXPECT_EQ(show(run_mode()), R"("predownload_finish")");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
@@ -203,6 +204,49 @@ TEST_P(StartupUpdateTest, AResourceThatFailsWhileAnotherRunsIsRetriedByTheGame) 
   ASSERT_EQ(retried.count(), 1u) << show(complete.last());
   EXPECT_EQ(show(retried.only()), R"(["maps"])");
   EXPECT_EQ(show(complete.last()), "[true]");
+}
+
+// A patch is the engine's to apply: it gets the downloaded patch directory, and its answer ends the run.
+TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRun) {
+  const struct {
+    Values answer;
+    std::string outcome;
+    bool kept;  // Whether the patch directory is still there afterwards.
+  } cases[] = {
+      {{true, false}, "[true]", true},
+      {{true, true}, "[true]", false},
+      {{false, 7001, "engine refused"}, R"([false,7001,"engine refused"])", true},
+  };
+  std::string version = "1.1";
+  for (const auto& [answer, outcome, kept] : cases) {
+    versions.publish_origin(version, {{"a.txt", "alpha"}});
+    const std::string folder = concat(versions.folder(version), "_patch");
+    DownloadService& downloads = backend().service<DownloadService>();
+    downloads.publish(concat("res/", folder, "/p.diff"), "delta");
+    downloads.publish(concat("res/", folder, "/index.json"),
+                      concat(R"([{"from":"p.diff","md5":")", md5_hex("delta"), R"(","size":5}])"));
+    const Value entry = deep_copy(versions.entry());
+    entry.set("patch", map({{"folder", folder}, {"indexFile", "index.json"}, {"size", 5}}));
+    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+
+    std::string location;
+    bool had_patch = false;
+    const Value listeners =
+        map({{"on_res_complete_apply", Callback([&](const Value&, const Value& key, const Value& where,
+                                                    const Value& state, Callback apply_cb) {
+                EXPECT_EQ(key, kKey);
+                EXPECT_EQ(state["res_downloading_info"]["file_list_type"], "patch");
+                location = where.text_or("");
+                had_patch = disk::read(location + "/p.diff") == "delta";
+                apply_cb.apply(answer);
+              })}});
+    const Value start = map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}});
+    EXPECT_EQ(show(start_up(list({start}), listeners)), outcome) << show(answer);
+    EXPECT_TRUE(had_patch) << location;
+    EXPECT_EQ(disk::exists(location), kept) << show(answer);
+    restart();
+    version += "1";
+  }
 }
 
 }  // namespace

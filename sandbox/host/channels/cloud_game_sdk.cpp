@@ -1,6 +1,8 @@
 #include "sandbox/host/channels/cloud_game_sdk.h"
 
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/disk.h"
+#include "vuvodez/core/json.h"
 
 namespace vuvodez::sandbox {
 namespace {
@@ -42,6 +44,22 @@ void CloudGameSdk::install() {
       return;
     }
     answer(next_code(start_codes));
+  });
+  channel.on_async("ASYNC_BATCH_CHECK_FILE_VALID", [this](const ChannelCall& call, ChannelReply reply) {
+    file_checks += 1;
+    if (const int code = next_code(file_check_failures); code != 0) {
+      return reply(code, map({{"error_msg", "check failed"}}));
+    }
+    if (file_check_garbage) return reply(0, map({{"data", "not json"}}));
+    const Value batch = call.params["data"].is_text() ? json::decode(call.params["data"].text()) : Value();
+    const Value results = map();
+    for (const Value::Entry& entry : batch.entries()) {
+      const auto size = disk::size(disk::local_path(host_.os(), entry.value["path"].text()));
+      const bool complete =
+          size && entry.value["size"].is_number() && *size == entry.value["size"].integer_or(-1);
+      results.put(entry.key, map({{"result", complete}}));
+    }
+    reply(0, map({{"data", json::encode(results).value_or("{}")}}));
   });
   channel.on_async("ASYNC_STOP_CLOUD_GAME", [](const ChannelCall&, ChannelReply reply) { reply(0, map()); });
   channel.on_async("ASYNC_SEND_MSG", [this](const ChannelCall& call, ChannelReply reply) {

@@ -29,6 +29,12 @@ class CloudGameSdk final : public HostService {
   std::deque<int> start_codes;
   // The next failures of "ASYNC_SEND_MSG"; each answers {"error_msg", "fail_data" {"msg_id"}}.
   std::deque<int> send_failures;
+  // The next failures of "ASYNC_BATCH_CHECK_FILE_VALID"; a failure answers {"error_msg"}. With
+  // `file_check_garbage` a successful answer carries no readable "data".
+  std::deque<int> file_check_failures;
+  bool file_check_garbage = false;
+  // How many batches were asked for.
+  int file_checks = 0;
   // Holds the answers of "ASYNC_START_CLOUD_GAME" until `answer_start`.
   bool hold_starts = false;
   void answer_start(int code = 0);

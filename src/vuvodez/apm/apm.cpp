@@ -1,10 +1,25 @@
 #include "vuvodez/apm/apm.h"
 
+#include <utility>
+
+#include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/config/flamegraph_config.h"
+#include "vuvodez/apm/error/err_utils.h"
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/log/init.h"
+#include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/app_stats.h"
+#include "vuvodez/apm/stats/call_stats.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/apm/trace/collector.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
@@ -36,31 +51,68 @@ void Apm::start_up() {
     for (std::string_view category : kDisabledCategories) config.set(category, KEY_ENABLED, false);
     return;
   }
-  // TODO(apm): the flamegraph configuration, the stats and trace collectors and the structured log.
+  use<FlamegraphConfig>().init();
   use<Labeler>().init();
   use<ApmStore>().init();
   use<ApmReporter>().init();
+  use<StatsCollector>().init();
+  use<TraceCollector>().init();
   use<ApmEvent>().init();
+  use<ApmLog>().init();
+  use<ApmLog>().set_log_level(initial_log_level());
+  use<Flamegraph>().init();
+  use<JsonUtils>().init();
+  use<ErrUtils>().init();
   init_modules();
-  is_initialized_ = true;
+  Metrics& metrics = use<Metrics>();
+  metrics.register_exceed_max_series_counter(use<SelfStats>().new_counter("exceed_max_series_count", true));
+  use<ApmGlobal>().set_dorix_sdk_initialized(true);
   use<ApmStore>().submit_log(
       map({{"message", json::encode(config.get_final_conf()).value_or("")}, {"module", "conf"}}));
 }
+
+int Apm::initial_log_level() const {
+  Configurator& config = use<Configurator>();
+  const Value level = config.get(CATEGORY_LOG, "level");
+  if (level.is_number()) return static_cast<int>(level.number_or(ApmLogger::ERROR));
+  return config.get(CATEGORY_REPORT, "ingester_server")["is_formal_env"].is_false() ? ApmLogger::DEBUG
+                                                                                    : ApmLogger::ERROR;
+}
+
+bool Apm::is_initialized() const { return use<ApmGlobal>().is_dorix_sdk_initialized(); }
 
 bool Apm::is_disabled_by_config(std::string_view name) const {
   const Value entry = use<Configurator>().get(CATEGORY_STATS, "modules")[name];
   return entry.is_table() && entry["enabled"].is_false();
 }
 
+void Apm::init_builtin_modules() {
+  Log& log = use<Log>();
+  const Value modules = use<Configurator>().get(CATEGORY_STATS, "modules");
+  const std::pair<std::string_view, std::function<void()>> builtin[] = {
+      {"app_stats", [this] { use<AppStats>().init(); }},
+      {"api_stats", [this] { use<ApiStats>().init(); }},
+      {"rpc_stats", [this] { use<RpcStats>().init(); }},
+      {"engine_stats", [this] { use<EngineStats>().init(); }},
+  };
+  for (const auto& [name, init] : builtin) {
+    if (!modules[name].is_table() || !modules[name]["enabled"].is_true()) {
+      log.debug(kTag, name, " module is disabled.");
+      continue;
+    }
+    log.debug(kTag, "initializing built-in module ", name);
+    init();
+  }
+}
+
 void Apm::init_modules() {
   Log& log = use<Log>();
-  // TODO(apm): the built-in app, API, RPC and engine statistics.
+  init_builtin_modules();
   const Value named = use<Configurator>().get_final_conf()["modules"];
   if (!named.is_table()) return;
   for (const auto& [key, path] : named.sorted_entries()) {
     const std::string name = to_text(key);
-    const auto factory = path.is_text() ? factories_.find(path.text()) : factories_.end();
-    std::unique_ptr<ApmModule> module = factory == factories_.end() ? nullptr : factory->second();
+    std::unique_ptr<ApmModule> module = load_module(path);
     if (!module) {
       log.error(kTag, "failed to require module ", name, " from ", to_text(path), " during initialization.");
       continue;
@@ -72,6 +124,18 @@ void Apm::init_modules() {
     }
     log.debug(kTag, "initializing module ", name);
     stored.init();
+  }
+}
+
+std::unique_ptr<ApmModule> Apm::load_module(const Value& path) {
+  const auto factory = path.is_text() ? factories_.find(path.text()) : factories_.end();
+  if (factory == factories_.end()) return nullptr;
+  // Loading is protected: a factory that fails counts as a module that cannot be loaded.
+  try {
+    return factory->second();
+  } catch (const std::exception& error) {
+    use<Log>().error(kTag, error.what());
+    return nullptr;
   }
 }
 
@@ -89,23 +153,20 @@ void Apm::add_module_factory(std::string_view path, Factory factory) {
   factories_[std::string(path)] = std::move(factory);
 }
 
-void Apm::shutdown() {
-  // TODO(apm): the stats collector stops first once it stands.
-  if (report_stopper_) report_stopper_();
+void Apm::shutdown() { use<ErrUtils>().stop_periodic_work(); }
+
+void Apm::set_report_stopper(std::function<void()> stopper) {
+  use<ErrUtils>().set_report_stopper(std::move(stopper));
 }
 
-// TODO(apm): the error handler that counts failures per collection period, reports them and stops at five.
-void Apm::guard(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Error& error) {
-    use<Log>().error("apm_err", error.what());
-  }
-}
+void Apm::guard(const std::function<void()>& step) { guard_inline(step); }
+
+void Apm::fail(std::string_view error) { use<ErrUtils>().handle_err(error); }
 
 void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);
   exports.function("shutdown", &Apm::shutdown);
+  exports.function("init_modules", &Apm::init_modules);
 }
 
 }  // namespace vuvodez

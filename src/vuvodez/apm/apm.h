@@ -2,6 +2,7 @@
 // configuration, obeys the kill switch, and starts the modules that the game or the configuration names.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,27 +32,40 @@ class Apm final : public Module {
   void register_module(std::string_view name, std::unique_ptr<ApmModule> module);
   // Makes `path` loadable by the configuration's `modules` category. Only what the game adds can load.
   void add_module_factory(std::string_view path, Factory factory);
+  // The built-in statistics that the configuration switches on, then the configured modules.
+  void init_modules();
   // Marks the periodic work as stopping; one more pass of each still runs.
   void shutdown();
 
   void describe(Exports& exports) override;
 
   // Whether the start-up completed and the package has not stopped itself.
-  bool is_initialized() const { return is_initialized_; }
+  bool is_initialized() const;
   // Runs `step` so that its failure goes to the package's error handler and the caller goes on.
   void guard(const std::function<void()>& step);
-  void set_report_stopper(std::function<void()> stopper) { report_stopper_ = std::move(stopper); }
+  // The same without wrapping the step, for calls made every frame.
+  template <class Step>
+  void guard_inline(Step&& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      fail(error.what());
+    }
+  }
+  void set_report_stopper(std::function<void()> stopper);
 
  private:
   void start_up();
-  void init_modules();
+  void fail(std::string_view error);
+  int initial_log_level() const;
+  void init_builtin_modules();
+  // The module that the game registered under this load path; null when none is, or when its factory fails.
+  std::unique_ptr<ApmModule> load_module(const Value& path);
   bool is_disabled_by_config(std::string_view name) const;
 
   std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;
   std::map<std::string, Factory, std::less<>> factories_;
-  std::function<void()> report_stopper_;
   bool is_started_ = false;
-  bool is_initialized_ = false;
 };
 
 }  // namespace vuvodez

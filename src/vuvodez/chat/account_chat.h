@@ -21,6 +21,10 @@ class AccountChat final : public Module {
   void open(const Value& flag = {});
   void login();
   bool is_login_succ() const { return login_succ_; }
+  // Set when the guarded re-export of this module is built: from then on every call of its exported
+  // functions runs as a guarded call, also through the bare name.
+  void set_guarded() { guarded_ = true; }
+  bool guarded() const { return guarded_; }
 
   void describe(Exports& exports) override;
 
@@ -32,6 +36,7 @@ class AccountChat final : public Module {
   void deliver(std::string_view name, Args args);
 
   bool should_open_ = false;
+  bool guarded_ = false;
   bool login_succ_ = false;
   bool get_chat_token_process_ = false;
   int64_t login_process_start_time_ = 0;

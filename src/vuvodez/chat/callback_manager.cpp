@@ -22,6 +22,11 @@ void ChatCallbackManager::unregister_callback(std::string_view destination) {
   if (const auto found = tables_.find(destination); found != tables_.end()) tables_.erase(found);
 }
 
+void ChatCallbackManager::unregister_callback(std::string_view destination, const Value& handlers) {
+  const auto found = tables_.find(destination);
+  if (found != tables_.end() && found->second == handlers) tables_.erase(found);
+}
+
 void ChatCallbackManager::callback(std::string_view destination, std::string_view name, Args args) {
   use<Topics>().publish_args(concat(destination, "_", name), args);
   call_handler(destination, name, args);

@@ -66,6 +66,8 @@ class ChatCallbackManager final : public Module {
   // The game's handler table (a map of callbacks) of the destination, replacing an earlier one.
   void register_callback(std::string_view destination, const Value& handlers);
   void unregister_callback(std::string_view destination);
+  // Removes the destination's table only while it is that one.
+  void unregister_callback(std::string_view destination, const Value& handlers);
 
   // Publishes destination + "_" + name, then calls the table's handler of that name, unprotected.
   void callback(std::string_view destination, std::string_view name, Args args = {});

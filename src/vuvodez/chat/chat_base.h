@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
@@ -142,12 +143,67 @@ class ChatBase final : public Module {
                         Callback cb);
   void set_msg_received_with_ts(std::string_view destination, const Value& session_id, const Value& ts,
                                 Callback cb);
-  // cb(true, session id, message id) or cb(false, code, message, send id, error detail).
+  // {personal, group, system, other}: the sessions by kind, each with its `_session_type_info`.
+  void get_latest_session_v2(std::string_view destination, Callback cb);
+  void get_player_latest_at_msgs(std::string_view destination, Callback cb);
+  void get_user_group_broker_info(std::string_view destination, const Value& query, Callback cb);
+  void switch_group_id(std::string_view destination, const Value& group_broker_id, const Value& group_id,
+                       Callback cb);
+  void delete_msg(std::string_view destination, const Value& session_id, const Value& msg_ids, Callback cb);
+  void clean_session_msg(std::string_view destination, const Value& session_id, const Value& ts, Callback cb);
+  void get_chat_config(std::string_view destination, Callback cb);
+  void set_chat_config(std::string_view destination, const Value& chat_config, Callback cb);
+  void report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
+                  const Value& msg_id, Callback cb);
+
+  // --- Sends: cb(true, session id, message id) or cb(false, code, message, send id, error detail). A
+  // resend without resend data answers (false, -1, text) and sends nothing. ---
+
   void send_text_msg(std::string_view destination, const Value& send_id, const Value& text,
                      const Value& session_id, const Value& at_list, Callback cb);
+  void resend_text_msg(std::string_view destination, const Value& resend_data, const Value& send_id,
+                       Callback cb);
+  void send_rich_text_msg(std::string_view destination, const Value& send_id, const Value& text,
+                          const Value& extend_data, const Value& session_id, Callback cb,
+                          const Value& at_list);
+  void resend_rich_text_msg(std::string_view destination, const Value& resend_data, const Value& send_id,
+                            Callback cb);
+  void send_resource_msg(std::string_view destination, const Value& text, const Value& res_type,
+                         const Value& res_id, const Value& extend_data, const Value& session_id,
+                         const Value& at_list, const Value& send_id, Callback cb);
+  void resend_resource_msg(std::string_view destination, const Value& resend_data, const Value& send_id,
+                           Callback cb);
+  // cb(true, session id, message id) or cb(false, code, message).
+  void send_custom(std::string_view destination, const Value& custom, const Value& session_id, Callback cb,
+                   const Value& at_list);
+  // The new send id, at once; cb(true, session id, message id, send id) later.
+  std::string send(std::string_view destination, const Value& session_id, const Value& content,
+                   const Value& at_list, Callback cb);
+
+  // --- Groups: the reads answer from the group cache, for "chat" only ---
+
+  void get_my_groups(std::string_view destination, Callback cb);
+  void get_group(std::string_view destination, const Value& group_id, Callback cb);
+  // Each answers cb(true, group id).
+  void create_group(const Value& members, const Value& invite_msg, const Value& group_name, Callback cb);
+  void add_group_member(const Value& adds, const Value& invite_msg, const Value& group_id, Callback cb);
+  void reply_add_group_member(const Value& reply_msg, const Value& is_agree, const Value& group_id,
+                              Callback cb, const Value& inviter_user_id = {});
+  void remove_group_member(const Value& removes, const Value& remove_msg, const Value& group_id, Callback cb);
+  void update_group(const Value& info, const Value& group_id, Callback cb);
+  void delete_group(const Value& group_id, Callback cb);
+  void exit_group(const Value& group_id, Callback cb);
+  // cb(true, history) with each inviter replaced by its chat-scene profile.
+  void get_group_be_invited_history(Callback cb);
+
+  // --- Voice channels ---
+
   void get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb);
   void set_voice_channel_status(const Value& group_id, const Value& status, const Value& mute,
                                 const Value& voice_user_id, const Value& channel_info, Callback cb);
+  void set_voice_channel_mode(const Value& group_id, const Value& mode, Callback cb);
+  // Writes its own call and callback records; failures are counted also without a callback.
+  void manage_voice_channel_status(const Value& group_id, const Value& operations, Callback cb = {});
   // Each stores the reply's ignore data: cb(true, the cache's ignore settings).
   void ignore(const Value& ignore_data, Callback cb);
   void unignore(const Value& unignore_data, Callback cb);
@@ -156,6 +212,20 @@ class ChatBase final : public Module {
   void ignore_group_types(const Value& group_types, Callback cb);
   void unignore_session(const Value& session_ids, Callback cb);
   void unignore_group_types(const Value& group_types, Callback cb);
+  Value get_ignore_data() const;
+
+  // --- Player information, passed through to the player directory ---
+
+  void get_player_infos(const Value& player_ids, Callback cb);
+  void get_player_info(const Value& player_id, Callback cb);
+  // `name` is one of the eight fixed-scene forms, "get_player_infos_chat_scene" for example.
+  void get_player_infos_at(std::string_view name, const Value& player_ids, Callback cb);
+  void get_player_info_at(std::string_view name, const Value& player_id, Callback cb);
+  void player_search(const Value& search_data, const Value& options, Callback cb);
+  // cb(true, map from friend id to the friend's profile with `latest_session`).
+  void get_friend_with_latest_session_v2(std::string_view destination, const Value& rtype, const Value& ext,
+                                         Callback cb);
+  void get_friend_with_latest_session(Callback cb, std::string_view destination);
   void global_player_search(const Value& search_data, const Value& options, Callback cb);
   void set_global_search_cb(Callback cb);
   // One region's answer of a search: the game's search callback gets (region, players, regions left).
@@ -191,6 +261,12 @@ class ChatBase final : public Module {
   void fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb);
   void fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb);
   void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
+  // A reply callback that answers cb(true, reply[field]), cb(true) without a field, cb(true, reply) for
+  // "*", or the failure.
+  RpcCallback answer(Callback cb, std::string_view stat_name, std::string_view field = {});
+  void resend(std::string_view kind, const Value& resend_data, const Value& send_id, Callback cb,
+              const std::function<void(const Value& data)>& send_again);
+  void describe_requests(Exports& exports);
 
   std::unique_ptr<State> state_;
   Callback global_search_cb_;

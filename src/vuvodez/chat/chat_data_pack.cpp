@@ -76,15 +76,15 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
   if (state.server_deflate_support) header.set("content_encoding", kDeflate);
   const std::string header_chunk = chat_protocol::encode_header(header);
   if (header_chunk.size() > 0xFFFF) throw Error("chat header too long");
-  const auto json = json::encode(
+  auto json = json::encode(
       body, parts.encode_empty_array ? json::EmptyTables::kByKind : json::EmptyTables::kAsObjects);
   if (!json) throw Error("chat request cannot be written as JSON");
-  std::string content = *json;
+  std::string content = std::move(*json);
   if (state.server_deflate_support) {
     if (!state.deflate) state.deflate = ZlibStream::deflate();
-    const auto deflated = state.deflate->feed(content, ZlibStream::Flush::kSync);
+    auto deflated = state.deflate->feed(content, ZlibStream::Flush::kSync);
     if (!deflated) throw Error("chat request cannot be deflated");
-    content = *deflated;
+    content = std::move(*deflated);
   }
   std::string plain;
   plain.reserve(kHeaderLengthSize + header_chunk.size() + content.size());
@@ -119,9 +119,9 @@ std::optional<ChatFrame> ChatDataPack::unpack_data(std::string_view payload) {
     if (frame.header["content_encoding"] == kDeflate) {
       state.server_deflate_support = true;
       if (!state.inflate) state.inflate = ZlibStream::inflate();
-      const auto output = state.inflate->feed(content, ZlibStream::Flush::kSync);
+      auto output = state.inflate->feed(content, ZlibStream::Flush::kSync);
       if (!output) throw Error("chat content does not inflate");
-      inflated = *output;
+      inflated = std::move(*output);
       content = inflated;
     }
     if (!content.empty()) {

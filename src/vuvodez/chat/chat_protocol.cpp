@@ -26,14 +26,14 @@ std::optional<size_t> index_of(const std::array<std::string_view, N>& table, std
   return std::nullopt;
 }
 
-void write_key(std::string& out, const std::string& key) {
+void write_key(std::string& out, std::string_view key) {
   if (const auto index = index_of(kKeys, key)) return out.push_back(static_cast<char>(kStatic | *index));
   if (key.size() > kMaxKeyLength) throw Error(concat("key length larger than 127: ", key));
   out.push_back(static_cast<char>(key.size()));
   out += key;
 }
 
-void write_value(std::string& out, const std::string& value) {
+void write_value(std::string& out, std::string_view value) {
   if (const auto index = index_of(kValues, value)) return out.push_back(static_cast<char>(kStatic | *index));
   if (value.size() > kMaxValueLength) throw Error(concat("Not supported string length, ", value));
   if (value.size() > kMaxShortValue) {
@@ -71,6 +71,12 @@ class Reader {
   size_t position_ = 0;
 };
 
+// Texts are written as they stand; only other values are turned into text.
+void write_text(std::string& out, const Value& value, void (*write)(std::string&, std::string_view)) {
+  if (value.is_text()) return write(out, value.text());
+  write(out, to_text(value));
+}
+
 }  // namespace
 
 std::optional<std::string_view> ktt(size_t index) {
@@ -86,8 +92,8 @@ std::optional<std::string_view> vtt(size_t index) {
 std::string encode_header(const Value& header) {
   std::string out;
   for (const auto& [key, value] : header.entries()) {
-    write_key(out, to_text(key));
-    write_value(out, to_text(value));
+    write_text(out, key, write_key);
+    write_text(out, value, write_value);
   }
   return out;
 }
@@ -97,7 +103,7 @@ Value decode_header(std::string_view chunk) {
   Reader reader(chunk);
   while (!reader.at_end()) {
     const uint8_t key_byte = reader.byte();
-    std::string key;
+    std::string_view key;
     if (key_byte & kStatic) {
       const auto known = ktt(key_byte & 0x7F);
       if (!known) throw Error(concat("unknown static key ", key_byte & 0x7F));
@@ -136,7 +142,12 @@ int64_t plaintext_code(std::string_view bytes) {
   if (count < 2) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_EMPTY;
   const Value code = to_number(Value(words[1]));
   if (!code.is_number()) return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
-  return code.integer_or(static_cast<int64_t>(code.number_or(0)));
+  if (const auto whole = code.integer()) return *whole;
+  // A number that no code can be, such as 1e29 or nan, reads as a line without a code.
+  const double number = code.number_or(0);
+  if (!(number > -9.2e18 && number < 9.2e18))
+    return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
+  return static_cast<int64_t>(number);
 }
 
 }  // namespace vuvodez::chat_protocol

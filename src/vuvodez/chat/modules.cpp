@@ -1,5 +1,4 @@
 #include "vuvodez/areas.h"
-#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/block/word_filter.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
@@ -11,15 +10,12 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/realtime_msg.h"
 #include "vuvodez/chat/resolver.h"
-#include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
 
 void list_chat_modules(Catalog& catalog) {
-  catalog.add<RoleChat>("chat.vuvodez_chat");
-  catalog.add<AccountChat>("chat.vuvodez_chat_account");
   catalog.add<WordFilter>("block.vuvodez_block");
   catalog.alias("vuvodez_block", "block.vuvodez_block");
   catalog.add<ChatServer>("vuvodez_chat_server");

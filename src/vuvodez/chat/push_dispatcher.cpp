@@ -40,14 +40,20 @@ void ChatPushDispatcher::unregister_chat_handlers(std::string_view destination) 
   }
 }
 
-void ChatPushDispatcher::register_chat_v2_handlers(std::string_view destination, PushHandler handler) {
-  model_handlers_[std::string(destination)] = std::move(handler);
+void ChatPushDispatcher::register_chat_v2_handlers(std::string_view destination, PushHandler handler,
+                                                   const void* owner) {
+  model_handlers_[std::string(destination)] = {std::move(handler), owner};
 }
 
 void ChatPushDispatcher::unregister_chat_v2_handlers(std::string_view destination) {
   if (const auto found = model_handlers_.find(destination); found != model_handlers_.end()) {
     model_handlers_.erase(found);
   }
+}
+
+void ChatPushDispatcher::unregister_chat_v2_handlers(std::string_view destination, const void* owner) {
+  const auto found = model_handlers_.find(destination);
+  if (found != model_handlers_.end() && found->second.owner == owner) model_handlers_.erase(found);
 }
 
 template <class Member, class... A>
@@ -104,7 +110,7 @@ void ChatPushDispatcher::handle_message(const Value& header, const Value& body) 
     run_push_handler("exe_chat_handlers >>", handler, header, body, true);
   }
   if (const auto found = model_handlers_.find(name); found != model_handlers_.end()) {
-    const PushHandler handler = found->second;
+    const PushHandler handler = found->second.handler;
     run_push_handler("exe_chat_v2_handlers >>", handler, header, body, false);
   }
 }

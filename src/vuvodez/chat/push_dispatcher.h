@@ -38,8 +38,12 @@ class ChatPushDispatcher final : public Module {
   void unregister_server_handlers(const ServerHandlersPtr& handlers);
   void register_chat_handlers(std::string_view destination, PushHandler handler);
   void unregister_chat_handlers(std::string_view destination);
-  void register_chat_v2_handlers(std::string_view destination, PushHandler handler);
+  // A registrant may name itself, so that it removes only its own handler.
+  void register_chat_v2_handlers(std::string_view destination, PushHandler handler,
+                                 const void* owner = nullptr);
   void unregister_chat_v2_handlers(std::string_view destination);
+  // Removes the destination's handler only while the owner's is the one registered.
+  void unregister_chat_v2_handlers(std::string_view destination, const void* owner);
 
   // Each publishes its state, then calls that member of every table, unprotected.
   void on_connect_start();
@@ -62,7 +66,11 @@ class ChatPushDispatcher final : public Module {
 
   std::vector<ServerHandlersPtr> server_handlers_;
   std::map<std::string, PushHandler, std::less<>> chat_handlers_;
-  std::map<std::string, PushHandler, std::less<>> model_handlers_;
+  struct ModelHandler {
+    PushHandler handler;
+    const void* owner;
+  };
+  std::map<std::string, ModelHandler, std::less<>> model_handlers_;
 };
 
 }  // namespace vuvodez

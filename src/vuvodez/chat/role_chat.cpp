@@ -213,63 +213,176 @@ std::string RoleChat::get_last_error_msg() const { return use<ChatBase>().get_la
 
 // --- Requests ---
 
+namespace {
+
+constexpr std::string_view kHigh = "high";
+constexpr std::string_view kLow = "low";
+
+// Callback records of a page of messages: one per started block of five messages that have an id.
+size_t message_blocks(Args results) {
+  if (!results[0].truthy()) return 1;
+  size_t counted = 0;
+  for (const Value& message : results[1].items()) counted += message["msg_id"].is_nil() ? 0 : 1;
+  return (counted + 4) / 5;
+}
+
+// Callback records of the group map: one per started block of three groups.
+size_t group_blocks(Args results) {
+  if (!results[0].truthy()) return 1;
+  size_t counted = 0;
+  for (const Value::Entry& type : results[1].entries()) counted += type.value.size();
+  return (counted + 2) / 3;
+}
+
+}  // namespace
+
+void RoleChat::record_call(std::string_view api, std::string_view weight) {
+  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, api, weight);
+}
+
+void RoleChat::record_sync_return(std::string_view api, std::string_view weight) {
+  use<ApiLog>().call_api_sync_return(use<ChatLogUtil>().header(), kTag, api, weight);
+}
+
+Callback RoleChat::forward(std::string_view api, std::string_view weight, Callback cb,
+                           std::function<void(Args)> on_answer, size_t (*records)(Args)) {
+  record_call(api, weight);
+  return Callback([this, api = std::string(api), weight = std::string(weight), cb,
+                   on_answer = std::move(on_answer), records](Args results) {
+    if (on_answer) on_answer(results);
+    cb.apply(results);
+    const size_t count = records ? records(results) : 1;
+    for (size_t i = 0; i < count; ++i) {
+      use<ApiLog>().call_api_async_callback(use<ChatLogUtil>().header(), kTag, api, weight, {}, cb);
+    }
+  });
+}
+
+std::function<void(Args)> RoleChat::on_send_answer(std::string_view method, const std::string& send_id) {
+  return [this, method = std::string(method), send_id](Args results) {
+    if (results[0].truthy()) return void(re_send_id_.erase(send_id));
+    use<ChatJf>().send_msg_fail(kHere, map({{"method", method}, {"code", results[1]}, {"msg", results[2]}}));
+  };
+}
+
+Value RoleChat::resend_record(const Value& send_id) const {
+  const auto found = re_send_id_.find(to_text(send_id));
+  return found == re_send_id_.end() ? Value() : found->second;
+}
+
 void RoleChat::get_msg(const Value& session_id, const Value& options, Callback cb) {
   use<ChatBase>().get_msg(
-      kHere, session_id, options.is_table() ? options : map(), Callback([this, cb](Args results) {
-        if (!results[0].truthy()) {
-          use<ChatJf>().get_msg_fail(kHere, map({{"code", results[1]}, {"msg", results[2]}}));
-        }
-        cb.apply(results);
-      }));
+      kHere, session_id, options.is_table() ? options : map(),
+      forward(
+          "get_msg", kHigh, cb,
+          [this](Args results) {
+            if (results[0].truthy()) return;
+            use<ChatJf>().get_msg_fail(kHere, map({{"code", results[1]}, {"msg", results[2]}}));
+          },
+          message_blocks));
+}
+
+void RoleChat::get_msg_by_id(const Value& session_id, const Value& msg_ids, Callback cb) {
+  use<ChatBase>().get_msg_by_id(
+      kHere, session_id, msg_ids,
+      forward(
+          "get_msg_by_id", kHigh, cb,
+          [this](Args results) {
+            if (results[0].truthy()) return;
+            use<ChatJf>().get_msg_fail(
+                kHere, map({{"code", results[1]}, {"msg", results[2]}, {"type", "get_msg_by_id"}}));
+          },
+          message_blocks));
 }
 
 void RoleChat::set_msg_received(const Value& session_id, const Value& msg_id, Callback cb) {
-  use<ChatBase>().set_msg_received(kHere, session_id, msg_id, cb);
+  use<ChatBase>().set_msg_received(kHere, session_id, msg_id, forward("set_msg_received", kLow, cb));
 }
 
 void RoleChat::set_msg_received_with_ts(const Value& session_id, const Value& ts, Callback cb) {
-  use<ChatBase>().set_msg_received_with_ts(kHere, session_id, ts, cb);
+  use<ChatBase>().set_msg_received_with_ts(kHere, session_id, ts,
+                                           forward("set_msg_received_with_ts", kLow, cb));
+}
+
+std::function<void(Args)> RoleChat::on_latest_session_answer(int api_version) {
+  return [this, api_version](Args results) {
+    if (results[0].truthy()) return;
+    use<ChatJf>().get_latest_session_fail(
+        kHere, map({{"api_version", api_version}, {"code", results[1]}, {"msg", results[2]}}));
+  };
 }
 
 void RoleChat::get_latest_session(Callback cb) {
-  use<ChatBase>().get_latest_session(
-      kHere, Callback([this, cb](Args results) {
-        if (!results[0].truthy()) {
-          use<ChatJf>().get_latest_session_fail(
-              kHere, map({{"api_version", 1}, {"code", results[1]}, {"msg", results[2]}}));
-        }
-        cb.apply(results);
-      }));
+  use<ChatBase>().get_latest_session(kHere,
+                                     forward("get_latest_session", kHigh, cb, on_latest_session_answer(1)));
+}
+
+void RoleChat::get_latest_session_v2(Callback cb) {
+  use<ChatBase>().get_latest_session_v2(
+      kHere, forward("get_latest_session_v2", kHigh, cb, on_latest_session_answer(2)));
 }
 
 void RoleChat::send_text_msg(const Value& text, const Value& session_id, Callback cb, const Value& at_list) {
   const std::string send_id = use<ChatServer>().send_id();
+  const Callback answer = forward("send_text_msg", kHigh, cb, on_send_answer("send_text_msg", send_id));
   re_send_id_[send_id] = map({{"text", text}, {"session_id", session_id}, {"at_list", at_list}});
-  use<ChatBase>().send_text_msg(
-      kHere, send_id, text, session_id, at_list, Callback([this, cb, send_id](Args results) {
-        if (results[0].truthy()) {
-          re_send_id_.erase(send_id);
-        } else {
-          use<ChatJf>().send_msg_fail(
-              kHere, map({{"method", "send_text_msg"}, {"code", results[1]}, {"msg", results[2]}}));
-        }
-        cb.apply(results);
-      }));
+  use<ChatBase>().send_text_msg(kHere, send_id, text, session_id, at_list, answer);
 }
 
 void RoleChat::resend_text_msg(const Value& send_id, Callback cb) {
-  const std::string id = to_text(send_id);
-  const auto found = re_send_id_.find(id);
-  if (found == re_send_id_.end()) {
-    cb(false, -1, concat("resend_text_msg error! send data not found, send_id = ", id));
-    return;
-  }
-  const Value record = found->second;
-  use<ChatBase>().send_text_msg(kHere, send_id, record["text"], record["session_id"], record["at_list"],
-                                Callback([this, cb, id](Args results) {
-                                  if (results[0].truthy()) re_send_id_.erase(id);
-                                  cb.apply(results);
-                                }));
+  const Callback answer =
+      forward("resend_text_msg", kHigh, cb, on_send_answer("resend_text_msg", to_text(send_id)));
+  use<ChatBase>().resend_text_msg(kHere, resend_record(send_id), send_id, answer);
+}
+
+void RoleChat::send_rich_text_msg(const Value& text, const Value& extend_data, const Value& session_id,
+                                  Callback cb, const Value& at_list) {
+  const std::string send_id = use<ChatServer>().send_id();
+  const Callback answer =
+      forward("send_rich_text_msg", kHigh, cb, on_send_answer("send_rich_text_msg", send_id));
+  re_send_id_[send_id] =
+      map({{"text", text}, {"extend_data", extend_data}, {"session_id", session_id}, {"at_list", at_list}});
+  use<ChatBase>().send_rich_text_msg(kHere, send_id, text, extend_data, session_id, answer, at_list);
+}
+
+void RoleChat::resend_rich_text_msg(const Value& send_id, Callback cb) {
+  const Callback answer =
+      forward("resend_rich_text_msg", kHigh, cb, on_send_answer("resend_rich_text_msg", to_text(send_id)));
+  use<ChatBase>().resend_rich_text_msg(kHere, resend_record(send_id), send_id, answer);
+}
+
+void RoleChat::send_resource_msg(const Value& text, const Value& res_type, const Value& res_id,
+                                 const Value& extend_data, const Value& session_id, const Value& at_list,
+                                 Callback cb) {
+  const std::string send_id = use<ChatServer>().send_id();
+  const Callback answer =
+      forward("send_resource_msg", kHigh, cb, on_send_answer("send_resource_msg", send_id));
+  re_send_id_[send_id] = map({{"text", text},
+                              {"res_type", res_type},
+                              {"res_id", res_id},
+                              {"extend_data", extend_data},
+                              {"session_id", session_id},
+                              {"at_list", at_list}});
+  use<ChatBase>().send_resource_msg(kHere, text, res_type, res_id, extend_data, session_id, at_list, send_id,
+                                    answer);
+}
+
+void RoleChat::resend_resource_msg(const Value& send_id, Callback cb) {
+  const Callback answer =
+      forward("resend_resource_msg", kHigh, cb, on_send_answer("resend_resource_msg", to_text(send_id)));
+  use<ChatBase>().resend_resource_msg(kHere, resend_record(send_id), send_id, answer);
+}
+
+void RoleChat::send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list) {
+  use<ChatBase>().send_custom(
+      kHere, custom, session_id,
+      forward("send_custom", kHigh, cb,
+              [this](Args results) {
+                if (results[0].truthy()) return;
+                use<ChatJf>().send_msg_fail(
+                    kHere, map({{"method", "send_custom"}, {"code", results[1]}, {"msg", results[2]}}));
+              }),
+      at_list);
 }
 
 void RoleChat::get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb) {
@@ -280,107 +393,213 @@ void RoleChat::set_voice_channel_status(const Value& group_id, const Value& stat
                                         const Value& mute_local_value, const Value& voice_user_id,
                                         const Value& channel_info, Callback cb) {
   use<ChatBase>().set_voice_channel_status(group_id, status, mute_local_value, voice_user_id, channel_info,
-                                           cb);
+                                           forward("set_voice_channel_status", kLow, cb));
 }
 
-std::function<void(const Value&)> RoleChat::answer(Callback cb, std::string_view stat_name,
-                                                   std::string_view field) {
-  return [this, cb, stat = std::string(stat_name), name = std::string(field)](const Value& reply) {
-    if (use<ChatBase>().check_ret_fail(cb, reply, stat)) return;
-    if (name.empty()) return void(cb(true));
-    cb(true, name == "*" ? reply : reply[name]);
-  };
+void RoleChat::set_voice_channel_mode(const Value& group_id, const Value& mode, Callback cb) {
+  const Callback answer = forward("set_voice_channel_mode", kLow, cb);
+  use<ChatBase>().set_voice_channel_mode(group_id, mode, Callback([this, answer, mode](Args results) {
+                                           answer.apply(results);
+                                           if (!results[0].truthy()) return;
+                                           const Value record = use<Voice>().stat_record();
+                                           record.set("changetype", mode);
+                                           record.set("result", mode);
+                                           use<Stat>().stat_bizid("change.mic.online", "0", "0", record);
+                                         }));
 }
 
 void RoleChat::create_group(const Value& members, const Value& invite_msg, const Value& group_name,
                             Callback cb) {
-  use<ChatServer>().create_group(members, invite_msg, group_name, answer(cb, "create_group", "group_id"));
+  use<ChatBase>().create_group(members, invite_msg, group_name, forward("create_group", kHigh, cb));
 }
 
 void RoleChat::add_group_member(const Value& adds, const Value& invite_msg, const Value& group_id,
                                 Callback cb) {
-  use<ChatServer>().add_group_member(adds, invite_msg, group_id, answer(cb, "add_group_member", "group_id"));
+  use<ChatBase>().add_group_member(adds, invite_msg, group_id, forward("add_group_member", kHigh, cb));
 }
 
 void RoleChat::reply_add_group_member(const Value& reply_msg, const Value& is_agree, const Value& group_id,
-                                      const Value& inviter_or_cb, Callback cb) {
-  // The older form passes the callback fourth and names no inviter.
-  const Callback given = inviter_or_cb.is_callback() ? inviter_or_cb.callback() : cb;
-  const Value inviter = inviter_or_cb.is_callback() ? Value() : inviter_or_cb;
-  use<ChatServer>().reply_add_group_member(reply_msg, is_agree, group_id,
-                                           answer(given, "reply_add_group_member", "group_id"), inviter);
+                                      const Value& inviter_or_cb, const Value& ext_or_cb, Callback cb) {
+  // The older form passes the callback fourth and names no inviter; `ext` is not used.
+  const bool older = inviter_or_cb.is_callback();
+  const Callback given = older                     ? inviter_or_cb.callback()
+                         : ext_or_cb.is_callback() ? ext_or_cb.callback()
+                                                   : cb;
+  use<ChatBase>().reply_add_group_member(reply_msg, is_agree, group_id,
+                                         forward("reply_add_group_member", kHigh, given),
+                                         older ? Value() : inviter_or_cb);
 }
 
 void RoleChat::remove_group_member(const Value& removes, const Value& remove_msg, const Value& group_id,
                                    Callback cb) {
-  use<ChatServer>().remove_group_member(removes, remove_msg, group_id,
-                                        answer(cb, "remove_group_member", "group_id"));
+  use<ChatBase>().remove_group_member(removes, remove_msg, group_id,
+                                      forward("remove_group_member", kHigh, cb));
 }
 
 void RoleChat::update_group(const Value& info, const Value& group_id, Callback cb) {
-  require(!info.is_nil(), "info is nil!");
-  require(!group_id.is_nil(), "group_id is nil!");
-  use<ChatServer>().update_group(info, group_id, answer(cb, "update_group", "group_id"));
+  use<ChatBase>().update_group(info, group_id, forward("update_group", kHigh, cb));
 }
 
 void RoleChat::delete_group(const Value& group_id, Callback cb) {
-  require(!group_id.is_nil(), "group_id is nil!");
-  use<ChatServer>().delete_group(group_id, answer(cb, "delete_group", "group_id"));
+  use<ChatBase>().delete_group(group_id, forward("delete_group", kHigh, cb));
 }
 
 void RoleChat::exit_group(const Value& group_id, Callback cb) {
-  require(!group_id.is_nil(), "group_id is nil!");
-  use<ChatServer>().exit_group(group_id, answer(cb, "exit_group", "group_id"));
+  use<ChatBase>().exit_group(group_id, forward("exit_group", kHigh, cb));
+}
+
+void RoleChat::get_group_be_invited_history(Callback cb) {
+  use<ChatBase>().get_group_be_invited_history(forward("get_group_be_invited_history", kHigh, cb));
+}
+
+void RoleChat::get_user_group_broker_info(const Value& query, Callback cb) {
+  use<ChatBase>().get_user_group_broker_info(kHere, query, forward("get_user_group_broker_info", kHigh, cb));
+}
+
+void RoleChat::switch_group_id(const Value& group_broker_id, const Value& group_id, Callback cb) {
+  use<ChatBase>().switch_group_id(kHere, group_broker_id, group_id, forward("switch_group_id", kHigh, cb));
 }
 
 void RoleChat::delete_msg(const Value& session_id, const Value& msg_ids, Callback cb) {
-  use<ChatServer>().delete_msg(kHere, session_id, msg_ids, answer(cb, "delete_msg"));
+  use<ChatBase>().delete_msg(kHere, session_id, msg_ids, forward("delete_msg", kHigh, cb));
 }
 
 void RoleChat::clean_session_msg(const Value& session_id, const Value& ts, Callback cb) {
-  use<ChatServer>().clean_session_msg(kHere, session_id, ts, answer(cb, "clean_session_msg"));
+  use<ChatBase>().clean_session_msg(kHere, session_id, ts, forward("clean_session_msg", kLow, cb));
 }
 
 void RoleChat::get_chat_config(Callback cb) {
-  use<ChatServer>().get_chat_config(kHere, answer(cb, "get_chat_config", "config"));
+  use<ChatBase>().get_chat_config(kHere, forward("get_chat_config", kLow, cb));
 }
 
 void RoleChat::set_chat_config(const Value& chat_config, Callback cb) {
-  use<ChatServer>().set_chat_config(kHere, chat_config, answer(cb, "set_chat_config", "config"));
+  use<ChatBase>().set_chat_config(kHere, chat_config, forward("set_chat_config", kHigh, cb));
 }
 
 void RoleChat::report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
                           const Value& msg_id, Callback cb) {
-  use<ChatServer>().report_msg(report_type_id, report_desc, session_id, msg_id,
-                               answer(cb, "report_msg", "*"));
+  use<ChatBase>().report_msg(report_type_id, report_desc, session_id, msg_id,
+                             forward("report_msg", kLow, cb));
 }
 
 void RoleChat::get_player_latest_at_msgs(Callback cb) {
-  use<ChatServer>().get_player_latest_at_msgs(kHere, answer(cb, "", "msgs"));
+  use<ChatBase>().get_player_latest_at_msgs(kHere, forward("get_player_latest_at_msgs", kHigh, cb));
 }
 
-void RoleChat::send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list) {
-  require(custom.is_table(), "custom should be table");
-  use<ChatServer>().send_custom(
-      kHere, custom, session_id,
-      [this, cb](const Value& reply) {
-        if (use<ChatBase>().check_ret_fail(cb, reply, "send_custom")) return;
-        cb(true, reply["session_id"], reply["msg_id"]);
-      },
-      at_list);
+void RoleChat::ignore(const Value& ignore_data, Callback cb) {
+  use<ChatBase>().ignore(ignore_data, forward("ignore", kHigh, cb));
+}
+
+void RoleChat::unignore(const Value& unignore_data, Callback cb) {
+  use<ChatBase>().unignore(unignore_data, forward("unignore", kHigh, cb));
+}
+
+void RoleChat::ignore_session(const Value& session_ids, Callback cb) {
+  use<ChatBase>().ignore_session(session_ids, forward("ignore_session", kHigh, cb));
+}
+
+void RoleChat::ignore_group_types(const Value& group_types, Callback cb) {
+  use<ChatBase>().ignore_group_types(group_types, forward("ignore_group_types", kHigh, cb));
+}
+
+void RoleChat::unignore_session(const Value& session_ids, Callback cb) {
+  use<ChatBase>().unignore_session(session_ids, forward("unignore_session", kHigh, cb));
+}
+
+void RoleChat::unignore_group_types(const Value& group_types, Callback cb) {
+  use<ChatBase>().unignore_group_types(group_types, forward("unignore_group_types", kHigh, cb));
+}
+
+Value RoleChat::get_ignore_data() {
+  record_call("get_ignore_data", kLow);
+  const Value ignored = use<ChatBase>().get_ignore_data();
+  record_sync_return("get_ignore_data", kLow);
+  return ignored;
+}
+
+bool RoleChat::is_ignore_session(const Value& session_id) {
+  record_call("is_ignore_session", kLow);
+  const bool ignored = use<ChatBase>().is_ignore_session(to_text(session_id));
+  record_sync_return("is_ignore_session", kLow);
+  return ignored;
+}
+
+void RoleChat::get_player_infos(const Value& player_ids, Callback cb) {
+  use<ChatBase>().get_player_infos(player_ids, forward("get_player_infos", kLow, cb));
+}
+
+void RoleChat::get_player_info(const Value& player_id, Callback cb) {
+  use<ChatBase>().get_player_info(player_id, forward("get_player_info", kLow, cb));
+}
+
+void RoleChat::get_player_infos_at(std::string_view name, const Value& player_ids, Callback cb) {
+  use<ChatBase>().get_player_infos_at(name, player_ids, forward(name, kLow, cb));
+}
+
+void RoleChat::get_player_info_at(std::string_view name, const Value& player_id, Callback cb) {
+  use<ChatBase>().get_player_info_at(name, player_id, forward(name, kLow, cb));
+}
+
+void RoleChat::global_player_search(const Value& search_data, const Value& options, Callback cb) {
+  use<ChatBase>().global_player_search(search_data, options, forward("global_player_search", kLow, cb));
+}
+
+void RoleChat::player_search(const Value& search_data, const Value& options, Callback cb) {
+  use<ChatBase>().player_search(search_data, options, forward("player_search", kLow, cb));
+}
+
+void RoleChat::set_global_search_cb(Callback cb) {
+  record_call("set_global_search_cb", kLow);
+  use<ChatBase>().set_global_search_cb(std::move(cb));
+}
+
+void RoleChat::get_friend_with_latest_session_v2(const Value& rtype, const Value& ext, Callback cb) {
+  use<ChatBase>().get_friend_with_latest_session_v2(kHere, rtype, ext,
+                                                    forward("get_friend_with_latest_session_v2", kHigh, cb));
+}
+
+void RoleChat::get_friend_with_latest_session(Callback cb) {
+  get_friend_with_latest_session_v2("friend", map(), cb);
 }
 
 Value RoleChat::get_session_type(const Value& session_id) {
+  record_call("get_session_type", kLow);
   return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
 }
 
 std::string RoleChat::personal_session_id(const Value& player_id) {
-  return use<ChatBase>().personal_session_id(player_id);
+  record_call("personal_session_id", kLow);
+  std::string id = use<ChatBase>().personal_session_id(player_id);
+  record_sync_return("personal_session_id", kLow);
+  return id;
 }
 
-Value RoleChat::get_my_groups() { return use<ChatCache>().get_all_groups(); }
+bool RoleChat::is_login_succ() {
+  record_call("is_login_succ", kLow);
+  record_sync_return("is_login_succ", kLow);
+  return login_succ_;
+}
 
-Value RoleChat::get_group(const Value& group_id) { return use<ChatCache>().get_group(group_id); }
+void RoleChat::get_my_groups(Callback cb) {
+  if (!is_login_succ()) {
+    record_call("get_my_groups", kHigh);
+    cb(false, CHAT_ERROR_CODES::CODE_NOT_LOGIN, "not login chat");
+    use<ApiLog>().call_api_async_callback(use<ChatLogUtil>().header(), kTag, "get_my_groups", kHigh, {}, cb);
+    return;
+  }
+  use<ChatBase>().get_my_groups(
+      kHere, forward(
+                 "get_my_groups", kHigh, cb,
+                 [this](Args results) {
+                   if (results[0].truthy()) return;
+                   use<ChatJf>().get_group_fail(kHere, map({{"code", results[1]}, {"msg", results[2]}}));
+                 },
+                 group_blocks));
+}
+
+void RoleChat::get_group(const Value& group_id, Callback cb) {
+  use<ChatBase>().get_group(kHere, group_id, forward("get_group", kLow, cb));
+}
 
 // --- Pushes ---
 
@@ -529,14 +748,27 @@ void RoleChat::describe(Exports& exports) {
   exports.function("is_login_succ", &RoleChat::is_login_succ);
   exports.function("get_last_error_msg", &RoleChat::get_last_error_msg);
   exports.function("get_msg", &RoleChat::get_msg);
+  exports.function("get_msg_by_id", &RoleChat::get_msg_by_id);
   exports.function("set_msg_received", &RoleChat::set_msg_received);
   exports.function("set_msg_received_with_ts", &RoleChat::set_msg_received_with_ts);
   exports.function("get_latest_session", &RoleChat::get_latest_session);
+  exports.function("get_latest_session_v2", &RoleChat::get_latest_session_v2);
   exports.function("send_text_msg", &RoleChat::send_text_msg);
   exports.function("resend_text_msg", &RoleChat::resend_text_msg);
+  exports.function("send_rich_text_msg", &RoleChat::send_rich_text_msg);
+  exports.function("resend_rich_text_msg", &RoleChat::resend_rich_text_msg);
+  exports.function("send_resource_msg", &RoleChat::send_resource_msg);
+  exports.function("resend_resource_msg", &RoleChat::resend_resource_msg);
+  exports.function("send_custom", &RoleChat::send_custom);
   exports.function("get_agora_channel_token", &RoleChat::get_agora_channel_token);
   exports.function("set_voice_channel_status", &RoleChat::set_voice_channel_status);
+  exports.function("set_voice_channel_mode", &RoleChat::set_voice_channel_mode);
+  exports.function("manage_voice_channel_status",
+                   [this](const Value& group_id, const Value& operations, Callback cb) {
+                     use<ChatBase>().manage_voice_channel_status(group_id, operations, cb);
+                   });
   exports.function("get_session_type", &RoleChat::get_session_type);
+  exports.function("personal_session_id", &RoleChat::personal_session_id);
   exports.function("create_group", &RoleChat::create_group);
   exports.function("add_group_member", &RoleChat::add_group_member);
   exports.function("reply_add_group_member", &RoleChat::reply_add_group_member);
@@ -544,34 +776,42 @@ void RoleChat::describe(Exports& exports) {
   exports.function("update_group", &RoleChat::update_group);
   exports.function("delete_group", &RoleChat::delete_group);
   exports.function("exit_group", &RoleChat::exit_group);
+  exports.function("get_group_be_invited_history", &RoleChat::get_group_be_invited_history);
+  exports.function("get_user_group_broker_info", &RoleChat::get_user_group_broker_info);
+  exports.function("switch_group_id", &RoleChat::switch_group_id);
   exports.function("delete_msg", &RoleChat::delete_msg);
   exports.function("clean_session_msg", &RoleChat::clean_session_msg);
   exports.function("get_chat_config", &RoleChat::get_chat_config);
   exports.function("set_chat_config", &RoleChat::set_chat_config);
   exports.function("report_msg", &RoleChat::report_msg);
   exports.function("get_player_latest_at_msgs", &RoleChat::get_player_latest_at_msgs);
-  exports.function("send_custom", &RoleChat::send_custom);
-  exports.function("personal_session_id", &RoleChat::personal_session_id);
-  exports.function("get_my_groups", [this](Callback cb) { cb(true, get_my_groups()); });
-  exports.function("get_group",
-                   [this](const Value& group_id, Callback cb) { cb(true, get_group(group_id)); });
-  exports.function("get_ignore_data", [this] { return use<ChatCache>().get_ignore_data(); });
-  exports.function("is_ignore_session",
-                   [this](std::string id) { return use<ChatCache>().is_ignore_session(id); });
-  exports.function("ignore", [this](const Value& data, Callback cb) { use<ChatBase>().ignore(data, cb); });
-  exports.function("unignore",
-                   [this](const Value& data, Callback cb) { use<ChatBase>().unignore(data, cb); });
-  exports.function("ignore_session",
-                   [this](const Value& ids, Callback cb) { use<ChatBase>().ignore_session(ids, cb); });
-  exports.function("unignore_session",
-                   [this](const Value& ids, Callback cb) { use<ChatBase>().unignore_session(ids, cb); });
-  exports.function("ignore_group_types", [this](const Value& types, Callback cb) {
-    use<ChatBase>().ignore_group_types(types, cb);
-  });
-  exports.function("unignore_group_types", [this](const Value& types, Callback cb) {
-    use<ChatBase>().unignore_group_types(types, cb);
-  });
-  exports.function("set_global_search_cb", [this](Callback cb) { use<ChatBase>().set_global_search_cb(cb); });
+  exports.function("get_my_groups", &RoleChat::get_my_groups);
+  exports.function("get_group", &RoleChat::get_group);
+  exports.function("get_ignore_data", &RoleChat::get_ignore_data);
+  exports.function("is_ignore_session", &RoleChat::is_ignore_session);
+  exports.function("ignore", &RoleChat::ignore);
+  exports.function("unignore", &RoleChat::unignore);
+  exports.function("ignore_session", &RoleChat::ignore_session);
+  exports.function("unignore_session", &RoleChat::unignore_session);
+  exports.function("ignore_group_types", &RoleChat::ignore_group_types);
+  exports.function("unignore_group_types", &RoleChat::unignore_group_types);
+  exports.function("get_player_infos", &RoleChat::get_player_infos);
+  exports.function("get_player_info", &RoleChat::get_player_info);
+  for (const std::string_view name : {"get_player_infos_default_scene", "get_player_infos_chat_scene",
+                                      "get_player_infos_bbs_scene", "get_player_infos_friend_scene"}) {
+    exports.function(name,
+                     [this, name](const Value& ids, Callback cb) { get_player_infos_at(name, ids, cb); });
+  }
+  for (const std::string_view name : {"get_player_info_default_scene", "get_player_info_chat_scene",
+                                      "get_player_info_bbs_scene", "get_player_info_friend_scene"}) {
+    exports.function(name, [this, name](const Value& id, Callback cb) { get_player_info_at(name, id, cb); });
+  }
+  exports.function("global_player_search", &RoleChat::global_player_search);
+  exports.function("player_search", &RoleChat::player_search);
+  exports.function("set_global_search_cb", &RoleChat::set_global_search_cb);
+  exports.function("get_friend_with_latest_session_v2", &RoleChat::get_friend_with_latest_session_v2);
+  exports.function("get_friend_with_latest_session", &RoleChat::get_friend_with_latest_session);
+  exports.function("HANDLERS", &RoleChat::handlers);
   exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
   exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);
   exports.constant("TYPE_SYSTEM", ChatBase::TYPE_SYSTEM);

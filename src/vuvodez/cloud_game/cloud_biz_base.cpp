@@ -63,6 +63,12 @@ void BizMachine::transition_to(std::string_view to, Values args) {
   if (machine) machine->transition(machine->current(), std::string(to), args);
 }
 
+void BizMachine::set_state(std::string_view state) {
+  auto text = state_texts_.find(state);
+  if (text == state_texts_.end()) text = state_texts_.emplace(std::string(state), Value(state)).first;
+  record_.set("state", text->second);
+}
+
 std::string BizMachine::current() const { return machine_ ? machine_->current() : std::string("idle"); }
 
 }  // namespace vuvodez

@@ -4,6 +4,7 @@
 // {state} and an ordered listener list.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ class BizMachine {
 
   // The live record {state}.
   const Value& record() const { return record_; }
-  void set_state(std::string_view state) { record_.set("state", state); }
+  void set_state(std::string_view state);
 
   ListenerList& listeners() { return listeners_; }
 
@@ -54,6 +55,8 @@ class BizMachine {
   std::string tag_;
   std::shared_ptr<StateMachine> machine_;
   Value record_ = map();
+  // The state names as texts, made once each, so that a transition allocates nothing.
+  std::map<std::string, Value, std::less<>> state_texts_;
   ListenerList listeners_;
 };
 

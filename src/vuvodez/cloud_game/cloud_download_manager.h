@@ -1,5 +1,6 @@
 // `cloud_download_manager`: reaches the resource model of the current resource type for the download state
-// machine: local check, update check, file list, start, pause, resume and speed.
+// machine: local check, update check, file list, start, pause, resume and speed. A resource type that names
+// no model leaves none: the local check then answers "disable" and every other operation does nothing.
 #pragma once
 
 #include "vuvodez/core/module.h"
@@ -34,7 +35,7 @@ class CloudDownloadManager final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  [[maybe_unused]] MivoResTypeModel* model_ = nullptr;
+  MivoResTypeModel* model_ = nullptr;
   bool inited_ = false;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "vuvodez/core/module.h"
@@ -39,6 +40,8 @@ inline constexpr std::string_view UPDATING = "updating";
 inline constexpr std::string_view DISABLE = "disable";
 }  // namespace STARTUP_RES_STATE
 
+class StateMachine;
+
 class CloudDownloadStateMachine final : public Module {
  public:
   using Module::Module;
@@ -70,6 +73,31 @@ class CloudDownloadStateMachine final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  void build_machine();
+  void submit(std::string_view event, Values args = {});
+  void initialise(const Callback& res_check_cb);
+  void init_succeeded(const Value& state_object, bool register_after);
+  void prepare_with_retries(Callback deliver);
+  void prepare_quietly_with_retries(Callback deliver);
+  void on_prepared(const Value& answer_cb, Args answer);
+  bool may_download();
+  void recheck();
+  void handle_start(bool allowed);
+  void on_network_change();
+  void on_progress(const Value& notice);
+  void enter(std::string_view state, const Value& object);
+  void set_sizes(const Value& total, const Value& downloaded);
+  void notify();
+
+  std::shared_ptr<StateMachine> machine_;
+  // A machine that `init` replaced while one of its handlers may still run.
+  std::shared_ptr<StateMachine> retired_;
+  Value startup_state_;
+  bool start_tip_shown_ = false;
+  bool mobile_tip_shown_ = false;
+  Callback strategy_handler_;
+  Callback recheck_handler_;
+  Callback network_handler_;
   Value record_ = map({{"state", DOWNLOAD_STATES::IDLE},
                        {"total_size", -1},
                        {"downloading_size", -1},

@@ -135,12 +135,17 @@ void CloudStateManager::update_time_limit_state_info(const Value& time_limit) {
   use<CloudConnBiz>().update_time_limit_state_info(time_limit);
 }
 
+// Read often (the dialogs, the floater, every progress report): it looks its machines up once.
 Value CloudStateManager::get_cloud_state_info() {
-  CloudDownloadBiz& download = use<CloudDownloadBiz>();
-  info_.set(STATE_INFO_KEY::DOWNLOAD_STATE,
-            use<CloudConfig>().DisableDownload ? map() : download.current_download_state_info());
+  if (!readers_) readers_ = Readers{&use<CloudDownloadBiz>(), &use<CloudConnBiz>(), &use<CloudConfig>()};
+  CloudDownloadBiz& download = *readers_->download;
+  CloudConnBiz& connect = *readers_->connect;
+  if (!readers_->config->DisableDownload) {
+    info_.set(STATE_INFO_KEY::DOWNLOAD_STATE, download.current_download_state_info());
+  } else if (const Value shown = info_[STATE_INFO_KEY::DOWNLOAD_STATE]; !shown.is_map() || !shown.empty()) {
+    info_.set(STATE_INFO_KEY::DOWNLOAD_STATE, map());  // An empty record, made again only once filled.
+  }
   info_.set(STATE_INFO_KEY::DOWNLOAD_BIZ_STATE, download.current_download_biz_state_info());
-  CloudConnBiz& connect = use<CloudConnBiz>();
   info_.set(STATE_INFO_KEY::CONNECT_STATE, connect.current_connect_state_info());
   info_.set(STATE_INFO_KEY::TIME_LIMIT_STATE, connect.current_time_limit_state_info());
   return info_;

@@ -5,12 +5,17 @@
 // the strategy and the cloud vendor.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "vuvodez/cloud_game/listener_list.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
+
+class CloudConfig;
+class CloudConnBiz;
+class CloudDownloadBiz;
 
 class CloudStateManager final : public Module {
  public:
@@ -75,6 +80,13 @@ class CloudStateManager final : public Module {
   void on_download_changed(const Value& download_state, const Value& download_biz_state);
   void notify();
 
+  // The modules that each read asks, looked up at the first.
+  struct Readers {
+    CloudDownloadBiz* download;
+    CloudConnBiz* connect;
+    CloudConfig* config;
+  };
+  std::optional<Readers> readers_;
   Value info_ = map({{STATE_INFO_KEY::DOWNLOAD_STATE, map()},
                      {STATE_INFO_KEY::DOWNLOAD_BIZ_STATE, map()},
                      {STATE_INFO_KEY::CONNECT_STATE, map()},

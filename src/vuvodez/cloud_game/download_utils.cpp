@@ -1,22 +1,46 @@
 #include "vuvodez/cloud_game/download_utils.h"
 
+#include <cmath>
+
+#include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/odr/demand_res_manager.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/libs/http_client.h"
+#include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_stream.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
 
 namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "cloud_game#download_utils";
+constexpr int kMaxRetries = 3;
+constexpr Seconds kRetryDelay{1};
+constexpr Seconds kPauseStep{1};
+constexpr std::string_view kTempSuffix = "_dl_bak_";
 
+// In pieces: a folder opens for reading on some systems and reports a size of many exabytes.
 std::optional<std::string> read_whole(const std::string& path) {
+  constexpr size_t kPiece = 1 << 20;
   FileStream stream(path, FileStream::Mode::kRead);
+  std::string bytes;
+  while (stream) {
+    const std::string piece = stream.read(kPiece);
+    bytes += piece;
+    if (piece.size() < kPiece) break;
+  }
   if (!stream) return std::nullopt;
-  return stream.read(static_cast<size_t>(std::max<int64_t>(stream.size(), 0)));
+  return bytes;
 }
 
 }  // namespace
@@ -31,16 +55,171 @@ void DownloadUtils::init(std::string_view download_folder) {
   }
 }
 
-// TODO(cloud_game): the transfer of one file with its retries, pause and speed meter; until it stands
-// every download fails.
+struct DownloadUtils::Download {
+  Value url;
+  std::string file;
+  Callback ok_cb;
+  Callback fail_cb;
+  Value size;
+  Value md5;
+  Callback on_progress;
+  int retries = 0;
+  int64_t last_percent = 0;
+  std::string temp;
+  std::string dest;
+};
+
 void DownloadUtils::down_file(const Value& url, const Value& file, Callback ok_cb, Callback fail_cb,
                               const Value& file_size, const Value& file_md5, Callback on_download_progress) {
-  fail_cb(-1, "downloads are not built");
+  if (!download_folder_ || !url.has_text() || !file.has_text()) {
+    return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "no download folder, url or file"), void();
+  }
+  auto job = std::make_shared<Download>();
+  job->url = url;
+  job->file = file.text();
+  job->ok_cb = std::move(ok_cb);
+  job->fail_cb = std::move(fail_cb);
+  job->size = file_size;
+  job->md5 = file_md5;
+  job->on_progress = std::move(on_download_progress);
+  job->dest = *download_folder_ + job->file;
+  job->temp = job->dest + std::string(kTempSuffix);
+  attempt_when_unpaused(job);
+}
+
+void DownloadUtils::attempt_when_unpaused(const std::shared_ptr<Download>& job) {
+  if (!paused_) return on_windows() ? attempt_windows(job) : attempt(job);
+  use<Timer>().once(kPauseStep, [this, job] { attempt_when_unpaused(job); });
+}
+
+void DownloadUtils::attempt(const std::shared_ptr<Download>& job) {
+  job->last_percent = 0;
+  const double kps = use<CloudConfig>().get_http_kps_limit();
+  const Value request =
+      map({{"file", job->temp},
+           {"kps_limit", std::isfinite(kps) ? kps : -1.0},
+           {"interval_limit", use<CloudConfig>().HttpIntervalLimit},
+           {"checksum", job->md5.has_text() ? job->md5 : Value()},
+           {"progress", Callback([this, job](Args values) { on_progress(*job, values); })}});
+  use<HttpClient>().get(job->url.text(), request,
+                        [this, job](const Value& response) { on_transfer_end(job, response); });
+}
+
+void DownloadUtils::attempt_windows(const std::shared_ptr<Download>& job) {
+  // The PC host answers with the body; the layer writes it and checks it as the other hosts do.
+  use<HttpClient>().get(job->url.text(), map({{"raw_body", true}}), [this, job](const Value& response) {
+    const Value status = response["status"];
+    if (status != 200) return on_attempt_failed(job, status, "");
+    // The PC host writes nothing itself, so a file in a sub-folder needs its folder first.
+    std::string parent = get_parent_folder(job->temp);
+    if (!parent.empty()) parent.pop_back();
+    use<FileSystem>().process_make_dirs(parent);
+    FileStream stream(job->temp, FileStream::Mode::kReplace);
+    const Value body = response["body"];
+    const bool written = stream && stream.write(body.is_text() ? std::string_view(body.text()) : "");
+    if (!stream.close() || !written) {
+      return on_attempt_failed(job, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
+                               concat("write failed: ", stream.error()));
+    }
+    on_transfer_end(job, map({{"status", 200}}));
+  });
+}
+
+std::optional<std::pair<int, std::string>> DownloadUtils::check_finished_file(const Download& job) {
+  if (job.size.is_number() && !check_file_valid(job.temp, job.size)) {
+    return std::pair{DOWNLOAD_ERROR_CODES::DOWNFINISH_FILE_INVALID, std::string("file size invalid")};
+  }
+  if (on_windows() && job.md5.has_text()) {
+    const std::optional<std::string> actual = use<HttpResUtils>().check_file_md5(job.temp);
+    if (!actual || *actual != to_lower(job.md5.text())) {
+      return std::pair{VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH, std::string("file md5 mismatch")};
+    }
+  }
+  return std::nullopt;
+}
+
+void DownloadUtils::on_transfer_end(const std::shared_ptr<Download>& job, const Value& response) {
+  const Value status = response["status"];
+  if (status != 200 && status != 0) {
+    const Value body = response["body"];
+    return on_attempt_failed(job, status, body.is_text() ? body : Value(""));
+  }
+  if (const auto invalid = check_finished_file(*job)) {
+    return on_attempt_failed(job, invalid->first, invalid->second);
+  }
+  HttpResUtils& files = use<HttpResUtils>();
+  files.os_remove(job->dest);
+  const auto [renamed, detail] = files.os_rename(job->temp, job->dest);
+  if (!renamed) {
+    return on_attempt_failed(job, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
+                             concat("rename failed: ", detail));
+  }
+  job->ok_cb(job->file);
+}
+
+void DownloadUtils::on_attempt_failed(const std::shared_ptr<Download>& job, const Value& code,
+                                      const Value& message) {
+  use<Log>().warn(kTag, "download failed: ", job->file, ", code: ", code, ", msg: ", message);
+  // The host's checksum check, or ours where the host leaves it to us.
+  if (code == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH) {
+    use<CloudStat>().stat_action_fail("mini_request_file_md5_mismatch", job->url, code, "md5 mismatch");
+  }
+  job->retries += 1;
+  if (job->retries > kMaxRetries) return job->fail_cb(code, message), void();
+  use<Timer>().once(kRetryDelay, [this, job] { attempt_when_unpaused(job); });
+}
+
+void DownloadUtils::on_progress(Download& job, Args values) {
+  const int64_t received = values[2].integer_or(0);
+  const int64_t total = values[3].integer_or(0);
+  if (total <= 0) return use<Log>().error(kTag, "progress without a total: ", job.file);
+  const auto percent = static_cast<int64_t>(std::floor(double(received) / double(total) * 100));
+  if (percent != job.last_percent) {
+    job.last_percent = percent;
+    job.on_progress(percent);
+  }
+  measure_speed(values[1].text_or(job.temp), received, total);
+}
+
+void DownloadUtils::measure_speed(const std::string& path, int64_t received, int64_t total) {
+  received_[path] = received;
+  if (received == total) completed_.insert(path);
+  const int64_t now = use<ServerTime>().time();
+  if (measured_at_ == 0) measured_at_ = now;
+  if (now - measured_at_ < 1) return;
+  int64_t sum = 0;
+  for (const auto& [_, bytes] : received_) sum += bytes;
+  const int64_t speed = (sum - measured_bytes_) / (now - measured_at_);
+  measured_at_ = now;
+  for (const std::string& done : completed_) {
+    sum -= received_[done];
+    received_.erase(done);
+  }
+  completed_.clear();
+  measured_bytes_ = sum;
+  if (speed <= 0 || speed == speed_) return;
+  speed_ = speed;
+  speed_listener_(speed);
 }
 
 void DownloadUtils::down_file_by_urls(const Value& urls, Callback ok_cb, Callback fail_cb) {
-  const Value last = urls.at(urls.size() == 0 ? 0 : urls.size() - 1);
-  fail_cb(concat("can't find file:", split_url(last.text()).second));
+  if (!urls.is_list() || urls.empty()) return fail_cb("can't find file:"), void();
+  try_urls(urls, 0, std::move(ok_cb), std::move(fail_cb));
+}
+
+void DownloadUtils::try_urls(const Value& urls, size_t index, Callback ok_cb, Callback fail_cb) {
+  const auto [base, name] = split_url(to_text(urls.at(index)));
+  const auto next = [this, urls, index, ok_cb, fail_cb, name = name](Args) {
+    if (index + 1 < urls.size()) return try_urls(urls, index + 1, ok_cb, fail_cb);
+    fail_cb(concat("can't find file:", name));
+  };
+  // The name comes from outside and becomes a path in the download folder.
+  if (!Path::stays_inside(name)) {
+    use<Log>().warn(kTag, "a URL names no file inside the download folder: ", name);
+    return next({});
+  }
+  down_file(
+      urls.at(index), name, [ok_cb, base = base, name = name](Args) { ok_cb(base, name); }, next);
 }
 
 std::pair<std::string, std::string> DownloadUtils::split_url(std::string_view full_url) {
@@ -49,10 +228,7 @@ std::pair<std::string, std::string> DownloadUtils::split_url(std::string_view fu
   return {std::string(full_url.substr(0, slash + 1)), std::string(full_url.substr(slash + 1))};
 }
 
-std::string DownloadUtils::get_parent_folder(std::string_view path) {
-  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  return split_url(path).first;
-}
+std::string DownloadUtils::get_parent_folder(std::string_view path) { return Path::get_parent_folder(path); }
 
 bool DownloadUtils::check_file_valid(std::string_view path, const Value& file_size) {
   // The size counts on every system: a cut body must not pass as a complete file.
@@ -128,6 +304,20 @@ void DownloadUtils::check_pkg_install_state(Callback cb) {
   cb(state_record(installed ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
 }
 
+void DownloadUtils::check_assets_down_state_odr(Callback cb) {
+  const Value tags = list();
+  for (const Value::Entry& group : table_or_empty(use<CloudConfig>().ODRConfig).entries()) {
+    if (!group.value.is_table()) continue;
+    for (const Value& item : group.value.items()) {
+      if (item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
+    }
+  }
+  use<DemandResManager>().check_res_available(tags, [this, cb](bool available) {
+    const bool finished = available || check_odr_download_finish();
+    cb(state_record(finished ? CLOUD_RES_STATE::FINISH : CLOUD_RES_STATE::DOWNLOADING));
+  });
+}
+
 void DownloadUtils::save_odr_download_finish() {
   odr_state_.set(map({{"cloud_game_odr_download_state", true}}));
 }
@@ -193,6 +383,7 @@ void DownloadUtils::describe(Exports& exports) {
   exports.function("set_not_finish_down_assets", &DownloadUtils::set_not_finish_down_assets);
   exports.function("check_assets_down_state", &DownloadUtils::check_assets_down_state);
   exports.function("current_assets_down_state", &DownloadUtils::current_assets_down_state);
+  exports.function("check_assets_down_state_odr", &DownloadUtils::check_assets_down_state_odr);
   exports.function("check_pkg_install_state", &DownloadUtils::check_pkg_install_state);
   exports.function("save_odr_download_finish", &DownloadUtils::save_odr_download_finish);
   exports.function("check_odr_download_finish", &DownloadUtils::check_odr_download_finish);

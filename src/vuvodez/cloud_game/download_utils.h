@@ -2,7 +2,10 @@
 // download folder, the file list's configuration files, the pause flag, and the stored resource state.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +62,9 @@ class DownloadUtils final : public Module {
   void check_assets_down_state(Callback cb);
   Value current_assets_down_state() const { return table_or_empty(last_state_); }
   void check_pkg_install_state(Callback cb);
+  // The on-demand-resource road: "finish" when every configured tag is there, or when all were downloaded
+  // once before; else "downloading". Stores nothing; answers when the host has answered.
+  void check_assets_down_state_odr(Callback cb);
   void save_odr_download_finish();
   bool check_odr_download_finish();
   void remove_game_res_config_files();
@@ -72,7 +78,19 @@ class DownloadUtils final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  struct Download;
+
   Value state_record(std::string_view state);
+  void attempt_when_unpaused(const std::shared_ptr<Download>& job);
+  void attempt(const std::shared_ptr<Download>& job);
+  void attempt_windows(const std::shared_ptr<Download>& job);
+  void on_transfer_end(const std::shared_ptr<Download>& job, const Value& response);
+  void on_attempt_failed(const std::shared_ptr<Download>& job, const Value& code, const Value& message);
+  // The code and message of a temporary file that may not replace the destination; none when it may.
+  std::optional<std::pair<int, std::string>> check_finished_file(const Download& job);
+  void on_progress(Download& job, Args values);
+  void measure_speed(const std::string& path, int64_t received, int64_t total);
+  void try_urls(const Value& urls, size_t index, Callback ok_cb, Callback fail_cb);
 
   std::optional<std::string> download_folder_;
   std::optional<std::string> finish_flg_folder_;
@@ -80,6 +98,12 @@ class DownloadUtils final : public Module {
   Callback pause_listener_;
   Callback speed_listener_;
   Value last_state_;
+  // The speed meter, shared by every running download.
+  std::map<std::string, int64_t> received_;
+  std::set<std::string> completed_;
+  int64_t measured_bytes_ = 0;
+  int64_t measured_at_ = 0;
+  int64_t speed_ = 0;
   LazyKeyStore res_state_{sdk(), "CLOUD_GAME_RES_STATE_INFO", {.is_json = true, .permanent = false}};
   LazyKeyStore odr_state_{sdk(), "CLOUD_GAME_ODR_DOWNLOAD_STATE", {.is_json = true, .permanent = false}};
   SPKeyStore remote_url_{sdk(), "com.mivo.cloud_config", "remote_url"};

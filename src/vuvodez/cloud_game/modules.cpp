@@ -1,4 +1,6 @@
 #include "vuvodez/areas.h"
+#include "vuvodez/cloud_game/asset_download_default.h"
+#include "vuvodez/cloud_game/asset_download_odr.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
@@ -39,6 +41,13 @@
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
 #include "vuvodez/cloud_game/debug/profile.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/cloud_game/free_flow/free_flow_stat.h"
+#include "vuvodez/cloud_game/free_flow/free_flow_ui.h"
+#include "vuvodez/cloud_game/free_flow/vuvodez_free_flow.h"
+#include "vuvodez/cloud_game/free_flow/web_txt_res.h"
+#include "vuvodez/cloud_game/odr/demand_res_manager.h"
+#include "vuvodez/cloud_game/odr/demand_stat.h"
+#include "vuvodez/cloud_game/odr/odr_meters.h"
 #include "vuvodez/core/exports.h"
 
 namespace vuvodez {
@@ -60,7 +69,17 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<CloudDownloadRules>("cloud_game.cloud_download_rules");
   catalog.add<CloudDownloadStrategy>("cloud_game.cloud_download_strategy");
   catalog.add<DownloadUtils>("cloud_game.download_utils");
+  catalog.add<AssetDownloadDefault>("cloud_game.asset_download_default");
   catalog.add<CloudFreeDataPkg>("cloud_game.cloud_free_data_pkg");
+  catalog.add<AssetDownloadOdr>("cloud_game.asset_download_odr");
+  catalog.add<VuvodezFreeFlow>("free_flow.vuvodez_free_flow");
+  catalog.add<FreeFlowUi>("free_flow.free_flow_ui");
+  catalog.add<FreeFlowStat>("free_flow.free_flow_stat");
+  catalog.add("free_flow.web_txt_res", [](Sdk&, Exports& exports) { describe_web_txt_res(exports); });
+  catalog.add<DemandResManager>("odr.demand_res_manager");
+  catalog.add<DemandStat>("odr.demand_stat");
+  catalog.add<OdrSpeedUtil>("odr.speed_util");
+  catalog.add<OdrStateUtil>("odr.state_util");
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
   catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
   catalog.add<CloudResModelDownloadCtrl>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");

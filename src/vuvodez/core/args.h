@@ -64,7 +64,16 @@ class Values {
   void append(Args args);
 
  private:
-  std::vector<Value> values_;
+  // Most calls give back a few results: those stay inside, so that returning them allocates nothing.
+  static constexpr size_t kInline = 3;
+  void clear() noexcept;
+  void take(Values&& other) noexcept;
+  void reserve(size_t count);
+
+  Value inline_[kInline];
+  size_t inline_count_ = 0;
+  bool on_heap_ = false;
+  std::vector<Value> heap_;
 };
 
 }  // namespace vuvodez

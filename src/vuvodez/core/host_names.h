@@ -27,8 +27,18 @@ inline constexpr std::string_view kEvaluate = "evaluate";
 // path, on iOS a path relative to the documents directory, or "" for the packaged code.
 inline constexpr std::string_view kCodePackagePath = "PATCH_PATH_VUVODEZ_VESK";
 
+// Optional: the service name that the game's structured log records carry when their logger has no module
+// name.
+inline constexpr std::string_view kServiceName = "service_name";
+
 // Optional: the bytes of heap memory that the app has in use.
 inline constexpr std::string_view kHeapInUse = "heap_in_use";
+
+// Optional: the 2D engine that a game may run on. Its debug information is a record of figures, its version a
+// text, and its extension package's used memory a number.
+inline constexpr std::string_view kEngineDebugInfo = "mv2d.get_debug_info";
+inline constexpr std::string_view kEngineVersion = "mv2d.ENGINE_VER";
+inline constexpr std::string_view kEngineUsedMemory = "mivo2dx.os_utils.get_used_memory";
 
 // Badges: iOS takes the badge configuration through this function and Android through this invoke code;
 // the host reports a consumed badge through the callback (call id 1, JSON text {app_id, tree_id, node_id}).

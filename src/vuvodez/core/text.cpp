@@ -1,4 +1,7 @@
 #include "vuvodez/core/text.h"
+#include "vuvodez/core/error.h"
+
+#include <cstdio>
 
 #include <algorithm>
 #include <charconv>
@@ -120,6 +123,115 @@ std::string format_text(std::string_view pattern, Args args) {
     } else {
       out += pattern[i];
     }
+  }
+  return out;
+}
+
+namespace {
+
+std::string quoted(const Value& value) {
+  if (!value.is_text()) return to_text(value);
+  std::string out = "\"";
+  for (char c : value.text()) {
+    if (c == '"' || c == '\\' || c == '\n') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string padded(std::string text, size_t width, bool left) {
+  if (text.size() >= width) return text;
+  const std::string fill(width - text.size(), ' ');
+  return left ? text + fill : fill + text;
+}
+
+}  // namespace
+
+std::string format_strict(std::string_view pattern, Args args) {
+  constexpr std::string_view kFlags = "-+ #0";
+  std::string out;
+  size_t used = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    if (++i == pattern.size()) throw Error("invalid conversion '%' to 'format'");
+    if (pattern[i] == '%') {
+      out += '%';
+      continue;
+    }
+    const size_t spec_start = i;
+    while (i < pattern.size() && kFlags.find(pattern[i]) != std::string_view::npos && i - spec_start < 5) ++i;
+    const size_t width_start = i;
+    while (i < pattern.size() && is_digit(pattern[i]) && i - width_start < 2) ++i;
+    const std::string_view width = pattern.substr(width_start, i - width_start);
+    std::string_view precision;
+    bool has_precision = false;
+    if (i < pattern.size() && pattern[i] == '.') {
+      has_precision = true;
+      const size_t precision_start = ++i;
+      while (i < pattern.size() && is_digit(pattern[i]) && i - precision_start < 2) ++i;
+      precision = pattern.substr(precision_start, i - precision_start);
+    }
+    if (i == pattern.size()) throw Error("invalid conversion to 'format'");
+    const char kind = pattern[i];
+    const std::string_view spec = pattern.substr(spec_start, i - spec_start);
+    if (used >= args.size()) throw Error(concat("bad argument #", used + 2, " to 'format' (no value)"));
+    const Value& arg = args[used++];
+    const bool left = spec.find('-') != std::string_view::npos;
+    const size_t width_value = width.empty() ? 0 : static_cast<size_t>(std::stoi(std::string(width)));
+    if (kind == 's' || kind == 'q') {
+      std::string text = kind == 'q' ? quoted(arg) : to_text(arg);
+      if (has_precision && kind == 's') {
+        const size_t cut = precision.empty() ? 0 : static_cast<size_t>(std::stoi(std::string(precision)));
+        if (text.size() > cut) text.resize(cut);
+      }
+      out += padded(std::move(text), width_value, left);
+      continue;
+    }
+    const Value number = to_number(arg);
+    if (number.is_nil()) {
+      throw Error(concat("bad argument #", used + 1, " to 'format' (number expected, got ",
+                         arg.is_nil()    ? "no value"
+                         : arg.is_text() ? "string"
+                                         : "other",
+                         ")"));
+    }
+    std::string format = "%";
+    for (char flag : spec) {
+      // "#" is defined for the floating and the octal and hexadecimal places only.
+      if (flag != '#' || std::string_view("oxXeEfgGaA").find(kind) != std::string_view::npos) format += flag;
+    }
+    char buffer[512];
+    int size = 0;
+    if (std::string_view("cdiouxX").find(kind) != std::string_view::npos) {
+      const std::optional<int64_t> whole = number.integer();
+      if (!whole) {
+        throw Error(
+            concat("bad argument #", used + 1, " to 'format' (number has no integer representation)"));
+      }
+      if (kind == 'c') {
+        out += padded(std::string(1, static_cast<char>(*whole)), width_value, left);
+        continue;
+      }
+      format += concat(width, has_precision ? "." : "", precision, "ll", kind == 'i' ? 'd' : kind);
+      size = std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long long>(*whole));
+    } else if (std::string_view("eEfgGaA").find(kind) != std::string_view::npos) {
+      format += concat(width, has_precision ? "." : "", precision, kind);
+      size = std::snprintf(buffer, sizeof buffer, format.c_str(), number.number_or(0));
+    } else {
+      throw Error(concat("invalid conversion '%", spec, kind, "' to 'format'"));
+    }
+    if (size > 0) out.append(buffer, std::min(static_cast<size_t>(size), sizeof buffer - 1));
   }
   return out;
 }

@@ -45,6 +45,10 @@ std::string concat(const Parts&... parts) {
 // Fills "%s", "%d" and "%%" of a text from a string table or the game. Safe for any text: a place without an
 // argument, and any other "%", stays as it stands.
 std::string format_text(std::string_view pattern, Args args);
+// The strict form for a game's printf-style logs: also %i, %u, %c, %o, %x, %X, %e, %E, %f, %g, %G, %q, with
+// the flags "-+ #0", a width and a precision of up to two digits each. Numeric places take numbers or
+// numeric texts. A missing argument, a value of the wrong kind or an unknown place is an Error.
+std::string format_strict(std::string_view pattern, Args args);
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

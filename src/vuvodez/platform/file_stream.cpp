@@ -52,6 +52,11 @@ bool FileStream::write(std::string_view bytes) {
   return error_.empty();
 }
 
+bool FileStream::flush() {
+  if (file_ && std::fflush(file_.get()) != 0) note_failure();
+  return error_.empty();
+}
+
 int64_t FileStream::size() {
   if (!file_) return -1;
   const int64_t end = end_position(file_.get());

@@ -25,6 +25,8 @@ class FileStream {
   // The next `count` bytes, or fewer; none at the end and after a failure.
   std::string read(size_t count);
   bool write(std::string_view bytes);
+  // Hands what was written so far to the system.
+  bool flush();
   // -1 when it cannot be told. Reading starts over afterwards.
   int64_t size();
   // Whether everything so far has worked. A full disk may show only here.

@@ -3,6 +3,9 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
+#include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
+#include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -57,10 +60,31 @@ ResModelFactory::SourceModel ResModelFactory::get_mivo_res_source_model(const Va
   return {model};
 }
 
-// TODO(cloud_game): the cloud play resource models.
-MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() { return nullptr; }
-MivoResTypeModel* ResModelFactory::get_android_cloud_cn_oss_model() { return nullptr; }
-MivoResTypeModel* ResModelFactory::get_install_pkg_model() { return nullptr; }
+MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() {
+  const std::string key = cache_key(MODEL_TYPE::IOS_CLOUD_ODR_RES, "default");
+  if (MivoResModelBase* model = cached(key)) return static_cast<MivoOdrResModel*>(model);
+  std::shared_ptr<MivoOdrResModel> model = MivoOdrResModel::create(sdk(), key);
+  model_cache_.emplace(key, model);
+  return model.get();
+}
+
+template <class Model>
+MivoResTypeModel* ResModelFactory::cloud_model(std::string_view type) {
+  const std::string key = cache_key(type, "default");
+  if (MivoResModelBase* model = cached(key)) return static_cast<MivoResTypeModel*>(model);
+  auto model = std::make_shared<Model>(sdk(), key);
+  model_cache_.emplace(key, model);
+  use<Log>().debug(kTag, "cloud model built, key: ", key);
+  return model.get();
+}
+
+MivoResTypeModel* ResModelFactory::get_android_cloud_cn_oss_model() {
+  return cloud_model<MivoAnCloudCNResSourceModel>(MODEL_TYPE::ANDROID_CLOUD_CN_OSS);
+}
+
+MivoResTypeModel* ResModelFactory::get_install_pkg_model() {
+  return cloud_model<MivoInstallPkgSourceModel>(MODEL_TYPE::INSTALL_PKG);
+}
 
 MivoResModelBase* ResModelFactory::get_model_by_type(const Value& type, Args args) {
   const Value first = args.size() > 0 ? args[0] : Value();

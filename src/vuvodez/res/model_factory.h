@@ -41,7 +41,8 @@ class ResModelFactory final : public Module {
   // Refuses an empty or unusable namespace or res_key. Options count only when the model is built.
   SourceModel get_mivo_res_source_model(const Value& name_space, const Value& res_key,
                                         const Value& options = {});
-  // The cloud-play resource models; null until cloud play provides them.
+  // The cloud-play resource models, one each, built at the first request. The on-demand-resource model is
+  // null until cloud play provides it.
   MivoResTypeModel* get_ios_cloud_odr_model();
   MivoResTypeModel* get_android_cloud_cn_oss_model();
   MivoResTypeModel* get_install_pkg_model();
@@ -53,6 +54,8 @@ class ResModelFactory final : public Module {
  private:
   static std::string cache_key(std::string_view type, std::string_view name);
   MivoResModelBase* cached(std::string_view key) const;
+  template <class Model>
+  MivoResTypeModel* cloud_model(std::string_view type);
 
   std::map<std::string, std::shared_ptr<MivoResModelBase>, std::less<>> model_cache_;
   // Source models by (namespace, res_key), so that keys joined alike stay apart.

@@ -1,16 +1,18 @@
 #include "vuvodez/runtime/state_machine.h"
 
+#include <algorithm>
+
 #include "vuvodez/core/error.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 namespace {
 
-// A copy, since a hook may replace itself; empty when there is none.
+// A share of it, since a hook may replace itself; null when there is none.
 template <class Hooks>
 typename Hooks::mapped_type hook_named(const Hooks& hooks, std::string_view name) {
   const auto found = hooks.find(name);
-  return found == hooks.end() ? nullptr : found->second;
+  return found == hooks.end() || !*found->second ? nullptr : found->second;
 }
 
 }  // namespace
@@ -20,32 +22,38 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 }
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
-    : sdk_(sdk), initial_(definition.initial), current_(initial_) {
-  for (const Event& event : definition.events) {
-    require(!event.from.empty(), "an event needs a from-state");
-    allowed_events_[event.from].insert(event.name);
-  }
+    : sdk_(sdk), initial_(definition.initial), current_(initial_), events_(definition.events) {
+  for (const Event& event : events_) require(!event.from.empty(), "an event needs a from-state");
 }
 
 void StateMachine::on(std::string_view event, Handler handler) {
-  handlers_[std::string(event)] = std::move(handler);
+  handlers_[std::string(event)] = std::make_shared<const Handler>(std::move(handler));
 }
 
 void StateMachine::on_leave(std::string_view state, StateHook hook) {
-  leave_hooks_[std::string(state)] = std::move(hook);
+  leave_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
 }
 
 void StateMachine::on_enter(std::string_view state, StateHook hook) {
-  enter_hooks_[std::string(state)] = std::move(hook);
+  enter_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
 }
 
-void StateMachine::on_state_change(ChangeHook hook) { change_hook_ = std::move(hook); }
+void StateMachine::on_state_change(ChangeHook hook) {
+  change_hook_ = hook ? std::make_shared<const ChangeHook>(std::move(hook)) : nullptr;
+}
 
 bool StateMachine::can(std::string_view event) const {
-  const auto allowed = allowed_events_.find(current_);
-  if (allowed != allowed_events_.end()) return allowed->second.contains(event);
-  sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
-  return false;
+  if (!allows_any(current_)) {
+    sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
+    return false;
+  }
+  return std::any_of(events_.begin(), events_.end(),
+                     [&](const Event& allowed) { return allowed.from == current_ && allowed.name == event; });
+}
+
+bool StateMachine::allows_any(std::string_view state) const {
+  return std::any_of(events_.begin(), events_.end(),
+                     [&](const Event& allowed) { return allowed.from == state; });
 }
 
 void StateMachine::handle_event(std::string_view event, Args args) {
@@ -73,19 +81,19 @@ void StateMachine::enqueue_event(std::string_view event, bool at_front, Args arg
 bool StateMachine::run(std::string_view event, Args args) {
   const std::string from = current_;
   on_event_begin(event);
-  const Handler handler = hook_named(handlers_, event);
+  const auto handler = hook_named(handlers_, event);
   if (!handler) return false;
-  const Outcome outcome = handler(from, args);
+  const Outcome outcome = (*handler)(from, args);
   if (outcome.target) transition(from, *outcome.target, outcome.values);
   return outcome.finished;
 }
 
 void StateMachine::transition(std::string from, std::string to, Args values) {
-  if (!allowed_events_.contains(from) || from != current_ || from == to) return;
-  if (const StateHook leave = hook_named(leave_hooks_, from)) leave(to, values);
+  if (from != current_ || !allows_any(from) || from == to) return;
+  if (const auto leave = hook_named(leave_hooks_, from)) (*leave)(to, values);
   current_ = to;
-  if (const StateHook enter = hook_named(enter_hooks_, to)) enter(from, values);
-  if (const ChangeHook changed = change_hook_) changed(from, to, values);
+  if (const auto enter = hook_named(enter_hooks_, to)) (*enter)(from, values);
+  if (const auto changed = change_hook_) (*changed)(from, to, values);
 }
 
 void StateMachine::on_event_begin(std::string_view event) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,16 +105,19 @@ class StateMachine {
   bool run(std::string_view event, Args args);
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
+  bool allows_any(std::string_view state) const;
 
   Sdk& sdk_;
   std::string initial_;
   std::string current_;
   std::optional<std::string> current_event_;
-  ByName<std::set<std::string, std::less<>>> allowed_events_;
-  ByName<Handler> handlers_;
-  ByName<StateHook> leave_hooks_;
-  ByName<StateHook> enter_hooks_;
-  ChangeHook change_hook_;
+  // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
+  std::vector<Event> events_;
+  // Shared, so that a running hook stays alive when it is replaced, and taking it allocates nothing.
+  ByName<std::shared_ptr<const Handler>> handlers_;
+  ByName<std::shared_ptr<const StateHook>> leave_hooks_;
+  ByName<std::shared_ptr<const StateHook>> enter_hooks_;
+  std::shared_ptr<const ChangeHook> change_hook_;
   std::deque<Submission> queue_;
 };
 

@@ -13,6 +13,7 @@
 #include "vuvodez/vendors/attribution/caid.h"
 #include "vuvodez/vendors/attribution/reyun.h"
 #include "vuvodez/vendors/attribution/search_ads.h"
+#include "vuvodez/vendors/carrier/kes_datapkg.h"
 #include "vuvodez/vendors/channel/channel_sdk.h"
 #include "vuvodez/vendors/channel/dmm.h"
 #include "vuvodez/vendors/channel/zuduzi.h"
@@ -34,6 +35,7 @@
 #include "vuvodez/vendors/login/service_ticket.h"
 #include "vuvodez/vendors/login/skyrel_account.h"
 #include "vuvodez/vendors/login/transfer_code.h"
+#include "vuvodez/vendors/odr/odr.h"
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/pay/official_pay.h"
 #include "vuvodez/vendors/pay/platform_pay.h"
@@ -122,6 +124,8 @@ std::vector<AdapterEntry> list_adapters() {
       adapter<ShortcutVendor>("vendors.shortcut"),
       adapter<Agora>("vendors.agora"),
       adapter<CloudGameVendor>("vendors.cloud_game"),
+      adapter<OdrVendor>("vendors.odr"),
+      adapter<KesDataPkg>("vendors.kes_datapkg"),
       adapter<PredownloadVendor>("vendors.predownload"),
       adapter<Lbs>("vendors.lbs"),
       adapter<Helvix>("vendors.helvix"),

@@ -1,7 +1,10 @@
 #include "vuvodez/apm/common/rate_limiter.h"
 
 #include <algorithm>
-#include <utility>
+
+#include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez {
 
@@ -15,10 +18,20 @@ bool TokenBucket::allow_n(int64_t now_ms, double n) {
     return true;
   }
   last_ = start;
-  refused_ += n;
+  if (exceeded_) exceeded_->inc(n);
   return false;
 }
 
-double TokenBucket::take_refused() { return std::exchange(refused_, 0); }
+RateLimit::Made RateLimit::new_limiter(const Value& limit, const Value& burst, const Value& scene) {
+  if (!limit.is_number() || !burst.is_number()) return std::string("illegal param,expect numbers");
+  if (burst.number_or(0) < 0) return std::string("illegal param,expect positive burst");
+  if (!scene.has_text()) return std::string("illegal param,scene expect a not nil string");
+  if (scene_list_.contains(scene.text())) return concat("scene:", scene.text(), " has already registered");
+  scene_list_.insert(scene.text());
+  std::shared_ptr<Counter> counter = use<SelfStats>().new_counter(concat(scene.text(), "_throttled"), true);
+  return std::make_unique<TokenBucket>(limit.number_or(0), burst.number_or(0), std::move(counter));
+}
+
+bool RateLimit::allow(TokenBucket& limiter) const { return limiter.allow_n(sdk().wall_millis(), 1); }
 
 }  // namespace vuvodez

@@ -1,6 +1,10 @@
 #include "vuvodez/apm/config/configurator.h"
 
+#include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/utils.h"
+
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -17,7 +21,6 @@ namespace {
 
 constexpr std::string_view kTag = "apm_config";
 constexpr std::string_view kHelperTag = "apm_config_common";
-constexpr std::string_view kUtilsTag = "apm_utils";
 constexpr std::string_view kVendor = "apm";
 
 Value default_tree(const Settings& settings) {
@@ -74,40 +77,7 @@ Value default_tree(const Settings& settings) {
   });
 }
 
-// Int and double are one type, and so are list and map (an empty table is both).
-bool same_type(const Value& a, const Value& b) {
-  if (a.is_number() && b.is_number()) return true;
-  if (a.is_table() && b.is_table()) return true;
-  return apm_type_name(a) == apm_type_name(b) && a.is_table() == b.is_table();
-}
-
 }  // namespace
-
-std::string_view apm_type_name(const Value& value) {
-  if (value.is_nil()) return "nil";
-  if (value.is_bool()) return "boolean";
-  if (value.is_number()) return "number";
-  if (value.is_text()) return "string";
-  if (value.is_table()) return "table";
-  return "function";
-}
-
-void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay) {
-  if (!base.is_table() || !overlay.is_table()) return;
-  for (const auto& [key, value] : overlay.entries()) {
-    const Value old = base.get(key);
-    if (old.is_nil()) {
-      base.put(key, value);
-    } else if (!same_type(old, value)) {
-      sdk.use<Log>().error(kUtilsTag, "table merging error: types of ", to_text(key), " are ",
-                           apm_type_name(value), " and ", apm_type_name(old));
-    } else if (old.is_table()) {
-      merge_overlay(sdk, old, value);
-    } else {
-      base.put(key, value);
-    }
-  }
-}
 
 void Configurator::init() {
   if (is_inited_) return;
@@ -115,19 +85,20 @@ void Configurator::init() {
   Log& log = use<Log>();
   const Value file = use<Config>().get_vendor_config_v2(kVendor);
   log.debug(kTag, "read config from file:", file);
+  ApmUtils& utils = use<ApmUtils>();
   const Value merged = default_tree(settings());
-  if (file.is_map()) merge_overlay(sdk(), merged, deep_copy(file));
+  if (file.is_map()) utils.merge_table(merged, deep_copy(file), true);
   const Value centre = get_from_config_center();
   log.debug(kTag, "retrieve config from config center:", centre.is_nil() ? map() : centre);
-  if (centre.is_map()) merge_overlay(sdk(), merged, centre);
+  if (centre.is_map()) utils.merge_table(merged, centre, true);
   conf_ = merged;
   log.debug(kTag, "generated apm config:", conf_);
-  // TODO(apm): the disable-debug-stack flag is set here once the shared flags stand.
+  use<ApmGlobal>().set_disable_debug_stack(get(CATEGORY_LOG, "disable_debug_stack"));
   use<ConfigCenter>().subscribe(NAMESPACE::APM, [this](const Value& record) {
-    // TODO(apm): failures go to the package error handler once it stands.
     try {
       handle_update(record);
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
+      if (err_fn_) return err_fn_(error.what());
       use<Log>().debug(kTag, error.what());
     }
   });
@@ -161,28 +132,36 @@ Value Configurator::get_from_config_center() const {
 }
 
 void Configurator::handle_update(const Value& record) {
-  Log& log = use<Log>();
-  log.debug(kTag, "got update from config center:", record);
+  use<Log>().debug(kTag, "got update from config center:", record);
+  update_categories(sdk(), kTag, conf_, record, callbacks_);
+}
+
+void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const Value& record,
+                       const std::map<std::string, Configurator::UpdateCallback, std::less<>>& callbacks) {
+  Log& log = sdk.use<Log>();
   const Value config = record["config"];
-  if (!config.is_table()) return log.error(kTag, "invalid new config");
+  if (!config.is_table()) return log.error(tag, "invalid new config");
   for (const auto& [category, values] : config.sorted_entries()) {
     const std::string name = to_text(category);
-    if (!values.is_table() || !conf_[name].is_table()) {
-      log.debug(kTag, "invalid new config: ", name);
+    if (!values.is_table() || !conf[name].is_table()) {
+      log.debug(tag, "invalid new config: ", name);
       continue;
     }
-    handle_cat_update(name, values);
+    const auto callback = callbacks.find(name);
+    update_category(sdk, name, conf[name], values, callback == callbacks.end() ? nullptr : &callback->second);
   }
 }
 
-void Configurator::handle_cat_update(std::string_view category, const Value& values) {
-  Log& log = use<Log>();
-  const Value stored = conf_[category];
+void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
+                     const Configurator::UpdateCallback* callback) {
+  Log& log = sdk.use<Log>();
   // Ascending keys with `tasks` last, so that the switches of one update hold for its task list.
   std::vector<Value::Entry> entries = values.sorted_entries();
   std::stable_partition(entries.begin(), entries.end(),
                         [](const Value::Entry& entry) { return entry.key != Value("tasks"); });
-  for (const auto& [key_value, value] : entries) {
+  for (const Value::Entry& entry : entries) {
+    const Value& key_value = entry.key;
+    const Value& value = entry.value;
     const std::string key = to_text(key_value);
     const Value old = stored.get(key_value);
     if (old.is_nil()) {
@@ -191,20 +170,22 @@ void Configurator::handle_cat_update(std::string_view category, const Value& val
       log.debug(kHelperTag, category, ".", key, " keeps unchanged in new config.");
     } else {
       log.debug(kHelperTag, category, ".", key, " has changed in new config. old:", old, ", new:", value);
-      const auto callback = callbacks_.find(category);
-      if (callback == callbacks_.end()) {
+      if (!callback) {
         log.debug(kHelperTag, category, " has not config update callback");
       } else {
-        try {
-          callback->second(key, value);
-        } catch (const Error& error) {
-          log.error(kUtilsTag, "Executing function error. Args: ", list({key_value, value}),
-                    ". Error: ", error.what(), ". Traceback:\n");
-        }
+        sdk.use<ApmUtils>().exec_step([&, &changed = value] { (*callback)(key, changed); },
+                                      list({key_value, value}));
       }
     }
     stored.put(key_value, value);
   }
+}
+
+bool Configurator::is_in_log_blacklist(const Value& name) const {
+  const Value blacklist = get(CATEGORY_LOG, "blacklist");
+  if (!name.is_text() || !blacklist.is_list() || !contains(blacklist, name)) return false;
+  use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
+  return true;
 }
 
 Value Configurator::get_ingester_server() const {

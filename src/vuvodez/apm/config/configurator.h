@@ -34,10 +34,26 @@ class Configurator final : public Module {
   // An empty key replaces the whole category; a missing category is created.
   void set(std::string_view category, std::string_view key, const Value& value);
   void set_update_callback(std::string_view category, UpdateCallback callback);
+  // Where a failing update goes; at first a debug line.
+  void set_hanlder_err_fn(std::function<void(std::string_view error)> handler) {
+    err_fn_ = std::move(handler);
+  }
   // The live tree, not a copy.
   const Value& get_final_conf() const { return conf_; }
   Value get_from_config_center() const;
   void handle_update(const Value& record);
+
+  // The log category's settings that the structured log reads at each record.
+  Value get_log_bucket() const { return get(CATEGORY_LOG, "bucket", "console"); }
+  Value get_log_bucket_conf() const { return get(CATEGORY_LOG, "bucket_conf"); }
+  bool is_log_enabled() const { return get(CATEGORY_LOG, KEY_ENABLED).truthy(); }
+  bool should_collect_line_info() const { return get(CATEGORY_LOG, "collect_line_info").is_true(); }
+  bool should_send_log_to_cloud_through_file() const {
+    return get(CATEGORY_LOG, "send_log_to_cloud_through_file").truthy();
+  }
+
+  // Whether the log category's black list names the event or record exactly.
+  bool is_in_log_blacklist(const Value& name) const;
 
   // Nil unless the server is a map: a plain text serves only the reporters.
   Value get_ingester_server() const;
@@ -45,17 +61,20 @@ class Configurator final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void handle_cat_update(std::string_view category, const Value& values);
-
   Value conf_ = map();
   std::map<std::string, UpdateCallback, std::less<>> callbacks_;
+  std::function<void(std::string_view error)> err_fn_;
   bool is_inited_ = false;
 };
 
-// The overlay merge: refuses a change of type with an error line, merges maps and lists entry by entry.
-void merge_overlay(Sdk& sdk, const Value& base, const Value& overlay);
+// An update record {config = {category = {key = value}}}: each category that holds a table and stands in
+// `conf` goes through `update_category`; anything else is logged under `tag`.
+void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const Value& record,
+                       const std::map<std::string, Configurator::UpdateCallback, std::less<>>& callbacks);
 
-// The type names that the package's log lines print.
-std::string_view apm_type_name(const Value& value);
+// One category's share of an update: the callback runs, protected, for each key that exists and changed
+// (a table always counts as changed), and every new value is stored.
+void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
+                     const Configurator::UpdateCallback* callback);
 
 }  // namespace vuvodez

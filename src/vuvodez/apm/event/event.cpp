@@ -1,6 +1,7 @@
 #include "vuvodez/apm/event/event.h"
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/exports.h"
@@ -16,26 +17,6 @@ constexpr std::string_view kStatsPrefix = "ev_";
 
 }  // namespace
 
-void ApmEvent::init() {
-  Configurator& config = use<Configurator>();
-  for (std::string_view key : {"enabled", "max_length", "rate_limit", "burst"}) {
-    on_update(key, config.get(CATEGORY_EVENT, key));
-  }
-  config.set_update_callback(CATEGORY_EVENT,
-                             [this](std::string_view key, const Value& value) { on_update(key, value); });
-}
-
-void ApmEvent::on_update(std::string_view key, const Value& value) {
-  if (key == "enabled" && value.is_bool()) is_enabled_ = value.is_true();
-  if (!value.is_number()) return;
-  if (key == "max_length") max_length_ = value.integer_or(static_cast<int64_t>(value.number_or(0)));
-  if (key == "rate_limit") {
-    rate_limit_ = value.number_or(0);
-    limiter_.set_rate(rate_limit_);
-  }
-  if (key == "burst") limiter_.set_burst(value.number_or(0));
-}
-
 bool ApmEvent::accepts() {
   Log& log = use<Log>();
   const auto refuse = [&](std::string_view warning) {
@@ -43,7 +24,7 @@ bool ApmEvent::accepts() {
     is_first_post_ = false;
     return false;
   };
-  if (!is_enabled_) return refuse("event post is not enabled");
+  if (!settings_.is_enabled()) return refuse("event post is not enabled");
   if (!use<Apm>().is_initialized()) return refuse("dorix sdk has not initialized");
   is_first_post_ = false;
   return true;
@@ -53,7 +34,7 @@ void ApmEvent::post(std::string_view event_name, const Value& labels, const Valu
                     const Value& stats) {
   use<Apm>().guard([&] {
     if (!accepts()) return;
-    if (rate_limit_ > 0 && !limiter_.allow_n(sdk().wall_millis(), 1)) {
+    if (!settings_.allow()) {
       return use<Log>().debug(kTag, "event post is rejected by ratelimiter");
     }
     hand_in(event_name, labels, trace_id, msg, stats);
@@ -72,7 +53,8 @@ void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& t
   Log& log = use<Log>();
   if (!msg.is_nil()) {
     std::string text = to_text(msg);
-    if (max_length_ >= 0 && text.size() > static_cast<size_t>(max_length_)) text.resize(max_length_);
+    const int64_t max_length = settings_.max_length();
+    if (max_length >= 0 && text.size() > static_cast<size_t>(max_length)) text.resize(max_length);
     msg = text;
   }
   const Value prefixed = stats.is_map() ? map() : Value();
@@ -83,7 +65,7 @@ void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& t
         prefixed.set(concat(kStatsPrefix, to_text(key)), value);
       } else {
         removed.push_back(key);
-        if (reported_keys_.insert(to_text(key)).second) {
+        if (reported_stats_keys_.insert(to_text(key)).second) {
           log.error(kTag, "value of [key:", to_text(key), "] expects number type,but got ",
                     apm_type_name(value));
         }
@@ -97,7 +79,7 @@ void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& t
     for (const auto& [key, value] : labels.entries()) {
       if (key.is_text()) continue;
       removed.push_back(key);
-      if (reported_keys_.insert(to_text(key)).second) {
+      if (reported_label_keys_.insert(to_text(key)).second) {
         log.error(kTag, "value of [key:", to_text(key), "] expects string type,but got ", apm_type_name(key));
       }
     }
@@ -108,6 +90,18 @@ void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& t
                                     {"trace_id", trace_id},
                                     {"msg", msg},
                                     {"stats", prefixed}}));
+}
+
+std::shared_ptr<EventPoster> ApmEvent::new_poster(std::string_view event_name, Callback stats_func,
+                                                  Value args) {
+  return std::make_shared<EventPoster>(*this, std::string(event_name), std::move(stats_func),
+                                       std::move(args));
+}
+
+void EventPoster::post(const Value& labels, const Value& trace_id, const Value& msg) {
+  const Value stats = intake_.sdk().use<ApmUtils>().exec(stats_func_, args_)[0];
+  if (stats.is_nil()) return;
+  intake_.post(event_name_, labels, trace_id, msg, stats);
 }
 
 void ApmEvent::describe(Exports& exports) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
@@ -91,8 +92,8 @@ std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resou
 
 std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource, const Value& records) {
   const std::string category = records.at(0)["type"].text_or(APM_LOG);
-  // TODO(apm): "apm_log" batches carry the minimised resource once the labeler can minimise it.
-  const std::optional<std::string> resource_json = get_static_resource_json(resource, category);
+  const Value labels = category == APM_LOG ? use<Labeler>().minimise_resource(resource) : resource;
+  const std::optional<std::string> resource_json = get_static_resource_json(labels, category);
   if (!resource_json) return std::nullopt;
   const Value logs = list();
   for (const Value& record : records.items()) {

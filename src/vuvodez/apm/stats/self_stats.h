@@ -1,25 +1,31 @@
-// The package's own counters ("apm_stats"): what it dropped, refused, sent and spent.
+// The package's own statistics ("apm_stats", namespace "apm"): what it dropped, refused, sent and spent. Each
+// module that owns counters creates them here when it is loaded, before other series can take their room.
 #pragma once
 
-#include <map>
-#include <string>
+#include <memory>
 #include <string_view>
 
+#include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
 
-// TODO(apm): the metric model and the collection that reports these counters.
 class SelfStats final : public Module {
  public:
   using Module::Module;
 
+  void load() override;
+
+  // Null when the metric model refuses it.
+  std::shared_ptr<Counter> new_counter(std::string_view name, bool clearable);
+  // Raises a listed counter; nothing when it was refused at creation.
   void add(std::string_view name, double amount);
-  // 0 for a counter that was never raised.
+  // The counter's count since its last clear; 0 for a counter that does not exist.
   double value(std::string_view name) const;
+  Stats& stats() { return *stats_; }
 
  private:
-  std::map<std::string, double, std::less<>> counters_;
+  std::shared_ptr<Stats> stats_;
 };
 
 }  // namespace vuvodez

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/stats/self_stats.h"
@@ -31,6 +32,14 @@ void merge_labels(Sdk& sdk, const Value& attributes, const Value& labels) {
 }
 
 }  // namespace
+
+void ApmStore::load() {
+  SelfStats& stats = use<SelfStats>();
+  for (std::string_view name : {"dropped_stats", "dropped_log", "dropped_trace", "count_stats", "count_event",
+                                "count_log", "count_trace"}) {
+    stats.new_counter(name, true);
+  }
+}
 
 void ApmStore::init() {
   const Value sizes = use<Configurator>().get(CATEGORY_REPORT, "buff_size");
@@ -110,11 +119,7 @@ void ApmStore::submit_stats(const Value& collection) {
 void ApmStore::submit_event(const Value& event) {
   if (!event.is_map() || !is_inited_) return;
   const Value name = event["event_name"];
-  const Value blacklist = use<Configurator>().get(CATEGORY_LOG, "blacklist");
-  if (name.is_text() && blacklist.is_list() && contains(blacklist, name)) {
-    use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
-    return;
-  }
+  if (use<Configurator>().is_in_log_blacklist(name)) return;
   use<SelfStats>().add("count_event", 1);
   const Value attributes = use<Labeler>().get_attributes();
   if (event["labels"].is_table()) merge_labels(sdk(), attributes, event["labels"]);

@@ -7,19 +7,10 @@
 #include <functional>
 #include <string_view>
 
+#include "vuvodez/apm/common/global.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
-
-enum class DataType { kStats = 1, kEvent = 2, kLog = 3, kTrace = 4 };
-
-inline constexpr std::string_view APM_STATS = "apm_stats";
-inline constexpr std::string_view API_STATS = "api_stats";
-inline constexpr std::string_view RPC_STATS = "rpc_stats";
-inline constexpr std::string_view APM_EVENT_STATS = "apm_event_stats";
-inline constexpr std::string_view APM_EVENT_LOG = "apm_event_log";
-inline constexpr std::string_view APM_LOG = "apm_log";
-inline constexpr std::string_view APM_SPAN = "apm_span";
 
 class ApmStore final : public Module {
  public:
@@ -27,6 +18,8 @@ class ApmStore final : public Module {
 
   using Module::Module;
 
+  // Creates the store's counters.
+  void load() override;
   // Applies the configured trigger sizes. Events and spans are taken only after it.
   void init();
   void set_report_by_bufsize_fn(Trigger trigger) { trigger_ = std::move(trigger); }

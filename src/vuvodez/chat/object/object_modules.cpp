@@ -1,7 +1,15 @@
 #include "vuvodez/chat/object/object_modules.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/chat_model_impl.h"
+#include "vuvodez/chat/export/chat_handler.h"
 #include "vuvodez/chat/object/session_msgs.h"
+#include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/runtime/guarded_calls.h"
@@ -35,6 +43,18 @@ void describe_session_util(Sdk& sdk, Exports& exports) {
   exports.function("get_session_type", guarded.wrap(Callback::strict([&sdk](const std::string& session_id) {
     return sdk.use<ChatBase>().get_session_type(session_id).to_value();
   })));
+}
+
+// The model itself is a class of the game's process; its tables of names are readable on the bridge.
+void describe_model_impl(Sdk&, Exports& exports) {
+  namespace S = CHAT_MODEL_STATUS;
+  namespace P = RPC_PROCESS_TYPE;
+  exports.constant("chat_model_status",
+                   map({{"offline", S::offline}, {"online0", S::online0}, {"online1", S::online1}}));
+  exports.constant("rpc_process_type", map({{"get_chat_token", P::get_chat_token},
+                                            {"do_login", P::do_login},
+                                            {"get_latest_session", P::get_latest_session},
+                                            {"init_connect", P::init_connect}}));
 }
 
 void describe_voice_topics(Sdk&, Exports& exports) {
@@ -72,10 +92,53 @@ void describe_voice_events(Sdk&, Exports& exports) {
   }
 }
 
+// The module's own functions (those whose names begin with "_" stay as they are); each runs as a guarded
+// call while the module is guarded, whichever name it is reached by.
+template <class T>
+void describe_guardable(Sdk& sdk, Exports& exports) {
+  T& module = sdk.use<T>();
+  ExportTable own;
+  Exports described(own, "", &module);
+  module.describe(described);
+  GuardedCalls& guarded = sdk.use<GuardedCalls>();
+  const std::vector<std::string> functions = own.function_paths();
+  for (const std::string& path : functions) {
+    const Callback function = own.function(path);
+    if (path.starts_with('_')) {
+      exports.function(path, function);
+      continue;
+    }
+    exports.function(path, Callback([&module, &guarded, function](Args args) {
+                       return module.guarded() ? guarded.vuvodez_call(function, args) : function.apply(args);
+                     }));
+  }
+  for (const std::string& path : own.variable_paths()) {
+    if (std::find(functions.begin(), functions.end(), path) == functions.end()) {
+      exports.constant(path, own.variable(path));
+    }
+  }
+}
+
+// The re-export for older games: building it guards the module itself.
+template <class T>
+void describe_guarded(Sdk& sdk, Exports& exports) {
+  sdk.use<T>().set_guarded();
+  describe_guardable<T>(sdk, exports);
+}
+
 }  // namespace
 
 void list_chat_object_modules(Catalog& catalog) {
   catalog.add("chat.vuvodez_chat_msg_util", describe_msg_util);
+  catalog.add("chat.vuvodez_chat_model_impl", describe_model_impl);
+  catalog.alias("vuvodez_chat_model_impl", "chat.vuvodez_chat_model_impl");
+  catalog.add<ChatHandlerClass>("chat.export.vuvodez_chat_handler");
+  catalog.alias("vuvodez_chat_handler", "chat.export.vuvodez_chat_handler");
+  // The function-style chats; their guarded re-exports for older games guard the bare names too.
+  catalog.add("chat.vuvodez_chat", describe_guardable<RoleChat>);
+  catalog.add("chat.vuvodez_chat_account", describe_guardable<AccountChat>);
+  catalog.add("chat.export.vuvodez_chat", describe_guarded<RoleChat>);
+  catalog.add("chat.export.vuvodez_chat_account", describe_guarded<AccountChat>);
   catalog.add("chat.vuvodez_chat_session_util", describe_session_util);
   catalog.add<Voice>("chat.voice.vuvodez_voice");
   catalog.add("chat.voice.vuvodez_voice_topic", describe_voice_topics);

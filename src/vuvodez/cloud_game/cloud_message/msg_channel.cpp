@@ -43,13 +43,14 @@ void UdpSocket::connect() {
     return;
   }
   fd_ = opened[0];
+  fd_list_ = list({fd_});
   connect_time_ = 0;
   sdk_.use<Timer>().once(Seconds(0), connects_.guard([this] { check_connect(); }));
 }
 
 void UdpSocket::check_connect() {
   if (status_ != UDP_SOCKET_STATE::Connecting) return;
-  const Values selected = host_call("socket.select", {Value(), list({fd_}), 0});
+  const Values selected = host_call("socket.select", {Value(), fd_list_, 0});
   const Value writable = selected[1];
   if (!writable.is_list() || writable.empty()) {
     if (++connect_time_ < CONNECT_TIMEOUT) {
@@ -78,7 +79,7 @@ void UdpSocket::tick() {
   }
   if (status_ != UDP_SOCKET_STATE::Connected) return;
   while (status_ == UDP_SOCKET_STATE::Connected) {
-    const Values readable = host_call("socket.select", {list({fd_}), Value(), 0});
+    const Values readable = host_call("socket.select", {fd_list_, Value(), 0});
     if (!readable[0].is_list() || readable[0].empty()) return;
     const Values received = host_call("socket.recv", {fd_, PACK_CONFIG::MAX_BODY_SIZE});
     if (!received[0].is_text()) {
@@ -100,7 +101,7 @@ void UdpSocket::send(std::string datagram) {
   }
   send_list_.push_back(std::move(datagram));
   while (!send_list_.empty() && status_ == UDP_SOCKET_STATE::Connected) {
-    const Values writable = host_call("socket.select", {Value(), list({fd_}), 0});
+    const Values writable = host_call("socket.select", {Value(), fd_list_, 0});
     if (!writable[1].is_list() || writable[1].empty()) return;
     const Values sent = host_call("socket.send", {fd_, send_list_.front()});
     const auto count = sent[0].integer();
@@ -119,6 +120,7 @@ void UdpSocket::close() {
   connects_.advance();
   if (!fd_.is_nil()) host_call("socket.close", {fd_});
   fd_ = {};
+  fd_list_ = {};
 }
 
 void UdpSocket::socket_error(const std::string& text) {
@@ -151,6 +153,7 @@ MsgChannel::MsgChannel(Sdk& sdk, std::string addr, int port, Callback on_connect
       .on_error = on_error,
   };
   socket_ = std::make_unique<UdpSocket>(sdk, std::move(addr), port, std::move(handlers));
+  io_tick_ = alive_.guard([this] { io_tick(); });
   io_tick();
   if (PACK_CONFIG::SEND_HEART_BEAT) {
     sdk_.use<Timer>().once(Seconds(PACK_CONFIG::HEART_BEAT_INTERVAL),
@@ -163,7 +166,7 @@ MsgChannel::~MsgChannel() = default;
 
 void MsgChannel::io_tick() {
   socket_->tick();
-  sdk_.use<Timer>().once(Seconds(PACK_CONFIG::UDP_IO_TICK), alive_.guard([this] { io_tick(); }));
+  sdk_.use<Timer>().once(Seconds(PACK_CONFIG::UDP_IO_TICK), io_tick_);
 }
 
 void MsgChannel::heart_beat_tick() {

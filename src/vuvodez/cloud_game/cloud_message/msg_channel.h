@@ -55,6 +55,7 @@ class UdpSocket {
   UdpSocketHandlers handlers_;
   std::string_view status_ = UDP_SOCKET_STATE::Stop;
   Value fd_;
+  Value fd_list_;  // {fd_}, which every poll passes
   std::deque<std::string> send_list_;
   int64_t next_try_connect_time_ = 0;
   int connect_time_ = 0;
@@ -93,6 +94,7 @@ class MsgChannel {
   std::map<uint64_t, Callback> replaced_;
   uint64_t next_serial_ = 0;
   Generation alive_;
+  Callback io_tick_;  // Set once: the tick rearms itself without building anything.
 };
 
 }  // namespace vuvodez

@@ -23,13 +23,14 @@ inline constexpr std::string_view LISTENER_GET_CUR_DOWNLOAD_SPEED = "get_cur_dow
 inline constexpr std::string_view LISTENER_GET_CUR_DOWNLOAD_PROGRESS = "get_cur_download_progress_listener";
 }  // namespace CONTROLLER_LISTENER_NAMES
 
-namespace PROGRESS_INFO_KEY {
+// The controller progress record ("PROGRESS_INFO_KEY" on the bridge).
+namespace CTRL_PROGRESS_INFO_KEY {
 inline constexpr std::string_view PERCENT = "download_progress";
 inline constexpr std::string_view RECV_BYTES = "recv_bytes";
 inline constexpr std::string_view TOTAL_BYTES = "total_bytes";
 inline constexpr std::string_view DOWNLOAD_STATE = "state";
 inline constexpr std::string_view SPEED = "speed";
-}  // namespace PROGRESS_INFO_KEY
+}  // namespace CTRL_PROGRESS_INFO_KEY
 
 namespace DOWNLOAD_CTRL_TYPES {
 inline constexpr std::string_view SDK_RES_MODEL = "sdk_res_model";
@@ -76,7 +77,10 @@ class GameListenersDownloadCtrl final : public ResStateListener {
   Callback get_progress_;
 };
 
-// Over one of the SDK's multi-file download models and one of its tasks.
+class MivoResModelBase;
+
+// Over one of the SDK's multi-file download models and one of its tasks. What it learnt of a task (speed,
+// progress, state) is forgotten when it is bound to another model or task.
 class CloudResModelDownloadCtrl final : public ResStateListener {
  public:
   using ResStateListener::ResStateListener;
@@ -91,10 +95,28 @@ class CloudResModelDownloadCtrl final : public ResStateListener {
   void set_download_state_listener(Callback listener) override { state_listener_ = std::move(listener); }
 
  private:
+  MivoResModelBase* find_model();
+  bool is_listened(const Value& model_name, const Value& tag);
+  void on_state(Args args);
+  void on_progress(Args args);
+
+  MivoResModelBase* model_ = nullptr;
+  Value listened_tag_;
+  Value listened_model_name_;
+  Value model_name_;
+  Value model_type_;
+  Value task_tag_;
   Callback state_listener_;
-  [[maybe_unused]] double speed_ = 0;
+  Value speed_ = 0;
   Value last_progress_;
+  Value last_percent_;
   Value state_;
+  Value switch_config_;
+  // The model and task bound last, kept through `close`.
+  Value last_bound_name_;
+  Value last_bound_tag_;
+  Callback state_handler_;
+  Callback progress_handler_;
 };
 
 }  // namespace vuvodez

@@ -198,7 +198,7 @@ MivoHttpDownloadModel::running_task(const std::string& task_id, const std::strin
     return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, "downloading task already exists"};
   }
   const auto bound = id_tags_.find(task_id);
-  if (bound == id_tags_.end()) return std::monostate{};
+  if (bound == id_tags_.end() || bound->second == tag) return std::monostate{};  // Already looked at.
   if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(bound->second)) {
     if (task->task_info()["url"] == url) return task;
     return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,

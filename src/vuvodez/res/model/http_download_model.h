@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "vuvodez/core/callback.h"
+#include "vuvodez/core/host.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/res/model/http_download_task.h"
 #include "vuvodez/res/model/model_base.h"
@@ -124,8 +125,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
 
   std::string model_name_;
   Value global_config_;
-  std::map<std::string, Registered, std::less<>> registry_;
-  std::map<std::string, std::string, std::less<>> id_tags_;
+  TextMap<Registered> registry_;
+  TextMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;
   std::map<std::string, Bucket, std::less<>> buckets_;

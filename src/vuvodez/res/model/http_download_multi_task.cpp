@@ -293,7 +293,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   bool all_complete = true;
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
     const MivoHttpDownloadModel::CheckedFile checked =
-        single_model_.check_file_state(item_url(*item), item_record(*item), opts_, {});
+        single_model_.check_file_state(item_url(*item), *item, opts_, {});
     if (checked.check_state != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
       break;
@@ -509,8 +509,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const std::vector<Value> items = items_of(file_list_);
   const Value complete_paths = list(), by_complete = map(), by_temp = map();
   for (const Value& item : items) {
-    const Value params =
-        single_model_.get_task_init_params(item["path"].text_or(""), item_record(item), opts_);
+    const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
     if (!params.is_map()) continue;  // A refused name or folder fails at submission.
     const std::string id = params["task_id"].text();
     item.set("task_id", id);
@@ -539,7 +538,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const Value status = complete[params["file_rela_path"].text()];
           const Value local = params["local_info"];
           const bool exists = status["exists"].truthy();
-          local.update(map({{"fin_exists", exists}, {"fin_size", status["size"]}}));
+          local.set("fin_exists", exists);
+          local.set("fin_size", status["size"]);
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(item["size"]);
           if (exists && (expected <= 0 || number_of(status["size"]) == expected)) {
@@ -551,7 +551,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
           if (!task) return;
           const Value md5_map = map(), removals = list();
-          std::set<std::string, std::less<>> unfinished_ids;
+          std::unordered_set<std::string> unfinished_ids;
           for (const Value& item : items) {
             const std::string id = item["task_id"].text_or("");
             const Value params = task->task_id_init_info_map_[id];
@@ -561,8 +561,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
             }
             const Value local = params["local_info"];
             const Value temp = temps[params["temp_rela_path"].text()];
-            if (temp.is_map())
-              local.update(map({{"tmp_exists", temp["exists"].truthy()}, {"tmp_size", temp["size"]}}));
+            if (temp.is_map()) {
+              local.set("tmp_exists", temp["exists"].truthy());
+              local.set("tmp_size", temp["size"]);
+            }
             std::string state;
             Value info;
             const auto live = task->multi_tasks_.find(id);
@@ -573,8 +575,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
                                                     : CHECK::DOWNLOADING_FILE_INCOMPLETE;
               info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
             } else {
-              const MivoHttpDownloadModel::CheckedFile checked = task->single_model_.check_file_state(
-                  task->item_url(item), task->item_record(item), task->opts_, params);
+              const MivoHttpDownloadModel::CheckedFile checked =
+                  task->single_model_.check_file_state(task->item_url(item), item, task->opts_, params);
               state = checked.check_state;
               info = checked.state_info;
             }
@@ -663,9 +665,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
   for (const Value& item : items_of(file_list_)) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
-      id =
-          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
-              .task_id;
+      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
     if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
   }
   current_downloading_unfinish_index_ = 0;
@@ -677,13 +677,11 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   unfinished_file_list_ = items_of(file_list_);
   current_downloading_unfinish_index_ = 0;
   ids_to_download_ = map();
-  std::set<std::string, std::less<>> ids;
+  std::unordered_set<std::string> ids;
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
-      id =
-          MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item_record(item), opts_)
-              .task_id;
+      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
     if (id.empty()) continue;
     ids.insert(id);
     ids_to_download_.set(id, true);
@@ -795,8 +793,10 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     for (const Value& base : backups.items()) urls.push(Path::trim_separators(to_text(base)) + "/" + path);
     record.set("backup_urls", urls);
   }
-  opts_.update(map(
-      {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
+  if (!std::exchange(single_opts_set_, true)) {
+    opts_.update(map(
+        {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
+  }
   Value params = task_id_init_info_map_[id];
   if (!params.is_map()) {
     params = single_model_.get_task_init_params(item["path"].text(), record, opts_);
@@ -980,7 +980,8 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
   const int64_t percent = total > 0 ? size * 100 / total : 0;
-  download_state_.update(map({{"percent", percent}, {"downloading_size", size}}));
+  download_state_.set("percent", percent);
+  download_state_.set("downloading_size", size);
   if (download_begin_time_ > 0) {
     // This run's seconds, plus those stored by earlier runs of the same list.
     download_state_.set("duration",

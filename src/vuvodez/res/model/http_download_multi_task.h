@@ -7,9 +7,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vuvodez/core/callback.h"
@@ -93,6 +94,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void push_single_config();
   void _set_single_download_log_level();
   std::string item_url(const Value& item) const;
+  // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
   void _check_all_file_state(CheckDone done);
   void finish_check(const Value& md5_map, const Value& removals, CheckDone done);
@@ -154,11 +156,11 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
   bool checked_ = false;
-  std::set<std::string, std::less<>> finish_map_;
+  std::unordered_set<std::string> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
   std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
-  std::map<std::string, Value, std::less<>> task_id_init_info_map_;
+  std::unordered_map<std::string, Value> task_id_init_info_map_;
   Value ids_to_download_;
 
   Rule rule_;
@@ -173,6 +175,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   bool submitting_ = false;
   int64_t chained_requests_ = 0;
   std::vector<Callback> extra_stop_callbacks_;
+  bool single_opts_set_ = false;
 };
 
 }  // namespace vuvodez

@@ -314,7 +314,7 @@ void SkyrelV2::login_with(const Value& login_type, const Value& pass_ext, Callba
   } else if (name == Bix::AUTH_VENDOR_NAME) {
     use<Bix>().authorize(ext, answer);
   } else if (name == KesDataPkg::AUTH_VENDOR_NAME) {
-    use<KesDataPkg>().login(ext, answer);
+    use<KesDataPkg>().phone_login(ext, answer);
   } else {
     return use<Log>().warn(kTag, "unknown login type: ", name);
   }

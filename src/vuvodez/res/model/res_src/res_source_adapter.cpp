@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -40,7 +41,10 @@ std::string trim_slashes(std::string_view text) {
 
 // The "to" when the key is present, even empty; else the "from".
 std::string destination_name(const Value& entry) {
-  return trim_slashes(entry.has("to") ? to_text(entry["to"]) : to_text(entry["from"].or_else("")));
+  Value chosen = entry["to"];
+  if (chosen.is_nil()) chosen = entry["from"];
+  if (chosen.is_text()) return trim_slashes(chosen.text());
+  return trim_slashes(chosen.is_nil() ? std::string() : to_text(chosen));
 }
 
 std::string last_segment(std::string_view path) {
@@ -601,9 +605,10 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
                                  int64_t total_size, Callback cb) {
   const std::string dir = *get_res_version_path(update_info["version"]);
-  const Value by_name = map();
+  std::unordered_map<std::string, Value> by_name;
   if (previous.is_table()) {
-    for (const Value& entry : previous.items()) by_name.set(destination_name(entry), entry);
+    by_name.reserve(previous.size());
+    for (const Value& entry : previous.items()) by_name[destination_name(entry)] = entry;
   }
   const bool has_sizes = !list.empty() && list.at(0).has("size");
   const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
@@ -617,8 +622,8 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       continue;
     }
     const std::string path = dir + "/" + name;
-    const Value known = by_name[name];
-    if (known.is_map() && known["md5"] != entry["md5"]) {
+    const auto known = by_name.find(name);
+    if (known != by_name.end() && known->second.is_map() && known->second["md5"] != entry["md5"]) {
       deletions.push(path);
       pending.push(entry);
     } else {

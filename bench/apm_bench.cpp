@@ -1,0 +1,145 @@
+// What the monitoring package costs inside the game's frame: a recorded value, the frame update, a rate-limit
+// decision, and the encoding of a batch of records beside the same document built with nlohmann/json.
+#include <nlohmann/json.hpp>
+
+#include "bench/bench_game.h"
+#include "bench/measure.h"
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/apm_package.h"
+#include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/common/rate_limiter.h"
+#include "vuvodez/apm/dorix.h"
+#include "vuvodez/apm/reporter/otlp_http.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::bench {
+namespace {
+
+constexpr int kRecords = 200;
+
+// A started package with a role in the game.
+void start_package(BenchGame& game) {
+  Sdk& sdk = game.sdk();
+  sdk.use<ApmPackage>();
+  sdk.use<Apm>().init();
+  game.world().settle();
+  sdk.use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO, map({{"player_id", 1}, {"server_id", 2}}));
+  game.silence_host();
+}
+
+void apm_metric(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
+  const std::shared_ptr<Counter> counter = sdk.use<Metrics>().new_counter("frames");
+  const Value labels = map({{"svc", "role.get"}, {"succ", 1}, {"rc", "0"}});
+  group->update(1, labels);
+  measure(state, [&] {
+    group->update(12.5, labels);
+    counter->inc();
+  });
+}
+BENCHMARK(apm_metric)->Repetitions(kRepetitions);
+
+void apm_metric_held(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  const std::shared_ptr<Aggregate> aggregate = sdk.use<Metrics>().new_aggregate("cost");
+  const std::shared_ptr<Counter> counter = sdk.use<Metrics>().new_counter("frames");
+  measure(state, [&] {
+    aggregate->update(12.5);
+    counter->inc();
+  });
+}
+BENCHMARK(apm_metric_held)->Repetitions(kRepetitions);
+
+void apm_frame(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  start_package(game);
+  Dorix& dorix = game.sdk().use<Dorix>();
+  const Value dt = 0.016;
+  measure(state, [&] { dorix.engine_stats_update_delta_time(dt); });
+}
+BENCHMARK(apm_frame)->Repetitions(kRepetitions);
+
+void apm_limit(benchmark::State& state) {
+  TokenBucket bucket(-1, 100);
+  TokenBucket limited(1e9, 1e12);
+  int64_t now = 1'700'000'000'000;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(bucket.allow_n(now, 1));
+    benchmark::DoNotOptimize(limited.allow_n(++now, 1));
+  });
+}
+BENCHMARK(apm_limit)->Repetitions(kRepetitions);
+
+Value metric_records() {
+  const Value records = list();
+  for (int i = 0; i < kRecords; ++i) {
+    records.push(
+        map({{"type", "apm_stats"},
+             {"timestamp", int64_t{1'700'000'000'000} + i},
+             {"attributes", map({{"scene", "town"}, {"event_name", "tick"}})},
+             {"body", map({{"app_cpu", 6.5}, {"app_mem", 488.28}, {"eng_fps", 59}, {"apm_count_log", i}})}}));
+  }
+  return records;
+}
+
+Value resource() {
+  const Value labels = map();
+  for (int i = 0; i < 40; ++i) labels.set(concat("label_", i), concat("value_", i));
+  labels.set("token", "bench-token");
+  return labels;
+}
+
+void otlp_encode(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  OtlpHttp& otlp = game.sdk().use<OtlpHttp>();
+  const Value labels = resource();
+  const Value records = metric_records();
+  measure(state, [&] { benchmark::DoNotOptimize(otlp.build_otlp_logs_v2(labels, records)); });
+}
+BENCHMARK(otlp_encode)->Repetitions(kRepetitions);
+
+nlohmann::json key_values(const Value& values) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& [key, value] : values.entries()) {
+    nlohmann::json typed;
+    if (value.is_text()) {
+      typed["stringValue"] = value.text();
+    } else {
+      typed["doubleValue"] = value.number_or(0);
+    }
+    out.push_back({{"key", key.text()}, {"value", typed}});
+  }
+  return out;
+}
+
+// The same document, resource included, built and dumped with nlohmann/json at each call.
+void yardstick_otlp_encode(benchmark::State& state) {
+  const Value labels = resource();
+  const Value records = metric_records();
+  measure(state, [&] {
+    nlohmann::json logs = nlohmann::json::array();
+    int64_t sequence = 0;
+    for (const Value& record : records.items()) {
+      logs.push_back({{"name", record["type"].text()},
+                      {"timeUnixNano", std::to_string(record["timestamp"].integer_or(0)) +
+                                           std::to_string(1'000'000 + ++sequence).substr(1)},
+                      {"attributes", key_values(record["attributes"])},
+                      {"body", {{"kvlistValue", {{"values", key_values(record["body"])}}}}}});
+    }
+    nlohmann::json document = {
+        {"resourceLogs",
+         {{{"resource", {{"attributes", key_values(labels)}}},
+           {"instrumentationLibraryLogs",
+            {{{"logs", logs}, {"instrumentationLibrary", nlohmann::json::object()}}}}}}}};
+    benchmark::DoNotOptimize(document.dump());
+  });
+}
+BENCHMARK(yardstick_otlp_encode)->Repetitions(kRepetitions);
+
+}  // namespace
+}  // namespace vuvodez::bench

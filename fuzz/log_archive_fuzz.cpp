@@ -1,0 +1,52 @@
+// A zipped client log that the game asks the SDK to upload: its bytes, its name and the size limit come from
+// the input. The byte after the OS chooses the name, the next one the limit; the rest is the file.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz/support/fuzz_world.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/log/log_collector.h"
+#include "vuvodez/log/upload_log.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr std::string_view kNames[] = {"/fuzz.zip",    "/fuzz.log", "/logs/../fuzz.zip",
+                                       "/missing.zip", "/.zip",     "/fuzz.ZIP"};
+constexpr double kLimits[] = {0, 1, 64, 1024 * 1024, -1};
+
+}  // namespace
+}  // namespace vuvodez
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vuvodez;
+  const fuzz::Input input = fuzz::split(data, size);
+  if (input.rest.size() < 2) return 0;
+  const std::string_view name = kNames[static_cast<uint8_t>(input.rest[0]) % std::size(kNames)];
+  const double limit = kLimits[static_cast<uint8_t>(input.rest[1]) % std::size(kLimits)];
+  const std::string_view bytes = input.rest.substr(2);
+  sandbox::Device& device = fuzz::device(input.os);
+  const std::string folder = device.host().options().data_dir;
+  for (const std::string_view written : {"/fuzz.zip", "/fuzz.log", "/.zip", "/fuzz.ZIP"}) {
+    std::ofstream(folder + std::string(written), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string path = folder + std::string(name);
+  Sdk& sdk = device.sdk();
+  try {
+    UploadLog& upload = sdk.use<UploadLog>();
+    upload.set_max_size(Value(limit));
+    upload.upload_client_log(path);
+    upload.upload_client_log_v2(path, map({{"ext", map()}}), [](Args) {});
+    sdk.use<LogCollector>().upload_client_log(path, map({{"file_name", name.substr(1)}}), [](Args) {});
+  } catch (const Error&) {
+    // A game's wrong argument is an Error at the call; the uploads themselves must not throw later.
+  }
+  fuzz::settle(device);
+  for (const std::string_view written : {"/fuzz.zip", "/fuzz.log", "/.zip", "/fuzz.ZIP"}) {
+    std::filesystem::remove(folder + std::string(written));
+  }
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The package's metrics: counters that start again after each collection, gauges, aggregates of count, sum,
+// minimum and maximum, and groups that hold one member per label set. All live metrics of one SDK share one
+// name set, which keeps names unique and caps the number of series.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vuvodez/apm/common/global.h"
+#include "vuvodez/core/module.h"
+
+namespace vuvodez {
+
+class Metrics;
+
+// Idle collections after which a clearable metric is dropped, and the default cap of series.
+inline constexpr int MAX_NIL_COUNT_BEFORE_CLEAR = 5;
+inline constexpr int DEFAULT_MAX_SERIES_LIMIT = 100;
+
+class Metric {
+ public:
+  Metric(const Metric&) = delete;
+  Metric& operator=(const Metric&) = delete;
+  virtual ~Metric() = default;
+
+  const std::string& get_name() const { return name_; }
+  MetricType type() const { return type_; }
+  bool is_clearable() const { return clearable_; }
+  int nil_count() const { return nil_count_; }
+  // Frees the name; the object stays usable but no longer counts as a series.
+  void delete_metric();
+  // A clearable metric without data for five collections in a row.
+  virtual bool should_purge() const { return false; }
+  // A verbose metric is read only while the statistics' "verbose" setting is on.
+  bool should_collect() const;
+
+ protected:
+  Metric(Metrics& owner, std::string name, MetricType type, bool clearable, bool verbose)
+      : owner_(owner), name_(std::move(name)), type_(type), clearable_(clearable), verbose_(verbose) {}
+
+  Metrics& owner_;
+  std::string name_;
+  MetricType type_;
+  bool clearable_;
+  bool verbose_;
+  int nil_count_ = 0;
+};
+
+class Counter final : public Metric {
+ public:
+  Counter(Metrics& owner, std::string name, bool clearable, bool verbose)
+      : Metric(owner, std::move(name), MetricType::kCounter, clearable, verbose) {}
+
+  // Counts also while the counter is not collected.
+  double inc(double num = 1) { return count_ += num; }
+  // Nothing once idle for five collections, or while not collected.
+  std::optional<double> get() const;
+  void clear();
+  bool should_purge() const override;
+  // The count whatever the idle and verbose rules say.
+  double count() const { return count_; }
+
+ private:
+  double count_ = 0;
+};
+
+class Gauge final : public Metric {
+ public:
+  Gauge(Metrics& owner, std::string name, bool verbose)
+      : Metric(owner, std::move(name), MetricType::kGauge, false, verbose) {}
+
+  // Gives the previous value.
+  double set(double value = 0) { return std::exchange(value_, value); }
+  // From now on `get` asks the function, with these arguments.
+  void set_calc_func(Callback function, Value args = {});
+  std::optional<double> get() const;
+
+ private:
+  double value_ = 0;
+  Callback calc_func_;
+  Value calc_args_;
+};
+
+struct AggregateReading {
+  double count = 0;
+  double sum = 0;
+  std::optional<double> min;
+  std::optional<double> max;
+};
+
+class Aggregate final : public Metric {
+ public:
+  Aggregate(Metrics& owner, std::string name, bool clearable, bool verbose)
+      : Metric(owner, std::move(name), MetricType::kAggregate, clearable, verbose) {}
+
+  void update(double value);
+  std::optional<double> get_min() const;
+  std::optional<double> get_max() const;
+  std::optional<double> get_avg() const;
+  // Marks the metric busy when it has data.
+  std::optional<double> get_count();
+  // {count, sum, min, max}, or {0, 0} without min and max while empty; marks the metric busy when it has
+  // data.
+  std::optional<AggregateReading> get();
+  void clear();
+  bool should_purge() const override;
+  double sum() const { return sum_; }
+
+ private:
+  double count_ = 0;
+  double sum_ = 0;
+  double min_ = 0;
+  double max_ = 0;
+};
+
+// One member per label set, named by the label hash alone: two groups that meet one label set compete for one
+// name. A group is no metric and takes no name of its own.
+// A member's labels as its name writes them, in ascending key order.
+using LabelPairs = std::vector<std::pair<std::string, std::string>>;
+
+template <class M>
+class MetricGroup {
+ public:
+  using Members = std::map<std::string, std::shared_ptr<M>, std::less<>>;
+
+  MetricGroup(Metrics& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  MetricGroup(const MetricGroup&) = delete;
+  MetricGroup& operator=(const MetricGroup&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Null without labels, when the name is taken, or at the cap.
+  M* get_or_create_metric(const Value& labels);
+  // Null when there is no member for these labels.
+  M* find(const Value& labels);
+  const Members& get_all() const { return vector_; }
+  // Empty for a name that is no member.
+  const LabelPairs& label_pairs(std::string_view name) const;
+  // Takes the member out and frees its name.
+  void delete_member(const Value& labels);
+  // Each member's reading by name.
+  Value get_group();
+
+ protected:
+  // Clears every member and purges those idle for five collections.
+  void clear_members();
+  Metrics& owner_;
+
+ private:
+  bool has_labels(const Value& labels, std::string_view operation);
+  M* find_or_create(const Value& labels);
+
+  void forget(typename Members::iterator member);
+  // The member of the labels met last, when these hold the same entries in the same order.
+  M* last_member(const Value& labels) const;
+  void remember(const Value& labels, M* member);
+
+  std::string name_;
+  Members vector_;
+  std::vector<std::pair<Value, Value>> last_labels_;
+  M* last_member_ = nullptr;
+  std::map<std::string, LabelPairs, std::less<>> labels_;
+  std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
+};
+
+class CounterGroup final : public MetricGroup<Counter> {
+ public:
+  using MetricGroup::MetricGroup;
+  std::optional<double> inc(double num, const Value& labels);
+  void clear() { clear_members(); }
+};
+
+class GaugeGroup final : public MetricGroup<Gauge> {
+ public:
+  using MetricGroup::MetricGroup;
+  std::optional<double> set(double value, const Value& labels);
+};
+
+class AggregateGroup final : public MetricGroup<Aggregate> {
+ public:
+  using MetricGroup::MetricGroup;
+  void update(double value, const Value& labels);
+  void clear() { clear_members(); }
+};
+
+// Sorted keys, each with "#$#" and the value's text, joined by "|". Nil gives nullopt.
+std::optional<std::string> hash_labels(const Value& labels);
+// The same into `out`, which keeps its room: no allocation once it has grown.
+void append_label_hash(std::string& out, const Value& labels);
+LabelPairs label_pairs_of(const Value& labels);
+
+class Metrics final : public Module {
+ public:
+  using Module::Module;
+
+  std::shared_ptr<Counter> new_counter(std::string_view name, bool clearable = false, bool verbose = false);
+  std::shared_ptr<Gauge> new_gauge(std::string_view name, bool verbose = false);
+  std::shared_ptr<Gauge> new_gauge_with_func(std::string_view name, bool verbose, Callback function,
+                                             Value args = {});
+  // Not clearable.
+  std::shared_ptr<Aggregate> new_aggregate(std::string_view name, bool verbose = false);
+  std::shared_ptr<CounterGroup> new_counter_group(std::string_view name);
+  std::shared_ptr<GaugeGroup> new_gauge_group(std::string_view name);
+  std::shared_ptr<AggregateGroup> new_aggregate_group(std::string_view name);
+  // A single metric of that type; a gauge made this way is never verbose.
+  std::shared_ptr<Metric> create_metric(std::string_view name, MetricType type, bool clearable);
+
+  size_t get_series_count() const { return names_.size(); }
+  void register_exceed_max_series_counter(std::shared_ptr<Counter> counter) { exceed_ = std::move(counter); }
+  bool contains(std::string_view name) const { return names_.contains(name); }
+
+  void describe(Exports& exports) override;
+
+ private:
+  friend Metric;
+  template <class M>
+  friend class MetricGroup;
+  friend AggregateGroup;
+
+  // Takes the name, or refuses it (taken, or the cap reached).
+  bool claim(std::string_view name);
+  void release(std::string_view name);
+  bool is_verbose_on() const;
+
+  std::set<std::string, std::less<>> names_;
+  std::shared_ptr<Counter> exceed_;
+  bool has_warned_missed_update_ = false;
+};
+
+}  // namespace vuvodez

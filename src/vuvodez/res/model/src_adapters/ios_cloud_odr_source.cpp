@@ -1,0 +1,54 @@
+#include "vuvodez/res/model/src_adapters/ios_cloud_odr_source.h"
+
+#include "vuvodez/cloud_game/cloud_config.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez {
+
+void IosCloudOdrSource::check_res_update(Callback cb) {
+  if (res_update_info_["check_update_result"].is_true()) {
+    cb(true, res_update_info_);
+    return;
+  }
+  const Value config = sdk_.use<CloudConfig>().ODRConfig;
+  if (!config.is_table()) {
+    res_update_info_.set("check_update_result", false);
+    cb(false, CLOUD_GAME_ERROR_CODES::CLOUD_CONFIG_DOWNLOAD_URL_INVALID, "_down_file_url_empty error");
+    return;
+  }
+  const Value tags = list();
+  double total = 0;
+  for (const Value& group : config.items()) {
+    for (const Value& item : table_or_empty(group).items()) {
+      if (item[ODR_TAG_CONFIG_KEYS::NAME].is_nil()) continue;
+      tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
+      total += item[ODR_TAG_CONFIG_KEYS::SIZE].number_or(0);
+    }
+  }
+  res_tag_list_ = tags;
+  res_update_info_.set("total_size", total);
+  res_update_info_.set("check_update_result", true);
+  cb(true, res_update_info_);
+}
+
+void IosCloudOdrSource::check_update_file_list(Callback cb) {
+  if (res_tag_list_.is_table() && res_update_info_["check_update_result"].is_true()) {
+    cb(true, res_tag_list_, res_update_info_);
+    return;
+  }
+  check_res_update([this, cb](bool succ, const Value& code, const Value& message) {
+    if (!succ) {
+      cb(false, code, message);
+      return;
+    }
+    cb(true, res_tag_list_, res_update_info_);
+  });
+}
+
+void IosCloudOdrSource::mark_update_res_invalid() {
+  res_update_info_.set("check_update_result", false);
+  res_update_info_.set("total_size", 0);
+  res_tag_list_ = Value();
+}
+
+}  // namespace vuvodez

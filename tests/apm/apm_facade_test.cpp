@@ -1,0 +1,473 @@
+#include <cmath>
+
+#include "sandbox/backend/ingester_service.h"
+#include "sandbox/host/engine_2d.h"
+#include "sandbox/host/log_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/apm_package.h"
+#include "vuvodez/apm/common/rate_limiter.h"
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/dorix.h"
+#include "vuvodez/apm/event/event.h"
+#include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/stats/app_stats.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/apm/stats/stats.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/apm/trace/collector.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
+
+namespace vuvodez::test {
+namespace {
+
+using sandbox::IngesterService;
+
+class ApmFacadeTest : public SdkTest {
+ protected:
+  ApmFacadeTest() { use<Log>().open_log(true); }
+
+  Dorix& dorix() { return use<Dorix>(); }
+  Labeler& labeler() { return use<Labeler>(); }
+  IngesterService& ingester() { return backend().service<IngesterService>(); }
+  void start() {
+    use<ApmPackage>();
+    use<Apm>().init();
+    use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));  // The start-up keeps only errors.
+    settle();
+  }
+  void enter_game() {
+    use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO,
+                          map({{"player_id", 42}, {"uid", "u1"}, {"server_id", 3}}));
+  }
+  // The records of one kind that the store holds now, of the game's events alone: the SDK posts its own.
+  Value queued(DataType type, std::string_view category) {
+    const Value out = list();
+    const Value all = use<ApmStore>().retrieve_data(type);
+    if (all.is_nil()) return out;
+    for (const Value& record : all.items()) {
+      const Value name = record["attributes"]["event_name"];
+      if (record["type"] == category && (name == "game_login" || name == "loading_scene" || name == "p")) {
+        out.push(record);
+      }
+    }
+    return out;
+  }
+};
+VUVODEZ_ON_EVERY_OS(ApmFacadeTest);
+
+// A span as a game may bring it.
+class GameSpan final : public ApmSpan {
+ public:
+  Value parent = 0;
+  std::string name;
+  Value tags = map({{"k", "tag"}, {"t", 1}});
+  Value get_trace_id() const override { return "9007199254740993"; }
+  Value get_span_id() const override { return "77"; }
+  Value get_parent_id() const override { return parent; }
+  Value get_baggage() const override { return map({{"k", "bag"}}); }
+  Value get_tags() const override { return tags; }
+  std::string get_operation_name() const override { return name; }
+  int64_t get_start() const override { return 1'700'000'000'123; }
+  std::optional<int64_t> get_end() const override { return 1'700'000'000'456; }
+};
+
+TEST_P(ApmFacadeTest, LabelsSetBeforeTheStartStayAndCustomKeysFollowTheNamespace) {
+  const struct {
+    Value name_space;
+    std::string key;
+  } namespaces[] = {{"abcdefgh", "abcdef_k"},
+                    {"a:b_c1", "a:b_c1_k"},
+                    {"1abc", "a:b_c1_k"},
+                    {"", "a:b_c1_k"},
+                    {"a-b", "a:b_c1_k"}};
+  for (const auto& n : namespaces) {
+    dorix().set_namespace(n.name_space);
+    dorix().set_static_label("k", 1);
+    EXPECT_EQ(labeler().get_resource(n.key), "1") << to_text(n.name_space);
+  }
+  dorix().set_static_label("level", 3);
+  EXPECT_EQ(labeler().get_resource("a:b_c1_level"), "3");
+  for (const Value& refused : {Value("os"), Value(""), Value(7)}) dorix().set_static_label(refused, "x");
+  EXPECT_TRUE(labeler().get_resource("a:b_c1_os").is_nil());
+  dorix().set_game_version("9.9.9");
+
+  start();
+  EXPECT_EQ(labeler().get_resource("a:b_c1_level"), "3");
+  EXPECT_EQ(labeler().get_resource("game_ver"), "9.9.9");  // The package names no game version.
+  EXPECT_EQ(labeler().get_resource("apmsdk_ver"), "v1.2.8");
+  EXPECT_EQ(labeler().get_resource("is_login"), "0");
+  EXPECT_EQ(labeler().get_resource("collect_interval"), 60);
+  EXPECT_EQ(logged("dorix_modules get cpu_score fail"), 1);  // No service address without a product.
+  EXPECT_EQ(labeler().get_resource("token"), IngesterService::kToken);
+  EXPECT_TRUE(labeler().get_resource("app_name").has_text());
+  EXPECT_EQ(logged(IngesterService::kToken), 0);
+
+  enter_game();
+  EXPECT_EQ(labeler().get_resource("uid"), "42");
+  EXPECT_EQ(labeler().get_resource("is_login"), "1");
+  use<Topics>().publish(topic::quarvel::PLAYER_OFFLINE);
+  EXPECT_TRUE(labeler().get_resource("uid").is_nil());
+  EXPECT_EQ(labeler().get_resource("account"), "u1");
+  EXPECT_EQ(labeler().get_resource("is_login"), "0");
+}
+
+TEST_P(ApmFacadeTest, ANativeGameReachesTheFacadeByName) {
+  call("apm.dorix", "set_static_label", {Value("script"), Value(12)});
+  EXPECT_EQ(labeler().get_resource("script"), "12");
+  EXPECT_EQ(call("apm.dorix", "new_custom_stats", {Value("native"), Value("nat")})[0], "");
+  EXPECT_TRUE(call("apm.dorix", "new_custom_stats", {Value("native"), Value("nat")})[0].is_nil());
+  start();
+  call("apm.dorix", "record_login_event", {Value("login"), Value("ok"), Value(9)});
+  call("apm.dorix", "count_game_rpc_call", {Value("svc"), Value(true), Value(0), Value(4)});
+  EXPECT_EQ(queued(DataType::kStats, "apm_event_stats").size(), 1u);
+  EXPECT_EQ(json::decode(use<StatsCollector>().collect()["rpc_metric_group"].at(0).text()).at(0)["cnt"], 1);
+}
+
+class FailingModule final : public ApmModule {
+ public:
+  void init() override { throw Error("the module cannot start"); }
+};
+
+TEST_P(ApmFacadeTest, AFailingMemberCountsTowardTheErrorThresholdAndGivesNothing) {
+  dorix().register_module("bad", std::make_unique<FailingModule>());
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 1);
+  EXPECT_EQ(logged("the module cannot start"), 1);
+  EXPECT_EQ(dorix().new_custom_stats("bad", "a-b"), nullptr);
+}
+
+TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
+  use<Config>().set_config("game_version", "2.0");
+  dorix().set_game_version("1.0");
+  start();
+  EXPECT_EQ(labeler().get_resource("game_ver"), "2.0");
+}
+
+TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
+  Spy with_args;
+  dorix().add_dynamic_label("two", Callback([&](Args args) {
+                              with_args.callback().apply(args);
+                              return "v";
+                            }),
+                            list({1, 2}));
+  Spy without;
+  dorix().add_dynamic_label("bare", Callback([&](Args args) {
+                              without.callback().apply(args);
+                              return 5;
+                            }));
+  dorix().add_dynamic_label("empty", Callback([] {}));
+  dorix().add_dynamic_label("broken", Callback([]() -> Value { throw Error("no label"); }));
+  dorix().set_scene_func(Callback([] { return "town"; }));
+  dorix().set_position_func(Callback([] { return Values{1.5, 2}; }));
+  dorix().set_namespace("ns");
+  dorix().del_dynamic_label("bare");  // Looked up as "ns_bare".
+
+  const Value attributes = labeler().get_attributes();
+  EXPECT_TRUE(deep_equal(attributes,
+                         map({{"two", "v"}, {"bare", "5"}, {"scene", "town"}, {"pos_x", 1.5}, {"pos_y", 2}})))
+      << to_text(json::encode(attributes).value_or(""));
+  EXPECT_EQ(with_args.only()[1], 2);
+  ASSERT_EQ(without.only().size(), 1u);
+  EXPECT_TRUE(without.only()[0].is_table() && without.only()[0].empty());
+  EXPECT_EQ(logged("no label"), 1);
+}
+
+TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
+  backend().script("/v1/token", Response::failure(500), 2);
+  start();
+  EXPECT_EQ(labeler().token(), "");
+  EXPECT_EQ(logged("get_token err ,status:500"), 1);
+  wait(60s);
+  EXPECT_EQ(logged("get_token err ,status:500"), 2);
+  EXPECT_EQ(use<SelfStats>().value("failure_get_token"), 1);  // The collection at 60 s cleared one.
+  wait(60s);
+  EXPECT_EQ(labeler().token(), IngesterService::kToken);
+  EXPECT_EQ(ingester().token_requests(), 1);
+
+  backend().script("/v1/token", Response::failure(400));
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), "");
+  wait(120s);
+  EXPECT_EQ(labeler().token(), "");  // A bad request is not retried.
+  wait(21600s);
+  EXPECT_EQ(labeler().token(), IngesterService::kToken);
+  EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, MinimisedLogLabelsKeepTheWhiteListAndTheEnvironment) {
+  use<Configurator>().init();
+  const Value res = map({{"uid", "1"}, {"os", "x"}, {"env", "p"}});
+  EXPECT_EQ(labeler().minimise_resource(res), res);
+  use<Configurator>().set(CATEGORY_LOG, "enable_minimised_log_labels", true);
+  use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list({"uid"}));
+  EXPECT_EQ(labeler().minimise_resource(res), res);  // The first time, whole.
+  EXPECT_TRUE(deep_equal(labeler().minimise_resource(res), map({{"uid", "1"}, {"env", "p"}})));
+  use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list());
+  EXPECT_EQ(labeler().minimise_resource(res), res);
+}
+
+TEST_P(ApmFacadeTest, SpansBecomeRecordsWithTheirBaggageAmongTheAttributes) {
+  GameSpan span;
+  dorix().trace_collect(span);
+  EXPECT_EQ(logged("dorix sdk has not initialized"), 1);
+  start();
+  dorix().trace_collect(span);
+  span.parent = "5";
+  span.name = "load";
+  dorix().trace_collect(span);
+  const Value spans = list();  // The SDK's own requests are traced too.
+  for (const Value& record : use<ApmStore>().retrieve_data(DataType::kTrace).items()) {
+    if (record["spanId"] == "77") spans.push(record);
+  }
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_TRUE(deep_equal(spans.at(0), map({{"traceId", "9007199254740993"},
+                                           {"spanId", "77"},
+                                           {"name", "empty_oper"},
+                                           {"startTimeUnixNano", "1700000000123000000"},
+                                           {"endTimeUnixNano", "1700000000456000000"},
+                                           {"attributes", map({{"k", "bag"}, {"t", 1}})}})));
+  EXPECT_EQ(spans.at(1)["parentSpanId"], "5");
+  EXPECT_EQ(spans.at(1)["name"], "load");
+
+  for (int i = 0; i < 101; ++i) dorix().trace_collect(span);  // The burst is 100.
+  EXPECT_GE(use<SelfStats>().value("trace_throttled"), 1);
+  EXPECT_EQ(std::get<std::string>(use<RateLimit>().new_limiter(1, 1, "trace")),
+            "scene:trace has already registered");
+  EXPECT_EQ(std::get<std::string>(use<RateLimit>().new_limiter(1, -1, "x")),
+            "illegal param,expect positive burst");
+  EXPECT_EQ(std::get<std::string>(use<RateLimit>().new_limiter("1", 1, "x")), "illegal param,expect numbers");
+  EXPECT_EQ(std::get<std::string>(use<RateLimit>().new_limiter(1, 1, "")),
+            "illegal param,scene expect a not nil string");
+
+  use<Configurator>().handle_update(
+      map({{"config", map({{"trace", map({{"rate_limit", 0}, {"burst", 0}})}})}}));
+  EXPECT_EQ(logged("invalid burst ,type:number,value:0"), 1);
+  const size_t refused = static_cast<size_t>(use<SelfStats>().value("trace_throttled"));
+  for (int i = 0; i < 10; ++i) dorix().trace_collect(span);
+  EXPECT_EQ(use<SelfStats>().value("trace_throttled"), refused);  // The limit is off.
+}
+
+TEST_P(ApmFacadeTest, TheReadyMadeEventsCheckTheirArgumentsAndPost) {
+  dorix().record_login_event("login", "ok", 120);
+  EXPECT_EQ(logged("dorix sdk has not initialized"), 1);
+  start();
+  use<ApmStore>().retrieve_data(DataType::kStats);
+  const struct {
+    Values args;
+    std::string warning;
+  } refused[] = {
+      {{"", "ok", 1}, "illegal typ:"},
+      {{Value(), "ok", 1}, "illegal typ:nil"},
+      {{map(), "ok", 1}, "illegal typ:table"},
+      {{"login", list(), 1}, "illegal ret:table"},
+      {{"login", "ok", "120"}, "illegal cost_ms:120"},
+      {{"login", "ok", -1}, "illegal cost_ms:-1"},
+      {{"login", "ok", 1, 5}, "illegal msg.type:number"},
+      {{"login", "ok", 1, Value(), "x"}, "illegal custom_labels.type:string"},
+      {{"login", "ok", 1, Value(), Value(), list({1})}, "illegal custom_stats.type:table"},
+  };
+  for (const auto& r : refused) {
+    dorix().record_login_event(r.args[0], r.args[1], r.args[2], r.args[3], r.args[4], r.args[5]);
+    EXPECT_EQ(logged(r.warning), 1) << r.warning;
+  }
+  EXPECT_EQ(queued(DataType::kStats, "apm_event_stats").size(), 0u);
+
+  dorix().record_login_event("login", 0, 120);
+  dorix().record_login_event("login", "ok", 5, "slow", map({{"type", "reconnect"}, {"ret", 1}}),
+                             map({{"n", 2}}));
+  dorix().record_loading_scene_event({}, "inn", 30);
+  dorix().record_loading_scene_event("town", "", 30);
+  EXPECT_EQ(logged("illegal to_scene:"), 1);
+  const Value stats = queued(DataType::kStats, "apm_event_stats");
+  ASSERT_EQ(stats.size(), 3u);
+  EXPECT_EQ(stats.at(0)["attributes"]["event_name"], "game_login");
+  EXPECT_EQ(stats.at(0)["attributes"]["ret"], 0);
+  EXPECT_TRUE(deep_equal(stats.at(0)["body"], map({{"ev_cost_ms", 120}})));
+  EXPECT_EQ(stats.at(1)["attributes"]["type"], "reconnect");
+  EXPECT_EQ(stats.at(1)["attributes"]["ret"], "ok");  // A number over a text is refused by the merge.
+  EXPECT_TRUE(deep_equal(stats.at(1)["body"], map({{"ev_cost_ms", 5}, {"ev_n", 2}})));
+  EXPECT_EQ(stats.at(2)["attributes"]["event_name"], "loading_scene");
+  EXPECT_TRUE(stats.at(2)["attributes"]["from_scene"].is_nil());
+  EXPECT_EQ(queued(DataType::kLog, "apm_event_log").size(), 1u);  // Only the one with a message.
+
+  const std::shared_ptr<EventPoster> silent = dorix().new_event_poster("p", Callback([] {}));
+  silent->post(map(), 0, "m");
+  const std::shared_ptr<EventPoster> poster = dorix().new_event_poster("p", Callback([](int a, int b) {
+                                                                         return map({{"sum", a + b}});
+                                                                       }),
+                                                                       list({2, 3}));
+  poster->post(map(), 0, {});
+  const Value posted = queued(DataType::kStats, "apm_event_stats");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted.at(0)["body"]["ev_sum"], 5);
+}
+
+TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
+  dorix().count_platform_api_call("a.b.c", "/x", 200, 5, 1);
+  start();
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 0);  // Ignored before the start.
+  const struct {
+    Values args;
+    std::string error;
+  } refused[] = {
+      {{"", "/x", 200, 5, 1}, "invalid server"},
+      {{"a.b.c", Value(), 200, 5, 1}, "invalid api"},
+      {{"a.b.c", "/x", Value(), 5, 1}, "invalid response_code"},
+      {{"a.b.c", "/x", 200, -1, 1}, "invalid cost"},
+      {{"a.b.c", "/x", 200, 5, "2"}, "invalid request_method"},
+      {{"a.b.c", "/x", 200, 5, 6}, "invalid request_method"},
+      {{"a.b.c", "?id=7", 200, 5, 1}, "illegal report_api_call param,api:invalid api, api begins with '?'"},
+  };
+  for (const auto& r : refused) {
+    dorix().count_platform_api_call(r.args[0], r.args[1], r.args[2], r.args[3], r.args[4]);
+    EXPECT_GE(logged(r.error), 1) << r.error;
+  }
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 7);
+  dorix().count_platform_api_call("a.b.c", "user/info?id=7", 0, 0, 2);
+  dorix().count_platform_api_call("a.b.c", "user/info", "0", 10, 2);
+  dorix().count_platform_api_call("a.b.c", "ann/v2/detail/ab12", 200, 10, 1, "mail");
+  dorix().count_game_rpc_call("svc.get", false, "E42", 3);
+  for (const Values& bad :
+       {Values{"svc", Value(), 0, 1}, Values{"svc", "true", 0, 1}, Values{"svc", true, 0, -1}}) {
+    dorix().count_game_rpc_call(bad[0], bad[1], bad[2], bad[3]);
+  }
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 3);
+
+  const Value collection = use<StatsCollector>().collect();
+  const Value api = collection["api_metric_group"];
+  ASSERT_EQ(api.size(), 1u);
+  const Value series = json::decode(api.at(0).text());
+  ASSERT_EQ(series.size(), 2u);
+  EXPECT_TRUE(api.at(0).text().starts_with(
+      R"([{"api":"ann/v2/detail/id","cm":"mail","rc":"200","rm":"1","srv":"a.b.c","c1":10.00,"c3":10.00,)"
+      R"("c2":10.00,"qps":0.02,"cnt":1},)"))
+      << api.at(0).text();
+  EXPECT_EQ(series.at(1)["cnt"], 2);
+  EXPECT_EQ(series.at(1)["rc"], "0");
+  const Value rpc = json::decode(collection["rpc_metric_group"].at(0).text());
+  EXPECT_EQ(rpc.at(0)["succ"], "0");
+  EXPECT_EQ(rpc.at(0)["rc"], "E42");
+  EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
+}
+
+TEST_P(ApmFacadeTest, AppFiguresArriveAfterTheCollectionThatAskedForThem) {
+  start();
+  const Value first = use<StatsCollector>().collect();
+  EXPECT_EQ(first["app_script_mem"], 5);
+  EXPECT_TRUE(first["app_cpu"].is_nil());
+  EXPECT_EQ(first["app_runtime"].is_nil(), os() == Os::kWindows);
+  settle();
+  wait(4s);
+  const Value second = use<StatsCollector>().collect();
+  EXPECT_EQ(second["app_cpu"], 6);
+  EXPECT_EQ(second["app_cpu_total"], 48);
+  EXPECT_NEAR(second["app_mem"].number_or(0), 512'000'000 / 1048576.0, 1e-9);
+  EXPECT_EQ(second["app_temperature"].is_nil(), os() != Os::kAndroid);
+  EXPECT_TRUE(second["app_runtime"].is_number());
+}
+
+TEST_P(ApmFacadeTest, JanksAreJudgedAgainstTheThreeFramesBefore) {
+  start();
+  enter_game();
+  EngineStats& engine = use<EngineStats>();
+  const struct {
+    double ms;
+    std::optional<bool> jank;
+  } frames[] = {{500, false}, {16, false}, {16, false}, {16, false}, {130, true},  {120, true},
+                {150, false}, {60, false}, {60, false}, {60, false}, {100, false}, {80, false}};
+  for (const auto& f : frames) EXPECT_EQ(engine.calc_jank(f.ms), f.jank) << f.ms;
+  use<Topics>().publish(topic::quarvel::PLAYER_OFFLINE);
+  EXPECT_EQ(engine.calc_jank(500), std::nullopt);
+}
+
+TEST_P(ApmFacadeTest, EngineFiguresComeFromTheSourceChosenAtTheStart) {
+  dorix().set_engine("abcdefgh", Callback([] {
+                       return map({{"fps", 60}, {"draw_call", 9}, {"gpu_ms", 4}});
+                     }));
+  dorix().set_engine("1bad", Callback([] { return map(); }));
+  start();
+  use<EngineStatsUnity>().set_gen_engine_data_func(Callback([] { return map({{"fps", 1}}); }));
+  dorix().engine_stats_update_delta_time(0.02);
+  dorix().engine_stats_update_delta_time(0.01);
+  dorix().engine_stats_update_delta_time(0);
+  dorix().engine_stats_update_delta_time("x");
+  Value record = use<StatsCollector>().collect();
+  EXPECT_EQ(record["eng_fps"], 60);
+  EXPECT_EQ(record["eng_abcdef_gpu_ms"], 4);
+  EXPECT_TRUE(record["eng_avg_fps"].is_nil());  // No role in the game.
+
+  enter_game();
+  dorix().engine_stats_update_delta_time(0.02);
+  dorix().engine_stats_update_delta_time(0.01);
+  record = use<StatsCollector>().collect();
+  EXPECT_NEAR(record["eng_var_fps"].number_or(0), 625, 1e-9);
+  EXPECT_NEAR(record["eng_avg_fps"].number_or(0), 66.6667, 1e-3);
+  EXPECT_EQ(record["eng_max_frame_time"], 20);
+  EXPECT_EQ(record["eng_jank_count"], 0);
+  EXPECT_TRUE(use<StatsCollector>().collect()["eng_avg_fps"].is_nil());  // Cleared.
+}
+
+TEST_P(ApmFacadeTest, TheTwoDimensionalEngineWinsWhenTheHostHasIt) {
+  sandbox::Engine2d& engine = host().service<sandbox::Engine2d>();
+  engine.start("3.1", 77);
+  engine.set_debug_info(map({{"fps", 30}, {"tex_memory_size", 12}}));
+  dorix().set_engine("mine", Callback([] { return map({{"fps", 1}}); }));
+  dorix().set_namespace("g");
+  start();
+  EXPECT_EQ(labeler().get_resource("g_engine_version"), "3.1");
+  Value record = use<StatsCollector>().collect();
+  EXPECT_EQ(record["eng_fps"], 30);
+  EXPECT_EQ(record["eng_mv2d_tex_mem"], 12);
+  EXPECT_EQ(record["eng_mv2d_app_mem"], 77);
+  engine.set_debug_info({});
+  record = use<StatsCollector>().collect();
+  EXPECT_TRUE(record["eng_fps"].is_nil());
+  EXPECT_EQ(logged("mv2d profiler returns nil."), 1);
+}
+
+TEST_P(ApmFacadeTest, WithoutAnEngineFramesAreMeasuredButNothingIsReported) {
+  start();
+  EXPECT_EQ(use<StatsRegistry>().get("engine_stats"), nullptr);
+  dorix().engine_stats_update_delta_time(0.016);
+}
+
+TEST_P(ApmFacadeTest, TheCollectionCarriesThePackagesOwnCounters) {
+  start();
+  use<ApmStore>().retrieve_data(DataType::kStats);
+  for (int i = 0; i < 101; ++i) dorix().event_post("burst", map(), 0, {}, map());
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_GE(collection["apm_event_throttled"].number_or(0), 1);
+  EXPECT_GE(collection["apm_count_event"].number_or(0), 1);
+  EXPECT_EQ(collection["apm_failure_get_token"], 0);
+  EXPECT_TRUE(collection["apm_reporter_cost_ms"].is_number());
+  EXPECT_EQ(use<StatsCollector>().collect()["apm_event_throttled"], 0);  // Cleared by the collection.
+}
+
+TEST_P(ApmFacadeTest, TheIngesterGetsTheAppFiguresAndTheSdksOwnCalls) {
+  start();
+  PerformanceMonitor* monitor = use<ApmPackage>().monitor();
+  ASSERT_NE(monitor, nullptr);
+  monitor->count_platform_api_call("api.example.com", "v1/login", 200, 35, PerformanceMonitor::Method::kPost);
+  monitor->add_dynamic_label("acc_ch", Callback([] { return "official"; }));
+  wait(61s);
+  const std::vector<Value> stats = ingester().documents("stats");
+  ASSERT_EQ(stats.size(), 1u);
+  const std::string text = json::encode(stats[0]).value_or("");
+  EXPECT_NE(text.find(R"({"key":"token","value":{"stringValue":"sandbox-apm-token"}})"), std::string::npos);
+  EXPECT_NE(text.find(R"("name":"apm_stats")"), std::string::npos);
+  EXPECT_NE(text.find(R"("name":"api_stats")"), std::string::npos);
+  EXPECT_NE(text.find(R"({"key":"app_script_mem","value":{"doubleValue":5}})"), std::string::npos);
+  EXPECT_NE(text.find(R"({"key":"acc_ch","value":{"stringValue":"official"}})"), std::string::npos);
+  EXPECT_NE(text.find("v1/login"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

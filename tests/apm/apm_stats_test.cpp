@@ -1,0 +1,340 @@
+#include "tests/support/fixture.h"
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/stats/collector.h"
+#include "vuvodez/apm/stats/common.h"
+#include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/apm/stats/stats.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+class ApmStatsTest : public SdkTest {
+ protected:
+  ApmStatsTest() { use<Log>().open_log(true); }
+
+  Metrics& metrics() { return use<Metrics>(); }
+  void configure(std::string_view key, const Value& value) {
+    use<Configurator>().init();
+    use<Configurator>().set(CATEGORY_STATS, key, value);
+  }
+  // What the collector reads and clears once.
+  template <class M>
+  auto collect_once(M& metric) {
+    auto reading = metric.get();
+    metric.clear();
+    return reading;
+  }
+};
+VUVODEZ_ON_EVERY_OS(ApmStatsTest);
+
+TEST_P(ApmStatsTest, NamesAreUniqueAndTheCapRefusesAndCountsFurtherSeries) {
+  ASSERT_NE(metrics().new_counter("taken"), nullptr);
+  EXPECT_EQ(metrics().new_aggregate("taken"), nullptr);
+  EXPECT_EQ(logged("metric already exists: taken"), 1);
+
+  const std::shared_ptr<Counter> exceeded = metrics().new_counter("exceeded", true);
+  metrics().register_exceed_max_series_counter(exceeded);
+  std::vector<std::shared_ptr<Metric>> held;
+  while (metrics().get_series_count() < DEFAULT_MAX_SERIES_LIMIT) {
+    held.push_back(metrics().new_gauge(concat("g", held.size())));
+  }
+  EXPECT_EQ(metrics().new_counter("one_more"), nullptr);
+  const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("calls");
+  group->update(5, map({{"api", "/a"}}));
+  group->update(5, map({{"api", "/b"}}));
+  EXPECT_EQ(exceeded->count(), 3);
+  EXPECT_EQ(logged("get_or_create_metric return a nil aggr,update opr is ignored,value:5"), 1);  // Once.
+  held.back()->delete_metric();
+  EXPECT_NE(metrics().new_counter("one_more"), nullptr);
+
+  configure("max_series_num", 200);  // Read afresh at each creation.
+  EXPECT_NE(metrics().new_counter("beyond"), nullptr);
+}
+
+TEST_P(ApmStatsTest, TheLabelHashSortsKeysAndEscapesItsSeparators) {
+  const struct {
+    Value labels;
+    std::string hash;
+  } cases[] = {
+      {map({{"b", 1}, {"a", "x|y"}}), "a#$#x_y|b#$#1"},
+      {map({{"srv", "a.b"}, {"api", "/x|y"}, {"rm", 2}}), "api#$#/x_y|rm#$#2|srv#$#a.b"},
+      {map({{"k#$#1", "v#$#"}, {"k|", 2.5}}), "k____1#$#v#$#|k|#$#2.5"},
+      {map({{"rc", 200.0}, {"ok", true}}), "ok#$#true|rc#$#200"},
+      {map(), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hash_labels(c.labels), c.hash);
+  EXPECT_EQ(hash_labels({}), std::nullopt);
+}
+
+TEST_P(ApmStatsTest, CountersAggregatesAndGaugesFollowTheirIdleRules) {
+  const std::shared_ptr<Counter> idle = metrics().new_counter("idle", true);
+  const std::shared_ptr<Counter> plain = metrics().new_counter("plain", false);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(collect_once(*idle), 0);
+    EXPECT_EQ(collect_once(*plain), 0);
+  }
+  EXPECT_EQ(collect_once(*idle), std::nullopt);
+  EXPECT_EQ(collect_once(*plain), 0);
+  idle->inc(3);
+  EXPECT_EQ(collect_once(*idle), 3);
+  EXPECT_EQ(collect_once(*idle), 0);
+
+  const std::shared_ptr<Aggregate> empty = metrics().new_aggregate("empty");
+  const auto reading = empty->get();
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(reading->count, 0);
+  EXPECT_EQ(reading->min, std::nullopt);
+  EXPECT_EQ(empty->get_avg(), 0);
+  for (double value : {20.0, 10.0, 30.0}) empty->update(value);
+  EXPECT_EQ(empty->get()->min, 10);
+  EXPECT_EQ(empty->get()->max, 30);
+  EXPECT_EQ(empty->get_avg(), 20);
+
+  const std::shared_ptr<Gauge> gauge = metrics().new_gauge("gauge");
+  gauge->set(7);
+  EXPECT_EQ(gauge->set(), 7);
+  EXPECT_EQ(gauge->get(), 0);
+  gauge->set_calc_func([]() -> Value { throw Error("broken"); });
+  EXPECT_EQ(gauge->get(), std::nullopt);
+  EXPECT_EQ(logged("Executing function error."), 1);
+}
+
+TEST_P(ApmStatsTest, VerboseMetricsWaitForTheVerboseSetting) {
+  const std::shared_ptr<Aggregate> aggregate = metrics().new_aggregate("verbose_aggr", true);
+  const std::shared_ptr<Counter> counter = metrics().new_counter("verbose_counter", false, true);
+  aggregate->update(5);
+  counter->inc(2);
+  EXPECT_EQ(aggregate->get(), std::nullopt);
+  EXPECT_EQ(counter->get(), std::nullopt);
+  configure("verbose", true);
+  EXPECT_EQ(aggregate->get()->count, 0);
+  EXPECT_EQ(counter->get(), 2);
+}
+
+TEST_P(ApmStatsTest, GroupsShareMemberNamesAndPurgeIdleMembers) {
+  const std::shared_ptr<CounterGroup> first = metrics().new_counter_group("first");
+  const std::shared_ptr<CounterGroup> second = metrics().new_counter_group("second");
+  const Value labels = map({{"k", "v"}});
+  EXPECT_EQ(first->inc(1, labels), 1);
+  EXPECT_EQ(second->inc(1, labels), std::nullopt);
+  EXPECT_EQ(first->get_or_create_metric({}), nullptr);
+  EXPECT_EQ(logged("get_or_create_metric| recv nil labels"), 1);
+
+  const size_t before = metrics().get_series_count();
+  for (int i = 0; i < 6; ++i) {  // A clear with data, then five idle ones.
+    first->clear();
+    EXPECT_EQ(first->get_all().size(), i < 5 ? 1u : 0u);
+  }
+  EXPECT_EQ(metrics().get_series_count(), before - 1);
+}
+
+TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
+  const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("calls");
+  const Value labels = map({{"api", "/a"}, {"rc", 200}});
+  group->update(1, labels);
+  group->update(2, map({{"rc", 200}, {"api", "/a"}}));  // Another order, the same series.
+  labels.set("api", "/b");
+  group->update(3, labels);
+  labels.set("rc", 200.0);
+  group->update(4, labels);
+  ASSERT_EQ(group->get_all().size(), 2u);
+  EXPECT_EQ(group->find(map({{"api", "/a"}, {"rc", 200}}))->get()->count, 2);
+  EXPECT_EQ(group->find(map({{"api", "/b"}, {"rc", 200}}))->get()->sum, 7);
+}
+
+TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {
+  use<Configurator>().init();
+  StatsRegistry& registry = use<StatsRegistry>();
+  const std::shared_ptr<Stats> custom = registry.new_stats("custom", "abcdefgh");
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->get_namespace(), "abcdef");
+  EXPECT_TRUE(custom->is_enabled());
+  EXPECT_EQ(registry.new_stats("custom", "other"), nullptr);
+  EXPECT_EQ(logged("Stats模块已存在：custom"), 1);
+  EXPECT_EQ(registry.new_stats("hyphen", "a-b"), nullptr);
+  EXPECT_EQ(registry.new_stats("none", {}), nullptr);
+  EXPECT_EQ(logged("namespace is invalid    #"), 2);
+
+  use<Configurator>().get(CATEGORY_STATS, "modules").set("x", map());
+  const std::shared_ptr<Stats> x = registry.new_stats("x", "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_FALSE(x->is_enabled());
+  x->destroy();
+  EXPECT_EQ(registry.get("x"), nullptr);
+}
+
+TEST_P(ApmStatsTest, CallSeriesBecomeJsonArraysOfBoundedLength) {
+  use<Configurator>().init();
+  StatsCommon& common = use<StatsCommon>();
+  const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("api");
+  EXPECT_TRUE(common.get_stats(group.get()).is_nil());
+  for (double cost : {10.0, 20.0, 30.0}) group->update(cost, map({{"api", "/login"}, {"rc", 200}}));
+  const Value one = common.get_stats(group.get());
+  ASSERT_EQ(one["metric_group"].size(), 1u);
+  EXPECT_EQ(one["metric_group"].at(0),
+            R"([{"api":"/login","rc":"200","c1":10.00,"c3":30.00,"c2":20.00,"qps":0.05,"cnt":3}])");
+  EXPECT_TRUE(common.get_stats(group.get()).is_nil());  // Cleared.
+
+  group->update(1, map({{"api", "a\"b\\c\x01#$#"}}));
+  const Value quoted = common.get_stats(group.get())["metric_group"].at(0);
+  EXPECT_TRUE(json::decode(quoted.text()).is_list()) << quoted.text();
+
+  const std::string long_path(300, 'p');
+  for (int i = 0; i < 60; ++i) group->update(i, map({{"api", concat(long_path, i)}}));
+  const Value many = common.get_stats(group.get())["metric_group"];
+  ASSERT_GE(many.size(), 2u);
+  size_t entries = 0;
+  for (const Value& text : many.items()) {
+    EXPECT_LE(text.text().size(), 16384u);
+    const Value decoded = json::decode(text.text());
+    ASSERT_TRUE(decoded.is_list());
+    EXPECT_FALSE(decoded.empty());
+    entries += decoded.size();
+  }
+  EXPECT_EQ(entries, 60u);
+}
+
+TEST_P(ApmStatsTest, PathsAreCutAtTheQueryAndMappedByPatterns) {
+  use<Configurator>().init();
+  const struct {
+    std::string path;
+    std::string mapped;
+    bool is_error;
+  } cases[] = {
+      {"ann/v2/detail/abc123?x=1", "ann/v2/detail/id", false},
+      {"/x/ann/v2/detail/9", "ann/v2/detail/id", false},
+      {"ann/realm/detail/Z", "ann/realm/detail/id", false},
+      {"ann/v2/detail/", "ann/v2/detail/", false},
+      {"/login?x=1", "/login", false},
+      {"?id=7", "?id=7", true},
+  };
+  for (const auto& c : cases) {
+    const auto [mapped, error] = use<StatsCommon>().apply_pattern(c.path);
+    EXPECT_EQ(mapped, c.mapped) << c.path;
+    EXPECT_EQ(error.has_value(), c.is_error) << c.path;
+  }
+  EXPECT_TRUE(find_pattern("a%w+c", "xxab1c"));
+  EXPECT_FALSE(find_pattern("a%w+c", "a-c"));
+  EXPECT_TRUE(find_pattern("v.2", "v.2"));
+  EXPECT_FALSE(find_pattern("v.2", "vx2"));
+}
+
+TEST_P(ApmStatsTest, ACollectionReadsListedMetricsAndCalculatedValues) {
+  use<Configurator>().init();
+  StatsRegistry& registry = use<StatsRegistry>();
+  const std::shared_ptr<Stats> app = registry.new_stats("mine", "app");
+  const std::shared_ptr<Stats> api = registry.new_stats("calls", "api");
+  const std::shared_ptr<Counter> counter = app->new_counter("hits");
+  const std::shared_ptr<Aggregate> aggregate = app->new_aggregate("cost");
+  const std::shared_ptr<Aggregate> idle = app->new_aggregate("idle");
+  counter->inc(3);
+  aggregate->update(4);
+  const Callback calc = [] { return map({{"a", 1}, {"b", "x"}}); };
+  app->set_calc_func(calc);
+  api->set_calc_func(calc);
+
+  const Value first = use<StatsCollector>().collect();
+  EXPECT_EQ(first["app_hits"], 3);
+  EXPECT_EQ(first["app_cost_count"], 1);
+  EXPECT_EQ(first["app_cost_max"], 4);
+  EXPECT_EQ(first["app_idle_sum"], 0);
+  EXPECT_TRUE(first["app_idle_min"].is_nil());
+  EXPECT_EQ(first["app_a"], 1);
+  EXPECT_TRUE(first["app_b"].is_nil());
+  EXPECT_EQ(first["api_b"], "x");
+  EXPECT_EQ(use<StatsCollector>().collect()["app_hits"], 0);
+  EXPECT_EQ(use<StatsCollector>().collect()["app_cost_count"], 1);  // Aggregates run on.
+
+  app->disable();
+  counter->inc(2);
+  EXPECT_TRUE(use<StatsCollector>().collect()["app_hits"].is_nil());
+  app->enable();
+  EXPECT_EQ(use<StatsCollector>().collect()["app_hits"], 2);
+}
+
+TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
+  use<Apm>().init();
+  settle();
+  const auto collections = [&] {
+    size_t count = 0;
+    for (const Value& record : use<ApmStore>().retrieve_data(DataType::kStats).items()) {
+      count += record["type"] == "apm_stats" ? 1 : 0;
+    }
+    return count;
+  };
+  const auto update = [&](const Value& stats) {
+    use<Configurator>().handle_update(map({{"config", map({{"stats", stats}})}}));
+  };
+  wait(59s);
+  EXPECT_EQ(collections(), 0u);
+  update(map({{"collect_interval", 30}}));
+  EXPECT_EQ(use<Labeler>().get_resource("collect_interval"), 30);
+  wait(1s);  // The pending timer keeps its 60 s.
+  EXPECT_EQ(collections(), 1u);
+  wait(30s);
+  EXPECT_EQ(collections(), 1u);
+
+  update(map({{"collect_interval", 0}}));
+  EXPECT_EQ(logged("invalid config change of stats: collect_interval"), 1);
+  EXPECT_EQ(use<StatsCollector>().interval(), 30);
+  update(map({{"modules", map({{"app_stats", map({{"enabled", false}})}, {"nothing", map()}})}}));
+  EXPECT_FALSE(use<StatsRegistry>().get("app_stats")->is_enabled());
+  EXPECT_EQ(logged("invalid config for stats module nothing"), 1);
+
+  use<Apm>().shutdown();
+  wait(30s);
+  EXPECT_EQ(collections(), 1u);  // The pending one still runs.
+  wait(120s);
+  EXPECT_EQ(collections(), 0u);
+  update(map({{"enabled", false}}));
+  update(map({{"enabled", true}}));
+  wait(30s);
+  EXPECT_EQ(collections(), 1u);
+}
+
+TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
+  use<Configurator>().init();
+  const std::shared_ptr<Stats> app = use<StatsRegistry>().new_stats("watched", "app");
+  double mem = 150;
+  app->set_calc_func([&mem] { return map({{"mem", mem}, {"cpu", 5}}); });
+  AbnormalMetricsCallback& abnormal = use<AbnormalMetricsCallback>();
+  Spy called;
+  abnormal.register_abnormal_metrics_cb(map({{"mem", map({{"threshold", 100}})},
+                                             {"cpu", map({{"threshold", 5}, {"op", int(CompareOp::kGt)}})}}),
+                                        called);
+  Spy ignored;
+  const struct {
+    Value settings;
+    Value callback;
+    std::string error;
+  } refused[] = {
+      {"x", ignored, "param abnormal_metrics_settings expects a table, but got string"},
+      {map(), 3, "param cb expects a function, but got number"},
+      {map({{"mem", map()}}), ignored, "settings expect a table type with at least one element"},
+      {map({{"mem", map({{"level", 1}})}}), ignored, "settings should not contain field:level"},
+      {map({{"mem", map({{"threshold", "1"}})}}), ignored, "type mismatch for field: threshold"},
+  };
+  for (const auto& r : refused) {
+    abnormal.register_abnormal_metrics_cb(r.settings, r.callback);
+    EXPECT_EQ(logged(r.error), 1) << r.error;
+  }
+  use<StatsCollector>().collect();
+  use<StatsCollector>().collect();
+  ASSERT_EQ(called.count(), 2u);
+  EXPECT_EQ(called.last()[0], "mem");
+  EXPECT_EQ(called.last()[1], 150);
+  mem = 99;
+  use<StatsCollector>().collect();
+  EXPECT_EQ(called.count(), 2u);
+  EXPECT_EQ(ignored.count(), 0u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,231 @@
+#include <filesystem>
+#include <fstream>
+
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/ingester_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/config/flamegraph_config.h"
+#include "vuvodez/apm/label/labeler.h"
+#include "vuvodez/apm/profile/flamegraph.h"
+#include "vuvodez/apm/profile/mem_profiling.h"
+#include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+using sandbox::IngesterService;
+namespace fs = std::filesystem;
+
+class FlamegraphTest : public SdkTest {
+ protected:
+  FlamegraphTest() {
+    use<Log>().open_log(true);
+    dir_ = fs::path(::testing::TempDir()) / concat("apm_flamegraph_", static_cast<int>(GetParam()));
+    fs::create_directories(dir_);
+  }
+  ~FlamegraphTest() override { fs::remove_all(dir_); }
+
+  void start() {
+    use<Config>().set_config(config_key::PRODUCT, "demo");
+    use<Apm>().init();
+    settle();
+    use<ApmStore>().retrieve_data(DataType::kLog);
+    use<Flamegraph>().register_flamegraph_fns(Callback([this](Args args) { captures_.emplace_back(args); }),
+                                              removed_.callback());
+  }
+  Value task(std::string id, double duration = 5) {
+    return map({{"id", id},
+                {"duration", duration},
+                {"createTime", sdk().wall_millis()},
+                {"actionMode", 0},
+                {"actionTimestamp", sdk().wall_time()}});
+  }
+  void publish(const Value& tasks) {
+    use<FlamegraphConfig>().handle_update(
+        map({{"config", map({{"flamegraph_tasks", map({{"tasks", tasks}})}})}}));
+  }
+  // The status events so far, as "code message" texts.
+  std::vector<std::string> statuses() {
+    std::vector<std::string> found;
+    const Value logs = use<ApmStore>().retrieve_data(DataType::kLog);
+    for (const Value& record : logs.items()) {
+      if (record["body"]["event_name"] != "dorix_flamegraph") continue;
+      found.push_back(concat(record["attributes"]["code"], " ", record["body"]["message"]));
+    }
+    return found;
+  }
+  // Writes the capture file and reports it the way a game would.
+  std::string finish_capture(size_t index, bool ok = true) {
+    const Values& capture = captures_.at(index);
+    const std::string path = (dir_ / to_text(capture[2])).string();
+    std::ofstream(path) << "stack;frames 1\n";
+    capture[3].callback()(capture[0], ok, path, map({{"scene", "battle"}}));
+    return path;
+  }
+
+  fs::path dir_;
+  std::vector<Values> captures_;
+  Spy removed_;
+};
+VUVODEZ_ON_EVERY_OS(FlamegraphTest);
+
+TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
+  start();
+  backend().script("/v1/files/flamegraph", Response::failure(503), 2);
+  publish(list({task("t1", 5)}));
+  ASSERT_EQ(captures_.size(), 1u);
+  EXPECT_EQ(captures_[0][0], "t1");
+  EXPECT_EQ(captures_[0][1], 5);
+  EXPECT_EQ(captures_[0][2], "t1.txt");
+  EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
+  const std::string path = finish_capture(0);
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+  settle();
+  IngesterService& ingester = backend().service<IngesterService>();
+  EXPECT_TRUE(ingester.documents("flamegraph").empty());
+  wait(1s);
+  EXPECT_TRUE(ingester.documents("flamegraph").empty());
+  EXPECT_EQ(removed_.count(), 0u);
+  wait(2s);
+  const std::vector<Value> uploads = ingester.documents("flamegraph");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0]["data"], "stack;frames 1\n");
+  EXPECT_EQ(uploads[0]["file_name"], "t1.txt");
+  EXPECT_EQ(uploads[0]["resource"]["task_id"], "t1");
+  EXPECT_EQ(uploads[0]["resource"]["scene"], "battle");
+  EXPECT_TRUE(use<Labeler>().get_resource()["task_id"].is_nil());
+  EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/demo/v1/files/flamegraph"));
+  ASSERT_EQ(removed_.count(), 1u);
+  EXPECT_EQ(removed_.only()[0], path);
+  EXPECT_EQ(statuses(), std::vector<std::string>({"200 upload flamegraph succ"}));
+
+  publish(list({task("t1", 5)}));
+  EXPECT_EQ(statuses(), std::vector<std::string>({"400 task is already executed"}));
+  publish(list({task("../t2")}));
+  EXPECT_EQ(statuses(), std::vector<std::string>({"400 task fields is invalid"}));
+  EXPECT_EQ(logged("id mismatch type, ignore! field:../t2"), 1);
+  EXPECT_EQ(captures_.size(), 1u);
+}
+
+TEST_P(FlamegraphTest, OneCaptureAtATimeAndTheListLimit) {
+  start();
+  Value eleven = list();
+  for (int i = 0; i < 11; ++i) eleven.push(task(concat("x", i)));
+  publish(eleven);
+  EXPECT_EQ(statuses(),
+            std::vector<std::string>({"429 the number[11] of tasks exceed max_concurrent_tasks[10]"}));
+  Value ten = list();
+  for (int i = 0; i < 10; ++i) ten.push(task(concat("y", i)));
+  publish(ten);
+  EXPECT_EQ(captures_.size(), 1u);
+  EXPECT_EQ(statuses().size(), 9u);
+  publish(ten);
+  EXPECT_EQ(statuses(), std::vector<std::string>(10, "400 task is already executed"));
+  publish(map({{"only", "map keys"}}));
+  EXPECT_TRUE(statuses().empty());
+  publish(list());
+  EXPECT_EQ(statuses(), std::vector<std::string>({"400 flamegraph' tasks empty"}));
+}
+
+TEST_P(FlamegraphTest, TaskChecksInTheirOrder) {
+  start();
+  use<Flamegraph>().handle_config_update("max_duration", 600);
+  Value old_task = task("old");
+  old_task.set("createTime", sdk().wall_millis() - 300001);
+  Value edge_task = task("edge", 0);
+  edge_task.set("createTime", sdk().wall_millis() - 300000);
+  Value odd_mode = task("odd");
+  odd_mode.set("actionMode", 2);
+  Value early = task("early");
+  early.set("actionMode", 1);
+  early.set("actionTimestamp", sdk().wall_time() - 1);
+  Value numeric_id = task("n");
+  numeric_id.set("id", 7);
+  publish(list({task("long", 301), numeric_id, old_task, odd_mode, early, edge_task}));
+  EXPECT_EQ(statuses(), std::vector<std::string>({"400 task fields is invalid", "400 task fields is invalid",
+                                                  "400 task exceeds ttl", "400 unsupported actionMode :2",
+                                                  "400 actionTimestamp is is too early"}));
+  EXPECT_EQ(captures_.size(), 1u);  // The edge task.
+}
+
+TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterCapture) {
+  start();
+  Value later = task("later", 20);
+  later.set("actionMode", 1);
+  later.set("actionTimestamp", sdk().wall_time() + 30);
+  publish(list({task("first", 40), later}));
+  ASSERT_EQ(captures_.size(), 1u);
+  finish_capture(0, false);
+  EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph file failed"}));
+  wait(30s);
+  ASSERT_EQ(captures_.size(), 2u);
+  EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
+  wait(10s);  // The first capture's fallback comes due; the later capture still runs.
+  EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
+  wait(10s);
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
+TEST_P(FlamegraphTest, WithoutTheGamesFunctionsEveryTaskFails) {
+  use<Apm>().init();
+  settle();
+  use<ApmStore>().retrieve_data(DataType::kLog);
+  use<Flamegraph>().register_flamegraph_fns(Callback([] {}), 5);
+  EXPECT_EQ(logged("register_flamegraph_fns failed,remove_file_fn expects a param of function, but got a "
+                   "param of number"),
+            1);
+  publish(list({task("a")}));
+  EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph failed"}));
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
+TEST(MemTreeTest, NamesValuesDepthAndTablesThatHoldThemselves) {
+  const Value tree =
+      MemProfiling::build_tree(map({{"textures", map({{"a", 1024}, {"b", "x"}})}, {"scripts", 300}}));
+  EXPECT_EQ(
+      json::encode(tree),
+      R"({"v":0,"n":"root","c":[{"v":0,"n":"textures","c":[{"v":1024,"n":"a","c":{}},{"v":0,"n":"b","c":{}}]},)"
+      R"({"v":300,"n":"scripts","c":{}}]})");
+  const Value twice = map();
+  twice.set("x", twice);
+  twice.set("y", twice);
+  const Value cut = MemProfiling::build_tree(twice);
+  EXPECT_EQ(cut["c"].size(), 2u);
+  EXPECT_TRUE(cut["c"].at(0)["c"].empty());
+  twice.clear();
+  Value deep = map();
+  const Value top = deep;
+  for (int i = 0; i < 1005; ++i) {
+    const Value next = map();
+    deep.set("d", next);
+    deep = next;
+  }
+  Value node = MemProfiling::build_tree(top);
+  int level = 1;
+  while (!node["c"].empty()) {
+    node = node["c"].at(0);
+    ++level;
+  }
+  EXPECT_EQ(level, 1001);
+}
+
+TEST_P(FlamegraphTest, AMemoryProfileIsPostedAsOneEvent) {
+  use<Apm>().init();
+  settle();
+  use<ApmStore>().retrieve_data(DataType::kLog);
+  use<MemProfiling>().collect_mem_profiling(5);
+  use<MemProfiling>().collect_mem_profiling(map({{"scripts", 300}}));
+  const Value logs = use<ApmStore>().retrieve_data(DataType::kLog);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs.at(0)["body"]["event_name"], "mem_profiling");
+  EXPECT_EQ(json::decode(to_text(logs.at(0)["body"]["message"]))["c"].at(0)["v"], 300);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sandbox/host/channel_service.h"
+#include "sandbox/host/channels/voice_engine.h"
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/vendors/agora/agora.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kGroup = "group_1";
+
+// Voice over role chat and the stand-in chat server: the token comes from the server, and the server's
+// push of the player's own voice status drives the engine's microphone.
+template <Os kOs>
+class VoiceChatTestOn : public ChatTestOn<kOs> {
+ protected:
+  void start() {
+    this->game().configure();
+    this->template use<RoleChat>().init(map());
+    this->game().enter();
+    this->wait_frames(Seconds(2));
+    ASSERT_TRUE(this->template use<RoleChat>().is_login_succ());
+    engine().token_join = true;
+    voice().init();
+    this->template use<Agora>().init({}, [](bool) {});
+    this->frames();
+  }
+  Voice& voice() { return this->template use<Voice>(); }
+  VoiceEngineSdk& engine() { return this->host().template service<VoiceEngineSdk>(); }
+  Channel& channel() { return this->host().template service<ChannelService>().channel("AGORA"); }
+  std::vector<Value> mic_casts() {
+    std::vector<Value> mutes;
+    for (const ChannelCall& call : channel().calls("CAST_MUTE_LOCAL")) mutes.push_back(call.params["mute"]);
+    return mutes;
+  }
+
+  void token_join_and_open_the_microphone() {
+    start();
+    voice().join_channel(kGroup);
+    this->frames();
+    const std::vector<Value> asked = this->chat_server().requests("get_agora_channel_token");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["message"]["group_id"], kGroup);
+    ASSERT_EQ(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").size(), 1u);
+    const Value joined = channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN")[0].params;
+    EXPECT_EQ(joined["token"], concat("voice-token-", kGroup, "-", Game::kPlayerId));
+    EXPECT_EQ(joined["voice_user_id"], 9004);
+    EXPECT_EQ(voice().get_state(), "joined");
+    const std::vector<Value> statuses = this->chat_server().requests("set_voice_channel_status");
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back()["message"]["channel_status"], "joined");
+
+    channel().forget_calls();
+    const Spy opened;
+    voice().mute_local(false, opened);
+    EXPECT_TRUE(mic_casts().empty());  // not before the server agrees
+    this->frames();
+    EXPECT_EQ(show(opened.only()), "[true]");
+    EXPECT_FALSE(voice().get_mute_local_value());
+    EXPECT_EQ(this->chat_server().requests("set_voice_channel_status").back()["message"]["mute"], false);
+    // The server's push of the player's own status opens the microphone at the engine.
+    EXPECT_EQ(mic_casts(), (std::vector<Value>{false}));
+  }
+};
+
+using VoiceChatAndroidTest = VoiceChatTestOn<Os::kAndroid>;
+using VoiceChatIosTest = VoiceChatTestOn<Os::kIos>;
+using VoiceChatWindowsTest = VoiceChatTestOn<Os::kWindows>;
+
+TEST_F(VoiceChatAndroidTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
+TEST_F(VoiceChatIosTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
+TEST_F(VoiceChatWindowsTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
+
+TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
+  start();
+  voice().join_channel(kGroup);
+  this->frames();
+  voice().mute_local(true, {});
+  this->frames();
+  this->chat_server().script_reply(
+      "set_voice_channel_status",
+      map({{"code", 403}, {"cmd", "set_voice_channel_status"}, {"message", "muted"}}));
+  channel().forget_calls();
+  const Spy opened;
+  voice().mute_local(false, opened);
+  this->frames();
+  EXPECT_EQ(show(opened.only()), R"([false,403,"muted"])");
+  EXPECT_TRUE(voice().get_mute_local_value());
+  EXPECT_TRUE(mic_casts().empty());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
