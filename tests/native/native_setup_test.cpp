@@ -3,6 +3,7 @@
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
 namespace {
@@ -72,6 +73,17 @@ TEST_P(NativeSetupTest, ChatAndFriendsShareOneMergedListenerTable) {
   EXPECT_EQ(heard("chat.error").size(), 1u);
   EXPECT_EQ(heard("friend.add").size(), 1u);
   EXPECT_TRUE(heard("ignored").empty());
+}
+
+TEST_P(NativeSetupTest, ExitWithoutAVendorFlowAnswersTheExitListener) {
+  call("native.core.init", "init",
+       list({map(), map({{"exit_listener", cb("exit")}, {"switch_listener", cb("switch")}}), cb("inited")}));
+  ASSERT_EQ(show(last("inited")), "[true,200]");
+  const Spy exit_topic = listen(topic::quarvel::EXIT);
+  EXPECT_EQ(show(call("native.core.init", "exit")), "[]");
+  EXPECT_EQ(show(heard("exit")), "[[true]]");
+  EXPECT_EQ(exit_topic.count(), 1u);
+  EXPECT_TRUE(heard("switch").empty()) << "no switch listener is registered";
 }
 
 TEST_P(NativeSetupTest, OnlyAPcReadsTheAppVersionRecord) {
