@@ -1,3 +1,4 @@
+#include "sandbox/backend/accounts.h"
 #include "sandbox/backend/backend.h"
 #include "tests/native/native_game.h"
 #include "vuvodez/core/json.h"
@@ -51,6 +52,32 @@ TEST_P(NativeQrcodeTest, APageHearsEveryFailureInItsOwnForm) {
   EXPECT_EQ(show(page["body"]["err_code"]),
             show(polled.at(1)["code"].or_else(CODE_QRCODE_QUERY_DATA_FAILED)));
   EXPECT_EQ(page["ver"], "v2");
+}
+
+class PcNativeQrcodeTest : public NativeQrcodeTest {};
+VUVODEZ_ON(PcNativeQrcodeTest, ::vuvodez::Os::kWindows);
+
+TEST_P(PcNativeQrcodeTest, APcLoginAnswersWithTheRecordOnceTheCodeIsGranted) {
+  init();
+  call("native.modules.pc_qrcode", "login_with_qrcode", list({cb("qr")}));
+  wait(Seconds(2));
+  EXPECT_TRUE(heard("qr").empty());
+
+  Accounts& accounts = backend().service<Accounts>();
+  const Account& account = accounts.create();
+  const std::string token = accounts.issue_token(account);
+  const Value grant = map({{"token", token}, {"uuid", "uuid-1"}});
+  ASSERT_EQ(backend()
+                .handle(Request("POST", "https://gw.example.com/v2/grant_uuid_access", {},
+                                json::encode(grant).value_or("")))
+                .status,
+            200);
+  wait(Seconds(2));
+  const Value answer = last("qr");
+  ASSERT_EQ(answer.at(0), true) << show(answer);
+  EXPECT_TRUE(answer.at(1)["token"].has_text()) << show(answer);
+  EXPECT_EQ(answer.at(1)["uid"], account.uid) << "the login record, not the token alone";
+  EXPECT_EQ(heard("qr").size(), 1u);
 }
 
 }  // namespace
