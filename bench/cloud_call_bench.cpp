@@ -76,7 +76,9 @@ void cloud_call(benchmark::State& state) {
 }
 BENCHMARK(cloud_call)->Repetitions(kRepetitions);
 
-// A cloud PC whose channel to the streaming process is up, between heartbeats.
+// A cloud PC whose channel to the streaming process is up, between heartbeats: the host's 0.1 s timer goes
+// off, the channel polls its socket, finds nothing and sets the timer again. The host's timer only takes
+// note of the id, so that what is counted is the library's.
 void cloud_idle(benchmark::State& state) {
   BenchGame game(Os::kWindows);
   game.host()
@@ -90,17 +92,22 @@ void cloud_idle(benchmark::State& state) {
   game.sdk().use<CloudApis>().get().init([&inited](bool ok) { inited = ok; });
   game.world().wait(Seconds(1));
   require(inited, "the cloud PC's channel did not come up");
-  // The loggers do nothing; the host's own frame keeps running the timers.
   for (const std::string_view name : {"log", "log2"}) {
     if (game.host().has(name)) game.host().define(name, [] {});
   }
-  int64_t polls = 0;
+
+  int64_t armed = 0, polls = 0;
+  game.host().define("timer_once", [&armed](int64_t id, Seconds) { armed = id; });
   game.host().define("socket.select", [&polls, select = game.host().function("socket.select")](Args args) {
     ++polls;
     return select.apply(args);
   });
-  measure(state, [&] { game.world().wait(Seconds(0.1)); });
-  require(polls >= state.iterations(), "the channel was not polled");
+  game.world().wait(Seconds(0.1));
+  require(armed != 0, "the channel did not set its timer");
+  const Callback& timer_went_off = game.host().get_register_cb("ASYNC_CALL");
+  const int64_t polls_before = polls;
+  measure(state, [&] { timer_went_off(armed); });
+  require(polls > polls_before + state.iterations(), "the channel was not polled");
 }
 BENCHMARK(cloud_idle)->Repetitions(kRepetitions);
 

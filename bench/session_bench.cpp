@@ -99,6 +99,7 @@ void report_bytes(benchmark::State& state, int64_t (*bytes_on)(Os)) {
 int64_t bytes_after_login(Os os) {
   BenchGame game(os);
   game.start_native();
+  game.world().wait(10s);  // Chat, which ticks once a second, connects and logs in too.
   return game.end_sdk();
 }
 

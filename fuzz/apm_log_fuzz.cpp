@@ -42,11 +42,11 @@ std::vector<Value> values_of(const std::vector<std::string>& parts) {
   return values;
 }
 
+// Some seconds within about 35,000 years of 1970, either way.
 int64_t seconds_of(std::string_view text) {
-  int64_t seconds = 0;
-  for (size_t i = 0; i < text.size() && i < 8; ++i)
-    seconds = seconds * 256 + static_cast<unsigned char>(text[i]);
-  return seconds - (int64_t{1} << 40);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < text.size() && i < 8; ++i) bits = bits * 256 + static_cast<unsigned char>(text[i]);
+  return static_cast<int64_t>(bits % (uint64_t{1} << 41)) - (int64_t{1} << 40);
 }
 
 void run_pure(char mode, std::string_view text) {

@@ -2,6 +2,10 @@
 #include <limits>
 
 #include "sandbox/backend/ingester_service.h"
+#include "sandbox/backend/log_collector_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/log_file_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/metrics.h"
@@ -255,6 +259,108 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
       R"({"resourceSpans":[{"resource":{"attributes":[{"key":"service.name","value":{"stringValue":"vuvodez"}}]},)"
       R"("instrumentationLibrarySpans":[{"spans":[{"traceId":"12","spanId":"34","name":"s",)"
       R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
+}
+
+TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDataType) {
+  use<Apm>().init();
+  settle();
+  for (const double interval : {0.0, -5.0, std::numeric_limits<double>::infinity()}) {
+    call("apm.reporter.reporter", "set_interval", {interval});
+  }
+  EXPECT_EQ(logged("invalid report interval: "), 3);
+  call("apm.reporter.reporter", "set_interval", {30});
+  call("apm.reporter.reporter", "report_by_bufsize", {9});
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:9"), 1);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(30s);  // The next scheduling takes the new interval.
+  EXPECT_EQ(documents("stats").size(), 2u);
+}
+
+class CountedModule final : public ApmModule {
+ public:
+  explicit CountedModule(int& inits) : inits_(inits) {}
+  void init() override { ++inits_; }
+
+ private:
+  int& inits_;
+};
+
+TEST_P(ApmTest, AModuleThatCannotBeLoadedIsLoggedAndTheStartUpGoesOn) {
+  host().service<SamplePackage>().add_sdk(
+      "APM", {},
+      map({{"modules", map({{"a", "game.broken"}, {"b", "game.unknown"}, {"c", "game.counted"}})}}));
+  int inits = 0;
+  use<Apm>().add_module_factory("game.broken",
+                                []() -> std::unique_ptr<ApmModule> { throw Error("no module"); });
+  use<Apm>().add_module_factory("game.counted", [&] { return std::make_unique<CountedModule>(inits); });
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(logged("failed to require module a from game.broken during initialization."), 1);
+  EXPECT_EQ(logged("failed to require module b from game.unknown during initialization."), 1);
+  EXPECT_EQ(inits, 1);
+  EXPECT_TRUE(use<Apm>().is_initialized());
+}
+
+// The host's structured log files go up at the timer report; eight failures in a row pause the uploads.
+class ApmFileReportTest : public ApmTest {
+ protected:
+  ApmFileReportTest() { host().service<SamplePackage>().add_sdk("APM"); }
+
+  std::string write_log(std::string_view name, std::string_view content) {
+    const std::string path = host().service<LogFileService>().path_of(name);
+    disk::write(path, content);
+    return path;
+  }
+  // Attempts for the files that the test wrote; the host's current log file goes up as well.
+  size_t uploads() {
+    size_t count = 0;
+    for (const auto& request : backend().requests(LogCollectorService::kIngesterPath))
+      count += request.body.find("2001-01-0") != std::string::npos;
+    return count;
+  }
+};
+VUVODEZ_ON_MOBILE(ApmFileReportTest);
+
+TEST_P(ApmFileReportTest, LogFilesGoUpWithTheResourceAndAreRemoved) {
+  const std::string path = write_log("2001-01-01.log", "lines");
+  write_log("2001-01-02.log", "");
+  use<Apm>().init();
+  wait(61s);
+  ASSERT_EQ(uploads(), 1u);
+  const auto& upload = backend().service<LogCollectorService>().uploads().at(0);
+  ASSERT_EQ(upload.file_name, "2001-01-01.log");
+  EXPECT_EQ(upload.bytes, "lines");
+  EXPECT_TRUE(upload.record["token"].has_text());
+  EXPECT_EQ(backend().requests(LogCollectorService::kIngesterPath)[0].url,
+            use<ApmReporter>().ingester_url(DataType::kFile));
+  EXPECT_FALSE(disk::exists(path));
+  EXPECT_GE(use<SelfStats>().value("size_file"), 5);     // With the host's current file.
+  EXPECT_EQ(use<SelfStats>().value("failure_file"), 1);  // The empty file.
+}
+
+TEST_P(ApmFileReportTest, EightFailuresPauseTheUploadsForFiveReports) {
+  for (int i = 1; i <= 8; ++i) write_log(concat("2001-01-0", i, ".log"), "x");
+  for (int i = 0; i < 100; ++i) backend().script(LogCollectorService::kIngesterPath, Response::failure(503));
+  use<Apm>().init();
+  wait(61s);
+  EXPECT_EQ(uploads(), 8u);
+  wait(300s);
+  EXPECT_EQ(uploads(), 8u);
+  wait(60s);
+  EXPECT_EQ(uploads(), 16u);  // The sixth report tries again, and fails again.
+  wait(60s);
+  EXPECT_EQ(uploads(), 16u);
+}
+
+TEST_P(ApmFileReportTest, NothingGoesUpWithoutStructuredLogFilesOrWhenSwitchedOff) {
+  write_log("2001-01-01.log", "lines");
+  use<Apm>().init();
+  use<Configurator>().set(CATEGORY_LOG, "send_log_to_cloud_through_file", false);
+  wait(61s);
+  EXPECT_EQ(uploads(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sandbox/host/sensitive_words_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -83,6 +84,23 @@ TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   EXPECT_EQ(downloads(), 2u);
   EXPECT_FALSE(words().is_contain_keyword("idiot"));
   EXPECT_TRUE(words().is_contain_keyword("clown"));
+}
+
+TEST_F(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {
+  game().configure();
+  use<WordFilter>().init();
+  for (int login = 0; login < 3; ++login) {
+    game().login();
+    settle();
+    use<Gateway>().logout();
+    settle();
+  }
+  game().login();
+  settle();
+  const size_t asked = backend().requests("sensitive_words/get_s_word_list_id").size();
+  wait(WordFilter::kRefreshInterval * 2 + Seconds(1));
+  EXPECT_EQ(backend().requests("sensitive_words/get_s_word_list_id").size(), asked + 2)
+      << "the timers of earlier logins stopped at their logout; asked " << asked;
 }
 
 TEST_F(WordListTest, AnIdWithASlashIsNotCachedAndAnAnswerWithoutAnIdKeepsTheList) {

@@ -1,4 +1,8 @@
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
+#include <initializer_list>
 
 #include "tests/support/fixture.h"
 #include "vuvodez/core/json.h"
@@ -48,6 +52,101 @@ TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   cycle.clear();
   EXPECT_FALSE(json::encode(NAN) || json::encode(INFINITY));
   EXPECT_EQ(message_pack::decode(*message_pack::encode(-INFINITY)), -INFINITY);
+}
+
+// The writer escapes what RapidJSON's does and nothing more, wherever a byte falls in the vector unit's
+// blocks.
+TEST(CodecTest, TextsAreEscapedAsTheReferenceWriterEscapesThem) {
+  const auto reference = [](const std::string& text) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return std::string(buffer.GetString(), buffer.GetSize());
+  };
+  for (const char special : {'\0', '\x01', '\b', '\t', '\n', '\x0b', '\f', '\r', '\x1f', '"', '\\', ' ', '/',
+                             '\x7f', '\x80', '\xff'}) {
+    for (const size_t at : {0, 1, 15, 16, 17, 31, 32, 40}) {
+      std::string text(41, 'a');
+      text[at] = special;
+      text[40 - at] = special;
+      EXPECT_EQ(json::encode(text), reference(text)) << int(special) << " at " << at;
+    }
+  }
+}
+
+// A reply is written field by field; it must read exactly as the same map would.
+TEST(CodecTest, FieldsWriteAsTheirMap) {
+  const Value cycle = map();
+  cycle.set("self", cycle);
+  const auto same = [](std::initializer_list<Field> fields, json::EmptyTables empty_tables) {
+    EXPECT_EQ(json::encode_fields(fields, empty_tables), json::encode(map(fields), empty_tables));
+  };
+  for (const json::EmptyTables empty_tables :
+       {json::EmptyTables::kByKind, json::EmptyTables::kAsArrays, json::EmptyTables::kAsObjects}) {
+    for (const Value& id :
+         {Value(17), Value(""), Value("a\"b"), Value(2.5), Value(), map({{"k", list()}}), Value(NAN)}) {
+      for (const Value& params : {Value("kQE="), Value(""), map(), Value(cycle)}) {
+        same({{"module", "vuvodez_utils"},
+              {"function", "f"},
+              {"params", params},
+              {"_func_id", id},
+              {"type", "return"}},
+             empty_tables);
+        same({{"module", "m"},
+              {"function", "g.h"},
+              {"_func_id", id},
+              {"params", params},
+              {"type", "callback"}},
+             empty_tables);
+      }
+      same({{"module", "m"}, {"variable", "v"}, {"value", id}}, empty_tables);
+    }
+    same({}, empty_tables);
+    same({{"gone", {}}}, empty_tables);
+  }
+  cycle.clear();
+}
+
+// A map's chosen fields, read without the map, are what the whole decode would give, or all nil where it
+// gives no map.
+TEST(CodecTest, FieldsOfAMapReadAsTheWholeDecodeReadsThem) {
+  const Value deep = list();
+  Value inner = deep;
+  for (int depth = 0; depth < kMaxDepth - 2; ++depth) {
+    const Value next = list();
+    inner.push(next);
+    inner = next;
+  }
+  const std::vector<Value> records = {
+      map({{"module", "m"},
+           {"function", "f"},
+           {"params", list({1, map({{"_func_id", "t"}}), list()})},
+           {"_func_id", 3}}),
+      map({{"variable", "v"}, {"module", list({"x"})}, {"other", map({{"module", "inner"}})}}),
+      map({{"params", deep}}),
+      map(),
+      list({"module", "m"}),
+      "module",
+  };
+  std::vector<std::string> payloads;
+  for (const Value& record : records) payloads.push_back(*message_pack::encode(record));
+  payloads.push_back("\x82\xa6module\xa1m\xa6module\xc0"s);  // Twice, the last nil.
+  payloads.push_back("\x82\x01\xa1x\xa6module\xa1m"s);       // An integer key.
+  payloads.push_back("\x82\xc3\xa1x\xa6module\xa1m"s);       // A key that a map cannot have.
+  payloads.push_back("\x82\x91\x01\xa1x\xa6module\xa1m"s);   // Another.
+  payloads.push_back("\x81\xa6module\x92\xa1m"s);            // Cut short.
+  payloads.push_back("\x81\xa6module\xa1m\x01"s);            // Followed by more.
+  const Value too_deep = map({{"params", list({deep})}});
+  payloads.push_back(*message_pack::encode(too_deep));
+  for (const std::string& bytes : payloads) {
+    const Value whole = message_pack::decode(bytes);
+    const std::vector<Value> fields = message_pack::decode_fields(bytes, {"module", "function", "params"});
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(json::encode(list({fields[0], fields[1], fields[2]})),
+              json::encode(list({whole["module"], whole["function"], whole["params"]})))
+        << to_hex(bytes.substr(0, 24));
+  }
+  EXPECT_TRUE(message_pack::decode(*message_pack::encode(too_deep)).is_nil());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -17,6 +18,34 @@ TEST(ValueTest, EqualityNeverConvertsBetweenTextAndNumber) {
   EXPECT_NE(Value(int64_t{9007199254740993}), Value(9007199254740992.0));
   EXPECT_NE(map(), map());
   EXPECT_TRUE(Value(0).truthy() && Value("").truthy());
+}
+
+// A text is kept in its node up to a size and as a string above it; both read the same from every side.
+TEST(ValueTest, TextsReadTheSameAtEverySize) {
+  for (const size_t size : {0, 1, 15, 16, 17, 255, 256, 257, 4096}) {
+    std::string bytes(size, 'x');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    if (size > 1) bytes[size / 2] = '\0';
+    const Value from_view{std::string_view(bytes)}, from_string{std::string(bytes)};
+    const Value decoded = json::decode(*json::encode(list({from_view}))).at(0);
+    for (const Value& text : {from_view, from_string, decoded, Value(from_view)}) {
+      EXPECT_TRUE(text.is_text());
+      EXPECT_EQ(text.view(), bytes) << size;
+      EXPECT_EQ(text, bytes);
+      EXPECT_EQ(text, from_string);
+      EXPECT_EQ(text.has_text(), size > 0);
+      const std::string& first = text.text();
+      EXPECT_EQ(first, bytes);
+      EXPECT_EQ(&text.text(), &first);
+      EXPECT_EQ(text.view(), bytes);
+      EXPECT_EQ(to_text(text), bytes);
+    }
+    const Value keyed = map({{bytes, size}});
+    EXPECT_EQ(keyed[bytes], size);
+    EXPECT_EQ(keyed.get(decoded), size);
+  }
+  EXPECT_EQ(Value(7).view(), "");
+  EXPECT_EQ(&Value(7).text(), &Value().text());
 }
 
 TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {

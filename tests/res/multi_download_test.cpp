@@ -5,6 +5,7 @@
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -134,6 +135,35 @@ TEST_P(MultiDownloadTest, AnExternalListResumesAfterARestartAndReplacesAFileWhos
   for (const Request& request : backend().requests("/files/list/*")) {
     EXPECT_TRUE(request.path.ends_with("e0.bin") || request.path.ends_with("e2.bin")) << request.path;
   }
+}
+
+// The check of a later start takes a finished file of the expected size by the digest that the list stored,
+// without reading it: a spoilt file of the same size shows that no file was hashed.
+TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDigests) {
+  const auto listed = [this] {
+    const Value items = publish(3);
+    for (const Value& item : items.items()) {
+      const int64_t size = item["size"].integer_or(0);
+      item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+    }
+    return items;
+  };
+  const auto first = create(listed());
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+
+  restart();
+  backend().forget_requests();
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  const std::string file = concat(root.value_or(""), "/", folder(), "/f1.bin");
+  ASSERT_EQ(disk::read(file).value_or("").size(), 101u);
+  disk::write(file, std::string(101, '#'));
+  const auto again = create(listed());
+  again->start_download();
+  settle();
+  EXPECT_EQ(again->get_download_state()["state"], "complete");
+  EXPECT_TRUE(backend().requests("/files/list/*").empty());
 }
 
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};

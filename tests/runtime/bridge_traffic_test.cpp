@@ -47,5 +47,18 @@ TEST_F(BridgeTrafficTest, RecordsWaitForTheGatewayEvenWhenItFails) {
   EXPECT_EQ(calls().size(), 1u);
 }
 
+TEST_F(BridgeTrafficTest, FollowsTheSwitchOfEachNewRecord) {
+  game().init();
+  for (const bool on : {true, false, true}) {
+    backend().service<ConfigCenterService>().publish("vuvodez_biz",
+                                                     map({{"jf_config", map({{"enable_bridge_stat", on}})}}));
+    use<ConfigCenter>().get_configs_from_server({"vuvodez_biz"}, {});
+    settle();
+    const size_t before = calls().size();
+    send(parse(R"({"module":"vuvodez","function":"Sysinfo.os"})"));
+    EXPECT_EQ(calls().size(), before + (on ? 1 : 0)) << on;
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

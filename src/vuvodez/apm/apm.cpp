@@ -112,8 +112,7 @@ void Apm::init_modules() {
   if (!named.is_table()) return;
   for (const auto& [key, path] : named.sorted_entries()) {
     const std::string name = to_text(key);
-    const auto factory = path.is_text() ? factories_.find(path.text()) : factories_.end();
-    std::unique_ptr<ApmModule> module = factory == factories_.end() ? nullptr : factory->second();
+    std::unique_ptr<ApmModule> module = load_module(path);
     if (!module) {
       log.error(kTag, "failed to require module ", name, " from ", to_text(path), " during initialization.");
       continue;
@@ -125,6 +124,18 @@ void Apm::init_modules() {
     }
     log.debug(kTag, "initializing module ", name);
     stored.init();
+  }
+}
+
+std::unique_ptr<ApmModule> Apm::load_module(const Value& path) {
+  const auto factory = path.is_text() ? factories_.find(path.text()) : factories_.end();
+  if (factory == factories_.end()) return nullptr;
+  // Loading is protected: a factory that fails counts as a module that cannot be loaded.
+  try {
+    return factory->second();
+  } catch (const std::exception& error) {
+    use<Log>().error(kTag, error.what());
+    return nullptr;
   }
 }
 

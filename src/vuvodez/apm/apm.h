@@ -59,6 +59,8 @@ class Apm final : public Module {
   void fail(std::string_view error);
   int initial_log_level() const;
   void init_builtin_modules();
+  // The module that the game registered under this load path; null when none is, or when its factory fails.
+  std::unique_ptr<ApmModule> load_module(const Value& path);
   bool is_disabled_by_config(std::string_view name) const;
 
   std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;

@@ -138,6 +138,8 @@ decltype(auto) read(const Held& held) {
     return static_cast<T>(held.integer_or(0));
   } else if constexpr (wanted_for<T>() == Wanted::kNumber) {
     return static_cast<T>(held.number_or(0));
+  } else if constexpr (std::is_same_v<T, std::string_view>) {
+    return held.view();
   } else if constexpr (Text<T>) {
     return held.text();
   } else if constexpr (std::is_same_v<T, Callback>) {

@@ -11,9 +11,19 @@
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/writer.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "vuvodez/core/table.h"
 #include "vuvodez/core/text.h"
@@ -53,30 +63,159 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   detail::ValueBuilder builder_;
 };
 
+// Where the writer puts its text: straight into the string that it hands back, grown by doubling.
+class Output {
+ public:
+  // Room for `count` more bytes after those written.
+  char* reserve(size_t count) {
+    if (used_ + count > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + count));
+    return text_.data() + used_;
+  }
+  void advance(size_t count) { used_ += count; }
+  void put(char c) {
+    *reserve(1) = c;
+    ++used_;
+  }
+  void append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(reserve(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // The last byte written, which a closing bracket replaces when it is a separator.
+  char& last() { return text_[used_ - 1]; }
+  // A text that may be kept gives back what the doubling left over, as an exact copy would.
+  std::string take() {
+    text_.resize(used_);
+    if (text_.capacity() - used_ > used_ / 8) text_.shrink_to_fit();
+    return std::move(text_);
+  }
+
+ private:
+  static constexpr size_t kFirstSize = 256;
+  std::string text_ = std::string(kFirstSize, '\0');
+  size_t used_ = 0;
+};
+
+// The escape of each byte, 'u' for the \u00XX form and 0 for none: control bytes, the quote and the
+// backslash; everything else, invalid UTF-8 included, passes as it stands.
+constexpr std::array<char, 256> kEscapes = [] {
+  std::array<char, 256> escapes{};
+  for (int byte = 0; byte < 0x20; ++byte) escapes[byte] = 'u';
+  escapes['\b'] = 'b';
+  escapes['\t'] = 't';
+  escapes['\n'] = 'n';
+  escapes['\f'] = 'f';
+  escapes['\r'] = 'r';
+  escapes['"'] = '"';
+  escapes['\\'] = '\\';
+  return escapes;
+}();
+
+// How many bytes from the start of `text` need no escape, sixteen at a time with the vector unit.
+size_t plain_prefix(std::string_view text) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+    const __m128i special =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+    if (const int mask = _mm_movemask_epi8(special))
+      return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+  const uint8x16_t quote = vdupq_n_u8('"'), backslash = vdupq_n_u8('\\'), space = vdupq_n_u8(0x20);
+  for (; at + 16 <= text.size(); at += 16) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(text.data() + at));
+    const uint8x16_t special =
+        vorrq_u8(vcltq_u8(bytes, space), vorrq_u8(vceqq_u8(bytes, quote), vceqq_u8(bytes, backslash)));
+    if (vmaxvq_u8(special) != 0) break;
+  }
+#endif
+  while (at < text.size() && kEscapes[static_cast<unsigned char>(text[at])] == 0) ++at;
+  return at;
+}
+
 class Encoder {
  public:
   explicit Encoder(EmptyTables empty_tables) : empty_tables_(empty_tables) {}
 
   bool write(const Value& value, int depth = 0) {
-    if (value.is_text()) return write_text(value.text());
+    if (value.is_text()) return write_text(value.view());
     if (value.is_number()) return write_number(value);
     if (value.is_table()) return depth < kMaxDepth && write_table(*detail::Access::table(value), depth + 1);
-    if (value.is_bool()) return writer_.Bool(value.truthy());
-    return value.is_nil() && writer_.Null();
+    if (value.is_bool()) return write_raw(value.truthy() ? "true" : "false");
+    return value.is_nil() && write_raw("null");
   }
 
-  std::string text() const { return {buffer_.GetString(), buffer_.GetSize()}; }
+  // The entries of a map in this order, nils left out, without the map.
+  bool write_fields(std::initializer_list<Field> fields) {
+    out_.put('{');
+    bool empty = true;
+    for (const Field& field : fields) {
+      if (field.value.is_nil()) continue;
+      empty = false;
+      write_text(field.key);
+      out_.put(':');
+      if (!write(field.value, 1)) return false;
+      out_.put(',');
+    }
+    if (!empty || empty_tables_ != EmptyTables::kAsArrays) return close(empty, '}');
+    out_.last() = '[';
+    return close(empty, ']');
+  }
+
+  std::string take() { return out_.take(); }
 
  private:
-  bool write_text(const std::string& text) {
-    return writer_.String(text.data(), static_cast<SizeType>(text.size()));
+  bool write_raw(std::string_view text) {
+    out_.append(text);
+    return true;
+  }
+
+  bool write_text(std::string_view text) {
+    out_.put('"');
+    while (!text.empty()) {
+      const size_t plain = plain_prefix(text);
+      out_.append(text.substr(0, plain));
+      if (plain == text.size()) break;
+      write_escape(static_cast<unsigned char>(text[plain]));
+      text.remove_prefix(plain + 1);
+    }
+    out_.put('"');
+    return true;
+  }
+
+  void write_escape(unsigned char byte) {
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+    const char escape = kEscapes[byte];
+    char* at = out_.reserve(6);
+    at[0] = '\\';
+    at[1] = escape;
+    if (escape != 'u') return out_.advance(2);
+    at[2] = '0';
+    at[3] = '0';
+    at[4] = kHexDigits[byte >> 4];
+    at[5] = kHexDigits[byte & 0xF];
+    out_.advance(6);
   }
 
   bool write_number(const Value& number) {
-    if (const auto whole = number.integer()) return writer_.Int64(*whole);
-    if (!std::isfinite(number.number_or(0))) return false;
-    const std::string text = to_text(number);
-    return writer_.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+    constexpr size_t kLongestNumber = 32;
+    constexpr int kSignificantDigits = 14;
+    char* at = out_.reserve(kLongestNumber);
+    std::to_chars_result written{};
+    if (const auto whole = number.integer()) {
+      written = std::to_chars(at, at + kLongestNumber, *whole);
+    } else {
+      const double real = number.number_or(0);
+      if (!std::isfinite(real)) return false;
+      written = std::to_chars(at, at + kLongestNumber, real, std::chars_format::general, kSignificantDigits);
+    }
+    out_.advance(static_cast<size_t>(written.ptr - at));
+    return true;
   }
 
   bool write_table(const detail::Table& table, int depth) {
@@ -85,25 +224,37 @@ class Encoder {
                                    (table.is_list && empty_tables_ == EmptyTables::kByKind))
                                 : table.is_list;
     if (as_array) {
-      writer_.StartArray();
+      out_.put('[');
       for (size_t slot = 0; slot < table.size(); ++slot) {
         if (!write(table.slots[slot], depth)) return false;
+        out_.put(',');
       }
-      return writer_.EndArray();
+      return close(empty, ']');
     }
-    writer_.StartObject();
+    out_.put('{');
     for (size_t slot = 0; slot < table.slots.size(); slot += 2) {
       const Value& key = table.slots[slot];
       if (key.is_nil()) continue;
-      key.is_text() ? write_text(key.text()) : write_text(to_text(key));
+      key.is_text() ? write_text(key.view()) : write_text(to_text(key));
+      out_.put(':');
       if (!write(table.slots[slot + 1], depth)) return false;
+      out_.put(',');
     }
-    return writer_.EndObject();
+    return close(empty, '}');
+  }
+
+  // Ends a table: the bracket takes the place of the last separator, or follows the opening one.
+  bool close(bool empty, char bracket) {
+    if (empty) {
+      out_.put(bracket);
+    } else {
+      out_.last() = bracket;
+    }
+    return true;
   }
 
   EmptyTables empty_tables_;
-  rapidjson::StringBuffer buffer_;
-  rapidjson::Writer<rapidjson::StringBuffer> writer_{buffer_};
+  Output out_;
 };
 
 }  // namespace
@@ -111,7 +262,13 @@ class Encoder {
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) {
   Encoder encoder(empty_tables);
   if (!encoder.write(value)) return std::nullopt;
-  return encoder.text();
+  return encoder.take();
+}
+
+std::optional<std::string> encode_fields(std::initializer_list<Field> fields, EmptyTables empty_tables) {
+  Encoder encoder(empty_tables);
+  if (!encoder.write_fields(fields)) return std::nullopt;
+  return encoder.take();
 }
 
 Value decode(std::string_view text, std::string* error) {

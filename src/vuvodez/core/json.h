@@ -1,6 +1,7 @@
 // The JSON codec. Texts pass as bytes, integers stay exact, and null reads as nil. Nothing here throws.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ enum class EmptyTables { kByKind, kAsArrays, kAsObjects };
 
 // Nothing for a value that holds a callback, NaN, an infinity or itself.
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
+
+// The text of map(fields), which has no key twice, without building the map.
+std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
+                                         EmptyTables empty_tables = EmptyTables::kByKind);
 
 // Nil for an empty or malformed text. `error`, when given, receives the reason, or "" for a sound text.
 Value decode(std::string_view text, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <msgpack.hpp>
+#include <optional>
 
 #include "vuvodez/core/value_builder.h"
 
@@ -32,13 +33,79 @@ class Decoder : public msgpack::null_visitor {
 
   Value result() const { return builder_.result(); }
 
- private:
+ protected:
   bool add(Value value) {
     builder_.add(std::move(value));
     return true;
   }
 
   detail::ValueBuilder builder_;
+};
+
+// Puts the fields of a map in their places without building the map, and checks the rest as Decoder does.
+class FieldDecoder : public Decoder {
+ public:
+  FieldDecoder(std::initializer_list<std::string_view> names, std::vector<Value>& fields)
+      : names_(names), fields_(fields) {}
+
+  bool is_record() const { return is_record_ && depth_ == 0; }
+
+  // A text key of the map is only looked at.
+  bool visit_str(const char* text, uint32_t size) {
+    if (!in_key_) return Decoder::visit_str(text, size);
+    text_key_ = std::string_view(size ? text : "", size);
+    return true;
+  }
+  bool visit_bin(const char* bytes, uint32_t size) { return visit_str(bytes, size); }
+  bool start_map_key() {
+    in_key_ = depth_ == 1;
+    if (in_key_) text_key_.reset();
+    return true;
+  }
+  bool end_map_key() {
+    in_key_ = false;
+    return true;
+  }
+  bool end_map_value() { return depth_ != 1 || take_field(); }
+
+  bool start_array(uint32_t count) {
+    in_key_ = false;
+    ++depth_;
+    return Decoder::start_array(count);
+  }
+  bool end_array() {
+    --depth_;
+    return Decoder::end_array();
+  }
+  bool start_map(uint32_t count) {
+    in_key_ = false;
+    if (depth_++ != 0) return Decoder::start_map(count);
+    is_record_ = true;
+    return builder_.open();
+  }
+  bool end_map() {
+    if (--depth_ != 0) return Decoder::end_map();
+    builder_.close_empty();
+    return true;
+  }
+
+ private:
+  // False for a key that a map cannot have.
+  bool take_field() {
+    Value value = builder_.take();
+    if (!text_key_) return builder_.take().integer().has_value();
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_.begin()[i] == *text_key_) fields_[i] = std::move(value);
+    }
+    return true;
+  }
+
+  std::initializer_list<std::string_view> names_;
+  std::vector<Value>& fields_;
+  int depth_ = 0;
+  bool is_record_ = false;
+  bool in_key_ = false;
+  std::optional<std::string_view> text_key_;
 };
 
 class Encoder {
@@ -76,8 +143,9 @@ class Encoder {
 
   void pack_scalar(const Value& value) {
     if (value.is_text()) {
-      const auto size = static_cast<uint32_t>(value.text().size());
-      packer_.pack_str(size).pack_str_body(value.text().data(), size);
+      const std::string_view text = value.view();
+      const auto size = static_cast<uint32_t>(text.size());
+      packer_.pack_str(size).pack_str_body(text.data(), size);
     } else if (const auto whole = value.integer()) {
       packer_.pack_int64(*whole);
     } else if (const auto real = value.number()) {
@@ -115,6 +183,17 @@ std::optional<std::string> encode_array(Args items) {
   Encoder encoder;
   if (!encoder.pack_array(items, items.size(), 0)) return std::nullopt;
   return encoder.take();
+}
+
+std::vector<Value> decode_fields(std::string_view bytes, std::initializer_list<std::string_view> names) {
+  std::vector<Value> fields(names.size());
+  FieldDecoder decoder(names, fields);
+  try {
+    if (!bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) && decoder.is_record())
+      return fields;
+  } catch (const msgpack::unpack_error&) {
+  }
+  return std::vector<Value>(names.size());
 }
 
 Value decode(std::string_view bytes) {

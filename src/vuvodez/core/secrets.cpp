@@ -45,7 +45,7 @@ std::optional<Span> secret_after(std::string_view text, size_t mark) {
 }
 
 Value mask_text(const Value& value) {
-  const std::string_view text = value.text();
+  const std::string_view text = value.view();
   std::string out;
   size_t copied = 0;
   for (size_t mark = 0; mark < text.size(); ++mark) {
@@ -73,7 +73,7 @@ Value mask_below(const Value& value, std::vector<const void*>& open) {
     for (const Value& item : value.items()) copy.push(mask_below(item, open));
   } else {
     for (const auto& [key, field] : value.entries()) {
-      const bool hide = is_secret_name(key.text()) && !field.is_bool() && !field.is_callback() && field != "";
+      const bool hide = is_secret_name(key.view()) && !field.is_bool() && !field.is_callback() && field != "";
       copy.put(key, hide ? Value(kMask) : mask_below(field, open));
     }
   }

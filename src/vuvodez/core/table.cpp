@@ -11,7 +11,7 @@ constexpr size_t kLargestFlatMap = 16;
 size_t hash_of(std::string_view key) { return std::hash<std::string_view>()(key); }
 
 size_t hash_of(const Value& key) {
-  if (key.is_text()) return hash_of(std::string_view(key.text()));
+  if (key.is_text()) return hash_of(key.view());
   constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;
   return static_cast<size_t>((static_cast<uint64_t>(key.integer_or(0)) * kSpread) >> 32);
 }
@@ -34,7 +34,10 @@ size_t Table::search(const Key& key) const {
 
 size_t Table::find(std::string_view key) const { return search(key); }
 
-size_t Table::find(const Value& key) const { return key.is_nil() ? kMissing : search(key); }
+size_t Table::find(const Value& key) const {
+  if (key.is_text()) return search(key.view());
+  return key.is_nil() ? kMissing : search(key);
+}
 
 void Table::assign(size_t slot, Value value) {
   if (value.is_nil()) {

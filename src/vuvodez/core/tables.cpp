@@ -149,7 +149,7 @@ bool is_array_table(const Value& value) {
 std::vector<std::string> texts_of(const Value& items) {
   std::vector<std::string> texts;
   for (const Value& item : items.items()) {
-    if (item.is_text()) texts.push_back(item.text());
+    if (item.is_text()) texts.emplace_back(item.view());
   }
   return texts;
 }

@@ -69,7 +69,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 }  // namespace
 
 std::string to_text(const Value& value) {
-  if (value.is_text()) return value.text();
+  if (value.is_text()) return std::string(value.view());
   if (const auto whole = value.integer()) return print(*whole);
   if (const auto real = value.number()) return print(*real, std::chars_format::general, kSignificantDigits);
   if (value.is_bool()) return value.truthy() ? "true" : "false";
@@ -79,7 +79,7 @@ std::string to_text(const Value& value) {
 
 Value to_number(const Value& value) {
   if (value.is_number()) return value;
-  return parse_number(trim(value.text()));
+  return parse_number(trim(value.view()));
 }
 
 Value parse_number(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/error.h"
@@ -12,12 +14,37 @@ namespace {
 
 using detail::Access;
 using detail::Table;
+using detail::TextNode;
 
-struct TextNode : detail::Node {
-  template <class Source>
-  explicit TextNode(Source&& source) : text(std::forward<Source>(source)) {}
-  const std::string text;
-};
+// A text up to this size follows its node in the same allocation, and gets its std::string only when `text()`
+// asks for one; a longer text, or one handed over as a std::string, is that string.
+constexpr size_t kLongestInlineText = 256;
+
+TextNode* make_text(std::string&& text) {
+  auto* node = new TextNode();
+  node->owned = std::move(text);
+  node->bytes = node->owned;
+  return node;
+}
+
+TextNode* make_text(std::string_view text) {
+  if (text.size() > kLongestInlineText) return make_text(std::string(text));
+  auto* node = new (::operator new(sizeof(TextNode) + text.size())) TextNode();
+  char* bytes = reinterpret_cast<char*>(node + 1);
+  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+  node->bytes = {bytes, text.size()};
+  return node;
+}
+
+void free_text(TextNode* node) {
+  node->~TextNode();
+  ::operator delete(node);
+}
+
+const std::string& string_of(TextNode& node) {
+  if (node.owned.size() != node.bytes.size()) node.owned.assign(node.bytes);
+  return node.owned;
+}
 
 const std::string& no_text() {
   static const std::string kEmpty;
@@ -58,14 +85,14 @@ std::optional<size_t> index_of(const Value& key, size_t last) {
 
 bool key_precedes(const Value::Entry& a, const Value::Entry& b) {
   if (a.key.is_text() != b.key.is_text()) return b.key.is_text();
-  return a.key.is_text() ? a.key.text() < b.key.text() : a.key.integer() < b.key.integer();
+  return a.key.is_text() ? a.key.view() < b.key.view() : a.key.integer() < b.key.integer();
 }
 
 }  // namespace
 
 Value::Value(const char* text) : Value(text ? Value(std::string_view(text)) : Value()) {}
-Value::Value(std::string_view text) : kind_(Kind::kText), as_{.node = new TextNode(text)} {}
-Value::Value(std::string text) : kind_(Kind::kText), as_{.node = new TextNode(std::move(text))} {}
+Value::Value(std::string_view text) : kind_(Kind::kText), as_{.node = make_text(text)} {}
+Value::Value(std::string text) : kind_(Kind::kText), as_{.node = make_text(std::move(text))} {}
 Value::Value(const Callback& callback) : Value(callback.self_) {}
 
 Value::Value(std::vector<Value> items) : Value(Access::adopt_table(new Table(true))) {
@@ -86,7 +113,7 @@ Value& Value::operator=(Value&& other) & noexcept {
 void Value::release() noexcept {
   if (--as_.node->references != 0) return;
   if (kind_ == Kind::kText) {
-    delete static_cast<TextNode*>(as_.node);
+    free_text(static_cast<TextNode*>(as_.node));
   } else if (kind_ == Kind::kTable) {
     destroy(static_cast<Table*>(as_.node));
   } else {
@@ -96,7 +123,7 @@ void Value::release() noexcept {
 
 bool Value::is_list() const { return is_table() && Access::table(*this)->is_list; }
 bool Value::is_map() const { return is_table() && !Access::table(*this)->is_list; }
-bool Value::has_text() const { return !text().empty(); }
+bool Value::has_text() const { return !view().empty(); }
 
 std::string_view Value::type_name() const {
   constexpr std::string_view kNames[] = {"nil", "boolean", "number", "number", "string", "table", "function"};
@@ -104,11 +131,11 @@ std::string_view Value::type_name() const {
 }
 
 const std::string& Value::text() const {
-  return is_text() ? static_cast<TextNode*>(as_.node)->text : no_text();
+  return is_text() ? string_of(*static_cast<TextNode*>(as_.node)) : no_text();
 }
 
 std::string Value::text_or(std::string_view fallback) const {
-  return is_text() ? text() : std::string(fallback);
+  return std::string(is_text() ? view() : fallback);
 }
 
 std::optional<double> Value::number() const {
@@ -256,7 +283,7 @@ bool Value::operator==(const Value& other) const {
     case Kind::kDouble:
       return as_.real == other.as_.real;
     case Kind::kText:
-      return as_.node == other.as_.node || text() == other.text();
+      return as_.node == other.as_.node || view() == other.view();
     default:
       return as_.node == other.as_.node;
   }

@@ -24,6 +24,11 @@ namespace detail {
 struct Node {
   uint32_t references = 1;
 };
+// A text's bytes, and the std::string that holds them or that `text()` made of them (see value.cpp).
+struct TextNode : Node {
+  std::string_view bytes;
+  std::string owned;
+};
 struct Access;
 }  // namespace detail
 
@@ -85,6 +90,10 @@ class Value {
 
   // The text, or "" for any other kind. The reference lives as long as any Value holds this text.
   const std::string& text() const;
+  // The same bytes without making a std::string of them; they live as long as any Value holds this text.
+  std::string_view view() const {
+    return is_text() ? static_cast<const detail::TextNode*>(as_.node)->bytes : std::string_view();
+  }
   std::string text_or(std::string_view fallback) const;
   std::optional<double> number() const;
   double number_or(double fallback) const;
@@ -139,7 +148,7 @@ class Value {
   bool operator==(const Value& other) const;
   template <std::convertible_to<std::string_view> T>
   bool operator==(const T& other) const {
-    return is_text() && text() == std::string_view(other);
+    return is_text() && view() == std::string_view(other);
   }
 
  private:

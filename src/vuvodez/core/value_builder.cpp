@@ -1,6 +1,7 @@
 #include "vuvodez/core/value_builder.h"
 
 #include <iterator>
+#include <utility>
 
 #include "vuvodez/core/table.h"
 
@@ -12,12 +13,20 @@ ValueBuilder::ValueBuilder() {
   starts_.reserve(kUsualDepth);
 }
 
+// Each key has two places, so that two keys of one record that meet in a place still both stay: the one used
+// last sits in the first. The place comes from a few bytes, which tell the usual keys apart.
 void ValueBuilder::add_key(std::string_view key) {
-  size_t hash = 0;
-  for (const unsigned char byte : key) hash = hash * 31 + byte;
-  Value& recent = recent_keys_[hash % recent_keys_.size()];
-  if (recent != key) recent = key;
-  stack_.push_back(recent);
+  size_t hash = key.size();
+  if (!key.empty()) {
+    const auto byte = [&key](size_t at) { return static_cast<unsigned char>(key[at]); };
+    hash = ((hash * 31 + byte(0)) * 31 + byte(key.size() / 2)) * 31 + byte(key.size() - 1);
+  }
+  Value* const pair = &recent_keys_[2 * (hash % (recent_keys_.size() / 2))];
+  if (pair[0] != key) {
+    std::swap(pair[0], pair[1]);
+    if (pair[0] != key) pair[0] = key;
+  }
+  stack_.push_back(pair[0]);
 }
 
 bool ValueBuilder::open() {

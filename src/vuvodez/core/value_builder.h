@@ -24,6 +24,15 @@ class ValueBuilder {
   // Takes the values since `open` as keys and values in turn. False for a key that a map cannot have.
   bool close_map();
 
+  // The last value added, taken off the stack.
+  Value take() {
+    Value last = std::move(stack_.back());
+    stack_.pop_back();
+    return last;
+  }
+  // Ends what `open` began when its values were all taken.
+  void close_empty() { starts_.pop_back(); }
+
   Value result() const { return stack_.size() == 1 ? stack_.front() : Value(); }
 
  private:

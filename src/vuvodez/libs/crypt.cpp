@@ -14,10 +14,27 @@ std::optional<std::string> bytes_of(const Value& result) {
 
 }  // namespace
 
-std::string Crypt::base64encode(std::string_view bytes) const { return call("base64encode", {bytes}).text(); }
+std::string Crypt::base64encode(std::string_view bytes) const { return base64encode_value(bytes).text(); }
 
 std::optional<std::string> Crypt::base64decode(std::string_view text) const {
-  return bytes_of(call("base64decode", {text}));
+  return bytes_of(base64decode_value(text));
+}
+
+Value Crypt::base64encode_value(const Value& bytes) const {
+  if (!bytes.has_text()) return "";
+  const Value text = call(primitive(base64encode_, "base64encode"), bytes);
+  return text.is_text() ? text : "";
+}
+
+Value Crypt::base64decode_value(const Value& text) const {
+  if (!text.is_text()) return {};
+  const Value bytes = call(primitive(base64decode_, "base64decode"), text);
+  return bytes.is_text() ? bytes : Value();
+}
+
+const Callback& Crypt::primitive(const Callback*& entry, std::string_view name) const {
+  if (!entry) entry = &host().function(concat("crypt.", name));
+  return *entry;
 }
 
 std::string Crypt::hexencode(std::string_view bytes) const { return call("hexencode", {bytes}).text(); }
@@ -67,6 +84,14 @@ Value Crypt::call(std::string_view name, Args args) const {
     return host().function(concat("crypt.", name)).apply(args).first();
   } catch (const Error&) {
     return {};  // Some hosts raise on malformed input, which usually comes from a peer.
+  }
+}
+
+Value Crypt::call(const Callback& primitive, const Value& argument) const {
+  try {
+    return primitive.apply(Args(&argument, 1)).first();
+  } catch (const Error&) {
+    return {};
   }
 }
 

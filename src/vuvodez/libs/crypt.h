@@ -18,6 +18,10 @@ class Crypt final : public Module {
   std::string base64encode(std::string_view bytes) const;
   // Nothing for a text that is not base64.
   std::optional<std::string> base64decode(std::string_view text) const;
+  // The same for a text that is already a Value, which passes to the host as it is: "" or nil on failure, and
+  // for anything but a text.
+  Value base64encode_value(const Value& bytes) const;
+  Value base64decode_value(const Value& text) const;
   std::string hexencode(std::string_view bytes) const;
 
   std::string sha1(std::string_view bytes) const;
@@ -45,9 +49,16 @@ class Crypt final : public Module {
   Value call(std::string_view name, Args args = {}) const;
 
  private:
+  // The host's entry of a primitive, looked up once.
+  const Callback& primitive(const Callback*& entry, std::string_view name) const;
+  Value call(const Callback& primitive, const Value& argument) const;
+
   // A fresh key state for each call, so each starts at the beginning of the stream.
   std::optional<std::string> rc4(std::string_view primitive, std::string_view bytes,
                                  std::string_view key) const;
+
+  mutable const Callback* base64encode_ = nullptr;
+  mutable const Callback* base64decode_ = nullptr;
 };
 
 }  // namespace vuvodez

@@ -24,6 +24,7 @@ namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kWindowsTag = "base#win";
 constexpr std::string_view kTickTag = "base#tick";
 constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
+constexpr size_t kSpareEntries = 16;
 
 Value encoded(const Value& params) { return json::encode(params.or_else(map())); }
 
@@ -40,7 +41,9 @@ Callback checked_callback(const Value& cb) {
 }  // namespace
 
 struct HostCalls::State {
-  explicit State(Host& host) : tick(host.function("tick")), tick_nopcall(host.function("tick_nopcall")) {}
+  explicit State(Host& host) : tick(host.function("tick")), tick_nopcall(host.function("tick_nopcall")) {
+    spare.reserve(kSpareEntries);
+  }
 
   // Held so that an idle tick looks nothing up and builds nothing.
   const Callback& tick;
@@ -49,7 +52,11 @@ struct HostCalls::State {
   const Value no_chunk = "";
 
   int64_t next_id = 0;
-  std::unordered_map<int64_t, Callback> pending;
+  using Pending = std::unordered_map<int64_t, Callback>;
+  Pending pending;
+  // Entries of answered calls, kept for the next calls, so that a timer that sets itself again and again
+  // allocates nothing.
+  std::vector<Pending::node_type> spare;
   std::vector<Callback> reply_observers;
   Value support_map;
   std::map<std::string, bool, std::less<>> ios_support;
@@ -108,7 +115,16 @@ const Callback& HostCalls::host_function(std::string_view name) const { return h
 
 int64_t HostCalls::expect_reply(Callback cb) {
   const int64_t id = state_->next_id++;
-  if (cb) state_->pending.emplace(id, std::move(cb));
+  if (!cb) return id;
+  if (state_->spare.empty()) {
+    state_->pending.emplace(id, std::move(cb));
+    return id;
+  }
+  State::Pending::node_type entry = std::move(state_->spare.back());
+  state_->spare.pop_back();
+  entry.key() = id;
+  entry.mapped() = std::move(cb);
+  state_->pending.insert(std::move(entry));
   return id;
 }
 
@@ -120,8 +136,16 @@ void HostCalls::start_deadline(int64_t id, const Deadline& deadline) {
 }
 
 void HostCalls::on_reply(int64_t id, Args values) {
-  if (const auto entry = state_->pending.extract(id)) {
-    on_ios() ? entry.mapped().apply(values) : entry.mapped()(json::decode(values[0].text()), values[1]);
+  if (auto entry = state_->pending.extract(id)) {
+    const Callback callback = std::move(entry.mapped());
+    if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));
+    if (on_ios()) {
+      callback.apply(values);
+    } else {
+      // A timer's reply carries no record: nothing to decode.
+      const bool has_record = values[0].is_text() && !values[0].text().empty();
+      callback(has_record ? json::decode(values[0].text()) : Value(), values[1]);
+    }
   }
   for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);
 }

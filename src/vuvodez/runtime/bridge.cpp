@@ -44,17 +44,16 @@ std::optional<std::vector<Value>> positional_values(const Value& params) {
 void Bridge::load() { use<Facade>(); }
 
 void Bridge::input(const Value& payload, bool is_plain) {
-  const Value call =
-      is_plain ? payload : message_pack::decode(use<Crypt>().base64decode(payload.text()).value_or(""));
-  const Value module = call["module"];
-  const ExportTable* exports = module.is_text() ? resolve(module.text()) : nullptr;
+  const Call call = read_call(payload, is_plain);
+  const ExportTable* exports = call.module.is_text() ? resolve(call.module.text()) : nullptr;
   if (!exports) return;
 
-  const Target function{module, call["function"]};
-  const Target variable{module, call["variable"]};
-  use<Log>().plain("bridge call, module: ", module, ", member: ", function.member.or_else(variable.member));
+  const Target function{call.module, call.function};
+  const Target variable{call.module, call.variable};
+  use<Log>().plain("bridge call, module: ", call.module,
+                   ", member: ", function.member.or_else(variable.member));
   if (function.member.is_text()) {
-    use<BridgeTraffic>().on_call(module, function.member, call["_func_id"].or_else(""), call["params"]);
+    use<BridgeTraffic>().on_call(call.module, function.member, call.id.or_else(""), call.params);
   }
   try {
     use<NativeInit>();
@@ -65,18 +64,32 @@ void Bridge::input(const Value& payload, bool is_plain) {
   if (variable.member.is_text()) send_variable(*exports, variable);
 }
 
+Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) const {
+  if (is_plain) {
+    return {payload["module"], payload["function"], payload["variable"], payload["_func_id"],
+            payload["params"]};
+  }
+  std::vector<Value> fields =
+      message_pack::decode_fields(use<Crypt>().base64decode_value(payload).view(),
+                                  {"module", "function", "variable", "_func_id", "params"});
+  return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
+          std::move(fields[4])};
+}
+
 ExportTable* Bridge::resolve(const std::string& module) {
+  if (const auto known = modules_.find(module); known != modules_.end()) return known->second;
   try {
     const bool is_full = has_module_root(module) || module.starts_with("sdk_test");
-    return &use<Loader>().load_module(is_full ? module : with_module_root(module));
+    ExportTable* exports = &use<Loader>().load_module(is_full ? module : with_module_root(module));
+    return modules_.emplace(module, exports).first->second;
   } catch (const std::exception& error) {
     use<Log>().plain("bridge module not loaded: ", error.what());
     return nullptr;
   }
 }
 
-void Bridge::call_function(const ExportTable& exports, const Target& target, const Value& call) {
-  std::optional<std::vector<Value>> params = positional_values(call["params"]);
+void Bridge::call_function(const ExportTable& exports, const Target& target, const Call& call) {
+  std::optional<std::vector<Value>> params = positional_values(call.params);
   if (!params) return use<Log>().plain("bridge call dropped: params is not a list");
   const auto bind = [this, &target](const Value& id) -> Callback {
     return [this, target, id](Args args) { send_callback(target, id, args); };
@@ -94,36 +107,37 @@ void Bridge::call_function(const ExportTable& exports, const Target& target, con
   }
   const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
   if (!answered.empty()) use<Log>().plain("return params count: ", answered.size());
-  send_return(target, call["_func_id"].or_else(""), answered);
+  send_return(target, call.id.or_else(""), answered);
 }
 
 void Bridge::send_return(const Target& target, const Value& id, Args results) {
-  const Value message = map({{"module", target.module},
-                             {"function", target.member},
-                             {"params", pack(results)},
-                             {"_func_id", id},
-                             {"type", "return"}});
-  Value text = json::encode(message);
-  const bool is_writable = !text.is_nil();
+  const auto message = [&](const Value& params) {
+    return json::encode_fields({{"module", target.module},
+                                {"function", target.member},
+                                {"params", params},
+                                {"_func_id", id},
+                                {"type", "return"}});
+  };
+  std::optional<std::string> text = message(pack(results));
+  const bool is_writable = text.has_value();
   if (!is_writable) {
     use<Log>().plain("不支持的返回值, module：", target.module, " ,function: ", target.member);
-    message.set("params", map());
-    text = json::encode(message);
+    text = message(map());
   }
-  if (!text.is_nil()) send("return", target, text);
+  if (text) send("return", target, std::move(*text));
   use<BridgeTraffic>().on_return(target.module, target.member, id, results, is_writable);
 }
 
 void Bridge::send_callback(const Target& target, const Value& id, Args args) {
-  const Value text = json::encode(map({{"module", target.module},
-                                       {"function", target.member},
-                                       {"_func_id", id},
-                                       {"params", pack(args)},
-                                       {"type", "callback"}}));
+  const std::optional<std::string> text = json::encode_fields({{"module", target.module},
+                                                               {"function", target.member},
+                                                               {"_func_id", id},
+                                                               {"params", pack(args)},
+                                                               {"type", "callback"}});
   use<BridgeTraffic>().on_callback(target.module, target.member, id, args);
-  if (text.is_nil())
+  if (!text)
     return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);
-  send("callback", target, text);
+  send("callback", target, std::move(*text));
 }
 
 void Bridge::send_variable(const ExportTable& exports, const Target& target) {
@@ -135,9 +149,9 @@ void Bridge::send_variable(const ExportTable& exports, const Target& target) {
     use<Log>().plain("bridge variable not read: ", error.what());
   }
   if (!value.truthy()) return;
-  const Value text =
-      json::encode(map({{"module", target.module}, {"variable", target.member}, {"value", value}}));
-  if (!text.is_nil()) send("variable", target, text);
+  std::optional<std::string> text =
+      json::encode_fields({{"module", target.module}, {"variable", target.member}, {"value", value}});
+  if (text) send("variable", target, std::move(*text));
 }
 
 // The log gets no values: they may be tokens.
@@ -148,9 +162,9 @@ void Bridge::send(std::string_view kind, const Target& target, const Value& text
   if (on_ios()) use<HostCalls>().sync_call(host_names::kBridgeOutputFunction, text);
 }
 
-std::string Bridge::pack(Args values) const {
-  const std::optional<std::string> bytes = message_pack::encode_array(values);
-  return bytes ? use<Crypt>().base64encode(*bytes) : "";
+Value Bridge::pack(Args values) const {
+  std::optional<std::string> bytes = message_pack::encode_array(values);
+  return bytes ? use<Crypt>().base64encode_value(std::move(*bytes)) : "";
 }
 
 void Bridge::describe(Exports& exports) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/host.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -29,19 +30,31 @@ class Bridge final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // The fields of a call that the bridge reads.
+  struct Call {
+    Value module;
+    Value function;
+    Value variable;
+    Value id;
+    Value params;
+  };
   // The names that a call carried; its messages echo them.
   struct Target {
     Value module;
     Value member;
   };
 
+  Call read_call(const Value& payload, bool is_plain) const;
   ExportTable* resolve(const std::string& module);
-  void call_function(const ExportTable& exports, const Target& target, const Value& call);
+  void call_function(const ExportTable& exports, const Target& target, const Call& call);
   void send_return(const Target& target, const Value& id, Args results);
   void send_callback(const Target& target, const Value& id, Args args);
   void send_variable(const ExportTable& exports, const Target& target);
   void send(std::string_view kind, const Target& target, const Value& text);
-  std::string pack(Args values) const;
+  Value pack(Args values) const;
+
+  // The modules found by the names that calls gave; a module once loaded stays.
+  TextMap<ExportTable*> modules_;
 };
 
 }  // namespace vuvodez

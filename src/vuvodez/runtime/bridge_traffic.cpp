@@ -59,8 +59,7 @@ void BridgeTraffic::on_callback(const Value& module, const Value& function, cons
 
 Value BridgeTraffic::count(const Kind& kind, const Value& module, const Value& function, const Value& id,
                            const char* error) {
-  const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
-  if (!business["config"]["jf_config"][kStatisticsSwitch].is_true()) return {};
+  if (!is_counting()) return {};
 
   Value call_data = map({{kind.id_field, id},
                          {"type", kind.action},
@@ -75,6 +74,16 @@ Value BridgeTraffic::count(const Kind& kind, const Value& module, const Value& f
     waiting_.push_back(std::move(record));
   }
   return call_data;
+}
+
+bool BridgeTraffic::is_counting() {
+  const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
+  if (!business.is_table()) return false;
+  if (business.identity() != switch_record_.lock().identity()) {
+    switch_record_ = WeakTable(business);
+    is_switched_on_ = business["config"]["jf_config"][kStatisticsSwitch].is_true();
+  }
+  return is_switched_on_;
 }
 
 void BridgeTraffic::report(const Record& record) {

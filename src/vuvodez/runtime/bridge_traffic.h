@@ -31,11 +31,15 @@ class BridgeTraffic final : public Module {
   // Gives the record's `_call_data`, or nil while the remote switch is off.
   Value count(const Kind& kind, const Value& module, const Value& function, const Value& id,
               const char* error = {});
+  // The remote switch. A record with new content is a new table, so the switch is read again only then.
+  bool is_counting();
   void report(const Record& record);
   void on_gateway_inited();
   void write_debug_record(const Value& call_data, Args values);
 
   bool gateway_inited_ = false;
+  WeakTable switch_record_;
+  bool is_switched_on_ = false;
   std::vector<Record> waiting_;
 };
 

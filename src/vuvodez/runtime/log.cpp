@@ -82,6 +82,7 @@ struct Log::State {
   size_t console_max_length = kLogMaxLength;
   bool marks_plain_lines = false;
   bool has_compat_logger = false;
+  const Callback* plain_logger = nullptr;  // The host's entry, looked up once.
 };
 
 Log::Log(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>()) {}
@@ -119,7 +120,8 @@ void Log::mark_plain_lines() { state_->marks_plain_lines = true; }
 
 void Log::write_plain(std::string line) {
   if (state_->marks_plain_lines) line.insert(0, kLinePrefix);
-  host().call("log", std::move(line));
+  if (!state_->plain_logger) state_->plain_logger = &host().function("log");
+  (*state_->plain_logger)(std::move(line));
 }
 
 void Log::render_value(std::string& out, const Value& value) {

@@ -132,24 +132,24 @@ Value Configurator::get_from_config_center() const {
 }
 
 void Configurator::handle_update(const Value& record) {
-  Log& log = use<Log>();
-  log.debug(kTag, "got update from config center:", record);
-  const Value config = record["config"];
-  if (!config.is_table()) return log.error(kTag, "invalid new config");
-  for (const auto& [category, values] : config.sorted_entries()) {
-    const std::string name = to_text(category);
-    if (!values.is_table() || !conf_[name].is_table()) {
-      log.debug(kTag, "invalid new config: ", name);
-      continue;
-    }
-    handle_cat_update(name, values);
-  }
+  use<Log>().debug(kTag, "got update from config center:", record);
+  update_categories(sdk(), kTag, conf_, record, callbacks_);
 }
 
-void Configurator::handle_cat_update(std::string_view category, const Value& values) {
-  const auto callback = callbacks_.find(category);
-  update_category(sdk(), category, conf_[category], values,
-                  callback == callbacks_.end() ? nullptr : &callback->second);
+void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const Value& record,
+                       const std::map<std::string, Configurator::UpdateCallback, std::less<>>& callbacks) {
+  Log& log = sdk.use<Log>();
+  const Value config = record["config"];
+  if (!config.is_table()) return log.error(tag, "invalid new config");
+  for (const auto& [category, values] : config.sorted_entries()) {
+    const std::string name = to_text(category);
+    if (!values.is_table() || !conf[name].is_table()) {
+      log.debug(tag, "invalid new config: ", name);
+      continue;
+    }
+    const auto callback = callbacks.find(name);
+    update_category(sdk, name, conf[name], values, callback == callbacks.end() ? nullptr : &callback->second);
+  }
 }
 
 void update_category(Sdk& sdk, std::string_view category, const Value& stored, const Value& values,
@@ -159,7 +159,9 @@ void update_category(Sdk& sdk, std::string_view category, const Value& stored, c
   std::vector<Value::Entry> entries = values.sorted_entries();
   std::stable_partition(entries.begin(), entries.end(),
                         [](const Value::Entry& entry) { return entry.key != Value("tasks"); });
-  for (const auto& [key_value, value] : entries) {
+  for (const Value::Entry& entry : entries) {
+    const Value& key_value = entry.key;
+    const Value& value = entry.value;
     const std::string key = to_text(key_value);
     const Value old = stored.get(key_value);
     if (old.is_nil()) {

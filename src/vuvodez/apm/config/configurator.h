@@ -61,13 +61,16 @@ class Configurator final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void handle_cat_update(std::string_view category, const Value& values);
-
   Value conf_ = map();
   std::map<std::string, UpdateCallback, std::less<>> callbacks_;
   std::function<void(std::string_view error)> err_fn_;
   bool is_inited_ = false;
 };
+
+// An update record {config = {category = {key = value}}}: each category that holds a table and stands in
+// `conf` goes through `update_category`; anything else is logged under `tag`.
+void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const Value& record,
+                       const std::map<std::string, Configurator::UpdateCallback, std::less<>>& callbacks);
 
 // One category's share of an update: the callback runs, protected, for each key that exists and changed
 // (a table always counts as changed), and every new value is stored.

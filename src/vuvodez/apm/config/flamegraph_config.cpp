@@ -49,20 +49,8 @@ Value FlamegraphConfig::get(std::string_view category, std::string_view key, con
 }
 
 void FlamegraphConfig::handle_update(const Value& record) {
-  Log& log = use<Log>();
-  log.info(kTag, "got update from config center:", record);
-  const Value config = record["config"];
-  if (!config.is_table()) return log.error(kTag, "invalid new config");
-  for (const auto& [category, values] : config.sorted_entries()) {
-    const std::string name = to_text(category);
-    if (!values.is_table() || !conf_[name].is_table()) {
-      log.debug(kTag, "invalid new config: ", name);
-      continue;
-    }
-    const auto callback = callbacks_.find(name);
-    update_category(sdk(), name, conf_[name], values,
-                    callback == callbacks_.end() ? nullptr : &callback->second);
-  }
+  use<Log>().info(kTag, "got update from config center:", record);
+  update_categories(sdk(), kTag, conf_, record, callbacks_);
 }
 
 void FlamegraphConfig::describe(Exports& exports) {

@@ -236,8 +236,8 @@ Value ApmLogger::get_tag() const { return record_tags(); }
 void ApmLogger::config(const Value& fields) {
   if (!fields.is_table()) throw LoggerError("type mismatch for field: ");
   for (const Value::Entry& entry : fields.entries()) {
-    const std::string key = to_text(entry.key);
     const Value& value = entry.value;
+    const std::string key = to_text(entry.key);
     const auto mismatch = [&] { return LoggerError(concat("type mismatch for field: ", key)); };
     const auto flag = [&](std::optional<bool>& target) {
       if (!value.is_bool()) throw mismatch();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
@@ -13,6 +14,8 @@
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
+#include "vuvodez/log/log_file.h"
+#include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
@@ -22,8 +25,12 @@ namespace {
 
 constexpr std::string_view kTag = "apm_reporter";
 constexpr Seconds kAfterCollection = 1s;
-constexpr std::string_view kSizeCounters[] = {"size_stats", "", "size_log", "size_trace"};
-constexpr std::string_view kFailureCounters[] = {"failure_stats", "", "failure_log", "failure_trace"};
+constexpr std::string_view kSizeCounters[] = {"size_stats", "", "size_log", "size_trace", "size_file"};
+constexpr std::string_view kFailureCounters[] = {"failure_stats", "", "failure_log", "failure_trace",
+                                                 "failure_file"};
+// Failed uploads in a row that pause the file uploads, and the timer reports that the pause lasts.
+constexpr int kFailuresBeforePause = 8;
+constexpr int kReportsPaused = 5;
 
 bool is_valid_interval(const Value& value) { return value.is_number() && value.number_or(0) > 0; }
 
@@ -66,10 +73,14 @@ void ApmReporter::on_update(std::string_view key, const Value& value) {
   if (key == KEY_ENABLED && value.is_bool()) {
     value.is_true() ? start() : stop();
   } else if (key == "report_interval" && is_valid_interval(value)) {
+    log.debug(kTag, "report interval is changed from ", static_cast<int64_t>(interval_), " to ",
+              static_cast<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
   } else if (key == "ingester_server") {
+    log.debug(kTag, "ingester server is changed to ", value);
     set_ingester_server(value);
   } else if (key == "skip_auth" && value.is_bool()) {
+    log.debug(kTag, "skip_auth is changed to ", value);
     skip_auth_ = value.is_true();
   } else {
     log.error(kTag, "invalid config change of report: ", key);
@@ -86,13 +97,15 @@ void ApmReporter::set_ingester_server(const Value& server) {
   for (Reporter& reporter : reporters_) reporter.url = concat(base.text(), "/", code, reporter.api_name);
 }
 
-void ApmReporter::start(std::optional<double> interval) {
+void ApmReporter::set_interval(double seconds) {
   // A timer chain of no positive period would run without end inside one frame.
-  if (interval && *interval > 0 && std::isfinite(*interval)) {
-    interval_ = *interval;
-  } else if (interval) {
-    use<Log>().error(kTag, "invalid report interval: ", *interval);
-  }
+  if (!(seconds > 0) || !std::isfinite(seconds))
+    return use<Log>().error(kTag, "invalid report interval: ", seconds);
+  interval_ = seconds;
+}
+
+void ApmReporter::start(std::optional<double> interval) {
+  if (interval) set_interval(*interval);
   if (!is_stopping_) return;
   is_stopping_ = false;
   schedule(interval_ + kAfterCollection.count(), ++chain_);
@@ -132,6 +145,7 @@ void ApmReporter::report_by_bufsize(DataType type) {
 }
 
 void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
+  if (reporter.type == DataType::kFile) return report_files(reporter, resource);
   const Value batch = use<ApmStore>().retrieve_data(reporter.type);
   if (batch.is_nil()) return;
   const Seconds started = sdk().process_time();
@@ -152,6 +166,57 @@ void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
   if (const double cost = elapsed_ms(started, encoded); cost > 0) stats.add("encapsulate_cost_ms", cost);
   if (const double cost = elapsed_ms(encoded, sdk().process_time()); cost > 0)
     stats.add("http_post_cost_ms", cost);
+}
+
+void ApmReporter::report_files(const Reporter& reporter, const Value& resource) {
+  if (!use<ApmHostUtils>().has_upgrade_log_file_native() ||
+      !use<Configurator>().get(CATEGORY_LOG, "send_log_to_cloud_through_file", true).truthy()) {
+    return;
+  }
+  if (upload_to_server_fail_counter_ >= kFailuresBeforePause) ++reupload_to_server_ticker_;
+  const Seconds asked = sdk().process_time();
+  use<DeviceFeatures>().get_log_file_infos(map(), [this, asked, &reporter, resource](const Value& answer) {
+    if (!answer["data"].is_table()) return;
+    SelfStats& stats = use<SelfStats>();
+    for (const Value& entry : answer["data"].items()) {
+      const Value path = entry["file_path"];
+      const Value name = entry["file_name"];
+      const double size = entry["sizes"].number_or(0);
+      if (path.has_text() && name.has_text() && size > 0) {
+        stats.add("size_file", size);
+        upload_log_file(reporter, resource, path, name);
+      } else {
+        stats.add("failure_file", 1);
+      }
+    }
+    if (const double cost = elapsed_ms(asked, sdk().process_time()); cost > 0)
+      stats.add("file_reort_cost_ms", cost);
+  });
+}
+
+void ApmReporter::upload_log_file(const Reporter& reporter, const Value& resource, const Value& file_path,
+                                  const Value& file_name) {
+  if (!file_path.has_text() || !file_name.has_text()) return;
+  Log& log = use<Log>();
+  const Value labels = use<Labeler>().minimise_resource(resource);
+  const std::string key = concat(file_path.text(), file_name.text());
+  if (uploaded_files_.contains(key))
+    return log.warn(kTag, "file already successfully reported,ignore,cached_key:", key);
+  if (upload_to_server_fail_counter_ >= kFailuresBeforePause && reupload_to_server_ticker_ <= kReportsPaused)
+    return log.warn(kTag, "upload file to server failed too frequently, ignore upload...");
+  use<LogFile>().upload_log_to_dorix(
+      reporter.url, map({{"form_header", labels}}), file_path, file_name,
+      map({{"delete_after_upload", true}}), [this, key](bool ok, const Value& code, const Value& message) {
+        if (ok) {
+          uploaded_files_.insert(key);
+          upload_to_server_fail_counter_ = reupload_to_server_ticker_ = 0;
+          return;
+        }
+        use<Log>().warn(kTag, "upload log file failed, code:", code, ", msg:", message);
+        use<SelfStats>().add("failure_file", 1);
+        ++upload_to_server_fail_counter_;
+        reupload_to_server_ticker_ = 0;
+      });
 }
 
 void ApmReporter::send(const Reporter& reporter, const std::optional<std::string>& body) {
@@ -182,7 +247,13 @@ void ApmReporter::send(const Reporter& reporter, const std::optional<std::string
 void ApmReporter::describe(Exports& exports) {
   exports.function("start", [this](const Value& interval) { start(interval.number()); });
   exports.function("stop", &ApmReporter::stop);
+  exports.function("set_interval", &ApmReporter::set_interval);
   exports.function("set_ingester_server", &ApmReporter::set_ingester_server);
+  exports.function("report_by_bufsize", [this](int64_t data_type) {
+    if (data_type < 1 || data_type > static_cast<int64_t>(DataType::kFile))
+      return use<Log>().error(kTag, "could not retrieve reporter,dtype:", data_type);
+    report_by_bufsize(static_cast<DataType>(data_type));
+  });
   exports.function("report", &ApmReporter::report);
 }
 

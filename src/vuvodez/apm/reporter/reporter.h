@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "vuvodez/apm/store/store.h"
@@ -22,6 +24,8 @@ class ApmReporter final : public Module {
   void start(std::optional<double> interval = std::nullopt);
   // The pending timer still runs one last report.
   void stop() { is_stopping_ = true; }
+  // The interval of the next scheduling; one that is not a finite number above 0 is refused.
+  void set_interval(double seconds);
   void set_ingester_server(const Value& server);
   void report_by_bufsize(DataType type);
   // Every data type, in order; run by the timer.
@@ -42,19 +46,28 @@ class ApmReporter final : public Module {
   static size_t index(DataType type) { return static_cast<size_t>(type) - 1; }
   void schedule(double interval, int chain);
   void report_one(Reporter& reporter, const Value& resource);
+  // The host's structured log files, each uploaded once per process. Eight failed uploads in a row pause the
+  // uploads; the sixth timer report after that tries again.
+  void report_files(const Reporter& reporter, const Value& resource);
+  void upload_log_file(const Reporter& reporter, const Value& resource, const Value& file_path,
+                       const Value& file_name);
   void send(const Reporter& reporter, const std::optional<std::string>& body);
   void on_update(std::string_view key, const Value& value);
 
-  std::array<Reporter, 4> reporters_{{{DataType::kStats, "stats", "/v1/stats", {}},
+  std::array<Reporter, 5> reporters_{{{DataType::kStats, "stats", "/v1/stats", {}},
                                       {DataType::kEvent, "event", "/v1/events", {}},
                                       {DataType::kLog, "log", "/v1/logs", {}},
-                                      {DataType::kTrace, "trace", "/v1/traces", {}}}};
+                                      {DataType::kTrace, "trace", "/v1/traces", {}},
+                                      {DataType::kFile, "file", "/v1/files", {}}}};
   bool is_stopping_ = true;
   bool skip_auth_ = false;
   bool has_encoder_ = false;
   double interval_ = 60;
   // A restart begins a new chain; the timer of an earlier one finds itself stale.
   int chain_ = 0;
+  std::set<std::string, std::less<>> uploaded_files_;  // By file path followed by file name.
+  int upload_to_server_fail_counter_ = 0;
+  int reupload_to_server_ticker_ = 0;
 };
 
 }  // namespace vuvodez

@@ -217,7 +217,11 @@ void WordFilter::init() {
   keyword_ = std::make_unique<KeywordMatcher>(std::move(trie));
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::LOGIN, Callback([this] { start_refresh(); }));
-  const Callback stop([this] { start_word_list_timer_ = false; });
+  // A logout ends the refreshes of that login, also the timer already set: a later login starts one anew.
+  const Callback stop([this] {
+    start_word_list_timer_ = false;
+    refreshes_.advance();
+  });
   topics.subscribe(topic::quarvel::LOGOUT, stop);
   topics.subscribe(topic::quarvel::EXIT, stop);
 }
@@ -227,11 +231,11 @@ void WordFilter::start_refresh() {
   start_word_list_timer_ = true;
   use<Log>().debug(kTag, "start_word_list_timer");
   refresh();
-  use<Timer>().once(kRefreshInterval, Callback([this] {
-                      if (!start_word_list_timer_) return;
-                      start_word_list_timer_ = false;
-                      start_refresh();
-                    }));
+  use<Timer>().once(kRefreshInterval, refreshes_.guard(Callback([this] {
+    if (!start_word_list_timer_) return;
+    start_word_list_timer_ = false;
+    start_refresh();
+  })));
 }
 
 void WordFilter::refresh() {

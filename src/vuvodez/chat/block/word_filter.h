@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -70,6 +71,7 @@ class WordFilter final : public Module {
   std::unique_ptr<KeywordMatcher> keyword_;
   Value sensitive_words_id_ = "";
   bool start_word_list_timer_ = false;
+  Generation refreshes_;
   bool has_block_keywords_ = false;
   bool inited_ = false;
 };

@@ -538,7 +538,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const Value status = complete[params["file_rela_path"].text()];
           const Value local = params["local_info"];
           const bool exists = status["exists"].truthy();
-          local.update(map({{"fin_exists", exists}, {"fin_size", status["size"]}}));
+          local.set("fin_exists", exists);
+          local.set("fin_size", status["size"]);
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(item["size"]);
           if (exists && (expected <= 0 || number_of(status["size"]) == expected)) {
@@ -560,8 +561,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
             }
             const Value local = params["local_info"];
             const Value temp = temps[params["temp_rela_path"].text()];
-            if (temp.is_map())
-              local.update(map({{"tmp_exists", temp["exists"].truthy()}, {"tmp_size", temp["size"]}}));
+            if (temp.is_map()) {
+              local.set("tmp_exists", temp["exists"].truthy());
+              local.set("tmp_size", temp["size"]);
+            }
             std::string state;
             Value info;
             const auto live = task->multi_tasks_.find(id);
@@ -977,7 +980,8 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
   const int64_t percent = total > 0 ? size * 100 / total : 0;
-  download_state_.update(map({{"percent", percent}, {"downloading_size", size}}));
+  download_state_.set("percent", percent);
+  download_state_.set("downloading_size", size);
   if (download_begin_time_ > 0) {
     // This run's seconds, plus those stored by earlier runs of the same list.
     download_state_.set("duration",
