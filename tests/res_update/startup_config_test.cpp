@@ -1,11 +1,15 @@
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/res/startup/startup_res_manager.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
 namespace {
@@ -80,6 +84,51 @@ TEST_F(StartupManagerTest, AConfigurationWithoutAProductCodeTellsOnlyThatCallsLi
                                             map({{"on_startup_update_complete", complete}}));
   EXPECT_EQ(show(complete.only()),
             concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"product code invalid"])"));
+}
+
+TEST_F(StartupManagerTest, EntriesAreRecordedWithTheirDefaultsAndTheGreaterOfPackageAndCachedVersion) {
+  const struct {
+    const char* key;
+    Value version, pkg_version, cached;
+    std::string recorded;
+  } cases[] = {
+      {"a", {}, "1.2.0", "1.10.0", R"("1.10.0")"},
+      {"b", {}, "1.2.0", "1.1.9", R"("1.2.0")"},
+      {"c", {}, {}, "2.0", R"("2.0")"},
+      {"d", {}, {}, {}, "null"},
+      {"e", "1.0.0", {}, "2.0.0", R"("1.0.0")"},
+  };
+  const Value entries = list();
+  for (const auto& c : cases) {
+    if (!c.cached.is_nil()) {
+      use<LocalResStore>().static_update_cached_res_info_by_type(
+          "game_res_namespace", c.key, INFO_TYPE_KEY::TYPE_USING_RES_INFO, map({{"version", c.cached}}));
+    }
+    entries.push(map({{"res_key", c.key}, {"version", c.version}, {"pkg_res_version", c.pkg_version}}));
+  }
+  StartupResManager& manager = use<StartupResManager>();
+  manager.startup_check_update(map({{"current_res_info_arr", entries}}), map(), map());
+  const Value table = manager.game_res_local_infos();
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(table["game_res_namespace"][c.key]["version"]), c.recorded) << c.key;
+    EXPECT_EQ(show(table["game_res_namespace"][c.key]["res_type"]), R"("bz_patch")");
+  }
+  // A later call that names one resource keeps the records of the others.
+  manager.startup_check_update(
+      map({{"current_res_info_arr", list({map({{"res_key", "a"}, {"version", "3"}})})}}), map(), map());
+  EXPECT_EQ(show(table["game_res_namespace"]["a"]["version"]), R"("3")");
+  EXPECT_EQ(show(table["game_res_namespace"]["b"]["version"]), R"("1.2.0")");
+}
+
+TEST_F(StartupManagerTest, AFailureWithoutAMessageReachesListenersAsTextAndTheTopicUnchanged) {
+  Spy complete;
+  Spy topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
+  use<NamespaceDispatcher>().register_startup_listeners(map({{"on_startup_update_complete", complete}}));
+  call("res.startup_res_manager", "on_global_failed", {7, Value()});
+  EXPECT_EQ(show(complete.only()), R"([false,7,"nil"])");
+  EXPECT_EQ(show(topic.last()), R"(["startup_update_failed",7,null])");
+  call("res.startup_res_manager", "on_global_succ");
+  EXPECT_EQ(show(complete.last()), "[true]");
 }
 
 }  // namespace

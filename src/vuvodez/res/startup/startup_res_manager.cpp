@@ -152,6 +152,8 @@ void StartupResManager::on_global_failed(const Value& code, const Value& msg) {
 void StartupResManager::describe(Exports& exports) {
   exports.function("init_startup_res", &StartupResManager::init_startup_res);
   exports.function("startup_check_update", &StartupResManager::startup_check_update);
+  exports.function("on_global_succ", &StartupResManager::on_global_succ);
+  exports.function("on_global_failed", &StartupResManager::on_global_failed);
   exports.function("game_res_local_infos", &StartupResManager::game_res_local_infos);
 }
 
