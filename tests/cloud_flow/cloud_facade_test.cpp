@@ -89,6 +89,18 @@ TEST_F(CloudFacadeTest, AStartBeforeTheEndStopsTheCountdownWithoutMinusOne) {
   EXPECT_EQ(minus_ones, 1);
 }
 
+TEST_F(CloudFacadeTest, TheTestHookNamesTheChosenControllerAndAnUnknownTypeKeepsIt) {
+  const auto proxy = [this] { return show(call("cloud_game.cloud_game_facade", "_test_get_proxy")); };
+  EXPECT_EQ(proxy(), "[null]");
+  setup();
+  EXPECT_EQ(proxy(), "[\"cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy\"]");
+  facade().setup(map({{"download_controller_type", "other"}}), map());
+  EXPECT_EQ(proxy(), "[\"cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy\"]");
+  facade().setup(map({{"download_controller_type", "sdk_res_model"}, {"download_controller_data", map()}}),
+                 map());
+  EXPECT_EQ(proxy(), "[\"cloud_game.ctrl_proxys.res_model_download_ctrl_proxy\"]");
+}
+
 TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
   setup();
   const Value info = facade().get_download_info_for_ui();

@@ -401,6 +401,14 @@ void CloudGameFacade::describe(Exports& exports) {
                    &CloudGameFacade::set_cloud_game_alive_count_down_listener);
   exports.function("handle_set_download_speed_result", &CloudGameFacade::handle_set_download_speed_result);
   exports.function("stop_get_download_progress", &CloudGameFacade::stop_get_download_progress);
+  // The current controller by its module path; nil when none was chosen.
+  exports.function("_test_get_proxy", [this] {
+    if (controller_ == nullptr) return Value();
+    if (controller_ == &use<CloudResModelDownloadCtrl>()) {
+      return Value("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
+    }
+    return Value("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
+  });
   exports.function("_test_get_start_listener", [this] { return Value(start_listener_); });
   exports.function("_test_get_exit_listener", [this] { return Value(exit_listener_); });
   exports.function("_test_get_visibility_change_listener", [this] { return Value(visibility_listener_); });
