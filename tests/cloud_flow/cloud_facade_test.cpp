@@ -101,6 +101,16 @@ TEST_F(CloudFacadeTest, TheTestHookNamesTheChosenControllerAndAnUnknownTypeKeeps
   EXPECT_EQ(proxy(), "[\"cloud_game.ctrl_proxys.res_model_download_ctrl_proxy\"]");
 }
 
+TEST_F(CloudFacadeTest, TheManagerExportsTheProductAndRefusesARemoteCallWithoutALogic) {
+  EXPECT_EQ(show(call("cloud_game.cloud_manager", "get_product")), "[\"cloud_game.product_adapter\"]");
+  const Spy error_handle;
+  call("cloud_game.cloud_manager", "invoke_remote",
+       {Value(error_handle), "cloud_game.cloud_game_facade", "clip_plain_text", list({"label", "text"})});
+  settle();
+  EXPECT_TRUE(error_handle.calls().empty());
+  EXPECT_EQ(logged("invoke_remote skip, logic obj is invalid"), 1);
+}
+
 TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
   setup();
   const Value info = facade().get_download_info_for_ui();

@@ -196,6 +196,13 @@ void CloudManager::describe(Exports& exports) {
   exports.function("stop_connect_with_remote_game", &CloudManager::stop_connect_with_remote_game);
   exports.function("receive_data", &CloudManager::receive_data);
   exports.function("on_cg_error", &CloudManager::on_cg_error);
+  exports.function("invoke_remote",
+                   [this](Callback error_handle, std::string module, std::string func, const Value& params) {
+                     invoke_remote(error_handle, module, func, params);
+                   });
+  // The product adapter by its module path; nil before init_mode and on the cloud side.
+  exports.function("get_product",
+                   [this] { return get_product() ? Value("cloud_game.product_adapter") : Value(); });
   exports.function("start_cloud_game", &CloudManager::start_cloud_game);
   exports.function("stop_game", &CloudManager::stop_game);
   exports.function("run_local_game", &CloudManager::run_local_game);
