@@ -5,6 +5,7 @@
 
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
@@ -116,6 +117,18 @@ TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
   const Value info = facade().get_download_info_for_ui();
   EXPECT_EQ(info["remainDownloadTime"], "-");
   EXPECT_EQ(info["downloadSpeed"], 0);
+}
+
+class CloudProfileStartTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(CloudProfileStartTest, ThePhoneStartsTheScriptProfilerWhenItsDebugOptionIsOn) {
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}));
+  publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
+  use<CloudConfig>().DEBUG_OPTIONS.TestEnableScriptProfile = true;
+  const Spy inited;
+  use<CloudGameVendor>().init(VendorOptions(map()), inited);
+  settle();
+  EXPECT_EQ(logged("profile_start begin"), 1);
 }
 
 TEST(NeedInterceptErrorTest, OnlyCodesOfSevenDigitsFrom5002OnBelongToTheCaller) {

@@ -61,9 +61,7 @@ void CloudManager::init_mode(const Value& params, Callback cb) {
   }
   set_mobile_run_mode({});
   product_ = &use<ProductAdapter>();
-  // The script profiler is a development aid of the script runtime, which this build does not carry.
-  if (config.DEBUG_OPTIONS.TestEnableScriptProfile)
-    use<Log>().debug(kTag, "no script profiler in this build");
+  if (config.DEBUG_OPTIONS.TestEnableScriptProfile) use<ScriptProfile>().script_profile_start();
   use<CloudStateManager>().init([cb](bool succ, const Value& code, const Value& msg, const Value& body) {
     cb(succ ? success_record() : map({{"result", false}, {"code", code}, {"msg", msg}, {"body", body}}));
   });
