@@ -206,6 +206,27 @@ TEST_P(StartupUpdateTest, AResourceThatFailsWhileAnotherRunsIsRetriedByTheGame) 
   EXPECT_EQ(show(complete.last()), "[true]");
 }
 
+TEST_P(StartupUpdateTest, AResourceThatFailedEarlierAndIsNoLongerPublishedDoesNotHoldUpTheNextRun) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  backend().script(concat("/files/res/", versions.folder("1.1"), "/a.txt"), Response::failure(500), 50);
+  const Value maps = map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}});
+  start_up(list({maps}));
+  wait(Seconds(60));
+  ASSERT_EQ(complete.last()[0], false) << show(complete.last());
+
+  backend().service<ConfigCenterService>().publish(kNamespace,
+                                                   map({{"undeclared", map({{"version", "1"}})}}));
+  ResVersions other{backend(), "game_sounds", "sounds"};
+  other.publish_origin("2.0", {{"s.ogg", "sound"}});
+  // The game forces a fresh query, whose answer no longer names the maps.
+  const Value sounds = map({{"namespace", "game_sounds"}, {"res_key", "sounds"}, {"version", "1.0"}});
+  call(kFacade, "init_startup_res",
+       {Value(), map({{"current_res_info_arr", list({sounds})}}), map({{"force_check_update", true}}),
+        map({{"on_startup_update_complete", complete}})});
+  wait(Seconds(60));
+  EXPECT_EQ(show(complete.last()), "[true]");
+}
+
 // A patch is the engine's to apply: it gets the downloaded patch directory, and its answer ends the run.
 TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRun) {
   const struct {
