@@ -29,7 +29,9 @@ void cloud_transition(benchmark::State& state) {
       machine.listeners().notify(machine.record());
     });
   }
-  measure(state, [&] { machine.transition_to(machine.current() == "a" ? "b" : "a"); });
+  const auto flip = [&] { machine.transition_to(machine.current() == "a" ? "b" : "a"); };
+  flip();  // Each state has been entered once before the count starts.
+  measure(state, flip);
 }
 BENCHMARK(cloud_transition)->Repetitions(kRepetitions);
 

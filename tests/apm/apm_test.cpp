@@ -13,6 +13,7 @@
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/event/event.h"
+#include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
 #include "vuvodez/apm/reporter/reporter.h"
 #include "vuvodez/apm/stats/self_stats.h"
@@ -277,6 +278,21 @@ TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDa
   use<ApmEvent>().post("e", map(), 0, {}, map());
   wait(30s);  // The next scheduling takes the new interval.
   EXPECT_EQ(documents("stats").size(), 2u);
+}
+
+TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
+  use<Labeler>().set_scene_func(Callback([] { return "town"; }));
+  use<Apm>().init();
+  settle();
+  use<ApmStore>().retrieve_data(DataType::kStats);
+  use<ApmEvent>().post("moved", map({{"scene", 5}, {"step", "1"}}), 0, {}, map({{"cost", 2}}));
+  use<ApmEvent>().post("named", map({{"scene", "cave"}}), 0, {}, map());
+  const Value queued = use<ApmStore>().retrieve_data(DataType::kStats);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_TRUE(deep_equal(queued.at(0)["attributes"],
+                         map({{"scene", "town"}, {"step", "1"}, {"event_name", "moved"}})));
+  EXPECT_EQ(logged("table merging error: types of scene are number and string"), 1);
+  EXPECT_EQ(queued.at(1)["attributes"]["scene"], "cave");
 }
 
 class CountedModule final : public ApmModule {

@@ -113,6 +113,17 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(captures_.size(), 1u);
 }
 
+TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
+  use<ConfigCenter>().init();
+  start();
+  settle();
+  backend().service<sandbox::ConfigCenterService>().publish(
+      FLAMEGRAPH_NAMESPACE, map({{"flamegraph_tasks", map({{"tasks", list({task("polled", 1)})}})}}));
+  wait(130s);
+  ASSERT_EQ(captures_.size(), 1u);
+  EXPECT_EQ(captures_[0][0], "polled");
+}
+
 TEST_P(FlamegraphTest, OneCaptureAtATimeAndTheListLimit) {
   start();
   Value eleven = list();

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/dialog_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/lang/lang.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -109,6 +111,23 @@ TEST_P(CloudVendorTest, TheStorePageTellsItsListenerWhenItOpensAndCloses) {
   held.at(0)(1, map());
   settle();
   EXPECT_EQ(show_calls(page), "[[true],[false]]");
+}
+
+TEST_P(CloudVendorTest, LeavingTheGameSaysSoWhileTheStreamStops) {
+  package("mobile");
+  std::vector<ChannelReply> held;
+  cloud_channel(*this).on_async("ASYNC_STOP_CLOUD_GAME",
+                                [&held](const ChannelCall&, ChannelReply reply) { held.push_back(reply); });
+  // English has no text of its own, so the Simplified Chinese one shows.
+  const std::vector<std::pair<std::string, std::string>> cases = {{"en", "即将退出游戏"},
+                                                                  {"zh-hant", "即將退出遊戲"}};
+  for (const auto& [language, text] : cases) {
+    use<Lang>().set(Value(language));
+    vendor().exit_game();
+    settle();
+    EXPECT_EQ(host().service<DialogService>().toast(), text) << language;
+  }
+  EXPECT_EQ(calls("ASYNC_STOP_CLOUD_GAME").size(), 2u);
 }
 
 TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {

@@ -154,5 +154,24 @@ TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
 }
 
+TEST_F(CloudApiTest, EveryStoredValueCanBeReplacedAndReadBackThroughTheBridge) {
+  api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
+  constexpr std::string_view kApi = "cloud_game.base_cloud_game_api";
+  const std::vector<std::string> records = {
+      "server_config_data",    "game_res_info",         "sdk_config", "instant_config", "server_play_configs",
+      "server_restrict_rules", "server_schedule_config"};
+  for (const std::string& name : records) {
+    const Value given = map({{"min_fps", 20}, {"of", name}});
+    call(kApi, "set_" + name, {given});
+    EXPECT_EQ(show(call(kApi, "get_" + name).first()), show(given)) << name;
+  }
+  const std::string skip = "server_skip_time_before_restrict_check_sec";
+  const std::vector<std::pair<Value, double>> seconds = {{12.5, 12.5}, {"30", 0}, {Value(), 0}};
+  for (const auto& [given, stored] : seconds) {
+    call(kApi, "set_" + skip, {given});
+    EXPECT_EQ(call(kApi, "get_" + skip).first().number_or(-1), stored) << show(given);
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -48,6 +48,21 @@ TEST(ValueTest, TextsReadTheSameAtEverySize) {
   EXPECT_EQ(&Value(7).text(), &Value().text());
 }
 
+// Keys are compared in words; a key that differs in any one byte is another key.
+TEST(ValueTest, KeysDifferingInAnyByteAreDistinct) {
+  for (size_t size = 1; size <= 20; ++size) {
+    const std::string key(size, 'k');
+    const Value record = map({{key, 1}});
+    for (size_t at = 0; at < size; ++at) {
+      std::string other = key;
+      other[at] = 'j';
+      EXPECT_TRUE(record[other].is_nil()) << size << " " << at;
+      EXPECT_EQ(json::decode(concat("{\"", key, "\":1,\"", other, "\":2}")).size(), 2u);
+    }
+    EXPECT_EQ(record[key], 1);
+  }
+}
+
 TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   for (const int size : {5, 500}) {
     const Value table = map();

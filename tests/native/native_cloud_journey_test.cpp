@@ -58,5 +58,18 @@ TEST_P(NativeCloudJourneyTest, ProgressQuestionsAreAskedOnceAndAFullAnswerHandsO
   EXPECT_EQ(count("get_download_progress"), 2u) << "an answer without a question changes nothing";
 }
 
+TEST_P(NativeCloudJourneyTest, AFailedStartAnswers200WithItsCodeAndSetsTheDefaultSpeed) {
+  init();
+  use<CloudGameVendor>().init(VendorOptions(map()), Spy());
+  settle();
+  call("native.modules.cloud_game", "register_cloud_event_listener", list({cb("events")}));
+  cloud_sdk(*this).start_codes = {7};
+  call("native.modules.cloud_game", "start_cloud_game", list({cb("started")}));
+  EXPECT_TRUE(includes(last("started").at(0), R"({"code":200,"data":{"result_code":1}})"))
+      << show(last("started"));
+  ASSERT_GE(count("set_speed"), 1u);
+  EXPECT_EQ(last("events").at(0)["data"]["max_speed"], CloudConfig::DEFAULT_MAX_DOWN_SPEED);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

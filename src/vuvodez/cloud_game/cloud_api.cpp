@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_api.h"
 
+#include <cmath>
+
 #include "vuvodez/account/user_center/protocol.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
@@ -69,6 +71,11 @@ Value CloudApi::get_cloud_mode() {
     cloud_mode_ = to_text(mode);
   }
   return *cloud_mode_;
+}
+
+void CloudApi::set_server_skip_time_before_restrict_check_sec(const Value& seconds) {
+  const double figure = seconds.number_or(0);
+  skip_time_ = std::isfinite(figure) ? figure : 0;
 }
 
 void CloudApi::read_env() {
@@ -458,6 +465,18 @@ void CloudApis::describe(Exports& exports) {
                    [this] { return get().get_server_skip_time_before_restrict_check_sec(); });
   exports.function("get_sdk_config", [this] { return get().get_sdk_config(); });
   exports.function("get_instant_config", [this] { return get().get_instant_config(); });
+  exports.function("set_server_config_data", [this](Value data) { get().set_server_config_data(data); });
+  exports.function("set_game_res_info", [this](Value info) { get().set_game_res_info(info); });
+  exports.function("set_sdk_config", [this](Value config) { get().set_sdk_config(config); });
+  exports.function("set_instant_config", [this](Value config) { get().set_instant_config(config); });
+  exports.function("set_server_play_configs",
+                   [this](Value configs) { get().set_server_play_configs(configs); });
+  exports.function("set_server_restrict_rules",
+                   [this](Value rules) { get().set_server_restrict_rules(rules); });
+  exports.function("set_server_schedule_config",
+                   [this](Value config) { get().set_server_schedule_config(config); });
+  exports.function("set_server_skip_time_before_restrict_check_sec",
+                   [this](Value seconds) { get().set_server_skip_time_before_restrict_check_sec(seconds); });
   exports.function("request_cloud_service", [this](std::string service, Value params, Callback cb) {
     get().request_cloud_service(service, params, cb);
   });

@@ -95,6 +95,16 @@ class CloudApi {
   Value get_server_restrict_rules() const { return server_restrict_rules_; }
   Value get_server_schedule_config() const { return server_schedule_config_; }
   double get_server_skip_time_before_restrict_check_sec() const { return skip_time_; }
+  // Each replaces its stored value.
+  void set_server_config_data(const Value& data) { server_config_data_ = data; }
+  void set_game_res_info(const Value& info) { game_res_info_ = info; }
+  void set_sdk_config(const Value& config) { sdk_config_ = config; }
+  void set_instant_config(const Value& config) { instant_config_ = config; }
+  void set_server_play_configs(const Value& configs) { server_play_configs_ = configs; }
+  void set_server_restrict_rules(const Value& rules) { server_restrict_rules_ = rules; }
+  void set_server_schedule_config(const Value& config) { server_schedule_config_ = config; }
+  // Anything but a finite number counts as 0.
+  void set_server_skip_time_before_restrict_check_sec(const Value& seconds);
   bool is_msg_channel_enabled() const { return msg_channel_enabled_; }
   bool is_oversea() const { return overseas_; }
 

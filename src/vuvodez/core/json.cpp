@@ -66,9 +66,12 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 // Where the writer puts its text: straight into the string that it hands back, grown by doubling.
 class Output {
  public:
+  explicit Output(size_t first_size) : text_(first_size, '\0') {}
+
   // Room for `count` more bytes after those written.
   char* reserve(size_t count) {
-    if (used_ + count > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + count));
+    if (used_ + count > text_.size()) [[unlikely]]
+      grow(count);
     return text_.data() + used_;
   }
   void advance(size_t count) { used_ += count; }
@@ -83,16 +86,19 @@ class Output {
   }
   // The last byte written, which a closing bracket replaces when it is a separator.
   char& last() { return text_[used_ - 1]; }
-  // A text that may be kept gives back what the doubling left over, as an exact copy would.
+  // A text that may be kept gives back what the doubling left over, much as an exact copy would.
   std::string take() {
+    constexpr size_t kSmallWaste = 64;
     text_.resize(used_);
-    if (text_.capacity() - used_ > used_ / 8) text_.shrink_to_fit();
+    const size_t waste = text_.capacity() - used_;
+    if (waste > kSmallWaste && waste > used_ / 8) text_.shrink_to_fit();
     return std::move(text_);
   }
 
  private:
-  static constexpr size_t kFirstSize = 256;
-  std::string text_ = std::string(kFirstSize, '\0');
+  [[gnu::noinline]] void grow(size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count)); }
+
+  std::string text_;
   size_t used_ = 0;
 };
 
@@ -140,7 +146,21 @@ size_t plain_prefix(std::string_view text) {
 
 class Encoder {
  public:
-  explicit Encoder(EmptyTables empty_tables) : empty_tables_(empty_tables) {}
+  static constexpr size_t kFirstSize = 256;
+
+  explicit Encoder(EmptyTables empty_tables, size_t first_size = kFirstSize)
+      : empty_tables_(empty_tables), out_(first_size) {}
+
+  // About the size of the fields' text, so that a message is written without growing.
+  static size_t size_of(std::initializer_list<Field> fields) {
+    constexpr size_t kPunctuation = 6, kOtherValue = 24;
+    size_t size = 2;
+    for (const Field& field : fields) {
+      size +=
+          field.key.size() + kPunctuation + (field.value.is_text() ? field.value.view().size() : kOtherValue);
+    }
+    return size;
+  }
 
   bool write(const Value& value, int depth = 0) {
     if (value.is_text()) return write_text(value.view());
@@ -266,7 +286,7 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
 }
 
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields, EmptyTables empty_tables) {
-  Encoder encoder(empty_tables);
+  Encoder encoder(empty_tables, Encoder::size_of(fields));
   if (!encoder.write_fields(fields)) return std::nullopt;
   return encoder.take();
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <functional>
+#include <type_traits>
 
 namespace vuvodez::detail {
 namespace {
@@ -20,14 +21,21 @@ size_t hash_of(const Value& key) {
 
 template <class Key>
 size_t Table::search(const Key& key) const {
+  const auto matches = [&key](const Value& slot) {
+    if constexpr (std::is_same_v<Key, std::string_view>) {
+      return is_text_of(slot, key);
+    } else {
+      return slot == key;
+    }
+  };
   if (!index_) {
     for (size_t slot = 0; slot < slots.size(); slot += 2) {
-      if (slots[slot] == key) return slot;
+      if (matches(slots[slot])) return slot;
     }
     return kMissing;
   }
   for (size_t probe = hash_of(key) & index_mask_; index_[probe] != 0; probe = (probe + 1) & index_mask_) {
-    if (slots[index_[probe] - 1] == key) return index_[probe] - 1;
+    if (matches(slots[index_[probe] - 1])) return index_[probe] - 1;
   }
   return kMissing;
 }

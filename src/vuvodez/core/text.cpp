@@ -66,6 +66,20 @@ std::optional<double> parse_decimal(std::string_view text) {
   return std::strtod((digits + 'e' + print(exponent)).c_str(), nullptr);
 }
 
+// Up to 18 digits, which no 64-bit integer overflows: the usual number of a record, read at once.
+std::optional<int64_t> parse_short_integer(std::string_view text) {
+  constexpr size_t kSafeDigits = 18;
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > kSafeDigits) return std::nullopt;
+  int64_t value = 0;
+  for (const char digit : digits) {
+    if (!is_digit(digit)) return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string to_text(const Value& value) {
@@ -83,6 +97,7 @@ Value to_number(const Value& value) {
 }
 
 Value parse_number(std::string_view text) {
+  if (const auto whole = parse_short_integer(text)) return *whole;
   if (const auto whole = parse_integer(text)) return *whole;
   const int sign = take_sign(text) ? -1 : 1;
   if (text.starts_with("0x") || text.starts_with("0X")) {

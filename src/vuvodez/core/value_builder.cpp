@@ -22,9 +22,9 @@ void ValueBuilder::add_key(std::string_view key) {
     hash = ((hash * 31 + byte(0)) * 31 + byte(key.size() / 2)) * 31 + byte(key.size() - 1);
   }
   Value* const pair = &recent_keys_[2 * (hash % (recent_keys_.size() / 2))];
-  if (pair[0] != key) {
+  if (!is_text_of(pair[0], key)) {
     std::swap(pair[0], pair[1]);
-    if (pair[0] != key) pair[0] = key;
+    if (!is_text_of(pair[0], key)) pair[0] = key;
   }
   stack_.push_back(pair[0]);
 }

@@ -65,6 +65,7 @@ MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() {
   if (MivoResModelBase* model = cached(key)) return static_cast<MivoOdrResModel*>(model);
   std::shared_ptr<MivoOdrResModel> model = MivoOdrResModel::create(sdk(), key);
   model_cache_.emplace(key, model);
+  use<Log>().debug(kTag, "cloud model built, key: ", key);
   return model.get();
 }
 

@@ -45,7 +45,7 @@ void Bridge::load() { use<Facade>(); }
 
 void Bridge::input(const Value& payload, bool is_plain) {
   const Call call = read_call(payload, is_plain);
-  const ExportTable* exports = call.module.is_text() ? resolve(call.module.text()) : nullptr;
+  const ExportTable* exports = call.module.is_text() ? resolve(call.module.view()) : nullptr;
   if (!exports) return;
 
   const Target function{call.module, call.function};
@@ -76,12 +76,12 @@ Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) const {
           std::move(fields[4])};
 }
 
-ExportTable* Bridge::resolve(const std::string& module) {
+ExportTable* Bridge::resolve(std::string_view module) {
   if (const auto known = modules_.find(module); known != modules_.end()) return known->second;
   try {
     const bool is_full = has_module_root(module) || module.starts_with("sdk_test");
     ExportTable* exports = &use<Loader>().load_module(is_full ? module : with_module_root(module));
-    return modules_.emplace(module, exports).first->second;
+    return modules_.emplace(std::string(module), exports).first->second;
   } catch (const std::exception& error) {
     use<Log>().plain("bridge module not loaded: ", error.what());
     return nullptr;
@@ -97,7 +97,7 @@ void Bridge::call_function(const ExportTable& exports, const Target& target, con
 
   Values results;
   try {
-    const Callback function = exports.function(target.member.text());
+    const Callback function = exports.function(target.member.view());
     if (!function) return;
     for (Value& param : *params) param = bind_callback_references(param, bind);
     results = function.apply(Args(params->data(), params->size()));
@@ -141,10 +141,10 @@ void Bridge::send_callback(const Target& target, const Value& id, Args args) {
 }
 
 void Bridge::send_variable(const ExportTable& exports, const Target& target) {
-  if (contains_text(target.member.text(), ".")) return;
+  if (contains_text(target.member.view(), ".")) return;
   Value value;
   try {
-    value = exports.variable(target.member.text());
+    value = exports.variable(target.member.view());
   } catch (const std::exception& error) {
     use<Log>().plain("bridge variable not read: ", error.what());
   }
@@ -159,7 +159,10 @@ void Bridge::send(std::string_view kind, const Target& target, const Value& text
   use<Log>().plain("bridge ", kind, ", module: ", target.module, ", member: ", target.member);
   output(text);
   if (on_android()) use<HostCalls>().invoke(host_names::kBridgeOutputCommand, map({{"message", text}}));
-  if (on_ios()) use<HostCalls>().sync_call(host_names::kBridgeOutputFunction, text);
+  if (on_ios()) {
+    if (!ios_output_) ios_output_ = &host().function(host_names::kBridgeOutputFunction);
+    (*ios_output_)(text);
+  }
 }
 
 Value Bridge::pack(Args values) const {

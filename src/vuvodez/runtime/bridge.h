@@ -45,7 +45,7 @@ class Bridge final : public Module {
   };
 
   Call read_call(const Value& payload, bool is_plain) const;
-  ExportTable* resolve(const std::string& module);
+  ExportTable* resolve(std::string_view module);
   void call_function(const ExportTable& exports, const Target& target, const Call& call);
   void send_return(const Target& target, const Value& id, Args results);
   void send_callback(const Target& target, const Value& id, Args args);
@@ -55,6 +55,7 @@ class Bridge final : public Module {
 
   // The modules found by the names that calls gave; a module once loaded stays.
   TextMap<ExportTable*> modules_;
+  const Callback* ios_output_ = nullptr;  // The host's entry, looked up once.
 };
 
 }  // namespace vuvodez

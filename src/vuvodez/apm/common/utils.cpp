@@ -1,7 +1,9 @@
 #include "vuvodez/apm/common/utils.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
+#include <vector>
 
 #include "vuvodez/apm/common/tb_utils.h"
 #include "vuvodez/core/error.h"
@@ -89,18 +91,21 @@ bool is_table_equals(const Value& actual, const Value& expected, std::optional<d
 }
 
 Value ApmUtils::merge_table(const Value& base, const Value& advanced, bool replacing) {
-  return merge(base, advanced, replacing, 0);
-}
-
-Value ApmUtils::merge(const Value& base, const Value& advanced, bool replacing, int depth) {
   if (base.is_nil()) return advanced;
   if (advanced.is_nil()) return base;
   const Value target = replacing ? base : deep_copy(base);
   if (!target.is_table() || !advanced.is_table()) return target;
-  if (depth >= kMaxDepth) {
-    use<Log>().error(kTag, "table merging error: nesting is deeper than ", kMaxDepth);
-    return target;
+  std::vector<const void*> path;
+  merge_into(target, advanced, !replacing, path);
+  return target;
+}
+
+void ApmUtils::merge_into(const Value& target, const Value& advanced, bool owns_nested,
+                          std::vector<const void*>& path) {
+  if (path.size() >= static_cast<size_t>(kMaxDepth)) {
+    return use<Log>().error(kTag, "table merging error: nesting is deeper than ", kMaxDepth);
   }
+  path.push_back(advanced.identity());
   for (const auto& [key, value] : advanced.entries()) {
     const Value old = target.get(key);
     if (old.is_nil()) {
@@ -108,13 +113,19 @@ Value ApmUtils::merge(const Value& base, const Value& advanced, bool replacing, 
     } else if (!same_type(old, value)) {
       use<Log>().error(kTag, "table merging error: types of ", to_text(key), " are ", apm_type_name(value),
                        " and ", apm_type_name(old));
-    } else if (old.is_table()) {
-      target.put(key, merge(old, value, false, depth + 1));
-    } else {
+    } else if (!old.is_table()) {
       target.put(key, value);
+    } else if (std::find(path.begin(), path.end(), value.identity()) != path.end()) {
+      // A table that holds itself would merge without end: it is taken as it stands.
+      target.put(key, value);
+    } else {
+      // A nested table of the caller's is never changed in place: it merges into a copy, once.
+      const Value nested = owns_nested ? old : deep_copy(old);
+      merge_into(nested, value, true, path);
+      target.put(key, nested);
     }
   }
-  return target;
+  path.pop_back();
 }
 
 void ApmUtils::log_failure(const Value& args, std::string_view error) {

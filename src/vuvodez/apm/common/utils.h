@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/args.h"
 #include "vuvodez/core/module.h"
@@ -40,7 +41,10 @@ class ApmUtils final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  Value merge(const Value& base, const Value& advanced, bool replacing, int depth);
+  // Merges into `target`, whose nested tables are its own when `owns_nested`; `path` holds the tables of
+  // `advanced` being merged, so that one that holds itself ends the walk.
+  void merge_into(const Value& target, const Value& advanced, bool owns_nested,
+                  std::vector<const void*>& path);
   void log_failure(const Value& args, std::string_view error);
 };
 

@@ -13,24 +13,24 @@ namespace {
 struct Operation {
   std::string_view name;
   int level;
-  LogStyle2 style;
+  RecordStyle style;
 };
 
-constexpr Operation kOperations[] = {{"Debug", ApmLogger::DEBUG, LogStyle2::kPlain},
-                                     {"Info", ApmLogger::INFO, LogStyle2::kPlain},
-                                     {"Warning", ApmLogger::WARNING, LogStyle2::kPlain},
-                                     {"Error", ApmLogger::ERROR, LogStyle2::kPlain},
-                                     {"Critical", ApmLogger::CRITICAL, LogStyle2::kPlain},
-                                     {"Debugf", ApmLogger::DEBUG, LogStyle2::kFormat},
-                                     {"Infof", ApmLogger::INFO, LogStyle2::kFormat},
-                                     {"Warningf", ApmLogger::WARNING, LogStyle2::kFormat},
-                                     {"Errorf", ApmLogger::ERROR, LogStyle2::kFormat},
-                                     {"Criticalf", ApmLogger::CRITICAL, LogStyle2::kFormat},
-                                     {"DebugS", ApmLogger::DEBUG, LogStyle2::kTemplate},
-                                     {"InfoS", ApmLogger::INFO, LogStyle2::kTemplate},
-                                     {"WarningS", ApmLogger::WARNING, LogStyle2::kTemplate},
-                                     {"ErrorS", ApmLogger::ERROR, LogStyle2::kTemplate},
-                                     {"CriticalS", ApmLogger::CRITICAL, LogStyle2::kTemplate}};
+constexpr Operation kOperations[] = {{"Debug", ApmLogger::DEBUG, RecordStyle::kPlain},
+                                     {"Info", ApmLogger::INFO, RecordStyle::kPlain},
+                                     {"Warning", ApmLogger::WARNING, RecordStyle::kPlain},
+                                     {"Error", ApmLogger::ERROR, RecordStyle::kPlain},
+                                     {"Critical", ApmLogger::CRITICAL, RecordStyle::kPlain},
+                                     {"Debugf", ApmLogger::DEBUG, RecordStyle::kFormat},
+                                     {"Infof", ApmLogger::INFO, RecordStyle::kFormat},
+                                     {"Warningf", ApmLogger::WARNING, RecordStyle::kFormat},
+                                     {"Errorf", ApmLogger::ERROR, RecordStyle::kFormat},
+                                     {"Criticalf", ApmLogger::CRITICAL, RecordStyle::kFormat},
+                                     {"DebugS", ApmLogger::DEBUG, RecordStyle::kTemplate},
+                                     {"InfoS", ApmLogger::INFO, RecordStyle::kTemplate},
+                                     {"WarningS", ApmLogger::WARNING, RecordStyle::kTemplate},
+                                     {"ErrorS", ApmLogger::ERROR, RecordStyle::kTemplate},
+                                     {"CriticalS", ApmLogger::CRITICAL, RecordStyle::kTemplate}};
 
 // The verbose operations: warnings, infos and debugs of the three styles.
 constexpr std::string_view kVerboseNames[] = {"Warning", "Warningf", "WarningS", "Info",  "Infof",
@@ -45,18 +45,20 @@ const Operation& operation_named(std::string_view name) {
 
 }  // namespace
 
-Value VerboseOps::write(int level, LogStyle2 style, Args args, Site at) {
+Value VerboseOps::write(int level, RecordStyle style, Args args, Site at) {
   return enabled_ ? front_.plain(level, style, args, at) : Value();
 }
-Value VerboseOps::Warning(Args a, Site at) { return write(ApmLogger::WARNING, LogStyle2::kPlain, a, at); }
-Value VerboseOps::Warningf(Args a, Site at) { return write(ApmLogger::WARNING, LogStyle2::kFormat, a, at); }
-Value VerboseOps::WarningS(Args a, Site at) { return write(ApmLogger::WARNING, LogStyle2::kTemplate, a, at); }
-Value VerboseOps::Info(Args a, Site at) { return write(ApmLogger::INFO, LogStyle2::kPlain, a, at); }
-Value VerboseOps::Infof(Args a, Site at) { return write(ApmLogger::INFO, LogStyle2::kFormat, a, at); }
-Value VerboseOps::InfoS(Args a, Site at) { return write(ApmLogger::INFO, LogStyle2::kTemplate, a, at); }
-Value VerboseOps::Debug(Args a, Site at) { return write(ApmLogger::DEBUG, LogStyle2::kPlain, a, at); }
-Value VerboseOps::Debugf(Args a, Site at) { return write(ApmLogger::DEBUG, LogStyle2::kFormat, a, at); }
-Value VerboseOps::DebugS(Args a, Site at) { return write(ApmLogger::DEBUG, LogStyle2::kTemplate, a, at); }
+Value VerboseOps::Warning(Args a, Site at) { return write(ApmLogger::WARNING, RecordStyle::kPlain, a, at); }
+Value VerboseOps::Warningf(Args a, Site at) { return write(ApmLogger::WARNING, RecordStyle::kFormat, a, at); }
+Value VerboseOps::WarningS(Args a, Site at) {
+  return write(ApmLogger::WARNING, RecordStyle::kTemplate, a, at);
+}
+Value VerboseOps::Info(Args a, Site at) { return write(ApmLogger::INFO, RecordStyle::kPlain, a, at); }
+Value VerboseOps::Infof(Args a, Site at) { return write(ApmLogger::INFO, RecordStyle::kFormat, a, at); }
+Value VerboseOps::InfoS(Args a, Site at) { return write(ApmLogger::INFO, RecordStyle::kTemplate, a, at); }
+Value VerboseOps::Debug(Args a, Site at) { return write(ApmLogger::DEBUG, RecordStyle::kPlain, a, at); }
+Value VerboseOps::Debugf(Args a, Site at) { return write(ApmLogger::DEBUG, RecordStyle::kFormat, a, at); }
+Value VerboseOps::DebugS(Args a, Site at) { return write(ApmLogger::DEBUG, RecordStyle::kTemplate, a, at); }
 
 void ApmLog::load() {
   logger_ = use<LoggerHub>().new_logger();
@@ -83,7 +85,7 @@ Value ApmLog::guarded(const std::function<Values(ApmLogger&)>& operation) {
   return first;
 }
 
-Value ApmLog::open(int level, LogStyle2 style, Args args, CallSite site) {
+Value ApmLog::open(int level, RecordStyle style, Args args, CallSite site) {
   return guarded([&](ApmLogger& logger) { return logger.write(level, style, args, site); });
 }
 
@@ -118,7 +120,7 @@ void ApmLog::describe(Exports& exports) {
       return plain(operation.level, operation.style, args, std::nullopt);
     });
   }
-  const auto manual = [this](LogStyle2 style) {
+  const auto manual = [this](RecordStyle style) {
     return [this, style](const Value& level, const Value& location, const Value& time, Args args) {
       return guarded([&](ApmLogger& logger) -> Values {
         if (level.is_number() && level.number_or(0) > logger.log_level()) return {};
@@ -127,9 +129,9 @@ void ApmLog::describe(Exports& exports) {
       });
     };
   };
-  exports.function("ManualLog", manual(LogStyle2::kPlain));
-  exports.function("ManualLogf", manual(LogStyle2::kFormat));
-  exports.function("ManualLogS", manual(LogStyle2::kTemplate));
+  exports.function("ManualLog", manual(RecordStyle::kPlain));
+  exports.function("ManualLogf", manual(RecordStyle::kFormat));
+  exports.function("ManualLogS", manual(RecordStyle::kTemplate));
   exports.function("Assert", [this](Args args) {
     return guarded([&](ApmLogger& logger) { return logger.Assert(args, std::nullopt); });
   });

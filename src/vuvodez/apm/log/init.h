@@ -30,7 +30,7 @@ class VerboseOps {
   Value DebugS(Args args, Site at = Site::current());
 
  private:
-  Value write(int level, LogStyle2 style, Args args, Site at);
+  Value write(int level, RecordStyle style, Args args, Site at);
 
   ApmLog& front_;
   bool enabled_;
@@ -53,25 +53,25 @@ class ApmLog final : public Module {
   Value guarded(const std::function<Values(ApmLogger&)>& operation);
 
   Value Debug(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::DEBUG, LogStyle2::kPlain, args, at);
+    return plain(ApmLogger::DEBUG, RecordStyle::kPlain, args, at);
   }
   Value Info(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::INFO, LogStyle2::kPlain, args, at);
+    return plain(ApmLogger::INFO, RecordStyle::kPlain, args, at);
   }
   Value Warning(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::WARNING, LogStyle2::kPlain, args, at);
+    return plain(ApmLogger::WARNING, RecordStyle::kPlain, args, at);
   }
   Value Error(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::ERROR, LogStyle2::kPlain, args, at);
+    return plain(ApmLogger::ERROR, RecordStyle::kPlain, args, at);
   }
   Value Critical(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::CRITICAL, LogStyle2::kPlain, args, at);
+    return plain(ApmLogger::CRITICAL, RecordStyle::kPlain, args, at);
   }
   Value Errorf(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::ERROR, LogStyle2::kFormat, args, at);
+    return plain(ApmLogger::ERROR, RecordStyle::kFormat, args, at);
   }
   Value ErrorS(Args args, Site at = Site::current()) {
-    return plain(ApmLogger::ERROR, LogStyle2::kTemplate, args, at);
+    return plain(ApmLogger::ERROR, RecordStyle::kTemplate, args, at);
   }
   Value Assert(Args args, Site at = Site::current());
   Value SError(const Value& message, const Value& level = 1, Site at = Site::current());
@@ -93,12 +93,12 @@ class ApmLog final : public Module {
  private:
   friend class VerboseOps;
   // A call below the level, or before the start-up, cannot fail: it skips the protection. On the frame path.
-  Value plain(int level, LogStyle2 style, Args args, CallSite site) {
+  Value plain(int level, RecordStyle style, Args args, CallSite site) {
     if (level > logger_->log_level() || !is_running()) return {};
     return open(level, style, args, site);
   }
   bool is_running() const { return global_->is_dorix_sdk_initialized(); }
-  Value open(int level, LogStyle2 style, Args args, CallSite site);
+  Value open(int level, RecordStyle style, Args args, CallSite site);
   void on_update(std::string_view key, const Value& value);
 
   std::shared_ptr<ApmLogger> logger_;

@@ -18,6 +18,7 @@ namespace vuvodez {
 namespace {
 
 constexpr size_t kMaxLocation = 256;
+constexpr double kLatestTime = 1e15;
 constexpr std::string_view kBucketNames[] = {"console", "file", "cloud"};
 
 using LoggerError = vuvodez::Error;
@@ -121,19 +122,19 @@ ApmLogger::ApmLogger(LoggerHub& hub, std::optional<std::string> module_name, int
 Values ApmLogger::ManualLog(const Value& level, const Value& location, const Value& time, Args args,
                             Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kPlain, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kPlain, args, at, location.or_if_nil(""), time);
 }
 
 Values ApmLogger::ManualLogf(const Value& level, const Value& location, const Value& time, Args args,
                              Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kFormat, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kFormat, args, at, location.or_if_nil(""), time);
 }
 
 Values ApmLogger::ManualLogS(const Value& level, const Value& location, const Value& time, Args args,
                              Site at) {
   if (level.is_number() && level.number_or(0) > log_level_) return {};
-  return write(checked_level(level), LogStyle2::kTemplate, args, at, location.or_if_nil(""), time);
+  return write(checked_level(level), RecordStyle::kTemplate, args, at, location.or_if_nil(""), time);
 }
 
 bool ApmLogger::texts_first(int level) const {
@@ -156,7 +157,7 @@ Value ApmLogger::record_tags() const {
   return tags;
 }
 
-Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, const Value& location,
+Values ApmLogger::write(int level, RecordStyle style, Args args, CallSite site, const Value& location,
                         const Value& time) {
   if (level > log_level_) return {};
   Sdk& sdk = hub_.sdk();
@@ -164,7 +165,11 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
   if (level >= 1 && level <= 5) ++hub_.counts_[level - 1];
   LogRecord record;
   record.level = level;
-  record.timestamp = time.is_number() ? time.number_or(0) : static_cast<double>(sdk.use<ApmTime>().now());
+  // A given time must be a date the calendar can write; any other is now.
+  const double given = time.number_or(NAN);
+  record.timestamp = std::isfinite(given) && std::fabs(given) <= kLatestTime
+                         ? given
+                         : static_cast<double>(sdk.use<ApmTime>().now());
   if (log_src_) {
     if (location.is_text() && !location.text().empty()) {
       record.line = location.text();
@@ -182,7 +187,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
   }
   record.tags = record_tags();
   switch (style) {
-    case LogStyle2::kPlain: {
+    case RecordStyle::kPlain: {
       std::string text;
       for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) text += ' ';
@@ -191,7 +196,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
       record.msg = std::move(text);
       break;
     }
-    case LogStyle2::kFormat: {
+    case RecordStyle::kFormat: {
       const bool as_texts = texts_first(level);
       std::vector<Value> rest;
       for (size_t i = 1; i < args.size(); ++i) {
@@ -200,7 +205,7 @@ Values ApmLogger::write(int level, LogStyle2 style, Args args, CallSite site, co
       record.msg = format_strict(to_text(args[0]), Args(rest.data(), rest.size()));
       break;
     }
-    case LogStyle2::kTemplate: {
+    case RecordStyle::kTemplate: {
       record.msg = to_text(args[0]);
       std::vector<std::string> values;
       for (size_t i = 1; i < args.size(); ++i) values.push_back(value_text(args[i], level));
@@ -236,8 +241,8 @@ Value ApmLogger::get_tag() const { return record_tags(); }
 void ApmLogger::config(const Value& fields) {
   if (!fields.is_table()) throw LoggerError("type mismatch for field: ");
   for (const Value::Entry& entry : fields.entries()) {
-    const Value& value = entry.value;
     const std::string key = to_text(entry.key);
+    const Value& value = entry.value;
     const auto mismatch = [&] { return LoggerError(concat("type mismatch for field: ", key)); };
     const auto flag = [&](std::optional<bool>& target) {
       if (!value.is_bool()) throw mismatch();
@@ -312,7 +317,7 @@ Values ApmLogger::traceback(std::string_view kind, const Value& error, CallSite 
   const auto [text, trace] = split_traceback(message, stack);
   const std::string tpl = concat("<", kind, "> ", text, " {traceback}");
   const Value args[] = {tpl, trace};
-  return write(level, LogStyle2::kTemplate, Args(args, 2), site);
+  return write(level, RecordStyle::kTemplate, Args(args, 2), site);
 }
 
 Values ApmLogger::Assert(Args args, CallSite at) {

@@ -21,7 +21,8 @@ namespace vuvodez {
 
 class ApmLogger;
 
-enum class LogStyle2 { kPlain, kFormat, kTemplate };
+// How a logging call gives its message: values, a printf-style format, or a template with values.
+enum class RecordStyle { kPlain, kFormat, kTemplate };
 
 // Where a call in the game's code was made: a default argument `SourceSite::current()` gives its caller's.
 struct SourceSite {
@@ -92,32 +93,38 @@ class ApmLogger {
 
   using Site = SourceSite;
   // Plain: the values' texts joined by blanks.
-  Values Debug(Args args, Site at = Site::current()) { return write(DEBUG, LogStyle2::kPlain, args, at); }
-  Values Info(Args args, Site at = Site::current()) { return write(INFO, LogStyle2::kPlain, args, at); }
-  Values Warning(Args args, Site at = Site::current()) { return write(WARNING, LogStyle2::kPlain, args, at); }
-  Values Error(Args args, Site at = Site::current()) { return write(ERROR, LogStyle2::kPlain, args, at); }
+  Values Debug(Args args, Site at = Site::current()) { return write(DEBUG, RecordStyle::kPlain, args, at); }
+  Values Info(Args args, Site at = Site::current()) { return write(INFO, RecordStyle::kPlain, args, at); }
+  Values Warning(Args args, Site at = Site::current()) {
+    return write(WARNING, RecordStyle::kPlain, args, at);
+  }
+  Values Error(Args args, Site at = Site::current()) { return write(ERROR, RecordStyle::kPlain, args, at); }
   Values Critical(Args args, Site at = Site::current()) {
-    return write(CRITICAL, LogStyle2::kPlain, args, at);
+    return write(CRITICAL, RecordStyle::kPlain, args, at);
   }
   // Format: a printf-style format, then its arguments.
-  Values Debugf(Args args, Site at = Site::current()) { return write(DEBUG, LogStyle2::kFormat, args, at); }
-  Values Infof(Args args, Site at = Site::current()) { return write(INFO, LogStyle2::kFormat, args, at); }
+  Values Debugf(Args args, Site at = Site::current()) { return write(DEBUG, RecordStyle::kFormat, args, at); }
+  Values Infof(Args args, Site at = Site::current()) { return write(INFO, RecordStyle::kFormat, args, at); }
   Values Warningf(Args args, Site at = Site::current()) {
-    return write(WARNING, LogStyle2::kFormat, args, at);
+    return write(WARNING, RecordStyle::kFormat, args, at);
   }
-  Values Errorf(Args args, Site at = Site::current()) { return write(ERROR, LogStyle2::kFormat, args, at); }
+  Values Errorf(Args args, Site at = Site::current()) { return write(ERROR, RecordStyle::kFormat, args, at); }
   Values Criticalf(Args args, Site at = Site::current()) {
-    return write(CRITICAL, LogStyle2::kFormat, args, at);
+    return write(CRITICAL, RecordStyle::kFormat, args, at);
   }
   // Template: a template with "{name}" slots, then its values.
-  Values DebugS(Args args, Site at = Site::current()) { return write(DEBUG, LogStyle2::kTemplate, args, at); }
-  Values InfoS(Args args, Site at = Site::current()) { return write(INFO, LogStyle2::kTemplate, args, at); }
-  Values WarningS(Args args, Site at = Site::current()) {
-    return write(WARNING, LogStyle2::kTemplate, args, at);
+  Values DebugS(Args args, Site at = Site::current()) {
+    return write(DEBUG, RecordStyle::kTemplate, args, at);
   }
-  Values ErrorS(Args args, Site at = Site::current()) { return write(ERROR, LogStyle2::kTemplate, args, at); }
+  Values InfoS(Args args, Site at = Site::current()) { return write(INFO, RecordStyle::kTemplate, args, at); }
+  Values WarningS(Args args, Site at = Site::current()) {
+    return write(WARNING, RecordStyle::kTemplate, args, at);
+  }
+  Values ErrorS(Args args, Site at = Site::current()) {
+    return write(ERROR, RecordStyle::kTemplate, args, at);
+  }
   Values CriticalS(Args args, Site at = Site::current()) {
-    return write(CRITICAL, LogStyle2::kTemplate, args, at);
+    return write(CRITICAL, RecordStyle::kTemplate, args, at);
   }
   // The level, location and time given; the level must be one of the five unless the filter drops it.
   Values ManualLog(const Value& level, const Value& location, const Value& time, Args args,
@@ -128,7 +135,7 @@ class ApmLogger {
                     Site at = Site::current());
 
   // The common road of every logging operation.
-  Values write(int level, LogStyle2 style, Args args, CallSite site, const Value& location = {},
+  Values write(int level, RecordStyle style, Args args, CallSite site, const Value& location = {},
                const Value& time = {});
 
   void set_module(std::optional<std::string> name) { module_name_ = std::move(name); }

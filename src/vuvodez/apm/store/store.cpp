@@ -18,19 +18,6 @@ bool is_group(const Value& key, std::string_view name) {
   return key.is_text() && key.text().starts_with(name);
 }
 
-// An event label adds a key or replaces a value of the same kind; a clash keeps the attribute.
-void merge_labels(Sdk& sdk, const Value& attributes, const Value& labels) {
-  for (const auto& [key, value] : labels.entries()) {
-    const Value old = attributes.get(key);
-    if (!old.is_nil() && apm_type_name(old) != apm_type_name(value)) {
-      sdk.use<Log>().error("apm_utils", "table merging error: types of ", to_text(key), " are ",
-                           apm_type_name(value), " and ", apm_type_name(old));
-      continue;
-    }
-    attributes.put(key, value);
-  }
-}
-
 }  // namespace
 
 void ApmStore::load() {
@@ -121,8 +108,9 @@ void ApmStore::submit_event(const Value& event) {
   const Value name = event["event_name"];
   if (use<Configurator>().is_in_log_blacklist(name)) return;
   use<SelfStats>().add("count_event", 1);
-  const Value attributes = use<Labeler>().get_attributes();
-  if (event["labels"].is_table()) merge_labels(sdk(), attributes, event["labels"]);
+  // An event label adds a key or replaces a value of the same kind; a clash keeps the attribute.
+  Value attributes = use<Labeler>().get_attributes();
+  if (event["labels"].is_table()) attributes = use<ApmUtils>().merge_table(attributes, event["labels"]);
   attributes.set("event_name", name);
   submit(DataType::kStats, pack(APM_EVENT_STATS, event["stats"], attributes));
   if (event["msg"].is_nil()) return;

@@ -228,7 +228,7 @@ constexpr CloudPlayText kCloudPlayTexts[] = {
     {"instant_btn_go_on_game", "继续试玩", "繼續試玩"},
     {"instant_refuse_exit", "拒绝并退出", "拒絕並退出"},
     {"instant_exit_game", "退出游戏", "退出遊戲"},
-    {"exit_game", "退出游戏", "退出遊戲"},
+    {"exit_game", "即将退出游戏", "即將退出遊戲"},
 };
 // clang-format on
 
