@@ -131,5 +131,78 @@ TEST_F(StartupManagerTest, AFailureWithoutAMessageReachesListenersAsTextAndTheTo
   EXPECT_EQ(show(complete.last()), "[true]");
 }
 
+// After an install over an older package the caches that no longer fit are removed and the game is told,
+// until its handler accepts; declared resources of one type never count against each other.
+TEST_F(StartupManagerTest, AnInstallOverAnOlderPackageTellsTheGameOfUnfitCachesUntilItAccepts) {
+  const auto cache = [this](const char* key, const char* update_version) {
+    LocalResStore& store = use<LocalResStore>();
+    store.static_update_cached_res_info_by_type("ns", key, INFO_TYPE_KEY::TYPE_USING_RES_INFO,
+                                                map({{"version", update_version}, {"res_type", "bz_patch"}}));
+    store.static_update_cached_res_info_by_type("ns", key, INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE,
+                                                map({{"version", update_version}}));
+  };
+  cache("a", "1.1.0");
+  cache("b", "1.3.0");
+  cache("c", "1.2.0");
+  cache("old", "0.9");
+  const Value entries = list();
+  for (const char* key : {"a", "b", "c"}) {
+    entries.push(map({{"namespace", "ns"}, {"res_key", key}, {"pkg_res_version", "1.2.0"}}));
+  }
+  std::vector<std::string> told;
+  bool accept = false;
+  Spy complete;
+  const Value listeners =
+      map({{"on_startup_update_complete", complete},
+           {"on_cache_res_incompatible",
+            Callback([&](const Value&, const Value&, const Value& data, const Value&, Callback cb) {
+              told.push_back(show(data));
+              accept ? cb(true) : cb(false, 9, "kept");
+            })}});
+  const auto start = [&] {
+    told.clear();
+    use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", entries}}), map(), listeners);
+    settle();
+  };
+  start();
+  // The key rule comes first; the refusal stops the list there.
+  EXPECT_EQ(told,
+            (std::vector<std::string>{
+                R"({"cache_res_key":"old","is_res_key_incompatible":true,"is_version_incompatible":false,)"
+                R"("pkg_res_version":"1.2.0","res_key":"a","res_version":"0.9"})"}));
+  EXPECT_EQ(show(complete.last()), R"([false,9,"kept"])");
+
+  // The handling did not finish, so the next start takes it up again, though the app version is the same.
+  restart();
+  accept = true;
+  start();
+  const std::vector<std::string> expected = {
+      R"({"cache_res_key":"a","is_res_key_incompatible":false,"is_version_incompatible":true,)"
+      R"("pkg_res_version":"1.2.0","res_key":"a","res_version":"1.1.0"})",
+      R"({"cache_res_key":"c","is_res_key_incompatible":false,"is_version_incompatible":false,)"
+      R"("pkg_res_version":"1.2.0","res_key":"c","res_version":"1.2.0"})"};
+  EXPECT_EQ(told, expected);
+
+  // Once accepted, a later start of the same app version asks nothing.
+  restart();
+  start();
+  EXPECT_TRUE(told.empty());
+}
+
+TEST_F(StartupManagerTest, ARejectedResourceFallsBackToItsPackageVersionInTheRequest) {
+  const Value entries = list(
+      {map({{"namespace", "ns"}, {"res_key", "a"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}}),
+       map({{"namespace", "ns"}, {"res_key", "b"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}})});
+  const Value listeners =
+      map({{"on_res_valid_check", Callback([](const Value&, const Value& key, Callback cb) {
+              key == Value("a") ? cb(false) : cb();
+            })}});
+  use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", entries}}), map(), listeners);
+  settle();
+  const Value sent = use<StartupResConfig>().get_startup_local_res_infos()["ns"];
+  EXPECT_EQ(show(sent["a"]["version"]), R"("1.0.0")");
+  EXPECT_EQ(show(sent["b"]["version"]), R"("2.0.0")");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

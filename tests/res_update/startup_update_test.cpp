@@ -206,6 +206,63 @@ TEST_P(StartupUpdateTest, AResourceThatFailsWhileAnotherRunsIsRetriedByTheGame) 
   EXPECT_EQ(show(complete.last()), "[true]");
 }
 
+TEST_P(StartupUpdateTest, AResourceThatFailedEarlierAndIsNoLongerPublishedDoesNotHoldUpTheNextRun) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  backend().script(concat("/files/res/", versions.folder("1.1"), "/a.txt"), Response::failure(500), 50);
+  const Value maps = map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}});
+  start_up(list({maps}));
+  wait(Seconds(60));
+  ASSERT_EQ(complete.last()[0], false) << show(complete.last());
+
+  backend().service<ConfigCenterService>().publish(kNamespace,
+                                                   map({{"undeclared", map({{"version", "1"}})}}));
+  ResVersions other{backend(), "game_sounds", "sounds"};
+  other.publish_origin("2.0", {{"s.ogg", "sound"}});
+  // The game forces a fresh query, whose answer no longer names the maps.
+  const Value sounds = map({{"namespace", "game_sounds"}, {"res_key", "sounds"}, {"version", "1.0"}});
+  call(kFacade, "init_startup_res",
+       {Value(), map({{"current_res_info_arr", list({sounds})}}), map({{"force_check_update", true}}),
+        map({{"on_startup_update_complete", complete}})});
+  wait(Seconds(60));
+  EXPECT_EQ(show(complete.last()), "[true]");
+}
+
+TEST_P(StartupUpdateTest, RetriesOfAFailingResourceStopAtTheGamesLimit) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  ResVersions other{backend(), "game_sounds", "sounds"};
+  other.publish_origin("2.0", {{"s.ogg", "sound"}});
+  const std::string failing = concat("/files/res/", versions.folder("1.1"), "/a.txt");
+  const std::string slow = concat("/files/res/", other.folder("2.0"), "/s.ogg");
+  backend().add_filter([=](const Request& request, const Backend::Handler& next) {
+    if (request.path == failing) return Response::failure(500);
+    Response response = next(request);
+    if (request.path == slow) response.delay = Seconds(100);
+    return response;
+  });
+  const Value entries =
+      list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}}),
+            map({{"namespace", "game_sounds"}, {"res_key", "sounds"}, {"version", "1.0"}})});
+  for (const int limit : {0, 2}) {
+    int offered = 0;
+    const Value listeners =
+        map({{"on_startup_update_complete", complete},
+             {"on_res_failed_retry_listener", Callback([&](const Value&, const Value&, Callback retry) {
+                ++offered;
+                retry();
+              })}});
+    complete.clear();
+    call(kFacade, "init_startup_res",
+         {Value(), map({{"current_res_info_arr", entries}}), map({{"max_retry_times", limit}}), listeners});
+    wait(Seconds(50));
+    // Each retry that the limit allows fails again and is offered again; the one after the last fails the
+    // run.
+    EXPECT_EQ(offered, limit + 1) << limit;
+    ASSERT_EQ(complete.last().size(), 3u) << limit;
+    EXPECT_EQ(complete.last()[0], false);
+    restart();
+  }
+}
+
 // A patch is the engine's to apply: it gets the downloaded patch directory, and its answer ends the run.
 TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRun) {
   const struct {
