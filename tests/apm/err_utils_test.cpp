@@ -51,6 +51,21 @@ TEST_P(ErrUtilsTest, FourFailuresAreReportedAndTheFifthStopsThePackage) {
   EXPECT_EQ(backend().service<IngesterService>().documents("logs").size(), logs);
 }
 
+TEST_P(ErrUtilsTest, ACrashReportThatCannotBeSentOrIsRefusedLeavesAnErrorLine) {
+  use<Apm>().init();
+  settle();
+  backend().script("/v1/report_dorix_crash", Response::failure(500));
+  fail("refused");
+  EXPECT_TRUE(crashes().empty());
+  EXPECT_EQ(logged("report_dorix_crash err ,status:500 body:"), 1);
+
+  // Without an ingester address nothing is sent.
+  use<Configurator>().handle_update(map({{"config", map({{"report", map({{"ingester_server", map()}})}})}}));
+  fail("no address");
+  EXPECT_EQ(logged("cannot get ingester_server from conf"), 1);
+  EXPECT_TRUE(crashes().empty());
+}
+
 TEST_P(ErrUtilsTest, EachCollectionStartsTheCountAgain) {
   use<Apm>().init();
   settle();

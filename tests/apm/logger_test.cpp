@@ -274,6 +274,23 @@ TEST_P(LoggerTest, AssertAndSErrorWriteATracebackRecordAndRaise) {
   EXPECT_EQ(queued_logs().at(0)["body"]["level"], "WAR");
 }
 
+TEST_P(LoggerTest, TheMessageHandlerWritesACriticalRecordAndCountsNothing) {
+  start_without_binding();
+  auto logger = use<LoggerHub>().new_logger();
+  const Callback runner = [] {};
+  logger->add_pcall(runner, ApmLogger::WARNING);
+  {
+    PcallScope scope(use<LoggerHub>(), runner);
+    logger->xpcall_msgh("oops\nstack traceback:\n\tgame:3");
+  }
+  queued_logs_ = queued_logs();
+  ASSERT_EQ(queued_logs_.size(), 1u);
+  EXPECT_EQ(queued_logs_.at(0)["body"]["level"], "CRI");
+  // The traceback the message already carried comes first.
+  EXPECT_EQ(message(0).rfind("<error> oops traceback:stack traceback:\n\tgame:3\nstack traceback:\n", 0), 0u);
+  EXPECT_EQ(use<LoggerHub>().stats()["traceback_cnt"], 0);
+}
+
 TEST_P(LoggerTest, ManualLogTakesItsLevelLocationAndTime) {
   start_without_binding();
   auto logger = use<LoggerHub>().new_logger();
