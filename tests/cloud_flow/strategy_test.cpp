@@ -79,6 +79,17 @@ TEST_F(StrategyTest, ResourcesCompleteAtStartUpGoStraightToTheLocalGame) {
   EXPECT_EQ(strategy.download_complete_future_time_sec(), -1);
 }
 
+TEST_F(StrategyTest, CompletionWhilePlayingSetsTheTimePlayMovesToTheLocalGame) {
+  package("game_res");
+  CloudGameResBiz& strategy = use<CloudGameResBiz>();
+  strategy.init();
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("download_disable"), {});
+  const double now = static_cast<double>(sdk().wall_time());
+  strategy.handle_download_biz_state_change(state("game_res_ready"), {});
+  EXPECT_EQ(strategy.download_complete_future_time_sec(), now + 30 * 60);
+}
+
 TEST_F(StrategyTest, AHostThatIsNotReadyStartsTheLocalGameOnceItIs) {
   package("game_res");
   cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return false; });
