@@ -3,6 +3,7 @@
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
@@ -78,6 +79,17 @@ TEST_F(StrategyTest, ResourcesCompleteAtStartUpGoStraightToTheLocalGame) {
   EXPECT_EQ(strategy.download_complete_future_time_sec(), -1);
 }
 
+TEST_F(StrategyTest, CompletionWhilePlayingSetsTheTimePlayMovesToTheLocalGame) {
+  package("game_res");
+  CloudGameResBiz& strategy = use<CloudGameResBiz>();
+  strategy.init();
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("download_disable"), {});
+  const double now = static_cast<double>(sdk().wall_time());
+  strategy.handle_download_biz_state_change(state("game_res_ready"), {});
+  EXPECT_EQ(strategy.download_complete_future_time_sec(), now + 30 * 60);
+}
+
 TEST_F(StrategyTest, AHostThatIsNotReadyStartsTheLocalGameOnceItIs) {
   package("game_res");
   cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return false; });
@@ -92,6 +104,32 @@ TEST_F(StrategyTest, AHostThatIsNotReadyStartsTheLocalGameOnceItIs) {
   EXPECT_EQ(show(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY")[1].params),
             R"({"direct_start_game_activity":true})");
 }
+
+// The resource type picks the strategy once; the on-demand resources share the game-resource one.
+struct StrategyCase {
+  std::string_view type;
+  bool game_res;
+  bool refresh_remain_time;
+};
+
+class StrategySelectionTest : public StrategyTest, public ::testing::WithParamInterface<StrategyCase> {};
+
+TEST_P(StrategySelectionTest, TheResourceTypePicksTheStrategyOnce) {
+  const StrategyCase& c = GetParam();
+  package(c.type);
+  CloudBizStrategy& selector = use<CloudBizStrategy>();
+  BizStrategy* expected = c.game_res ? static_cast<BizStrategy*>(&use<CloudGameResBiz>())
+                                     : static_cast<BizStrategy*>(&use<CloudPkgResBiz>());
+  EXPECT_EQ(selector.get_biz_strategy(), expected);
+  EXPECT_EQ(selector.if_need_refresh_remain_time_when_download_complete(), c.refresh_remain_time);
+  use<CloudConfig>().ResourceType = c.game_res ? "package" : "game_res";
+  EXPECT_EQ(selector.get_biz_strategy(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StrategySelectionTest,
+                         ::testing::Values(StrategyCase{"game_res", true, true},
+                                           StrategyCase{"odr", true, true},
+                                           StrategyCase{"package", false, false}));
 
 }  // namespace
 }  // namespace vuvodez::test
