@@ -53,6 +53,13 @@ TEST_F(TimeLimitTest, ThePollCountsFromTheFirstStateAndEndsAtTheKick) {
   checker().start_poll_time();
   wait(Seconds(200));
   EXPECT_EQ(polls().size(), 3u);
+  // A request outside the chain, dropped after a stop, does not end the kicked chain.
+  checker().stop_poll_time();
+  checker().request_time_config({});
+  settle();
+  checker().start_poll_time();
+  wait(Seconds(200));
+  EXPECT_EQ(polls().size(), 4u);
 }
 
 TEST_F(TimeLimitTest, TheDoubleCheckMovesTheStageWhenTheServerSaysNothing) {
