@@ -1,6 +1,7 @@
 #include "sandbox/host/disk.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -15,12 +16,30 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr std::string_view kSharedStorage = "/sdcard";
+
+// The phone's shared storage, "/sdcard", lies in a folder of this process's own, removed at its end.
+const fs::path& shared_storage() {
+  static const struct Root {
+    fs::path path = fs::temp_directory_path() / concat("vuvodez-sdcard-", static_cast<int64_t>(::getpid()));
+    ~Root() {
+      std::error_code error;
+      fs::remove_all(path, error);
+    }
+  } root;
+  return root.path;
+}
 
 }  // namespace
 
 fs::path local_path(Os os, std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return {};
-  return os == Os::kWindows ? fs::path(replace_all(path, "\\", "/")) : fs::path(path);
+  if (os == Os::kWindows) return fs::path(replace_all(path, "\\", "/"));
+  if (path.starts_with(kSharedStorage) &&
+      (path.size() == kSharedStorage.size() || path[kSharedStorage.size()] == '/')) {
+    return shared_storage() / fs::path(path.substr(kSharedStorage.size())).relative_path();
+  }
+  return fs::path(path);
 }
 
 bool exists(const fs::path& path) {

@@ -12,8 +12,8 @@
 namespace vuvodez::sandbox::disk {
 
 // A path of the dialect as this system reads it. Like the library's own file access, it takes the PC's "\"
-// for
-// "/". A path with a zero byte names nothing.
+// for "/". A phone's shared storage, "/sdcard", lies in a folder of this process's own, so that nothing is
+// written outside the sandbox. A path with a zero byte names nothing.
 std::filesystem::path local_path(Os os, std::string_view path);
 
 bool exists(const std::filesystem::path& path);

@@ -328,6 +328,18 @@ TEST_F(AndroidFileTest, ARemovalWithoutAnAnswerIsCheckedOnTheDisk) {
   }
 }
 
+TEST_F(AndroidFileTest, SharedStorageLiesInsideTheSandbox) {
+  for (const char* path : {"/sdcard", "/sdcard/vuvodez_profiler/log"}) {
+    const std::filesystem::path local = disk::local_path(Os::kAndroid, path);
+    EXPECT_FALSE(local.string().starts_with("/sdcard")) << path;
+    EXPECT_TRUE(local.string().starts_with(std::filesystem::temp_directory_path().string())) << path;
+  }
+  EXPECT_EQ(disk::local_path(Os::kAndroid, "/sdcardx/a"), std::filesystem::path("/sdcardx/a"));
+  ASSERT_TRUE(files().process_make_dirs("/sdcard/vuvodez_profiler/log"));
+  EXPECT_TRUE(files().process_exists("/sdcard/vuvodez_profiler/log"));
+  EXPECT_TRUE(std::filesystem::is_directory(disk::local_path(Os::kAndroid, "/sdcard/vuvodez_profiler/log")));
+}
+
 class WindowsFileTest : public FilesFixture {
  protected:
   WindowsFileTest() : FilesFixture(Os::kWindows) {}
