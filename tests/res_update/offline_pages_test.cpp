@@ -311,6 +311,33 @@ TEST_P(OfflinePagesTest, APendingItemThatFailsATestIsNotDownloaded) {
   }
 }
 
+TEST_P(OfflinePagesTest, AnArchiveThatCannotBeUnpackedRecordsNothing) {
+  ResVersions versions{backend(), "bz_h5_res", "k"};
+  versions.publish_single("2", "k.zip", "not a zip");
+  const Value item = deep_copy(versions.entry());
+  item.set("key", "k");
+  item.set("handler", "bzH5Handler");
+  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "/index.html"}}));
+  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  Analytics analytics(*this);
+  game().init();
+  Spy fetched;
+  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+  settle();
+
+  EXPECT_EQ(served(kPage), kPage);
+  EXPECT_TRUE(cached()[kCode].is_nil()) << show(cached());
+  std::string results;
+  for (std::string_view name :
+       {"webview_preload_download_unzip", "webview_preload_request", "webview_preload_download"}) {
+    for (const Value& action : analytics.actions(name))
+      results += concat(name, ":", show(action["result"]), " ");
+  }
+  EXPECT_EQ(results,
+            "webview_preload_download_unzip:null webview_preload_download_unzip:false "
+            "webview_preload_request:false webview_preload_download:false ");
+}
+
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};
 
 TEST_F(OfflinePagesPcTest, APcServesEveryPageFromTheNetwork) {
