@@ -338,6 +338,35 @@ TEST_P(OfflinePagesTest, AnArchiveThatCannotBeUnpackedRecordsNothing) {
             "webview_preload_request:false webview_preload_download:false ");
 }
 
+// While a newer version is on its way, strict mode sends the page to the network; otherwise the older
+// copy goes on serving. A failed update leaves it so.
+TEST_P(OfflinePagesTest, StrictModeUnmapsOlderCopiesUntilTheNewOneIsRecorded) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict);
+    game().restart();
+    put("vuvodez_brisla_res/k/1/index.html", "x");
+    cache(map({{kCode, map({{"key", "k"},
+                            {"version", "1"},
+                            {"activeStatus", 1},
+                            {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
+    ResVersions versions{backend(), "bz_h5_res", "k"};
+    versions.publish_single("2", "k.zip", "not a zip");
+    const Value item = deep_copy(versions.entry());
+    item.set("key", "k");
+    item.set("handler", "bzH5Handler");
+    item.set("ext", map({{"_bz_urls", list({kPage})},
+                         {"_bz_activeStatus", 1},
+                         {"_bz_path", "/index.html"},
+                         {"_bz_restrict", strict}}));
+    backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+    game().init();
+    Spy fetched;
+    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+    settle();
+    EXPECT_EQ(served(kPage) == kPage, strict);
+  }
+}
+
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};
 
 TEST_F(OfflinePagesPcTest, APcServesEveryPageFromTheNetwork) {
