@@ -1,6 +1,7 @@
 #include "vuvodez/res/offline_pages.h"
 
 #include "sandbox/backend/config_center_service.h"
+#include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/package_service.h"
@@ -264,6 +265,106 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   game().init();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_TRUE(backend().requests(concat("/files/res/", versions.folder("2"), "/k.zip")).empty());
+}
+
+// Each failed test of a pending item ends its handling before anything is downloaded.
+TEST_P(OfflinePagesTest, APendingItemThatFailsATestIsNotDownloaded) {
+  host().service<DeviceService>().profile().free_storage = 600LL * 1024 * 1024;
+  game().init();
+  const auto item = [](std::string_view key, std::string_view version, const Value& ext) {
+    const Value fields =
+        map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "/index.html"}});
+    for (const auto& [name, value] : ext.entries()) fields.put(name, value);
+    return map({{"key", key}, {"version", version}, {"handler", "bzH5Handler"}, {"ext", fields}});
+  };
+  struct Case {
+    Value item;
+    std::string_view action;  // Empty: no request action at all.
+  };
+  const Value untyped = item("k", "2", map());
+  untyped.set("handler", Value());
+  const Value big = item("k", "2", map());
+  big.set("origin", map({{"size", 100LL * 1024 * 1024}}));
+  const Value small = item("k", "2", map());
+  small.set("origin", map({{"size", 100LL * 1024 * 1024 - 1}}));
+  small.set("key", "../k");
+  const std::vector<Case> cases = {
+      {untyped, "webview_preload_request_no_type"},
+      {item("k", "2", map({{"_bz_urls", list()}})), "webview_preload_request_no_key_code"},
+      {big, "webview_preload_request_no_device_memory_left"},
+      {item("../k", "2", map()), ""},
+      {item("k", "../2", map()), ""},
+      {item("k", "2", map({{"_bz_path", "/../../index.html"}})), ""},
+      {small, ""},
+  };
+  Analytics analytics(*this);
+  for (const Case& test : cases) {
+    analytics.clear();
+    use<OfflinePages>().update_data_with_config(
+        map({{"namespace", "bz_h5_res"}, {"config", map({{test.item["key"].text_or("k"), test.item}})}}));
+    settle();
+    EXPECT_TRUE(analytics.actions("webview_preload_download_start").empty()) << show(test.item);
+    for (std::string_view name : {"webview_preload_request_no_type", "webview_preload_request_no_key_code",
+                                  "webview_preload_request_no_device_memory_left"}) {
+      EXPECT_EQ(analytics.actions(name).size(), name == test.action ? 1u : 0u) << name << show(test.item);
+    }
+  }
+}
+
+TEST_P(OfflinePagesTest, AnArchiveThatCannotBeUnpackedRecordsNothing) {
+  ResVersions versions{backend(), "bz_h5_res", "k"};
+  versions.publish_single("2", "k.zip", "not a zip");
+  const Value item = deep_copy(versions.entry());
+  item.set("key", "k");
+  item.set("handler", "bzH5Handler");
+  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "/index.html"}}));
+  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  Analytics analytics(*this);
+  game().init();
+  Spy fetched;
+  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+  settle();
+
+  EXPECT_EQ(served(kPage), kPage);
+  EXPECT_TRUE(cached()[kCode].is_nil()) << show(cached());
+  std::string results;
+  for (std::string_view name :
+       {"webview_preload_download_unzip", "webview_preload_request", "webview_preload_download"}) {
+    for (const Value& action : analytics.actions(name))
+      results += concat(name, ":", show(action["result"]), " ");
+  }
+  EXPECT_EQ(results,
+            "webview_preload_download_unzip:null webview_preload_download_unzip:false "
+            "webview_preload_request:false webview_preload_download:false ");
+}
+
+// While a newer version is on its way, strict mode sends the page to the network; otherwise the older
+// copy goes on serving. A failed update leaves it so.
+TEST_P(OfflinePagesTest, StrictModeUnmapsOlderCopiesUntilTheNewOneIsRecorded) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict);
+    game().restart();
+    put("vuvodez_brisla_res/k/1/index.html", "x");
+    cache(map({{kCode, map({{"key", "k"},
+                            {"version", "1"},
+                            {"activeStatus", 1},
+                            {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
+    ResVersions versions{backend(), "bz_h5_res", "k"};
+    versions.publish_single("2", "k.zip", "not a zip");
+    const Value item = deep_copy(versions.entry());
+    item.set("key", "k");
+    item.set("handler", "bzH5Handler");
+    item.set("ext", map({{"_bz_urls", list({kPage})},
+                         {"_bz_activeStatus", 1},
+                         {"_bz_path", "/index.html"},
+                         {"_bz_restrict", strict}}));
+    backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+    game().init();
+    Spy fetched;
+    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+    settle();
+    EXPECT_EQ(served(kPage) == kPage, strict);
+  }
 }
 
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};

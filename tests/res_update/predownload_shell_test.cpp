@@ -36,6 +36,10 @@ TEST_F(PredownloadShellTest, TheConfirmationMarksTheNextStartAsFinished) {
   call(kShell, "start_game_from_webview");
   EXPECT_EQ(show(call(kShell, "is_finish_predownload")), "[true]");
   EXPECT_EQ(analytics.bizids("predownload_transform_confirm").size(), 1u);
+  const Value store = call(kShell, "get_save_storeage").first();
+  const Value record = store["get"].callback()().first();
+  EXPECT_TRUE(record["is_start_game"].is_true()) << show(record);
+  EXPECT_TRUE(record["timestamp"].is_number()) << show(record);
 
   restart();
   use<PredownloadShell>();

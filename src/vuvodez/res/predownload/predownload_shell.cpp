@@ -288,6 +288,7 @@ void PredownloadShell::describe(Exports& exports) {
   exports.function("stat_finish", &PredownloadShell::stat_finish);
   exports.function("merge_webview_options", &PredownloadShell::merge_webview_options);
   exports.function("get_config_from_cc_h5res", &PredownloadShell::get_config_from_cc_h5res);
+  exports.function("get_save_storeage", [this] { return get_save_storeage().to_value(); });
 }
 
 }  // namespace vuvodez
