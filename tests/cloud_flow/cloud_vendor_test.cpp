@@ -1,15 +1,18 @@
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "sandbox/host/dialog_service.h"
+#include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/lang.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/versions.h"
 
 namespace vuvodez::test {
 namespace {
@@ -128,6 +131,49 @@ TEST_P(CloudVendorTest, LeavingTheGameSaysSoWhileTheStreamStops) {
     EXPECT_EQ(host().service<DialogService>().toast(), text) << language;
   }
   EXPECT_EQ(calls("ASYNC_STOP_CLOUD_GAME").size(), 2u);
+}
+
+TEST_P(CloudVendorTest, TheProcessEndsTwoSecondsAfterTheStopAnswers) {
+  package("mobile");
+  std::vector<ChannelReply> held;
+  cloud_channel(*this).on_async("ASYNC_STOP_CLOUD_GAME",
+                                [&held](const ChannelCall&, ChannelReply reply) { held.push_back(reply); });
+  vendor().exit_game();
+  settle();
+  ASSERT_EQ(held.size(), 1u);
+  wait(Seconds{5});
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  held[0](1, map({{"error_msg", "not stopped"}}));  // A failed stop ends the process all the same.
+  settle();
+  wait(Seconds{1});
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  wait(Seconds{1});
+  EXPECT_TRUE(host().service<FeatureService>().was_killed());
+  EXPECT_EQ(host().service<DialogService>().toast(), "");
+}
+
+TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}))
+      .set("version", "1.4.0");
+  host().service<SamplePackage>().add_sdk("cloudgamesdk", {}).set("version", "3.2");
+  const Spy inited;
+  vendor().init(VendorOptions{}, inited);
+  settle();
+  ASSERT_TRUE(inited.only()[0].truthy());
+  vendor().set_mobile_run_mode("run_connect_remote");
+  vendor().set_mobile_run_mode({});  // No mode keeps the last one.
+  std::vector<std::string> fields;
+  for (const ChannelCall& call :
+       host().service<ChannelService>().channel("CRASH_SDK").calls("CAST_ADD_HEADER_INFO")) {
+    fields.push_back(call.params["key"].text() + "=" + call.params["value"].text());
+  }
+  const auto first = std::find(fields.begin(), fields.end(), "wk_cloud_game_version=1.4.0");
+  ASSERT_TRUE(fields.end() - first >= 4);
+  EXPECT_EQ(
+      std::vector<std::string>(first, first + 4),
+      (std::vector<std::string>{"wk_cloud_game_version=1.4.0", "wk_cloud_game_sdk_version=3.2",
+                                "wk_cloud_mode=mobile", "wk_lua_version=" + std::string(CODE_VERSION)}));
+  EXPECT_EQ(fields.back(), "wk_cloud_run_mode=run_connect_remote");
 }
 
 TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
