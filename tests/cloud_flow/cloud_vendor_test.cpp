@@ -176,6 +176,19 @@ TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
   EXPECT_EQ(fields.back(), "wk_cloud_run_mode=run_connect_remote");
 }
 
+TEST_P(CloudVendorTest, TheViewShowsWithTheStreamAndHidesWhenClosed) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  const Spy visible, closed;
+  vendor().set_cloud_game_visibility_change_listener(visible);
+  start_stream();
+  vendor().close_cloud_game_view(map({{"reason", "trial_end"}}), closed);
+  settle();
+  EXPECT_EQ(show_calls(visible), "[[true],[false]]");
+  EXPECT_EQ(show(calls("SYNC_CLOSE_CLOUD_GAME").at(0).params), R"({"reason":"trial_end"})");
+  EXPECT_EQ(show(closed.only()), "[true]");
+}
+
 TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   package("mobile");
   publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
@@ -197,7 +210,8 @@ TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   cloud_sdk(*this).inject("EVT_ACTIVITY_STATE_CHANGED", map({{"state", "onStop"}}));
   cloud_sdk(*this).inject("EVT_ON_LUA_CLOSE_EVENT", {});
   settle();
-  EXPECT_EQ(show_calls(visible), "[[false]]");
+  // Each start shows the view; an event without a body hides it.
+  EXPECT_EQ(show_calls(visible), "[[true],[true],[false]]");
   EXPECT_EQ(show_calls(activity), R"([[{"state":"onStop"}]])");
   EXPECT_EQ(closed.count(), 1u);
 }
