@@ -189,6 +189,19 @@ TEST_P(CloudVendorTest, TheViewShowsWithTheStreamAndHidesWhenClosed) {
   EXPECT_EQ(show(closed.only()), "[true]");
 }
 
+TEST_P(CloudVendorTest, ANativeSideThatFailsToStartAsksForAManualRestart) {
+  package("mobile");
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return Value(); });
+  Channel& all = host().service<ChannelService>().channel("ALL");
+  all.on_init = {};
+  vendor().start_game_activity(false);
+  settle();
+  all.report_init(false);
+  settle();
+  EXPECT_EQ(host().service<DialogService>().toast(), "游戏初始化失败，请尝试手动重启游戏");
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+}
+
 TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   package("mobile");
   publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
