@@ -1,15 +1,18 @@
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "sandbox/host/dialog_service.h"
+#include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/lang.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/versions.h"
 
 namespace vuvodez::test {
 namespace {
@@ -130,6 +133,75 @@ TEST_P(CloudVendorTest, LeavingTheGameSaysSoWhileTheStreamStops) {
   EXPECT_EQ(calls("ASYNC_STOP_CLOUD_GAME").size(), 2u);
 }
 
+TEST_P(CloudVendorTest, TheProcessEndsTwoSecondsAfterTheStopAnswers) {
+  package("mobile");
+  std::vector<ChannelReply> held;
+  cloud_channel(*this).on_async("ASYNC_STOP_CLOUD_GAME",
+                                [&held](const ChannelCall&, ChannelReply reply) { held.push_back(reply); });
+  vendor().exit_game();
+  settle();
+  ASSERT_EQ(held.size(), 1u);
+  wait(Seconds{5});
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  held[0](1, map({{"error_msg", "not stopped"}}));  // A failed stop ends the process all the same.
+  settle();
+  wait(Seconds{1});
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  wait(Seconds{1});
+  EXPECT_TRUE(host().service<FeatureService>().was_killed());
+  EXPECT_EQ(host().service<DialogService>().toast(), "");
+}
+
+TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}))
+      .set("version", "1.4.0");
+  host().service<SamplePackage>().add_sdk("cloudgamesdk", {}).set("version", "3.2");
+  const Spy inited;
+  vendor().init(VendorOptions{}, inited);
+  settle();
+  ASSERT_TRUE(inited.only()[0].truthy());
+  vendor().set_mobile_run_mode("run_connect_remote");
+  vendor().set_mobile_run_mode({});  // No mode keeps the last one.
+  std::vector<std::string> fields;
+  for (const ChannelCall& call :
+       host().service<ChannelService>().channel("CRASH_SDK").calls("CAST_ADD_HEADER_INFO")) {
+    fields.push_back(call.params["key"].text() + "=" + call.params["value"].text());
+  }
+  const auto first = std::find(fields.begin(), fields.end(), "wk_cloud_game_version=1.4.0");
+  ASSERT_TRUE(fields.end() - first >= 4);
+  EXPECT_EQ(
+      std::vector<std::string>(first, first + 4),
+      (std::vector<std::string>{"wk_cloud_game_version=1.4.0", "wk_cloud_game_sdk_version=3.2",
+                                "wk_cloud_mode=mobile", "wk_lua_version=" + std::string(CODE_VERSION)}));
+  EXPECT_EQ(fields.back(), "wk_cloud_run_mode=run_connect_remote");
+}
+
+TEST_P(CloudVendorTest, TheViewShowsWithTheStreamAndHidesWhenClosed) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  const Spy visible, closed;
+  vendor().set_cloud_game_visibility_change_listener(visible);
+  start_stream();
+  vendor().close_cloud_game_view(map({{"reason", "trial_end"}}), closed);
+  settle();
+  EXPECT_EQ(show_calls(visible), "[[true],[false]]");
+  EXPECT_EQ(show(calls("SYNC_CLOSE_CLOUD_GAME").at(0).params), R"({"reason":"trial_end"})");
+  EXPECT_EQ(show(closed.only()), "[true]");
+}
+
+TEST_P(CloudVendorTest, ANativeSideThatFailsToStartAsksForAManualRestart) {
+  package("mobile");
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return Value(); });
+  Channel& all = host().service<ChannelService>().channel("ALL");
+  all.on_init = {};
+  vendor().start_game_activity(false);
+  settle();
+  all.report_init(false);
+  settle();
+  EXPECT_EQ(host().service<DialogService>().toast(), "游戏初始化失败，请尝试手动重启游戏");
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+}
+
 TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   package("mobile");
   publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
@@ -151,7 +223,8 @@ TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   cloud_sdk(*this).inject("EVT_ACTIVITY_STATE_CHANGED", map({{"state", "onStop"}}));
   cloud_sdk(*this).inject("EVT_ON_LUA_CLOSE_EVENT", {});
   settle();
-  EXPECT_EQ(show_calls(visible), "[[false]]");
+  // Each start shows the view; an event without a body hides it.
+  EXPECT_EQ(show_calls(visible), "[[true],[true],[false]]");
   EXPECT_EQ(show_calls(activity), R"([[{"state":"onStop"}]])");
   EXPECT_EQ(closed.count(), 1u);
 }

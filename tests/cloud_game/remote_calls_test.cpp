@@ -1,7 +1,12 @@
+#include <deque>
+#include <string>
+#include <vector>
+
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_input_rpc.h"
 #include "vuvodez/cloud_game/cloud_local_logic.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
@@ -64,6 +69,34 @@ TEST_F(RemoteCallsTest, TheCloudsLoginAndPaymentRunOnTheDevice) {
   const Value phone_user = use<Gateway>().user_info();
   EXPECT_TRUE(phone_user["token"].has_text());
   EXPECT_EQ(show(cloud().use<Gateway>().user_info()), show(phone_user));
+}
+
+TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
+  join();
+  use<CloudInputRpc>().init(false, use<CloudLocalLogic>().get_msg());
+  cloud().use<CloudInputRpc>().init(true, cloud().use<CloudRemoteLogic>().get_msg());
+  std::deque<int> codes = {0, 603, 604};  // 603: the player closed the box.
+  cloud_channel(*this).on_async("ASYNC_SHOW_INPUT_DIALOG",
+                                [&codes](const ChannelCall& call, ChannelReply reply) {
+                                  const int code = codes.front();
+                                  codes.pop_front();
+                                  if (code == 0)
+                                    return reply(0, map({{"input_content", call.params["content"]}}));
+                                  reply(code, map({{"error_msg", "closed"}}));
+                                });
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    cloud().use<CloudInputRpc>().request_input(
+        [&answers](const Value& code, const Value& msg) {
+          answers.push_back(concat("error ", code, " ", msg));
+        },
+        [&answers](const Value& text) { answers.push_back(concat("typed ", text)); },
+        map({{"content", "hi"}}));
+    settle();
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         "typed hi", concat("error ", CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED, " closed"),
+                         "error 604 closed"}));
 }
 
 TEST_F(RemoteCallsTest, APausedConnectionRefusesTheCloudsLogin) {

@@ -68,7 +68,11 @@ TEST_P(NativeCloudJourneyTest, AFailedStartAnswers200WithItsCodeAndSetsTheDefaul
   EXPECT_TRUE(includes(last("started").at(0), R"({"code":200,"data":{"result_code":1}})"))
       << show(last("started"));
   ASSERT_GE(count("set_speed"), 1u);
-  EXPECT_EQ(last("events").at(0)["data"]["max_speed"], CloudConfig::DEFAULT_MAX_DOWN_SPEED);
+  Value max_speed;  // The failed start also closes the view, which the listener hears after the speed.
+  for (const Value& args : heard("events")) {
+    if (args.at(0)["data"].has("max_speed")) max_speed = args.at(0)["data"]["max_speed"];
+  }
+  EXPECT_EQ(max_speed, CloudConfig::DEFAULT_MAX_DOWN_SPEED);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ void CloudGameSdk::install() {
     }
   });
   channel.on_async("ASYNC_START_CLOUD_GAME", [this](const ChannelCall&, ChannelReply reply) {
-    auto answer = [reply](int code) {
+    auto answer = [this, reply](int code) {
       if (code == 0) {
         reply(0, map());
+        inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", map({{"visible", true}}));  // The stream's view shows.
       } else {
         reply(code, map({{"error_msg", "start failed"}}));
       }
@@ -65,6 +66,10 @@ void CloudGameSdk::install() {
       results.put(entry.key, map({{"result", complete}}));
     }
     reply(0, map({{"data", json::encode(results).value_or("{}")}}));
+  });
+  channel.on("SYNC_CLOSE_CLOUD_GAME", [this](const ChannelCall&) {
+    inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", map({{"visible", false}}));
+    return Value();
   });
   channel.on_async("ASYNC_STOP_CLOUD_GAME", [](const ChannelCall&, ChannelReply reply) { reply(0, map()); });
   channel.on_async("ASYNC_SEND_MSG", [this](const ChannelCall& call, ChannelReply reply) {

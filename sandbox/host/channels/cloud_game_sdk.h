@@ -28,6 +28,7 @@ class CloudGameSdk final : public HostService {
   std::deque<int> start_up_params_codes;
   // The next answers of "ASYNC_INIT_CLOUD_GAME" and "ASYNC_START_CLOUD_GAME": 0 succeeds, any other code
   // fails with {"error_msg": ...}. Success once the list is empty.
+  // A successful start then reports the view as visible, and "SYNC_CLOSE_CLOUD_GAME" as hidden.
   std::deque<int> init_codes;
   std::deque<int> start_codes;
   // The next failures of "ASYNC_SEND_MSG"; each answers {"error_msg", "fail_data" {"msg_id"}}.
