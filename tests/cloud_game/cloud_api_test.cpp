@@ -1,7 +1,9 @@
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -60,6 +62,43 @@ TEST_F(CloudApiTest, ThePublicCloudInitialisesLocksAndStartsWithItsOwnToken) {
   EXPECT_EQ(lock_token["time"], token["time"]);  // One token time for the process.
   EXPECT_EQ(lock_token["ext"]["oi"], "open-1");
 }
+
+struct CloudInstanceCase {
+  std::string_view env;
+  std::deque<int> codes;
+  size_t asked;
+  Value safe_code;
+};
+
+class CloudInstanceInitTest : public Fixture, public ::testing::WithParamInterface<CloudInstanceCase> {
+ public:
+  CloudInstanceInitTest() : Fixture(Os::kAndroid) {}
+};
+
+// A cloud instance asks the host for its safe code and initialises the streaming SDK without waiting for the
+// answer; a failed answer is only logged, and the demo environment does not ask.
+TEST_P(CloudInstanceInitTest, TakesItsSafeCodeFromTheHostWithoutWaitingForIt) {
+  const CloudInstanceCase& item = GetParam();
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "cloud"}, {"cloud_env", item.env}}));
+  use<CloudConfig>().init_config({});
+  cloud_sdk(*this).start_up_params_codes = item.codes;
+  use<Log>().open_log(true);
+  const Spy inited;
+  use<CloudApis>().get().init(inited);
+  settle();
+  EXPECT_TRUE(inited.only()[0].truthy());
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_GET_CGS_START_UP_PARAMS").size(), item.asked);
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_INIT_CLOUD_GAME").size(), 1u);
+  EXPECT_EQ(use<Config>().get_config("cloudgame_safecode"), item.safe_code);
+  if (!item.codes.empty()) {
+    EXPECT_EQ(logged("get start up params failed, code:7001, msg:start up params failed"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloudInstanceInitTest,
+                         ::testing::Values(CloudInstanceCase{"product", {}, 1, "safe-code-1"},
+                                           CloudInstanceCase{"product", {7001}, 1, Value()},
+                                           CloudInstanceCase{"test_demo", {}, 0, Value()}));
 
 TEST_F(CloudApiTest, AStartAfterAConfirmedOneStopsFirstUnlessTheStreamAlreadyRan) {
   CloudApi& cloud = api();

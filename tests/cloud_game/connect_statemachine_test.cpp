@@ -156,5 +156,23 @@ TEST_F(ConnectTest, OnlyCodesOfTheCallersRangeArePassedOn) {
   }
 }
 
+// A stream error's code may come as text: it is retried by its value, as a number would be.
+TEST_F(ConnectTest, AStreamErrorIsRetriedAutomaticallyByItsCodeAsNumberOrText) {
+  init_and_connect(map(), {});
+  const struct {
+    Value code;
+    size_t cycle_attempts;
+  } cases[] = {{5001005, 0}, {"5001005", 0}, {8022, 0}, {"8022", 0}, {10086, 1}, {"10087", 1}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(state(), "connected") << show(c.code);
+    const size_t before = starts();
+    machine().on_connect_error(ErrorType::CloudCGError, c.code);
+    settle();
+    EXPECT_EQ(starts() - before, c.cycle_attempts) << show(c.code);
+    if (state() == "dis_connect") machine().connect_remote(map(), {});
+    wait(Seconds(21));
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

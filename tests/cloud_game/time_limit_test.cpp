@@ -2,6 +2,7 @@
 #include "tests/cloud_game/cloud_fixture.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_time_limit_checker.h"
+#include "vuvodez/core/exports.h"
 
 namespace vuvodez::test {
 namespace {
@@ -53,6 +54,13 @@ TEST_F(TimeLimitTest, ThePollCountsFromTheFirstStateAndEndsAtTheKick) {
   checker().start_poll_time();
   wait(Seconds(200));
   EXPECT_EQ(polls().size(), 3u);
+  // A request outside the chain, dropped after a stop, does not end the kicked chain.
+  checker().stop_poll_time();
+  checker().request_time_config({});
+  settle();
+  checker().start_poll_time();
+  wait(Seconds(200));
+  EXPECT_EQ(polls().size(), 4u);
 }
 
 TEST_F(TimeLimitTest, TheDoubleCheckMovesTheStageWhenTheServerSaysNothing) {
@@ -77,6 +85,24 @@ TEST_F(TimeLimitTest, AReplyAfterTheStopIsDroppedAndTheNextStartPollsAtOnce) {
   checker().start_poll_time();
   settle();
   EXPECT_EQ(polls().size(), 2u);
+}
+
+TEST_F(TimeLimitTest, TheDefaultsAndTablesAreExported) {
+  checker();
+  const ExportTable& exports = *sdk().catalog().find("cloud_game.cloud_time_limit_checker");
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"DEFAULT_EXPERIENCE_TIME_LIMIT_SEC", "3600"},
+      {"DEFAULT_TOTAL_TIME_LIMIT_SEC", "36000"},
+      {"DEFAULT_DOWNLOAD_COMPLETE_EXPERIENCE_LIMIT_SEC", "1800"},
+      {"SERVICE", R"({"CLOUD_MSG_CHECK":"cloud.msg.check"})"},
+      {"POLL_SCENE", R"({"SCENE_KICK":1,"SCENE_NORMAL":0})"},
+      {"POLL_STATUS", R"({"STATUS_POLLING":1,"STATUS_STOP":0})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(exports.variable(c.name)), c.shown) << c.name;
+  EXPECT_EQ(exports.variable("ENV")["PRE_RELEASE"], "pre_release");
 }
 
 }  // namespace

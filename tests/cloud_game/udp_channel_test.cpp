@@ -124,6 +124,14 @@ TEST_F(CommandLineTest, OptionsArePairedAfterTheProgramAndABadPortTakesTheDefaul
   }
 }
 
+TEST_F(UdpChannelTest, AHostThatFailsToGiveItsCommandLineLeavesTheDefaults) {
+  sdk().host().define("get_command_line", Callback([]() -> Value { throw Error("no command line"); }));
+  const CloudCommandLine line = use<ChannelAdapter>().parse_command_line();
+  EXPECT_EQ(line.cgip, "127.0.0.1");
+  EXPECT_EQ(line.cgport, 5189);
+  EXPECT_EQ(line.cg_safecode, "");
+}
+
 class PackTest : public SdkTestOn<Os::kWindows> {};
 
 TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {

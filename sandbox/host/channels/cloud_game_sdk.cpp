@@ -29,7 +29,12 @@ void CloudGameSdk::install() {
     }
   });
   channel.on_async("ASYNC_GET_CGS_START_UP_PARAMS", [this](const ChannelCall&, ChannelReply reply) {
-    reply(0, map({{"SAFE_CODE", safe_code}}));
+    const int code = next_code(start_up_params_codes);
+    if (code == 0) {
+      reply(0, map({{"SAFE_CODE", safe_code}}));
+    } else {
+      reply(code, map({{"msg", "start up params failed"}}));
+    }
   });
   channel.on_async("ASYNC_START_CLOUD_GAME", [this](const ChannelCall&, ChannelReply reply) {
     auto answer = [reply](int code) {

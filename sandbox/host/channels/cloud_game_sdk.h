@@ -23,6 +23,9 @@ class CloudGameSdk final : public HostService {
                          {"region_name", "region-1"},
                          {"play_config_result", map({{"fps", 60}})}});
   Value safe_code = "safe-code-1";
+  // The next answers of "ASYNC_GET_CGS_START_UP_PARAMS": 0 answers the safe code, any other code fails with
+  // {"msg": ...}. Success once the list is empty.
+  std::deque<int> start_up_params_codes;
   // The next answers of "ASYNC_INIT_CLOUD_GAME" and "ASYNC_START_CLOUD_GAME": 0 succeeds, any other code
   // fails with {"error_msg": ...}. Success once the list is empty.
   std::deque<int> init_codes;

@@ -273,7 +273,8 @@ void CloudApi::init_cloud_instance(Callback cb) {
                                  use<Config>().set_config(MIVO_CONFIG_KEY::SAFE_CODE,
                                                           body_or_code["SAFE_CODE"].or_if_nil(""));
                                } else if (!succ) {
-                                 use<Log>().warn(kTag, "get start up params failed, code:", body_or_code);
+                                 use<Log>().warn(kTag, "get start up params failed, code:", body_or_code,
+                                                 ", msg:", message_of(body));
                                }
                              });
   }

@@ -29,8 +29,8 @@ namespace {
 constexpr std::string_view kTag = "cloud_game#cloud_connect_statemachine";
 namespace S = CONNECT_STATES;
 
-constexpr int kKickedOut = 8022;
-constexpr int kNoAutoRetry = 5001005;
+constexpr std::string_view kKickedOut = "8022";
+constexpr std::string_view kNoAutoRetry = "5001005";
 constexpr int64_t kRetryWindow = 20;
 constexpr int64_t kAttemptInterval = 4;
 
@@ -55,6 +55,9 @@ StateMachine::Definition definition() {
                            "on_connect_error", "on_resume_game"});
   return machine;
 }
+
+// Codes come as numbers or as text; they compare by their text.
+bool same_code(const Value& code, std::string_view text) { return !code.is_nil() && to_text(code) == text; }
 
 }  // namespace
 
@@ -461,7 +464,7 @@ void CloudConnectStateMachine::enter_dis_connect(const std::string& from, Values
       retry();
     } else {
       Callback action;
-      if (err_code == kKickedOut) {
+      if (same_code(err_code, kKickedOut)) {
         if (current_activity_state_ == ACTIVITY_STATE::ON_STOP) {
           held_kicked_out_retry_ = retry;
         } else {
@@ -484,12 +487,12 @@ void CloudConnectStateMachine::enter_dis_connect(const std::string& from, Values
 }
 
 bool CloudConnectStateMachine::auto_retry(const Value& code) {
-  if (!auto_retry_connect_error_code_.is_nil() && auto_retry_connect_error_code_ == code) {
+  if (!auto_retry_connect_error_code_.is_nil() && same_code(code, to_text(auto_retry_connect_error_code_))) {
     auto_retry_connect_error_code_ = {};
     return false;
   }
-  if (code == kNoAutoRetry) return false;
-  if (!code.is_nil() && code != kKickedOut) {
+  if (same_code(code, kNoAutoRetry)) return false;
+  if (!code.is_nil() && !same_code(code, kKickedOut)) {
     auto_retry_connect_error_code_ = code;
     return true;
   }

@@ -89,7 +89,7 @@ void CloudTimeLimitChecker::double_check(const Value& time_ctl) {
   }
 }
 
-void CloudTimeLimitChecker::poll(const Value& token, Callback cb) {
+void CloudTimeLimitChecker::poll(const Value& token, Callback cb, bool in_chain) {
   if (play_seconds_ >= 0 &&
       use<CloudConnectStateMachine>().current_connect_state() == CONNECT_STATES::CONNECTED) {
     play_seconds_ += poll_interval_;
@@ -98,9 +98,9 @@ void CloudTimeLimitChecker::poll(const Value& token, Callback cb) {
   }
   use<QkProtocol>().post(QkProtocol::SERVICE::CLOUD_MSG_CHECK,
                          map({{"msgToken", token}, {"playSeconds", static_cast<int64_t>(play_seconds_)}}),
-                         [this, cb](Args results) {
+                         [this, cb, in_chain](Args results) {
                            if (!polling_) {
-                             chain_running_ = false;
+                             if (in_chain) chain_running_ = false;
                              return;
                            }
                            if (scene_ == Scene::kNormal) {
@@ -121,10 +121,13 @@ void CloudTimeLimitChecker::step(Value token) {
     chain_running_ = false;
     return;
   }
-  poll(token, [this, token](Args) {
-    if (!polling_ || scene_ != Scene::kNormal) return;
-    use<Timer>().once(Seconds(poll_interval_), [this, token] { step(token); });
-  });
+  poll(
+      token,
+      [this, token](Args) {
+        if (!polling_ || scene_ != Scene::kNormal) return;
+        use<Timer>().once(Seconds(poll_interval_), [this, token] { step(token); });
+      },
+      true);
 }
 
 void CloudTimeLimitChecker::start_poll_time() {
@@ -138,7 +141,7 @@ void CloudTimeLimitChecker::start_poll_time() {
 void CloudTimeLimitChecker::stop_poll_time() { polling_ = false; }
 
 void CloudTimeLimitChecker::request_time_config(Callback cb) {
-  poll(use<CloudAdapter>().get_cloud_server_config()["msgToken"], std::move(cb));
+  poll(use<CloudAdapter>().get_cloud_server_config()["msgToken"], std::move(cb), false);
 }
 
 void CloudTimeLimitChecker::on_change_from_cloud_config() {
@@ -180,6 +183,15 @@ void CloudTimeLimitChecker::describe(Exports& exports) {
                          TIME_STATE_INFO_KEY::KEY_DOWNLOAD_COMPLETE_EXPERIENCE_LIMIT_SEC},
                         {"KEY_REFRESH_TIME_STAMP", TIME_STATE_INFO_KEY::KEY_REFRESH_TIME_STAMP},
                         {"KEY_NEXT_INTERVAL", TIME_STATE_INFO_KEY::KEY_NEXT_INTERVAL}}));
+  exports.constant("DEFAULT_EXPERIENCE_TIME_LIMIT_SEC", kExperienceDefault);
+  exports.constant("DEFAULT_TOTAL_TIME_LIMIT_SEC", kTotalDefault);
+  exports.constant("DEFAULT_DOWNLOAD_COMPLETE_EXPERIENCE_LIMIT_SEC", kDownloadCompleteExperience);
+  exports.constant("ENV", map({{"DEBUG", CLOUD_API_ENV::DEBUG},
+                               {"RELEASE", CLOUD_API_ENV::RELEASE},
+                               {"PRE_RELEASE", CLOUD_API_ENV::PRE_RELEASE}}));
+  exports.constant("SERVICE", map({{"CLOUD_MSG_CHECK", QkProtocol::SERVICE::CLOUD_MSG_CHECK}}));
+  exports.constant("POLL_SCENE", map({{"SCENE_NORMAL", 0}, {"SCENE_KICK", 1}}));
+  exports.constant("POLL_STATUS", map({{"STATUS_STOP", 0}, {"STATUS_POLLING", 1}}));
   exports.function("init", &CloudTimeLimitChecker::init);
   exports.function("start_poll_time", &CloudTimeLimitChecker::start_poll_time);
   exports.function("stop_poll_time", &CloudTimeLimitChecker::stop_poll_time);

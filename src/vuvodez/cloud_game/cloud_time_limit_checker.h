@@ -63,7 +63,8 @@ class CloudTimeLimitChecker final : public Module {
   enum class Scene { kNormal, kKick };
 
   void step(Value token);
-  void poll(const Value& token, Callback cb);
+  // A reply dropped after a stop ends the chain only when the chain made the request.
+  void poll(const Value& token, Callback cb, bool in_chain);
   void apply(const Value& time_ctl, const Value& interval, const Value& msg);
   void double_check(const Value& time_ctl);
   void advance(std::string_view stage);

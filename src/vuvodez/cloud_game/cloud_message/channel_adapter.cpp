@@ -82,8 +82,14 @@ ChannelAdapter::ChannelAdapter(Sdk& sdk) : Module(sdk) {}
 ChannelAdapter::~ChannelAdapter() = default;
 
 CloudCommandLine ChannelAdapter::parse_command_line() {
-  const Value text = host().call("get_command_line").first();
-  CloudCommandLine line = parse_command_line_text(text.text());
+  // A host that cannot give its command line leaves every option at its default.
+  std::string text;
+  try {
+    text = host().call("get_command_line").first().text();
+  } catch (const std::exception& error) {
+    use<Log>().error(kTag, "parse_command_line error ", error.what());
+  }
+  CloudCommandLine line = parse_command_line_text(text);
   if (line.cgpkg.empty())
     line.cgpkg = to_text(use<PackageInfo>().get_pkg_info()["package_name"].or_if_nil(""));
   return line;
