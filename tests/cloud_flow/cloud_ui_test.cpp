@@ -35,6 +35,7 @@ class CloudUiTest : public SdkTestOn<Os::kAndroid> {
     cloud_channel(*this).on_async("ASYNC_SHOW_TIPS", [this](const ChannelCall& call, ChannelReply reply) {
       shown_tips.push_back(call.params["tips_content"].text());
       tip_reply = std::make_shared<ChannelReply>(reply);
+      tip_calls.push_back(reply);
     });
     cloud_channel(*this).on("CAST_HIDE_TIPS", [this](const ChannelCall&) {
       end_tip(map({{"tips_cb_event", "onHide"}}));
@@ -55,6 +56,7 @@ class CloudUiTest : public SdkTestOn<Os::kAndroid> {
   Game game_{world(), device()};
   std::vector<std::string> shown_tips;
   std::shared_ptr<ChannelReply> tip_reply;
+  std::vector<ChannelReply> tip_calls;
 };
 
 TEST_F(CloudUiTest, ACountdownTipCountsToZeroAndThenHides) {
@@ -72,6 +74,21 @@ TEST_F(CloudUiTest, AnEndedCountdownNeverComesBackWithTheNextTipsText) {
   wait(Seconds(2));
   const std::vector<std::string> expected = {"A 10", "A 9", "A 8", "B 8", "B 7", "B 6"};
   EXPECT_EQ(shown_tips, expected);
+}
+
+TEST_F(CloudUiTest, ACountdownHoldsNoAnswerForTheCallsItReplaced) {
+  const Spy pressed;
+  use<CloudTipsHelper>().show_tips(tip("play_time_over", "${countDown}s left", 10, pressed));
+  wait(Seconds(4));
+  ASSERT_EQ(tip_calls.size(), 5u);
+  // The host replaced the first call's text in place; an answer to it anyway finds nobody waiting.
+  tip_calls[0](0, map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  wait(Seconds(1));
+  EXPECT_EQ(pressed.count(), 0u);
+  EXPECT_EQ(shown_tips.back(), "5s left");
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  settle();
+  EXPECT_EQ(pressed.count(), 1u);
 }
 
 TEST_F(CloudUiTest, WaitingTipsKeepTheirPlaceAndAPressReachesTheContent) {

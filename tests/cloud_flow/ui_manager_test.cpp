@@ -103,6 +103,16 @@ TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone
   EXPECT_EQ(answers.back(), "second A:0");
 }
 
+TEST_P(PhoneUiManagerTest, ARefreshClosedBeforeTheHostConfirmsNeverShows) {
+  queue().add_dialog(dialog("A", "first A"));
+  queue().add_dialog(dialog("B"));
+  queue().add_dialog(dialog("A", "second A"));
+  queue().close("A");
+  settle();
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(queue().current_show_dialog()["name"], "B");
+}
+
 TEST_P(PhoneUiManagerTest, ClosingTheShowingDialogShowsTheNextAtOnce) {
   queue().add_dialog(dialog("A"));
   queue().add_dialog(dialog("B"));

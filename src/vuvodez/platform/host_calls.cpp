@@ -150,6 +150,12 @@ void HostCalls::on_reply(int64_t id, Args values) {
   for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);
 }
 
+void HostCalls::forget_reply(int64_t id) {
+  if (auto entry = state_->pending.extract(id)) {
+    if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));
+  }
+}
+
 void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
 
 bool HostCalls::tick(bool once) {

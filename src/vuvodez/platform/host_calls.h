@@ -61,6 +61,10 @@ class HostCalls final : public Module {
   // there was one. A failure in a callback leaves `tick`, and the later events stay queued.
   bool tick(bool once = false);
 
+  // Drops the callback of a call whose answer will never come; a later answer to it only reaches the
+  // observers.
+  void forget_reply(int64_t id);
+
   // `observer(reply id)` runs after every reply, wanted or not.
   void observe_replies(Callback observer);
 

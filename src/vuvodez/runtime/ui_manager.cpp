@@ -26,7 +26,10 @@ void UiManager::add_dialog(const Value& dialog, const Value& priority) {
     if (on_windows()) return show_dialog(dialog);
     // The old record's answer may come before the close is confirmed; it finds itself replaced.
     current_ = dialog;
-    use<Modal>().close([this, dialog] { show_dialog(dialog); });
+    // A close or a newer refresh before the host confirms leaves this record unshown.
+    use<Modal>().close([this, dialog] {
+      if (current_ == dialog) show_dialog(dialog);
+    });
     return;
   }
   dialog.set("status", DIALOG_STATUS::IN_LINE);

@@ -3,6 +3,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/package_meta_file.h"
@@ -76,17 +77,19 @@ Value Zuvoze::sync_call(std::string_view channel, std::string_view code, const V
   return send_sync(channel, code, table_or_empty(params), chunk);
 }
 
-void Zuvoze::async_call(std::string_view channel, std::string_view code, const Value& params,
-                        const Value& chunk, Callback cb) {
-  send_async(channel, code, table_or_empty(params), chunk,
-             [cb](const Value& reply, const Value& reply_chunk) {
-               if (reply["code"] == 0) {
-                 cb(true, reply["body"], reply_chunk);
-               } else {
-                 cb(false, reply["code"], reply["body"], reply_chunk);
-               }
-             });
+int64_t Zuvoze::async_call(std::string_view channel, std::string_view code, const Value& params,
+                           const Value& chunk, Callback cb) {
+  return send_async(channel, code, table_or_empty(params), chunk,
+                    [cb](const Value& reply, const Value& reply_chunk) {
+                      if (reply["code"] == 0) {
+                        cb(true, reply["body"], reply_chunk);
+                      } else {
+                        cb(false, reply["code"], reply["body"], reply_chunk);
+                      }
+                    });
 }
+
+void Zuvoze::forget_async_call(int64_t id) { use<HostCalls>().forget_reply(id); }
 
 // A host that is not ready yet answers empty, so only a filled listing is final.
 const Value& Zuvoze::listing() {
@@ -158,7 +161,10 @@ void Zuvoze::describe(Exports& exports) {
   exports.function("get_info", &Zuvoze::get_info);
   exports.function("cast", cast);
   exports.function("sync_call", &Zuvoze::sync_call);
-  exports.function("async_call", &Zuvoze::async_call);
+  exports.function("async_call", [this](const std::string& channel, const std::string& code,
+                                        const Value& params, const Value& chunk, Callback cb) {
+    async_call(channel, code, params, chunk, std::move(cb));
+  });
   exports.function("get_sdk_infos", &Zuvoze::get_sdk_infos);
   exports.function("get_sdk_info", [this](const Value& name) { return get_sdk_info(name.text()); });
   exports.function("get_sdk", &Zuvoze::get_sdk);

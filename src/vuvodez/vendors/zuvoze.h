@@ -60,9 +60,12 @@ class Zuvoze : public Module {
   // The decoded answer, or nil.
   Value sync_call(std::string_view channel, std::string_view code, const Value& params = {},
                   const Value& chunk = {});
-  // cb(true, body, reply chunk) or cb(false, code, body, reply chunk).
-  void async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
-                  Callback cb);
+  // cb(true, body, reply chunk) or cb(false, code, body, reply chunk). Gives the host's reply id, 0 where
+  // the host has no asynchronous call.
+  int64_t async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
+                     Callback cb);
+  // Drops the callback of an asynchronous call that the host will not answer (replaced by a later call).
+  void forget_async_call(int64_t id);
 
   // --- The packaged SDKs ---
 
@@ -87,8 +90,9 @@ class Zuvoze : public Module {
                          const Value& chunk) = 0;
   virtual Value send_sync(std::string_view channel, std::string_view code, const Value& params,
                           const Value& chunk) = 0;
-  virtual void send_async(std::string_view channel, std::string_view code, const Value& params,
-                          const Value& chunk, Callback on_reply) = 0;
+  // The host's reply id, 0 when nothing is sent.
+  virtual int64_t send_async(std::string_view channel, std::string_view code, const Value& params,
+                             const Value& chunk, Callback on_reply) = 0;
   virtual Value ask_sdk_infos() = 0;
 
   // What a dialect has decoded. Nothing for an id that is no Report.

@@ -63,9 +63,10 @@ class AndroidZuvoze final : public Zuvoze {
     return calls().sync_command("ZUVOZE_SYNC_CALL", addressed(params, channel, code), chunk);
   }
 
-  void send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
-                  Callback on_reply) override {
-    calls().async_command("ZUVOZE_ASYNC_CALL", addressed(params, channel, code), std::move(on_reply), chunk);
+  int64_t send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
+                     Callback on_reply) override {
+    return calls().async_command("ZUVOZE_ASYNC_CALL", addressed(params, channel, code), std::move(on_reply),
+                                 chunk);
   }
 
   Value ask_sdk_infos() override { return calls().sync_command("GET_SDK_INFOS"); }

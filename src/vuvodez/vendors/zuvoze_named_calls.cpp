@@ -75,10 +75,10 @@ class IosZuvoze final : public NamedCallsZuvoze {
     calls().sync_call("zuvoze_pay", channel, order_id, json_text(params));
   }
 
-  void send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
-                  Callback on_reply) override {
-    calls().async_call("zuvoze_async_call", decoding(std::move(on_reply)), channel, code, json_text(params),
-                       chunk.or_else(""));
+  int64_t send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
+                     Callback on_reply) override {
+    return calls().async_call("zuvoze_async_call", decoding(std::move(on_reply)), channel, code,
+                              json_text(params), chunk.or_else(""));
   }
 
   Value ask_sdk_infos() override {
@@ -146,7 +146,9 @@ class WindowsZuvoze final : public NamedCallsZuvoze {
   void send_login(std::string_view, const Value&) override {}
   void send_logout(std::string_view, const Value&) override {}
   void send_pay(std::string_view, const Value&, const Value&) override {}
-  void send_async(std::string_view, std::string_view, const Value&, const Value&, Callback) override {}
+  int64_t send_async(std::string_view, std::string_view, const Value&, const Value&, Callback) override {
+    return 0;
+  }
 };
 
 }  // namespace

@@ -68,12 +68,28 @@ void CloudTipsHelper::take_next() {
 }
 
 void CloudTipsHelper::put_on_screen(const TipRef& tip) {
-  if (!is_visible()) return;
-  use<Zuvoze>().async_call(CloudGameVendor::kChannel, "ASYNC_SHOW_TIPS", deep_copy(tip->record), {},
-                           [this, tip](bool succ, const Value& body) { on_answer(tip, succ, body); });
+  if (is_visible()) send(tip, deep_copy(tip->record));
 }
 
-void CloudTipsHelper::on_answer(const TipRef& tip, bool succ, const Value& body) {
+void CloudTipsHelper::send(const TipRef& tip, const Value& record) {
+  Zuvoze& zuvoze = use<Zuvoze>();
+  const uint64_t send = ++sends_;
+  const int64_t id = zuvoze.async_call(
+      CloudGameVendor::kChannel, "ASYNC_SHOW_TIPS", record, {},
+      [this, send, tip](bool succ, const Value& body) { on_answer(send, tip, succ, body); });
+  unanswered_.emplace_back(send, id);
+  while (unanswered_.size() > 2) {
+    zuvoze.forget_async_call(unanswered_.front().second);
+    unanswered_.pop_front();
+  }
+}
+
+void CloudTipsHelper::on_answer(uint64_t send, const TipRef& tip, bool succ, const Value& body) {
+  // The calls sent before the answered one were replaced by it and get no answer of their own.
+  while (!unanswered_.empty() && unanswered_.front().first <= send) {
+    if (unanswered_.front().first < send) use<Zuvoze>().forget_async_call(unanswered_.front().second);
+    unanswered_.pop_front();
+  }
   if (succ && body["tips_cb_event"] == "onBtnClick") {
     if (tip->btn_click_cb) {
       tip->btn_click_cb(button_message(body["tips_btn_click_params"]));
@@ -96,10 +112,7 @@ void CloudTipsHelper::count_down_step(Generation::Mark mark, const TipRef& tip, 
   }
   const Value shown = deep_copy(tip->record);
   shown.set("tips_content", replace_all(text_template, kCountDownStub, to_text(seconds)));
-  if (is_visible()) {
-    use<Zuvoze>().async_call(CloudGameVendor::kChannel, "ASYNC_SHOW_TIPS", shown, {},
-                             [this, tip](bool succ, const Value& body) { on_answer(tip, succ, body); });
-  }
+  if (is_visible()) send(tip, shown);
   use<Timer>().once(Seconds(1), [this, mark, tip, text_template, seconds] {
     count_down_step(mark, tip, text_template, seconds - 1);
   });

@@ -4,9 +4,11 @@
 // refreshed each second; a pressed button reaches the content's callback as a page's button message would.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
@@ -37,7 +39,8 @@ class CloudTipsHelper final : public Module {
   void take_turn(const TipRef& tip);
   void take_next();
   void put_on_screen(const TipRef& tip);
-  void on_answer(const TipRef& tip, bool succ, const Value& body);
+  void send(const TipRef& tip, const Value& record);
+  void on_answer(uint64_t send, const TipRef& tip, bool succ, const Value& body);
   void count_down_step(Generation::Mark mark, const TipRef& tip, std::string text_template, int64_t seconds);
   bool is_visible();
 
@@ -46,6 +49,10 @@ class CloudTipsHelper final : public Module {
   // A running countdown; each has its own generation and template, and ends by advancing it.
   Generation count_downs_;
   bool count_down_running_ = false;
+  // Tip calls not answered yet, oldest first, as (send number, reply id). A newer call replaces the tip in
+  // place and the host answers only that one; the call before it stays for an answer already on its way.
+  std::deque<std::pair<uint64_t, int64_t>> unanswered_;
+  uint64_t sends_ = 0;
 };
 
 }  // namespace vuvodez
