@@ -6,6 +6,7 @@
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
 #include "tests/chat/chat_fixture.h"
+#include "tests/support/analytics.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/text.h"
@@ -94,6 +95,28 @@ TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
   EXPECT_EQ(show(opened.only()), R"([false,403,"muted"])");
   EXPECT_TRUE(voice().get_mute_local_value());
   EXPECT_TRUE(mic_casts().empty());
+}
+
+TEST_F(VoiceChatIosTest, AClosingWhileAnOpeningIsPendingWins) {
+  start();
+  voice().join_channel(kGroup);
+  this->frames();
+  voice().mute_local(true, {});
+  this->frames();
+  Analytics analytics(*this);
+  channel().forget_calls();
+  const Spy opened, closed;
+  voice().mute_local(false, opened);
+  voice().mute_local(true, closed);
+  this->frames();
+  EXPECT_EQ(show(closed.only()), "[true]");
+  // The server agrees to the opening, but the closing asked since holds.
+  EXPECT_EQ(show(opened.only()), R"([false,-1,"mute_local canceled"])");
+  EXPECT_TRUE(voice().get_mute_local_value());
+  EXPECT_TRUE(analytics.bizids("mic.user.online").empty());
+  // The server hears the closing last, and its push of it leaves the microphone closed.
+  ASSERT_FALSE(mic_casts().empty());
+  EXPECT_EQ(mic_casts().back(), true);
 }
 
 }  // namespace

@@ -187,13 +187,16 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   use<ChatCache>().update_group(
       map({{"group_id", kGroup},
            {"voice_channel_users",
-            list({map({{"user_id", "7002"}, {"voice_user_id", "88"}, {"management_mute", true}})})}}));
+            list({map({{"user_id", "7002"}, {"voice_user_id", "88"}, {"management_mute", true}}),
+                  map({{"user_id", "7004"}, {"voice_user_id", "89"}, {"management_mute", true}})})}}));
   voice().mute_remote("7003", true);
   voice().mute_remote("7002", false);
+  voice().mute_remote(7004, false);  // the game may give the id as a number
   const auto remote = channel().calls("CAST_MUTE_REMOTE");
-  ASSERT_EQ(remote.size(), 2u);
+  ASSERT_EQ(remote.size(), 3u);
   EXPECT_EQ(show(remote[0].params), R"({"mute":true,"uid":"7003"})");
   EXPECT_EQ(show(remote[1].params), R"({"mute":true,"uid":"7002","voice_user_id":"88"})");
+  EXPECT_EQ(remote[2].params["mute"], true);
   EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), R"({"7003":true})");
 
   // After a restart the remembered mute reaches the engine before the game hears of the join.
