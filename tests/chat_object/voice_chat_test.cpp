@@ -69,6 +69,26 @@ class VoiceChatTestOn : public ChatTestOn<kOs> {
     // The server's push of the player's own status opens the microphone at the engine.
     EXPECT_EQ(mic_casts(), (std::vector<Value>{false}));
   }
+
+  // Only the Windows engine can take a fresh token; there an expiring one is renewed from the chat server.
+  void an_expiring_token_is_renewed_on_windows() {
+    start();
+    voice().join_channel(kGroup);
+    this->frames();
+    channel().forget_calls();
+    engine().report("EVT_TOKEN_PRIVILEGE_WILL_EXPIRE", map({{"token", "old"}}));
+    this->frames();
+    const size_t asked = this->chat_server().requests("get_agora_channel_token").size();
+    const std::vector<ChannelCall> renewed = channel().calls("CAST_RENEW_TOKEN");
+    if (kOs != Os::kWindows) {
+      EXPECT_EQ(asked, 1u);
+      EXPECT_TRUE(renewed.empty());
+      return;
+    }
+    EXPECT_EQ(asked, 2u);
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_EQ(renewed[0].params["token"], concat("voice-token-", kGroup, "-", Game::kPlayerId));
+  }
 };
 
 using VoiceChatAndroidTest = VoiceChatTestOn<Os::kAndroid>;
@@ -78,6 +98,9 @@ using VoiceChatWindowsTest = VoiceChatTestOn<Os::kWindows>;
 TEST_F(VoiceChatAndroidTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
 TEST_F(VoiceChatIosTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
 TEST_F(VoiceChatWindowsTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
+
+TEST_F(VoiceChatAndroidTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
+TEST_F(VoiceChatWindowsTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
 
 TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
   start();
