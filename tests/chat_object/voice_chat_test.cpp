@@ -102,6 +102,19 @@ TEST_F(VoiceChatWindowsTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_o
 TEST_F(VoiceChatAndroidTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
 TEST_F(VoiceChatWindowsTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
 
+TEST_F(VoiceChatIosTest, AServerWithoutTokensLeadsToTheAccountJoin) {
+  start();
+  voice().add_channel_param(kGroup, map({{"token", "group-token"}}));
+  this->chat_server().script_reply("get_agora_channel_token",
+                                   map({{"code", 0}, {"cmd", "get_agora_channel_token"}}));
+  voice().join_channel(kGroup);
+  this->frames();
+  EXPECT_TRUE(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").empty());
+  ASSERT_EQ(channel().calls("CAST_JOIN_CHANNEL").size(), 1u);
+  EXPECT_TRUE(voice().get_channel_param(kGroup)["use_account_join"].is_true());
+  EXPECT_EQ(voice().get_state(), "joined");
+}
+
 TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
   start();
   voice().join_channel(kGroup);
