@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -277,7 +279,11 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   voice().report({}, "audio_1", "noise", "7002", {}, refused);
   EXPECT_EQ(show(refused.only()),
             concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"channel_id is nil"])"));
-  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  // The times are written in the device's zone, here fixed to UTC, into the caller's own record.
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const Value extend = map({{"note", "x"}});
+  voice().report(kGroup, "audio_1", "noise", "7002", extend, reported);
   settle();
   const std::vector<Request> sent = backend().requests("/report");
   ASSERT_EQ(sent.size(), 1u);
@@ -285,6 +291,26 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   EXPECT_EQ(content["content_type"], "audio_raw");
   EXPECT_EQ(show(content["audio_raw"]), R"({"channel_name":"g1","voice_user_id":"0"})");
   EXPECT_EQ(content["extend_data"]["report_interval"], 30);
+  EXPECT_EQ(extend["report_interval"], 30);
+  const auto utc = [](int64_t seconds) {
+    const std::time_t time = seconds;
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return std::string(text);
+  };
+  const int64_t joined = extend["join_timestamp"].integer().value_or(-1);
+  EXPECT_EQ(extend["join_time"], utc(joined));
+  EXPECT_EQ(extend["report_time"], utc(joined + 30));
+  // A reported player that the channel lists is named by its voice user id, as text.
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7002"}, {"voice_user_id", 88}})})}}));
+  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  settle();
+  ASSERT_EQ(backend().requests("/report").size(), 2u);
+  EXPECT_EQ(backend().requests("/report")[1].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "88");
   EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
 }
 
