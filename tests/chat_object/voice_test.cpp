@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
+#include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
@@ -216,6 +218,27 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   join();
   EXPECT_EQ(mutes_before_event, 1u);
   EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
+}
+
+TEST_P(VoiceTest, StatisticsNameTheRoleUnlessTheConfigurationForbidsItsName) {
+  for (const bool forbid : {false, true}) {
+    SCOPED_TRACE(forbid);
+    if (forbid) {
+      restart();
+      game().restart();
+      backend().service<ConfigCenterService>().publish(
+          "vuvodez_biz", map({{"agora", map({{"is_forbid_upload_role_name", true}})}}));
+    }
+    Analytics analytics(*this);
+    analytics.clear();
+    start();
+    join();
+    const std::vector<Value> online = analytics.bizids("voice.user.online");
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online[0]["roleId"], Game::kPlayerId);
+    EXPECT_EQ(online[0]["roleName"].is_nil(), forbid);
+    EXPECT_EQ(online[0]["type"], "");
+  }
 }
 
 TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
