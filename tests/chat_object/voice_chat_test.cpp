@@ -6,6 +6,7 @@
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
 #include "tests/chat/chat_fixture.h"
+#include "tests/support/analytics.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/text.h"
@@ -68,6 +69,26 @@ class VoiceChatTestOn : public ChatTestOn<kOs> {
     // The server's push of the player's own status opens the microphone at the engine.
     EXPECT_EQ(mic_casts(), (std::vector<Value>{false}));
   }
+
+  // Only the Windows engine can take a fresh token; there an expiring one is renewed from the chat server.
+  void an_expiring_token_is_renewed_on_windows() {
+    start();
+    voice().join_channel(kGroup);
+    this->frames();
+    channel().forget_calls();
+    engine().report("EVT_TOKEN_PRIVILEGE_WILL_EXPIRE", map({{"token", "old"}}));
+    this->frames();
+    const size_t asked = this->chat_server().requests("get_agora_channel_token").size();
+    const std::vector<ChannelCall> renewed = channel().calls("CAST_RENEW_TOKEN");
+    if (kOs != Os::kWindows) {
+      EXPECT_EQ(asked, 1u);
+      EXPECT_TRUE(renewed.empty());
+      return;
+    }
+    EXPECT_EQ(asked, 2u);
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_EQ(renewed[0].params["token"], concat("voice-token-", kGroup, "-", Game::kPlayerId));
+  }
 };
 
 using VoiceChatAndroidTest = VoiceChatTestOn<Os::kAndroid>;
@@ -77,6 +98,22 @@ using VoiceChatWindowsTest = VoiceChatTestOn<Os::kWindows>;
 TEST_F(VoiceChatAndroidTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
 TEST_F(VoiceChatIosTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
 TEST_F(VoiceChatWindowsTest, ATokenJoinAndAnOpenedMicrophone) { token_join_and_open_the_microphone(); }
+
+TEST_F(VoiceChatAndroidTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
+TEST_F(VoiceChatWindowsTest, AnExpiringTokenIsRenewedOnWindows) { an_expiring_token_is_renewed_on_windows(); }
+
+TEST_F(VoiceChatIosTest, AServerWithoutTokensLeadsToTheAccountJoin) {
+  start();
+  voice().add_channel_param(kGroup, map({{"token", "group-token"}}));
+  this->chat_server().script_reply("get_agora_channel_token",
+                                   map({{"code", 0}, {"cmd", "get_agora_channel_token"}}));
+  voice().join_channel(kGroup);
+  this->frames();
+  EXPECT_TRUE(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").empty());
+  ASSERT_EQ(channel().calls("CAST_JOIN_CHANNEL").size(), 1u);
+  EXPECT_TRUE(voice().get_channel_param(kGroup)["use_account_join"].is_true());
+  EXPECT_EQ(voice().get_state(), "joined");
+}
 
 TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
   start();
@@ -94,6 +131,28 @@ TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
   EXPECT_EQ(show(opened.only()), R"([false,403,"muted"])");
   EXPECT_TRUE(voice().get_mute_local_value());
   EXPECT_TRUE(mic_casts().empty());
+}
+
+TEST_F(VoiceChatIosTest, AClosingWhileAnOpeningIsPendingWins) {
+  start();
+  voice().join_channel(kGroup);
+  this->frames();
+  voice().mute_local(true, {});
+  this->frames();
+  Analytics analytics(*this);
+  channel().forget_calls();
+  const Spy opened, closed;
+  voice().mute_local(false, opened);
+  voice().mute_local(true, closed);
+  this->frames();
+  EXPECT_EQ(show(closed.only()), "[true]");
+  // The server agrees to the opening, but the closing asked since holds.
+  EXPECT_EQ(show(opened.only()), R"([false,-1,"mute_local canceled"])");
+  EXPECT_TRUE(voice().get_mute_local_value());
+  EXPECT_TRUE(analytics.bizids("mic.user.online").empty());
+  // The server hears the closing last, and its push of it leaves the microphone closed.
+  ASSERT_FALSE(mic_casts().empty());
+  EXPECT_EQ(mic_casts().back(), true);
 }
 
 }  // namespace

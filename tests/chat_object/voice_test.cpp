@@ -1,8 +1,12 @@
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
+#include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
@@ -187,13 +191,16 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   use<ChatCache>().update_group(
       map({{"group_id", kGroup},
            {"voice_channel_users",
-            list({map({{"user_id", "7002"}, {"voice_user_id", "88"}, {"management_mute", true}})})}}));
+            list({map({{"user_id", "7002"}, {"voice_user_id", "88"}, {"management_mute", true}}),
+                  map({{"user_id", "7004"}, {"voice_user_id", "89"}, {"management_mute", true}})})}}));
   voice().mute_remote("7003", true);
   voice().mute_remote("7002", false);
+  voice().mute_remote(7004, false);  // the game may give the id as a number
   const auto remote = channel().calls("CAST_MUTE_REMOTE");
-  ASSERT_EQ(remote.size(), 2u);
+  ASSERT_EQ(remote.size(), 3u);
   EXPECT_EQ(show(remote[0].params), R"({"mute":true,"uid":"7003"})");
   EXPECT_EQ(show(remote[1].params), R"({"mute":true,"uid":"7002","voice_user_id":"88"})");
+  EXPECT_EQ(remote[2].params["mute"], true);
   EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), R"({"7003":true})");
 
   // After a restart the remembered mute reaches the engine before the game hears of the join.
@@ -211,6 +218,27 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   join();
   EXPECT_EQ(mutes_before_event, 1u);
   EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
+}
+
+TEST_P(VoiceTest, StatisticsNameTheRoleUnlessTheConfigurationForbidsItsName) {
+  for (const bool forbid : {false, true}) {
+    SCOPED_TRACE(forbid);
+    if (forbid) {
+      restart();
+      game().restart();
+      backend().service<ConfigCenterService>().publish(
+          "vuvodez_biz", map({{"agora", map({{"is_forbid_upload_role_name", true}})}}));
+    }
+    Analytics analytics(*this);
+    analytics.clear();
+    start();
+    join();
+    const std::vector<Value> online = analytics.bizids("voice.user.online");
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online[0]["roleId"], Game::kPlayerId);
+    EXPECT_EQ(online[0]["roleName"].is_nil(), forbid);
+    EXPECT_EQ(online[0]["type"], "");
+  }
 }
 
 TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
@@ -274,7 +302,11 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   voice().report({}, "audio_1", "noise", "7002", {}, refused);
   EXPECT_EQ(show(refused.only()),
             concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"channel_id is nil"])"));
-  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  // The times are written in the device's zone, here fixed to UTC, into the caller's own record.
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const Value extend = map({{"note", "x"}});
+  voice().report(kGroup, "audio_1", "noise", "7002", extend, reported);
   settle();
   const std::vector<Request> sent = backend().requests("/report");
   ASSERT_EQ(sent.size(), 1u);
@@ -282,6 +314,26 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   EXPECT_EQ(content["content_type"], "audio_raw");
   EXPECT_EQ(show(content["audio_raw"]), R"({"channel_name":"g1","voice_user_id":"0"})");
   EXPECT_EQ(content["extend_data"]["report_interval"], 30);
+  EXPECT_EQ(extend["report_interval"], 30);
+  const auto utc = [](int64_t seconds) {
+    const std::time_t time = seconds;
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return std::string(text);
+  };
+  const int64_t joined = extend["join_timestamp"].integer().value_or(-1);
+  EXPECT_EQ(extend["join_time"], utc(joined));
+  EXPECT_EQ(extend["report_time"], utc(joined + 30));
+  // A reported player that the channel lists is named by its voice user id, as text.
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7002"}, {"voice_user_id", 88}})})}}));
+  voice().report(kGroup, "audio_1", "noise", "7002", {}, reported);
+  settle();
+  ASSERT_EQ(backend().requests("/report").size(), 2u);
+  EXPECT_EQ(backend().requests("/report")[1].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "88");
   EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
 }
 

@@ -78,7 +78,7 @@ void Voice::mute_remote(const Value& player_id, const Value& mute, Callback cb) 
   // The channel's administration may have muted that user: its mute stands whatever the player chose.
   bool managed = false;
   for (const Value& user : use<ChatCache>().get_group(curr_channel_id_)["voice_channel_users"].items()) {
-    if (user["user_id"] == player_id && user["management_mute"].is_true()) managed = true;
+    if (to_text(user["user_id"]) == target && user["management_mute"].is_true()) managed = true;
   }
   engine_->mute_remote(player_id, muted || managed, curr_channel_id_);
   const Value role = role_id();
