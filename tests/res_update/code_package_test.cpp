@@ -98,6 +98,12 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
   call(kUpdate, "_check_cache_res_state");  // The packaged code is older: the downloaded copy stays.
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
+
+  // 9.0.0 is newer than 9.0 here, but the resource layer counts them equal and downloads nothing.
+  publish("9.0.0", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  const Values same = run_init();
+  EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
+  EXPECT_EQ(show(stored_path()), show(Value(location)));
 }
 
 TEST_P(CodePackagePhoneTest, AnArchiveWithoutItsDigestOrASwitchGivenAsTextInstallsNothing) {
