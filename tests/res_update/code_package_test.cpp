@@ -1,3 +1,4 @@
+#include "sandbox/backend/cdn_service.h"
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
@@ -31,9 +32,9 @@ class CodePackageTest : public SdkTest {
     for (const Value& event : analytics.events("sdk.vesk.action")) found += event["action"] == action ? 1 : 0;
     return found;
   }
-  Values run_init() {
+  Values run_init(const Value& params = map()) {
     const Spy reply;
-    call(kManager, "init", {map(), reply});
+    call(kManager, "init", {params, reply});
     settle();
     return reply.only();
   }
@@ -64,6 +65,18 @@ TEST_P(CodePackageTest, APackageNoNewerThanThePackagedCodeIsNotFetched) {
   const Values reply = run_init();
   EXPECT_TRUE(includes(reply[0], R"({"result":true,"data":{"res_updated":false}})")) << show(reply);
   EXPECT_TRUE(analytics.actions("res_update").empty());
+}
+
+TEST_P(CodePackageTest, AFailedGatewayConfigurationFailsTheRunAndKeepsTheStoredLocation) {
+  LazyKeyStore(sdk(), std::string(host_names::kCodePackagePath), {.permanent = false}).set("earlier");
+  backend().script(CdnService::kRoute, sandbox::Response::failure(503));
+  Analytics analytics(*this);
+  const Values reply = run_init(map({{"overseas", true}}));
+  EXPECT_TRUE(includes(reply[0], R"({"type":"formatted","result":false,"code":503})")) << show(reply);
+  EXPECT_FALSE(reply[0].has("data"));
+  EXPECT_EQ(show(stored_path()), R"("earlier")");
+  EXPECT_EQ(count(analytics, "vesk_update_err"), 1u);
+  EXPECT_EQ(count(analytics, "vesk_update_succ"), 0u);
 }
 
 class CodePackagePhoneTest : public CodePackageTest {};
