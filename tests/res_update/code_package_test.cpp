@@ -1,4 +1,6 @@
+#include "sandbox/backend/cdn_service.h"
 #include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/zip_service.h"
@@ -6,8 +8,10 @@
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/host_names.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
 
@@ -28,9 +32,9 @@ class CodePackageTest : public SdkTest {
     for (const Value& event : analytics.events("sdk.vesk.action")) found += event["action"] == action ? 1 : 0;
     return found;
   }
-  Values run_init() {
+  Values run_init(const Value& params = map()) {
     const Spy reply;
-    call(kManager, "init", {map(), reply});
+    call(kManager, "init", {params, reply});
     settle();
     return reply.only();
   }
@@ -63,6 +67,18 @@ TEST_P(CodePackageTest, APackageNoNewerThanThePackagedCodeIsNotFetched) {
   EXPECT_TRUE(analytics.actions("res_update").empty());
 }
 
+TEST_P(CodePackageTest, AFailedGatewayConfigurationFailsTheRunAndKeepsTheStoredLocation) {
+  LazyKeyStore(sdk(), std::string(host_names::kCodePackagePath), {.permanent = false}).set("earlier");
+  backend().script(CdnService::kRoute, sandbox::Response::failure(503));
+  Analytics analytics(*this);
+  const Values reply = run_init(map({{"overseas", true}}));
+  EXPECT_TRUE(includes(reply[0], R"({"type":"formatted","result":false,"code":503})")) << show(reply);
+  EXPECT_FALSE(reply[0].has("data"));
+  EXPECT_EQ(show(stored_path()), R"("earlier")");
+  EXPECT_EQ(count(analytics, "vesk_update_err"), 1u);
+  EXPECT_EQ(count(analytics, "vesk_update_succ"), 0u);
+}
+
 class CodePackagePhoneTest : public CodePackageTest {};
 VUVODEZ_ON_MOBILE(CodePackagePhoneTest);
 
@@ -93,6 +109,49 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), "[null]");
   call(kUpdate, "init", {Spy()});
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
+  call(kUpdate, "_check_cache_res_state");  // The packaged code is older: the downloaded copy stays.
+  EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
+
+  // 9.0.0 is newer than 9.0 here, but the resource layer counts them equal and downloads nothing.
+  publish("9.0.0", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  const Values same = run_init();
+  EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
+  EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+TEST_P(CodePackagePhoneTest, AnArchiveWithoutItsDigestOrASwitchGivenAsTextInstallsNothing) {
+  const std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}});
+  const struct {
+    Value enable;
+    bool listed_md5;
+    std::string reply;
+  } cases[] = {
+      {"true", true, R"({"result":true,"data":{"res_updated":false}})"},
+      {true, false,
+       concat(R"({"result":false,"code":)", RESOURCE_UPDATE_ERROR_CODES::RES_UNZIP_FAILED,
+              R"(,"msg":"archive md5 mismatch"})")},
+  };
+  int n = 0;
+  for (const auto& [enable, listed_md5, expected] : cases) {
+    backend().service<ConfigCenterService>().publish("vuvodez_biz",
+                                                     map({{"mivo_vesk_update_enable", enable}}));
+    ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
+    const std::string version = concat("9.", ++n);
+    backend().service<sandbox::DownloadService>().publish(
+        concat("res/", versions.folder(version), "/vesk.zip"), archive);
+    const Value item = map({{"from", "vesk.zip"}, {"size", int64_t(archive.size())}});
+    if (listed_md5) item.set("md5", md5_hex(archive));
+    versions.publish_raw_index(version, json::encode(list({item})).value_or("[]"));
+    const Value entry = deep_copy(versions.entry());
+    entry.set("key", "vuvodez_vesk");
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+
+    const Values reply = run_init();
+    EXPECT_TRUE(includes(reply[0], expected)) << show(reply);
+    EXPECT_EQ(show(stored_path()), R"("")");
+    const std::string files = host().service<FileService>().files_dir();
+    EXPECT_FALSE(disk::exists(concat(files, "/vuvodez_res/vuvodez_vesk/", version, "/vuvodez/init.json")));
+  }
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ TEST_F(UpdaterTest, KeepsBothBackupsOfTargetsWhoseNamesFlattenAlike) {
   EXPECT_EQ(show(updater("install_update", {files})), "[true]");
   EXPECT_EQ(read(in_program(".mivoold\\a_b.dll")), "first");
   EXPECT_EQ(read(in_program(".mivoold\\a_b.dll.1")), "second");
+
+  // The same in batches of one file: the second batch does not overwrite the first one's backup.
+  put(in_program("c\\d.dll"), "third");
+  put(in_program("c_d.dll"), "fourth");
+  const Value batched = map({{fresh("3.dll", "z"), "c\\d.dll"}, {fresh("4.dll", "w"), "c_d.dll"}});
+  const Callback next = updater("update_iterator", {batched, 1}).first().callback();
+  EXPECT_EQ(show(next()), "[true,1]");
+  EXPECT_EQ(show(next()), "[true,1]");
+  EXPECT_EQ(read(in_program(".mivoold\\c_d.dll")), "third");
+  EXPECT_EQ(read(in_program(".mivoold\\c_d.dll.1")), "fourth");
 }
 
 TEST_F(UpdaterTest, IteratesInBatchesAndRestartsAtTheEnd) {

@@ -238,6 +238,7 @@ void CodePackageUpdate::describe(Exports& exports) {
   exports.function("res_update", [this](const Value& key, Callback cb) { res_update(key, std::move(cb)); });
   exports.function("get_res_location", &CodePackageUpdate::get_res_location);
   exports.function("get_bundle_res_info", &CodePackageUpdate::get_bundle_res_info);
+  exports.function("_check_cache_res_state", &CodePackageUpdate::check_cache_res_state);
 }
 
 }  // namespace vuvodez

@@ -63,9 +63,8 @@ Values WindowsUpdater::install_update(const Value& file_list) {
     }
   }
   files.make_dirs(get_backup_dirs());
-  std::vector<std::string> backup_names;
   for (const auto& [source, target] : entries) {
-    Values result = replace(root, source.text(), target.text(), backup_names);
+    Values result = replace(root, source.text(), target.text());
     if (!result[0].truthy()) return result;
   }
   return {true};
@@ -73,18 +72,19 @@ Values WindowsUpdater::install_update(const Value& file_list) {
 
 // Moves the target aside into the backup directory and the new file into its place. When the new file
 // cannot be moved in, the old one goes back, so that the program never lacks it.
-Values WindowsUpdater::replace(const std::string& root, const std::string& source, const std::string& target,
-                               std::vector<std::string>& backup_names) {
+Values WindowsUpdater::replace(const std::string& root, const std::string& source,
+                               const std::string& target) {
   File& files = use<File>();
   const std::string destination = pc_join(root, target);
   std::string backup;
   if (files.exists_fullpath(destination)) {
-    // Two targets may flatten to one name; the second keeps its backup under a numbered name.
+    // Two targets may flatten to one name, in one list or in two batches; the second keeps its backup
+    // under a numbered name. A target replaced again takes the place of its own earlier backup.
     std::string name = backup_name(target);
-    for (int n = 1; std::find(backup_names.begin(), backup_names.end(), name) != backup_names.end(); ++n) {
+    for (int n = 1; backup_targets_.contains(name) && backup_targets_[name] != target; ++n) {
       name = concat(backup_name(target), ".", n);
     }
-    backup_names.push_back(name);
+    backup_targets_[name] = target;
     backup = pc_join(get_backup_dirs(), name);
     if (files.exists_fullpath(backup)) files.remove_fullpath(backup);
     const FileResult aside = files.rename_fullpath(destination, backup);
@@ -154,6 +154,7 @@ Values WindowsUpdater::cleanup() {
     if (!name.is_text() || !Path::is_plain_name(name.text())) continue;
     files.remove_fullpath(pc_join(backups, name.text()));
   }
+  backup_targets_.clear();
   return {true};
 }
 

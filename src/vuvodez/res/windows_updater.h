@@ -6,6 +6,7 @@
 // directory with "\" as separator. Entries are taken in the list's order.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ class WindowsUpdater final : public Module {
  private:
   std::string program_dir();
   Values refuse_other_os() const;
-  Values replace(const std::string& root, const std::string& source, const std::string& target,
-                 std::vector<std::string>& backup_names);
+  Values replace(const std::string& root, const std::string& source, const std::string& target);
   void restart();
+
+  // Backup name to the target whose old file it holds, for the backups made since the last cleanup.
+  std::map<std::string, std::string> backup_targets_;
 };
 
 }  // namespace vuvodez
