@@ -119,6 +119,34 @@ TEST_F(CloudUiTest, TheDialogPageGetsItsRecordWithTheLiveValuesAndItsErrorCode) 
   EXPECT_EQ(retried.count(), 1u);
 }
 
+TEST_F(CloudUiTest, TheFrontsDialogsOpenThroughTheBridgeAndAnswerTheCallersAction) {
+  struct Case {
+    const char* function;
+    Values leading;
+    const char* scene;
+    const char* button;
+  };
+  const Case cases[] = {
+      {"show_cloud_error_with_reason", {2, 5003, true}, "cloud_connect_failed_with_unknown_reason", "1"},
+      {"show_on_cg_error", {}, "on_cg_error", "2"},
+      {"show_exit_confirm", {false}, "exit_confirm", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    const Spy action;
+    Values args = c.leading;
+    args.push(action);
+    call("cloud_game.cloud_ui.cloud_ui_web", c.function, args);
+    settle();
+    Page page(*this);
+    EXPECT_EQ(page.startup_data()["init_params"]["dialog_info"]["scene"], c.scene);
+    page.post(press(c.button));
+    settle();
+    EXPECT_EQ(action.count(), 1u);
+    wait(Seconds(2));
+  }
+}
+
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
   const Spy download;
   use<CloudUiWeb>().show_cloud_error_without_download({}, {}, true, download);
@@ -155,6 +183,23 @@ TEST_F(CloudUiTest, NothingOpensWhileCloudPlayIsNotVisible) {
   settle();
   EXPECT_TRUE(opened().empty());
   EXPECT_TRUE(shown_tips.empty());
+}
+
+TEST_F(CloudUiTest, AFormatWhosePlacesDoNotFitItsValuesGivesTheTemplate) {
+  struct Case {
+    const char* pattern;
+    Values values;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"(%d%%)", {45}, "(45%)"},
+      {"(%d%%)", {"many"}, "(%d%%)"},
+      {"%s of %s", {"one"}, "%s of %s"},
+      {"100%", {}, "100%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(use<CloudUi>().format(c.pattern, c.values), c.shown) << c.pattern;
+  }
 }
 
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
