@@ -147,6 +147,30 @@ TEST_F(CloudUiTest, TheFrontsDialogsOpenThroughTheBridgeAndAnswerTheCallersActio
   }
 }
 
+TEST_F(CloudUiTest, TheContentGettersAnswerThroughTheBridge) {
+  struct Case {
+    const char* getter;
+    Values args;
+    const char* scene;
+    const char* message_end;
+  };
+  const Case cases[] = {
+      {"get_cloud_error", {2, 5003, false}, "cloud_connect_failed_with_downloading", "(2-5003)"},
+      {"get_cloud_error_with_reason",
+       {2, 5003, true},
+       "cloud_connect_failed_with_unknown_reason",
+       "（2-5003）"},
+      {"get_on_cg_error", {Value(), false}, "on_cg_error", "()"},
+      {"get_exp_time_over_with_download_unfinish_counting", {}, "download_exper_time_over_counting", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.getter);
+    const Value content = call("cloud_game.cloud_ui.cloud_content_normal_web", c.getter, c.args).first();
+    EXPECT_EQ(content["startupData"]["scene"], c.scene);
+    EXPECT_TRUE(content["startupData"]["message"].text().ends_with(c.message_end));
+  }
+}
+
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
   const Spy download;
   use<CloudUiWeb>().show_cloud_error_without_download({}, {}, true, download);
