@@ -226,6 +226,47 @@ TEST_F(CloudUiTest, AFormatWhosePlacesDoNotFitItsValuesGivesTheTemplate) {
   }
 }
 
+TEST_F(CloudUiTest, EachProcessRecordsItsFirstStepAndEachNewTensStepOfTheDownload) {
+  const auto restart_cloud = [this] {
+    restart();
+    game_.configure();
+    use<CloudConfig>().init_config({});
+  };
+  std::vector<std::string> seen;
+  // What has been sent so far, read before each restart.
+  const auto take = [this, &seen] {
+    seen.clear();
+    for (const Value& r : Analytics(*this).actions("download_progress")) {
+      seen.push_back(show(map({{"type", r["type"]},
+                               {"duration", r["duration"]},
+                               {"restart_times", r["restart_times"]},
+                               {"result", r["result"]},
+                               {"speed", r["speed"]}})));
+    }
+  };
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);
+  take();
+  restart_cloud();
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);  // the same step again, after a restart
+  wait(Seconds(10));
+  use<CloudUi>().set_download_progress(6'000'000, 10'000'000);  // a jump: only step 6
+  use<CloudUi>().set_download_progress(6'500'000, 10'000'000);
+  wait(Seconds(5));
+  use<CloudUi>().set_download_progress(10'000'000, 10'000'000);
+  take();
+  restart_cloud();
+  use<CloudUi>().set_download_progress(500'000, 10'000'000);  // the last step removed the record
+  take();
+
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      R"({"duration":0,"type":4})",
+                      R"({"duration":0,"restart_times":1,"result":1,"type":4})",
+                      R"({"duration":10,"restart_times":1,"result":1,"speed":170,"type":6})",
+                      R"({"duration":15,"restart_times":1,"result":1,"speed":380,"type":10})",
+                      R"({"duration":0,"type":0})",
+                  }));
+}
+
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
   struct Case {
     double total, downloaded;
