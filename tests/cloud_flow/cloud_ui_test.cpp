@@ -2,12 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/device_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_adapter.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
@@ -265,6 +267,45 @@ TEST_F(CloudUiTest, EachProcessRecordsItsFirstStepAndEachNewTensStepOfTheDownloa
                       R"({"duration":15,"restart_times":1,"result":1,"speed":380,"type":10})",
                       R"({"duration":0,"type":0})",
                   }));
+}
+
+TEST_F(CloudUiTest, AnErrorTakesItsDialogByTheNetworkAndIsNotShownOnceTheDownloadFinished) {
+  struct Case {
+    int network;
+    int error_type;
+    const char* statistic;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {1, ErrorType::CloudStartError, "cloud_link_failed_page", "cloud_connect_failed_with_unknown_reason"},
+      {1, ErrorType::CloudCGError, "cloud_cg_failed_page", "cloud_connect_failed_with_unknown_reason"},
+      {0, ErrorType::CloudStartError, "network_link_failed_page", "cloud_connect_failed_with_no_network"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statistic);
+    Analytics analytics(*this);
+    host().service<DeviceService>().change_network(c.network);
+    const Spy retried;
+    use<CloudUi>().set_ui_error(c.error_type, 5003, retried);
+    settle();
+    EXPECT_EQ(analytics.actions(c.statistic).size(), 1u);
+    Page page(*this);
+    EXPECT_EQ(page.startup_data()["init_params"]["dialog_info"]["scene"], c.scene);
+    page.post(press("1"));
+    settle();
+    EXPECT_EQ(retried.count(), 1u);
+    wait(Seconds(2));
+    analytics.clear();
+  }
+  host().service<DeviceService>().change_network(1);
+  use<CloudUi>().mark_download_finish();
+  Analytics analytics(*this);
+  analytics.clear();
+  const size_t pages = opened().size();
+  use<CloudUi>().set_ui_error(ErrorType::CloudStartError, 5003, {});
+  settle();
+  EXPECT_TRUE(analytics.actions("cloud_link_failed_page").empty());
+  EXPECT_EQ(opened().size(), pages);
 }
 
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
