@@ -2,12 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/device_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_adapter.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
@@ -136,6 +138,58 @@ TEST_F(CloudUiTest, TheDialogPageGetsItsRecordWithTheLiveValuesAndItsErrorCode) 
   EXPECT_EQ(retried.count(), 1u);
 }
 
+TEST_F(CloudUiTest, TheFrontsDialogsOpenThroughTheBridgeAndAnswerTheCallersAction) {
+  struct Case {
+    const char* function;
+    Values leading;
+    const char* scene;
+    const char* button;
+  };
+  const Case cases[] = {
+      {"show_cloud_error_with_reason", {2, 5003, true}, "cloud_connect_failed_with_unknown_reason", "1"},
+      {"show_on_cg_error", {}, "on_cg_error", "2"},
+      {"show_exit_confirm", {false}, "exit_confirm", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    const Spy action;
+    Values args = c.leading;
+    args.push(action);
+    call("cloud_game.cloud_ui.cloud_ui_web", c.function, args);
+    settle();
+    Page page(*this);
+    EXPECT_EQ(page.startup_data()["init_params"]["dialog_info"]["scene"], c.scene);
+    page.post(press(c.button));
+    settle();
+    EXPECT_EQ(action.count(), 1u);
+    wait(Seconds(2));
+  }
+}
+
+TEST_F(CloudUiTest, TheContentGettersAnswerThroughTheBridge) {
+  struct Case {
+    const char* getter;
+    Values args;
+    const char* scene;
+    const char* message_end;
+  };
+  const Case cases[] = {
+      {"get_cloud_error", {2, 5003, false}, "cloud_connect_failed_with_downloading", "(2-5003)"},
+      {"get_cloud_error_with_reason",
+       {2, 5003, true},
+       "cloud_connect_failed_with_unknown_reason",
+       "（2-5003）"},
+      {"get_on_cg_error", {Value(), false}, "on_cg_error", "()"},
+      {"get_exp_time_over_with_download_unfinish_counting", {}, "download_exper_time_over_counting", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.getter);
+    const Value content = call("cloud_game.cloud_ui.cloud_content_normal_web", c.getter, c.args).first();
+    EXPECT_EQ(content["startupData"]["scene"], c.scene);
+    EXPECT_TRUE(content["startupData"]["message"].text().ends_with(c.message_end));
+  }
+}
+
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
   const Spy download;
   use<CloudUiWeb>().show_cloud_error_without_download({}, {}, true, download);
@@ -172,6 +226,103 @@ TEST_F(CloudUiTest, NothingOpensWhileCloudPlayIsNotVisible) {
   settle();
   EXPECT_TRUE(opened().empty());
   EXPECT_TRUE(shown_tips.empty());
+}
+
+TEST_F(CloudUiTest, AFormatWhosePlacesDoNotFitItsValuesGivesTheTemplate) {
+  struct Case {
+    const char* pattern;
+    Values values;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"(%d%%)", {45}, "(45%)"},
+      {"(%d%%)", {"many"}, "(%d%%)"},
+      {"%s of %s", {"one"}, "%s of %s"},
+      {"100%", {}, "100%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(use<CloudUi>().format(c.pattern, c.values), c.shown) << c.pattern;
+  }
+}
+
+TEST_F(CloudUiTest, EachProcessRecordsItsFirstStepAndEachNewTensStepOfTheDownload) {
+  const auto restart_cloud = [this] {
+    restart();
+    game_.configure();
+    use<CloudConfig>().init_config({});
+  };
+  std::vector<std::string> seen;
+  // What has been sent so far, read before each restart.
+  const auto take = [this, &seen] {
+    seen.clear();
+    for (const Value& r : Analytics(*this).actions("download_progress")) {
+      seen.push_back(show(map({{"type", r["type"]},
+                               {"duration", r["duration"]},
+                               {"restart_times", r["restart_times"]},
+                               {"result", r["result"]},
+                               {"speed", r["speed"]}})));
+    }
+  };
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);
+  take();
+  restart_cloud();
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);  // the same step again, after a restart
+  wait(Seconds(10));
+  use<CloudUi>().set_download_progress(6'000'000, 10'000'000);  // a jump: only step 6
+  use<CloudUi>().set_download_progress(6'500'000, 10'000'000);
+  wait(Seconds(5));
+  use<CloudUi>().set_download_progress(10'000'000, 10'000'000);
+  take();
+  restart_cloud();
+  use<CloudUi>().set_download_progress(500'000, 10'000'000);  // the last step removed the record
+  take();
+
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      R"({"duration":0,"type":4})",
+                      R"({"duration":0,"restart_times":1,"result":1,"type":4})",
+                      R"({"duration":10,"restart_times":1,"result":1,"speed":170,"type":6})",
+                      R"({"duration":15,"restart_times":1,"result":1,"speed":380,"type":10})",
+                      R"({"duration":0,"type":0})",
+                  }));
+}
+
+TEST_F(CloudUiTest, AnErrorTakesItsDialogByTheNetworkAndIsNotShownOnceTheDownloadFinished) {
+  struct Case {
+    int network;
+    int error_type;
+    const char* statistic;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {1, ErrorType::CloudStartError, "cloud_link_failed_page", "cloud_connect_failed_with_unknown_reason"},
+      {1, ErrorType::CloudCGError, "cloud_cg_failed_page", "cloud_connect_failed_with_unknown_reason"},
+      {0, ErrorType::CloudStartError, "network_link_failed_page", "cloud_connect_failed_with_no_network"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statistic);
+    Analytics analytics(*this);
+    host().service<DeviceService>().change_network(c.network);
+    const Spy retried;
+    use<CloudUi>().set_ui_error(c.error_type, 5003, retried);
+    settle();
+    EXPECT_EQ(analytics.actions(c.statistic).size(), 1u);
+    Page page(*this);
+    EXPECT_EQ(page.startup_data()["init_params"]["dialog_info"]["scene"], c.scene);
+    page.post(press("1"));
+    settle();
+    EXPECT_EQ(retried.count(), 1u);
+    wait(Seconds(2));
+    analytics.clear();
+  }
+  host().service<DeviceService>().change_network(1);
+  use<CloudUi>().mark_download_finish();
+  Analytics analytics(*this);
+  analytics.clear();
+  const size_t pages = opened().size();
+  use<CloudUi>().set_ui_error(ErrorType::CloudStartError, 5003, {});
+  settle();
+  EXPECT_TRUE(analytics.actions("cloud_link_failed_page").empty());
+  EXPECT_EQ(opened().size(), pages);
 }
 
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {

@@ -17,6 +17,7 @@
 #include "vuvodez/cloud_game/cloud_ui_stat.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/cloud_game/whole_number.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
@@ -49,7 +50,15 @@ void CloudUi::load() {
 
 bool CloudUi::is_package() const { return sdk().use<CloudConfig>().ResourceType == RESOURCE_TYPE::PACKAGE; }
 
-std::string CloudUi::format(std::string_view pattern, Args values) { return format_text(pattern, values); }
+// A configured text whose places do not fit its values is shown as written.
+std::string CloudUi::format(std::string_view pattern, Args values) {
+  try {
+    return format_strict(pattern, values);
+  } catch (const Error& error) {
+    use<Log>().debug(kTag, "format failed: ", error.what());
+    return std::string(pattern);
+  }
+}
 
 // --- Progress ---
 

@@ -465,6 +465,57 @@ void NormalWebContent::describe(Exports& exports) {
   CloudTextWeb::describe_scenes(exports);
   exports.function("handle_btn_event", [](const Value& message) { return Value(handle_btn_event(message)); });
   exports.function("_get_size_show", &NormalWebContent::_get_size_show);
+  exports.function("get_flash_screen", &NormalWebContent::get_flash_screen);
+  exports.function("get_storage_error", &NormalWebContent::get_storage_error);
+  exports.function("get_mobile_network_tips", &NormalWebContent::get_mobile_network_tips);
+  exports.function("get_download_finish", &NormalWebContent::get_download_finish);
+  exports.function("get_exper_time_coming", &NormalWebContent::get_exper_time_coming);
+  exports.function("get_exper_time_coming_2", &NormalWebContent::get_exper_time_coming_2);
+  exports.function("get_free_exper_time_over", &NormalWebContent::get_free_exper_time_over);
+  exports.function("get_down_finish_with_no_exp_time", &NormalWebContent::get_down_finish_with_no_exp_time);
+  exports.function("get_exp_time_over_with_download_unfinish",
+                   &NormalWebContent::get_exp_time_over_with_download_unfinish);
+  exports.function("get_exp_time_over_with_download_unfinish_counting",
+                   &NormalWebContent::get_exp_time_over_with_download_unfinish_counting);
+  exports.function("get_download_exper_time_over", &NormalWebContent::get_download_exper_time_over);
+  exports.function("get_cloud_error", &NormalWebContent::get_cloud_error);
+  exports.function("get_cloud_error_without_download", &NormalWebContent::get_cloud_error_without_download);
+  exports.function("get_cloud_error_with_reason", &NormalWebContent::get_cloud_error_with_reason);
+  exports.function("get_cloud_error_with_pkg_installed",
+                   &NormalWebContent::get_cloud_error_with_pkg_installed);
+  exports.function("get_connect_cloud_error", &NormalWebContent::get_connect_cloud_error);
+  exports.function("get_network_error", &NormalWebContent::get_network_error);
+  exports.function("get_network_error_retry", &NormalWebContent::get_network_error_retry);
+  exports.function("get_on_cg_error", &NormalWebContent::get_on_cg_error);
+  exports.function("get_resource_update_tips_2", &NormalWebContent::get_resource_update_tips_2);
+  exports.function("get_resource_update_tips_1", &NormalWebContent::get_resource_update_tips_1);
+  exports.function("get_exper_time_over", &NormalWebContent::get_exper_time_over);
+  exports.function("get_exp_over_and_download_finish", &NormalWebContent::get_exp_over_and_download_finish);
+  exports.function("get_more_exper_time_over_with_download_finish",
+                   &NormalWebContent::get_more_exper_time_over_with_download_finish);
+  exports.function("get_exit_confirm", &NormalWebContent::get_exit_confirm);
+  exports.function("get_pkg_install_complete", &NormalWebContent::get_pkg_install_complete);
+  exports.function("get_pkg_install_complete_without_connect",
+                   &NormalWebContent::get_pkg_install_complete_without_connect);
+  exports.function("get_time_end_with_installed", &NormalWebContent::get_time_end_with_installed);
+  exports.function("get_time_end_with_not_installed", &NormalWebContent::get_time_end_with_not_installed);
+  exports.function("get_download_complete", &NormalWebContent::get_download_complete);
+  exports.function("get_play_over", &NormalWebContent::get_play_over);
+  exports.function("get_play_over_with_download_finish",
+                   &NormalWebContent::get_play_over_with_download_finish);
+  exports.function("get_pkg_installed_tips", &NormalWebContent::get_pkg_installed_tips);
+  exports.function("get_time_coming_with_installed_tips",
+                   &NormalWebContent::get_time_coming_with_installed_tips);
+  exports.function("get_time_coming_with_not_installed_tips",
+                   &NormalWebContent::get_time_coming_with_not_installed_tips);
+  exports.function("get_start_download_tips", &NormalWebContent::get_start_download_tips);
+  exports.function("get_network_quality_low", &NormalWebContent::get_network_quality_low);
+  exports.function("get_close_bluetooth_tips", &NormalWebContent::get_close_bluetooth_tips);
+  exports.function("get_not_wifi_remain", &NormalWebContent::get_not_wifi_remain);
+  exports.function("get_free_cg_tips", &NormalWebContent::get_free_cg_tips);
+  exports.function("get_connect_fail_tips", &NormalWebContent::get_connect_fail_tips);
+  exports.function("get_weak_network_toast_content", &NormalWebContent::get_weak_network_toast_content);
+  exports.function("get_game_res_checking_ui", &NormalWebContent::get_game_res_checking_ui);
 }
 
 }  // namespace vuvodez

@@ -242,6 +242,38 @@ void CloudUiWeb::describe(Exports& exports) {
   exports.function("show_weak_network_toast", &CloudUiWeb::show_weak_network_toast);
   exports.function("show_start_download_tips", &CloudUiWeb::show_start_download_tips);
   exports.function("show_network_error", &CloudUiWeb::show_network_error);
+  exports.function("show_flash_screen", &CloudUiWeb::show_flash_screen);
+  exports.function("show_storage_error", &CloudUiWeb::show_storage_error);
+  exports.function("show_free_exper_time_over", &CloudUiWeb::show_free_exper_time_over);
+  exports.function("show_updating_as_download_ui", &CloudUiWeb::show_updating_as_download_ui);
+  exports.function("show_single_updating_ui", &CloudUiWeb::show_single_updating_ui);
+  exports.function("show_mobile_network_tips", &CloudUiWeb::show_mobile_network_tips);
+  exports.function("show_download_finish", &CloudUiWeb::show_download_finish);
+  exports.function("show_cloud_error", &CloudUiWeb::show_cloud_error);
+  exports.function("show_cloud_error_without_download", &CloudUiWeb::show_cloud_error_without_download);
+  exports.function("show_cloud_error_with_pkg_installed", &CloudUiWeb::show_cloud_error_with_pkg_installed);
+  exports.function("show_cloud_error_with_reason", &CloudUiWeb::show_cloud_error_with_reason);
+  exports.function("show_stop_cloud_game_with_finish_download",
+                   &CloudUiWeb::show_stop_cloud_game_with_finish_download);
+  exports.function("show_stop_cloud_game_by_server", &CloudUiWeb::show_stop_cloud_game_by_server);
+  exports.function("show_stop_cloud_game_by_server_and_download_finish",
+                   &CloudUiWeb::show_stop_cloud_game_by_server_and_download_finish);
+  exports.function("show_network_error_retry", &CloudUiWeb::show_network_error_retry);
+  exports.function("show_exit_confirm", &CloudUiWeb::show_exit_confirm);
+  exports.function("show_on_cg_error", &CloudUiWeb::show_on_cg_error);
+  exports.function("show_pkg_install_complete", &CloudUiWeb::show_pkg_install_complete);
+  exports.function("show_pkg_install_complete_without_connect",
+                   &CloudUiWeb::show_pkg_install_complete_without_connect);
+  exports.function("show_time_end_with_installed", &CloudUiWeb::show_time_end_with_installed);
+  exports.function("show_time_end_with_not_installed", &CloudUiWeb::show_time_end_with_not_installed);
+  exports.function("show_download_complete", &CloudUiWeb::show_download_complete);
+  exports.function("show_play_time_over", &CloudUiWeb::show_play_time_over);
+  exports.function("show_play_time_over_with_download_finish",
+                   &CloudUiWeb::show_play_time_over_with_download_finish);
+  exports.function("show_pkg_installed_tips", &CloudUiWeb::show_pkg_installed_tips);
+  exports.function("show_time_coming_with_installed_tips", &CloudUiWeb::show_time_coming_with_installed_tips);
+  exports.function("show_time_coming_with_not_installed_tips",
+                   &CloudUiWeb::show_time_coming_with_not_installed_tips);
 }
 
 }  // namespace vuvodez
