@@ -2,6 +2,7 @@
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/player_directory_service.h"
 #include "tests/friend/friend_fixture.h"
+#include "tests/support/analytics.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/friend/favor.h"
 #include "vuvodez/friend/friend_cache.h"
@@ -281,6 +282,23 @@ TEST_P(FriendsTest, TheSceneFetchOfARoleThatLeftChangesNothing) {
   EXPECT_EQ(inited.count(), 0u);
   EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
   EXPECT_EQ(queued.count(), 0u);
+}
+
+TEST_P(FriendsTest, ARoleComesOnlineAfterFourFailedSceneFetchesAndReportsTheLastOnce) {
+  start();
+  Analytics analytics(*this);
+  std::size_t sent = 0;
+  for (const int failures : {3, 4}) {
+    const Spy queued;
+    friends().del_friend_v2("42", {}, {}, queued);
+    backend().script("/params_manage/get_scene_info", Response::failure(500), failures);
+    game().enter(failures == 3 ? "7001" : "7003");
+    EXPECT_EQ(backend().requests("/friend/del_friend").size(), ++sent) << failures;
+    EXPECT_EQ(queued.count(), 1u) << failures;
+    EXPECT_EQ(analytics.actions("get_scenes_fail_on_reach_max_retry_count").size(), failures == 4 ? 1u : 0u)
+        << failures;
+    logout();
+  }
 }
 
 TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
