@@ -361,6 +361,13 @@ TEST_P(PlayerInfoTest, UpdatesMergeUnlessOlderAndAnswerAfterAMissingSceneArrives
                             {"update_time", 5}});
   cache().add_player_info("u1", stored, "user_info_http");
   EXPECT_TRUE(cache().update_player_info("nobody", map({{"x", 1}})).is_nil());
+  // Both update forms decode the caller's record first, also for a player that is not cached.
+  const Value uncached = map({{"version", PlayerDirectoryService::version_of(8)}});
+  const Spy nothing;
+  cache().async_update_player_info_at_scene("nobody", uncached, "friend", nothing);
+  ASSERT_EQ(nothing.count(), 1u);
+  EXPECT_TRUE(nothing.only()[0].is_nil());
+  EXPECT_EQ(uncached["update_time"], 8);
   const Value older =
       cache().update_player_info("u1", parse(R"({"player_info":{"level":1},"update_time":4})"));
   EXPECT_EQ(older["player_info"]["level"], 2);

@@ -177,13 +177,13 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
   use<PlayerLogUtil>().call(kTag, "async_update_player_info_at_scene", LOG_LEVEL::LOW);
   const Callback answer = use<PlayerLogUtil>().answering(kTag, "async_update_player_info_at_scene",
                                                          LOG_LEVEL::LOW, std::move(cb));
+  decode_update_time(fields);
   const auto held = players_.find(id_text(player_id));
   if (held == players_.end() || !fields.is_map()) {
     warn_not_cached(player_id);
     answer(Value());
     return;
   }
-  decode_update_time(fields);
   // The entry is held on to: when it leaves the cache meanwhile, the merge lands on it alone.
   const std::shared_ptr<Entry> entry = held->second;
   const std::optional<double> update_time = update_time_of(fields);
