@@ -149,6 +149,20 @@ TEST_P(FriendsTest, AChangeQueuedForATypeStillLoadingWaitsForItsOwnLoad) {
   EXPECT_TRUE(contains(married, "7002") && contains(married, "9")) << show(married);
 }
 
+TEST_P(FriendsTest, ReadingARelationWithNoSetCreatesNone) {
+  start();
+  FriendCache& cache = use<FriendCache>();
+  cache.add_friend_id("5", "");
+  EXPECT_EQ(cache.get_friend_ids_cache_length("marry"), 0);
+  EXPECT_EQ(show(cache.get_all_friend_ids("team")), "[]");
+  EXPECT_FALSE(cache.is_friend_id("5", "guild"));
+  EXPECT_TRUE(cache.is_friend_id("5", {}));
+  Value copy = cache.get_cache();
+  EXPECT_EQ(show(copy), R"({"friend":["5"]})");
+  copy["friend"].push("6");
+  EXPECT_EQ(cache.get_friend_ids_cache_length("friend"), 1);
+}
+
 TEST_P(FriendsTest, FailuresCarryTheServiceCodeOrTheHttpStatus) {
   start();
   game().enter();

@@ -83,6 +83,8 @@ class FriendCache final : public Module {
   using Ids = IdSet;
 
   Ids& ids_of(const Value& rtype);
+  // The relation's set when it has one; reading never creates it.
+  const Ids& ids_or_empty(const Value& rtype) const;
   void apply(const WaitOperation& operation);
 
   std::map<std::string, std::map<std::string, Value, std::less<>>, std::less<>> channels_;
