@@ -161,6 +161,12 @@ TEST_P(FriendsTest, ReadingARelationWithNoSetCreatesNone) {
   EXPECT_EQ(show(copy), R"({"friend":["5"]})");
   copy["friend"].push("6");
   EXPECT_EQ(cache.get_friend_ids_cache_length("friend"), 1);
+
+  cache.add_wait_operation("swap", list({"5"}), {});
+  EXPECT_EQ(show(cache.get_wait_operation()), R"([{"player_ids":["5"],"rtype":"friend","type":"swap"}])");
+  cache.merge_wait_operation();
+  EXPECT_TRUE(cache.is_friend_id("5", {}));
+  EXPECT_EQ(show(cache.get_wait_operation()), "[]");
 }
 
 TEST_P(FriendsTest, FailuresCarryTheServiceCodeOrTheHttpStatus) {

@@ -193,14 +193,13 @@ Value FriendCache::get_cache() {
 
 void FriendCache::add_wait_operation(const Value& type, const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_wait_operation", LOG_LEVEL::LOW);
-  if (type != "add" && type != "del") return;
-  waiting_.push_back({type == "add", deep_copy(table_or_empty(player_ids)), relation_of(rtype)});
+  waiting_.push_back({type, deep_copy(table_or_empty(player_ids)), relation_of(rtype)});
 }
 
 Value FriendCache::get_wait_operation() const {
   Value queue = list();
   for (const WaitOperation& operation : waiting_) {
-    queue.push(map({{"type", operation.is_add ? "add" : "del"},
+    queue.push(map({{"type", operation.type},
                     {"player_ids", deep_copy(operation.player_ids)},
                     {"rtype", operation.rtype}}));
   }
@@ -228,9 +227,10 @@ void FriendCache::merge_wait_operation_where(const std::function<bool(std::strin
 }
 
 void FriendCache::apply(const WaitOperation& operation) {
+  if (operation.type != "add" && operation.type != "del") return;
   Ids& ids = ids_of(Value(operation.rtype));
   for (const Value& id : operation.player_ids.items()) {
-    if (operation.is_add) {
+    if (operation.type == "add") {
       ids.insert(id_text(id), id);
     } else {
       ids.erase(id_text(id));

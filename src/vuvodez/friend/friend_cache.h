@@ -76,7 +76,8 @@ class FriendCache final : public Module {
 
  private:
   struct WaitOperation {
-    bool is_add;
+    // "add" or "del"; a change of another type is kept but applies nothing.
+    Value type;
     Value player_ids;
     std::string rtype;
   };
