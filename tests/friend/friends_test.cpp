@@ -150,6 +150,26 @@ TEST_P(FriendsTest, AChangeQueuedForATypeStillLoadingWaitsForItsOwnLoad) {
   EXPECT_TRUE(contains(married, "7002") && contains(married, "9")) << show(married);
 }
 
+TEST_P(FriendsTest, ReadingARelationWithNoSetCreatesNone) {
+  start();
+  FriendCache& cache = use<FriendCache>();
+  cache.add_friend_id("5", "");
+  EXPECT_EQ(cache.get_friend_ids_cache_length("marry"), 0);
+  EXPECT_EQ(show(cache.get_all_friend_ids("team")), "[]");
+  EXPECT_FALSE(cache.is_friend_id("5", "guild"));
+  EXPECT_TRUE(cache.is_friend_id("5", {}));
+  Value copy = cache.get_cache();
+  EXPECT_EQ(show(copy), R"({"friend":["5"]})");
+  copy["friend"].push("6");
+  EXPECT_EQ(cache.get_friend_ids_cache_length("friend"), 1);
+
+  cache.add_wait_operation("swap", list({"5"}), {});
+  EXPECT_EQ(show(cache.get_wait_operation()), R"([{"player_ids":["5"],"rtype":"friend","type":"swap"}])");
+  cache.merge_wait_operation();
+  EXPECT_TRUE(cache.is_friend_id("5", {}));
+  EXPECT_EQ(show(cache.get_wait_operation()), "[]");
+}
+
 TEST_P(FriendsTest, FailuresCarryTheServiceCodeOrTheHttpStatus) {
   start();
   game().enter();

@@ -114,10 +114,18 @@ FriendCache::Ids& FriendCache::ids_of(const Value& rtype) {
   return ids;
 }
 
+const FriendCache::Ids& FriendCache::ids_or_empty(const Value& rtype) const {
+  static const Ids kNone;
+  if (default_ids_ && (rtype.is_nil() || rtype == kDefaultRelation)) return *default_ids_;
+  const bool named = rtype.is_text() && !rtype.text().empty();
+  const auto found = named ? friend_ids_.find(rtype.text()) : friend_ids_.find(relation_of(rtype));
+  return found == friend_ids_.end() ? kNone : found->second;
+}
+
 int64_t FriendCache::get_friend_ids_cache_length(const Value& rtype) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "get_friend_ids_cache_length", LOG_LEVEL::LOW);
-  const auto length = static_cast<int64_t>(ids_of(rtype).size());
+  const auto length = static_cast<int64_t>(ids_or_empty(rtype).size());
   log.returned(kTag, "get_friend_ids_cache_length", LOG_LEVEL::LOW);
   return length;
 }
@@ -126,7 +134,7 @@ Value FriendCache::get_all_friend_ids(const Value& rtype) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "get_all_friend_ids", LOG_LEVEL::LOW);
   Value ids = list();
-  ids_of(rtype).for_each([&ids](const Value& id) { ids.push(id); });
+  ids_or_empty(rtype).for_each([&ids](const Value& id) { ids.push(id); });
   log.returned(kTag, "get_all_friend_ids", LOG_LEVEL::LOW);
   return ids;
 }
@@ -163,7 +171,7 @@ bool FriendCache::is_friend_id(const Value& player_id, const Value& rtype) {
   const bool writes = log_->writes(kTag, LOG_LEVEL::LOW);
   if (writes) log_->call(kTag, "is_friend_id", LOG_LEVEL::LOW);
   const bool is_default = rtype.is_nil() || rtype == kDefaultRelation;
-  const Ids& ids = default_ids_ && is_default ? *default_ids_ : ids_of(rtype);
+  const Ids& ids = default_ids_ && is_default ? *default_ids_ : ids_or_empty(rtype);
   const bool found = player_id.is_text() ? ids.contains(player_id.text())
                                          : !player_id.is_nil() && ids.contains(to_text(player_id));
   if (writes) log_->returned(kTag, "is_friend_id", LOG_LEVEL::LOW);
@@ -185,14 +193,13 @@ Value FriendCache::get_cache() {
 
 void FriendCache::add_wait_operation(const Value& type, const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_wait_operation", LOG_LEVEL::LOW);
-  if (type != "add" && type != "del") return;
-  waiting_.push_back({type == "add", deep_copy(table_or_empty(player_ids)), relation_of(rtype)});
+  waiting_.push_back({type, deep_copy(table_or_empty(player_ids)), relation_of(rtype)});
 }
 
 Value FriendCache::get_wait_operation() const {
   Value queue = list();
   for (const WaitOperation& operation : waiting_) {
-    queue.push(map({{"type", operation.is_add ? "add" : "del"},
+    queue.push(map({{"type", operation.type},
                     {"player_ids", deep_copy(operation.player_ids)},
                     {"rtype", operation.rtype}}));
   }
@@ -220,9 +227,10 @@ void FriendCache::merge_wait_operation_where(const std::function<bool(std::strin
 }
 
 void FriendCache::apply(const WaitOperation& operation) {
+  if (operation.type != "add" && operation.type != "del") return;
   Ids& ids = ids_of(Value(operation.rtype));
   for (const Value& id : operation.player_ids.items()) {
-    if (operation.is_add) {
+    if (operation.type == "add") {
       ids.insert(id_text(id), id);
     } else {
       ids.erase(id_text(id));

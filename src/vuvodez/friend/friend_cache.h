@@ -76,13 +76,16 @@ class FriendCache final : public Module {
 
  private:
   struct WaitOperation {
-    bool is_add;
+    // "add" or "del"; a change of another type is kept but applies nothing.
+    Value type;
     Value player_ids;
     std::string rtype;
   };
   using Ids = IdSet;
 
   Ids& ids_of(const Value& rtype);
+  // The relation's set when it has one; reading never creates it.
+  const Ids& ids_or_empty(const Value& rtype) const;
   void apply(const WaitOperation& operation);
 
   std::map<std::string, std::map<std::string, Value, std::less<>>, std::less<>> channels_;
