@@ -10,13 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
-  if (input.rest.empty()) return 0;
-  const char mode = input.rest[0];
-  const std::string_view text = input.rest.substr(1);
+  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, 3);
+  if (!choice) return 0;
+  const std::string_view text = choice->text;
   sandbox::Device& device = fuzz::device(input.os);
   Sdk& sdk = device.sdk();
 
-  switch (mode % 3) {
+  switch (choice->index) {
     case 0:
       sdk.use<PackUtils>().parse_pack(text);
       break;

@@ -21,9 +21,10 @@ constexpr std::string_view kFunctions[] = {"sdkinfo", "get_support_functions", "
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
-  if (input.rest.empty()) return 0;
-  const std::string_view function = kFunctions[static_cast<uint8_t>(input.rest[0]) % std::size(kFunctions)];
-  const std::string answer(input.rest.substr(1));
+  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, std::size(kFunctions));
+  if (!choice) return 0;
+  const std::string_view function = kFunctions[choice->index];
+  const std::string answer(choice->text);
   sandbox::Device& device = fuzz::device(input.os == Os::kWindows ? Os::kWindows : Os::kIos);
   device.host().sync_function(function, [answer] { return answer; });
   device.restart();

@@ -24,9 +24,10 @@ constexpr std::string_view kNames[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
-  if (input.rest.empty()) return 0;
-  const std::string_view name = kNames[static_cast<uint8_t>(input.rest[0]) % std::size(kNames)];
-  const std::string text(input.rest.substr(1));
+  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, std::size(kNames));
+  if (!choice) return 0;
+  const std::string_view name = kNames[choice->index];
+  const std::string text(choice->text);
   sandbox::Device& device = fuzz::device(input.os);
   sandbox::PackageService& package = device.host().service<sandbox::PackageService>();
   for (const std::string_view path :

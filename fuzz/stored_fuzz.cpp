@@ -21,9 +21,10 @@ constexpr std::string_view kKeys[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
-  if (input.rest.empty()) return 0;
-  const std::string_view key = kKeys[static_cast<uint8_t>(input.rest[0]) % std::size(kKeys)];
-  const std::string stored(input.rest.substr(1));
+  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, std::size(kKeys));
+  if (!choice) return 0;
+  const std::string_view key = kKeys[choice->index];
+  const std::string stored(choice->text);
   sandbox::Device& device = fuzz::device(input.os);
   device.sdk().use<KeyStore>().set(key, stored);
   unrecoverable_key_store(device.sdk()).set(key, stored);

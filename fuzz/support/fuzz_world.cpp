@@ -36,6 +36,11 @@ Input split(const uint8_t* data, size_t size) {
   return {static_cast<Os>(data[0] % 3), std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)};
 }
 
+std::optional<Choice> choose(std::string_view rest, size_t count) {
+  if (rest.empty() || count == 0) return std::nullopt;
+  return Choice{static_cast<uint8_t>(rest[0]) % count, rest.substr(1)};
+}
+
 sandbox::World& world() { return state().world; }
 
 // The world lives on from input to input, so libFuzzer cannot tell held memory from leaked memory and turns

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "sandbox/world.h"
@@ -16,6 +17,13 @@ struct Input {
   std::string_view rest;
 };
 Input split(const uint8_t* data, size_t size);
+
+// The rest after its first byte, which chose one of `count` cases; none when the rest is empty.
+struct Choice {
+  size_t index;
+  std::string_view text;
+};
+std::optional<Choice> choose(std::string_view rest, size_t count);
 
 sandbox::World& world();
 // The device of that OS, whose app runs; the host's complaints of earlier inputs are dropped.
