@@ -42,6 +42,26 @@ TEST(CodecTest, MalformedInputReadsAsNil) {
   }
 }
 
+// The forms that write onto a caller's string and read from it in place give what the plain forms give.
+TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
+  const Value record = json::decode(R"({"a":[1,{"b":"\u0001\"x"}],"c":{}})");
+  std::string text = "kept";
+  ASSERT_TRUE(json::encode_to(text, record));
+  EXPECT_EQ(text, "kept" + *json::encode(record));
+  const Value cycle = map();
+  cycle.set("self", cycle);
+  EXPECT_FALSE(json::encode_to(text, cycle));
+  EXPECT_EQ(text, "kept" + *json::encode(record));
+  cycle.clear();
+
+  for (const std::string& given : {*json::encode(record), ""s, "{"s, "1 2"s, "1\0x"s, R"("\n\u00e9")"s}) {
+    std::string error, in_place_error, buffer = given;
+    const Value expected = json::decode(given, &error);
+    EXPECT_EQ(show(json::decode_in_place(buffer, &in_place_error)), show(expected)) << given;
+    EXPECT_EQ(in_place_error, error);
+  }
+}
+
 TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   const Value cycle = map();
   cycle.set("self", cycle);

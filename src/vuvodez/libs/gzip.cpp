@@ -15,7 +15,9 @@ namespace {
 // Added to the window bits, it has zlib tell the wrapper from the header.
 constexpr int kDetectWrapper = 32;
 constexpr int kMemoryLevel = 8;
+// The most output room that one round of the stream is given, and the least.
 constexpr size_t kOutputBlock = 16 * 1024;
+constexpr size_t kLeastRoom = 256;
 // zlib counts input in 32 bits.
 constexpr size_t kLargestInput = size_t{1} << 30;
 
@@ -29,15 +31,20 @@ int mode_of(ZlibStream::Flush flush) {
 struct ZlibStream::State {
   ~State() { deflates ? deflateEnd(&stream) : inflateEnd(&stream); }
 
-  // Runs until the stream wants more input or has ended. False for corrupt input.
+  // Runs until the stream wants more input or has ended, writing straight onto the end of `output`. False
+  // for corrupt input.
   bool drain(int mode, std::string& output) {
-    std::array<Bytef, kOutputBlock> block;
+    const size_t start = output.size();
     do {
-      stream.next_out = block.data();
-      stream.avail_out = kOutputBlock;
+      // Room for about twice the input, doubling while the output outgrows it.
+      const size_t used = output.size();
+      const size_t room = std::min(2 * size_t{stream.avail_in} + (used - start) + kLeastRoom, kOutputBlock);
+      output.resize(used + room);
+      stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
+      stream.avail_out = static_cast<uInt>(room);
       const int result = deflates ? ::deflate(&stream, mode) : ::inflate(&stream, Z_NO_FLUSH);
+      output.resize(used + room - stream.avail_out);
       if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END) return false;
-      output.append(reinterpret_cast<const char*>(block.data()), kOutputBlock - stream.avail_out);
       has_ended = result == Z_STREAM_END;
     } while (stream.avail_out == 0 && !has_ended);
     return true;
@@ -71,17 +78,26 @@ ZlibStream ZlibStream::inflate(std::optional<int> window_bits) {
 }
 
 std::optional<std::string> ZlibStream::feed(std::string_view input, Flush flush) {
-  if (has_ended() && !input.empty()) return std::nullopt;
   std::string output;
+  if (!feed(input, flush, output)) return std::nullopt;
+  return output;
+}
+
+bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) {
+  if (has_ended() && !input.empty()) return false;
+  const size_t before = output.size();
   while (!has_ended()) {
     const size_t count = std::min(input.size(), kLargestInput);
     state_->stream.next_in = reinterpret_cast<const Bytef*>(input.data());
     state_->stream.avail_in = static_cast<uInt>(count);
     input.remove_prefix(count);
-    if (!state_->drain(input.empty() ? mode_of(flush) : Z_NO_FLUSH, output)) return std::nullopt;
+    if (!state_->drain(input.empty() ? mode_of(flush) : Z_NO_FLUSH, output)) {
+      output.resize(before);
+      return false;
+    }
     if (input.empty()) break;
   }
-  return output;
+  return true;
 }
 
 bool ZlibStream::has_ended() const { return state_->has_ended; }
