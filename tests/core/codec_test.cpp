@@ -54,11 +54,16 @@ TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
   EXPECT_EQ(text, "kept" + *json::encode(record));
   cycle.clear();
 
-  for (const std::string& given : {*json::encode(record), ""s, "{"s, "1 2"s, "1\0x"s, R"("\n\u00e9")"s}) {
-    std::string error, in_place_error, buffer = given;
+  // A reader that goes from record to record, failures among them, reads each as a fresh one would.
+  json::Reader reader;
+  for (const std::string& given : {*json::encode(record), ""s, "{"s, "1 2"s, "1\0x"s, R"("\n\u00e9")"s,
+                                   R"([{"a":1},{"a":2,"b":"{"}])"s, *json::encode(record)}) {
+    std::string error, in_place_error, read_error, buffer = given, next = given;
     const Value expected = json::decode(given, &error);
     EXPECT_EQ(show(json::decode_in_place(buffer, &in_place_error)), show(expected)) << given;
     EXPECT_EQ(in_place_error, error);
+    EXPECT_EQ(show(reader.decode_in_place(next, &read_error)), show(expected)) << given;
+    EXPECT_EQ(read_error, error);
   }
 }
 

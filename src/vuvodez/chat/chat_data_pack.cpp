@@ -40,10 +40,11 @@ struct ChatDataPack::Streams {
   std::optional<ZlibStream> deflate;
   std::optional<ZlibStream> inflate;
   // Kept from frame to frame, so that a frame of a usual size allocates none of them: the JSON of a request,
-  // the body before encipherment, and an inflated content.
+  // the body before encipherment, and a received content, which is read in place.
   std::string json;
   std::string body;
-  std::string inflated;
+  std::string content;
+  json::Reader reader;
   // Made at the first use; the headers that are read share them.
   std::optional<chat_protocol::StaticTexts> header_texts;
   Value deflate_text;
@@ -134,26 +135,25 @@ std::optional<ChatFrame> ChatDataPack::unpack_data(std::string_view payload) {
     if (!state.header_texts) state.header_texts = chat_protocol::StaticTexts::make();
     ChatFrame frame{.header =
                         chat_protocol::decode_header(rest.substr(0, header_length), *state.header_texts)};
-    std::string_view content = rest.substr(header_length);
-    const bool deflated = frame.header["content_encoding"] == kDeflate;
-    if (deflated) {
+    const std::string_view content = rest.substr(header_length);
+    state.content.clear();
+    if (frame.header["content_encoding"] == kDeflate) {
       state.server_deflate_support = true;
       if (!state.inflate) state.inflate = ZlibStream::inflate();
-      state.inflated.clear();
-      if (!state.inflate->feed(content, ZlibStream::Flush::kSync, state.inflated)) {
+      if (!state.inflate->feed(content, ZlibStream::Flush::kSync, state.content)) {
         throw Error("chat content does not inflate");
       }
-      content = state.inflated;
+    } else {
+      state.content.assign(content);
     }
-    if (!content.empty()) {
-      // An inflated content is of no use afterwards, so it is read where it stands.
-      const Value message = deflated ? json::decode_in_place(state.inflated) : json::decode(content);
+    if (!state.content.empty()) {
+      const Value message = state.reader.decode_in_place(state.content);
       if (message.is_table()) frame.message = message;
     }
-    trim_scratch(state.inflated);
+    trim_scratch(state.content);
     return frame;
   } catch (const Error& error) {
-    trim_scratch(state.inflated);
+    trim_scratch(state.content);
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "decrypt_messge_has_error", list({error.what()}));
     return std::nullopt;
   }

@@ -36,6 +36,8 @@ using rapidjson::SizeType;
 
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
  public:
+  explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
+
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
@@ -60,7 +62,7 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
     return true;
   }
 
-  detail::ValueBuilder builder_;
+  detail::ValueBuilder& builder_;
 };
 
 // Where the writer puts its text: straight onto the end of a string, grown by doubling.
@@ -316,8 +318,8 @@ namespace {
 constexpr size_t kVectorBytes = 16;
 
 // Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand.
-Value parse_in_place(char* text, size_t size, std::string* error) {
-  Decoder decoder;
+Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
+  Decoder decoder(builder);
   rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
@@ -336,13 +338,26 @@ Value decode(std::string_view text, std::string* error) {
   std::string copy;
   copy.reserve(text.size() + kVectorBytes);
   copy.append(text).append(kVectorBytes, '\0');
-  return parse_in_place(copy.data(), text.size(), error);
+  detail::ValueBuilder builder;
+  return parse_in_place(builder, copy.data(), text.size(), error);
 }
 
 Value decode_in_place(std::string& text, std::string* error) {
+  detail::ValueBuilder builder;
   const size_t size = text.size();
   text.append(kVectorBytes, '\0');
-  return parse_in_place(text.data(), size, error);
+  return parse_in_place(builder, text.data(), size, error);
+}
+
+Reader::Reader() : builder_(std::make_unique<detail::ValueBuilder>()) {}
+Reader::~Reader() = default;
+
+Value Reader::decode_in_place(std::string& text, std::string* error) {
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  Value result = parse_in_place(*builder_, text.data(), size, error);
+  builder_->reset();
+  return result;
 }
 
 Value decode_if_text(const Value& value) { return value.is_text() ? decode(value.text()) : value; }

@@ -15,9 +15,7 @@ namespace {
 // Added to the window bits, it has zlib tell the wrapper from the header.
 constexpr int kDetectWrapper = 32;
 constexpr int kMemoryLevel = 8;
-// The most output room that one round of the stream is given, and the least.
 constexpr size_t kOutputBlock = 16 * 1024;
-constexpr size_t kLeastRoom = 256;
 // zlib counts input in 32 bits.
 constexpr size_t kLargestInput = size_t{1} << 30;
 
@@ -31,20 +29,16 @@ int mode_of(ZlibStream::Flush flush) {
 struct ZlibStream::State {
   ~State() { deflates ? deflateEnd(&stream) : inflateEnd(&stream); }
 
-  // Runs until the stream wants more input or has ended, writing straight onto the end of `output`. False
-  // for corrupt input.
+  // Runs until the stream wants more input or has ended, adding to the end of `output`. False for corrupt
+  // input. The output goes through a block of the full size, which lets inflate take its fast path.
   bool drain(int mode, std::string& output) {
-    const size_t start = output.size();
+    std::array<Bytef, kOutputBlock> block;
     do {
-      // Room for about twice the input, doubling while the output outgrows it.
-      const size_t used = output.size();
-      const size_t room = std::min(2 * size_t{stream.avail_in} + (used - start) + kLeastRoom, kOutputBlock);
-      output.resize(used + room);
-      stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
-      stream.avail_out = static_cast<uInt>(room);
+      stream.next_out = block.data();
+      stream.avail_out = kOutputBlock;
       const int result = deflates ? ::deflate(&stream, mode) : ::inflate(&stream, Z_NO_FLUSH);
-      output.resize(used + room - stream.avail_out);
       if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END) return false;
+      output.append(reinterpret_cast<const char*>(block.data()), kOutputBlock - stream.avail_out);
       has_ended = result == Z_STREAM_END;
     } while (stream.avail_out == 0 && !has_ended);
     return true;
