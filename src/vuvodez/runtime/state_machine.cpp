@@ -67,11 +67,11 @@ void StateMachine::add_event(std::string_view event, Args args) {
 }
 
 void StateMachine::enqueue_event(std::string_view event, bool at_front, Args args) {
-  log(concat("enqueue_event, current_event:", current_event_, ", enqueue event:", event));
+  log("enqueue_event, current_event:", current_event_, ", enqueue event:", event);
   queue_.insert(at_front ? queue_.begin() : queue_.end(), {std::string(event), Values(args)});
-  log(concat("enqueue_event at queue ", at_front ? "front:" : "tail:", event));
+  log("enqueue_event at queue ", at_front ? "front:" : "tail:", event);
   if (current_event_) {
-    return log("enqueue_event has current event, wait for current event finish:" + *current_event_);
+    return log("enqueue_event has current event, wait for current event finish:", *current_event_);
   }
   log("enqueue_event no current event, try pick event from queue head");
   on_event_finish();
@@ -97,14 +97,14 @@ void StateMachine::transition(std::string from, std::string to, Args values) {
 }
 
 void StateMachine::on_event_begin(std::string_view event) {
-  log(concat("on_event_begin: ", event));
+  log("on_event_begin: ", event);
   current_event_ = std::string(event);
 }
 
 void StateMachine::on_event_finish(std::optional<std::string_view> event) {
   end_event(event);
   while (const std::optional<Submission> next = take_allowed_submission()) {
-    log("on_event_finish process event:" + next->name);
+    log("on_event_finish process event:", next->name);
     if (!run(next->name, next->params)) return;
     end_event(next->name);
   }
@@ -112,7 +112,7 @@ void StateMachine::on_event_finish(std::optional<std::string_view> event) {
 
 void StateMachine::end_event(std::optional<std::string_view> event) {
   if (event && current_event_ != *event) return;
-  log(concat("on_event_finish：", event));
+  log("on_event_finish：", event);
   current_event_.reset();
 }
 
@@ -131,8 +131,8 @@ void StateMachine::reset() {
   current_event_.reset();
 }
 
-void StateMachine::log(std::string_view text) const {
-  if (sdk_.use<StateMachineLog>().is_on()) sdk_.use<Log>().plain(text);
-}
+bool StateMachine::is_logging() const { return sdk_.use<StateMachineLog>().is_on(); }
+
+void StateMachine::write_log(std::string_view text) const { sdk_.use<Log>().plain(text); }
 
 }  // namespace vuvodez

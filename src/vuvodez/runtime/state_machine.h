@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez {
 
@@ -91,8 +92,11 @@ class StateMachine {
 
   // Back to the initial state, without hooks. The queue stays.
   void reset();
-  // Written while the machine log is on.
-  void log(std::string_view text) const;
+  // Written while the machine log is on; the parts are joined only then.
+  template <class... Parts>
+  void log(const Parts&... parts) const {
+    if (is_logging()) write_log(concat(parts...));
+  }
 
  private:
   template <class T>
@@ -106,6 +110,8 @@ class StateMachine {
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
   bool allows_any(std::string_view state) const;
+  bool is_logging() const;
+  void write_log(std::string_view text) const;
 
   Sdk& sdk_;
   std::string initial_;
