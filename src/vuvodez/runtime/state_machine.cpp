@@ -8,11 +8,30 @@
 namespace vuvodez {
 namespace {
 
+constexpr size_t kFewNames = 8;
+
 // A share of it, since a hook may replace itself; null when there is none.
-template <class Hooks>
-typename Hooks::mapped_type hook_named(const Hooks& hooks, std::string_view name) {
-  const auto found = hooks.find(name);
-  return found == hooks.end() || !*found->second ? nullptr : found->second;
+template <class Hook>
+std::shared_ptr<const Hook> hook_named(
+    const std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name) {
+  for (const auto& named : hooks) {
+    if (named.first == name) return *named.second ? named.second : nullptr;
+  }
+  return nullptr;
+}
+
+template <class Hook>
+void set_named(std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name,
+               Hook hook) {
+  auto shared = std::make_shared<const Hook>(std::move(hook));
+  for (auto& named : hooks) {
+    if (named.first == name) {
+      named.second = std::move(shared);
+      return;
+    }
+  }
+  if (hooks.empty()) hooks.reserve(kFewNames);
+  hooks.emplace_back(std::string(name), std::move(shared));
 }
 
 }  // namespace
@@ -27,15 +46,15 @@ StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
 }
 
 void StateMachine::on(std::string_view event, Handler handler) {
-  handlers_[std::string(event)] = std::make_shared<const Handler>(std::move(handler));
+  set_named(handlers_, event, std::move(handler));
 }
 
 void StateMachine::on_leave(std::string_view state, StateHook hook) {
-  leave_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
+  set_named(leave_hooks_, state, std::move(hook));
 }
 
 void StateMachine::on_enter(std::string_view state, StateHook hook) {
-  enter_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
+  set_named(enter_hooks_, state, std::move(hook));
 }
 
 void StateMachine::on_state_change(ChangeHook hook) {

@@ -11,12 +11,12 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/module.h"
@@ -99,8 +99,9 @@ class StateMachine {
   }
 
  private:
+  // A handful of names each, searched in order: one block for all of them instead of a node each.
   template <class T>
-  using ByName = std::map<std::string, T, std::less<>>;
+  using ByName = std::vector<std::pair<std::string, T>>;
   struct Submission {
     std::string name;
     Values params;
