@@ -85,6 +85,7 @@ FileStream::Look FileStream::look(const std::string& path) {
   struct stat info {};
   const bool seen = ::stat(path.c_str(), &info) == 0;
   const bool regular = seen && S_ISREG(info.st_mode);
+  if (seen && S_ISDIR(info.st_mode)) return {Kind::kFolder};
 #endif
   if (regular) return {Kind::kRegular, static_cast<int64_t>(info.st_size)};
   // Opening fails the same way for a name that is not there.

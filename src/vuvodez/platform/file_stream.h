@@ -32,9 +32,10 @@ class FileStream {
   // Whether everything so far has worked. A full disk may show only here.
   bool close();
 
-  // What the path names, seen without opening it. A regular file comes with its size; kUnknown is a path
-  // that only opening can tell about (a folder, a failure other than absence).
-  enum class Kind { kMissing, kRegular, kUnknown };
+  // What the path names, seen without opening it. A regular file comes with its size; kFolder is a folder
+  // where the system opens folders for reading; kUnknown is a path that only opening can tell about (a
+  // folder elsewhere, a failure other than absence).
+  enum class Kind { kMissing, kRegular, kFolder, kUnknown };
   struct Look {
     Kind kind = Kind::kUnknown;
     int64_t size = -1;

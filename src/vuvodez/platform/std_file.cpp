@@ -43,8 +43,8 @@ std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
 bool StdFile::exists(std::string_view path) const {
   const std::string system = system_path(path);
   const FileStream::Kind kind = FileStream::look(system).kind;
-  if (kind != FileStream::Kind::kUnknown) return kind == FileStream::Kind::kRegular;
-  return static_cast<bool>(FileStream(system, Mode::kRead));
+  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
+  return kind != FileStream::Kind::kMissing;
 }
 
 FileStatus StdFile::size_status(std::string_view path) const {
@@ -52,7 +52,7 @@ FileStatus StdFile::size_status(std::string_view path) const {
   const FileStream::Look seen = FileStream::look(system);
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
-  FileStream file(system, Mode::kRead);
+  FileStream file(system, Mode::kRead);  // A folder's end position is what the system makes of it.
   if (!file) return {};
   return {.exists = true, .size = file.size()};
 }
