@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
@@ -100,6 +102,131 @@ TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
   EXPECT_EQ(show(complete.last()), "[true]");
   EXPECT_EQ(saved("a.txt"), "alpha");
   EXPECT_EQ(saved("b.txt"), "bravo");
+}
+
+// What the app has stored at one instant of a run: restored after a restart, it is what an app that ended
+// at that instant finds at its next start.
+class StoredAt {
+ public:
+  explicit StoredAt(std::filesystem::path data) : data_(std::move(data)), copy_(data_.string() + ".at") {}
+  ~StoredAt() { std::filesystem::remove_all(copy_); }
+  void take() {
+    if (taken_) return;
+    std::filesystem::copy(data_, copy_, std::filesystem::copy_options::recursive);
+    taken_ = true;
+  }
+  bool taken() const { return taken_; }
+  // Call when the app has ended.
+  void restore() {
+    std::filesystem::remove_all(data_);
+    std::filesystem::copy(copy_, data_, std::filesystem::copy_options::recursive);
+  }
+
+ private:
+  std::filesystem::path data_, copy_;
+  bool taken_ = false;
+};
+
+// An update ended at any step, or fed a broken file, leaves one whole version in the save directory, and the
+// next run brings the new one.
+TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRunCompletesIt) {
+  enum class Cut { kAfterQuery, kDuringDownload, kBeforeApply, kDuringRename, kBeforeSave, kCorrupt };
+  const struct {
+    Cut cut;
+    const char* name;
+    bool renames_by_host;  // Only the PC moves directories through a host function, where the cut can fall.
+  } cases[] = {
+      {Cut::kAfterQuery, "after the query", false},     {Cut::kDuringDownload, "during the download", false},
+      {Cut::kBeforeApply, "after the download", false}, {Cut::kDuringRename, "between the renames", true},
+      {Cut::kBeforeSave, "after the move", true},       {Cut::kCorrupt, "a corrupt file", false},
+  };
+  const ResVersions::Files old_files = {{"a.txt", "a1"}, {"b.txt", "b1"}};
+  const ResVersions::Files new_files = {{"a.txt", "a2"}, {"b.txt", "b2"}, {"c.txt", "c2"}};
+  int row = 0;
+  for (const auto& [cut, name, renames_by_host] : cases) {
+    if (renames_by_host && os() != Os::kWindows) continue;
+    SCOPED_TRACE(name);
+    const std::string key = concat("maps", ++row), dir = concat(save_dir(), row);
+    const auto root = [&] {
+      return MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("") +
+             "/" + dir;
+    };
+    // Each published file as this version has it, or absent when it has none.
+    const auto holds = [&](const ResVersions::Files& files) {
+      for (const auto* path : {"a.txt", "b.txt", "c.txt"}) {
+        const auto found = files.find(path);
+        const auto wanted = found == files.end() ? std::nullopt : std::optional<std::string>(found->second);
+        if (disk::read(disk::local_path(os(), concat(root(), "/", path))) != wanted) return false;
+      }
+      return true;
+    };
+    ResVersions published{backend(), std::string(kNamespace), key};
+    const Value entry = map({{"namespace", kNamespace},
+                             {"res_key", key},
+                             {"res_type", "bz_game"},
+                             {"pkg_res_version", "0.9"},
+                             {"res_save_base_path", dir}});
+    published.publish_origin("1.0", old_files);
+    ASSERT_EQ(show(start_up(list({entry}))), "[true]");
+    ASSERT_TRUE(holds(old_files));
+    restart();
+
+    published.publish_origin("1.1", new_files);
+    StoredAt stored(host().options().data_dir);
+    auto armed = std::make_shared<bool>(true);
+    const auto take = [armed, &stored] {
+      if (*armed) stored.take();
+    };
+    const std::string late_file = concat("/files/res/", published.folder("1.1"), "/b.txt");
+    backend().add_filter([=](const Request& request, const Backend::Handler& next) {
+      if (!*armed || request.path != late_file) return next(request);
+      if (cut == Cut::kDuringDownload) take();
+      Response response = next(request);
+      if (cut == Cut::kCorrupt) response.body = "broken";
+      return response;
+    });
+    if (renames_by_host) {
+      const Callback rename = host().function("renamefile");
+      host().define("renamefile", [=](std::string_view from, std::string_view to) {
+        const Values renamed = rename(from, to);
+        const bool aside = to.ends_with(".mivo_aside");
+        if (renamed[0].is_true() &&
+            (cut == Cut::kDuringRename ? aside : !aside && !from.ends_with(".mivo_aside")))
+          take();
+        return renamed;
+      });
+    }
+    const Value listeners =
+        map({{"on_receive_res_update_confirm",
+              Callback([=](const Value&, const Value&, const Value&, Callback confirm) {
+                if (cut == Cut::kAfterQuery) take();
+                confirm(true);
+              })},
+             {"on_res_state_change_listener", Callback([=](const Value&, const Value&, const Value& state) {
+                if (cut == Cut::kBeforeApply && state == "complete") take();
+              })}});
+    start_up(list({entry}), listeners);
+    wait(Seconds(30));
+    *armed = false;
+    restart();
+    if (cut != Cut::kCorrupt) {
+      ASSERT_TRUE(stored.taken());
+      stored.restore();
+    }
+    // The next start cannot reach the configuration centre, and the game goes on with what it has.
+    backend().script(ConfigCenterService::kRoute, Response::failure(503), 10);
+    complete.clear();
+    EXPECT_EQ(start_up(list({entry}), listeners)[0], false);
+    EXPECT_TRUE(holds(old_files) || holds(new_files));
+
+    backend().clear_scripts();
+    restart();
+    complete.clear();
+    EXPECT_EQ(show(start_up(list({entry}), listeners)), "[true]");
+    EXPECT_TRUE(holds(new_files)) << show(disk::listing(disk::local_path(os(), root()), true));
+    EXPECT_EQ(call(kFacade, "get_res_state", {kNamespace, key})[0]["using_res_info"]["version"], "1.1");
+    restart();
+  }
 }
 
 TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {
