@@ -258,21 +258,43 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
       {map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}), true},
   };
   std::string version = "1.1";
-  for (const auto& [ext, applied] : cases) {
-    versions.publish_origin(version, {{"a.txt", "alpha"}});
-    const Value entry = deep_copy(versions.entry());
-    entry["origin"].set("ext", ext);
-    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
-    const Values outcome =
-        start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), map());
-    if (applied) {
-      EXPECT_EQ(show(outcome), "[true]");
-    } else {
-      EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
-                                      R"(,"rename to dest path failed"])"));
+  // A full version is moved there; a patch is handed to the engine, which writes it there.
+  for (const bool patch : {false, true}) {
+    for (const auto& [ext, applied] : cases) {
+      versions.publish_origin(version, {{"a.txt", "alpha"}});
+      const Value entry = deep_copy(versions.entry());
+      entry["origin"].set("ext", ext);
+      if (patch) {
+        const std::string folder = concat(versions.folder(version), "_patch");
+        DownloadService& downloads = backend().service<DownloadService>();
+        downloads.publish(concat("res/", folder, "/p.diff"), "delta");
+        downloads.publish(concat("res/", folder, "/index.json"),
+                          concat(R"([{"from":"p.diff","md5":")", md5_hex("delta"), R"(","size":5}])"));
+        entry.set("patch", map({{"folder", folder}, {"indexFile", "index.json"}, {"size", 5}}));
+      }
+      backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+      Spy engine;
+      const Value listeners = map();
+      if (patch) {
+        listeners.set("on_res_complete_apply", Callback([&](const Value&, const Value&, const Value&,
+                                                            const Value&, Callback apply_cb) {
+                        engine.callback()();
+                        apply_cb(true);
+                      }));
+      }
+      const Values outcome = start_up(
+          list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), listeners);
+      if (applied) {
+        EXPECT_EQ(show(outcome), "[true]") << patch;
+      } else {
+        EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                        R"(,"rename to dest path failed"])"))
+            << patch;
+      }
+      EXPECT_EQ(engine.count(), patch && applied ? 1u : 0u) << show(ext);
+      restart();
+      version += "1";
     }
-    restart();
-    version += "1";
   }
 }
 

@@ -377,8 +377,16 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
       stat.stat_on_res_complete_apply_end(true, FILE_LIST_TYPE::PATCH, "no_apply_handler");
       return done(Values{true});
     }
+    // The engine writes the patch into the target, which the published entry may have named.
+    const std::optional<std::string> base = checked_save_path();
+    if (!base) {
+      sdk_.use<Log>().warn(log_tag(), "published save path refused: ", res_save_base_path_);
+      stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::PATCH,
+                                          RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed);
+      return done(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed});
+    }
     const std::optional<std::string> target =
-        res_model_ ? res_model_->_get_target_res_save_full_path(res_save_base_path_, res_save_storage_type_)
+        res_model_ ? res_model_->_get_target_res_save_full_path(Value(*base), res_save_storage_type_)
                    : std::nullopt;
     dispatcher.request_res_patch_apply(
         namespace_, res_key_, location, target ? Value(*target) : Value(), res_state,
