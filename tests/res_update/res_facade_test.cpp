@@ -58,6 +58,35 @@ TEST_P(ResFacadeTest, EveryFacadeHandsOutTheSameTables) {
   EXPECT_TRUE(variable("res.custom_res_facade", "FILE_LIST_TYPE").is_nil());
 }
 
+TEST_P(ResFacadeTest, EveryFacadeRefusesACheckWithoutAKey) {
+  const Spy cb;
+  call(kFacade, "check_namespace_res_update", {"", "k", map(), map(), cb});
+  call("res.base_vuvodez_res", "check_namespace_res_update", {"bz_patch", Value(), map(), map(), cb});
+  call("res.game_res_facade", "check_res_update", {map({{"version", "1.0"}}), cb});
+  call(kFacadeV2, "check_res_update", {map({{"version", "1.0"}}), cb});
+  call("res.custom_res_facade", "check_and_update", {map(), Value(), map({{"on_res_update_complete", cb}})});
+  settle();
+  ASSERT_EQ(cb.count(), 5u);
+  for (const Values& answer : cb.calls()) {
+    EXPECT_EQ(show(answer), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                   R"(,"res_key or namespace not valid"])"));
+  }
+}
+
+// Without a key, the second facade's calls take the key of the last start-up, except where only the given
+// key counts.
+TEST_P(ResFacadeTest, TheSecondFacadeRepairsTheStartUpResourceWhenNoKeyIsGiven) {
+  call(kFacadeV2, "startup_res_update", {Value(), map({{"res_key", "k"}}), map(), map()});
+  settle();
+  const auto using_version = [&] { return call(kFacadeV2, "get_res_state").first()["using_version"]; };
+  call(kFacadeV2, "publish_using_res_version", {Value(), "1.2.3"});
+  EXPECT_TRUE(using_version().is_nil());
+  call(kFacadeV2, "publish_using_res_version", {"k", "1.2.3"});
+  EXPECT_EQ(using_version(), "1.2.3");
+  call(kFacadeV2, "repair");
+  EXPECT_TRUE(using_version().is_nil());
+}
+
 TEST_P(ResFacadeTest, BoundFacadesNameTheirNamespacesDirectories) {
   EXPECT_EQ(show(call("res.custom_res_facade", "static_get_using_res_config_path", {"x"})),
             R"(["vuvodez_res/bz_custom_res/x/config","vuvodez_res/bz_custom_res/x/"])");

@@ -40,7 +40,6 @@ struct BaseVuvodezRes::Run {
 void BaseVuvodezRes::check_namespace_res_update(const Value& name_space, const Value& res_key,
                                                 const Value& params, const Value& opts, Callback update_cb) {
   use<Log>().plain("check_namespace_res_update");
-  if (refuse_empty_res_names(name_space, res_key, update_cb)) return;
   use<Resources>().check_namespace_res_update(name_space, res_key, params, opts, std::move(update_cb));
 }
 
@@ -88,7 +87,6 @@ void BaseVuvodezRes::check_and_update(const Value& name_space, const Value& res_
   run->on_progress = or_default(heard, "on_res_download_progress_change_listener", [] {});
 
   const Callback checked = [this, run](Args result) { on_checked(run, result); };
-  if (refuse_empty_res_names(name_space, run->res_key, checked)) return;
   use<Resources>().check_namespace_res_update(name_space, run->res_key, run->params, run->opts, checked);
 }
 
