@@ -3,6 +3,7 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/tables.h"
@@ -296,6 +297,26 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
       version += "1";
     }
   }
+}
+
+TEST_P(StartupUpdateTest, OnlyTheGamesFirstAnswerToAConfirmationCounts) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  Analytics analytics(*this);
+  const Value listeners = map({{"on_receive_res_update_confirm",
+                                Callback([](const Value&, const Value&, const Value&, Callback confirm) {
+                                  confirm(false);
+                                  confirm(true);
+                                })}});
+  EXPECT_EQ(show(start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}),
+                          listeners)),
+            "[true]");
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+  std::vector<Value> answers;
+  for (const Value& event : analytics.events("sdk.vesk.action")) {
+    if (event["action"] == "su_update_wait_confirm_ret") answers.push_back(event);
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(includes(answers[0], R"({"msg":"false"})")) << show(answers[0]);
 }
 
 TEST_P(StartupUpdateTest, CurrentResourcesNeedOneQueryAndNoDownload) {

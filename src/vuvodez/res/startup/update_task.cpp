@@ -1,5 +1,7 @@
 #include "vuvodez/res/startup/update_task.h"
 
+#include <utility>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -269,10 +271,13 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
   const Value res_state = sdk_.use<Resources>().get_res_state(namespace_, res_key_, {});
   ResStat& stat = sdk_.use<ResStat>();
   const auto done = answer();
+  // The game answers once; a second answer to the same question is not counted again.
+  const auto answered = std::make_shared<bool>(false);
   if (!has_new_update.truthy()) {
     stat.stat_update_wait_confirm(namespace_, res_key_, "");
     sdk_.use<NamespaceDispatcher>().dispatch_res_update_confirm(
-        namespace_, res_key_, res_state, [this, done] {
+        namespace_, res_key_, res_state, [this, done, answered] {
+          if (std::exchange(*answered, true)) return;
           sdk_.use<ResStat>().stat_update_wait_confirm_result(namespace_, res_key_, "", "false");
           done({std::string(EVENT::ON_UPDATE_CONFIRM_SKIP), {}});
         });
@@ -281,7 +286,8 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
   const Value version = info[UPDATE_INFO_KEY::VERSION_NAME];
   stat.stat_update_wait_confirm(namespace_, res_key_, version);
   sdk_.use<NamespaceDispatcher>().dispatch_res_update_confirm(
-      namespace_, res_key_, res_state, [this, done, version, info](const Value& confirmed) {
+      namespace_, res_key_, res_state, [this, done, version, info, answered](const Value& confirmed) {
+        if (std::exchange(*answered, true)) return;
         if (confirmed.is_true()) {
           confirmed_update_info_ = info;
           confirmed_update_ver_ = version;
