@@ -436,16 +436,17 @@ TEST_P(StartupUpdateTest, RetriesOfAFailingResourceStopAtTheGamesLimit) {
 // A patch is the engine's to apply: it gets the downloaded patch directory, and its answer ends the run.
 TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRun) {
   const struct {
-    Values answer;
+    std::vector<Values> answers;  // The engine's answers, in order: only the first counts.
     std::string outcome;
     bool kept;  // Whether the patch directory is still there afterwards.
   } cases[] = {
-      {{true, false}, "[true]", true},
-      {{true, true}, "[true]", false},
-      {{false, 7001, "engine refused"}, R"([false,7001,"engine refused"])", true},
+      {{{true, false}}, "[true]", true},
+      {{{true, true}}, "[true]", false},
+      {{{false, 7001, "engine refused"}}, R"([false,7001,"engine refused"])", true},
+      {{{true, false}, {true, true}}, "[true]", true},
   };
   std::string version = "1.1";
-  for (const auto& [answer, outcome, kept] : cases) {
+  for (const auto& [answers, outcome, kept] : cases) {
     versions.publish_origin(version, {{"a.txt", "alpha"}});
     const std::string folder = concat(versions.folder(version), "_patch");
     DownloadService& downloads = backend().service<DownloadService>();
@@ -465,12 +466,12 @@ TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRu
                 EXPECT_EQ(state["res_downloading_info"]["file_list_type"], "patch");
                 location = where.text_or("");
                 had_patch = disk::read(location + "/p.diff") == "delta";
-                apply_cb.apply(answer);
+                for (const Values& answer : answers) apply_cb.apply(answer);
               })}});
     const Value start = map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}});
-    EXPECT_EQ(show(start_up(list({start}), listeners)), outcome) << show(answer);
+    EXPECT_EQ(show(start_up(list({start}), listeners)), outcome) << show(answers[0]);
     EXPECT_TRUE(had_patch) << location;
-    EXPECT_EQ(disk::exists(location), kept) << show(answer);
+    EXPECT_EQ(disk::exists(location), kept) << show(answers.back());
     restart();
     version += "1";
   }

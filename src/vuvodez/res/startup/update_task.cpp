@@ -396,7 +396,8 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
                    : std::nullopt;
     dispatcher.request_res_patch_apply(
         namespace_, res_key_, location, target ? Value(*target) : Value(), res_state,
-        [this, done, version, project_name](Args answer) {
+        [this, done, version, project_name, answered = std::make_shared<bool>(false)](Args answer) {
+          if (std::exchange(*answered, true)) return;  // The engine's first answer holds.
           ResStat& stat = sdk_.use<ResStat>();
           if (!answer[0].truthy()) {
             stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::PATCH, answer[1], answer[2]);
