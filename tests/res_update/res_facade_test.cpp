@@ -1,4 +1,5 @@
 #include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -85,6 +86,33 @@ TEST_P(ResFacadeTest, TheSecondFacadeRepairsTheStartUpResourceWhenNoKeyIsGiven) 
   EXPECT_EQ(using_version(), "1.2.3");
   call(kFacadeV2, "repair");
   EXPECT_TRUE(using_version().is_nil());
+}
+
+// A caller that answers twice is heard once: one download, one apply and one outcome.
+TEST_P(ResFacadeTest, CheckAndUpdateTakesTheFirstAnswerOfEachCallback) {
+  ResVersions versions{backend(), "bz_custom_res", "k"};
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  Spy complete;
+  int applies = 0;
+  const Value engine =
+      map({{"on_res_apply", Callback([&](const Value&, const Value&, const Value&, Callback applied) {
+              ++applies;
+              applied(false, 7001, "engine refused");
+              applied(true);
+            })}});
+  const Value listeners =
+      map({{"on_confirm_res_update", Callback([](const Value&, const Value&, Callback confirm) {
+              confirm(true);
+              confirm(true);
+            })},
+           {"on_res_update_complete", complete}});
+  call("res.custom_res_facade", "check_and_update",
+       {map({{"res_key", "k"}, {"version", "1.0"}, {"engine_handler", engine}}), Value(), listeners});
+  wait(Seconds(30));
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(show(complete.only()), R"([false,7001,"engine refused"])");
+  EXPECT_EQ(call("res.custom_res_facade", "get_res_state", {"k"}).first()["using_res_info"]["version"],
+            "1.0");
 }
 
 TEST_P(ResFacadeTest, BoundFacadesNameTheirNamespacesDirectories) {
