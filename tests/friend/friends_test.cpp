@@ -103,12 +103,31 @@ TEST_P(FriendsTest, CallersJoinOneIdRequestAndSeeTheChangesPushedMeanwhile) {
     const Value ids = spy.only()[1];
     EXPECT_TRUE(contains(ids, "7002") && contains(ids, "9") && ids.size() == 2) << show(ids);
   }
+  // Each caller's list is its own.
+  first.only()[1].push("10");
+  EXPECT_EQ(second.only()[1].size(), 2u);
 
   // Loaded: answered at once from the cache.
   const Spy third;
   friends().get_friend_id_list_v2({}, {}, third);
   EXPECT_EQ(third.count(), 1u);
   EXPECT_EQ(bodies(kIds).size(), 1u);
+}
+
+TEST_P(FriendsTest, AnIdLoadQueuedBeforeTheRoleWasOnlineIsJoinedOnceItGoesOut) {
+  start();
+  game().login();
+  service().befriend("7001", "7002");
+  backend().delay(kIds, Seconds(5));
+  const Spy queued, joined;
+  friends().get_friend_id_list_v2({}, {}, queued);
+  game().enter();
+  EXPECT_TRUE(friends().is_process_get_friend_id_list({}));
+  friends().get_friend_id_list_v2({}, {}, joined);
+  wait(Seconds(6));
+  EXPECT_EQ(bodies(kIds).size(), 1u);
+  EXPECT_EQ(show(queued.only()), R"([true,["7002"]])");
+  EXPECT_EQ(show(joined.only()), R"([true,["7002"]])");
 }
 
 TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
