@@ -144,9 +144,10 @@ TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRu
   const ResVersions::Files old_files = {{"a.txt", "a1"}, {"b.txt", "b1"}};
   const ResVersions::Files new_files = {{"a.txt", "a2"}, {"b.txt", "b2"}, {"c.txt", "c2"}};
   int row = 0;
-  for (const auto& [cut, name, renames_by_host] : cases) {
-    if (renames_by_host && os() != Os::kWindows) continue;
-    SCOPED_TRACE(name);
+  for (const auto& test : cases) {
+    const Cut cut = test.cut;
+    if (test.renames_by_host && os() != Os::kWindows) continue;
+    SCOPED_TRACE(test.name);
     const std::string key = concat("maps", ++row), dir = concat(save_dir(), row);
     const auto root = [&] {
       return MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("") +
@@ -186,14 +187,13 @@ TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRu
       if (cut == Cut::kCorrupt) response.body = "broken";
       return response;
     });
-    if (renames_by_host) {
+    if (test.renames_by_host) {
       const Callback rename = host().function("renamefile");
+      // The move sets the game's copy aside, then renames the download into its place.
+      const std::string placed = cut == Cut::kDuringRename ? root() + ".mivo_aside" : root();
       host().define("renamefile", [=](std::string_view from, std::string_view to) {
         const Values renamed = rename(from, to);
-        const bool aside = to.ends_with(".mivo_aside");
-        if (renamed[0].is_true() &&
-            (cut == Cut::kDuringRename ? aside : !aside && !from.ends_with(".mivo_aside")))
-          take();
+        if (renamed[0].is_true() && (to == placed || to == placed + "/")) take();
         return renamed;
       });
     }
@@ -219,6 +219,7 @@ TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRu
     complete.clear();
     EXPECT_EQ(start_up(list({entry}), listeners)[0], false);
     EXPECT_TRUE(holds(old_files) || holds(new_files));
+    EXPECT_FALSE(disk::exists(disk::local_path(os(), root() + ".mivo_aside")));  // No copy left behind.
 
     backend().clear_scripts();
     restart();
