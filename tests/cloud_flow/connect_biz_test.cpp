@@ -5,7 +5,10 @@
 
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -67,6 +70,14 @@ TEST_F(ConnectBizTest, ListenersGetMinutesAndTheCurrentRecordSeconds) {
   biz.init(map(), again);
   settle();
   EXPECT_EQ(again.count(), 0u);
+}
+
+TEST_F(ConnectBizTest, TheStateManagerLogsAnErrorsMessageAndPassesOnlyTypeAndCode) {
+  use<Log>().open_log(true);
+  use<CloudStateManager>().on_connect_error(ErrorType::CloudCGError, 7016001, "edge node lost");
+  settle();
+  EXPECT_EQ(logged("edge node lost"), 1);
+  EXPECT_EQ(logged("on_connect_error: 2 7016001"), 2);  // The state manager's warning, then the machine's.
 }
 
 TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {
