@@ -1,5 +1,6 @@
 #include "vuvodez/cloud_game/cloud_biz_connect.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,24 @@ TEST_F(ConnectBizTest, TheStateManagerLogsAnErrorsMessageAndPassesOnlyTypeAndCod
   EXPECT_EQ(logged("edge node lost"), 1);
   EXPECT_EQ(logged("on_connect_error: 2 7016001"), 2);  // The state manager's warning, then the machine's.
 }
+
+// Seconds played against a total of 7200 and an experience time of 600; the used time can pass the limit.
+class PlayTimeLeftTest : public ConnectBizTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PlayTimeLeftTest, TheDialogsRecordCountsPlayTimeLeftInSecondsAndNeverBelowZero) {
+  const int played = GetParam();
+  play_time(played, 600, 7200);
+  use<CloudConnBiz>().init(map(), Spy());
+  settle();
+  const Value info = use<CloudStateManager>().get_download_info_for_ui();
+  EXPECT_EQ(info["curPlayTimeMin"], played);
+  EXPECT_EQ(info["downloadAsPlayTotalTimeMin"], 7200);
+  EXPECT_EQ(info["downloadAsPlayTotalTimeMinute"], 120);
+  EXPECT_EQ(info["remainPlayTimeMin"], std::max(0, 7200 - played));
+  EXPECT_EQ(info["remainPurePlayTimeMin"], std::max(0, 600 - played));
+}
+
+INSTANTIATE_TEST_SUITE_P(Played, PlayTimeLeftTest, testing::Values(90, 7200, 7300));
 
 TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {
   const Value record =
