@@ -14,6 +14,9 @@ namespace {
 constexpr size_t kBlockBytes = 8 * 1024;
 // A window as large as a block.
 constexpr int kWindowBits = 13;
+// zlib's fastest: blocks are packed while events are committed, at start-up too, and a higher level saves
+// only a few more bytes on texts like these.
+constexpr int kLevel = 1;
 
 }  // namespace
 
@@ -42,7 +45,7 @@ void HeldEvents::drop_oldest() {
 void HeldEvents::pack_open_block() {
   Block block = std::exchange(open_, {});
   if (std::optional<std::string> packed =
-          ZlibStream::deflate({}, kWindowBits).feed(block.bytes, ZlibStream::Flush::kFinish)) {
+          ZlibStream::deflate(kLevel, kWindowBits).feed(block.bytes, ZlibStream::Flush::kFinish)) {
     block.bytes = std::move(*packed);
     block.is_packed = true;
   }
