@@ -312,7 +312,7 @@ void CloudMsg::on_request(const Value& message) {
     for (const Value& value : param_decode(message["param"])) args.push(value);
     const Callback handle = handler->second;
     handle.apply(args);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // Whatever a handler raises answers the request.
     error_response(CLOUD_GAME_ERROR_CODES::UNKNOWN, error.what());
   }
 }
