@@ -195,6 +195,16 @@ TEST_F(MessageTest, AFailingHandlerAnswersUnknownAndAMissingOneNothing) {
             concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout nobody\"]"));
 }
 
+TEST_F(MessageTest, AReplyWithoutValuesIsDroppedAndTheRequestStillTimesOut) {
+  const Spy reply, failed;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(failed, 5), reply, "ask", {});
+  mine().receive_data(concat(R"({"msg_name":"RESPONE","session_id":")", mine().session_id(), R"("})"));
+  EXPECT_EQ(mine().pending_requests(), 1u);
+  wait(Seconds(5));
+  EXPECT_EQ(reply.count(), 0u);
+  EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout ask\"]"));
+}
+
 TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   theirs();
   other_.sdk().use<Gateway>();
