@@ -214,6 +214,15 @@ TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   settle();
   EXPECT_EQ(once.count(), 0u);  // An argument list ends at its first gap.
   EXPECT_EQ(use<CloudMessages>().pending_callbacks(), 0u);
+
+  use<CloudMessages>().register_callback("50", saved, true);
+  use<CloudMessages>().register_callback("51", once, false);
+  for (int i = 0; i < 2; ++i) {
+    for (const char* id : {"50", "51"})
+      mine().receive_data(concat(R"({"msg_name":"INVOKE_RESULT","func_id":")", id, R"(","params":[1]})"));
+  }
+  EXPECT_EQ(saved.count(), 2u);
+  EXPECT_EQ(once.count(), 1u);
 }
 
 TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {
