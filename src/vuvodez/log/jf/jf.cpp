@@ -276,7 +276,7 @@ void Jf::cast(std::string_view operation, const Value& record) {
   use<Zuvoze>().cast(kChannel, operation, record);
 }
 
-Value Jf::get_trace_id() { return use<PackageInfo>().get_pkg_info()["sdk_trace_id"]; }
+Value Jf::get_trace_id() { return use<PackageInfo>().get_trace_id(); }
 
 void Jf::disable_pc_media_event() { use<JfWindows>().disable_media_event(); }
 
