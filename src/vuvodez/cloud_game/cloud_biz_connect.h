@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/table_stamp.h"
 
 namespace vuvodez {
 
@@ -71,6 +72,9 @@ class CloudConnBiz final : public Module {
   Value connect_record_;
   Value time_limit_record_;
   Value seconds_record_ = map();
+  // The checker's record that the seconds were last filled from, and the seconds record as that left it.
+  TableStamp seconds_from_;
+  TableStamp seconds_left_;
   Callback pay_type_callback_;
   Callback on_data_pay_type_change_;
 };

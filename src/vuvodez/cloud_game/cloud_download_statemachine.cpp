@@ -354,7 +354,9 @@ Value CloudDownloadStateMachine::current_download_state_info() {
     record_.update(map({{"progress", 0}, {"speed", 0}}));
   }
   const Value progress = manager.current_download_state_info();
-  if (progress.is_map()) {  // Field by field: a read builds no record.
+  // Field by field: a read builds no record. Where neither record has changed since the last copy, a copy
+  // would write the values that are there.
+  if (progress.is_map() && !(sizes_from_.unchanged(progress) && sizes_left_.unchanged(record_))) {
     const double total = number_of(progress["total_size"]);
     const double downloaded = number_of(progress["downloading_size"]);
     record_.set("total_size", total);
@@ -362,6 +364,8 @@ Value CloudDownloadStateMachine::current_download_state_info() {
     record_.set("remain_size", total - downloaded);
     record_.set("progress", number_of(progress["progress"]));
     record_.set("speed", number_of(progress["speed"]));
+    sizes_from_.take(progress);
+    sizes_left_.take(record_);
   }
   return record_;
 }

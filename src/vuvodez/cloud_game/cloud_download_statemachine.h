@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/cloud_game/table_stamp.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -105,6 +106,9 @@ class CloudDownloadStateMachine final : public Module {
                        {"is_updating", false},
                        {"is_update_with_play", false},
                        {"download_strategy", "unknown"}});
+  // The progress record that the sizes were last taken from, and the record as that left it.
+  TableStamp sizes_from_;
+  TableStamp sizes_left_;
   Callback listener_;
 };
 
