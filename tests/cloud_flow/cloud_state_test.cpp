@@ -4,16 +4,16 @@
 
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
-#include "vuvodez/cloud_game/cloud_api.h"
+#include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_download_manager.h"
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_time_limit_checker.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
 namespace {
-
-constexpr int64_t kGameBytes = int64_t{512} << 20;
 
 class CloudStateTest : public SdkTestOn<Os::kAndroid> {
  protected:
@@ -23,7 +23,6 @@ class CloudStateTest : public SdkTestOn<Os::kAndroid> {
         map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}, {"resource_type", "game_res"}}));
     publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
     game_.configure();
-    use<CloudApis>().get().set_game_res_info(map({{"size_bytes", kGameBytes}}));
     use<CloudGameVendor>().init(VendorOptions(map()), Spy());
     settle();
     const Spy started;
@@ -53,6 +52,14 @@ TEST_F(CloudStateTest, EachChangeBetweenTwoReadsShowsInTheSecond) {
   EXPECT_EQ(info["download_state"]["downloading_size"], 1000);
   EXPECT_EQ(info["download_state"]["remain_size"], info["download_state"]["total_size"].number_or(0) - 1000);
   EXPECT_EQ(info["download_state"]["speed"], 64);
+
+  // The model's update record, whose total is learnt again from the configuration once it is lost.
+  const Value update = use<CloudDownloadManager>().get_res_state()[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE];
+  const Value configured = use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
+  ASSERT_TRUE(configured.has_text());  // The package's size, as text.
+  update.set("total_size", 0);
+  read();
+  EXPECT_EQ(to_text(update["total_size"]), configured.text());
 
   // The download record itself, written by a reader: the next read takes the model's figures again.
   info["download_state"].set("progress", 99);

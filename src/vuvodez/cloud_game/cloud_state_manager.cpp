@@ -145,25 +145,28 @@ Value CloudStateManager::get_cloud_state_info() {
   if (!readers_) readers_ = Readers{&use<CloudDownloadBiz>(), &use<CloudConnBiz>(), &use<CloudConfig>()};
   CloudDownloadBiz& download = *readers_->download;
   CloudConnBiz& connect = *readers_->connect;
-  Value download_state;
+  Value disabled_download;
+  const Value* download_state = &disabled_download;
   if (!readers_->config->DisableDownload) {
-    download_state = download.current_download_state_info();
-  } else if (download_state = info_[STATE_INFO_KEY::DOWNLOAD_STATE];
-             !download_state.is_map() || !download_state.empty()) {
-    download_state = map();  // An empty record, made again only once filled.
+    download_state = &download.current_download_state_info();
+  } else if (disabled_download = info_[STATE_INFO_KEY::DOWNLOAD_STATE];
+             !disabled_download.is_map() || !disabled_download.empty()) {
+    disabled_download = map();  // An empty record, made again only once filled.
   }
-  const std::array<Value, 4> fields = {download_state, download.current_download_biz_state_info(),
-                                       connect.current_connect_state_info(),
-                                       connect.current_time_limit_state_info()};
+  const std::array<const Value*, 4> fields = {download_state, &download.current_download_biz_state_info(),
+                                              &connect.current_connect_state_info(),
+                                              &connect.current_time_limit_state_info()};
   // The records are shared, not copied: while the aggregate is as the last read left it and each field is
   // the same record, setting them again would change nothing.
-  const auto same_record = [](const Value& field, const Value& shown) {
-    return (field.is_table() || field.is_nil()) && field == shown;
+  const auto same_record = [](const Value* field, const Value& shown) {
+    return (field->is_table() || field->is_nil()) && *field == shown;
   };
   if (info_left_.unchanged(info_) && std::ranges::equal(fields, shown_, same_record)) return info_;
-  for (size_t i = 0; i < fields.size(); ++i) info_.set(kRefreshedFields[i], fields[i]);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    info_.set(kRefreshedFields[i], *fields[i]);
+    shown_[i] = *fields[i];
+  }
   info_left_.take(info_);
-  shown_ = fields;
   return info_;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/listener_list.h"
-#include "vuvodez/cloud_game/table_stamp.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {

@@ -277,6 +277,11 @@ uint64_t changes_of(const Value& value) {
   return table ? table->changes : 0;
 }
 
+bool TableStamp::unchanged(const Value& table) const {
+  const Table* now = Access::table(table);
+  return now && now == Access::table(table_) && now->changes == changes_;
+}
+
 const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
 
 bool Value::operator==(const Value& other) const {
