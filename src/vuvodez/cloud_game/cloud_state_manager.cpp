@@ -158,10 +158,11 @@ Value CloudStateManager::get_cloud_state_info() {
                                               &connect.current_time_limit_state_info()};
   // The records are shared, not copied: while the aggregate is as the last read left it and each field is
   // the same record, setting them again would change nothing.
-  const auto same_record = [](const Value* field, const Value& shown) {
-    return (field->is_table() || field->is_nil()) && *field == shown;
-  };
-  if (info_left_.unchanged(info_) && std::ranges::equal(fields, shown_, same_record)) return info_;
+  bool same = info_left_.unchanged(info_);
+  for (size_t i = 0; same && i < fields.size(); ++i) {
+    same = (fields[i]->is_table() || fields[i]->is_nil()) && *fields[i] == shown_[i];
+  }
+  if (same) return info_;
   for (size_t i = 0; i < fields.size(); ++i) {
     info_.set(kRefreshedFields[i], *fields[i]);
     shown_[i] = *fields[i];
