@@ -1,8 +1,12 @@
 #include "vuvodez/core/value.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/support/fixture.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
@@ -88,6 +92,34 @@ TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
   sparse.put(3, "c");
   EXPECT_EQ(show(list({from_list, from_map, sparse})), R"([{"k":1},[1],{"1":"a","3":"c"}])");
   EXPECT_EQ(error_of([] { Value("text").set("k", 1); }), "attempt to index a string value");
+}
+
+// A reader that keeps what it derived from a table may trust it while the count stands: each way of changing
+// a table moves it, reading never does.
+TEST(ValueTest, EveryChangeToATableMovesItsCount) {
+  const Value record = map({{"a", 1}}), items = list({1});
+  const std::vector<std::pair<Value, std::function<void()>>> changes = {{record, [&] { record.set("a", 1); }},
+                                                                        {record, [&] { record.set("b", 2); }},
+                                                                        {record, [&] { record.put(3, "c"); }},
+                                                                        {record, [&] { record.erase("b"); }},
+                                                                        {record,
+                                                                         [&] {
+                                                                           record.update(map({{"a", 2}}));
+                                                                         }},
+                                                                        {items, [&] { items.push(2); }},
+                                                                        {items, [&] { items.put(1, 5); }},
+                                                                        {items, [&] { items.set("k", 1); }},
+                                                                        {record, [&] { record.clear(); }}};
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const auto& [table, change] = changes[i];
+    const uint64_t before = changes_of(table);
+    for (const auto& entry : table.entries()) EXPECT_EQ(table.get(entry.key), entry.value);
+    EXPECT_TRUE(table["missing"].is_nil() && table.at(9).is_nil());
+    EXPECT_EQ(changes_of(table), before) << i;
+    change();
+    EXPECT_GT(changes_of(table), before) << i;
+  }
+  EXPECT_EQ(changes_of(Value(3)), 0u);
 }
 
 TEST(ValueTest, AnyDepthIsCopiedAndFreed) {

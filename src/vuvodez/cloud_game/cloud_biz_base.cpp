@@ -69,6 +69,9 @@ void BizMachine::set_state(std::string_view state) {
   record_.set("state", text->second);
 }
 
-std::string BizMachine::current() const { return machine_ ? machine_->current() : std::string("idle"); }
+const std::string& BizMachine::current() const {
+  static const std::string kBeforeBuild = "idle";
+  return machine_ ? machine_->current() : kBeforeBuild;
+}
 
 }  // namespace vuvodez

@@ -42,7 +42,7 @@ class BizMachine {
   void finish(std::string_view event);
   // From the current state.
   void transition_to(std::string_view to, Values args = {});
-  std::string current() const;
+  const std::string& current() const;
 
   // The live record {state}.
   const Value& record() const { return record_; }

@@ -289,13 +289,19 @@ void CloudConnBiz::update_time_limit_state_info(const Value& checker_record) {
   notify();
 }
 
-Value CloudConnBiz::current_connect_state_info() {
-  return use<CloudConnectStateMachine>().current_state_info();
+const Value& CloudConnBiz::current_connect_state_info() {
+  return connect_machine_.in(sdk()).current_state_info();
 }
 
-Value CloudConnBiz::current_time_limit_state_info() {
-  // Refilled in place, so that a read allocates nothing once the record has its fields.
-  fill_time_limit_state_info(seconds_record_, use<CloudTimeLimitChecker>().current_state_info(), 1);
+const Value& CloudConnBiz::current_time_limit_state_info() {
+  // Refilled in place, so that a read allocates nothing once the record has its fields; and only when the
+  // checker's record or this one has changed since the last fill, which would otherwise write what is there.
+  const Value& checker_record = checker_.in(sdk()).current_state_info();
+  if (seconds_from_.unchanged(checker_record) && seconds_left_.unchanged(seconds_record_))
+    return seconds_record_;
+  fill_time_limit_state_info(seconds_record_, checker_record, 1);
+  seconds_from_.take(checker_record);
+  seconds_left_.take(seconds_record_);
   return seconds_record_;
 }
 

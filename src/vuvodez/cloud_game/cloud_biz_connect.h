@@ -9,8 +9,13 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/used_module.h"
+#include "vuvodez/core/changes.h"
 
 namespace vuvodez {
+
+class CloudConnectStateMachine;
+class CloudTimeLimitChecker;
 
 class CloudConnBiz final : public Module {
  public:
@@ -36,9 +41,9 @@ class CloudConnBiz final : public Module {
   // Takes the time-limit checker's record, in minutes, and tells the listeners.
   void update_time_limit_state_info(const Value& checker_record);
   // The connection's live record.
-  Value current_connect_state_info();
+  const Value& current_connect_state_info();
   // The checker's record in seconds, one record refilled at each read.
-  Value current_time_limit_state_info();
+  const Value& current_time_limit_state_info();
   Value current_connect_state();
   std::string current_state() const { return machine_.current(); }
   void register_conn_biz_state_change_listener(Callback listener) { machine_.listeners().add(listener); }
@@ -71,6 +76,11 @@ class CloudConnBiz final : public Module {
   Value connect_record_;
   Value time_limit_record_;
   Value seconds_record_ = map();
+  // The checker's record that the seconds were last filled from, and the seconds record as that left it.
+  TableStamp seconds_from_;
+  TableStamp seconds_left_;
+  UsedModule<CloudConnectStateMachine> connect_machine_;
+  UsedModule<CloudTimeLimitChecker> checker_;
   Callback pay_type_callback_;
   Callback on_data_pay_type_change_;
 };

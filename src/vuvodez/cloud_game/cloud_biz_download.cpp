@@ -159,8 +159,8 @@ Value CloudDownloadBiz::current_download_state() {
   return use<CloudDownloadStateMachine>().current_download_state();
 }
 
-Value CloudDownloadBiz::current_download_state_info() {
-  return use<CloudDownloadStateMachine>().current_download_state_info();
+const Value& CloudDownloadBiz::current_download_state_info() {
+  return download_machine_.in(sdk()).current_download_state_info();
 }
 
 bool CloudDownloadBiz::is_user_confirmed_download_strategy() {

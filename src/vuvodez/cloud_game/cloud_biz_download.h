@@ -8,8 +8,11 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/used_module.h"
 
 namespace vuvodez {
+
+class CloudDownloadStateMachine;
 
 class CloudDownloadBiz final : public Module {
  public:
@@ -28,9 +31,9 @@ class CloudDownloadBiz final : public Module {
   void init(const Value& params = {}, Callback cb = {});
   std::string current_state() const { return machine_.current(); }
   Value current_download_state();
-  Value current_download_state_info();
+  const Value& current_download_state_info();
   // The live record {state}.
-  Value current_download_biz_state_info() const { return machine_.record(); }
+  const Value& current_download_biz_state_info() const { return machine_.record(); }
   bool is_user_confirmed_download_strategy();
   void update_download_strategy(std::string_view strategy, bool user_confirmed);
   void start_download();
@@ -57,6 +60,7 @@ class CloudDownloadBiz final : public Module {
 
   BizMachine machine_;
   Value download_state_ = map();
+  UsedModule<CloudDownloadStateMachine> download_machine_;
 };
 
 }  // namespace vuvodez

@@ -70,7 +70,7 @@ class CloudConnectStateMachine final : public Module {
   void register_connect_state_changed(Callback listener) { listener_ = std::move(listener); }
   Value current_connect_state() const { return record_["state"]; }
   // The live record {state, err_type, err_code, err_msg}.
-  Value current_state_info() const { return record_; }
+  const Value& current_state_info() const { return record_; }
   bool is_connect_pause() const { return record_["state"] == CONNECT_STATES::CONNECT_PAUSE; }
   // Whether this machine handles the error itself rather than passing it to the caller.
   static bool need_intercept_error(const Value& code);

@@ -344,16 +344,17 @@ void CloudDownloadStateMachine::notify() {
   listener_(record_);
 }
 
-Value CloudDownloadStateMachine::current_download_state_info() {
-  CloudDownloadManager& manager = use<CloudDownloadManager>();
-  const Value state = record_["state"];
-  if ((state == DOWNLOAD_STATES::IDLE || state == DOWNLOAD_STATES::INITTING) &&
-      number_of(record_["total_size"]) < 0) {
+const Value& CloudDownloadStateMachine::current_download_state_info() {
+  CloudDownloadManager& manager = manager_.in(sdk());
+  const Value progress = manager.current_download_state_info();
+  // While the record is as the last read left it, with its sizes known, and the model's figures are those
+  // that read copied, this read would write the values that are there.
+  if (!sizes_unknown_ && sizes_left_.unchanged(record_) && sizes_from_.unchanged(progress)) return record_;
+  if (sizes_unknown()) {
     const Values sizes = manager.get_init_res_downloading_size();
     set_sizes(sizes[0].or_if_nil(0), sizes[1].or_if_nil(0));
     record_.update(map({{"progress", 0}, {"speed", 0}}));
   }
-  const Value progress = manager.current_download_state_info();
   if (progress.is_map()) {  // Field by field: a read builds no record.
     const double total = number_of(progress["total_size"]);
     const double downloaded = number_of(progress["downloading_size"]);
@@ -362,8 +363,20 @@ Value CloudDownloadStateMachine::current_download_state_info() {
     record_.set("remain_size", total - downloaded);
     record_.set("progress", number_of(progress["progress"]));
     record_.set("speed", number_of(progress["speed"]));
+    sizes_from_.take(progress);
+  } else {
+    sizes_from_ = {};
   }
+  sizes_left_.take(record_);
+  sizes_unknown_ = sizes_unknown();
   return record_;
+}
+
+// Before the check of the local resources, with no total yet: a read takes the sizes that were stored.
+bool CloudDownloadStateMachine::sizes_unknown() const {
+  const Value state = record_["state"];
+  return (state == DOWNLOAD_STATES::IDLE || state == DOWNLOAD_STATES::INITTING) &&
+         number_of(record_["total_size"]) < 0;
 }
 
 Values CloudDownloadStateMachine::get_init_res_downloading_size() {

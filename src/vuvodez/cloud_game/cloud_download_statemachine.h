@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/cloud_game/used_module.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -40,6 +42,7 @@ inline constexpr std::string_view UPDATING = "updating";
 inline constexpr std::string_view DISABLE = "disable";
 }  // namespace STARTUP_RES_STATE
 
+class CloudDownloadManager;
 class StateMachine;
 
 class CloudDownloadStateMachine final : public Module {
@@ -58,7 +61,7 @@ class CloudDownloadStateMachine final : public Module {
   std::string get_current_download_strategy();
   Value current_download_state() const { return record_["state"]; }
   // The live record, refreshed from the resource model.
-  Value current_download_state_info();
+  const Value& current_download_state_info();
   void register_download_state_changed(Callback listener) { listener_ = std::move(listener); }
   // (total_size, downloading_size) in bytes.
   Values get_init_res_downloading_size();
@@ -87,6 +90,7 @@ class CloudDownloadStateMachine final : public Module {
   void on_progress(const Value& notice);
   void enter(std::string_view state, const Value& object);
   void set_sizes(const Value& total, const Value& downloaded);
+  bool sizes_unknown() const;
   void notify();
 
   std::shared_ptr<StateMachine> machine_;
@@ -105,6 +109,12 @@ class CloudDownloadStateMachine final : public Module {
                        {"is_updating", false},
                        {"is_update_with_play", false},
                        {"download_strategy", "unknown"}});
+  // The progress record that the sizes were last taken from, the record as the last read left it, and whether
+  // the next read takes the stored sizes first.
+  TableStamp sizes_from_;
+  TableStamp sizes_left_;
+  bool sizes_unknown_ = true;
+  UsedModule<CloudDownloadManager> manager_;
   Callback listener_;
 };
 

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/cloud_game/used_module.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
 
+class CloudStateManager;
 class ResStateListener;
 
 class CloudGameFacade final : public Module {
@@ -91,6 +93,7 @@ class CloudGameFacade final : public Module {
   bool poll_stopped_ = false;
   // Each pause countdown has its own generation: a successful start or a newer countdown ends it.
   Generation count_downs_;
+  UsedModule<CloudStateManager> state_manager_;
 };
 
 }  // namespace vuvodez

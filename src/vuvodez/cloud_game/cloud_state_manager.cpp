@@ -1,6 +1,7 @@
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 
 #include <algorithm>
+#include <array>
 
 #include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
 #include "vuvodez/cloud_game/cloud_adapter.h"
@@ -26,6 +27,10 @@ constexpr std::string_view kTag = "cloud_state_manager#";
 constexpr double kBytesPerMiB = 1048576;
 constexpr double kKiBPerMiB = 1024;
 constexpr int kNoEstimate = -1;
+// The fields that every read refreshes, in the order in which it asks for them.
+constexpr std::array<std::string_view, 4> kRefreshedFields = {
+    CloudStateManager::STATE_INFO_KEY::DOWNLOAD_STATE, CloudStateManager::STATE_INFO_KEY::DOWNLOAD_BIZ_STATE,
+    CloudStateManager::STATE_INFO_KEY::CONNECT_STATE, CloudStateManager::STATE_INFO_KEY::TIME_LIMIT_STATE};
 constexpr std::string_view kCheckingText = "正在进行资源检查...";
 
 // Whole MiB, rounded down also below zero; an absent size is 0.
@@ -140,14 +145,29 @@ Value CloudStateManager::get_cloud_state_info() {
   if (!readers_) readers_ = Readers{&use<CloudDownloadBiz>(), &use<CloudConnBiz>(), &use<CloudConfig>()};
   CloudDownloadBiz& download = *readers_->download;
   CloudConnBiz& connect = *readers_->connect;
+  Value disabled_download;
+  const Value* download_state = &disabled_download;
   if (!readers_->config->DisableDownload) {
-    info_.set(STATE_INFO_KEY::DOWNLOAD_STATE, download.current_download_state_info());
-  } else if (const Value shown = info_[STATE_INFO_KEY::DOWNLOAD_STATE]; !shown.is_map() || !shown.empty()) {
-    info_.set(STATE_INFO_KEY::DOWNLOAD_STATE, map());  // An empty record, made again only once filled.
+    download_state = &download.current_download_state_info();
+  } else if (disabled_download = info_[STATE_INFO_KEY::DOWNLOAD_STATE];
+             !disabled_download.is_map() || !disabled_download.empty()) {
+    disabled_download = map();  // An empty record, made again only once filled.
   }
-  info_.set(STATE_INFO_KEY::DOWNLOAD_BIZ_STATE, download.current_download_biz_state_info());
-  info_.set(STATE_INFO_KEY::CONNECT_STATE, connect.current_connect_state_info());
-  info_.set(STATE_INFO_KEY::TIME_LIMIT_STATE, connect.current_time_limit_state_info());
+  const std::array<const Value*, 4> fields = {download_state, &download.current_download_biz_state_info(),
+                                              &connect.current_connect_state_info(),
+                                              &connect.current_time_limit_state_info()};
+  // The records are shared, not copied: while the aggregate is as the last read left it and each field is
+  // the same record, setting them again would change nothing.
+  bool same = info_left_.unchanged(info_);
+  for (size_t i = 0; same && i < fields.size(); ++i) {
+    same = (fields[i]->is_table() || fields[i]->is_nil()) && *fields[i] == shown_[i];
+  }
+  if (same) return info_;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    info_.set(kRefreshedFields[i], *fields[i]);
+    shown_[i] = *fields[i];
+  }
+  info_left_.take(info_);
   return info_;
 }
 

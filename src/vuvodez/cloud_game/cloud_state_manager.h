@@ -5,10 +5,12 @@
 // the strategy and the cloud vendor.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
 #include "vuvodez/cloud_game/listener_list.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -92,6 +94,9 @@ class CloudStateManager final : public Module {
                      {STATE_INFO_KEY::CONNECT_STATE, map()},
                      {STATE_INFO_KEY::CONNECT_BIZ_STATE, map()},
                      {STATE_INFO_KEY::TIME_LIMIT_STATE, map()}});
+  // The aggregate as the last read left it, and the records that read put in the fields it refreshes.
+  TableStamp info_left_;
+  std::array<Value, 4> shown_;
   ListenerList listeners_;
 };
 

@@ -55,7 +55,7 @@ class CloudTimeLimitChecker final : public Module {
   void on_change_from_cloud_config();
   void register_time_limit_state_changed(Callback listener);
   // The live record.
-  Value current_state_info() const { return record_; }
+  const Value& current_state_info() const { return record_; }
 
   void describe(Exports& exports) override;
 

@@ -58,6 +58,8 @@ struct Table : Node {
   bool is_list;
   uint32_t weak_references = 0;
   uint32_t erased = 0;
+  // Counts every change made through Value (see table_to_change in value.cpp).
+  uint64_t changes = 0;
   std::vector<Value> slots;
 
  private:

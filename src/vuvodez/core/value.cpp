@@ -6,6 +6,7 @@
 #include <new>
 
 #include "vuvodez/core/callback.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/table.h"
 
@@ -73,6 +74,7 @@ void destroy(Table* table) {
 Table& table_to_change(const Value& value) {
   Table* table = Access::table(value);
   if (!table) fail("attempt to index a " + std::string(value.type_name()) + " value");
+  ++table->changes;  // Every change to a table's entries comes through here.
   return *table;
 }
 
@@ -269,6 +271,16 @@ void Value::push(Value item) const {
 }
 
 void Value::clear() const { table_to_change(*this).clear(); }
+
+uint64_t changes_of(const Value& value) {
+  const Table* table = Access::table(value);
+  return table ? table->changes : 0;
+}
+
+bool TableStamp::unchanged(const Value& table) const {
+  const Table* now = Access::table(table);
+  return now && now == Access::table(table_) && now->changes == changes_;
+}
 
 const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
 

@@ -112,7 +112,8 @@ Values MivoAnCloudCNResSourceModel::get_init_res_downloading_size(Sdk& sdk) {
 
 // Every read of the state learns the total from the configuration while it is unknown.
 void MivoAnCloudCNResSourceModel::refresh_total_size() {
-  if (res_update_info_["total_size"].number_or(0) != 0) return;
+  if (total_known_.unchanged(res_update_info_)) return;  // A total once found stays while the record does.
+  if (res_update_info_["total_size"].number_or(0) != 0) return total_known_.take(res_update_info_);
   const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
   res_update_info_.set("total_size", to_number(size).number_or(0));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/waiters.h"
 #include "vuvodez/res/model/res_type_model.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -59,6 +60,7 @@ class MivoAnCloudCNResSourceModel final : public MivoResTypeModel {
 
   Value local_res_state_info_ = map({{"state", "undefined"}, {"downloading_size", 0}});
   Value res_update_info_ = map({{"total_size", 0}});
+  TableStamp total_known_;  // The update record as it was when it last had a total.
   Value res_file_list_;
   std::string check_file_list_state_ = "undefined";
   Waiters check_file_list_listeners_;

@@ -1,0 +1,30 @@
+// How many times a table has been changed, for a reader that keeps what it derived from the table.
+#pragma once
+
+#include <cstdint>
+
+#include "vuvodez/core/value.h"
+
+namespace vuvodez {
+
+// Counts every change made through Value (set, put, erase, update, push, clear); 0 for any other kind. The
+// same table at the same count holds the same entries; its nested tables are tables with counts of their own.
+uint64_t changes_of(const Value& table);
+
+// A table and its count as they were seen, so that a record derived from tables is filled again only when a
+// fill could differ. It holds the table, so that no other table can take its place at the same address.
+class TableStamp {
+ public:
+  // Only a table can be unchanged; any other value counts as changed every time.
+  bool unchanged(const Value& table) const;
+  void take(const Value& table) {
+    table_ = table;
+    changes_ = changes_of(table);
+  }
+
+ private:
+  Value table_;
+  uint64_t changes_ = 0;
+};
+
+}  // namespace vuvodez
