@@ -39,7 +39,7 @@ class Decoder : public msgpack::null_visitor {
     return true;
   }
 
-  detail::ValueBuilder builder_;
+  detail::ValueBuilder builder_{detail::ValueBuilder::Keys::kOwn};  // Its keys come through `add`.
 };
 
 // Puts the fields of a map in their places without building the map, and checks the rest as Decoder does.

@@ -7,10 +7,11 @@
 
 namespace vuvodez::detail {
 
-ValueBuilder::ValueBuilder() {
+ValueBuilder::ValueBuilder(Keys keys) {
   constexpr size_t kUsualWidth = 32, kUsualDepth = 8;
   stack_.reserve(kUsualWidth);
   starts_.reserve(kUsualDepth);
+  if (keys == Keys::kShared) recent_keys_.emplace();
 }
 
 void ValueBuilder::reset() {
@@ -24,12 +25,13 @@ void ValueBuilder::reset() {
 // Each key has two places, so that two keys of one record that meet in a place still both stay: the one used
 // last sits in the first. The place comes from a few bytes, which tell the usual keys apart.
 void ValueBuilder::add_key(std::string_view key) {
+  if (!recent_keys_) return add(key);
   size_t hash = key.size();
   if (!key.empty()) {
     const auto byte = [&key](size_t at) { return static_cast<unsigned char>(key[at]); };
     hash = ((hash * 31 + byte(0)) * 31 + byte(key.size() / 2)) * 31 + byte(key.size() - 1);
   }
-  Value* const pair = &recent_keys_[2 * (hash % (recent_keys_.size() / 2))];
+  Value* const pair = &(*recent_keys_)[2 * (hash % (recent_keys_->size() / 2))];
   if (!is_text_of(pair[0], key)) {
     std::swap(pair[0], pair[1]);
     if (!is_text_of(pair[0], key)) pair[0] = key;

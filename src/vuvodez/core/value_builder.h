@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,14 @@ namespace vuvodez::detail {
 // Values wait on one stack until their table closes, so each table is allocated once, at its final size.
 class ValueBuilder {
  public:
-  ValueBuilder();
+  // Whether the records of a list share the texts of their keys: worth it for text formats, whose keys repeat
+  // in every record.
+  enum class Keys { kShared, kOwn };
+
+  explicit ValueBuilder(Keys keys = Keys::kShared);
 
   void add(Value value) { stack_.push_back(std::move(value)); }
-  // Like `add`, but the records of a list share the texts of their keys.
+  // Like `add`, but with shared keys the records of a list share the texts of their keys.
   void add_key(std::string_view key);
 
   // False beyond kMaxDepth.
@@ -40,7 +45,7 @@ class ValueBuilder {
  private:
   std::vector<Value> stack_;
   std::vector<size_t> starts_;
-  std::array<Value, 64> recent_keys_;
+  std::optional<std::array<Value, 64>> recent_keys_;  // Only with shared keys.
 };
 
 }  // namespace vuvodez::detail

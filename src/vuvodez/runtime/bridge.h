@@ -14,7 +14,10 @@
 
 namespace vuvodez {
 
+class BridgeTraffic;
+class Crypt;
 class ExportTable;
+class Log;
 
 class Bridge final : public Module {
  public:
@@ -44,18 +47,29 @@ class Bridge final : public Module {
     Value member;
   };
 
-  Call read_call(const Value& payload, bool is_plain) const;
+  Call read_call(const Value& payload, bool is_plain);
   ExportTable* resolve(std::string_view module);
   void call_function(const ExportTable& exports, const Target& target, const Call& call);
   void send_return(const Target& target, const Value& id, Args results);
   void send_callback(const Target& target, const Value& id, Args args);
   void send_variable(const ExportTable& exports, const Target& target);
   void send(std::string_view kind, const Target& target, const Value& text);
-  Value pack(Args values) const;
+  Value pack(Args values);
+
+  // The modules of every call, looked up at their first use.
+  template <class T>
+  T& cached(T*& module) {
+    if (!module) module = &use<T>();
+    return *module;
+  }
 
   // The modules found by the names that calls gave; a module once loaded stays.
   TextMap<ExportTable*> modules_;
   const Callback* ios_output_ = nullptr;  // The host's entry, looked up once.
+  Log* log_ = nullptr;
+  BridgeTraffic* traffic_ = nullptr;
+  Crypt* crypt_ = nullptr;
+  bool has_native_init_ = false;
 };
 
 }  // namespace vuvodez

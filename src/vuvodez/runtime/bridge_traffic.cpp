@@ -42,7 +42,7 @@ void BridgeTraffic::load() {
 void BridgeTraffic::on_call(const Value& module, const Value& function, const Value& id,
                             const Value& params) {
   const Value call_data = count({"[call]", "bridge_call", "return_func_id"}, module, function, id);
-  if (use<Log>().passes(LogLevel::kDebug, kTag)) write_debug_record(call_data, Values::of(params));
+  if (log().passes(LogLevel::kDebug, kTag)) write_debug_record(call_data, Values::of(params));
 }
 
 void BridgeTraffic::on_return(const Value& module, const Value& function, const Value& id, Args results,
@@ -77,7 +77,8 @@ Value BridgeTraffic::count(const Kind& kind, const Value& module, const Value& f
 }
 
 bool BridgeTraffic::is_counting() {
-  const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
+  if (!config_center_) config_center_ = &use<ConfigCenter>();
+  const Value business = config_center_->record(NAMESPACE::VUVODEZ_BIZ);
   if (!business.is_table()) return false;
   if (business.identity() != switch_record_.lock().identity()) {
     switch_record_ = WeakTable(business);
@@ -96,7 +97,7 @@ void BridgeTraffic::on_gateway_inited() {
 }
 
 void BridgeTraffic::write_debug_record(const Value& call_data, Args values) {
-  use<Log>().debug(kTag, [&] {
+  log().debug(kTag, [&] {
     Value record = table_or_empty(shallow_copy(call_data));
     record.set("params_value", list());
     for (const Value& value : values) {
@@ -104,6 +105,11 @@ void BridgeTraffic::write_debug_record(const Value& call_data, Args values) {
     }
     return record;
   });
+}
+
+Log& BridgeTraffic::log() {
+  if (!log_) log_ = &use<Log>();
+  return *log_;
 }
 
 }  // namespace vuvodez

@@ -10,6 +10,9 @@
 
 namespace vuvodez {
 
+class ConfigCenter;
+class Log;
+
 class BridgeTraffic final : public Module {
  public:
   using Module::Module;
@@ -36,11 +39,15 @@ class BridgeTraffic final : public Module {
   void report(const Record& record);
   void on_gateway_inited();
   void write_debug_record(const Value& call_data, Args values);
+  Log& log();
 
   bool gateway_inited_ = false;
   WeakTable switch_record_;
   bool is_switched_on_ = false;
   std::vector<Record> waiting_;
+  // Looked up at their first use: every message needs them.
+  ConfigCenter* config_center_ = nullptr;
+  Log* log_ = nullptr;
 };
 
 }  // namespace vuvodez
