@@ -25,10 +25,6 @@ auto* entry_named(std::vector<Named>& entries, std::string_view name) {
 
 }  // namespace
 
-StateMachine::Running::~Running() {
-  if (--machine_.running_ == 0) machine_.retired_.clear();
-}
-
 template <class Hook>
 void StateMachine::replace(std::shared_ptr<const Hook>& slot, Hook hook) {
   auto shared = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;

@@ -120,7 +120,9 @@ class StateMachine {
     explicit Running(StateMachine& machine) : machine_(machine) { ++machine_.running_; }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
-    ~Running();
+    ~Running() {
+      if (--machine_.running_ == 0 && !machine_.retired_.empty()) machine_.retired_.clear();
+    }
 
    private:
     StateMachine& machine_;
