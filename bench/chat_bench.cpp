@@ -64,13 +64,18 @@ void chat_frame(benchmark::State& state) {
 }
 BENCHMARK(chat_frame)->Repetitions(kRepetitions);
 
-// zlib alone on the same body, one stream each way with a sync flush per frame.
+// zlib alone on the same body, one stream each way with a sync flush per frame, with the frame's settings
+// (level 6, a 15-bit window), into buffers that keep their room so that only zlib's own work is timed.
 void yardstick_zlib_frame(benchmark::State& state) {
   const std::string body = *json::encode(kilobyte_body());
   ZlibStream deflate = ZlibStream::deflate(), inflate = ZlibStream::inflate();
+  std::string packed, unpacked;
   measure(state, [&] {
-    const auto packed = deflate.feed(body, ZlibStream::Flush::kSync);
-    benchmark::DoNotOptimize(inflate.feed(*packed, ZlibStream::Flush::kSync));
+    packed.clear();
+    unpacked.clear();
+    require(deflate.feed(body, ZlibStream::Flush::kSync, packed), "the body did not deflate");
+    require(inflate.feed(packed, ZlibStream::Flush::kSync, unpacked), "the body did not inflate");
+    benchmark::DoNotOptimize(unpacked.data());
   });
 }
 BENCHMARK(yardstick_zlib_frame)->Repetitions(kRepetitions);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -57,6 +58,22 @@ TEST(ChatHeaderTest, DecodesNumbersAsTextAndLaterEntriesWin) {
                   "short");
             }),
             "");
+}
+
+// Headers read with the shared texts of the tables are the headers read without them.
+TEST(ChatHeaderTest, SharedTableTextsReadTheSame) {
+  const auto texts = chat_protocol::StaticTexts::make();
+  const std::string usual =
+      encode_header(map({{"codec", "json"}, {"destination", "chat"}, {"session", 12}, {"x", "deflate"}}));
+  for (const std::string& chunk : {usual, usual + "\x81\x05sproto", std::string("\x81\xff"),
+                                   std::string("\x8f\x81"), std::string("\x05key\x81"), std::string()}) {
+    std::string shared, fresh;
+    const std::string shared_error = error_of([&] { shared = show(decode_header(chunk, texts)); });
+    EXPECT_EQ(shared_error, error_of([&] { fresh = show(decode_header(chunk)); })) << to_hex(chunk);
+    EXPECT_EQ(shared, fresh) << to_hex(chunk);
+  }
+  EXPECT_EQ(show(decode_header(usual, texts)),
+            R"({"codec":"json","destination":"chat","session":"12","x":"deflate"})");
 }
 
 TEST(ChatHeaderTest, RejectionLineCodes) {

@@ -42,6 +42,31 @@ TEST(CodecTest, MalformedInputReadsAsNil) {
   }
 }
 
+// The forms that write onto a caller's string and read from it in place give what the plain forms give.
+TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
+  const Value record = json::decode(R"({"a":[1,{"b":"\u0001\"x"}],"c":{}})");
+  std::string text = "kept";
+  ASSERT_TRUE(json::encode_to(text, record));
+  EXPECT_EQ(text, "kept" + *json::encode(record));
+  const Value cycle = map();
+  cycle.set("self", cycle);
+  EXPECT_FALSE(json::encode_to(text, cycle));
+  EXPECT_EQ(text, "kept" + *json::encode(record));
+  cycle.clear();
+
+  // A reader that goes from record to record, failures among them, reads each as a fresh one would.
+  json::Reader reader;
+  for (const std::string& given : {*json::encode(record), ""s, "{"s, "1 2"s, "1\0x"s, R"("\n\u00e9")"s,
+                                   R"([{"a":1},{"a":2,"b":"{"}])"s, *json::encode(record)}) {
+    std::string error, in_place_error, read_error, buffer = given, next = given;
+    const Value expected = json::decode(given, &error);
+    EXPECT_EQ(show(json::decode_in_place(buffer, &in_place_error)), show(expected)) << given;
+    EXPECT_EQ(in_place_error, error);
+    EXPECT_EQ(show(reader.decode_in_place(next, &read_error)), show(expected)) << given;
+    EXPECT_EQ(read_error, error);
+  }
+}
+
 TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   const Value cycle = map();
   cycle.set("self", cycle);

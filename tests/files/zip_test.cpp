@@ -31,6 +31,25 @@ TEST(GzipTest, GivesAllOfTheDataOrNone) {
   }
 }
 
+// Each piece of a stream goes onto the end of what the caller holds, however large its output grows.
+TEST(GzipTest, StreamsAppendTheirOutput) {
+  ZlibStream deflate = ZlibStream::deflate(), inflate = ZlibStream::inflate();
+  std::string packed = "kept", unpacked = "kept";
+  const std::string sample = large_sample();
+  for (size_t at = 0; at < sample.size(); at += sample.size() / 3) {
+    ASSERT_TRUE(deflate.feed(std::string_view(sample).substr(at, sample.size() / 3), ZlibStream::Flush::kSync,
+                             packed));
+  }
+  ASSERT_TRUE(inflate.feed(std::string_view(packed).substr(4), ZlibStream::Flush::kSync, unpacked));
+  EXPECT_TRUE(unpacked == concat("kept", sample));
+  EXPECT_TRUE(inflate.feed("", ZlibStream::Flush::kSync, unpacked));
+
+  ZlibStream broken = ZlibStream::inflate();
+  std::string output = "kept";
+  EXPECT_FALSE(broken.feed("not a zlib stream at all", ZlibStream::Flush::kSync, output));
+  EXPECT_EQ(output, "kept");
+}
+
 class ZipTest : public SdkTest {
  protected:
   std::string on_disk(std::string_view name) {

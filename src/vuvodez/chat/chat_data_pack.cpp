@@ -19,14 +19,15 @@ constexpr std::string_view kTag = "chat#data_pack";
 constexpr std::string_view kDeflate = "deflate";
 constexpr size_t kHeaderLengthSize = 2;
 constexpr size_t kFrameLengthSize = 4;
-
-void put_u16(std::string& out, size_t value) {
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-  out.push_back(static_cast<char>(value & 0xFF));
-}
+// Scratch space beyond this is given back after the frame that needed it.
+constexpr size_t kLargestKeptScratch = 64 * 1024;
 
 void put_u32(std::string& out, size_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void trim_scratch(std::string& scratch) {
+  if (scratch.capacity() > kLargestKeptScratch) std::string().swap(scratch);
 }
 
 }  // namespace
@@ -38,6 +39,15 @@ struct ChatDataPack::Streams {
   bool server_deflate_support = false;
   std::optional<ZlibStream> deflate;
   std::optional<ZlibStream> inflate;
+  // Kept from frame to frame, so that a frame of a usual size allocates none of them: the JSON of a request,
+  // the body before encipherment, and a received content, which is read in place.
+  std::string json;
+  std::string body;
+  std::string content;
+  json::Reader reader;
+  // Made at the first use; the headers that are read share them.
+  std::optional<chat_protocol::StaticTexts> header_texts;
+  Value deflate_text;
 };
 
 ChatDataPack::ChatDataPack(Sdk& sdk) : Module(sdk), streams_(std::make_unique<Streams>()) {}
@@ -73,63 +83,77 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
   Streams& state = *streams_;
   const Value header = parts.content_header.is_table() ? parts.content_header : map();
   const Value body = parts.content_body.is_table() ? parts.content_body : map();
-  if (state.server_deflate_support) header.set("content_encoding", kDeflate);
-  const std::string header_chunk = chat_protocol::encode_header(header);
-  if (header_chunk.size() > 0xFFFF) throw Error("chat header too long");
-  auto json = json::encode(
-      body, parts.encode_empty_array ? json::EmptyTables::kByKind : json::EmptyTables::kAsObjects);
-  if (!json) throw Error("chat request cannot be written as JSON");
-  std::string content = std::move(*json);
   if (state.server_deflate_support) {
-    if (!state.deflate) state.deflate = ZlibStream::deflate();
-    auto deflated = state.deflate->feed(content, ZlibStream::Flush::kSync);
-    if (!deflated) throw Error("chat request cannot be deflated");
-    content = std::move(*deflated);
+    if (state.deflate_text.is_nil()) state.deflate_text = kDeflate;
+    header.set("content_encoding", state.deflate_text);
   }
-  std::string plain;
-  plain.reserve(kHeaderLengthSize + header_chunk.size() + content.size());
-  put_u16(plain, header_chunk.size());
-  plain += header_chunk;
-  plain += content;
-  const auto enciphered = use<Crypt>().rc4_run(state.send_cipher, plain);
-  if (!enciphered) throw Error("no cipher for the chat connection");
+  // The body: the header chunk after its length, then the content.
+  std::string& plain = state.body;
+  plain.assign(kHeaderLengthSize, '\0');
+  chat_protocol::encode_header_to(plain, header);
+  const size_t header_length = plain.size() - kHeaderLengthSize;
+  if (header_length > 0xFFFF) throw Error("chat header too long");
+  plain[0] = static_cast<char>(header_length >> 8);
+  plain[1] = static_cast<char>(header_length & 0xFF);
+  const auto empty_tables =
+      parts.encode_empty_array ? json::EmptyTables::kByKind : json::EmptyTables::kAsObjects;
+  if (state.server_deflate_support) {
+    state.json.clear();
+    if (!json::encode_to(state.json, body, empty_tables))
+      throw Error("chat request cannot be written as JSON");
+    if (!state.deflate) state.deflate = ZlibStream::deflate();
+    const bool deflated = state.deflate->feed(state.json, ZlibStream::Flush::kSync, plain);
+    trim_scratch(state.json);
+    if (!deflated) throw Error("chat request cannot be deflated");
+  } else if (!json::encode_to(plain, body, empty_tables)) {
+    throw Error("chat request cannot be written as JSON");
+  }
+  const Value enciphered = use<Crypt>().rc4_run_value(state.send_cipher, std::string_view(plain));
+  trim_scratch(plain);
+  if (!enciphered.is_text()) throw Error("no cipher for the chat connection");
 
   std::string frame;
   const std::string_view prefix = state.is_first_rpc_request ? std::string_view(parts.rpc_header) : "";
   state.is_first_rpc_request = false;
-  frame.reserve(kFrameLengthSize + prefix.size() + enciphered->size());
-  put_u32(frame, prefix.size() + enciphered->size());
+  frame.reserve(kFrameLengthSize + prefix.size() + enciphered.view().size());
+  put_u32(frame, prefix.size() + enciphered.view().size());
   frame += prefix;
-  frame += *enciphered;
+  frame += enciphered.view();
   return frame;
 }
 
 std::optional<ChatFrame> ChatDataPack::unpack_data(std::string_view payload) {
   Streams& state = *streams_;
   try {
-    const auto plain = use<Crypt>().rc4_run(state.receive_cipher, payload);
-    if (!plain) throw Error("no cipher for the chat connection");
-    if (plain->size() < kHeaderLengthSize) throw Error("chat body truncated");
-    const size_t header_length = (static_cast<uint8_t>((*plain)[0]) << 8) | static_cast<uint8_t>((*plain)[1]);
-    if (plain->size() - kHeaderLengthSize < header_length) throw Error("chat header truncated");
-    const std::string_view rest = std::string_view(*plain).substr(kHeaderLengthSize);
-    ChatFrame frame{.header = chat_protocol::decode_header(rest.substr(0, header_length))};
-    std::string_view content = rest.substr(header_length);
-    std::string inflated;
+    const Value deciphered = use<Crypt>().rc4_run_value(state.receive_cipher, payload);
+    if (!deciphered.is_text()) throw Error("no cipher for the chat connection");
+    const std::string_view plain = deciphered.view();
+    if (plain.size() < kHeaderLengthSize) throw Error("chat body truncated");
+    const size_t header_length = (static_cast<uint8_t>(plain[0]) << 8) | static_cast<uint8_t>(plain[1]);
+    if (plain.size() - kHeaderLengthSize < header_length) throw Error("chat header truncated");
+    const std::string_view rest = plain.substr(kHeaderLengthSize);
+    if (!state.header_texts) state.header_texts = chat_protocol::StaticTexts::make();
+    ChatFrame frame{.header =
+                        chat_protocol::decode_header(rest.substr(0, header_length), *state.header_texts)};
+    const std::string_view content = rest.substr(header_length);
+    state.content.clear();
     if (frame.header["content_encoding"] == kDeflate) {
       state.server_deflate_support = true;
       if (!state.inflate) state.inflate = ZlibStream::inflate();
-      auto output = state.inflate->feed(content, ZlibStream::Flush::kSync);
-      if (!output) throw Error("chat content does not inflate");
-      inflated = std::move(*output);
-      content = inflated;
+      if (!state.inflate->feed(content, ZlibStream::Flush::kSync, state.content)) {
+        throw Error("chat content does not inflate");
+      }
+    } else {
+      state.content.assign(content);
     }
-    if (!content.empty()) {
-      const Value message = json::decode(content);
+    if (!state.content.empty()) {
+      const Value message = state.reader.decode_in_place(state.content);
       if (message.is_table()) frame.message = message;
     }
+    trim_scratch(state.content);
     return frame;
   } catch (const Error& error) {
+    trim_scratch(state.content);
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "decrypt_messge_has_error", list({error.what()}));
     return std::nullopt;
   }

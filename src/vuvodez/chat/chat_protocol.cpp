@@ -1,6 +1,9 @@
 #include "vuvodez/chat/chat_protocol.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
@@ -71,11 +74,64 @@ class Reader {
   size_t position_ = 0;
 };
 
-// Texts are written as they stand; only other values are turned into text.
+// Texts are written as they stand; only other values are turned into text, integers without a string.
 void write_text(std::string& out, const Value& value, void (*write)(std::string&, std::string_view)) {
-  if (value.is_text()) return write(out, value.text());
+  if (value.is_text()) return write(out, value.view());
+  if (value.is_number()) {
+    if (const auto whole = value.integer()) {
+      char digits[24];
+      const auto written = std::to_chars(std::begin(digits), std::end(digits), *whole);
+      return write(out, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
+    }
+  }
   write(out, to_text(value));
 }
+
+// A header of texts; `Text` makes a Value of a table's entry by its index from 0, or of other bytes.
+template <class Text>
+Value read_header(std::string_view chunk, Text text) {
+  Value header = map();
+  Reader reader(chunk);
+  while (!reader.at_end()) {
+    const uint8_t key_byte = reader.byte();
+    Value key;
+    if (key_byte & kStatic) {
+      const size_t index = key_byte & 0x7F;
+      if (index < 1 || index > kKeys.size()) throw Error(concat("unknown static key ", index));
+      key = text(kKeys, index - 1);
+    } else {
+      key = text(reader.bytes(key_byte));
+    }
+    const uint8_t value_byte = reader.byte();
+    if (value_byte & kStatic) {
+      // An unknown static value leaves the key out.
+      const size_t index = value_byte & 0x7F;
+      if (index >= 1 && index <= kValues.size()) header.put(key, text(kValues, index - 1));
+      continue;
+    }
+    size_t length = value_byte & 0x3F;
+    if (value_byte & 0x40) length = (length << 8) | reader.byte();
+    header.put(key, text(reader.bytes(length)));
+  }
+  return header;
+}
+
+// Fresh Values of every text.
+struct NewTexts {
+  template <size_t N>
+  Value operator()(const std::array<std::string_view, N>& table, size_t index) const {
+    return table[index];
+  }
+  Value operator()(std::string_view bytes) const { return bytes; }
+};
+
+// The shared Values of the tables' texts.
+struct SharedTexts {
+  Value operator()(const decltype(kKeys)&, size_t index) const { return texts.keys[index]; }
+  Value operator()(const decltype(kValues)&, size_t index) const { return texts.values[index]; }
+  Value operator()(std::string_view bytes) const { return bytes; }
+  const StaticTexts& texts;
+};
 
 }  // namespace
 
@@ -89,39 +145,30 @@ std::optional<std::string_view> vtt(size_t index) {
   return kValues[index - 1];
 }
 
+StaticTexts StaticTexts::make() {
+  StaticTexts texts;
+  std::copy(kKeys.begin(), kKeys.end(), texts.keys.begin());
+  std::copy(kValues.begin(), kValues.end(), texts.values.begin());
+  return texts;
+}
+
 std::string encode_header(const Value& header) {
   std::string out;
+  encode_header_to(out, header);
+  return out;
+}
+
+void encode_header_to(std::string& out, const Value& header) {
   for (const auto& [key, value] : header.entries()) {
     write_text(out, key, write_key);
     write_text(out, value, write_value);
   }
-  return out;
 }
 
-Value decode_header(std::string_view chunk) {
-  Value header = map();
-  Reader reader(chunk);
-  while (!reader.at_end()) {
-    const uint8_t key_byte = reader.byte();
-    std::string_view key;
-    if (key_byte & kStatic) {
-      const auto known = ktt(key_byte & 0x7F);
-      if (!known) throw Error(concat("unknown static key ", key_byte & 0x7F));
-      key = *known;
-    } else {
-      key = reader.bytes(key_byte);
-    }
-    const uint8_t value_byte = reader.byte();
-    if (value_byte & kStatic) {
-      // An unknown static value leaves the key out.
-      if (const auto known = vtt(value_byte & 0x7F)) header.set(key, *known);
-      continue;
-    }
-    size_t length = value_byte & 0x3F;
-    if (value_byte & 0x40) length = (length << 8) | reader.byte();
-    header.set(key, reader.bytes(length));
-  }
-  return header;
+Value decode_header(std::string_view chunk) { return read_header(chunk, NewTexts()); }
+
+Value decode_header(std::string_view chunk, const StaticTexts& texts) {
+  return read_header(chunk, SharedTexts{texts});
 }
 
 int64_t plaintext_code(std::string_view bytes) {

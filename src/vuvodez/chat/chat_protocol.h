@@ -2,6 +2,7 @@
 // each, from two static tables; every value is text on the wire.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,11 +24,22 @@ inline constexpr int StatusInternalServerError = 50;
 std::optional<std::string_view> ktt(size_t index);
 std::optional<std::string_view> vtt(size_t index);
 
+// The texts of both static tables as Values, made once, which the headers that `decode_header` reads share.
+struct StaticTexts {
+  static StaticTexts make();
+
+  std::array<Value, 11> keys;
+  std::array<Value, 6> values;
+};
+
 // Keys and values are turned into text first. An Error for a key of 128 bytes or more, or a value of 16384
 // bytes or more, that the tables do not hold.
 std::string encode_header(const Value& header);
+// The same chunk appended to `out`; after an Error, `out` holds a part of it.
+void encode_header_to(std::string& out, const Value& header);
 // A map of texts. An Error for a truncated entry or an unknown static key.
 Value decode_header(std::string_view chunk);
+Value decode_header(std::string_view chunk, const StaticTexts& texts);
 
 // The code with which a plaintext line rejects the connection: its second word as a number.
 int64_t plaintext_code(std::string_view bytes);

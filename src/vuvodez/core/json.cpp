@@ -36,6 +36,8 @@ using rapidjson::SizeType;
 
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
  public:
+  explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
+
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
@@ -60,13 +62,15 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
     return true;
   }
 
-  detail::ValueBuilder builder_;
+  detail::ValueBuilder& builder_;
 };
 
-// Where the writer puts its text: straight into the string that it hands back, grown by doubling.
+// Where the writer puts its text: straight onto the end of a string, grown by doubling.
 class Output {
  public:
-  explicit Output(size_t first_size) : text_(first_size, '\0') {}
+  Output(std::string& text, size_t first_room) : text_(text), used_(text.size()) {
+    text_.resize(used_ + first_room);
+  }
 
   // Room for `count` more bytes after those written.
   char* reserve(size_t count) {
@@ -86,19 +90,20 @@ class Output {
   }
   // The last byte written, which a closing bracket replaces when it is a separator.
   char& last() { return text_[used_ - 1]; }
-  // A text that may be kept gives back what the doubling left over, much as an exact copy would.
-  std::string take() {
+  // Cuts the string to what was written.
+  void finish() { text_.resize(used_); }
+  // For a text that may be kept: gives back what the doubling left over, much as an exact copy would.
+  void finish_to_keep() {
     constexpr size_t kSmallWaste = 64;
-    text_.resize(used_);
+    finish();
     const size_t waste = text_.capacity() - used_;
     if (waste > kSmallWaste && waste > used_ / 8) text_.shrink_to_fit();
-    return std::move(text_);
   }
 
  private:
   [[gnu::noinline]] void grow(size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count)); }
 
-  std::string text_;
+  std::string& text_;
   size_t used_ = 0;
 };
 
@@ -148,8 +153,8 @@ class Encoder {
  public:
   static constexpr size_t kFirstSize = 256;
 
-  explicit Encoder(EmptyTables empty_tables, size_t first_size = kFirstSize)
-      : empty_tables_(empty_tables), out_(first_size) {}
+  Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize)
+      : empty_tables_(empty_tables), out_(text, first_size) {}
 
   // About the size of the fields' text, so that a message is written without growing.
   static size_t size_of(std::initializer_list<Field> fields) {
@@ -187,7 +192,7 @@ class Encoder {
     return close(empty, ']');
   }
 
-  std::string take() { return out_.take(); }
+  Output& output() { return out_; }
 
  private:
   bool write_raw(std::string_view text) {
@@ -280,35 +285,79 @@ class Encoder {
 }  // namespace
 
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) {
-  Encoder encoder(empty_tables);
+  std::string text;
+  Encoder encoder(text, empty_tables);
   if (!encoder.write(value)) return std::nullopt;
-  return encoder.take();
+  encoder.output().finish_to_keep();
+  return text;
+}
+
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) {
+  const size_t before = text.size();
+  Encoder encoder(text, empty_tables);
+  if (!encoder.write(value)) {
+    text.resize(before);
+    return false;
+  }
+  encoder.output().finish();
+  return true;
 }
 
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields, EmptyTables empty_tables) {
-  Encoder encoder(empty_tables, Encoder::size_of(fields));
+  std::string text;
+  Encoder encoder(text, empty_tables, Encoder::size_of(fields));
   if (!encoder.write_fields(fields)) return std::nullopt;
-  return encoder.take();
+  encoder.output().finish_to_keep();
+  return text;
 }
 
-Value decode(std::string_view text, std::string* error) {
-  Decoder decoder;
-  // Parsed in place, which lets the reader scan with the vector unit. The copy ends in zero bytes, the first
-  // for the reader's end and the others for the vector loads that reach past it.
-  constexpr size_t kVectorBytes = 16;
-  std::string copy;
-  copy.reserve(text.size() + kVectorBytes);
-  copy.append(text).append(kVectorBytes, '\0');
-  rapidjson::InsituStringStream stream(copy.data());
+namespace {
+
+// The reader scans with the vector unit, so the text ends in this many zero bytes: the first for the reader's
+// end and the others for the vector loads that reach past it.
+constexpr size_t kVectorBytes = 16;
+
+// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand.
+Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
+  Decoder decoder(builder);
+  rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
                                                                                                      decoder);
   // The reader takes a zero byte for the end of the text.
-  if (result && stream.Tell() != text.size())
+  if (result && stream.Tell() != size)
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
   if (error)
     *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
   return result ? decoder.result() : Value();
+}
+
+}  // namespace
+
+Value decode(std::string_view text, std::string* error) {
+  std::string copy;
+  copy.reserve(text.size() + kVectorBytes);
+  copy.append(text).append(kVectorBytes, '\0');
+  detail::ValueBuilder builder;
+  return parse_in_place(builder, copy.data(), text.size(), error);
+}
+
+Value decode_in_place(std::string& text, std::string* error) {
+  detail::ValueBuilder builder;
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  return parse_in_place(builder, text.data(), size, error);
+}
+
+Reader::Reader() : builder_(std::make_unique<detail::ValueBuilder>()) {}
+Reader::~Reader() = default;
+
+Value Reader::decode_in_place(std::string& text, std::string* error) {
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  Value result = parse_in_place(*builder_, text.data(), size, error);
+  builder_->reset();
+  return result;
 }
 
 Value decode_if_text(const Value& value) { return value.is_text() ? decode(value.text()) : value; }

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "vuvodez/core/value.h"
+
+namespace vuvodez::detail {
+class ValueBuilder;
+}  // namespace vuvodez::detail
 
 namespace vuvodez::json {
 
@@ -15,6 +20,9 @@ enum class EmptyTables { kByKind, kAsArrays, kAsObjects };
 
 // Nothing for a value that holds a callback, NaN, an infinity or itself.
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
+// The same text appended to `text`, which keeps its capacity from call to call; false, and `text` as it was,
+// where `encode` gives nothing.
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
 
 // The text of map(fields), which has no key twice, without building the map.
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
@@ -22,6 +30,24 @@ std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
 
 // Nil for an empty or malformed text. `error`, when given, receives the reason, or "" for a sound text.
 Value decode(std::string_view text, std::string* error = nullptr);
+// The same, parsed where the text stands, which it leaves changed: for a buffer that is of no use afterwards.
+Value decode_in_place(std::string& text, std::string* error = nullptr);
+
+// Reads one record after another, keeping its working space and the texts of recent keys from each record
+// to the next, so that a stream of like records makes fewer allocations.
+class Reader {
+ public:
+  Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader();
+
+  // As json::decode_in_place.
+  Value decode_in_place(std::string& text, std::string* error = nullptr);
+
+ private:
+  std::unique_ptr<detail::ValueBuilder> builder_;
+};
 
 // For a peer that sends a record either decoded or as JSON text: a text is decoded, anything else passes.
 Value decode_if_text(const Value& value);

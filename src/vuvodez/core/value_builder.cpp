@@ -13,6 +13,14 @@ ValueBuilder::ValueBuilder() {
   starts_.reserve(kUsualDepth);
 }
 
+void ValueBuilder::reset() {
+  // A very wide document leaves no room that the next ones would keep.
+  constexpr size_t kKeptWidth = 1024;
+  stack_.clear();
+  starts_.clear();
+  if (stack_.capacity() > kKeptWidth) std::vector<Value>().swap(stack_);
+}
+
 // Each key has two places, so that two keys of one record that meet in a place still both stay: the one used
 // last sits in the first. The place comes from a few bytes, which tell the usual keys apart.
 void ValueBuilder::add_key(std::string_view key) {

@@ -34,6 +34,8 @@ class ValueBuilder {
   void close_empty() { starts_.pop_back(); }
 
   Value result() const { return stack_.size() == 1 ? stack_.front() : Value(); }
+  // Drops what was built, for the next document; the recent keys stay.
+  void reset();
 
  private:
   std::vector<Value> stack_;

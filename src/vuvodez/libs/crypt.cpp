@@ -22,13 +22,13 @@ std::optional<std::string> Crypt::base64decode(std::string_view text) const {
 
 Value Crypt::base64encode_value(const Value& bytes) const {
   if (!bytes.has_text()) return "";
-  const Value text = call(primitive(base64encode_, "base64encode"), bytes);
+  const Value text = call(primitive(base64encode_, "base64encode"), {bytes});
   return text.is_text() ? text : "";
 }
 
 Value Crypt::base64decode_value(const Value& text) const {
   if (!text.is_text()) return {};
-  const Value bytes = call(primitive(base64decode_, "base64decode"), text);
+  const Value bytes = call(primitive(base64decode_, "base64decode"), {text});
   return bytes.is_text() ? bytes : Value();
 }
 
@@ -60,8 +60,13 @@ std::optional<std::string> Crypt::dhsecret(std::string_view peer_public, std::st
 Value Crypt::rc4_key(std::string_view key) const { return call("rc4_key", {key}); }
 
 std::optional<std::string> Crypt::rc4_run(const Value& state, std::string_view bytes) const {
-  if (state.is_nil()) return std::nullopt;
-  return bytes_of(call("rc4_decrypt", {bytes, state}));
+  return bytes_of(rc4_run_value(state, bytes));
+}
+
+Value Crypt::rc4_run_value(const Value& state, const Value& bytes) const {
+  if (state.is_nil()) return {};
+  const Value result = call(primitive(rc4_decrypt_, "rc4_decrypt"), {bytes, state});
+  return result.is_text() ? result : Value();
 }
 
 std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {
@@ -87,9 +92,9 @@ Value Crypt::call(std::string_view name, Args args) const {
   }
 }
 
-Value Crypt::call(const Callback& primitive, const Value& argument) const {
+Value Crypt::call(const Callback& primitive, Args args) const {
   try {
-    return primitive.apply(Args(&argument, 1)).first();
+    return primitive.apply(args).first();
   } catch (const Error&) {
     return {};
   }

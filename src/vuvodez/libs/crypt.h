@@ -40,6 +40,8 @@ class Crypt final : public Module {
   Value rc4_key(std::string_view key) const;
   // The bytes through the state's keystream, which moves on by as many bytes.
   std::optional<std::string> rc4_run(const Value& state, std::string_view bytes) const;
+  // The same for bytes that are already a Value, which pass to the host as they are: nil on failure.
+  Value rc4_run_value(const Value& state, const Value& bytes) const;
   // Deciphers from the start of the key's stream.
   std::optional<std::string> rc4_decrypt(std::string_view bytes, std::string_view key) const;
   // Enciphers from the start of the key's stream.
@@ -51,7 +53,7 @@ class Crypt final : public Module {
  private:
   // The host's entry of a primitive, looked up once.
   const Callback& primitive(const Callback*& entry, std::string_view name) const;
-  Value call(const Callback& primitive, const Value& argument) const;
+  Value call(const Callback& primitive, Args args) const;
 
   // A fresh key state for each call, so each starts at the beginning of the stream.
   std::optional<std::string> rc4(std::string_view primitive, std::string_view bytes,
@@ -59,6 +61,7 @@ class Crypt final : public Module {
 
   mutable const Callback* base64encode_ = nullptr;
   mutable const Callback* base64decode_ = nullptr;
+  mutable const Callback* rc4_decrypt_ = nullptr;
 };
 
 }  // namespace vuvodez

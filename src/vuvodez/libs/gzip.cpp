@@ -29,7 +29,8 @@ int mode_of(ZlibStream::Flush flush) {
 struct ZlibStream::State {
   ~State() { deflates ? deflateEnd(&stream) : inflateEnd(&stream); }
 
-  // Runs until the stream wants more input or has ended. False for corrupt input.
+  // Runs until the stream wants more input or has ended, adding to the end of `output`. False for corrupt
+  // input. The output goes through a block of the full size, which lets inflate take its fast path.
   bool drain(int mode, std::string& output) {
     std::array<Bytef, kOutputBlock> block;
     do {
@@ -71,17 +72,26 @@ ZlibStream ZlibStream::inflate(std::optional<int> window_bits) {
 }
 
 std::optional<std::string> ZlibStream::feed(std::string_view input, Flush flush) {
-  if (has_ended() && !input.empty()) return std::nullopt;
   std::string output;
+  if (!feed(input, flush, output)) return std::nullopt;
+  return output;
+}
+
+bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) {
+  if (has_ended() && !input.empty()) return false;
+  const size_t before = output.size();
   while (!has_ended()) {
     const size_t count = std::min(input.size(), kLargestInput);
     state_->stream.next_in = reinterpret_cast<const Bytef*>(input.data());
     state_->stream.avail_in = static_cast<uInt>(count);
     input.remove_prefix(count);
-    if (!state_->drain(input.empty() ? mode_of(flush) : Z_NO_FLUSH, output)) return std::nullopt;
+    if (!state_->drain(input.empty() ? mode_of(flush) : Z_NO_FLUSH, output)) {
+      output.resize(before);
+      return false;
+    }
     if (input.empty()) break;
   }
-  return output;
+  return true;
 }
 
 bool ZlibStream::has_ended() const { return state_->has_ended; }

@@ -33,6 +33,9 @@ class ZlibStream {
 
   // The output that this input releases. Nothing for corrupt input, or for input after the stream's end.
   std::optional<std::string> feed(std::string_view input, Flush flush = Flush::kNone);
+  // The same output appended to `output`, which keeps its capacity from call to call. False, and `output` as
+  // it was, for corrupt input or input after the stream's end.
+  bool feed(std::string_view input, Flush flush, std::string& output);
   bool has_ended() const;
 
  private:
