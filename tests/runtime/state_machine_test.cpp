@@ -81,6 +81,29 @@ TEST_F(StateMachineTest, AFailingHookLeavesItsEventCurrent) {
   EXPECT_EQ(machine.current_event(), "wait");
 }
 
+// A hook that replaces itself, or a state named only as a target, still runs its course.
+TEST_F(StateMachineTest, HooksReplacedWhileTheyRunFinish) {
+  machine.on_enter("joined", [this, word = std::string(40, 'x')](const std::string& from, Args) {
+    machine.on_enter("joined", [this](const std::string&, Args) { trail += "second;"; });
+    machine.on_leave("joined", [this](const std::string& to, Args) {
+      machine.on_enter(
+          to, [this](const std::string& back, Args) { trail += concat("entered from ", back, ";"); });
+    });
+    trail += concat(from, word.size(), ";");
+  });
+  machine.on_state_change([this](const std::string& from, const std::string& to, Args) {
+    machine.on_state_change({});
+    trail += concat(from, ">", to, ";");
+  });
+  machine.transition("idle", "joined");
+  machine.transition(machine.current(), "left");
+  machine.transition("left", "idle");
+  EXPECT_TRUE(machine.is("left"));
+  machine.reset();
+  machine.transition("idle", "joined");
+  EXPECT_EQ(trail, "idle40;idle>joined;entered from joined;second;");
+}
+
 TEST_F(StateMachineTest, ALongQueueDoesNotDeepenTheStack) {
   constexpr size_t kEvents = 50'000;
   use<StateMachineLog>().set_global_log_enable(false);

@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_biz_base.h"
 
+#include <algorithm>
+
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
@@ -58,15 +60,15 @@ void BizMachine::finish(std::string_view event) {
   if (machine) machine->notify_async_finish(event);
 }
 
-void BizMachine::transition_to(std::string_view to, Values args) {
+void BizMachine::transition_to(std::string_view to, Args args) {
   const std::shared_ptr<StateMachine> machine = machine_;
-  if (machine) machine->transition(machine->current(), std::string(to), args);
+  if (machine) machine->transition(machine->current(), to, args);
 }
 
 void BizMachine::set_state(std::string_view state) {
-  auto text = state_texts_.find(state);
-  if (text == state_texts_.end()) text = state_texts_.emplace(std::string(state), Value(state)).first;
-  record_.set("state", text->second);
+  const auto text = std::find_if(state_texts_.begin(), state_texts_.end(),
+                                 [state](const Value& known) { return known.view() == state; });
+  record_.set("state", text != state_texts_.end() ? *text : state_texts_.emplace_back(state));
 }
 
 const std::string& BizMachine::current() const {

@@ -4,10 +4,10 @@
 // {state} and an ordered listener list.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/cloud_game/listener_list.h"
 #include "vuvodez/core/module.h"
@@ -41,7 +41,8 @@ class BizMachine {
   void enqueue_at_front(std::string_view event, Values args = {});
   void finish(std::string_view event);
   // From the current state.
-  void transition_to(std::string_view to, Values args = {});
+  void transition_to(std::string_view to, Args args = {});
+  // The machine's own text: it follows the transitions, and lives until a build replaces the machine.
   const std::string& current() const;
 
   // The live record {state}.
@@ -55,8 +56,9 @@ class BizMachine {
   std::string tag_;
   std::shared_ptr<StateMachine> machine_;
   Value record_ = map();
-  // The state names as texts, made once each, so that a transition allocates nothing.
-  std::map<std::string, Value, std::less<>> state_texts_;
+  // The state names as texts, made once each, so that a transition allocates nothing. A handful, searched in
+  // order.
+  std::vector<Value> state_texts_;
   ListenerList listeners_;
 };
 

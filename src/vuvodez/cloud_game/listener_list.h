@@ -16,6 +16,7 @@ class ListenerList {
   void remove(const Callback& listener);
   template <class... A>
   void notify(const A&... args) const {
+    if (listeners_->empty()) return;
     const std::shared_ptr<std::vector<Callback>> listeners = listeners_;
     for (size_t i = 0; i < listeners->size(); ++i) (*listeners)[i](args...);
   }

@@ -10,31 +10,27 @@ namespace {
 
 constexpr size_t kFewNames = 8;
 
-// A share of it, since a hook may replace itself; null when there is none.
-template <class Hook>
-std::shared_ptr<const Hook> hook_named(
-    const std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name) {
-  for (const auto& named : hooks) {
-    if (named.first == name) return *named.second ? named.second : nullptr;
-  }
-  return nullptr;
+// Names of one length mostly differ in their first letter, and the from-state is often a view of the current.
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a.empty() || (a[0] == b[0] && a == b));
 }
 
-template <class Hook>
-void set_named(std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name,
-               Hook hook) {
-  auto shared = std::make_shared<const Hook>(std::move(hook));
-  for (auto& named : hooks) {
-    if (named.first == name) {
-      named.second = std::move(shared);
-      return;
-    }
+template <class Named>
+auto* entry_named(std::vector<Named>& entries, std::string_view name) {
+  for (auto& named : entries) {
+    if (named.first == name) return &named;
   }
-  if (hooks.empty()) hooks.reserve(kFewNames);
-  hooks.emplace_back(std::string(name), std::move(shared));
+  return static_cast<Named*>(nullptr);
 }
 
 }  // namespace
+
+template <class Hook>
+void StateMachine::replace(std::shared_ptr<const Hook>& slot, Hook hook) {
+  auto shared = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
+  if (running_ > 0 && slot) retired_.push_back(std::move(slot));
+  slot = std::move(shared);
+}
 
 StateMachine::Outcome StateMachine::sync(std::string_view target, Values values) {
   return {true, std::string(target), std::move(values)};
@@ -42,37 +38,51 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
     : sdk_(sdk), initial_(definition.initial), current_(initial_), events_(definition.events) {
-  for (const Event& event : events_) require(!event.from.empty(), "an event needs a from-state");
+  for (const Event& event : events_) {
+    require(!event.from.empty(), "an event needs a from-state");
+    state_named(event.from).allows_any = true;
+  }
+  current_state_ = &state_named(initial_);
+}
+
+StateMachine::State* StateMachine::find_state(std::string_view name) {
+  for (State& state : states_) {
+    if (same_name(state.name, name)) return &state;
+  }
+  return nullptr;
+}
+
+StateMachine::State& StateMachine::state_named(std::string_view name) {
+  if (State* state = find_state(name)) return *state;
+  State& added = states_.emplace_back(State{std::string(name)});
+  if (!current_state_ && current_ == name) current_state_ = &added;
+  return added;
 }
 
 void StateMachine::on(std::string_view event, Handler handler) {
-  set_named(handlers_, event, std::move(handler));
+  if (auto* named = entry_named(handlers_, event)) return replace(named->second, std::move(handler));
+  if (!handler) return;
+  if (handlers_.empty()) handlers_.reserve(kFewNames);
+  handlers_.emplace_back(std::string(event), std::make_shared<const Handler>(std::move(handler)));
 }
 
 void StateMachine::on_leave(std::string_view state, StateHook hook) {
-  set_named(leave_hooks_, state, std::move(hook));
+  replace(state_named(state).leave, std::move(hook));
 }
 
 void StateMachine::on_enter(std::string_view state, StateHook hook) {
-  set_named(enter_hooks_, state, std::move(hook));
+  replace(state_named(state).enter, std::move(hook));
 }
 
-void StateMachine::on_state_change(ChangeHook hook) {
-  change_hook_ = hook ? std::make_shared<const ChangeHook>(std::move(hook)) : nullptr;
-}
+void StateMachine::on_state_change(ChangeHook hook) { replace(change_hook_, std::move(hook)); }
 
 bool StateMachine::can(std::string_view event) const {
-  if (!allows_any(current_)) {
+  if (!current_state_ || !current_state_->allows_any) {
     sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
     return false;
   }
   return std::any_of(events_.begin(), events_.end(),
                      [&](const Event& allowed) { return allowed.from == current_ && allowed.name == event; });
-}
-
-bool StateMachine::allows_any(std::string_view state) const {
-  return std::any_of(events_.begin(), events_.end(),
-                     [&](const Event& allowed) { return allowed.from == state; });
 }
 
 void StateMachine::handle_event(std::string_view event, Args args) {
@@ -100,19 +110,33 @@ void StateMachine::enqueue_event(std::string_view event, bool at_front, Args arg
 bool StateMachine::run(std::string_view event, Args args) {
   const std::string from = current_;
   on_event_begin(event);
-  const auto handler = hook_named(handlers_, event);
-  if (!handler) return false;
-  const Outcome outcome = (*handler)(from, args);
+  const auto* handler = entry_named(handlers_, event);
+  if (!handler || !handler->second) return false;
+  Outcome outcome;
+  {
+    const Running running(*this);
+    outcome = (*handler->second)(from, args);
+  }
   if (outcome.target) transition(from, *outcome.target, outcome.values);
   return outcome.finished;
 }
 
-void StateMachine::transition(std::string from, std::string to, Args values) {
-  if (from != current_ || !allows_any(from) || from == to) return;
-  if (const auto leave = hook_named(leave_hooks_, from)) (*leave)(to, values);
-  current_ = to;
-  if (const auto enter = hook_named(enter_hooks_, to)) (*enter)(from, values);
-  if (const auto changed = change_hook_) (*changed)(from, to, values);
+void StateMachine::transition(std::string_view from, std::string_view to, Args values) {
+  if (!current_state_ || !current_state_->allows_any) return;
+  if (!same_name(from, current_)) return;
+  State& leaving = *current_state_;
+  State* const entering = find_state(to);
+  if (entering == &leaving) return;  // A target that nothing names differs from any named state.
+  // A target that nothing names has no hooks, and is held here since the view may change under them.
+  const std::optional<std::string> unnamed = entering ? std::nullopt : std::optional<std::string>(to);
+  const std::string& target = entering ? entering->name : *unnamed;
+  const Running running(*this);
+  if (leaving.leave) (*leaving.leave)(target, values);
+  current_ = target;
+  // The leave hook may have given the target its first hook.
+  current_state_ = entering ? entering : find_state(target);
+  if (current_state_ && current_state_->enter) (*current_state_->enter)(leaving.name, values);
+  if (change_hook_) (*change_hook_)(leaving.name, target, values);
 }
 
 void StateMachine::on_event_begin(std::string_view event) {
@@ -147,6 +171,7 @@ std::optional<StateMachine::Submission> StateMachine::take_allowed_submission() 
 
 void StateMachine::reset() {
   current_ = initial_;
+  current_state_ = find_state(initial_);
   current_event_.reset();
 }
 

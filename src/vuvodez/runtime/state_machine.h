@@ -82,8 +82,9 @@ class StateMachine {
   // Runs the event when its turn comes, or drops it if it is not allowed then.
   void enqueue_event(std::string_view event, bool at_front = false, Args args = {});
 
-  // Does nothing unless the machine is still in `from`, which allows some event and differs from `to`.
-  void transition(std::string from, std::string to, Args values = {});
+  // Does nothing unless the machine is still in `from`, which allows some event and differs from `to`. The
+  // views may be of `current()`.
+  void transition(std::string_view from, std::string_view to, Args values = {});
 
   void on_event_begin(std::string_view event);
   // Ends the current event if it is the named one (or none is named), and in any case releases the next.
@@ -106,25 +107,51 @@ class StateMachine {
     std::string name;
     Values params;
   };
+  // A state that the definition or a hook names, found once by its name; its address never changes.
+  struct State {
+    std::string name;
+    bool allows_any = false;
+    std::shared_ptr<const StateHook> leave;
+    std::shared_ptr<const StateHook> enter;
+  };
+  // Counts the hooks that are running, and frees the hooks replaced meanwhile once the outermost returns.
+  class Running {
+   public:
+    explicit Running(StateMachine& machine) : machine_(machine) { ++machine_.running_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() {
+      if (--machine_.running_ == 0 && !machine_.retired_.empty()) machine_.retired_.clear();
+    }
+
+   private:
+    StateMachine& machine_;
+  };
 
   bool run(std::string_view event, Args args);
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
-  bool allows_any(std::string_view state) const;
+  State* find_state(std::string_view name);
+  State& state_named(std::string_view name);
+  // Keeps the hook that is replaced alive while any hook runs, since it may be the one replacing itself.
+  template <class Hook>
+  void replace(std::shared_ptr<const Hook>& slot, Hook hook);
   bool is_logging() const;
   void write_log(std::string_view text) const;
 
   Sdk& sdk_;
   std::string initial_;
   std::string current_;
+  // Null while the machine is in a state that neither the definition nor a hook names.
+  State* current_state_ = nullptr;
   std::optional<std::string> current_event_;
   // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
   std::vector<Event> events_;
-  // Shared, so that a running hook stays alive when it is replaced, and taking it allocates nothing.
+  std::deque<State> states_;
   ByName<std::shared_ptr<const Handler>> handlers_;
-  ByName<std::shared_ptr<const StateHook>> leave_hooks_;
-  ByName<std::shared_ptr<const StateHook>> enter_hooks_;
   std::shared_ptr<const ChangeHook> change_hook_;
+  int running_ = 0;
+  std::vector<std::shared_ptr<const void>> retired_;
   std::deque<Submission> queue_;
 };
 
