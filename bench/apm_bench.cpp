@@ -2,6 +2,10 @@
 // decision, and the encoding of a batch of records beside the same document built with nlohmann/json.
 #include <nlohmann/json.hpp>
 
+#include <iterator>
+#include <string_view>
+#include <vector>
+
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "vuvodez/apm/apm.h"
@@ -29,16 +33,27 @@ void start_package(BenchGame& game) {
   game.silence_host();
 }
 
+// A counter and a histogram value, each recorded with one of several label sets that already exist, passed as
+// tables other than those that made the series, and never the same set twice in a row.
 void apm_metric(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   Sdk& sdk = game.sdk();
   const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
-  const std::shared_ptr<Counter> counter = sdk.use<Metrics>().new_counter("frames");
-  const Value labels = map({{"svc", "role.get"}, {"succ", 1}, {"rc", "0"}});
-  group->update(1, labels);
+  const std::shared_ptr<CounterGroup> counters = sdk.use<Metrics>().new_counter_group("failures");
+  constexpr std::string_view kServices[] = {"role.get", "role.set", "bag.list", "mail.read"};
+  constexpr size_t kTables = 2 * std::size(kServices);
+  std::vector<Value> labels;
+  for (const std::string_view service : kServices) {
+    group->update(1, map({{"svc", service}, {"succ", 1}, {"rc", "0"}}));
+    counters->inc(1, map({{"srv", "game"}, {"api", service}, {"rc", 500}}));
+    labels.push_back(map({{"rc", "0"}, {"svc", service}, {"succ", 1}}));
+    labels.push_back(map({{"api", service}, {"rc", 500}, {"srv", "game"}}));
+  }
+  size_t next = 0;
   measure(state, [&] {
-    group->update(12.5, labels);
-    counter->inc();
+    group->update(12.5, labels[next]);
+    counters->inc(1, labels[next + 1]);
+    next = (next + 2) % kTables;
   });
 }
 BENCHMARK(apm_metric)->Repetitions(kRepetitions);
