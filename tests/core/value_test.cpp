@@ -1,6 +1,7 @@
 #include "vuvodez/core/value.h"
 
 #include <cmath>
+#include <functional>
 
 #include "tests/support/fixture.h"
 #include "vuvodez/core/json.h"
@@ -78,7 +79,50 @@ TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
     EXPECT_EQ(join(keys, " "), concat("k0 k", size - 1, " 7 k1"));
     EXPECT_EQ(table.get(7.0), "integer key");
     EXPECT_TRUE(table["7"].is_nil() && table["k2"].is_nil());
+    std::vector<std::string> visited;  // The walk without copies meets the same entries.
+    EXPECT_TRUE(table.all_entries([&](const Value& key, const Value& value) {
+      visited.push_back(to_text(key));
+      return value == table.get(key);
+    }));
+    EXPECT_EQ(visited, keys);
   }
+  std::vector<std::string> items;
+  const auto two_at_most = [&items](const Value& key, const Value& value) {
+    items.push_back(concat(key, "=", value));
+    return items.size() < 2;
+  };
+  EXPECT_FALSE(list({"a", {}, "c", "d"}).all_entries(two_at_most));
+  EXPECT_EQ(join(items, " "), "1=a 3=c");
+  EXPECT_TRUE(Value("text").all_entries(two_at_most));
+}
+
+TEST(ValueTest, EveryChangeOfATableRaisesItsRevision) {
+  const Value record = map({{"a", 1}}), items = list({"x"});
+  const std::function<void()> changes[] = {
+      [&] { record.set("a", 2); },
+      [&] { record.set("b", 1); },
+      [&] { record.erase("a"); },
+      [&] { record.put(7, "seven"); },
+      [&] {
+        record.update(map({{"b", 3}}));
+      },
+      [&] { record.clear(); },
+      [&] { items.push("y"); },
+      [&] { items.put(1, "z"); },
+      [&] { items.put(2, {}); },
+      [&] { items.put(5, "map"); },
+      [&] { record.push(1); },
+  };
+  for (const auto& change : changes) {
+    const uint32_t before = record.revision() + items.revision();
+    change();
+    EXPECT_GT(record.revision() + items.revision(), before);
+  }
+  const uint32_t now = record.revision();
+  EXPECT_TRUE(record["missing"].is_nil());
+  record.erase("missing");  // Reading, and erasing nothing, change nothing.
+  EXPECT_EQ(record.revision(), now);
+  EXPECT_EQ(Value("text").revision(), 0u);
 }
 
 TEST(ValueTest, EitherEmptyTableServesAsTheOther) {

@@ -48,6 +48,7 @@ size_t Table::find(const Value& key) const {
 }
 
 void Table::assign(size_t slot, Value value) {
+  touch();
   if (value.is_nil()) {
     slots[slot] = {};
     ++erased;
@@ -57,6 +58,7 @@ void Table::assign(size_t slot, Value value) {
 
 void Table::insert(Value key, Value value) {
   if (value.is_nil()) return;
+  touch();
   if (erased > size()) close_gaps();
   slots.push_back(std::move(key));
   slots.push_back(std::move(value));
@@ -71,11 +73,13 @@ void Table::insert(Value key, Value value) {
 void Table::turn_into_map() {
   std::vector<Value> items = std::exchange(slots, {});
   is_list = false;
+  touch();
   for (size_t i = 0; i < items.size(); ++i) insert(i + 1, std::move(items[i]));
 }
 
 void Table::clear() {
   const std::vector<Value> dropped = std::exchange(slots, {});
+  touch();
   erased = 0;
   rebuild_index();
 }

@@ -220,6 +220,22 @@ bool Value::next(size_t& position, Entry& entry) const {
   return false;
 }
 
+bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const {
+  const Table* table = Access::table(*this);
+  if (!table) return true;
+  const std::vector<Value>& slots = table->slots;
+  if (table->is_list) {
+    for (size_t at = 0; at < slots.size(); ++at) {
+      if (!slots[at].is_nil() && !call(visit, Value(at + 1), slots[at])) return false;
+    }
+    return true;
+  }
+  for (size_t at = 0; at + 1 < slots.size(); at += 2) {
+    if (!slots[at].is_nil() && !call(visit, slots[at], slots[at + 1])) return false;
+  }
+  return true;
+}
+
 void Value::set(std::string_view key, Value value) const {
   Table& table = table_to_change(*this);
   if (table.is_list) return put(key, std::move(value));
@@ -235,12 +251,16 @@ void Value::put(const Value& key, Value value) const {
   require(key.is_text() || key.integer().has_value(), "a table key must be a text or an integer");
   if (table.is_list) {
     if (const auto index = index_of(key, table.size())) {
+      table.touch();
       table.slots[*index] = std::move(value);
       while (!table.slots.empty() && table.slots.back().is_nil()) table.slots.pop_back();
       return;
     }
     if (value.is_nil()) return;
-    if (index_of(key, table.size() + 1)) return table.slots.push_back(std::move(value));
+    if (index_of(key, table.size() + 1)) {
+      table.touch();
+      return table.slots.push_back(std::move(value));
+    }
     table.turn_into_map();
   }
   if (const size_t slot = table.find(key); slot != Table::kMissing) {
@@ -262,7 +282,10 @@ void Value::push(Value item) const {
     table.clear();
     table.is_list = true;
   }
-  if (table.is_list) return table.slots.push_back(std::move(item));
+  if (table.is_list) {
+    table.touch();
+    return table.slots.push_back(std::move(item));
+  }
   int64_t position = 1;
   while (table.find(Value(position)) != Table::kMissing) ++position;
   table.insert(position, std::move(item));
@@ -271,6 +294,8 @@ void Value::push(Value item) const {
 void Value::clear() const { table_to_change(*this).clear(); }
 
 const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
+
+uint32_t Value::revision() const { return is_table() ? Access::table(*this)->revision() : 0; }
 
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();
