@@ -1,11 +1,15 @@
 #include "vuvodez/cloud_game/cloud_biz_connect.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -68,6 +72,32 @@ TEST_F(ConnectBizTest, ListenersGetMinutesAndTheCurrentRecordSeconds) {
   settle();
   EXPECT_EQ(again.count(), 0u);
 }
+
+TEST_F(ConnectBizTest, TheStateManagerLogsAnErrorsMessageAndPassesOnlyTypeAndCode) {
+  use<Log>().open_log(true);
+  use<CloudStateManager>().on_connect_error(ErrorType::CloudCGError, 7016001, "edge node lost");
+  settle();
+  EXPECT_EQ(logged("edge node lost"), 1);
+  EXPECT_EQ(logged("on_connect_error: 2 7016001"), 2);  // The state manager's warning, then the machine's.
+}
+
+// Seconds played against a total of 7200 and an experience time of 600; the used time can pass the limit.
+class PlayTimeLeftTest : public ConnectBizTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PlayTimeLeftTest, TheDialogsRecordCountsPlayTimeLeftInSecondsAndNeverBelowZero) {
+  const int played = GetParam();
+  play_time(played, 600, 7200);
+  use<CloudConnBiz>().init(map(), Spy());
+  settle();
+  const Value info = use<CloudStateManager>().get_download_info_for_ui();
+  EXPECT_EQ(info["curPlayTimeMin"], played);
+  EXPECT_EQ(info["downloadAsPlayTotalTimeMin"], 7200);
+  EXPECT_EQ(info["downloadAsPlayTotalTimeMinute"], 120);
+  EXPECT_EQ(info["remainPlayTimeMin"], std::max(0, 7200 - played));
+  EXPECT_EQ(info["remainPurePlayTimeMin"], std::max(0, 600 - played));
+}
+
+INSTANTIATE_TEST_SUITE_P(Played, PlayTimeLeftTest, testing::Values(90, 7200, 7300));
 
 TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {
   const Value record =

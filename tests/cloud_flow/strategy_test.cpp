@@ -1,11 +1,14 @@
 // The strategies by resource type, fed with the business states as the machines report them.
 #include "sandbox/host/web_view_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_biz_strategy.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
+#include "vuvodez/cloud_game/cloud_biz_download.h"
+#include "vuvodez/runtime/server_time.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -130,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Types, StrategySelectionTest,
                          ::testing::Values(StrategyCase{"game_res", true, true},
                                            StrategyCase{"odr", true, true},
                                            StrategyCase{"package", false, false}));
+
+TEST_F(StrategyTest, TheFullSpeedDownloadIsCountedAtTheServersTime) {
+  package("game_res");
+  use<ServerTime>().set_time_diff(3600);
+  use<CloudDownloadBiz>().open_full_download();
+  const Value counted = Analytics(*this).action("cloud_open_full_download");
+  EXPECT_EQ(counted["result"], sdk().wall_time() + 3600);
+}
 
 }  // namespace
 }  // namespace vuvodez::test

@@ -1,4 +1,5 @@
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,14 +178,31 @@ TEST_F(MessageTest, AReplyKeepsItsValuesInPlace) {
 
 TEST_F(MessageTest, AFailingHandlerAnswersUnknownAndAMissingOneNothing) {
   theirs().rpc_register_handle("boom", [](Callback, Callback) { throw Error("broken"); });
+  theirs().rpc_register_handle("range", [](Callback, Callback) { throw std::out_of_range("no such entry"); });
+  theirs().rpc_register_handle("nine",
+                               [](Callback, Callback response) { response(1, 2, 3, 4, 5, 6, 7, 8, 9); });
   const Spy failed, never;
-  mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), {}, "boom", {});
+  for (const char* name : {"boom", "range", "nine"})
+    mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), {}, name, {});
   mine().rpc_request(CloudMsg::rpc_create_error_handle(never, 5), {}, "nobody", {});
   settle();
-  EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::UNKNOWN, ",\"broken\"]"));
+  ASSERT_EQ(failed.count(), 3u);
+  EXPECT_EQ(show(failed.calls()[0]), concat("[", CLOUD_GAME_ERROR_CODES::UNKNOWN, ",\"broken\"]"));
+  EXPECT_EQ(show(failed.calls()[1]), concat("[", CLOUD_GAME_ERROR_CODES::UNKNOWN, ",\"no such entry\"]"));
+  EXPECT_EQ(show(failed.calls()[2]), concat("[", CLOUD_GAME_ERROR_CODES::UNKNOWN, ",\"参数不能大于8\"]"));
   wait(Seconds(5));
   EXPECT_EQ(show(never.only()),
             concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout nobody\"]"));
+}
+
+TEST_F(MessageTest, AReplyWithoutValuesIsDroppedAndTheRequestStillTimesOut) {
+  const Spy reply, failed;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(failed, 5), reply, "ask", {});
+  mine().receive_data(concat(R"({"msg_name":"RESPONE","session_id":")", mine().session_id(), R"("})"));
+  EXPECT_EQ(mine().pending_requests(), 1u);
+  wait(Seconds(5));
+  EXPECT_EQ(reply.count(), 0u);
+  EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout ask\"]"));
 }
 
 TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
@@ -196,6 +214,15 @@ TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   settle();
   EXPECT_EQ(once.count(), 0u);  // An argument list ends at its first gap.
   EXPECT_EQ(use<CloudMessages>().pending_callbacks(), 0u);
+
+  use<CloudMessages>().register_callback("50", saved, true);
+  use<CloudMessages>().register_callback("51", once, false);
+  for (int i = 0; i < 2; ++i) {
+    for (const char* id : {"50", "51"})
+      mine().receive_data(concat(R"({"msg_name":"INVOKE_RESULT","func_id":")", id, R"(","params":[1]})"));
+  }
+  EXPECT_EQ(saved.count(), 2u);
+  EXPECT_EQ(once.count(), 1u);
 }
 
 TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {

@@ -79,6 +79,22 @@ TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
   EXPECT_EQ(log.find("secret-code-1"), std::string::npos);
 }
 
+TEST_F(UdpChannelTest, TheChannelsFaceIsExportedUnderItsNames) {
+  start();
+  constexpr std::string_view kAdapter = "cloud_game.cloud_message.channel_adapter";
+  const Spy heard, sent, connected;
+  call(kAdapter, "set_message_handle", Values{heard.callback()});
+  streaming().deliver("from the device");
+  call(kAdapter, "send_message", Values{"to the device", sent.callback(), Value()});
+  call(kAdapter, "create_msg_channel", Values{"127.0.0.1", 1, "other", connected.callback()});
+  wait(Seconds(1));
+  EXPECT_EQ(show(heard.only()), R"(["from the device"])");
+  EXPECT_EQ(show(sent.only()), "[true]");
+  ASSERT_FALSE(streaming().relayed.empty());
+  EXPECT_EQ(streaming().relayed.back(), "to the device");
+  EXPECT_EQ(connected.count(), 0u);  // The one channel stays.
+}
+
 TEST_F(UdpChannelTest, WithTheStreamingProcessSilentAMessageIsSentSevenTimesUnderOneId) {
   start();
   streaming().silent = true;
@@ -147,6 +163,13 @@ TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {
   EXPECT_EQ(pack.generate_msg_id(), 254);
   EXPECT_EQ(pack.generate_msg_id(), 1);
   EXPECT_FALSE(pack.create_userdata_pack(std::string(70000, 'x'), {}));
+  // A given id is reused only when the counter could have made it; the oversized message above took 2.
+  for (const auto& [given, sent] : {std::pair{7, 7}, {254, 254}, {255, 3}, {0, 4}, {-1, 5}, {65536 + 7, 6}}) {
+    const auto user_data = pack.create_userdata_pack("x", given);
+    ASSERT_TRUE(user_data);
+    EXPECT_EQ(user_data->second, sent) << given;
+    EXPECT_EQ(pack.parse_pack(user_data->first)->first.id, sent) << given;
+  }
   EXPECT_FALSE(pack.parse_pack("short"));
   EXPECT_FALSE(pack.parse_pack(datagram->substr(0, datagram->size() - 3)));
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
@@ -85,6 +87,30 @@ TEST_P(FileTest, WritesCopiesRenamesHashesAndRemovesALargeFile) {
   EXPECT_EQ(result("remove", {"c.bin"}), "[true]");
   EXPECT_EQ(show(disk::listing(on_disk(""), true)), R"([{"is_dir":false,"path":"a.bin"}])");
   EXPECT_EQ(logged(concat(name_of(os()), " load with support batch:", has_batches())), 1);
+}
+
+// Presence and size come from one look at a file, and from opening it for anything else.
+TEST_P(FileTest, TellsPresenceAndSizeOfFilesFoldersAndMissingNames) {
+  put("a.bin", "abcd");
+  put("empty", "");
+  ASSERT_TRUE(std::filesystem::create_directories(on_disk("folder")));
+  struct Case {
+    std::string_view name;
+    bool exists;
+    std::optional<int64_t> size;
+  };
+  for (const Case& expected : {Case{"a.bin", true, 4}, Case{"empty", true, 0}, Case{"missing", false, {}},
+                               Case{"a.bin/under_a_file", false, {}}, Case{"missing/b", false, {}}}) {
+    SCOPED_TRACE(expected.name);
+    const FileStatus status = file().is_file_exists(on_disk(expected.name));
+    EXPECT_EQ(status.exists, expected.exists);
+    EXPECT_EQ(status.size, expected.size);
+    EXPECT_EQ(use<StdFile>().exists(on_disk(expected.name)), expected.exists);
+  }
+  // The system here opens a folder for reading, as Android's does.
+  EXPECT_TRUE(use<StdFile>().exists(on_disk("folder")));
+  EXPECT_TRUE(file().is_file_exists(on_disk("folder")).exists);
+  EXPECT_FALSE(use<StdFile>().exists(on_disk(std::string("a.bin\0x", 7))));
 }
 
 // A PC's archives are the Zip module's, which the batch functions do not change.

@@ -103,12 +103,31 @@ TEST_P(FriendsTest, CallersJoinOneIdRequestAndSeeTheChangesPushedMeanwhile) {
     const Value ids = spy.only()[1];
     EXPECT_TRUE(contains(ids, "7002") && contains(ids, "9") && ids.size() == 2) << show(ids);
   }
+  // Each caller's list is its own.
+  first.only()[1].push("10");
+  EXPECT_EQ(second.only()[1].size(), 2u);
 
   // Loaded: answered at once from the cache.
   const Spy third;
   friends().get_friend_id_list_v2({}, {}, third);
   EXPECT_EQ(third.count(), 1u);
   EXPECT_EQ(bodies(kIds).size(), 1u);
+}
+
+TEST_P(FriendsTest, AnIdLoadQueuedBeforeTheRoleWasOnlineIsJoinedOnceItGoesOut) {
+  start();
+  game().login();
+  service().befriend("7001", "7002");
+  backend().delay(kIds, Seconds(5));
+  const Spy queued, joined;
+  friends().get_friend_id_list_v2({}, {}, queued);
+  game().enter();
+  EXPECT_TRUE(friends().is_process_get_friend_id_list({}));
+  friends().get_friend_id_list_v2({}, {}, joined);
+  wait(Seconds(6));
+  EXPECT_EQ(bodies(kIds).size(), 1u);
+  EXPECT_EQ(show(queued.only()), R"([true,["7002"]])");
+  EXPECT_EQ(show(joined.only()), R"([true,["7002"]])");
 }
 
 TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
@@ -343,6 +362,44 @@ TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
   favor.get_topn_favors("player", 10, 0, refused);
   settle();
   EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
+}
+
+TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRecords) {
+  Sdk& second = other();
+  start();
+  game().enter();
+  friends().add_friend_apply_v2(kOther, "hi", {}, {}, {});
+  settle();
+  const Spy sent, fresh, batch, none;
+  friends().get_friend_to_apply_list({}, sent);
+  second.use<Friends>().get_new_friend_apply_list({}, fresh);
+  settle();
+  EXPECT_EQ(sent.only()[1].at(0)["target_player"]["player_id"], kOther);
+  EXPECT_EQ(sent.only()[1].at(0)["player"]["player_id"], "7001");
+  EXPECT_EQ(fresh.only()[1].at(0)["target_player"]["player_id"], kOther);
+  EXPECT_TRUE(fresh.only()[1].at(0)["player"].is_nil());
+  second.use<Friends>().accept_friend_apply_batch_v2(list({"7001", "404"}), {}, {}, batch);
+  settle();
+  second.use<Friends>().accept_friend_apply_batch_v2(list({"404"}), {}, {}, none);
+  settle();
+  EXPECT_TRUE(
+      includes(batch.only()[1], R"({"apply_player_ids":["7001"],"failed_players":[{"player_id":"404"}]})"));
+  EXPECT_EQ(show(none.only()), R"([false,20004,"friend apply not found"])");
+
+  const Spy followed, group, members;
+  second.use<Friends>().add_follow_v2("7001", "fan", {}, {});
+  settle();
+  friends().get_followed_list_v2({}, {}, {}, followed);
+  // The group's own ext gives way to the key of `ext`.
+  friends().add_friend_group_v2("g", list({kOther, "77"}), map({{"a", 1}}), {}, map({{"ext", "over"}}),
+                                group);
+  settle();
+  EXPECT_EQ(followed.only()[1]["follow_list"].at(0)["player_detail_info"]["player_id"], kOther);
+  EXPECT_EQ(group.only()[1]["ext"], "over");
+  friends().get_friend_group_member(group.only()[1]["group_id"], members);
+  settle();
+  EXPECT_EQ(members.only()[1].at(0)["player"]["player_id"], kOther);
+  EXPECT_TRUE(members.only()[1].at(1)["player"].is_nil());
 }
 
 TEST_P(FriendsTest, TheBridgeReachesThePlainForms) {

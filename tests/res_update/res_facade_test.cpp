@@ -1,4 +1,5 @@
 #include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -56,6 +57,62 @@ TEST_P(ResFacadeTest, EveryFacadeHandsOutTheSameTables) {
   EXPECT_EQ(show(variable(kFacadeV2, "NAMESPACES")), R"({"BZ_PATCH":"bz_patch"})");
   EXPECT_TRUE(variable(kFacadeV2, "NAMESPACE_UPDATE_EXT_INFOS").is_nil());
   EXPECT_TRUE(variable("res.custom_res_facade", "FILE_LIST_TYPE").is_nil());
+}
+
+TEST_P(ResFacadeTest, EveryFacadeRefusesACheckWithoutAKey) {
+  const Spy cb;
+  call(kFacade, "check_namespace_res_update", {"", "k", map(), map(), cb});
+  call("res.base_vuvodez_res", "check_namespace_res_update", {"bz_patch", Value(), map(), map(), cb});
+  call("res.game_res_facade", "check_res_update", {map({{"version", "1.0"}}), cb});
+  call(kFacadeV2, "check_res_update", {map({{"version", "1.0"}}), cb});
+  call("res.custom_res_facade", "check_and_update", {map(), Value(), map({{"on_res_update_complete", cb}})});
+  settle();
+  ASSERT_EQ(cb.count(), 5u);
+  for (const Values& answer : cb.calls()) {
+    EXPECT_EQ(show(answer), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                   R"(,"res_key or namespace not valid"])"));
+  }
+}
+
+// Without a key, the second facade's calls take the key of the last start-up, except where only the given
+// key counts.
+TEST_P(ResFacadeTest, TheSecondFacadeRepairsTheStartUpResourceWhenNoKeyIsGiven) {
+  call(kFacadeV2, "startup_res_update", {Value(), map({{"res_key", "k"}}), map(), map()});
+  settle();
+  const auto using_version = [&] { return call(kFacadeV2, "get_res_state").first()["using_version"]; };
+  call(kFacadeV2, "publish_using_res_version", {Value(), "1.2.3"});
+  EXPECT_TRUE(using_version().is_nil());
+  call(kFacadeV2, "publish_using_res_version", {"k", "1.2.3"});
+  EXPECT_EQ(using_version(), "1.2.3");
+  call(kFacadeV2, "repair");
+  EXPECT_TRUE(using_version().is_nil());
+}
+
+// A caller that answers twice is heard once: one download, one apply and one outcome.
+TEST_P(ResFacadeTest, CheckAndUpdateTakesTheFirstAnswerOfEachCallback) {
+  ResVersions versions{backend(), "bz_custom_res", "k"};
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  Spy complete;
+  int applies = 0;
+  const Value engine =
+      map({{"on_res_apply", Callback([&](const Value&, const Value&, const Value&, Callback applied) {
+              ++applies;
+              applied(false, 7001, "engine refused");
+              applied(true);
+            })}});
+  const Value listeners =
+      map({{"on_confirm_res_update", Callback([](const Value&, const Value&, Callback confirm) {
+              confirm(true);
+              confirm(true);
+            })},
+           {"on_res_update_complete", complete}});
+  call("res.custom_res_facade", "check_and_update",
+       {map({{"res_key", "k"}, {"version", "1.0"}, {"engine_handler", engine}}), Value(), listeners});
+  wait(Seconds(30));
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(show(complete.only()), R"([false,7001,"engine refused"])");
+  EXPECT_EQ(call("res.custom_res_facade", "get_res_state", {"k"}).first()["using_res_info"]["version"],
+            "1.0");
 }
 
 TEST_P(ResFacadeTest, BoundFacadesNameTheirNamespacesDirectories) {

@@ -1,6 +1,9 @@
+#include <filesystem>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/tables.h"
@@ -102,6 +105,132 @@ TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
   EXPECT_EQ(saved("b.txt"), "bravo");
 }
 
+// What the app has stored at one instant of a run: restored after a restart, it is what an app that ended
+// at that instant finds at its next start.
+class StoredAt {
+ public:
+  explicit StoredAt(std::filesystem::path data) : data_(std::move(data)), copy_(data_.string() + ".at") {}
+  ~StoredAt() { std::filesystem::remove_all(copy_); }
+  void take() {
+    if (taken_) return;
+    std::filesystem::copy(data_, copy_, std::filesystem::copy_options::recursive);
+    taken_ = true;
+  }
+  bool taken() const { return taken_; }
+  // Call when the app has ended.
+  void restore() {
+    std::filesystem::remove_all(data_);
+    std::filesystem::copy(copy_, data_, std::filesystem::copy_options::recursive);
+  }
+
+ private:
+  std::filesystem::path data_, copy_;
+  bool taken_ = false;
+};
+
+// An update ended at any step, or fed a broken file, leaves one whole version in the save directory, and the
+// next run brings the new one.
+TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRunCompletesIt) {
+  enum class Cut { kAfterQuery, kDuringDownload, kBeforeApply, kDuringRename, kBeforeSave, kCorrupt };
+  const struct {
+    Cut cut;
+    const char* name;
+    bool renames_by_host;  // Only the PC moves directories through a host function, where the cut can fall.
+  } cases[] = {
+      {Cut::kAfterQuery, "after the query", false},     {Cut::kDuringDownload, "during the download", false},
+      {Cut::kBeforeApply, "after the download", false}, {Cut::kDuringRename, "between the renames", true},
+      {Cut::kBeforeSave, "after the move", true},       {Cut::kCorrupt, "a corrupt file", false},
+  };
+  const ResVersions::Files old_files = {{"a.txt", "a1"}, {"b.txt", "b1"}};
+  const ResVersions::Files new_files = {{"a.txt", "a2"}, {"b.txt", "b2"}, {"c.txt", "c2"}};
+  int row = 0;
+  for (const auto& test : cases) {
+    const Cut cut = test.cut;
+    if (test.renames_by_host && os() != Os::kWindows) continue;
+    SCOPED_TRACE(test.name);
+    const std::string key = concat("maps", ++row), dir = concat(save_dir(), row);
+    const auto root = [&] {
+      return MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("") +
+             "/" + dir;
+    };
+    // Each published file as this version has it, or absent when it has none.
+    const auto holds = [&](const ResVersions::Files& files) {
+      for (const auto* path : {"a.txt", "b.txt", "c.txt"}) {
+        const auto found = files.find(path);
+        const auto wanted = found == files.end() ? std::nullopt : std::optional<std::string>(found->second);
+        if (disk::read(disk::local_path(os(), concat(root(), "/", path))) != wanted) return false;
+      }
+      return true;
+    };
+    ResVersions published{backend(), std::string(kNamespace), key};
+    const Value entry = map({{"namespace", kNamespace},
+                             {"res_key", key},
+                             {"res_type", "bz_game"},
+                             {"pkg_res_version", "0.9"},
+                             {"res_save_base_path", dir}});
+    published.publish_origin("1.0", old_files);
+    ASSERT_EQ(show(start_up(list({entry}))), "[true]");
+    ASSERT_TRUE(holds(old_files));
+    restart();
+
+    published.publish_origin("1.1", new_files);
+    StoredAt stored(host().options().data_dir);
+    auto armed = std::make_shared<bool>(true);
+    const auto take = [armed, &stored] {
+      if (*armed) stored.take();
+    };
+    const std::string late_file = concat("/files/res/", published.folder("1.1"), "/b.txt");
+    backend().add_filter([=](const Request& request, const Backend::Handler& next) {
+      if (!*armed || request.path != late_file) return next(request);
+      if (cut == Cut::kDuringDownload) take();
+      Response response = next(request);
+      if (cut == Cut::kCorrupt) response.body = "broken";
+      return response;
+    });
+    if (test.renames_by_host) {
+      const Callback rename = host().function("renamefile");
+      // The move sets the game's copy aside, then renames the download into its place.
+      const std::string placed = cut == Cut::kDuringRename ? root() + ".mivo_aside" : root();
+      host().define("renamefile", [=](std::string_view from, std::string_view to) {
+        const Values renamed = rename(from, to);
+        if (renamed[0].is_true() && (to == placed || to == placed + "/")) take();
+        return renamed;
+      });
+    }
+    const Value listeners =
+        map({{"on_receive_res_update_confirm",
+              Callback([=](const Value&, const Value&, const Value&, Callback confirm) {
+                if (cut == Cut::kAfterQuery) take();
+                confirm(true);
+              })},
+             {"on_res_state_change_listener", Callback([=](const Value&, const Value&, const Value& state) {
+                if (cut == Cut::kBeforeApply && state == "complete") take();
+              })}});
+    start_up(list({entry}), listeners);
+    wait(Seconds(30));
+    *armed = false;
+    restart();
+    if (cut != Cut::kCorrupt) {
+      ASSERT_TRUE(stored.taken());
+      stored.restore();
+    }
+    // The next start cannot reach the configuration centre, and the game goes on with what it has.
+    backend().script(ConfigCenterService::kRoute, Response::failure(503), 10);
+    complete.clear();
+    EXPECT_EQ(start_up(list({entry}), listeners)[0], false);
+    EXPECT_TRUE(holds(old_files) || holds(new_files));
+    EXPECT_FALSE(disk::exists(disk::local_path(os(), root() + ".mivo_aside")));  // No copy left behind.
+
+    backend().clear_scripts();
+    restart();
+    complete.clear();
+    EXPECT_EQ(show(start_up(list({entry}), listeners)), "[true]");
+    EXPECT_TRUE(holds(new_files)) << show(disk::listing(disk::local_path(os(), root()), true));
+    EXPECT_EQ(call(kFacade, "get_res_state", {kNamespace, key})[0]["using_res_info"]["version"], "1.1");
+    restart();
+  }
+}
+
 TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {
   ConfigCenterService& center = backend().service<ConfigCenterService>();
   center.publish("bz_config",
@@ -131,22 +260,64 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
       {map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}), true},
   };
   std::string version = "1.1";
-  for (const auto& [ext, applied] : cases) {
-    versions.publish_origin(version, {{"a.txt", "alpha"}});
-    const Value entry = deep_copy(versions.entry());
-    entry["origin"].set("ext", ext);
-    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
-    const Values outcome =
-        start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), map());
-    if (applied) {
-      EXPECT_EQ(show(outcome), "[true]");
-    } else {
-      EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
-                                      R"(,"rename to dest path failed"])"));
+  // A full version is moved there; a patch is handed to the engine, which writes it there.
+  for (const bool patch : {false, true}) {
+    for (const auto& [ext, applied] : cases) {
+      versions.publish_origin(version, {{"a.txt", "alpha"}});
+      const Value entry = deep_copy(versions.entry());
+      entry["origin"].set("ext", ext);
+      if (patch) {
+        const std::string folder = concat(versions.folder(version), "_patch");
+        DownloadService& downloads = backend().service<DownloadService>();
+        downloads.publish(concat("res/", folder, "/p.diff"), "delta");
+        downloads.publish(concat("res/", folder, "/index.json"),
+                          concat(R"([{"from":"p.diff","md5":")", md5_hex("delta"), R"(","size":5}])"));
+        entry.set("patch", map({{"folder", folder}, {"indexFile", "index.json"}, {"size", 5}}));
+      }
+      backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+      Spy engine;
+      const Value listeners = map();
+      if (patch) {
+        listeners.set("on_res_complete_apply", Callback([&](const Value&, const Value&, const Value&,
+                                                            const Value&, Callback apply_cb) {
+                        engine.callback()();
+                        apply_cb(true);
+                      }));
+      }
+      const Values outcome = start_up(
+          list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), listeners);
+      if (applied) {
+        EXPECT_EQ(show(outcome), "[true]") << patch;
+      } else {
+        EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                        R"(,"rename to dest path failed"])"))
+            << patch;
+      }
+      EXPECT_EQ(engine.count(), patch && applied ? 1u : 0u) << show(ext);
+      restart();
+      version += "1";
     }
-    restart();
-    version += "1";
   }
+}
+
+TEST_P(StartupUpdateTest, OnlyTheGamesFirstAnswerToAConfirmationCounts) {
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  Analytics analytics(*this);
+  const Value listeners = map({{"on_receive_res_update_confirm",
+                                Callback([](const Value&, const Value&, const Value&, Callback confirm) {
+                                  confirm(false);
+                                  confirm(true);
+                                })}});
+  EXPECT_EQ(show(start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}),
+                          listeners)),
+            "[true]");
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+  std::vector<Value> answers;
+  for (const Value& event : analytics.events("sdk.vesk.action")) {
+    if (event["action"] == "su_update_wait_confirm_ret") answers.push_back(event);
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(includes(answers[0], R"({"msg":"false"})")) << show(answers[0]);
 }
 
 TEST_P(StartupUpdateTest, CurrentResourcesNeedOneQueryAndNoDownload) {
@@ -266,16 +437,17 @@ TEST_P(StartupUpdateTest, RetriesOfAFailingResourceStopAtTheGamesLimit) {
 // A patch is the engine's to apply: it gets the downloaded patch directory, and its answer ends the run.
 TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRun) {
   const struct {
-    Values answer;
+    std::vector<Values> answers;  // The engine's answers, in order: only the first counts.
     std::string outcome;
     bool kept;  // Whether the patch directory is still there afterwards.
   } cases[] = {
-      {{true, false}, "[true]", true},
-      {{true, true}, "[true]", false},
-      {{false, 7001, "engine refused"}, R"([false,7001,"engine refused"])", true},
+      {{{true, false}}, "[true]", true},
+      {{{true, true}}, "[true]", false},
+      {{{false, 7001, "engine refused"}}, R"([false,7001,"engine refused"])", true},
+      {{{true, false}, {true, true}}, "[true]", true},
   };
   std::string version = "1.1";
-  for (const auto& [answer, outcome, kept] : cases) {
+  for (const auto& [answers, outcome, kept] : cases) {
     versions.publish_origin(version, {{"a.txt", "alpha"}});
     const std::string folder = concat(versions.folder(version), "_patch");
     DownloadService& downloads = backend().service<DownloadService>();
@@ -295,12 +467,12 @@ TEST_P(StartupUpdateTest, APatchGoesToTheEnginesApplyHandlerWhoseAnswerEndsTheRu
                 EXPECT_EQ(state["res_downloading_info"]["file_list_type"], "patch");
                 location = where.text_or("");
                 had_patch = disk::read(location + "/p.diff") == "delta";
-                apply_cb.apply(answer);
+                for (const Values& answer : answers) apply_cb.apply(answer);
               })}});
     const Value start = map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}});
-    EXPECT_EQ(show(start_up(list({start}), listeners)), outcome) << show(answer);
+    EXPECT_EQ(show(start_up(list({start}), listeners)), outcome) << show(answers[0]);
     EXPECT_TRUE(had_patch) << location;
-    EXPECT_EQ(disk::exists(location), kept) << show(answer);
+    EXPECT_EQ(disk::exists(location), kept) << show(answers.back());
     restart();
     version += "1";
   }

@@ -49,15 +49,20 @@ TEST_P(PackageInfoTest, TheTraceIdWaitsForTheDeviceIdAndIsMadeOnceUnlessOneIsGiv
   if (os() != Os::kIos) {  // An iOS device holds even an empty id for the process.
     profile().pzdid = "";
     EXPECT_FALSE(pkg_info().has("sdk_trace_id"));
+    EXPECT_TRUE(use<PackageInfo>().get_trace_id().is_nil());
     profile().pzdid = "late";
   }
-  const Value first = pkg_info()["sdk_trace_id"];
+  // What statistics read first makes the id as the whole record would.
+  const Value first = use<PackageInfo>().get_trace_id();
   EXPECT_EQ(first, concat(pkg_info()["pzdid"], "-", sdk().wall_time()));
+  EXPECT_EQ(pkg_info()["sdk_trace_id"], first);
   wait(5s);
   use<PackageInfo>().set_trace_id("");
   EXPECT_EQ(pkg_info()["sdk_trace_id"], first);
+  EXPECT_EQ(use<PackageInfo>().get_trace_id(), first);
 
   use<PackageInfo>().set_trace_id("outside");
+  EXPECT_EQ(use<PackageInfo>().get_trace_id(), "outside");
   const Spy answer;
   use<PackageInfo>().get_device_info_async(answer);
   EXPECT_TRUE(includes(answer.only()[0], R"({"trace_id":"outside","pkg_info":{"sdk_trace_id":"outside"}})"));
@@ -69,8 +74,14 @@ TEST_P(PackageInfoTest, AReplacementFollowsTheRunModesButNotTheConfiguration) {
   info.set_pkg_info(map());
   EXPECT_TRUE(info.get_user_pkg_info().is_nil());
 
-  info.set_pkg_info(map({{"region", "us"}}));
-  EXPECT_TRUE(includes(changes.only()[0], R"({"data_type":"pkg_info","data":{"region":"us"}})"));
+  info.set_ab_flag("b");
+  EXPECT_EQ(info.get_ab_type(), "b");
+  EXPECT_EQ(pkg_info()["ab_type"], "b");
+  info.set_pkg_info(map({{"region", "us"}, {"ab_type", "a"}, {"sdk_trace_id", "device"}}));
+  EXPECT_EQ(info.get_ab_type(), "a");
+  EXPECT_EQ(info.get_trace_id(), "device");
+  EXPECT_TRUE(
+      includes(changes.only()[0], R"({"data_type":"pkg_info","data":{"region":"us","ab_type":"a"}})"));
   use<Config>().set_config("region", "jp");
   info.set_instant_mode("instant");
   info.set_channel_cloud_game_tag(true);

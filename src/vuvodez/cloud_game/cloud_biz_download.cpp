@@ -11,6 +11,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/server_time.h"
 
 namespace vuvodez {
 namespace {
@@ -183,7 +184,7 @@ void CloudDownloadBiz::open_full_download() {
   }
   use<CloudConfig>().force_http_kps_limit(-1);
   use<CloudStat>().stat_action("cloud_open_full_download", use<CloudConnBiz>().current_connect_state(),
-                               sdk().wall_time());
+                               use<ServerTime>().time());
 }
 
 bool CloudDownloadBiz::is_download_res_init_succ() { return use<CloudDownloadStateMachine>().is_init_succ(); }

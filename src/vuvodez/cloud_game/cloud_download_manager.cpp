@@ -102,7 +102,7 @@ void CloudDownloadManager::set_download_limit(double speed) {
 
 Value CloudDownloadManager::current_download_state_info() {
   if (!model_) return {};  // Read with every state of cloud play: no empty record to build and drop.
-  return get_res_state()[INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO];
+  return model_->download_progress_info();
 }
 
 Value CloudDownloadManager::current_download_state() {

@@ -354,14 +354,14 @@ Value CloudDownloadStateMachine::current_download_state_info() {
     record_.update(map({{"progress", 0}, {"speed", 0}}));
   }
   const Value progress = manager.current_download_state_info();
-  if (progress.is_map()) {
+  if (progress.is_map()) {  // Field by field: a read builds no record.
     const double total = number_of(progress["total_size"]);
     const double downloaded = number_of(progress["downloading_size"]);
-    record_.update(map({{"total_size", total},
-                        {"downloading_size", downloaded},
-                        {"remain_size", total - downloaded},
-                        {"progress", number_of(progress["progress"])},
-                        {"speed", number_of(progress["speed"])}}));
+    record_.set("total_size", total);
+    record_.set("downloading_size", downloaded);
+    record_.set("remain_size", total - downloaded);
+    record_.set("progress", number_of(progress["progress"]));
+    record_.set("speed", number_of(progress["speed"]));
   }
   return record_;
 }

@@ -245,18 +245,20 @@ void CloudMsg::on_response(const Value& message) {
     use<Log>().warn(kTag, "a reply to ", session_id, " finds no request");
     return;
   }
+  const bool failed = message.has("error_code");
+  if (!failed && !message["param"].is_table()) {
+    // The request stays pending, so that its time-out still ends it.
+    use<Log>().warn(kTag, "a reply to ", session_id, " without values was dropped");
+    return;
+  }
   Pending entry = std::move(pending->second);
   req_msg_.erase(pending);
-  if (message.has("error_code")) {
+  if (failed) {
     if (entry.error_handle) {
       entry.error_handle->cb(message["error_code"], message["error_msg"]);
     } else {
       use<Log>().warn(kTag, "request ", session_id, " failed: ", message["error_code"]);
     }
-    return;
-  }
-  if (!message["param"].is_table()) {
-    use<Log>().warn(kTag, "a reply to ", session_id, " without values was dropped");
     return;
   }
   if (!entry.reply) {
@@ -312,7 +314,7 @@ void CloudMsg::on_request(const Value& message) {
     for (const Value& value : param_decode(message["param"])) args.push(value);
     const Callback handle = handler->second;
     handle.apply(args);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // Whatever a handler raises answers the request.
     error_response(CLOUD_GAME_ERROR_CODES::UNKNOWN, error.what());
   }
 }

@@ -122,7 +122,7 @@ void CloudStateManager::close_cloud_game_view(const Value& params, Callback cb) 
 
 void CloudStateManager::on_connect_error(const Value& err_type, const Value& err_code, const Value& err_msg) {
   use<Log>().warn(kTag, "on_connect_error: ", err_type, " ", err_code, " ", err_msg);
-  use<CloudConnBiz>().on_connect_error(err_type, err_code, err_msg);
+  use<CloudConnBiz>().on_connect_error(err_type, err_code);  // The message goes no further.
 }
 
 void CloudStateManager::check_cloud_available(Callback cb) { use<CloudConnBiz>().check_cloud_available(cb); }

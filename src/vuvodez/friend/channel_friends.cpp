@@ -77,7 +77,7 @@ void Friends::real_get_channel_friends(const std::string& channel, Callback on_s
     current->waiters.emplace_back(std::move(on_success), std::move(on_failure));
     return;
   }
-  current = std::make_shared<ChannelFetch>(roles_.mark());
+  current = std::make_shared<ChannelFetch>(sending_generation());
   current->waiters.emplace_back(std::move(on_success), std::move(on_failure));
   const std::shared_ptr<ChannelFetch> fetch = current;
   friend_post(
@@ -191,7 +191,7 @@ void Friends::real_refresh_channel_friends(const std::string& channel, Callback 
     current->waiters.add(cb ? std::move(cb) : Callback([] {}));
     return;
   }
-  current = std::make_shared<ChannelRefresh>(roles_.mark());
+  current = std::make_shared<ChannelRefresh>(sending_generation());
   current->waiters.add(cb ? std::move(cb) : Callback([] {}));
   const std::shared_ptr<ChannelRefresh> refresh = current;
   friend_post(

@@ -56,13 +56,17 @@ void Friends::get_friend_id_list_v2(const Value& rtype, const Value& ext, Callba
 }
 
 void Friends::real_get_friend_id_list(const std::string& rtype, const Value& ext, Callback cb) {
+  // Each caller gets a list of its own.
+  Callback waiter = [cb](const Value& ok, const Value& ids, const Value& message) {
+    cb(ok, ok.truthy() ? deep_copy(ids) : ids, message);
+  };
   std::shared_ptr<IdLoad>& current = id_loads_[rtype];
   if (current && current->joinable()) {
-    current->waiters.add(std::move(cb));
+    current->waiters.add(std::move(waiter));
     return;
   }
-  current = std::make_shared<IdLoad>(roles_.mark());
-  current->waiters.add(std::move(cb));
+  current = std::make_shared<IdLoad>(sending_generation());
+  current->waiters.add(std::move(waiter));
   const std::shared_ptr<IdLoad> load = current;
   friend_post(
       "get_friend_id_list", with_keys(map({{"rtype", rtype}}), ext),

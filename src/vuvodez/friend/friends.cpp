@@ -5,6 +5,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
+#include "vuvodez/friend/friend_loads.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/timer.h"
@@ -176,7 +177,25 @@ void Friends::enter_player(const Generation::Mark& role) {
   use<FriendCache>().clear();
   clear_local_variables(false);
   use<Topics>().publish(topic::friends::INITED, true);
-  if (role.is_current()) invoke_cache_func();
+  if (!role.is_current()) return;
+  stamp_queued_requests();
+  invoke_cache_func();
+}
+
+std::optional<Generation::Mark> Friends::sending_generation() const {
+  if (!player_entered_) return std::nullopt;
+  return roles_.mark();
+}
+
+void Friends::stamp_queued_requests() {
+  const auto stamp = [this](auto& requests) {
+    for (auto& [key, request] : requests) {
+      if (!request->role) request->role = roles_.mark();
+    }
+  };
+  stamp(id_loads_);
+  stamp(channel_fetches_);
+  stamp(channel_refreshes_);
 }
 
 void Friends::invoke_cache_func() {

@@ -116,6 +116,7 @@ class Friends final : public Module {
     Value params;
     Reply cb;
   };
+  struct SentIn;
   struct IdLoad;
   struct ChannelFetch;
   struct ChannelRefresh;
@@ -132,6 +133,10 @@ class Friends final : public Module {
   void on_role_gone();
   void fetch_scenes(int attempt, const Generation::Mark& role);
   void enter_player(const Generation::Mark& role);
+  // The generation that a joined request takes when it is made: none while it waits in the queue.
+  std::optional<Generation::Mark> sending_generation() const;
+  // Gives the queued joined requests the generation of the role for which they are replayed.
+  void stamp_queued_requests();
   void invoke_cache_func();
   void clear_local_variables(bool is_player_offline);
   void on_chat_state(const Value& state, const Value& result);

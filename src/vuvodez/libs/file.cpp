@@ -141,9 +141,9 @@ bool File::exists_fullpath(std::string_view path) { return use<FileSystem>().pro
 
 FileStatus File::is_file_exists(std::string_view path) {
   StdFile& files = use<StdFile>();
-  if (FileStream file = files.open(path)) return {.exists = true, .size = file.size()};
+  if (FileStatus status = files.size_status(path)) return status;
   if (const std::optional<std::string> ansi = files.ansi_path(path)) {
-    if (FileStream file = files.open(*ansi)) return {.exists = true, .size = file.size()};
+    if (FileStatus status = files.size_status(*ansi)) return status;
   }
   if (!on_windows() || !host().has("file_length") || !host().call("is_file_exists", path)[0].truthy())
     return {};

@@ -133,10 +133,10 @@ void Stat::route(std::string_view event, const Value& params) {
 }
 
 void Stat::add_public_params(const Value& params) {
-  const Value package = use<PackageInfo>().get_pkg_info();
-  if (versions_.is_nil()) versions_ = read_versions(package);
+  PackageInfo& package = use<PackageInfo>();
+  if (versions_.is_nil()) versions_ = read_versions(package.get_pkg_info());
   for (const VersionParam& param : kVersionParams) params.set(param.key, versions_[param.key]);
-  params.set("ab_type", package["ab_type"]);
+  params.set("ab_type", package.get_ab_type());
   params.set("net_type_name", use<Sysinfo>().network_type_name());
 }
 

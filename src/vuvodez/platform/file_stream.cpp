@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace vuvodez {
 namespace {
 
@@ -71,6 +73,24 @@ bool FileStream::close() {
 
 void FileStream::note_failure() {
   if (error_.empty()) error_ = system_error_text();
+}
+
+FileStream::Look FileStream::look(const std::string& path) {
+  if (!is_usable(path)) return {Kind::kMissing};
+#ifdef _WIN32
+  struct _stat64 info {};
+  const bool seen = _stat64(path.c_str(), &info) == 0;
+  const bool regular = seen && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+  struct stat info {};
+  const bool seen = ::stat(path.c_str(), &info) == 0;
+  const bool regular = seen && S_ISREG(info.st_mode);
+  if (seen && S_ISDIR(info.st_mode)) return {Kind::kFolder};
+#endif
+  if (regular) return {Kind::kRegular, static_cast<int64_t>(info.st_size)};
+  // Opening fails the same way for a name that is not there.
+  if (!seen && (errno == ENOENT || errno == ENOTDIR)) return {Kind::kMissing};
+  return {};
 }
 
 std::optional<std::string> FileStream::rename(const std::string& from, const std::string& to) {

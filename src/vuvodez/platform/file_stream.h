@@ -32,6 +32,16 @@ class FileStream {
   // Whether everything so far has worked. A full disk may show only here.
   bool close();
 
+  // What the path names, seen without opening it. A regular file comes with its size; kFolder is a folder
+  // where the system opens folders for reading; kUnknown is a path that only opening can tell about (a
+  // folder elsewhere, a failure other than absence).
+  enum class Kind { kMissing, kRegular, kFolder, kUnknown };
+  struct Look {
+    Kind kind = Kind::kUnknown;
+    int64_t size = -1;
+  };
+  static Look look(const std::string& path);
+
   // Both give the system's error text, or nothing on success. `remove` takes a file or an empty directory.
   static std::optional<std::string> rename(const std::string& from, const std::string& to);
   static std::optional<std::string> remove(const std::string& path);

@@ -40,7 +40,22 @@ std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
   return converted.text();
 }
 
-bool StdFile::exists(std::string_view path) const { return static_cast<bool>(open(path)); }
+bool StdFile::exists(std::string_view path) const {
+  const std::string system = system_path(path);
+  const FileStream::Kind kind = FileStream::look(system).kind;
+  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
+  return kind != FileStream::Kind::kMissing;
+}
+
+FileStatus StdFile::size_status(std::string_view path) const {
+  const std::string system = system_path(path);
+  const FileStream::Look seen = FileStream::look(system);
+  if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
+  if (seen.kind == FileStream::Kind::kMissing) return {};
+  FileStream file(system, Mode::kRead);  // A folder's end position is what the system makes of it.
+  if (!file) return {};
+  return {.exists = true, .size = file.size()};
+}
 
 FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
   const Value base = opts["base_path"];

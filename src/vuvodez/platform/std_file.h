@@ -24,8 +24,10 @@ class StdFile final : public Module {
   // or when the host cannot convert it.
   std::optional<std::string> ansi_path(std::string_view path) const;
 
-  // Whether the path opens for reading.
+  // Whether the path opens for reading. These two look at a regular file, or a name that is not there,
+  // without opening it: the system's open and end position would only tell the same.
   bool exists(std::string_view path) const;
+  FileStatus size_status(std::string_view path) const;
   // Options: {check_size, base_path}.
   FileStatus exists_status(std::string_view path, const Value& opts = {});
 

@@ -1,6 +1,7 @@
 #include "vuvodez/res/namespace_res_facade.h"
 
 #include <memory>
+#include <utility>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
@@ -16,6 +17,14 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "vuvodez_res_base_facade";
+
+// Takes the first answer of the caller and ignores any later one.
+template <class F>
+Callback first_answer(F body) {
+  return [body, answered = std::make_shared<bool>(false)](Args answer) {
+    if (!std::exchange(*answered, true)) body(answer);
+  };
+}
 
 // The caller's function, or one that answers as the caller would by default.
 Callback or_default(const Value& table, std::string_view key, Callback fallback) {
@@ -40,7 +49,6 @@ struct BaseVuvodezRes::Run {
 void BaseVuvodezRes::check_namespace_res_update(const Value& name_space, const Value& res_key,
                                                 const Value& params, const Value& opts, Callback update_cb) {
   use<Log>().plain("check_namespace_res_update");
-  if (refuse_empty_res_names(name_space, res_key, update_cb)) return;
   use<Resources>().check_namespace_res_update(name_space, res_key, params, opts, std::move(update_cb));
 }
 
@@ -88,7 +96,6 @@ void BaseVuvodezRes::check_and_update(const Value& name_space, const Value& res_
   run->on_progress = or_default(heard, "on_res_download_progress_change_listener", [] {});
 
   const Callback checked = [this, run](Args result) { on_checked(run, result); };
-  if (refuse_empty_res_names(name_space, run->res_key, checked)) return;
   use<Resources>().check_namespace_res_update(name_space, run->res_key, run->params, run->opts, checked);
 }
 
@@ -103,24 +110,27 @@ void BaseVuvodezRes::on_checked(const std::shared_ptr<Run>& run, Args result) {
     return;
   }
   const Value res_state = result[3];
-  run->confirm(run->res_key, res_state, [this, run, res_state](const Value& confirmed) {
-    use<Log>().debug(kTag, "on_confirm_res_update result:", confirmed, ", res_key:", run->res_key);
-    if (!confirmed.truthy()) {
-      run->complete(true, false);
-      return;
-    }
-    const Value version = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE][UPDATE_INFO_KEY::VERSION_NAME];
-    use<Log>().debug(kTag, "confirm update version:", version);
-    const Callback on_state = [run](const Value&, const Value&, const Value& state, const Value& state_obj) {
-      run->on_state(run->res_key, state, state_obj);
-    };
-    const Callback on_progress = [run](const Value&, const Value&, const Value& progress) {
-      run->on_progress(run->res_key, progress);
-    };
-    confirm_update_namespace_res(
-        run->name_space, run->res_key, version, run->params, run->opts,
-        [this, run, version](Args done) { on_downloaded(run, version, done); }, on_state, on_progress);
-  });
+  run->confirm(
+      run->res_key, res_state, first_answer([this, run, res_state](Args answer) {
+        const Value confirmed = answer[0];
+        use<Log>().debug(kTag, "on_confirm_res_update result:", confirmed, ", res_key:", run->res_key);
+        if (!confirmed.truthy()) {
+          run->complete(true, false);
+          return;
+        }
+        const Value version = res_state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE][UPDATE_INFO_KEY::VERSION_NAME];
+        use<Log>().debug(kTag, "confirm update version:", version);
+        const Callback on_state = [run](const Value&, const Value&, const Value& state,
+                                        const Value& state_obj) {
+          run->on_state(run->res_key, state, state_obj);
+        };
+        const Callback on_progress = [run](const Value&, const Value&, const Value& progress) {
+          run->on_progress(run->res_key, progress);
+        };
+        confirm_update_namespace_res(
+            run->name_space, run->res_key, version, run->params, run->opts,
+            [this, run, version](Args done) { on_downloaded(run, version, done); }, on_state, on_progress);
+      }));
 }
 
 void BaseVuvodezRes::on_downloaded(const std::shared_ptr<Run>& run, const Value& version, Args result) {
@@ -130,14 +140,14 @@ void BaseVuvodezRes::on_downloaded(const std::shared_ptr<Run>& run, const Value&
   }
   const Value res_state = result[1];
   const Value location = res_state[INFO_TYPE_KEY::TYPE_DOWNLOADING_INFO][RES_STATE_INFO_KEY::RES_LOCATION];
-  run->apply(run->res_key, location, res_state, [this, run, version](Args applied) {
-    if (!applied[0].truthy()) {
-      run->complete(false, applied[1], applied[2]);
-      return;
-    }
-    use<Resources>().publish_using_res_version(run->name_space, run->res_key, version, {}, {});
-    run->complete(true, true);
-  });
+  run->apply(run->res_key, location, res_state, first_answer([this, run, version](Args applied) {
+               if (!applied[0].truthy()) {
+                 run->complete(false, applied[1], applied[2]);
+                 return;
+               }
+               use<Resources>().publish_using_res_version(run->name_space, run->res_key, version, {}, {});
+               run->complete(true, true);
+             }));
 }
 
 void BaseVuvodezRes::describe(Exports& exports) {

@@ -43,7 +43,6 @@ Value ResFacadeV2::simple_state(const Value& res_state) {
 void ResFacadeV2::check_res_update(const Value& params, Callback update_cb) {
   const Value given = table_or_empty(params);
   const Value key = key_or_current(given["res_key"]);
-  if (refuse_empty_res_names(kNamespace, key, update_cb)) return;
   use<Resources>().check_namespace_res_update(
       kNamespace, key, map({{"using_res_info", map({{"version", given["version"]}})}}),
       table_or_empty(given["opts"]), [this, update_cb](Args result) {
@@ -88,7 +87,8 @@ void ResFacadeV2::download_res_files(const Value& res_key, const Value& res_vers
 }
 
 void ResFacadeV2::repair(const Value& res_key) {
-  if (res_key.has_text()) use<Resources>().publish_using_res_version(kNamespace, res_key, {}, {}, {});
+  const Value key = key_or_current(res_key);
+  if (key.has_text()) use<Resources>().publish_using_res_version(kNamespace, key, {}, {}, {});
 }
 
 void ResFacadeV2::publish_using_res_version(const Value& res_key, const Value& version) {

@@ -10,12 +10,6 @@ namespace vuvodez {
 
 namespace OPTION = NAMESPACE_UPDATE_OPTIONS;
 
-bool refuse_empty_res_names(const Value& name_space, const Value& res_key, const Callback& cb) {
-  if (name_space.has_text() && res_key.has_text()) return false;
-  cb(false, RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, "res_key or namespace not valid");
-  return true;
-}
-
 ResTables::ResTables(Sdk& sdk)
     : Module(sdk),
       res_info_key(map({{"NAMESPACE", USING_RES_INFO_PARAM_KEY::NAMESPACE},

@@ -31,9 +31,6 @@ inline constexpr std::string_view COMMON_STARTUP_DATA = "common_startup_data";
 inline constexpr std::string_view REVIEW_STARTUP_DATA = "review_startup_data";
 }  // namespace STARTUP_CONFIG_KEY
 
-// Answers cb(false, RES_KEY_INVALID, ...) and gives true when the namespace or the key is empty.
-bool refuse_empty_res_names(const Value& name_space, const Value& res_key, const Callback& cb);
-
 class ResTables final : public Module {
  public:
   explicit ResTables(Sdk& sdk);

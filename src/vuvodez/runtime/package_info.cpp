@@ -61,6 +61,21 @@ Value PackageInfo::get_pkg_info() {
   return record;
 }
 
+Value PackageInfo::get_trace_id() {
+  if (!replacement_.is_nil()) return replacement_[kTraceIdField];
+  if (local_.is_nil()) build_local_record();
+  if (!local_["pzdid"].has_text()) local_.set("pzdid", use<Sysinfo>().pzdid());
+  refresh_trace_id();
+  return local_[kTraceIdField];
+}
+
+Value PackageInfo::get_ab_type() {
+  if (!replacement_.is_nil()) return replacement_[KEY_AB_TEST_TYPE];
+  if (local_.is_nil()) build_local_record();
+  if (!ab_type_.empty()) local_.set(KEY_AB_TEST_TYPE, ab_type_);
+  return local_[KEY_AB_TEST_TYPE];
+}
+
 void PackageInfo::amend_if_built(std::string_view field, const Value& value) {
   const Value record = replacement_.or_if_nil(local_);
   if (!record.is_nil()) record.set(field, value);

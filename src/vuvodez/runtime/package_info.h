@@ -42,6 +42,10 @@ class PackageInfo final : public Module {
 
   // The one shared record, brought up to date; a field that a caller adds stays. The device is asked once.
   Value get_pkg_info();
+  // The trace id and the A/B type that `get_pkg_info` would give, without bringing the rest of the record up
+  // to date: every statistic reads them.
+  Value get_trace_id();
+  Value get_ab_type();
   // Sets a field of the record if there is one yet. Building it before `Init::config` has run would freeze
   // the game id, the area and the channel at their unconfigured values.
   void amend_if_built(std::string_view field, const Value& value);

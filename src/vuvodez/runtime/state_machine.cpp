@@ -8,11 +8,30 @@
 namespace vuvodez {
 namespace {
 
+constexpr size_t kFewNames = 8;
+
 // A share of it, since a hook may replace itself; null when there is none.
-template <class Hooks>
-typename Hooks::mapped_type hook_named(const Hooks& hooks, std::string_view name) {
-  const auto found = hooks.find(name);
-  return found == hooks.end() || !*found->second ? nullptr : found->second;
+template <class Hook>
+std::shared_ptr<const Hook> hook_named(
+    const std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name) {
+  for (const auto& named : hooks) {
+    if (named.first == name) return *named.second ? named.second : nullptr;
+  }
+  return nullptr;
+}
+
+template <class Hook>
+void set_named(std::vector<std::pair<std::string, std::shared_ptr<const Hook>>>& hooks, std::string_view name,
+               Hook hook) {
+  auto shared = std::make_shared<const Hook>(std::move(hook));
+  for (auto& named : hooks) {
+    if (named.first == name) {
+      named.second = std::move(shared);
+      return;
+    }
+  }
+  if (hooks.empty()) hooks.reserve(kFewNames);
+  hooks.emplace_back(std::string(name), std::move(shared));
 }
 
 }  // namespace
@@ -27,15 +46,15 @@ StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
 }
 
 void StateMachine::on(std::string_view event, Handler handler) {
-  handlers_[std::string(event)] = std::make_shared<const Handler>(std::move(handler));
+  set_named(handlers_, event, std::move(handler));
 }
 
 void StateMachine::on_leave(std::string_view state, StateHook hook) {
-  leave_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
+  set_named(leave_hooks_, state, std::move(hook));
 }
 
 void StateMachine::on_enter(std::string_view state, StateHook hook) {
-  enter_hooks_[std::string(state)] = std::make_shared<const StateHook>(std::move(hook));
+  set_named(enter_hooks_, state, std::move(hook));
 }
 
 void StateMachine::on_state_change(ChangeHook hook) {
@@ -67,11 +86,11 @@ void StateMachine::add_event(std::string_view event, Args args) {
 }
 
 void StateMachine::enqueue_event(std::string_view event, bool at_front, Args args) {
-  log(concat("enqueue_event, current_event:", current_event_, ", enqueue event:", event));
+  log("enqueue_event, current_event:", current_event_, ", enqueue event:", event);
   queue_.insert(at_front ? queue_.begin() : queue_.end(), {std::string(event), Values(args)});
-  log(concat("enqueue_event at queue ", at_front ? "front:" : "tail:", event));
+  log("enqueue_event at queue ", at_front ? "front:" : "tail:", event);
   if (current_event_) {
-    return log("enqueue_event has current event, wait for current event finish:" + *current_event_);
+    return log("enqueue_event has current event, wait for current event finish:", *current_event_);
   }
   log("enqueue_event no current event, try pick event from queue head");
   on_event_finish();
@@ -97,14 +116,14 @@ void StateMachine::transition(std::string from, std::string to, Args values) {
 }
 
 void StateMachine::on_event_begin(std::string_view event) {
-  log(concat("on_event_begin: ", event));
+  log("on_event_begin: ", event);
   current_event_ = std::string(event);
 }
 
 void StateMachine::on_event_finish(std::optional<std::string_view> event) {
   end_event(event);
   while (const std::optional<Submission> next = take_allowed_submission()) {
-    log("on_event_finish process event:" + next->name);
+    log("on_event_finish process event:", next->name);
     if (!run(next->name, next->params)) return;
     end_event(next->name);
   }
@@ -112,7 +131,7 @@ void StateMachine::on_event_finish(std::optional<std::string_view> event) {
 
 void StateMachine::end_event(std::optional<std::string_view> event) {
   if (event && current_event_ != *event) return;
-  log(concat("on_event_finish：", event));
+  log("on_event_finish：", event);
   current_event_.reset();
 }
 
@@ -131,8 +150,8 @@ void StateMachine::reset() {
   current_event_.reset();
 }
 
-void StateMachine::log(std::string_view text) const {
-  if (sdk_.use<StateMachineLog>().is_on()) sdk_.use<Log>().plain(text);
-}
+bool StateMachine::is_logging() const { return sdk_.use<StateMachineLog>().is_on(); }
+
+void StateMachine::write_log(std::string_view text) const { sdk_.use<Log>().plain(text); }
 
 }  // namespace vuvodez

@@ -11,15 +11,16 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez {
 
@@ -91,12 +92,16 @@ class StateMachine {
 
   // Back to the initial state, without hooks. The queue stays.
   void reset();
-  // Written while the machine log is on.
-  void log(std::string_view text) const;
+  // Written while the machine log is on; the parts are joined only then.
+  template <class... Parts>
+  void log(const Parts&... parts) const {
+    if (is_logging()) write_log(concat(parts...));
+  }
 
  private:
+  // A handful of names each, searched in order: one block for all of them instead of a node each.
   template <class T>
-  using ByName = std::map<std::string, T, std::less<>>;
+  using ByName = std::vector<std::pair<std::string, T>>;
   struct Submission {
     std::string name;
     Values params;
@@ -106,6 +111,8 @@ class StateMachine {
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
   bool allows_any(std::string_view state) const;
+  bool is_logging() const;
+  void write_log(std::string_view text) const;
 
   Sdk& sdk_;
   std::string initial_;

@@ -146,6 +146,12 @@ void ChannelAdapter::send_message(const Value& data, Callback cb, const Value& i
 }
 
 void ChannelAdapter::describe(Exports& exports) {
+  exports.function("create_msg_channel",
+                   [this](const std::string& ip, int port, const std::string& pkg_name, Callback ok_cb) {
+                     create_msg_channel(ip, port, pkg_name, std::move(ok_cb));
+                   });
+  exports.function("set_message_handle", &ChannelAdapter::set_message_handle);
+  exports.function("send_message", &ChannelAdapter::send_message);
   exports.function("parse_command_line", [this] { return parse_command_line().to_value(false); });
 }
 

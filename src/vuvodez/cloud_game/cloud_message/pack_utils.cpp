@@ -108,7 +108,8 @@ std::optional<std::string> PackUtils::create_heatbeat_pack() {
 
 std::optional<std::pair<std::string, int>> PackUtils::create_userdata_pack(std::string_view data,
                                                                            std::optional<int> msg_id) {
-  const int id = msg_id.value_or(0) > 0 ? *msg_id : generate_msg_id();
+  // Only an id that the counter can give is reused: 0 and 255 are never sent, and the field has 16 bits.
+  const int id = msg_id && *msg_id > 0 && *msg_id < kLastId ? *msg_id : generate_msg_id();
   const auto datagram = pack(PACK_TYPE::USER_DATA, id, data);
   if (!datagram) return std::nullopt;
   return std::pair(*datagram, id);

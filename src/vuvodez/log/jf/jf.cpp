@@ -29,9 +29,6 @@ constexpr std::string_view kTag = "v_jf#";
 constexpr std::string_view kChannel = "JF";
 constexpr std::string_view kCollectorService = "log-collector";
 constexpr std::string_view kPreOrderPosted = "posted";
-// A package without the analytics SDK never initialises it, so what is held back must not grow without end:
-// the newest events are kept, encoded, up to this many bytes.
-constexpr size_t kHeldBytesLimit = 64 * 1024;
 
 constexpr std::string_view CAST_INIT_JF = "CAST_INIT_JF";
 constexpr std::string_view CAST_COMMIT_EVENT = "CAST_COMMIT_EVENT";
@@ -249,13 +246,7 @@ void Jf::hold(const Value& event) {
   std::optional<std::string> text = json::encode(event);
   if (!text)
     return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event["event_name"]);
-  held_bytes_ += text->size();
-  held_events_.push_back(std::move(*text));
-  if (held_bytes_ <= kHeldBytesLimit) return;
-  while (held_bytes_ > kHeldBytesLimit) {
-    held_bytes_ -= held_events_.front().size();
-    held_events_.pop_front();
-  }
+  if (held_events_.push(*text)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,
                     " bytes are held until init");
@@ -263,8 +254,7 @@ void Jf::hold(const Value& event) {
 }
 
 void Jf::flush_cached_events() {
-  held_bytes_ = 0;
-  for (const std::string& event : std::exchange(held_events_, {})) {
+  for (const std::string& event : held_events_.take()) {
     send(CAST_COMMIT_EVENT, json::decode(event));
   }
 }
@@ -286,7 +276,7 @@ void Jf::cast(std::string_view operation, const Value& record) {
   use<Zuvoze>().cast(kChannel, operation, record);
 }
 
-Value Jf::get_trace_id() { return use<PackageInfo>().get_pkg_info()["sdk_trace_id"]; }
+Value Jf::get_trace_id() { return use<PackageInfo>().get_trace_id(); }
 
 void Jf::disable_pc_media_event() { use<JfWindows>().disable_media_event(); }
 

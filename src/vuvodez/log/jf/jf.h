@@ -2,12 +2,10 @@
 // account, role, package and endpoint, and holds events back, in order, until its first `init`.
 #pragma once
 
-#include <deque>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "vuvodez/log/jf/event_names.h"
+#include "vuvodez/log/jf/held_events.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/vendor.h"
 
@@ -56,9 +54,10 @@ class Jf final : public Vendor {
   void cast(std::string_view operation, const Value& record);
 
   bool is_initialised_ = false;
-  // Encoded, oldest first.
-  std::deque<std::string> held_events_;
-  size_t held_bytes_ = 0;
+  // A package without the analytics SDK never initialises it, so what is held back must not grow without end:
+  // the newest events are kept, up to this many bytes of their JSON.
+  static constexpr size_t kHeldBytesLimit = 64 * 1024;
+  HeldEvents held_events_{kHeldBytesLimit};
   bool is_dropping_events_ = false;
   double load_clock_ = 0;
   Value endpoint_base_;

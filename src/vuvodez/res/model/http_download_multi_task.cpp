@@ -507,7 +507,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
 
   const std::vector<Value> items = items_of(file_list_);
-  const Value complete_paths = list(), by_complete = map(), by_temp = map();
+  const Value complete_paths = list();
   for (const Value& item : items) {
     const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
     if (!params.is_map()) continue;  // A refused name or folder fails at submission.
@@ -518,8 +518,6 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     params.set("local_info", map());
     task_id_init_info_map_[id] = params;
     complete_paths.push(params["file_rela_path"]);
-    by_complete.set(params["file_rela_path"].text(), id);
-    by_temp.set(params["temp_rela_path"].text(), id);
   }
   const Value options =
       storage_path_ ? map({{"is_full_path", false}, {"check_size", true}, {"base_path", *storage_path_}})
@@ -528,7 +526,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   File& files = sdk().use<File>();
   files.batch_info(
       complete_paths,
-      [weak, items, history, by_temp, options, done](const Value& complete) {
+      [weak, items, history, options, done](const Value& complete) {
         const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
         if (!task) return;
         const Value temp_paths = list();

@@ -23,6 +23,11 @@ class MivoResTypeModel : public MivoResModelBase {
   virtual void check_local_res_state(std::string_view res_tag_name, Callback cb);
   // The state map keyed by INFO_TYPE_KEY.
   virtual Value get_res_state(const Value& info_flags = {});
+  // The live download progress record of the state map (its TYPE_DOWNLOAD_PROGRESS_INFO), which cloud play
+  // reads with every report and dialog: a model that keeps the record answers it without building the map.
+  virtual Value download_progress_info() {
+    return get_res_state()[INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO];
+  }
   // The directory of the usable resource, or nil.
   virtual Value get_res_location();
   virtual void register_res_state_listener(Callback listener);

@@ -9,6 +9,7 @@
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/model/res_src/res_source_model.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/startup/startup_init.h"
@@ -108,6 +109,10 @@ void StartupResManager::record(const Value& entry, const Value& listeners, const
   res_table_[name_space.text()].set(res_key.text(), res_record);
   use<NamespaceDispatcher>().register_res_update_namespace(name_space, res_key, listeners, opts,
                                                            entry["engine_handler"]);
+  // Before anything can fail, so that the game finds its resource whole even when this run goes no further.
+  MivoResSourceModel::restore_set_aside(
+      sdk(), entry["res_save_base_path"],
+      entry["res_save_storage_type"].or_else(Value(STORAGE_TYPE::INTERNAL_APP_PRIVATE)));
 }
 
 Handler* StartupResManager::get_module_by_name(std::string_view name) {

@@ -1,5 +1,7 @@
 #include "vuvodez/res/startup/update_task.h"
 
+#include <utility>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -269,10 +271,13 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
   const Value res_state = sdk_.use<Resources>().get_res_state(namespace_, res_key_, {});
   ResStat& stat = sdk_.use<ResStat>();
   const auto done = answer();
+  // The game answers once; a second answer to the same question is not counted again.
+  const auto answered = std::make_shared<bool>(false);
   if (!has_new_update.truthy()) {
     stat.stat_update_wait_confirm(namespace_, res_key_, "");
     sdk_.use<NamespaceDispatcher>().dispatch_res_update_confirm(
-        namespace_, res_key_, res_state, [this, done] {
+        namespace_, res_key_, res_state, [this, done, answered] {
+          if (std::exchange(*answered, true)) return;
           sdk_.use<ResStat>().stat_update_wait_confirm_result(namespace_, res_key_, "", "false");
           done({std::string(EVENT::ON_UPDATE_CONFIRM_SKIP), {}});
         });
@@ -281,7 +286,8 @@ void StartupUpdateTask::check_update_confirm(const Value& has_new_update, const 
   const Value version = info[UPDATE_INFO_KEY::VERSION_NAME];
   stat.stat_update_wait_confirm(namespace_, res_key_, version);
   sdk_.use<NamespaceDispatcher>().dispatch_res_update_confirm(
-      namespace_, res_key_, res_state, [this, done, version, info](const Value& confirmed) {
+      namespace_, res_key_, res_state, [this, done, version, info, answered](const Value& confirmed) {
+        if (std::exchange(*answered, true)) return;
         if (confirmed.is_true()) {
           confirmed_update_info_ = info;
           confirmed_update_ver_ = version;
@@ -377,12 +383,21 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
       stat.stat_on_res_complete_apply_end(true, FILE_LIST_TYPE::PATCH, "no_apply_handler");
       return done(Values{true});
     }
+    // The engine writes the patch into the target, which the published entry may have named.
+    const std::optional<std::string> base = checked_save_path();
+    if (!base) {
+      sdk_.use<Log>().warn(log_tag(), "published save path refused: ", res_save_base_path_);
+      stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::PATCH,
+                                          RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed);
+      return done(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed});
+    }
     const std::optional<std::string> target =
-        res_model_ ? res_model_->_get_target_res_save_full_path(res_save_base_path_, res_save_storage_type_)
+        res_model_ ? res_model_->_get_target_res_save_full_path(Value(*base), res_save_storage_type_)
                    : std::nullopt;
     dispatcher.request_res_patch_apply(
         namespace_, res_key_, location, target ? Value(*target) : Value(), res_state,
-        [this, done, version, project_name](Args answer) {
+        [this, done, version, project_name, answered = std::make_shared<bool>(false)](Args answer) {
+          if (std::exchange(*answered, true)) return;  // The engine's first answer holds.
           ResStat& stat = sdk_.use<ResStat>();
           if (!answer[0].truthy()) {
             stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::PATCH, answer[1], answer[2]);

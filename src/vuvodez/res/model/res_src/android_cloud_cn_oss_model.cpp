@@ -110,11 +110,20 @@ Values MivoAnCloudCNResSourceModel::get_init_res_downloading_size(Sdk& sdk) {
   return {stored_number(total), stored_number(downloaded)};
 }
 
+// Every read of the state learns the total from the configuration while it is unknown.
+void MivoAnCloudCNResSourceModel::refresh_total_size() {
+  if (res_update_info_["total_size"].number_or(0) != 0) return;
+  const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
+  res_update_info_.set("total_size", to_number(size).number_or(0));
+}
+
+Value MivoAnCloudCNResSourceModel::download_progress_info() {
+  refresh_total_size();
+  return current_down_progress_info_;
+}
+
 Value MivoAnCloudCNResSourceModel::get_res_state(const Value&) {
-  if (res_update_info_["total_size"].number_or(0) == 0) {
-    const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-    res_update_info_.set("total_size", to_number(size).number_or(0));
-  }
+  refresh_total_size();
   return map({{INFO_TYPE_KEY::TYPE_DOWNLOADING_INFO, local_res_state_info_},
               {INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE, res_update_info_},
               {INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO, current_down_progress_info_}});

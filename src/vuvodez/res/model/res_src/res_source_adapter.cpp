@@ -1,7 +1,9 @@
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 
+#include <deque>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,18 +35,27 @@ constexpr std::string_view kInvalidList = "file list invalid";
 
 std::string strip(const Value& value) { return Path::trim_separators(value.is_nil() ? "" : to_text(value)); }
 
-std::string trim_slashes(std::string_view text) {
+std::string_view without_slashes(std::string_view text) {
   while (text.starts_with('/')) text.remove_prefix(1);
   while (text.ends_with('/')) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
 
-// The "to" when the key is present, even empty; else the "from".
-std::string destination_name(const Value& entry) {
+std::string trim_slashes(std::string_view text) { return std::string(without_slashes(text)); }
+
+// The "to" when the key is present, even empty; else the "from". A text is seen in place, so the view lasts
+// as long as the entry; any other value is written into `spare`.
+std::string_view destination_view(const Value& entry, std::string& spare) {
   Value chosen = entry["to"];
   if (chosen.is_nil()) chosen = entry["from"];
-  if (chosen.is_text()) return trim_slashes(chosen.text());
-  return trim_slashes(chosen.is_nil() ? std::string() : to_text(chosen));
+  if (chosen.is_text()) return without_slashes(chosen.view());
+  spare = chosen.is_nil() ? std::string() : to_text(chosen);
+  return without_slashes(spare);
+}
+
+std::string destination_name(const Value& entry) {
+  std::string spare;
+  return std::string(destination_view(entry, spare));
 }
 
 std::string last_segment(std::string_view path) {
@@ -605,23 +616,31 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
                                  int64_t total_size, Callback cb) {
   const std::string dir = *get_res_version_path(update_info["version"]);
-  std::unordered_map<std::string, Value> by_name;
+  // Keyed by views into the previous list's own texts; names of any other kind are kept aside.
+  std::unordered_map<std::string_view, Value> by_name;
+  std::deque<std::string> spares;
   if (previous.is_table()) {
     by_name.reserve(previous.size());
-    for (const Value& entry : previous.items()) by_name[destination_name(entry)] = entry;
+    for (const Value& entry : previous.items()) {
+      std::string spare;
+      std::string_view name = destination_view(entry, spare);
+      if (!spare.empty()) name = spares.emplace_back(name);
+      by_name.insert_or_assign(name, entry);
+    }
   }
   const bool has_sizes = !list.empty() && list.at(0).has("size");
   const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
   // The entry of each path on the check list, in the same order.
   auto check_entries = std::make_shared<std::vector<Value>>();
   check_entries->reserve(list.size());
+  std::string spare;
   for (const Value& entry : list.items()) {
-    const std::string name = destination_name(entry);
+    const std::string_view name = destination_view(entry, spare);
     if (name.empty()) {
       sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
       continue;
     }
-    const std::string path = dir + "/" + name;
+    const std::string path = concat(dir, "/", name);
     const auto known = by_name.find(name);
     if (known != by_name.end() && known->second.is_map() && known->second["md5"] != entry["md5"]) {
       deletions.push(path);

@@ -501,13 +501,41 @@ MivoResSourceModel::Completion MivoResSourceModel::_on_process_res_download_comp
   return {};
 }
 
+namespace {
+
+std::string set_aside_path(std::string_view target) {
+  return Path::trim_end_separator(target) + ".mivo_aside";
+}
+
+}  // namespace
+
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
     const Value& save_base_path, const Value& save_storage_type) {
+  return static_get_target_res_save_full_path(sdk(), save_base_path, save_storage_type);
+}
+
+void MivoResSourceModel::restore_set_aside(Sdk& sdk, const Value& save_base_path,
+                                           const Value& save_storage_type) {
+  const std::optional<std::string> target =
+      static_get_target_res_save_full_path(sdk, save_base_path, save_storage_type);
+  if (!target || Path::trim_end_separator(*target).empty()) return;
+  File& files = sdk.use<File>();
+  const std::string aside = set_aside_path(*target);
+  if (!files.exists_fullpath(aside)) return;
+  if (files.exists_fullpath(*target)) {
+    files.remove_fullpath(aside);
+  } else {
+    sdk.use<HttpResUtils>().os_rename(aside, Path::trim_end_separator(*target));
+  }
+}
+
+std::optional<std::string> MivoResSourceModel::static_get_target_res_save_full_path(
+    Sdk& sdk, const Value& save_base_path, const Value& save_storage_type) {
   if (!save_base_path.has_text()) return std::nullopt;
   std::optional<std::string> root;
   if (save_storage_type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE ||
       save_storage_type == STORAGE_TYPE::INTERNAL_APP_PRIVATE) {
-    root = static_get_storage_path_by_type(sdk(), save_storage_type.text());
+    root = static_get_storage_path_by_type(sdk, save_storage_type.text());
   }
   if (!root) return save_base_path.text();
   std::string base = save_base_path.text(), head = *root;
@@ -544,6 +572,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     if (is_root || nested || inner_target.empty()) {
       message = "invalid target path";
     } else {
+      restore_set_aside(sdk(), save_base_path, save_storage_type);
       if (sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) {
         const std::string parent = target->substr(0, target->rfind('/') + 1);
         log_debug("make_dirs:", parent, " ", files.make_dirs(parent));
@@ -555,7 +584,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
         moved = true;
       } else if (files.exists_fullpath(origin) && files.exists_fullpath(*target)) {
         // Set the game's copy aside until the origin stands in its place.
-        const std::string aside = inner_target + ".mivo_aside";
+        const std::string aside = set_aside_path(inner_target);
         files.remove_fullpath(aside);
         if (utils.os_rename(*target, aside).first) {
           std::tie(renamed, detail) = utils.os_rename(origin, *target);

@@ -78,6 +78,12 @@ class MivoResSourceModel final : public MivoResTypeModel,
                                           const Value& save_storage_type, bool update_location);
   std::optional<std::string> _get_target_res_save_full_path(const Value& save_base_path,
                                                             const Value& save_storage_type);
+  static std::optional<std::string> static_get_target_res_save_full_path(Sdk& sdk,
+                                                                         const Value& save_base_path,
+                                                                         const Value& save_storage_type);
+  // A move sets the game's copy aside before the new version takes its place. When the app ended between
+  // the two, this puts the copy back; beside a version that did arrive, it drops the copy.
+  static void restore_set_aside(Sdk& sdk, const Value& save_base_path, const Value& save_storage_type);
   // state_listener(state, state record, extra) or (failed, failure record); progress_listener(progress).
   void download_res_files(const Value& file_path_list, const Value& opts, Callback state_listener,
                           Callback progress_listener);

@@ -1,0 +1,78 @@
+#include "vuvodez/log/jf/held_events.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "vuvodez/libs/gzip.h"
+
+namespace vuvodez {
+namespace {
+
+// Large enough for events that repeat each other to compress well, small enough that the open block and a
+// block whose oldest events were dropped cost little.
+constexpr size_t kBlockBytes = 8 * 1024;
+// A window as large as a block.
+constexpr int kWindowBits = 13;
+// zlib's fastest: blocks are packed while events are committed, at start-up too, and a higher level saves
+// only a few more bytes on texts like these.
+constexpr int kLevel = 1;
+
+}  // namespace
+
+bool HeldEvents::push(const std::string& event) {
+  open_.bytes += event;
+  open_.sizes.push_back(static_cast<uint32_t>(event.size()));
+  bytes_ += event.size();
+  const bool fits = bytes_ <= byte_limit_;
+  while (bytes_ > byte_limit_) drop_oldest();
+  if (open_.bytes.size() >= kBlockBytes) pack_open_block();
+  return fits;
+}
+
+void HeldEvents::drop_oldest() {
+  if (packed_.empty()) {
+    bytes_ -= open_.sizes.front();
+    open_.bytes.erase(0, open_.sizes.front());
+    open_.sizes.erase(open_.sizes.begin());
+    return;
+  }
+  Block& oldest = packed_.front();
+  bytes_ -= oldest.sizes[oldest.dropped++];
+  if (oldest.dropped == oldest.sizes.size()) packed_.pop_front();
+}
+
+void HeldEvents::pack_open_block() {
+  Block block = std::exchange(open_, {});
+  if (std::optional<std::string> packed =
+          ZlibStream::deflate(kLevel, kWindowBits).feed(block.bytes, ZlibStream::Flush::kFinish)) {
+    block.bytes = std::move(*packed);
+    block.is_packed = true;
+  }
+  block.bytes.shrink_to_fit();
+  block.sizes.shrink_to_fit();
+  packed_.push_back(std::move(block));
+}
+
+std::vector<std::string> HeldEvents::take() {
+  std::vector<std::string> events;
+  const auto split = [&events](std::string_view bytes, const Block& block) {
+    for (size_t i = 0; i < block.sizes.size(); ++i) {
+      if (i >= block.dropped) events.emplace_back(bytes.substr(0, block.sizes[i]));
+      bytes.remove_prefix(block.sizes[i]);
+    }
+  };
+  for (const Block& block : std::exchange(packed_, {})) {
+    if (!block.is_packed) {
+      split(block.bytes, block);
+    } else if (const std::optional<std::string> bytes = un_gzip_data(block.bytes)) {
+      split(*bytes, block);
+    }
+  }
+  split(open_.bytes, open_);
+  open_ = {};
+  bytes_ = 0;
+  return events;
+}
+
+}  // namespace vuvodez

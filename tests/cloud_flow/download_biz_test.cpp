@@ -1,0 +1,112 @@
+// The business view of the download at start-up: the course that each resource state takes.
+#include <string>
+#include <vector>
+
+#include "tests/cloud_game/download_fixture.h"
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "vuvodez/cloud_game/asset_download_default.h"
+#include "vuvodez/cloud_game/cloud_biz_download.h"
+#include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/value_stores.h"
+
+namespace vuvodez::test {
+namespace {
+
+class DownloadBizTest : public CloudDownloadTestOn<Os::kAndroid> {
+ protected:
+  DownloadBizTest() {
+    package();
+    game_.configure();
+    use<CloudConfig>().init_config({});
+    use<Sysinfo>().network_monitor_start();
+    publish_static_config(*this, map({{"free_flow_open", false}}));
+    use<CloudFreeDataPkg>().init();
+    use<CloudApis>().get().request_cloud_static_config(Spy());
+    settle();
+    use<AssetDownloadDefault>().init();
+  }
+  // An older install had finished; the newer list leaves `remaining` bytes to fetch, against a limit of 5.
+  void installed_with_update(int remaining) {
+    use<CloudConfig>().UPDATING_WITH_CONNECT_LIMIT = 5;
+    publish_game({{"old.bin", "o"}, {"new.bin", std::string(remaining, 'n')}});
+    write("old.bin", "o");
+    stored_state("0.9.0");
+  }
+  void stored_state(std::string_view version) {
+    LazyKeyStore(sdk(), "CLOUD_GAME_RES_STATE_INFO", {.is_json = true, .permanent = false})
+        .set(map({{"state", "finish"}, {"ver_name", version}}));
+  }
+  // The business states that the listener saw, each once in order.
+  std::vector<std::string> start() {
+    CloudDownloadBiz& biz = use<CloudDownloadBiz>();
+    biz.register_download_biz_state_change_listener([this](const Value&, const Value& record) {
+      const std::string state = record["state"].text_or("");
+      if (states.empty() || states.back() != state) states.push_back(state);
+    });
+    biz.init(map(), inited);
+    settle();
+    return states;
+  }
+
+  Game game_{world(), device()};
+  Spy inited;
+  std::vector<std::string> states;
+};
+
+struct Course {
+  const char* name;
+  int remaining;                    // Bytes of an update; -1 for none, -2 for nothing installed.
+  std::vector<std::string> states;  // Either update downloads at full speed and completes.
+  const char* init_answer;
+  const char* quick_update_type;  // Of "cloud_res_state_update_only_down", or none.
+};
+
+class DownloadCourseTest : public DownloadBizTest, public testing::WithParamInterface<Course> {};
+
+TEST_P(DownloadCourseTest, EachStartUpStateTakesItsCourse) {
+  const Course& c = GetParam();
+  if (c.remaining >= 0) installed_with_update(c.remaining);
+  if (c.remaining == -1) stored_state("1.0.0");
+  Analytics analytics(*this);
+  EXPECT_EQ(start(), c.states);
+  EXPECT_EQ(show(inited.only()), c.init_answer);
+  const std::vector<Value> quick = analytics.actions("cloud_res_state_update_only_down");
+  ASSERT_EQ(quick.size(), c.quick_update_type ? 1u : 0u);
+  if (c.quick_update_type) {
+    EXPECT_EQ(quick[0]["type"], c.quick_update_type);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Courses, DownloadCourseTest,
+    testing::Values(
+        Course{"complete", -1, {"initting", "game_res_ready"}, R"([true,{"state":"finish"}])", nullptr},
+        Course{"at_the_limit",
+               5,
+               {"initting", "quick_updating", "game_res_ready"},
+               R"([true,{"state":"updating"}])",
+               "5"},
+        Course{"one_byte_more",
+               6,
+               {"initting", "download_with_play", "game_res_ready"},
+               R"([true,{"state":"updating"}])",
+               nullptr},
+        Course{"nothing_installed",
+               -2,
+               {"initting", "download_with_play"},
+               R"([true,{"state":"downloading"}])",
+               nullptr}),
+    [](const testing::TestParamInfo<Course>& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadBizTest, DisabledDownloadsAnswerTrueAloneAndCompleteOnTheGamesWord) {
+  use<CloudConfig>().DisableDownload = true;
+  EXPECT_EQ(start(), (std::vector<std::string>{"initting", "download_disable"}));
+  EXPECT_EQ(show(inited.only()), "[true]");
+  use<CloudDownloadBiz>().on_game_res_ready();
+  EXPECT_EQ(use<CloudDownloadBiz>().current_state(), "game_res_ready");
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -1,0 +1,62 @@
+#include "vuvodez/log/jf/held_events.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vuvodez::test {
+namespace {
+
+// Events that repeat each other, as statistics do, and some that do not compress at all.
+std::string event(std::mt19937& random, int number) {
+  std::string text = R"({"event_name":"sdk.http.finish","params":{"url":"https://example.com/q?n=)" +
+                     std::to_string(number) + R"("},"pad":")";
+  const size_t noise = random() % 3 == 0 ? random() % 700 : random() % 40;
+  for (size_t i = 0; i < noise; ++i) text += static_cast<char>(' ' + random() % 95);
+  return text + "\"}";
+}
+
+// What is held is the newest events whose bytes stay within the bound, each exactly as it was pushed.
+TEST(HeldEventsTest, KeepsTheNewestEventsWithinTheBoundInOrder) {
+  for (const size_t limit : {size_t{0}, size_t{300}, size_t{20 * 1024}, size_t{64 * 1024}}) {
+    SCOPED_TRACE(limit);
+    std::mt19937 random(static_cast<unsigned>(limit));
+    HeldEvents held(limit);
+    std::deque<std::string> expected;
+    size_t expected_bytes = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string text = event(random, i);
+      expected.push_back(text);
+      expected_bytes += text.size();
+      bool fits = true;
+      while (expected_bytes > limit) {
+        expected_bytes -= expected.front().size();
+        expected.pop_front();
+        fits = false;
+      }
+      ASSERT_EQ(held.push(text), fits) << i;
+      if (i % 500 == 250) {
+        EXPECT_EQ(held.take(), std::vector(expected.begin(), expected.end()));
+        expected.clear();
+        expected_bytes = 0;
+      }
+    }
+    EXPECT_EQ(held.take(), std::vector(expected.begin(), expected.end()));
+    EXPECT_TRUE(held.take().empty());
+  }
+}
+
+TEST(HeldEventsTest, AnEventLargerThanTheBoundIsNotKept) {
+  HeldEvents held(16 * 1024);
+  ASSERT_TRUE(held.push("small"));
+  EXPECT_FALSE(held.push(std::string(16 * 1024 + 1, 'x')));
+  EXPECT_TRUE(held.take().empty());
+  ASSERT_TRUE(held.push(std::string(16 * 1024, 'y')));
+  EXPECT_EQ(held.take(), std::vector{std::string(16 * 1024, 'y')});
+}
+
+}  // namespace
+}  // namespace vuvodez::test
