@@ -2,6 +2,10 @@
 // decision, and the encoding of a batch of records beside the same document built with nlohmann/json.
 #include <nlohmann/json.hpp>
 
+#include <iterator>
+#include <string_view>
+#include <vector>
+
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "vuvodez/apm/apm.h"
@@ -29,19 +33,39 @@ void start_package(BenchGame& game) {
   game.silence_host();
 }
 
-void apm_metric(benchmark::State& state) {
+// A counter and a histogram value, each recorded with one of four label sets that already exist, through
+// `tables` label tables apiece (a power of two) in turn, never the same set twice in a row.
+void record_metrics(benchmark::State& state, size_t tables) {
   BenchGame game(Os::kAndroid);
   Sdk& sdk = game.sdk();
   const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
-  const std::shared_ptr<Counter> counter = sdk.use<Metrics>().new_counter("frames");
-  const Value labels = map({{"svc", "role.get"}, {"succ", 1}, {"rc", "0"}});
-  group->update(1, labels);
+  const std::shared_ptr<CounterGroup> counters = sdk.use<Metrics>().new_counter_group("failures");
+  constexpr std::string_view kServices[] = {"role.get", "role.set", "bag.list", "mail.read"};
+  std::vector<Value> labels;
+  for (size_t i = 0; labels.size() < 2 * tables; ++i) {
+    const std::string_view service = kServices[i % std::size(kServices)];
+    labels.push_back(map({{"rc", "0"}, {"svc", service}, {"succ", 1}}));
+    labels.push_back(map({{"api", service}, {"rc", 500}, {"srv", "game"}}));
+    group->update(1, labels[labels.size() - 2]);
+    counters->inc(1, labels.back());
+  }
+  const size_t last = labels.size() - 1;
+  size_t next = 0;
   measure(state, [&] {
-    group->update(12.5, labels);
-    counter->inc();
+    group->update(12.5, labels[next]);
+    counters->inc(1, labels[next + 1]);
+    next = (next + 2) & last;
   });
 }
+
+// A game that keeps its label tables.
+void apm_metric(benchmark::State& state) { record_metrics(state, 4); }
 BENCHMARK(apm_metric)->Repetitions(kRepetitions);
+
+// More tables than a group keeps in mind, as a game pays that builds a table for each call (the building not
+// counted): every lookup reads the labels.
+void apm_metric_read_labels(benchmark::State& state) { record_metrics(state, 16); }
+BENCHMARK(apm_metric_read_labels)->Repetitions(kRepetitions);
 
 void apm_metric_held(benchmark::State& state) {
   BenchGame game(Os::kAndroid);

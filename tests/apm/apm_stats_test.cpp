@@ -133,6 +133,7 @@ TEST_P(ApmStatsTest, GroupsShareMemberNamesAndPurgeIdleMembers) {
     EXPECT_EQ(first->get_all().size(), i < 5 ? 1u : 0u);
   }
   EXPECT_EQ(metrics().get_series_count(), before - 1);
+  EXPECT_EQ(first->inc(1, labels), 1);  // A new member under the purged one's name.
 }
 
 TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
@@ -147,6 +148,60 @@ TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
   ASSERT_EQ(group->get_all().size(), 2u);
   EXPECT_EQ(group->find(map({{"api", "/a"}, {"rc", 200}}))->get()->count, 2);
   EXPECT_EQ(group->find(map({{"api", "/b"}, {"rc", 200}}))->get()->sum, 7);
+
+  labels.erase("rc");  // Taken out and put back: the same set again.
+  group->update(1, labels);
+  labels.set("rc", 200);
+  group->update(1, labels);
+  labels.clear();
+  labels.set("api", "/a");
+  group->update(1, labels);
+  EXPECT_EQ(group->find(map({{"api", "/b"}}))->get()->count, 1);
+  EXPECT_EQ(group->find(map({{"api", "/b"}, {"rc", 200}}))->get()->count, 3);
+  EXPECT_EQ(group->find(map({{"api", "/a"}}))->get()->count, 1);
+}
+
+TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {
+  const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("calls");
+  const Value number_key = map();
+  number_key.put(1, "a");
+  const struct {
+    Value first;
+    Value second;
+    bool same;
+  } cases[] = {
+      {map({{"svc", "a"}, {"succ", 1}}), map({{"succ", 1.0}, {"svc", "a"}}), true},
+      {map({{"ok", true}}), map({{"ok", "true"}}), true},
+      {map({{"api", "x|y"}}), map({{"api", "x_y"}}), true},
+      {map({{"k#$#1", "v"}}), map({{"k____1", "v"}}), true},
+      {number_key, map({{"1", "a"}}), true},
+      {map({{"cost", 2.5}}), map({{"cost", 2.5}}), true},
+      {map({{"a", 1}}), map({{"a", 1}, {"b", 2}}), false},
+      {map({{"a", 1}, {"b", 2}}), map({{"a", 2}, {"b", 1}}), false},
+      {map({{"a", "1"}, {"b", "2"}}), map({{"a", "1"}, {"c", "2"}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*hash_labels(c.first) + " and " + *hash_labels(c.second));
+    group->update(1, c.first);
+    group->update(2, c.second);
+    ASSERT_EQ(group->get_all().size(), c.same ? 1u : 2u);
+    EXPECT_EQ(group->find(c.first)->get()->sum, c.same ? 3 : 1);
+    group->delete_member(c.first);
+    group->delete_member(c.second);
+    ASSERT_TRUE(group->get_all().empty());
+  }
+
+  // Many members, each met again through a table of its own; a deleted one starts afresh.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40; ++i) group->update(i, map({{"api", concat("/", i)}, {"rc", 200}}));
+  }
+  ASSERT_EQ(group->get_all().size(), 40u);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(group->find(map({{"rc", 200}, {"api", concat("/", i)}}))->get()->count, 2);
+  group->delete_member(map({{"api", "/7"}, {"rc", 200}}));
+  group->update(5, map({{"api", "/7"}, {"rc", 200}}));
+  EXPECT_EQ(group->find(map({{"api", "/7"}, {"rc", 200}}))->get()->count, 1);
+  EXPECT_EQ(group->find(map({{"api", "/8"}, {"rc", 200}}))->get()->count, 2);
 }
 
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {

@@ -82,7 +82,21 @@ TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
     EXPECT_EQ(join(keys, " "), concat("k0 k", size - 1, " 7 k1"));
     EXPECT_EQ(table.get(7.0), "integer key");
     EXPECT_TRUE(table["7"].is_nil() && table["k2"].is_nil());
+    std::vector<std::string> visited;  // The walk without copies meets the same entries.
+    EXPECT_TRUE(table.all_entries([&](const Value& key, const Value& value) {
+      visited.push_back(to_text(key));
+      return value == table.get(key);
+    }));
+    EXPECT_EQ(visited, keys);
   }
+  std::vector<std::string> items;
+  const auto two_at_most = [&items](const Value& key, const Value& value) {
+    items.push_back(concat(key, "=", value));
+    return items.size() < 2;
+  };
+  EXPECT_FALSE(list({"a", {}, "c", "d"}).all_entries(two_at_most));
+  EXPECT_EQ(join(items, " "), "1=a 3=c");
+  EXPECT_TRUE(Value("text").all_entries(two_at_most));
 }
 
 TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
@@ -108,7 +122,10 @@ TEST(ValueTest, EveryChangeToATableMovesItsCount) {
                                                                          }},
                                                                         {items, [&] { items.push(2); }},
                                                                         {items, [&] { items.put(1, 5); }},
+                                                                        {items, [&] { items.put(3, {}); }},
+                                                                        {items, [&] { items.put(5, "map"); }},
                                                                         {items, [&] { items.set("k", 1); }},
+                                                                        {record, [&] { record.push(1); }},
                                                                         {record, [&] { record.clear(); }}};
   for (size_t i = 0; i < changes.size(); ++i) {
     const auto& [table, change] = changes[i];

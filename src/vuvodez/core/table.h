@@ -7,29 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "vuvodez/core/text.h"
 #include "vuvodez/core/value.h"
 
 namespace vuvodez::detail {
-
-// Byte equality for the short texts of keys, in two overlapping words where they fit.
-inline bool same_text(std::string_view a, std::string_view b) {
-  const auto word = [](const char* bytes, auto kind) {
-    decltype(kind) word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  };
-  const size_t size = a.size();
-  if (size != b.size()) return false;
-  if (size >= 8 && size <= 16) {
-    return word(a.data(), uint64_t{}) == word(b.data(), uint64_t{}) &&
-           word(a.data() + size - 8, uint64_t{}) == word(b.data() + size - 8, uint64_t{});
-  }
-  if (size >= 4 && size < 8) {
-    return word(a.data(), uint32_t{}) == word(b.data(), uint32_t{}) &&
-           word(a.data() + size - 4, uint32_t{}) == word(b.data() + size - 4, uint32_t{});
-  }
-  return a == b;
-}
 
 // Whether the value is a text of these bytes.
 inline bool is_text_of(const Value& value, std::string_view text) {

@@ -1,6 +1,9 @@
 // Byte-string tools and the conversions between texts and numbers. Nothing here depends on the locale.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +57,51 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Byte equality for short texts such as keys and ids, in two overlapping words where they fit.
+inline bool same_text(std::string_view a, std::string_view b) {
+  const auto word = [](const char* bytes, auto kind) {
+    decltype(kind) word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  };
+  const size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size >= 8 && size <= 16) {
+    return word(a.data(), uint64_t{}) == word(b.data(), uint64_t{}) &&
+           word(a.data() + size - 8, uint64_t{}) == word(b.data() + size - 8, uint64_t{});
+  }
+  if (size >= 4 && size < 8) {
+    return word(a.data(), uint32_t{}) == word(b.data(), uint32_t{}) &&
+           word(a.data() + size - 4, uint32_t{}) == word(b.data() + size - 4, uint32_t{});
+  }
+  if (size < 4) {  // A plain loop beats a call to memcmp.
+    for (size_t at = 0; at < size; ++at) {
+      if (a[at] != b[at]) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// A hash of a short text such as a key or an id, from its length and its first and last eight bytes, for
+// lookups in a frame's loop; texts that collide are still told apart by their bytes.
+inline uint64_t short_text_hash(std::string_view text) {
+  constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull;
+  constexpr int kTailTurn = 29;
+  uint64_t head = 0, tail = 0;
+  if (text.size() >= sizeof(uint64_t)) {
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+  } else {
+    for (size_t at = 0; at < text.size(); ++at)
+      head |= static_cast<uint64_t>(static_cast<uint8_t>(text[at])) << (8 * at);
+  }
+  // The finaliser spreads every bit of the three over the whole result.
+  uint64_t hash = head ^ std::rotl(tail, kTailTurn) ^ text.size();
+  hash = (hash ^ (hash >> 30)) * kMixA;
+  return hash ^ (hash >> 31);
+}
 
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);

@@ -222,6 +222,22 @@ bool Value::next(size_t& position, Entry& entry) const {
   return false;
 }
 
+bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const {
+  const Table* table = Access::table(*this);
+  if (!table) return true;
+  const std::vector<Value>& slots = table->slots;
+  if (table->is_list) {
+    for (size_t at = 0; at < slots.size(); ++at) {
+      if (!slots[at].is_nil() && !call(visit, Value(at + 1), slots[at])) return false;
+    }
+    return true;
+  }
+  for (size_t at = 0; at + 1 < slots.size(); at += 2) {
+    if (!slots[at].is_nil() && !call(visit, slots[at], slots[at + 1])) return false;
+  }
+  return true;
+}
+
 void Value::set(std::string_view key, Value value) const {
   Table& table = table_to_change(*this);
   if (table.is_list) return put(key, std::move(value));
@@ -242,7 +258,9 @@ void Value::put(const Value& key, Value value) const {
       return;
     }
     if (value.is_nil()) return;
-    if (index_of(key, table.size() + 1)) return table.slots.push_back(std::move(value));
+    if (index_of(key, table.size() + 1)) {
+      return table.slots.push_back(std::move(value));
+    }
     table.turn_into_map();
   }
   if (const size_t slot = table.find(key); slot != Table::kMissing) {
@@ -264,7 +282,9 @@ void Value::push(Value item) const {
     table.clear();
     table.is_list = true;
   }
-  if (table.is_list) return table.slots.push_back(std::move(item));
+  if (table.is_list) {
+    return table.slots.push_back(std::move(item));
+  }
   int64_t position = 1;
   while (table.find(Value(position)) != Table::kMissing) ++position;
   table.insert(position, std::move(item));

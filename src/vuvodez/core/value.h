@@ -128,6 +128,16 @@ class Value {
   Range<Entry> entries() const;
   // The entries by ascending key (integers before texts), for output that must not depend on insertion order.
   std::vector<Entry> sorted_entries() const;
+  // Calls `visit(key, value)` for the entries in the order of `entries()` while it returns true, without
+  // copying them, for a hot path; false when a call returned false. `visit` must not change the table.
+  template <class Visit>
+  bool all_entries(Visit&& visit) const {
+    using Visitor = std::remove_reference_t<Visit>;
+    void* visitor = const_cast<void*>(static_cast<const void*>(&visit));
+    return all_entries(visitor, [](void* self, const Value& key, const Value& value) -> bool {
+      return (*static_cast<Visitor*>(self))(key, value);
+    });
+  }
 
   // --- Changing tables: an Error for a non-table ---
 
@@ -160,6 +170,7 @@ class Value {
   // Reads the first element at or after `position` and moves past it; false at the end.
   bool next(size_t& position, Value& item) const;
   bool next(size_t& position, Entry& entry) const;
+  bool all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const;
 
   Kind kind_ = Kind::kNil;
   union {

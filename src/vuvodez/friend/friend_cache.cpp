@@ -172,7 +172,7 @@ bool FriendCache::is_friend_id(const Value& player_id, const Value& rtype) {
   if (writes) log_->call(kTag, "is_friend_id", LOG_LEVEL::LOW);
   const bool is_default = rtype.is_nil() || rtype == kDefaultRelation;
   const Ids& ids = default_ids_ && is_default ? *default_ids_ : ids_or_empty(rtype);
-  const bool found = player_id.is_text() ? ids.contains(player_id.text())
+  const bool found = player_id.is_text() ? ids.contains(player_id.view())
                                          : !player_id.is_nil() && ids.contains(to_text(player_id));
   if (writes) log_->returned(kTag, "is_friend_id", LOG_LEVEL::LOW);
   return found;

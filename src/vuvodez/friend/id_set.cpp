@@ -1,47 +1,19 @@
 #include "vuvodez/friend/id_set.h"
 
-#include <bit>
-#include <cstring>
 #include <utility>
+
+#include "vuvodez/core/text.h"
 
 namespace vuvodez {
 namespace {
 
 constexpr size_t kFirstCapacity = 16;
 
-// Ids are short: a plain loop beats a call to memcmp.
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t at = 0; at < a.size(); ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-// From the length and the first and last eight bytes: ids are short, and a key that collides is still told
-// apart by its text.
-uint64_t IdSet::hash_of(std::string_view key) {
-  constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull;
-  constexpr int kTailTurn = 29;
-  uint64_t head = 0, tail = 0;
-  if (key.size() >= sizeof(uint64_t)) {
-    std::memcpy(&head, key.data(), sizeof head);
-    std::memcpy(&tail, key.data() + key.size() - sizeof tail, sizeof tail);
-  } else {
-    for (size_t at = 0; at < key.size(); ++at)
-      head |= static_cast<uint64_t>(static_cast<uint8_t>(key[at])) << (8 * at);
-  }
-  // The finaliser spreads every bit of the three over the whole result.
-  uint64_t hash = head ^ std::rotl(tail, kTailTurn) ^ key.size();
-  hash = (hash ^ (hash >> 30)) * kMixA;
-  return hash ^ (hash >> 31);
-}
 
 size_t IdSet::find(std::string_view key) const {
   if (slots_.empty()) return kNone;
-  const uint64_t hash = hash_of(key);
+  const uint64_t hash = short_text_hash(key);
   const size_t mask = slots_.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
@@ -57,7 +29,7 @@ void IdSet::insert(std::string_view key, Value id) {
   }
   // At most half full, so that probes stay short and an empty slot always ends them.
   if ((size_ + 1) * 2 > slots_.size()) grow();
-  const uint64_t hash = hash_of(key);
+  const uint64_t hash = short_text_hash(key);
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at].used) at = (at + 1) & mask;

@@ -37,7 +37,6 @@ class IdSet {
   };
   static constexpr size_t kNone = SIZE_MAX;
 
-  static uint64_t hash_of(std::string_view key);
   size_t find(std::string_view key) const;
   void grow();
 

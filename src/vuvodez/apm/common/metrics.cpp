@@ -7,6 +7,7 @@
 
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
@@ -90,6 +91,86 @@ void append_value(std::string& out, const Value& value) {
   const std::string_view text = value.text();
   if (text.find(labels_kvpair_concate_str) == std::string_view::npos) return void(out += text);
   append_replacing(out, text, labels_kvpair_concate_str, "_");
+}
+
+// Labels read for the index: each key and value as the member's name writes it.
+struct PlainLabels {
+  // Left uninitialised until read: the table is built on every lookup.
+  struct Text {
+    const char* data;
+    size_t size;
+    operator std::string_view() const { return {data, size}; }
+  };
+  size_t n = 0;
+  Text keys[kSortedOnStack];
+  Text values[kSortedOnStack];
+  char digits[kSortedOnStack][24];  // The text of a whole-number value.
+};
+
+// For short texts, where a plain loop beats a call to memchr.
+bool has_byte(std::string_view text, char byte) {
+  for (const char c : text) {
+    if (c == byte) return true;
+  }
+  return false;
+}
+
+// False unless every key is a text without "#$#" and every value a text without "|", a whole number or a
+// boolean, at most kSortedOnStack of them: then the name holds these texts as they stand.
+bool read_plain(const Value& labels, PlainLabels& out) {
+  return labels.all_entries([&out](const Value& key, const Value& value) {
+    if (out.n == kSortedOnStack || !key.is_text()) return false;
+    const std::string_view key_text = key.view();
+    if (has_byte(key_text, labels_kv_concate_str[0]) &&
+        key_text.find(labels_kv_concate_str) != std::string_view::npos) {
+      return false;
+    }
+    std::string_view value_text;
+    if (value.is_text()) {
+      value_text = value.view();
+      if (has_byte(value_text, labels_kvpair_concate_str[0])) return false;
+    } else if (const auto whole = value.integer()) {
+      char* digits = out.digits[out.n];
+      const auto end = std::to_chars(digits, digits + sizeof out.digits[0], *whole).ptr;
+      value_text = std::string_view(digits, static_cast<size_t>(end - digits));
+    } else if (value.is_bool()) {
+      value_text = value.is_true() ? "true" : "false";
+    } else {
+      return false;
+    }
+    out.keys[out.n] = {key_text.data(), key_text.size()};
+    out.values[out.n++] = {value_text.data(), value_text.size()};
+    return true;
+  });
+}
+
+// The same for any order of the labels.
+uint64_t pair_hash(std::string_view key, std::string_view value) {
+  constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+  return short_text_hash(key) * kSpread + short_text_hash(value);
+}
+
+uint64_t hash_of(const PlainLabels& labels) {
+  uint64_t hash = labels.n;
+  for (size_t i = 0; i < labels.n; ++i) hash += pair_hash(labels.keys[i], labels.values[i]);
+  return hash;
+}
+
+uint64_t hash_of(const LabelPairs& pairs) {
+  uint64_t hash = pairs.size();
+  for (const auto& [key, value] : pairs) hash += pair_hash(key, value);
+  return hash;
+}
+
+// Keys of plain labels are distinct, so equal counts and every label found make the same set.
+bool same_labels(const PlainLabels& labels, const LabelPairs& pairs) {
+  if (pairs.size() != labels.n) return false;
+  for (size_t i = 0; i < labels.n; ++i) {
+    const auto pair = std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const auto& pair) { return same_text(pair.first, labels.keys[i]); });
+    if (pair == pairs.end() || !same_text(pair->second, labels.values[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -230,32 +311,74 @@ M* MetricGroup<M>::find(const Value& labels) {
 }
 
 template <class M>
-M* MetricGroup<M>::last_member(const Value& labels) const {
-  if (!last_member_ || labels.size() != last_labels_.size()) return nullptr;
-  size_t i = 0;
-  for (const auto& [key, value] : labels.entries()) {
-    const auto& [last_key, last_value] = last_labels_[i++];
-    if (!(key == last_key) || !(value == last_value)) return nullptr;
+M* MetricGroup<M>::find_indexed(const Value& labels) const {
+  PlainLabels plain;
+  if (index_.empty() || !read_plain(labels, plain)) return nullptr;
+  const uint64_t hash = hash_of(plain);
+  const size_t mask = index_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Indexed& slot = index_[at];
+    if (!slot.member) return nullptr;
+    if (slot.hash == hash && same_labels(plain, *slot.pairs)) return slot.member;
   }
-  return last_member_;
+}
+
+template <class M>
+void MetricGroup<M>::index(M* member, const LabelPairs& pairs) {
+  if ((indexed_ + 1) * 2 > index_.size()) return reindex();
+  const uint64_t hash = hash_of(pairs);
+  const size_t mask = index_.size() - 1;
+  size_t at = hash & mask;
+  while (index_[at].member) at = (at + 1) & mask;
+  index_[at] = {hash, member, &pairs};
+  ++indexed_;
+}
+
+template <class M>
+void MetricGroup<M>::reindex() {
+  constexpr size_t kFirstCapacity = 16;
+  size_t capacity = kFirstCapacity;
+  while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
+  index_.assign(capacity, Indexed{});
+  indexed_ = 0;
+  for (Known& known : known_) known.member = nullptr;  // A member may be gone.
+  for (const auto& [name, member] : vector_) {
+    if (const auto pairs = labels_.find(name); pairs != labels_.end()) index(member.get(), pairs->second);
+  }
+}
+
+template <class M>
+M* MetricGroup<M>::known_member(const Value& labels) const {
+  const void* identity = labels.identity();
+  for (const Known& known : known_) {
+    if (known.identity == identity && known.member) {
+      return known.changes == changes_of(labels) ? known.member : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 template <class M>
 void MetricGroup<M>::remember(const Value& labels, M* member) {
-  last_labels_.clear();
-  last_member_ = nullptr;
-  for (const auto& [key, value] : labels.entries()) {
-    if (value.is_table()) return;  // Compared by identity, a table could change under the same hash.
-    last_labels_.emplace_back(key, value);
+  const void* identity = labels.identity();
+  const auto same = [identity](const Known& known) { return known.identity == identity; };
+  Known* slot = std::find_if(known_.begin(), known_.end(), same);
+  if (slot == known_.end()) {
+    slot = &known_[next_known_];
+    next_known_ = (next_known_ + 1) % kKnownTables;
+    slot->table = WeakTable(labels);
   }
-  last_member_ = member;
+  slot->identity = identity;
+  slot->changes = changes_of(labels);
+  slot->member = member;
 }
 
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  if (M* member = last_member(labels)) return member;
-  M* member = find_or_create(labels);
+  if (M* member = known_member(labels)) return member;
+  M* member = find_indexed(labels);
+  if (!member) member = find_or_create(labels);
   if (member) remember(labels, member);
   return member;
 }
@@ -272,8 +395,9 @@ M* MetricGroup<M>::find_or_create(const Value& labels) {
   if (!made) return nullptr;
   auto member = std::static_pointer_cast<M>(std::move(made));
   M* raw = member.get();
-  labels_.emplace(scratch_, label_pairs_of(labels));
+  const LabelPairs& pairs = labels_.emplace(scratch_, label_pairs_of(labels)).first->second;
   vector_.emplace(scratch_, std::move(member));
+  index(raw, pairs);
   return raw;
 }
 
@@ -283,12 +407,13 @@ void MetricGroup<M>::delete_member(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   const auto found = vector_.find(scratch_);
-  if (found != vector_.end()) forget(found);
+  if (found == vector_.end()) return;
+  forget(found);
+  reindex();
 }
 
 template <class M>
 void MetricGroup<M>::forget(typename Members::iterator member) {
-  if (member->second.get() == last_member_) last_member_ = nullptr;
   member->second->delete_metric();
   if (const auto pairs = labels_.find(member->first); pairs != labels_.end()) labels_.erase(pairs);
   vector_.erase(member);
@@ -321,23 +446,22 @@ Value MetricGroup<M>::get_group() {
 
 template <class M>
 void MetricGroup<M>::clear_members() {
+  bool purged = false;
   for (auto it = vector_.begin(); it != vector_.end();) {
     if constexpr (!std::is_same_v<M, Gauge>) it->second->clear();
     const auto next = std::next(it);
-    if (it->second->should_purge()) forget(it);
+    if (it->second->should_purge()) {
+      forget(it);
+      purged = true;
+    }
     it = next;
   }
+  if (purged) reindex();
 }
 
 template class MetricGroup<Counter>;
 template class MetricGroup<Gauge>;
 template class MetricGroup<Aggregate>;
-
-std::optional<double> CounterGroup::inc(double num, const Value& labels) {
-  Counter* member = get_or_create_metric(labels);
-  if (!member) return std::nullopt;
-  return member->inc(num);
-}
 
 std::optional<double> GaugeGroup::set(double value, const Value& labels) {
   Gauge* member = get_or_create_metric(labels);

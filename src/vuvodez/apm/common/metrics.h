@@ -3,6 +3,8 @@
 // name set, which keeps names unique and caps the number of series.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,23 +157,51 @@ class MetricGroup {
   bool has_labels(const Value& labels, std::string_view operation);
   M* find_or_create(const Value& labels);
 
+  // Takes the member out and frees its name; the caller then rebuilds the index.
   void forget(typename Members::iterator member);
-  // The member of the labels met last, when these hold the same entries in the same order.
-  M* last_member(const Value& labels) const;
+  // The member whose label texts are these, found by their hash without building the member's name; null
+  // when none is, or when the labels are not written as they stand (then only the name finds the member).
+  M* find_indexed(const Value& labels) const;
+  void index(M* member, const LabelPairs& pairs);
+  void reindex();
+
+  struct Indexed {
+    uint64_t hash = 0;
+    M* member = nullptr;  // Null for a free slot.
+    const LabelPairs* pairs = nullptr;
+  };
+  // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
+  // tables finds their members without reading them.
+  struct Known {
+    WeakTable table;  // Keeps the address from being taken by another table.
+    const void* identity = nullptr;
+    uint64_t changes = 0;  // `changes_of` the table when it was seen.
+    M* member = nullptr;
+  };
+  static constexpr size_t kKnownTables = 8;
+  M* known_member(const Value& labels) const;
   void remember(const Value& labels, M* member);
 
   std::string name_;
   Members vector_;
-  std::vector<std::pair<Value, Value>> last_labels_;
-  M* last_member_ = nullptr;
   std::map<std::string, LabelPairs, std::less<>> labels_;
+  // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
+  std::vector<Indexed> index_;
+  size_t indexed_ = 0;
+  std::array<Known, kKnownTables> known_;
+  size_t next_known_ = 0;
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };
 
 class CounterGroup final : public MetricGroup<Counter> {
  public:
   using MetricGroup::MetricGroup;
-  std::optional<double> inc(double num, const Value& labels);
+  // Inline, so that a caller who drops the result builds none.
+  std::optional<double> inc(double num, const Value& labels) {
+    Counter* member = get_or_create_metric(labels);
+    if (!member) return std::nullopt;
+    return member->inc(num);
+  }
   void clear() { clear_members(); }
 };
 
