@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
-#include "vuvodez/cloud_game/used_module.h"
 #include "vuvodez/core/changes.h"
+#include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 

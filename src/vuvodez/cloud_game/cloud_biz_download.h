@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
-#include "vuvodez/cloud_game/used_module.h"
+#include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 

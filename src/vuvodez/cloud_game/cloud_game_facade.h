@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "vuvodez/cloud_game/used_module.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 

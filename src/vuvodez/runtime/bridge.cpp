@@ -50,10 +50,10 @@ void Bridge::input(const Value& payload, bool is_plain) {
 
   const Target function{call.module, call.function};
   const Target variable{call.module, call.variable};
-  cached(log_).plain("bridge call, module: ", call.module,
-                     ", member: ", function.member.or_else(variable.member));
+  log_.in(sdk()).plain("bridge call, module: ", call.module,
+                       ", member: ", function.member.or_else(variable.member));
   if (function.member.is_text()) {
-    cached(traffic_).on_call(call.module, function.member, call.id.or_else(""), call.params);
+    traffic_.in(sdk()).on_call(call.module, function.member, call.id.or_else(""), call.params);
   }
   try {
     if (!has_native_init_) use<NativeInit>();
@@ -71,7 +71,7 @@ Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) {
             payload["params"]};
   }
   std::vector<Value> fields =
-      message_pack::decode_fields(cached(crypt_).base64decode_value(payload).view(),
+      message_pack::decode_fields(crypt_.in(sdk()).base64decode_value(payload).view(),
                                   {"module", "function", "variable", "_func_id", "params"});
   return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
           std::move(fields[4])};
@@ -107,7 +107,7 @@ void Bridge::call_function(const ExportTable& exports, const Target& target, con
                             ", error: ", error.what());
   }
   const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
-  if (!answered.empty()) cached(log_).plain("return params count: ", answered.size());
+  if (!answered.empty()) log_.in(sdk()).plain("return params count: ", answered.size());
   send_return(target, call.id.or_else(""), answered);
 }
 
@@ -126,7 +126,7 @@ void Bridge::send_return(const Target& target, const Value& id, Args results) {
     text = message(map());
   }
   if (text) send("return", target, std::move(*text));
-  cached(traffic_).on_return(target.module, target.member, id, results, is_writable);
+  traffic_.in(sdk()).on_return(target.module, target.member, id, results, is_writable);
 }
 
 void Bridge::send_callback(const Target& target, const Value& id, Args args) {
@@ -135,7 +135,7 @@ void Bridge::send_callback(const Target& target, const Value& id, Args args) {
                                                                {"_func_id", id},
                                                                {"params", pack(args)},
                                                                {"type", "callback"}});
-  cached(traffic_).on_callback(target.module, target.member, id, args);
+  traffic_.in(sdk()).on_callback(target.module, target.member, id, args);
   if (!text)
     return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);
   send("callback", target, std::move(*text));
@@ -157,7 +157,7 @@ void Bridge::send_variable(const ExportTable& exports, const Target& target) {
 
 // The log gets no values: they may be tokens.
 void Bridge::send(std::string_view kind, const Target& target, const Value& text) {
-  cached(log_).plain("bridge ", kind, ", module: ", target.module, ", member: ", target.member);
+  log_.in(sdk()).plain("bridge ", kind, ", module: ", target.module, ", member: ", target.member);
   output(text);
   if (on_android()) use<HostCalls>().invoke(host_names::kBridgeOutputCommand, map({{"message", text}}));
   if (on_ios()) {
@@ -168,7 +168,7 @@ void Bridge::send(std::string_view kind, const Target& target, const Value& text
 
 Value Bridge::pack(Args values) {
   std::optional<std::string> bytes = message_pack::encode_array(values);
-  return bytes ? cached(crypt_).base64encode_value(std::move(*bytes)) : "";
+  return bytes ? crypt_.in(sdk()).base64encode_value(std::move(*bytes)) : "";
 }
 
 void Bridge::describe(Exports& exports) {

@@ -11,6 +11,7 @@
 
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 
@@ -57,18 +58,12 @@ class Bridge final : public Module {
   Value pack(Args values);
 
   // The modules of every call, looked up at their first use.
-  template <class T>
-  T& cached(T*& module) {
-    if (!module) module = &use<T>();
-    return *module;
-  }
-
   // The modules found by the names that calls gave; a module once loaded stays.
   TextMap<ExportTable*> modules_;
   const Callback* ios_output_ = nullptr;  // The host's entry, looked up once.
-  Log* log_ = nullptr;
-  BridgeTraffic* traffic_ = nullptr;
-  Crypt* crypt_ = nullptr;
+  UsedModule<Log> log_;
+  UsedModule<BridgeTraffic> traffic_;
+  UsedModule<Crypt> crypt_;
   bool has_native_init_ = false;
 };
 

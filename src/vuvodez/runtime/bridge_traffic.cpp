@@ -77,8 +77,7 @@ Value BridgeTraffic::count(const Kind& kind, const Value& module, const Value& f
 }
 
 bool BridgeTraffic::is_counting() {
-  if (!config_center_) config_center_ = &use<ConfigCenter>();
-  const Value business = config_center_->record(NAMESPACE::VUVODEZ_BIZ);
+  const Value business = config_center_.in(sdk()).record(NAMESPACE::VUVODEZ_BIZ);
   if (!business.is_table()) return false;
   if (business.identity() != switch_record_.lock().identity()) {
     switch_record_ = WeakTable(business);
@@ -107,9 +106,6 @@ void BridgeTraffic::write_debug_record(const Value& call_data, Args values) {
   });
 }
 
-Log& BridgeTraffic::log() {
-  if (!log_) log_ = &use<Log>();
-  return *log_;
-}
+Log& BridgeTraffic::log() { return log_.in(sdk()); }
 
 }  // namespace vuvodez

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 
@@ -46,8 +47,8 @@ class BridgeTraffic final : public Module {
   bool is_switched_on_ = false;
   std::vector<Record> waiting_;
   // Looked up at their first use: every message needs them.
-  ConfigCenter* config_center_ = nullptr;
-  Log* log_ = nullptr;
+  UsedModule<ConfigCenter> config_center_;
+  UsedModule<Log> log_;
 };
 
 }  // namespace vuvodez

@@ -1,4 +1,4 @@
-// A module that a read run often asks for, looked up at its first use only. A module lives as long as its
+// A module that code on a hot path asks for, looked up at its first use only. A module lives as long as its
 // Sdk, and one whose loading failed is not kept, so it is looked up again.
 #pragma once
 
