@@ -257,7 +257,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       const std::optional<std::string> actual = local["md5"].has_text()
                                                     ? std::optional(local["md5"].text())
                                                     : static_check_complete_file_md5(model, task_id, dest);
-      if (!actual || to_lower(*actual) != to_lower(file_ext["md5"].text()))
+      if (!actual || !equals_ignoring_case(*actual, file_ext["md5"].view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
       info.set("total_size", size);
