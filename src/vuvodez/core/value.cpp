@@ -71,9 +71,13 @@ void destroy(Table* table) {
   }
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void fail_to_index(const Value& value) {
+  fail("attempt to index a " + std::string(value.type_name()) + " value");
+}
+
 Table& table_to_change(const Value& value) {
   Table* table = Access::table(value);
-  if (!table) fail("attempt to index a " + std::string(value.type_name()) + " value");
+  if (!table) fail_to_index(value);
   ++table->changes;  // Every change to a table's entries comes through here.
   return *table;
 }
