@@ -61,10 +61,7 @@ void BizMachine::finish(std::string_view event) {
   if (machine_) machine_->notify_async_finish(event);
 }
 
-void BizMachine::transition_to(std::string_view to, Args args) {
-  const Driving driving(*this);
-  if (machine_) machine_->transition(machine_->current(), to, args);
-}
+void BizMachine::free_retired() { retired_.clear(); }
 
 const Value& BizMachine::state_text(std::string_view state) {
   const auto text = std::find_if(state_texts_.begin(), state_texts_.end(),

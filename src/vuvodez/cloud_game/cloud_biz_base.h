@@ -42,7 +42,10 @@ class BizMachine {
   void enqueue_at_front(std::string_view event, Values args = {});
   void finish(std::string_view event);
   // From the current state.
-  void transition_to(std::string_view to, Args args = {});
+  void transition_to(std::string_view to, Args args = {}) {
+    const Driving driving(*this);
+    if (machine_) machine_->transition_to(to, args);
+  }
   // The machine's own text: it follows the transitions, and lives until a build replaces the machine.
   const std::string& current() const {
     static const std::string kBeforeBuild = "idle";
@@ -67,12 +70,14 @@ class BizMachine {
     Driving(const Driving&) = delete;
     Driving& operator=(const Driving&) = delete;
     ~Driving() {
-      if (--owner_.driving_ == 0 && !owner_.retired_.empty()) owner_.retired_.clear();
+      if (--owner_.driving_ == 0 && !owner_.retired_.empty()) owner_.free_retired();
     }
 
    private:
     BizMachine& owner_;
   };
+
+  void free_retired();
 
   Sdk& sdk_;
   std::string tag_;

@@ -94,6 +94,17 @@ bool key_precedes(const Value::Entry& a, const Value::Entry& b) {
   return a.key.is_text() ? a.key.view() < b.key.view() : a.key.integer() < b.key.integer();
 }
 
+// Out of line, so that dropping a reference that is not the last costs a decrement and a test.
+[[gnu::noinline]] void free_node(detail::Node* node, bool is_text, bool is_table) noexcept {
+  if (is_text) {
+    free_text(static_cast<TextNode*>(node));
+  } else if (is_table) {
+    destroy(static_cast<Table*>(node));
+  } else {
+    delete static_cast<detail::Function*>(node);
+  }
+}
+
 }  // namespace
 
 Value::Value(const char* text) : Value(text ? Value(std::string_view(text)) : Value()) {}
@@ -117,14 +128,7 @@ Value& Value::operator=(Value&& other) & noexcept {
 }
 
 void Value::release() noexcept {
-  if (--as_.node->references != 0) return;
-  if (kind_ == Kind::kText) {
-    free_text(static_cast<TextNode*>(as_.node));
-  } else if (kind_ == Kind::kTable) {
-    destroy(static_cast<Table*>(as_.node));
-  } else {
-    delete static_cast<detail::Function*>(as_.node);
-  }
+  if (--as_.node->references == 0) free_node(as_.node, is_text(), is_table());
 }
 
 bool Value::is_list() const { return is_table() && Access::table(*this)->is_list; }

@@ -1,6 +1,9 @@
 #include "vuvodez/runtime/state_machine.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/runtime/log.h"
@@ -13,6 +16,20 @@ constexpr size_t kFewNames = 8;
 // The from-state is often a view of the current.
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.data() == b.data() || same_text(a, b));
+}
+
+// A name's first eight bytes in one word, zero-padded: two names of up to eight bytes are the same when their
+// sizes and heads are.
+uint64_t head_of(std::string_view name) {
+  uint64_t head = 0;
+  if (name.size() >= sizeof head) {
+    std::memcpy(&head, name.data(), sizeof head);
+    return head;
+  }
+  for (size_t at = 0; at < name.size(); ++at) {
+    head |= uint64_t{static_cast<uint8_t>(name[at])} << (CHAR_BIT * at);
+  }
+  return head;
 }
 
 template <class Named>
@@ -46,9 +63,13 @@ StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
   current_ = &current_state_->name;
 }
 
-StateMachine::State* StateMachine::find_state(std::string_view name) {
-  for (size_t at = 0; at < state_names_.size(); ++at) {
-    if (same_name(state_names_[at], name)) return states_[at].get();
+inline StateMachine::State* StateMachine::find_state(std::string_view name) {
+  const uint64_t head = head_of(name);
+  for (const StateName& known : state_names_) {
+    if (known.head == head && known.name.size() == name.size() &&
+        (name.size() <= sizeof head || known.name == name)) {
+      return known.state;
+    }
   }
   return nullptr;
 }
@@ -56,7 +77,7 @@ StateMachine::State* StateMachine::find_state(std::string_view name) {
 StateMachine::State& StateMachine::state_named(std::string_view name) {
   if (State* state = find_state(name)) return *state;
   State& added = *states_.emplace_back(std::make_unique<State>(State{std::string(name)}));
-  state_names_.push_back(added.name);
+  state_names_.push_back({added.name, head_of(added.name), &added});
   if (!current_state_ && *current_ == name) {
     current_state_ = &added;
     current_ = &added.name;
@@ -128,8 +149,11 @@ bool StateMachine::run(std::string_view event, Args args) {
 }
 
 void StateMachine::transition(std::string_view from, std::string_view to, Args values) {
+  if (same_name(from, *current_)) transition_to(to, values);
+}
+
+void StateMachine::transition_to(std::string_view to, Args values) {
   if (!current_state_ || !current_state_->allows_any) return;
-  if (!same_name(from, *current_)) return;
   State& leaving = *current_state_;
   State* const entering = find_state(to);
   if (entering == &leaving) return;  // A target that nothing names differs from any named state.

@@ -87,6 +87,8 @@ class StateMachine {
   // Does nothing unless the machine is still in `from`, which allows some event and differs from `to`. The
   // views may be of `current()`.
   void transition(std::string_view from, std::string_view to, Args values = {});
+  // The same from the current state.
+  void transition_to(std::string_view to, Args values = {});
 
   void on_event_begin(std::string_view event);
   // Ends the current event if it is the named one (or none is named), and in any case releases the next.
@@ -153,8 +155,13 @@ class StateMachine {
   // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
   std::vector<Event> events_;
   std::vector<std::unique_ptr<State>> states_;
-  // The names of `states_`, at the same positions, searched without visiting each state.
-  std::vector<std::string_view> state_names_;
+  // The states by name, searched without visiting each state.
+  struct StateName {
+    std::string_view name;
+    uint64_t head;  // See head_of in the source.
+    State* state;
+  };
+  std::vector<StateName> state_names_;
   ByName<std::shared_ptr<const Handler>> handlers_;
   std::shared_ptr<const ChangeHook> change_hook_;
   int running_ = 0;
