@@ -100,8 +100,9 @@ void CloudDownloadManager::set_download_limit(double speed) {
   if (model_) model_->set_download_speed(speed);
 }
 
-Value CloudDownloadManager::current_download_state_info() {
-  if (!model_) return {};  // Read with every state of cloud play: no empty record to build and drop.
+const Value& CloudDownloadManager::current_download_state_info() {
+  if (!model_)
+    return no_progress_;  // Read with every state of cloud play: no empty record to build and drop.
   return model_->download_progress_info();
 }
 

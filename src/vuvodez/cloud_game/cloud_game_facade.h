@@ -44,7 +44,7 @@ class CloudGameFacade final : public Module {
   void start_game_activity(const Value& is_force = {});
   void open_full_download();
   void start_download();
-  Value get_cloud_state_info();
+  const Value& get_cloud_state_info();
   Value get_download_info_for_ui();
   Value get_quality_info();
   // cb(success, the level now in force).

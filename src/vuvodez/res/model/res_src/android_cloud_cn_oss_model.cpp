@@ -118,7 +118,7 @@ void MivoAnCloudCNResSourceModel::refresh_total_size() {
   res_update_info_.set("total_size", to_number(size).number_or(0));
 }
 
-Value MivoAnCloudCNResSourceModel::download_progress_info() {
+const Value& MivoAnCloudCNResSourceModel::download_progress_info() {
   refresh_total_size();
   return current_down_progress_info_;
 }
