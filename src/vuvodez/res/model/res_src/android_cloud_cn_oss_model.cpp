@@ -119,7 +119,7 @@ void MivoAnCloudCNResSourceModel::refresh_total_size() {
 }
 
 const Value& MivoAnCloudCNResSourceModel::download_progress_info() {
-  refresh_total_size();
+  if (!total_known_.unchanged(res_update_info_)) refresh_total_size();  // Asked here too, saving a call.
   return current_down_progress_info_;
 }
 
