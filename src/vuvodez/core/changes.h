@@ -18,12 +18,13 @@ class TableStamp {
   // Only a table can be unchanged; any other value counts as changed every time. Inline, for the readers
   // that ask on every call.
   bool unchanged(const Value& table) const {
-    return counter_ && table.identity() == table_.identity() && *counter_ == changes_;
+    return counter_ && table.identity() == held_ && *counter_ == changes_;
   }
   void take(const Value& table);
 
  private:
   Value table_;
+  const void* held_ = nullptr;  // The identity of `table_`.
   // The held table's count, which lives as long as `table_` holds it; null while no table is held. Only the
   // held table has its identity, since no callback can share the address of a live table.
   const uint64_t* counter_ = nullptr;

@@ -300,6 +300,7 @@ uint64_t changes_of(const Value& value) {
 void TableStamp::take(const Value& table) {
   Table* taken = Access::table(table);
   table_ = taken ? table : Value();
+  held_ = table_.identity();
   counter_ = taken ? &taken->changes : nullptr;
   changes_ = taken ? taken->changes : 0;
 }
