@@ -1,0 +1,37 @@
+#include "vuvodez/libs/rc4.h"
+
+#include <numeric>
+#include <utility>
+
+#include "vuvodez/core/error.h"
+
+namespace vuvodez {
+
+Rc4Keystream::Rc4Keystream(std::string_view key) {
+  if (key.empty()) throw Error("the RC4 key is empty");
+  std::iota(state_.begin(), state_.end(), uint8_t{0});
+  uint8_t j = 0;
+  for (size_t i = 0; i < state_.size(); ++i) {
+    j = static_cast<uint8_t>(j + state_[i] + static_cast<uint8_t>(key[i % key.size()]));
+    std::swap(state_[i], state_[j]);
+  }
+}
+
+void Rc4Keystream::run(const char* in, char* out, size_t count) {
+  // The indices live in registers for the whole loop; only the table is memory.
+  uint8_t* const s = state_.data();
+  uint8_t i = i_, j = j_;
+  for (size_t k = 0; k < count; ++k) {
+    i = static_cast<uint8_t>(i + 1);
+    const uint8_t si = s[i];
+    j = static_cast<uint8_t>(j + si);
+    const uint8_t sj = s[j];
+    s[i] = sj;
+    s[j] = si;
+    out[k] = static_cast<char>(static_cast<uint8_t>(in[k]) ^ s[static_cast<uint8_t>(si + sj)]);
+  }
+  i_ = i;
+  j_ = j;
+}
+
+}  // namespace vuvodez
