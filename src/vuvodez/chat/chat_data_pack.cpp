@@ -1,7 +1,5 @@
 #include "vuvodez/chat/chat_data_pack.h"
 
-#include <utility>
-
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_protocol.h"
 #include "vuvodez/chat/chat_token.h"
@@ -90,7 +88,7 @@ void ChatDataPack::init() {
   streams_->receive_cipher = keystream(key);
 }
 
-std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
+std::string_view ChatDataPack::pack_data(const ChatFrameParts& parts) {
   Streams& state = *streams_;
   const Value header = parts.content_header.is_table() ? parts.content_header : map();
   const Value body = parts.content_body.is_table() ? parts.content_body : map();
@@ -102,6 +100,7 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
   // stands. The body is the header chunk after its length, then the content.
   const std::string_view prefix = state.is_first_rpc_request ? std::string_view(parts.rpc_header) : "";
   std::string& frame = state.frame;
+  trim_scratch(frame);  // After a large frame.
   frame.assign(kFrameLengthSize, '\0');
   frame += prefix;
   const size_t body_start = frame.size();
@@ -128,8 +127,6 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
   state.send_cipher->run_in_place(frame.data() + body_start, frame.size() - body_start);
   put_u32(frame.data(), frame.size() - kFrameLengthSize);
   state.is_first_rpc_request = false;
-  // A large frame is handed over; a usual one is copied out at its size, and the buffer kept.
-  if (frame.capacity() > kLargestKeptScratch) return std::exchange(frame, std::string());
   return frame;
 }
 
