@@ -179,6 +179,12 @@ TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {
       {map({{"a", 1}}), map({{"a", 1}, {"b", 2}}), false},
       {map({{"a", 1}, {"b", 2}}), map({{"a", 2}, {"b", 1}}), false},
       {map({{"a", "1"}, {"b", "2"}}), map({{"a", "1"}, {"c", "2"}}), false},
+      // Long texts that share their first and last eight bytes, short ones and empty ones.
+      {map({{"api", "/abcdefgh-1-ijklmnop"}}), map({{"api", "/abcdefgh-2-ijklmnop"}}), false},
+      {map({{"api", "/abcdefgh-1-ijklmnop"}}), map({{"api", "/abcdefgh-1-ijklmnop"}}), true},
+      {map({{"k", "ab"}}), map({{"k", "ba"}}), false},
+      {map({{"k", ""}, {"k|#", "x"}}), map({{"k|#", "x"}, {"k", ""}}), true},
+      {map({{"k", ""}}), map({{"k", std::string_view("\0", 1)}}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(*hash_labels(c.first) + " and " + *hash_labels(c.second));
