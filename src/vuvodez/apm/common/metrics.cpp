@@ -247,14 +247,15 @@ IndexedLabels::~IndexedLabels() = default;
 namespace {
 
 // Keys of plain labels are distinct, so equal counts and every label found make the same set. A label is
-// looked for among the stored ones of its pair hash, and its texts then compared.
+// looked for among the stored ones of its pair hash (a rare second of the same hash sends the lookup to the
+// name), and its texts then compared.
 bool same_labels(const PlainLabels& labels, const IndexedLabels& stored) {
   const size_t n = labels.n;
   if (stored.read.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
     const PlainLabels::Label& label = labels.labels[i];
-    size_t at = 0;
-    while (at < n && stored.read[at].hash != label.hash) ++at;
+    size_t at = n;
+    for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == label.hash ? j : at;  // No branch to miss.
     if (at == n) return false;
     const IndexedLabels::Pair& pair = stored.read[at];
     if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value)) return false;
