@@ -183,6 +183,14 @@ std::string_view whole_text(const Value& value, char (&digits)[24]) {
   if (!value.is_number()) return {};
   const int64_t whole = value.integer_or(0);
   if (whole == 0 && !value.integer()) return {};
+  constexpr int64_t kTen = 10, kHundred = 100, kThousand = 1000;
+  if (whole >= 0 && whole < kThousand) {  // Codes and flags, written in line: the call costs more.
+    size_t size = 0;
+    if (whole >= kHundred) digits[size++] = static_cast<char>('0' + whole / kHundred);
+    if (whole >= kTen) digits[size++] = static_cast<char>('0' + whole / kTen % kTen);
+    digits[size++] = static_cast<char>('0' + whole % kTen);
+    return {digits, size};
+  }
   const auto end = std::to_chars(std::begin(digits), std::end(digits), whole).ptr;
   return {digits, static_cast<size_t>(end - digits)};
 }
