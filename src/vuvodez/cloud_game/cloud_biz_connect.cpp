@@ -60,10 +60,11 @@ void CloudConnBiz::build_machine() {
   machine.on("connect_remote", [this](const std::string&, Args args) { return on_connect_remote(args); });
   machine.on("check_cloud_available",
              [this](const std::string&, Args args) { return on_check_cloud_available(args); });
-  machine.on_enter(STATES::INITTING, [this](const std::string&, Args) {
-    machine_.set_state(STATES::INITTING);
-    notify();
-  });
+  machine.on_enter(STATES::INITTING,
+                   [this, text = machine_.state_text(STATES::INITTING)](const std::string&, Args) {
+                     machine_.set_state_text(text);
+                     notify();
+                   });
   machine.on_enter(STATES::IDLE, [this](const std::string&, Args args) { enter_idle(args); });
   machine.on_enter(STATES::HAS_TIME, [this](const std::string&, Args) { enter_has_time(); });
   machine.on_enter(STATES::TIME_END, [this](const std::string&, Args) { enter_time_end(); });

@@ -44,8 +44,8 @@ void CloudDownloadBiz::build_machine() {
   machine.on("delete_res",
              [](const std::string&, Args) { return StateMachine::sync(STATES::DOWNLOAD_WITH_PLAY); });
   const auto plain = [this](std::string_view state) {
-    return [this, state](const std::string&, Args) {
-      machine_.set_state(state);
+    return [this, text = machine_.state_text(state)](const std::string&, Args) {
+      machine_.set_state_text(text);
       notify();
     };
   };
