@@ -1,4 +1,6 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
+#include <string>
+
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -19,7 +21,10 @@ class AndroidZuvoze final : public Zuvoze {
   void load() override {
     Zuvoze::load();
     sdk().register_cb(kEventName, [this](const Value& id, std::string_view text) {
-      if (const std::optional<Report> report = report_of(id)) on_report(*report, json::decode(text));
+      const std::optional<Report> report = report_of(id);
+      if (!report) return;
+      received_.assign(text);
+      on_report(*report, reader_.decode_in_place(received_));
     });
   }
 
@@ -36,6 +41,10 @@ class AndroidZuvoze final : public Zuvoze {
 
  private:
   HostCalls& calls() const { return use<HostCalls>(); }
+
+  // The last report, and the reader that decodes it, kept from one report to the next.
+  std::string received_;
+  json::Reader reader_;
 
   void send_init(std::string_view channel, const Value& params) override {
     calls().invoke("ZUVOZE_INIT", map({{"channel", channel}, {"params", params}}));
