@@ -73,7 +73,7 @@ Value CloudStat::get_cloud_stat_info(const Value& params) {
 
 void CloudStat::stat_event(std::string_view event, const Value& params) {
   const Value info = get_cloud_stat_info(params);
-  const Value type = params["action"].or_if_nil("");
+  const Value type = params["action"].or_if_nil(keys_.empty);
   if (on_windows()) {
     const auto json = json::encode(info);
     write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : std::string(event));

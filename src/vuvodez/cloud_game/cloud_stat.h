@@ -92,6 +92,7 @@ class CloudStat final : public Module {
     Value is_ab_on = "is_ab_on";
     Value game_session = "game_session";
     Value trace_id = "trace_id";
+    Value empty = "";
   };
 
   const Keys keys_;

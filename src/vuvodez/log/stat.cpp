@@ -43,7 +43,11 @@ Value read_versions(const Value& package) {
   return params;
 }
 
-Value trimmed(const Value& value) { return value.is_text() ? Value(trim(value.text())) : value; }
+Value trimmed(const Value& value) {
+  if (!value.is_text()) return value;
+  const std::string_view text = trim(value.view());
+  return text.size() == value.view().size() ? value : Value(text);
+}
 
 Value with_option(const Value& params, std::string_view option) {
   Value filled = table_or_empty(params);
