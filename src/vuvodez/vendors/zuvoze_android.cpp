@@ -8,12 +8,6 @@
 namespace vuvodez {
 namespace {
 
-Value addressed(const Value& params, std::string_view channel, std::string_view code) {
-  params.set("channel", channel);
-  params.set("type", code);
-  return params;
-}
-
 class AndroidZuvoze final : public Zuvoze {
  public:
   using Zuvoze::Zuvoze;
@@ -41,6 +35,16 @@ class AndroidZuvoze final : public Zuvoze {
 
  private:
   HostCalls& calls() const { return use<HostCalls>(); }
+
+  // The keys are made once, so that a call adds no copies of them.
+  Value addressed(const Value& params, std::string_view channel, std::string_view code) const {
+    params.put(channel_key_, channel);
+    params.put(type_key_, code);
+    return params;
+  }
+
+  const Value channel_key_ = "channel";
+  const Value type_key_ = "type";
 
   // The last report, and the reader that decodes it, kept from one report to the next.
   std::string received_;
