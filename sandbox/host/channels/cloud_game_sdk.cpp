@@ -79,7 +79,7 @@ void CloudGameSdk::install() {
             map({{"error_msg", "send failed"}, {"fail_data", map({{"msg_id", call.params["msg_id"]}})}}));
       return;
     }
-    sent.push_back(call.params["msg"].text());
+    if (host_.options().record_calls) sent.push_back(call.params["msg"].text());
     if (peer_) peer_->inject("EVT_ON_REMOTE_MSG_CALLBACK", map({{"data", call.params["msg"]}}));
     reply(0, map());
   });

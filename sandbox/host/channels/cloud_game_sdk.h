@@ -47,7 +47,7 @@ class CloudGameSdk final : public HostService {
   void join(CloudGameSdk& peer);
   // An event of the SDK, such as "EVT_ON_CGError" {event}.
   void inject(std::string_view event, const Value& body) const;
-  // The texts that were sent, in order.
+  // The texts that were sent, in order, while the host records its calls.
   std::vector<std::string> sent;
 
  private:

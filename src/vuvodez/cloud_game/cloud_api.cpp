@@ -389,14 +389,9 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
     use<ChannelAdapter>().send_message(message, std::move(answer), msg_id);
     return;
   }
+  // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads.
   use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", map({{"msg", message}, {"msg_id", msg_id}}),
-                           {}, [answer](bool succ, const Value& body_or_code, const Value& body) {
-                             if (succ) {
-                               answer(true);
-                             } else {
-                               answer(false, body_or_code, body);
-                             }
-                           });
+                           {}, std::move(answer));
 }
 
 // --- What a variant must supply ---

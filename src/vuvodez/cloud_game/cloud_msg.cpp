@@ -88,10 +88,11 @@ void CloudMessages::send_invoke_result(const std::string& id, const Value& paylo
     use<Log>().warn(kTag, "an invoke result for ", id, " has no message channel");
     return;
   }
-  const Value message =
-      map({{"msg_name", MSG_NAMES::MSG_INVOKE_RESULT}, {"func_id", id}, {"params", payload}});
-  const auto text = json::encode(message);
-  sender_->_send_data(id, text.value_or(""), {}, {});
+  sender_->_send_data(
+      id,
+      json::encode_fields({{"msg_name", MSG_NAMES::MSG_INVOKE_RESULT}, {"func_id", id}, {"params", payload}})
+          .value_or(""),
+      {}, {});
 }
 
 void CloudMessages::describe(Exports& exports) {
@@ -131,16 +132,17 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
       fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::TIME_OUT, concat("request timeout ", name));
     });
   }
-  const Value request =
-      map({{"msg_name", msg_name}, {"session_id", session_id}, {"param", param_encode(values)}});
-  req_msg_[session_id] = Pending{request, error_handle, std::move(cb), serial};
+  std::optional<std::string> request = json::encode_fields(
+      {{"msg_name", msg_name}, {"session_id", session_id}, {"param", param_encode(values)}});
+  req_msg_[session_id] = Pending{error_handle, std::move(cb), serial};
   if (use<CloudConfig>().DEBUG_OPTIONS.TestSendMessageFailed) {
     fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::UNKNOWN, "test send failed msg");
     return;
   }
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
+  const Value name(msg_name);
   _send_data(
-      session_id, json::encode(request).value_or(""),
+      session_id, std::move(request).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -152,7 +154,7 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
         if (is_invoke && pending != req_msg_.end() && pending->second.serial == serial)
           req_msg_.erase(pending);
       },
-      request);
+      name);
 }
 
 void CloudMsg::fail_request(const std::string& session_id, uint64_t serial, const Value& code,
@@ -183,15 +185,16 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
 
 struct CloudMsg::SendState {
   std::string id;
-  std::string text;
+  Value text;
   Callback cb;
-  Value ext;
+  Value msg_name;
   int failures = 0;
 };
 
-void CloudMsg::_send_data(const std::string& id, const std::string& json_str, Callback cb, const Value& ext) {
+void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
-  auto state = std::make_shared<SendState>(SendState{id, json_str, std::move(cb), ext});
+  auto state =
+      std::make_shared<SendState>(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name});
   send_attempt(state, id);
 }
 
@@ -199,22 +202,22 @@ void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value
   use<CloudAdapter>().send_data(
       state->text,
       [this, state](bool succ, const Value& code, const Value& msg, const Value& failed_id) {
-        const Value name = state->ext["msg_name"].or_if_nil("");
+        const Value& name = state->msg_name;
+        const bool is_request = !name.is_nil();
         CloudStat& stat = use<CloudStat>();
         if (succ) {
           state->cb(true);
-          stat.stat_event(
-              "cloud_msg_send_succ",
-              state->ext.is_nil() ? Value() : map({{"msg_name", name}, {"send_times", state->failures}}));
+          stat.stat_event("cloud_msg_send_succ",
+                          is_request ? map({{"msg_name", name}, {"send_times", state->failures}}) : Value());
           return;
         }
         if (state->failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
           state->cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
           stat.stat_event(
               "cloud_msg_send_max_retry_times",
-              state->ext.is_nil()
-                  ? Value()
-                  : map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}}));
+              is_request
+                  ? map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}})
+                  : Value());
           return;
         }
         ++state->failures;
@@ -226,7 +229,8 @@ void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value
 // --- Receiving ---
 
 void CloudMsg::receive_data(const Value& json_str) {
-  const Value message = json::decode(json_str.text());
+  received_.assign(json_str.view());
+  const Value message = reader_.decode_in_place(received_);
   if (!message.is_map() || !message["msg_name"].is_text()) {
     use<Log>().warn(kTag, "an incoming message without a name was dropped");
     return;
@@ -298,15 +302,15 @@ void CloudMsg::on_request(const Value& message) {
   }
   const Value session_id = message["session_id"];
   const Callback response = [this, session_id](Args values) {
-    send_reply(session_id, map({{"msg_name", MSG_NAMES::MSG_RESPONSE},
-                                {"session_id", session_id},
-                                {"param", param_encode(values)}}));
+    send_reply(session_id, json::encode_fields({{"msg_name", MSG_NAMES::MSG_RESPONSE},
+                                                {"session_id", session_id},
+                                                {"param", param_encode(values)}}));
   };
   const Callback error_response = [this, session_id](const Value& code, const Value& msg) {
-    send_reply(session_id, map({{"msg_name", MSG_NAMES::MSG_RESPONSE},
-                                {"session_id", session_id},
-                                {"error_code", code},
-                                {"error_msg", msg}}));
+    send_reply(session_id, json::encode_fields({{"msg_name", MSG_NAMES::MSG_RESPONSE},
+                                                {"session_id", session_id},
+                                                {"error_code", code},
+                                                {"error_msg", msg}}));
   };
   try {
     if (!message["param"].is_table()) throw Error("the request has no values");
@@ -319,8 +323,8 @@ void CloudMsg::on_request(const Value& message) {
   }
 }
 
-void CloudMsg::send_reply(const Value& session_id, const Value& reply) {
-  _send_data(to_text(session_id), json::encode(reply).value_or(""), {}, {});
+void CloudMsg::send_reply(const Value& session_id, std::optional<std::string> reply) {
+  _send_data(to_text(session_id), std::move(reply).value_or(""), {}, {});
 }
 
 }  // namespace vuvodez

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -93,7 +94,8 @@ class CloudMsg {
                      std::string_view func, Args params, bool save_func = false);
   void receive_data(const Value& json_str);
   // Sends one text, resending at once after a failure, at most seven times. cb(true) or cb(false, code, msg).
-  void _send_data(const std::string& id, const std::string& json_str, Callback cb, const Value& ext);
+  // `msg_name` names a request for the statistics; replies and invoke results have none.
+  void _send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name);
 
   const std::string& session_id() const { return session_id_; }
   size_t pending_requests() const { return req_msg_.size(); }
@@ -101,7 +103,6 @@ class CloudMsg {
  private:
   struct SendState;
   struct Pending {
-    Value request;
     std::optional<RpcErrorHandle> error_handle;
     Callback reply;
     uint64_t serial = 0;
@@ -112,7 +113,7 @@ class CloudMsg {
   void on_invoke_remote(const Value& message);
   void on_invoke_result(const Value& message);
   void on_request(const Value& message);
-  void send_reply(const Value& session_id, const Value& reply);
+  void send_reply(const Value& session_id, std::optional<std::string> reply);
   void send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id);
 
   template <class T>
@@ -125,6 +126,9 @@ class CloudMsg {
   std::map<std::string, RpcHandler, std::less<>> req_handle_;
   std::string session_id_ = "0";
   uint64_t next_serial_ = 0;
+  // The last message that came in, and the reader that decodes it, kept from one message to the next.
+  std::string received_;
+  json::Reader reader_;
 };
 
 // The value list of requests and replies: "v1" to "v8" in order, absent values without a key.

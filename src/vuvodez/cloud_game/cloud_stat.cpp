@@ -30,8 +30,8 @@ Value params_or_new(const Value& params) { return params.is_table() ? params : m
 int64_t CloudStat::now_seconds() const { return sdk().wall_time(); }
 
 void CloudStat::add_common(const Value& params) {
-  params.set("is_priority_high", true);
-  params.set("is_ab_on", use<CloudConfig>().get_ab_flag());
+  params.put(keys_.is_priority_high, true);
+  params.put(keys_.is_ab_on, use<CloudConfig>().get_ab_flag());
 }
 
 void CloudStat::stat_action(const Value& action, const Value& action_type, const Value& result,
@@ -66,14 +66,14 @@ void CloudStat::commit_event(std::string_view event_name, const Value& params) {
 
 Value CloudStat::get_cloud_stat_info(const Value& params) {
   const Value record = params_or_new(params);
-  record.set("game_session", use<Config>().get_config(kSessionKey).or_if_nil(""));
-  record.set("trace_id", use<Stat>().get_trace_id());
+  record.put(keys_.game_session, use<Config>().get_config(kSessionKey).or_if_nil(""));
+  record.put(keys_.trace_id, use<Stat>().get_trace_id());
   return record;
 }
 
 void CloudStat::stat_event(std::string_view event, const Value& params) {
   const Value info = get_cloud_stat_info(params);
-  const Value type = params["action"].or_if_nil("");
+  const Value type = params["action"].or_if_nil(keys_.empty);
   if (on_windows()) {
     const auto json = json::encode(info);
     write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : std::string(event));

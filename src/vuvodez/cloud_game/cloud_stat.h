@@ -86,6 +86,16 @@ class CloudStat final : public Module {
   void write_local_log(std::string_view kind, std::string_view message);
   int64_t now_seconds() const;
 
+  // The keys that every statistic gets, made once, so that a statistic adds no copies of them.
+  struct Keys {
+    Value is_priority_high = "is_priority_high";
+    Value is_ab_on = "is_ab_on";
+    Value game_session = "game_session";
+    Value trace_id = "trace_id";
+    Value empty = "";
+  };
+
+  const Keys keys_;
   LazyKeyStore last_run_mode_{sdk(), "CLOUD_LAST_RUN_MODE", {.permanent = false}};
   Value run_mode_ = std::string(MOBILE_RUN_MODE::MODE_NORMAL_GAME);
   bool run_mode_read_ = false;

@@ -43,7 +43,11 @@ Value read_versions(const Value& package) {
   return params;
 }
 
-Value trimmed(const Value& value) { return value.is_text() ? Value(trim(value.text())) : value; }
+Value trimmed(const Value& value) {
+  if (!value.is_text()) return value;
+  const std::string_view text = trim(value.view());
+  return text.size() == value.view().size() ? value : Value(text);
+}
 
 Value with_option(const Value& params, std::string_view option) {
   Value filled = table_or_empty(params);
@@ -63,6 +67,11 @@ Value upload_option(const Value& params) {
 }
 
 }  // namespace
+
+Stat::Keys::Keys() {
+  static_assert(std::tuple_size_v<decltype(versions)> == kVersionParams.size());
+  for (size_t i = 0; i < kVersionParams.size(); ++i) versions[i] = kVersionParams[i].key;
+}
 
 void Stat::load() { use<StatEnvironment>(); }
 
@@ -118,9 +127,9 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
 
 void Stat::send_action(std::string_view event, const Value& action, const Value& type, const Value& result,
                        const Value& params) {
-  params.set("action", action);
-  params.set("type", type);
-  params.set("result", result);
+  params.put(keys_.action, action);
+  params.put(keys_.type, type);
+  params.put(keys_.result, result);
   use<Log>().debug(kTag, event, ", action:", action, ", type:", type, ", result:", result,
                    ", params:", params);
   route(event, params);
@@ -135,9 +144,11 @@ void Stat::route(std::string_view event, const Value& params) {
 void Stat::add_public_params(const Value& params) {
   PackageInfo& package = use<PackageInfo>();
   if (versions_.is_nil()) versions_ = read_versions(package.get_pkg_info());
-  for (const VersionParam& param : kVersionParams) params.set(param.key, versions_[param.key]);
-  params.set("ab_type", package.get_ab_type());
-  params.set("net_type_name", use<Sysinfo>().network_type_name());
+  for (size_t i = 0; i < kVersionParams.size(); ++i) {
+    params.put(keys_.versions[i], versions_[kVersionParams[i].key]);
+  }
+  params.put(keys_.ab_type, package.get_ab_type());
+  params.put(keys_.net_type_name, use<Sysinfo>().network_type_name());
 }
 
 void Stat::reset_has_init_public_params_flag() { versions_ = Value(); }

@@ -6,6 +6,7 @@
 // A params map is filled in place and leaves the device: pass no token or key in it (see mask_secrets).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -98,6 +99,18 @@ class Stat final : public Module {
   void route(std::string_view event, const Value& params);
   void add_public_params(const Value& params);
 
+  // The keys that every event gets, made once, so that an event adds no copies of them.
+  struct Keys {
+    Keys();
+    std::array<Value, 5> versions;  // In the order of the public version parameters.
+    Value ab_type = "ab_type";
+    Value net_type_name = "net_type_name";
+    Value action = "action";
+    Value type = "type";
+    Value result = "result";
+  };
+
+  const Keys keys_;
   Value versions_;  // The public parameters that are read once; nil while they are due.
   std::map<std::pair<std::string, std::string>, int64_t> sent_by_key_;
   bool has_awaited_user_agent_ = false;

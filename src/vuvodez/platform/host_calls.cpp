@@ -26,7 +26,10 @@ constexpr std::string_view kTickTag = "base#tick";
 constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
 constexpr size_t kSpareEntries = 16;
 
-Value encoded(const Value& params) { return json::encode(params.or_else(map())); }
+// Absent parameters are the held empty record's text.
+Value encoded(const Value& params, const Value& empty_record) {
+  return params.truthy() ? Value(json::encode(params)) : empty_record;
+}
 
 Deadline deadline_of(const Value& options) {
   const std::optional<double> timeout = options["timeout"].number();
@@ -50,6 +53,7 @@ struct HostCalls::State {
   const Callback& tick_nopcall;
   const Value call_entry = host_names::kAndroidCallEntry;
   const Value no_chunk = "";
+  const Value empty_record = "{}";
 
   int64_t next_id = 0;
   using Pending = std::unordered_map<int64_t, Callback>;
@@ -78,18 +82,20 @@ int64_t HostCalls::async_command(std::string_view code, const Value& params, Cal
                                  const Deadline& deadline) {
   const int64_t id = expect_reply(std::move(cb));
   start_deadline(id, deadline);
-  host().call("async_call", state_->call_entry, code, id, encoded(params), chunk.or_else(state_->no_chunk));
+  host().call("async_call", state_->call_entry, code, id, encoded(params, state_->empty_record),
+              chunk.or_else(state_->no_chunk));
   return id;
 }
 
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
-  const Value answer =
-      sync_call("sync_call", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
+  const Value answer = sync_call("sync_call", state_->call_entry, code, encoded(params, state_->empty_record),
+                                 chunk.or_else(state_->no_chunk));
   return json::decode(answer.text());
 }
 
 Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
-  return sync_call("invoke", state_->call_entry, code, encoded(params), chunk.or_else(state_->no_chunk));
+  return sync_call("invoke", state_->call_entry, code, encoded(params, state_->empty_record),
+                   chunk.or_else(state_->no_chunk));
 }
 
 int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb,

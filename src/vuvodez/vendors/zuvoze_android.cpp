@@ -1,16 +1,12 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
+#include <string>
+
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
 namespace {
-
-Value addressed(const Value& params, std::string_view channel, std::string_view code) {
-  params.set("channel", channel);
-  params.set("type", code);
-  return params;
-}
 
 class AndroidZuvoze final : public Zuvoze {
  public:
@@ -19,7 +15,10 @@ class AndroidZuvoze final : public Zuvoze {
   void load() override {
     Zuvoze::load();
     sdk().register_cb(kEventName, [this](const Value& id, std::string_view text) {
-      if (const std::optional<Report> report = report_of(id)) on_report(*report, json::decode(text));
+      const std::optional<Report> report = report_of(id);
+      if (!report) return;
+      received_.assign(text);
+      on_report(*report, reader_.decode_in_place(received_));
     });
   }
 
@@ -36,6 +35,20 @@ class AndroidZuvoze final : public Zuvoze {
 
  private:
   HostCalls& calls() const { return use<HostCalls>(); }
+
+  // The keys are made once, so that a call adds no copies of them.
+  Value addressed(const Value& params, std::string_view channel, std::string_view code) const {
+    params.put(channel_key_, channel);
+    params.put(type_key_, code);
+    return params;
+  }
+
+  const Value channel_key_ = "channel";
+  const Value type_key_ = "type";
+
+  // The last report, and the reader that decodes it, kept from one report to the next.
+  std::string received_;
+  json::Reader reader_;
 
   void send_init(std::string_view channel, const Value& params) override {
     calls().invoke("ZUVOZE_INIT", map({{"channel", channel}, {"params", params}}));

@@ -230,22 +230,27 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
     return;
   }
   const Value filled = table_or_empty(params);
-  filled.set("trace_id", get_trace_id());
-  filled.set("trace_uptime", use<ServerTime>().system_clock() - load_clock_);
-  for (std::string_view option : {IS_UPLOAD_NOW, IS_PRIORITY_HIGH}) {
-    filled.set(option, to_text(options[option].or_else({})));
-  }
+  filled.put(keys_.trace_id, get_trace_id());
+  filled.put(keys_.trace_uptime, use<ServerTime>().system_clock() - load_clock_);
+  filled.put(keys_.is_upload_now, option_text(options[IS_UPLOAD_NOW]));
+  filled.put(keys_.is_priority_high, option_text(options[IS_PRIORITY_HIGH]));
+  if (!is_initialised_) return hold(event_name, filled, options);
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
-  if (!is_initialised_) return hold(event);
   flush_cached_events();
   const bool is_ios_upload = on_ios() && equals_ignoring_case(filled[IS_UPLOAD_NOW].text(), "true");
   send(is_ios_upload ? CAST_UPLOAD_EVENT : CAST_COMMIT_EVENT, event);
 }
 
-void Jf::hold(const Value& event) {
-  std::optional<std::string> text = json::encode(event);
-  if (!text)
-    return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event["event_name"]);
+Value Jf::option_text(const Value& option) const {
+  if (!option.truthy()) return keys_.nil_text;
+  return option.is_true() ? keys_.true_text : Value(to_text(option));
+}
+
+// Written straight into its held text: the record that `send` would get is never built.
+void Jf::hold(const Value& event_name, const Value& params, const Value& options) {
+  std::optional<std::string> text =
+      json::encode_fields({{"event_name", event_name}, {"params", params}, {"opts", options}});
+  if (!text) return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
   if (held_events_.push(*text)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,

@@ -49,10 +49,22 @@ class Jf final : public Vendor {
   void update_data(const Value& record);
   void update_device_info(const Value& package);
 
-  void hold(const Value& event);
+  // The text of an option as the analytics SDK reads it: "nil" when it is not truthy, else its text.
+  Value option_text(const Value& option) const;
+  void hold(const Value& event_name, const Value& params, const Value& options);
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
+  // The texts that every event carries, made once, so that an event adds no copies of them.
+  struct Texts {
+    Value trace_id = "trace_id";
+    Value trace_uptime = "trace_uptime";
+    Value is_upload_now = OPTION_KEY::IS_UPLOAD_NOW;
+    Value is_priority_high = OPTION_KEY::IS_PRIORITY_HIGH;
+    Value nil_text = "nil";
+    Value true_text = "true";
+  };
+  const Texts keys_;
   bool is_initialised_ = false;
   // A package without the analytics SDK never initialises it, so what is held back must not grow without end:
   // the newest events are kept, up to this many bytes of their JSON.

@@ -209,8 +209,7 @@ void CloudGameVendor::show_start_game_activity_entrace(Callback cb) {
 void CloudGameVendor::resume_game() { cloud_sync_call("SYNC_RESUME_GAME"); }
 
 void CloudGameVendor::send_msg(const Value& message, Callback cb, const Value& msg_id) {
-  api().send_msg(
-      message, [cb](Args answer) { cb.apply(answer); }, msg_id);
+  api().send_msg(message, std::move(cb), msg_id);
 }
 
 void CloudGameVendor::cloud_sync_call(std::string_view type, const Value& params) {
