@@ -67,6 +67,42 @@ TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
   }
 }
 
+// A text too long for the writer's first room is sized from its value before it grows; escapes, numbers of
+// every length and integer keys, which the sizing counts short or long, must still come out whole.
+TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {
+  const Value keyed = list({"x"});
+  keyed.put(-7, 0.1);
+  keyed.put(1, {});
+  const std::vector<Value> pieces = {"\x01\"\\plain\n",
+                                     -9223372036854775807 - 1,
+                                     1.0 / 3,
+                                     -2.5e-300,
+                                     1e20,
+                                     true,
+                                     false,
+                                     map(),
+                                     list(),
+                                     keyed,
+                                     map({{"k", std::string(300, '\t')}, {"n", -1}}),
+                                     list({std::string(40, 'a'), 12345678901234})};
+  Value whole = list();
+  std::string expected = "[";
+  for (int round = 0; round < 40; ++round) {
+    for (const Value& piece : pieces) {
+      whole.push(piece);
+      expected += *json::encode(piece) + ",";
+    }
+  }
+  expected.back() = ']';
+  EXPECT_EQ(json::encode(whole), expected);
+  std::string text = "kept";
+  ASSERT_TRUE(json::encode_to(text, whole));
+  EXPECT_EQ(text, "kept" + expected);
+  whole.push(list({Callback([] {})}));
+  EXPECT_FALSE(json::encode_to(text, whole));
+  EXPECT_EQ(text, "kept" + expected);
+}
+
 TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   const Value cycle = map();
   cycle.set("self", cycle);

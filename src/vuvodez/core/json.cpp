@@ -65,10 +65,52 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   detail::ValueBuilder& builder_;
 };
 
-// Where the writer puts its text: straight onto the end of a string, grown by doubling.
+// The length of the integer's text.
+size_t digits_of(int64_t number) {
+  constexpr uint64_t kBase = 10;
+  size_t size = number < 0 ? 2 : 1;
+  uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+  for (; rest >= kBase; rest /= kBase) ++size;
+  return size;
+}
+
+// The length of the value's text were no byte of it escaped, doubles counted at their longest; 0 for a
+// value that cannot be written.
+size_t plain_size(const Value& value, int depth = 0) {
+  constexpr size_t kLongestReal = 24, kNull = 4, kFalse = 5, kTrue = 4;
+  if (value.is_text()) return value.view().size() + 2;
+  if (const auto whole = value.integer()) return digits_of(*whole);
+  if (value.is_number()) return kLongestReal;
+  if (value.is_bool()) return value.is_true() ? kTrue : kFalse;
+  if (value.is_nil()) return kNull;
+  if (!value.is_table() || depth >= kMaxDepth) return 0;
+  const detail::Table& table = *detail::Access::table(value);
+  size_t size = 2;
+  if (table.is_list) {
+    for (const Value& item : table.slots) {
+      const size_t item_size = plain_size(item, depth + 1);
+      if (item_size == 0) return 0;
+      size += item_size + 1;
+    }
+    return size;
+  }
+  for (size_t slot = 0; slot < table.slots.size(); slot += 2) {
+    const Value& key = table.slots[slot];
+    if (key.is_nil()) continue;
+    const size_t item_size = plain_size(table.slots[slot + 1], depth + 1);
+    if (item_size == 0) return 0;
+    size += (key.is_text() ? key.view().size() : digits_of(key.integer_or(0))) + 2 + item_size + 2;
+  }
+  return size;
+}
+
+// Where the writer puts its text: straight onto the end of a string. Its first growth takes it to the size
+// of the whole value's text, so that a large text is written without copies; later ones double it.
 class Output {
  public:
-  Output(std::string& text, size_t first_room) : text_(text), used_(text.size()) {
+  // Whatever `whole` refers to outlives the output.
+  Output(std::string& text, size_t first_room, const Value* whole = nullptr)
+      : text_(text), start_(text.size()), used_(start_), whole_(whole) {
     text_.resize(used_ + first_room);
   }
 
@@ -92,7 +134,7 @@ class Output {
   char& last() { return text_[used_ - 1]; }
   // Cuts the string to what was written.
   void finish() { text_.resize(used_); }
-  // For a text that may be kept: gives back what the doubling left over, much as an exact copy would.
+  // For a text that may be kept: gives back what the growth left over, much as an exact copy would.
   void finish_to_keep() {
     constexpr size_t kSmallWaste = 64;
     finish();
@@ -101,10 +143,18 @@ class Output {
   }
 
  private:
-  [[gnu::noinline]] void grow(size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count)); }
+  [[gnu::noinline]] void grow(size_t count) {
+    // Writers ask for room for the longest form of what they write next.
+    constexpr size_t kLongestPiece = 32;
+    size_t size = 2 * text_.size();
+    if (whole_) size = start_ + plain_size(*std::exchange(whole_, nullptr)) + kLongestPiece;
+    text_.resize(std::max(size, used_ + count));
+  }
 
   std::string& text_;
-  size_t used_ = 0;
+  size_t start_;
+  size_t used_;
+  const Value* whole_;
 };
 
 // The escape of each byte, 'u' for the \u00XX form and 0 for none: control bytes, the quote and the
@@ -153,8 +203,10 @@ class Encoder {
  public:
   static constexpr size_t kFirstSize = 256;
 
-  Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize)
-      : empty_tables_(empty_tables), out_(text, first_size) {}
+  // The whole value that will be written, when known, sizes the text at its first growth.
+  Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize,
+          const Value* whole = nullptr)
+      : empty_tables_(empty_tables), out_(text, first_size, whole) {}
 
   // About the size of the fields' text, so that a message is written without growing.
   static size_t size_of(std::initializer_list<Field> fields) {
@@ -286,7 +338,7 @@ class Encoder {
 
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) {
   std::string text;
-  Encoder encoder(text, empty_tables);
+  Encoder encoder(text, empty_tables, Encoder::kFirstSize, &value);
   if (!encoder.write(value)) return std::nullopt;
   encoder.output().finish_to_keep();
   return text;
@@ -294,7 +346,7 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
 
 bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) {
   const size_t before = text.size();
-  Encoder encoder(text, empty_tables);
+  Encoder encoder(text, empty_tables, Encoder::kFirstSize, &value);
   if (!encoder.write(value)) {
     text.resize(before);
     return false;
