@@ -103,6 +103,34 @@ TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {
   EXPECT_EQ(text, "kept" + expected);
 }
 
+// A decoded table shares one allocation with its texts; each part lives as long as something holds it.
+TEST(CodecTest, DecodedPartsOutliveTheirRecord) {
+  const std::string long_text(300, 'l');
+  Value kept_text, kept_map, kept_item;
+  WeakTable kept_list;
+  {
+    const Value record = json::decode(R"({"a":"first","a":"second","b":["x","",7],"c":{"d":"deep"},"e":")" +
+                                      long_text + R"("})");
+    kept_text = record["a"];
+    kept_map = record["c"];
+    kept_item = record["b"].at(1);
+    kept_list = WeakTable(record["b"]);
+    EXPECT_EQ(kept_list.lock().size(), 3u);
+    EXPECT_EQ(record["e"], long_text);
+    record.set("b", {});
+    EXPECT_TRUE(kept_list.lock().is_nil());
+  }
+  EXPECT_EQ(kept_text.text(), "second");
+  EXPECT_EQ(kept_map["d"], "deep");
+  EXPECT_EQ(kept_item, "");
+  EXPECT_EQ(json::decode(R"("alone")"), "alone");
+  json::Reader reader;
+  std::string text = R"(["one",{"k":"two"}])";
+  const Value read = reader.decode_in_place(text);
+  text.assign(text.size(), 'x');
+  EXPECT_EQ(json::encode(read), R"(["one",{"k":"two"}])");
+}
+
 TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   const Value cycle = map();
   cycle.set("self", cycle);

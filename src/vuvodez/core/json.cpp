@@ -41,7 +41,11 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
-  bool String(const char* text, SizeType size, bool) { return add(std::string_view(text, size)); }
+  // The text stays where the reader left it until the end of the parse.
+  bool String(const char* text, SizeType size, bool) {
+    builder_.add_text({text, size});
+    return true;
+  }
   bool Key(const char* text, SizeType size, bool) {
     builder_.add_key({text, size});
     return true;
