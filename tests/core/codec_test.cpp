@@ -67,8 +67,8 @@ TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
   }
 }
 
-// A text too long for the writer's first room is sized from its value before it grows; escapes, numbers of
-// every length and integer keys, which the sizing counts short or long, must still come out whole.
+// A long text grows to a guess from the share of its value written so far; however far off the guess,
+// escapes, numbers of every length and integer keys come out as they do on their own.
 TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {
   const Value keyed = list({"x"});
   keyed.put(-7, 0.1);
@@ -87,7 +87,7 @@ TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {
                                      list({std::string(40, 'a'), 12345678901234})};
   Value whole = list();
   std::string expected = "[";
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 200; ++round) {
     for (const Value& piece : pieces) {
       whole.push(piece);
       expected += *json::encode(piece) + ",";

@@ -69,52 +69,46 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   detail::ValueBuilder& builder_;
 };
 
-// The length of the integer's text.
-size_t digits_of(int64_t number) {
-  constexpr uint64_t kBase = 10;
-  size_t size = number < 0 ? 2 : 1;
-  uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
-  for (; rest >= kBase; rest /= kBase) ++size;
-  return size;
-}
+// How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.
+class Progress {
+ public:
+  static constexpr int kLevels = 4;
 
-// The length of the value's text were no byte of it escaped, doubles counted at their longest; 0 for a
-// value that cannot be written.
-size_t plain_size(const Value& value, int depth = 0) {
-  constexpr size_t kLongestReal = 24, kNull = 4, kFalse = 5, kTrue = 4;
-  if (value.is_text()) return value.view().size() + 2;
-  if (const auto whole = value.integer()) return digits_of(*whole);
-  if (value.is_number()) return kLongestReal;
-  if (value.is_bool()) return value.is_true() ? kTrue : kFalse;
-  if (value.is_nil()) return kNull;
-  if (!value.is_table() || depth >= kMaxDepth) return 0;
-  const detail::Table& table = *detail::Access::table(value);
-  size_t size = 2;
-  if (table.is_list) {
-    for (const Value& item : table.slots) {
-      const size_t item_size = plain_size(item, depth + 1);
-      if (item_size == 0) return 0;
-      size += item_size + 1;
+  void enter(int depth, size_t entries) {
+    depth_ = depth;
+    if (depth <= kLevels) levels_[depth - 1] = {0, entries};
+  }
+  void step(int depth, size_t done) {
+    if (depth <= kLevels) levels_[depth - 1].done = done;
+  }
+  void leave(int depth) { depth_ = depth - 1; }
+
+  // The share of the value written, from 0 to 1.
+  double share_done() const {
+    double share = 0;
+    for (int level = std::min(depth_, kLevels) - 1; level >= 0; --level) {
+      share =
+          (static_cast<double>(levels_[level].done) + share) / static_cast<double>(levels_[level].entries);
     }
-    return size;
+    return share;
   }
-  for (size_t slot = 0; slot < table.slots.size(); slot += 2) {
-    const Value& key = table.slots[slot];
-    if (key.is_nil()) continue;
-    const size_t item_size = plain_size(table.slots[slot + 1], depth + 1);
-    if (item_size == 0) return 0;
-    size += (key.is_text() ? key.view().size() : digits_of(key.integer_or(0))) + 2 + item_size + 2;
-  }
-  return size;
-}
 
-// Where the writer puts its text: straight onto the end of a string. Its first growth takes it to the size
-// of the whole value's text, so that a large text is written without copies; later ones double it.
+ private:
+  struct Level {
+    size_t done = 0;
+    size_t entries = 1;
+  };
+  std::array<Level, kLevels> levels_{};
+  int depth_ = 0;
+};
+
+// Where the writer puts its text: straight onto the end of a string. It doubles while the text is short; a
+// long one grows to what the progress through the value foretells, so that it is copied about once.
 class Output {
  public:
-  // Whatever `whole` refers to outlives the output.
-  Output(std::string& text, size_t first_room, const Value* whole = nullptr)
-      : text_(text), start_(text.size()), used_(start_), whole_(whole) {
+  // Whatever `progress` refers to outlives the output.
+  Output(std::string& text, size_t first_room, const Progress* progress = nullptr)
+      : text_(text), start_(text.size()), used_(start_), progress_(progress) {
     text_.resize(used_ + first_room);
   }
 
@@ -148,17 +142,22 @@ class Output {
 
  private:
   [[gnu::noinline]] void grow(size_t count) {
-    // Writers ask for room for the longest form of what they write next.
-    constexpr size_t kLongestPiece = 32;
-    size_t size = 2 * text_.size();
-    if (whole_) size = start_ + plain_size(*std::exchange(whole_, nullptr)) + kLongestPiece;
-    text_.resize(std::max(size, used_ + count));
+    constexpr size_t kGuessFrom = 64 * 1024;  // Below this, copies cost little and progress says little.
+    constexpr double kLeastGrowth = 1.5, kMostGrowth = 64, kSpare = 1.0 / 16;
+    const auto now = static_cast<double>(text_.size());
+    double size = 2 * now;
+    const size_t written = used_ - start_;
+    if (const double done = progress_ ? progress_->share_done() : 0; written >= kGuessFrom && done > 0) {
+      const double guess = static_cast<double>(start_) + static_cast<double>(written) / done * (1 + kSpare);
+      size = std::clamp(guess, kLeastGrowth * now, kMostGrowth * now);
+    }
+    text_.resize(std::max(static_cast<size_t>(size), used_ + count));
   }
 
   std::string& text_;
   size_t start_;
   size_t used_;
-  const Value* whole_;
+  const Progress* progress_;
 };
 
 // The escape of each byte, 'u' for the \u00XX form and 0 for none: control bytes, the quote and the
@@ -207,10 +206,8 @@ class Encoder {
  public:
   static constexpr size_t kFirstSize = 256;
 
-  // The whole value that will be written, when known, sizes the text at its first growth.
-  Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize,
-          const Value* whole = nullptr)
-      : empty_tables_(empty_tables), out_(text, first_size, whole) {}
+  Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize)
+      : empty_tables_(empty_tables), out_(text, first_size, &progress_) {}
 
   // About the size of the fields' text, so that a message is written without growing.
   static size_t size_of(std::initializer_list<Field> fields) {
@@ -304,16 +301,28 @@ class Encoder {
     const bool as_array = empty ? (empty_tables_ == EmptyTables::kAsArrays ||
                                    (table.is_list && empty_tables_ == EmptyTables::kByKind))
                                 : table.is_list;
-    if (as_array) {
-      out_.put('[');
-      for (size_t slot = 0; slot < table.size(); ++slot) {
-        if (!write(table.slots[slot], depth)) return false;
-        out_.put(',');
-      }
-      return close(empty, ']');
+    if (empty) return write_raw(as_array ? "[]" : "{}");
+    const size_t width = table.is_list ? 1 : 2;
+    progress_.enter(depth, table.slots.size() / width);
+    const bool written = as_array ? write_items(table, depth) : write_entries(table, depth);
+    progress_.leave(depth);
+    return written;
+  }
+
+  bool write_items(const detail::Table& table, int depth) {
+    out_.put('[');
+    for (size_t slot = 0; slot < table.size(); ++slot) {
+      progress_.step(depth, slot);
+      if (!write(table.slots[slot], depth)) return false;
+      out_.put(',');
     }
+    return close(false, ']');
+  }
+
+  bool write_entries(const detail::Table& table, int depth) {
     out_.put('{');
     for (size_t slot = 0; slot < table.slots.size(); slot += 2) {
+      progress_.step(depth, slot / 2);
       const Value& key = table.slots[slot];
       if (key.is_nil()) continue;
       key.is_text() ? write_text(key.view()) : write_text(to_text(key));
@@ -321,7 +330,7 @@ class Encoder {
       if (!write(table.slots[slot + 1], depth)) return false;
       out_.put(',');
     }
-    return close(empty, '}');
+    return close(false, '}');
   }
 
   // Ends a table: the bracket takes the place of the last separator, or follows the opening one.
@@ -335,6 +344,7 @@ class Encoder {
   }
 
   EmptyTables empty_tables_;
+  Progress progress_;
   Output out_;
 };
 
@@ -342,7 +352,7 @@ class Encoder {
 
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) {
   std::string text;
-  Encoder encoder(text, empty_tables, Encoder::kFirstSize, &value);
+  Encoder encoder(text, empty_tables);
   if (!encoder.write(value)) return std::nullopt;
   encoder.output().finish_to_keep();
   return text;
@@ -350,7 +360,7 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
 
 bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) {
   const size_t before = text.size();
-  Encoder encoder(text, empty_tables, Encoder::kFirstSize, &value);
+  Encoder encoder(text, empty_tables);
   if (!encoder.write(value)) {
     text.resize(before);
     return false;
