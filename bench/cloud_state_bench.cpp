@@ -50,8 +50,8 @@ void cloud_transition(benchmark::State& state) {
   BizMachine machine(game.sdk(), "bench");
   StateMachine& inner = machine.build({.initial = "a", .events = {{"flip", "a"}, {"flip", "b"}}});
   for (const std::string_view name : {"a", "b"}) {
-    inner.on_enter(name, [&machine, name](const std::string&, Args) {
-      machine.set_state(name);
+    inner.on_enter(name, [&machine, text = machine.state_text(name)](const std::string&, Args) {
+      machine.set_state_text(text);
       machine.listeners().notify(machine.record());
     });
   }

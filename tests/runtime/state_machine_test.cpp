@@ -104,6 +104,19 @@ TEST_F(StateMachineTest, HooksReplacedWhileTheyRunFinish) {
   EXPECT_EQ(trail, "idle40;idle>joined;entered from joined;second;");
 }
 
+// Names are found by their first eight bytes and size, and then by the rest.
+TEST_F(StateMachineTest, NamesThatShareTheirFirstBytesAreDifferentStates) {
+  StateMachine waiting{sdk(), {"waiting_for_a", {{"go", "waiting_for_a"}, {"go", "waiting_for_b"}}}};
+  for (const std::string name : {"waiting_for_a", "waiting_for_b", "waiting"}) {
+    waiting.on_enter(name, [this, name](const std::string& from, Args) { trail += from + ">" + name + ";"; });
+  }
+  waiting.transition_to("waiting_for_b");
+  waiting.transition_to("waiting_for_a");
+  waiting.transition_to("waiting_for_a");  // Already there.
+  waiting.transition(waiting.current(), "waiting");
+  EXPECT_EQ(trail, "waiting_for_a>waiting_for_b;waiting_for_b>waiting_for_a;waiting_for_a>waiting;");
+}
+
 TEST_F(StateMachineTest, ALongQueueDoesNotDeepenTheStack) {
   constexpr size_t kEvents = 50'000;
   use<StateMachineLog>().set_global_log_enable(false);

@@ -7,6 +7,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -40,40 +41,32 @@ void CloudBizBase::describe(Exports& exports) {
 }
 
 StateMachine& BizMachine::build(const StateMachine::Definition& definition) {
-  machine_ = std::make_shared<StateMachine>(sdk_, definition);
+  if (driving_ > 0 && machine_) retired_.push_back(std::move(machine_));
+  machine_ = std::make_unique<StateMachine>(sdk_, definition);
   return *machine_;
 }
 
-// Each entry keeps the machine alive while it runs, since a handler may build its successor.
 void BizMachine::enqueue(std::string_view event, Values args) {
-  const std::shared_ptr<StateMachine> machine = machine_;
-  if (machine) machine->enqueue_event(event, false, args);
+  const Driving driving(*this);
+  if (machine_) machine_->enqueue_event(event, false, args);
 }
 
 void BizMachine::enqueue_at_front(std::string_view event, Values args) {
-  const std::shared_ptr<StateMachine> machine = machine_;
-  if (machine) machine->enqueue_event(event, true, args);
+  const Driving driving(*this);
+  if (machine_) machine_->enqueue_event(event, true, args);
 }
 
 void BizMachine::finish(std::string_view event) {
-  const std::shared_ptr<StateMachine> machine = machine_;
-  if (machine) machine->notify_async_finish(event);
+  const Driving driving(*this);
+  if (machine_) machine_->notify_async_finish(event);
 }
 
-void BizMachine::transition_to(std::string_view to, Args args) {
-  const std::shared_ptr<StateMachine> machine = machine_;
-  if (machine) machine->transition(machine->current(), to, args);
-}
+void BizMachine::free_retired() { retired_.clear(); }
 
-void BizMachine::set_state(std::string_view state) {
+const Value& BizMachine::state_text(std::string_view state) {
   const auto text = std::find_if(state_texts_.begin(), state_texts_.end(),
-                                 [state](const Value& known) { return known.view() == state; });
-  record_.set("state", text != state_texts_.end() ? *text : state_texts_.emplace_back(state));
-}
-
-const std::string& BizMachine::current() const {
-  static const std::string kBeforeBuild = "idle";
-  return machine_ ? machine_->current() : kBeforeBuild;
+                                 [state](const Value& known) { return same_text(known.view(), state); });
+  return text != state_texts_.end() ? *text : state_texts_.emplace_back(state);
 }
 
 }  // namespace vuvodez

@@ -32,7 +32,8 @@ class BizMachine {
  public:
   BizMachine(Sdk& sdk, std::string tag) : sdk_(sdk), tag_(std::move(tag)) {}
 
-  // Replaces the machine, queue included. Work that the old one started is delivered to this one.
+  // Replaces the machine, queue included. Work that the old one started is delivered to this one; the old
+  // one lives until the outermost call into this object returns, since its own handler may be the builder.
   StateMachine& build(const StateMachine::Definition& definition);
   bool is_built() const { return machine_ != nullptr; }
   StateMachine& machine() { return *machine_; }
@@ -41,23 +42,51 @@ class BizMachine {
   void enqueue_at_front(std::string_view event, Values args = {});
   void finish(std::string_view event);
   // From the current state.
-  void transition_to(std::string_view to, Args args = {});
+  void transition_to(std::string_view to, Args args = {}) {
+    const Driving driving(*this);
+    if (machine_) machine_->transition_to(to, args);
+  }
   // The machine's own text: it follows the transitions, and lives until a build replaces the machine.
-  const std::string& current() const;
+  const std::string& current() const {
+    static const std::string kBeforeBuild = "idle";
+    return machine_ ? machine_->current() : kBeforeBuild;
+  }
 
   // The live record {state}.
   const Value& record() const { return record_; }
-  void set_state(std::string_view state);
+  void set_state(std::string_view state) { set_state_text(state_text(state)); }
+  // The text of a state name, made once; a hook that sets its state at every entry takes it beforehand.
+  const Value& state_text(std::string_view state);
+  void set_state_text(const Value& text) { record_.set("state", text); }
 
   ListenerList& listeners() { return listeners_; }
 
  private:
+  // Counts the calls into the machine that are running, and frees the machines replaced meanwhile once the
+  // outermost returns.
+  class Driving {
+   public:
+    explicit Driving(BizMachine& owner) : owner_(owner) { ++owner_.driving_; }
+    Driving(const Driving&) = delete;
+    Driving& operator=(const Driving&) = delete;
+    ~Driving() {
+      if (--owner_.driving_ == 0 && !owner_.retired_.empty()) owner_.free_retired();
+    }
+
+   private:
+    BizMachine& owner_;
+  };
+
+  void free_retired();
+
   Sdk& sdk_;
   std::string tag_;
-  std::shared_ptr<StateMachine> machine_;
+  std::unique_ptr<StateMachine> machine_;
+  int driving_ = 0;
+  std::vector<std::unique_ptr<StateMachine>> retired_;
   Value record_ = map();
   // The state names as texts, made once each, so that a transition allocates nothing. A handful, searched in
-  // order.
+  // order; a copy stays valid when the list grows.
   std::vector<Value> state_texts_;
   ListenerList listeners_;
 };

@@ -44,8 +44,8 @@ void CloudDownloadBiz::build_machine() {
   machine.on("delete_res",
              [](const std::string&, Args) { return StateMachine::sync(STATES::DOWNLOAD_WITH_PLAY); });
   const auto plain = [this](std::string_view state) {
-    return [this, state](const std::string&, Args) {
-      machine_.set_state(state);
+    return [this, text = machine_.state_text(state)](const std::string&, Args) {
+      machine_.set_state_text(text);
       notify();
     };
   };
@@ -157,10 +157,6 @@ void CloudDownloadBiz::notify() { machine_.listeners().notify(download_state_, m
 
 Value CloudDownloadBiz::current_download_state() {
   return use<CloudDownloadStateMachine>().current_download_state();
-}
-
-const Value& CloudDownloadBiz::current_download_state_info() {
-  return download_machine_.in(sdk()).current_download_state_info();
 }
 
 bool CloudDownloadBiz::is_user_confirmed_download_strategy() {

@@ -16,12 +16,17 @@ class ListenerList {
   void remove(const Callback& listener);
   template <class... A>
   void notify(const A&... args) const {
-    if (listeners_->empty()) return;
+    if (!listeners_->empty()) notify_each(args...);
+  }
+
+ private:
+  // Out of line, so that a notification to nobody costs its caller one test.
+  template <class... A>
+  [[gnu::noinline]] void notify_each(const A&... args) const {
     const std::shared_ptr<std::vector<Callback>> listeners = listeners_;
     for (size_t i = 0; i < listeners->size(); ++i) (*listeners)[i](args...);
   }
 
- private:
   std::shared_ptr<std::vector<Callback>> listeners_ = std::make_shared<std::vector<Callback>>();
 };
 

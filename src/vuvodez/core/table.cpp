@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <functional>
-#include <type_traits>
 
 namespace vuvodez::detail {
 namespace {
@@ -20,39 +19,19 @@ size_t hash_of(const Value& key) {
 }  // namespace
 
 template <class Key>
-size_t Table::search(const Key& key) const {
-  const auto matches = [&key](const Value& slot) {
-    if constexpr (std::is_same_v<Key, std::string_view>) {
-      return is_text_of(slot, key);
-    } else {
-      return slot == key;
-    }
-  };
-  if (!index_) {
-    for (size_t slot = 0; slot < slots.size(); slot += 2) {
-      if (matches(slots[slot])) return slot;
-    }
-    return kMissing;
-  }
+size_t Table::probe_index(const Key& key) const {
   for (size_t probe = hash_of(key) & index_mask_; index_[probe] != 0; probe = (probe + 1) & index_mask_) {
-    if (matches(slots[index_[probe] - 1])) return index_[probe] - 1;
+    if (matches(slots[index_[probe] - 1], key)) return index_[probe] - 1;
   }
   return kMissing;
 }
 
-size_t Table::find(std::string_view key) const { return search(key); }
+size_t Table::probe(std::string_view key) const { return probe_index(key); }
+size_t Table::probe(const Value& key) const { return probe_index(key); }
 
 size_t Table::find(const Value& key) const {
   if (key.is_text()) return search(key.view());
   return key.is_nil() ? kMissing : search(key);
-}
-
-void Table::assign(size_t slot, Value value) {
-  if (value.is_nil()) {
-    slots[slot] = {};
-    ++erased;
-  }
-  slots[slot + 1] = std::move(value);
 }
 
 void Table::insert(Value key, Value value) {

@@ -26,11 +26,17 @@ struct Table : Node {
 
   size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
 
-  // Maps only. The slot of the key, or kMissing.
-  size_t find(std::string_view key) const;
+  // Maps only. The slot of the key, or kMissing. Inline, as the small maps of a hot path search flat.
+  size_t find(std::string_view key) const { return search(key); }
   size_t find(const Value& key) const;
   // Nil erases.
-  void assign(size_t slot, Value value);
+  void assign(size_t slot, Value value) {
+    if (value.is_nil()) {
+      slots[slot] = {};
+      ++erased;
+    }
+    slots[slot + 1] = std::move(value);
+  }
   void insert(Value key, Value value);
 
   void turn_into_map();
@@ -47,7 +53,20 @@ struct Table : Node {
 
  private:
   template <class Key>
-  size_t search(const Key& key) const;
+  size_t search(const Key& key) const {
+    if (index_) return probe(key);
+    for (size_t slot = 0; slot < slots.size(); slot += 2) {
+      if (matches(slots[slot], key)) return slot;
+    }
+    return kMissing;
+  }
+  static bool matches(const Value& slot, std::string_view key) { return is_text_of(slot, key); }
+  static bool matches(const Value& slot, const Value& key) { return slot == key; }
+  // Through the index.
+  size_t probe(std::string_view key) const;
+  size_t probe(const Value& key) const;
+  template <class Key>
+  size_t probe_index(const Key& key) const;
   void close_gaps();
   void rebuild_index();
   void index_slot(size_t slot);

@@ -106,9 +106,13 @@ void destroy(Table* table) {
   }
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void fail_to_index(const Value& value) {
+  fail("attempt to index a " + std::string(value.type_name()) + " value");
+}
+
 Table& table_to_change(const Value& value) {
   Table* table = Access::table(value);
-  if (!table) fail("attempt to index a " + std::string(value.type_name()) + " value");
+  if (!table) fail_to_index(value);
   ++table->changes;  // Every change to a table's entries comes through here.
   return *table;
 }
@@ -123,6 +127,17 @@ std::optional<size_t> index_of(const Value& key, size_t last) {
 bool key_precedes(const Value::Entry& a, const Value::Entry& b) {
   if (a.key.is_text() != b.key.is_text()) return b.key.is_text();
   return a.key.is_text() ? a.key.view() < b.key.view() : a.key.integer() < b.key.integer();
+}
+
+// Out of line, so that dropping a reference that is not the last costs a decrement and a test.
+[[gnu::noinline]] void free_node(detail::Node* node, bool is_text, bool is_table) noexcept {
+  if (is_text) {
+    free_text(static_cast<TextNode*>(node));
+  } else if (is_table) {
+    destroy(static_cast<Table*>(node));
+  } else {
+    delete static_cast<detail::Function*>(node);
+  }
 }
 
 }  // namespace
@@ -185,14 +200,7 @@ Value& Value::operator=(Value&& other) & noexcept {
 }
 
 void Value::release() noexcept {
-  if (--as_.node->references != 0) return;
-  if (kind_ == Kind::kText) {
-    free_text(static_cast<TextNode*>(as_.node));
-  } else if (kind_ == Kind::kTable) {
-    destroy(static_cast<Table*>(as_.node));
-  } else {
-    delete static_cast<detail::Function*>(as_.node);
-  }
+  if (--as_.node->references == 0) free_node(as_.node, is_text(), is_table());
 }
 
 bool Value::is_list() const { return is_table() && Access::table(*this)->is_list; }
@@ -369,12 +377,13 @@ uint64_t changes_of(const Value& value) {
   return table ? table->changes : 0;
 }
 
-bool TableStamp::unchanged(const Value& table) const {
-  const Table* now = Access::table(table);
-  return now && now == Access::table(table_) && now->changes == changes_;
+void TableStamp::take(const Value& table) {
+  Table* taken = Access::table(table);
+  table_ = taken ? table : Value();
+  held_ = table_.identity();
+  counter_ = taken ? &taken->changes : nullptr;
+  changes_ = taken ? taken->changes : 0;
 }
-
-const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
 
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();

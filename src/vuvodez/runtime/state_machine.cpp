@@ -1,6 +1,9 @@
 #include "vuvodez/runtime/state_machine.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/runtime/log.h"
@@ -10,9 +13,23 @@ namespace {
 
 constexpr size_t kFewNames = 8;
 
-// Names of one length mostly differ in their first letter, and the from-state is often a view of the current.
+// The from-state is often a view of the current.
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.data() == b.data() || a.empty() || (a[0] == b[0] && a == b));
+  return a.size() == b.size() && (a.data() == b.data() || same_text(a, b));
+}
+
+// A name's first eight bytes in one word, zero-padded: two names of up to eight bytes are the same when their
+// sizes and heads are.
+uint64_t head_of(std::string_view name) {
+  uint64_t head = 0;
+  if (name.size() >= sizeof head) {
+    std::memcpy(&head, name.data(), sizeof head);
+    return head;
+  }
+  for (size_t at = 0; at < name.size(); ++at) {
+    head |= uint64_t{static_cast<uint8_t>(name[at])} << (CHAR_BIT * at);
+  }
+  return head;
 }
 
 template <class Named>
@@ -37,25 +54,34 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 }
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
-    : sdk_(sdk), initial_(definition.initial), current_(initial_), events_(definition.events) {
+    : sdk_(sdk), initial_(definition.initial), events_(definition.events) {
   for (const Event& event : events_) {
     require(!event.from.empty(), "an event needs a from-state");
     state_named(event.from).allows_any = true;
   }
   current_state_ = &state_named(initial_);
+  current_ = &current_state_->name;
 }
 
-StateMachine::State* StateMachine::find_state(std::string_view name) {
-  for (State& state : states_) {
-    if (same_name(state.name, name)) return &state;
+inline StateMachine::State* StateMachine::find_state(std::string_view name) {
+  const uint64_t head = head_of(name);
+  for (const StateName& known : state_names_) {
+    if (known.head == head && known.name.size() == name.size() &&
+        (name.size() <= sizeof head || known.name == name)) {
+      return known.state;
+    }
   }
   return nullptr;
 }
 
 StateMachine::State& StateMachine::state_named(std::string_view name) {
   if (State* state = find_state(name)) return *state;
-  State& added = states_.emplace_back(State{std::string(name)});
-  if (!current_state_ && current_ == name) current_state_ = &added;
+  State& added = *states_.emplace_back(std::make_unique<State>(State{std::string(name)}));
+  state_names_.push_back({added.name, head_of(added.name), &added});
+  if (!current_state_ && *current_ == name) {
+    current_state_ = &added;
+    current_ = &added.name;
+  }
   return added;
 }
 
@@ -78,11 +104,12 @@ void StateMachine::on_state_change(ChangeHook hook) { replace(change_hook_, std:
 
 bool StateMachine::can(std::string_view event) const {
   if (!current_state_ || !current_state_->allows_any) {
-    sdk_.use<Log>().plain("can event check false, current:", current_, ", event:", event);
+    sdk_.use<Log>().plain("can event check false, current:", *current_, ", event:", event);
     return false;
   }
-  return std::any_of(events_.begin(), events_.end(),
-                     [&](const Event& allowed) { return allowed.from == current_ && allowed.name == event; });
+  return std::any_of(events_.begin(), events_.end(), [&](const Event& allowed) {
+    return allowed.from == *current_ && allowed.name == event;
+  });
 }
 
 void StateMachine::handle_event(std::string_view event, Args args) {
@@ -92,7 +119,7 @@ void StateMachine::handle_event(std::string_view event, Args args) {
 
 void StateMachine::add_event(std::string_view event, Args args) {
   if (can(event)) return handle_event(event, args);
-  sdk_.use<Log>().plain("base#utils", "not support event: ", event, " ,in current state: ", current_);
+  sdk_.use<Log>().plain("base#utils", "not support event: ", event, " ,in current state: ", *current_);
 }
 
 void StateMachine::enqueue_event(std::string_view event, bool at_front, Args args) {
@@ -108,7 +135,7 @@ void StateMachine::enqueue_event(std::string_view event, bool at_front, Args arg
 
 // Whether the handler has finished the event.
 bool StateMachine::run(std::string_view event, Args args) {
-  const std::string from = current_;
+  const std::string from = *current_;
   on_event_begin(event);
   const auto* handler = entry_named(handlers_, event);
   if (!handler || !handler->second) return false;
@@ -122,8 +149,11 @@ bool StateMachine::run(std::string_view event, Args args) {
 }
 
 void StateMachine::transition(std::string_view from, std::string_view to, Args values) {
+  if (same_name(from, *current_)) transition_to(to, values);
+}
+
+void StateMachine::transition_to(std::string_view to, Args values) {
   if (!current_state_ || !current_state_->allows_any) return;
-  if (!same_name(from, current_)) return;
   State& leaving = *current_state_;
   State* const entering = find_state(to);
   if (entering == &leaving) return;  // A target that nothing names differs from any named state.
@@ -132,9 +162,14 @@ void StateMachine::transition(std::string_view from, std::string_view to, Args v
   const std::string& target = entering ? entering->name : *unnamed;
   const Running running(*this);
   if (leaving.leave) (*leaving.leave)(target, values);
-  current_ = target;
   // The leave hook may have given the target its first hook.
   current_state_ = entering ? entering : find_state(target);
+  if (current_state_) {
+    current_ = &current_state_->name;
+  } else {
+    unnamed_ = target;
+    current_ = &unnamed_;
+  }
   if (current_state_ && current_state_->enter) (*current_state_->enter)(leaving.name, values);
   if (change_hook_) (*change_hook_)(leaving.name, target, values);
 }
@@ -170,8 +205,8 @@ std::optional<StateMachine::Submission> StateMachine::take_allowed_submission() 
 }
 
 void StateMachine::reset() {
-  current_ = initial_;
   current_state_ = find_state(initial_);
+  current_ = &current_state_->name;
   current_event_.reset();
 }
 

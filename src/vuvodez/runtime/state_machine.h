@@ -63,6 +63,8 @@ class StateMachine {
 
   // An Error for an entry without a from-state.
   StateMachine(Sdk& sdk, const Definition& definition);
+  StateMachine(const StateMachine&) = delete;
+  StateMachine& operator=(const StateMachine&) = delete;
 
   // An event without a handler stays current until its finish is reported.
   void on(std::string_view event, Handler handler);
@@ -70,9 +72,9 @@ class StateMachine {
   void on_enter(std::string_view state, StateHook hook);
   void on_state_change(ChangeHook hook);
 
-  const std::string& current() const { return current_; }
+  const std::string& current() const { return *current_; }
   const std::optional<std::string>& current_event() const { return current_event_; }
-  bool is(std::string_view state) const { return current_ == state; }
+  bool is(std::string_view state) const { return *current_ == state; }
   bool can(std::string_view event) const;
   bool cannot(std::string_view event) const { return !can(event); }
 
@@ -85,6 +87,8 @@ class StateMachine {
   // Does nothing unless the machine is still in `from`, which allows some event and differs from `to`. The
   // views may be of `current()`.
   void transition(std::string_view from, std::string_view to, Args values = {});
+  // The same from the current state.
+  void transition_to(std::string_view to, Args values = {});
 
   void on_event_begin(std::string_view event);
   // Ends the current event if it is the named one (or none is named), and in any case releases the next.
@@ -107,7 +111,8 @@ class StateMachine {
     std::string name;
     Values params;
   };
-  // A state that the definition or a hook names, found once by its name; its address never changes.
+  // A state that the definition or a hook names, found once by its name; it is never moved nor freed before
+  // the machine.
   struct State {
     std::string name;
     bool allows_any = false;
@@ -141,13 +146,22 @@ class StateMachine {
 
   Sdk& sdk_;
   std::string initial_;
-  std::string current_;
+  // The name of the current state: its entry's own, or `unnamed_`.
+  const std::string* current_ = &initial_;
+  std::string unnamed_;
   // Null while the machine is in a state that neither the definition nor a hook names.
   State* current_state_ = nullptr;
   std::optional<std::string> current_event_;
   // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
   std::vector<Event> events_;
-  std::deque<State> states_;
+  std::vector<std::unique_ptr<State>> states_;
+  // The states by name, searched without visiting each state.
+  struct StateName {
+    std::string_view name;
+    uint64_t head;  // See head_of in the source.
+    State* state;
+  };
+  std::vector<StateName> state_names_;
   ByName<std::shared_ptr<const Handler>> handlers_;
   std::shared_ptr<const ChangeHook> change_hook_;
   int running_ = 0;
