@@ -67,6 +67,70 @@ TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
   }
 }
 
+// A long text grows to a guess from the share of its value written so far; however far off the guess,
+// escapes, numbers of every length and integer keys come out as they do on their own.
+TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {
+  const Value keyed = list({"x"});
+  keyed.put(-7, 0.1);
+  keyed.put(1, {});
+  const std::vector<Value> pieces = {"\x01\"\\plain\n",
+                                     -9223372036854775807 - 1,
+                                     1.0 / 3,
+                                     -2.5e-300,
+                                     1e20,
+                                     true,
+                                     false,
+                                     map(),
+                                     list(),
+                                     keyed,
+                                     map({{"k", std::string(300, '\t')}, {"n", -1}}),
+                                     list({std::string(40, 'a'), 12345678901234})};
+  Value whole = list();
+  std::string expected = "[";
+  for (int round = 0; round < 200; ++round) {
+    for (const Value& piece : pieces) {
+      whole.push(piece);
+      expected += *json::encode(piece) + ",";
+    }
+  }
+  expected.back() = ']';
+  EXPECT_EQ(json::encode(whole), expected);
+  std::string text = "kept";
+  ASSERT_TRUE(json::encode_to(text, whole));
+  EXPECT_EQ(text, "kept" + expected);
+  whole.push(list({Callback([] {})}));
+  EXPECT_FALSE(json::encode_to(text, whole));
+  EXPECT_EQ(text, "kept" + expected);
+}
+
+// A decoded table shares one allocation with its texts; each part lives as long as something holds it.
+TEST(CodecTest, DecodedPartsOutliveTheirRecord) {
+  const std::string long_text(300, 'l');
+  Value kept_text, kept_map, kept_item;
+  WeakTable kept_list;
+  {
+    const Value record = json::decode(R"({"a":"first","a":"second","b":["x","",7],"c":{"d":"deep"},"e":")" +
+                                      long_text + R"("})");
+    kept_text = record["a"];
+    kept_map = record["c"];
+    kept_item = record["b"].at(1);
+    kept_list = WeakTable(record["b"]);
+    EXPECT_EQ(kept_list.lock().size(), 3u);
+    EXPECT_EQ(record["e"], long_text);
+    record.set("b", {});
+    EXPECT_TRUE(kept_list.lock().is_nil());
+  }
+  EXPECT_EQ(kept_text.text(), "second");
+  EXPECT_EQ(kept_map["d"], "deep");
+  EXPECT_EQ(kept_item, "");
+  EXPECT_EQ(json::decode(R"("alone")"), "alone");
+  json::Reader reader;
+  std::string text = R"(["one",{"k":"two"}])";
+  const Value read = reader.decode_in_place(text);
+  text.assign(text.size(), 'x');
+  EXPECT_EQ(json::encode(read), R"(["one",{"k":"two"}])");
+}
+
 TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   const Value cycle = map();
   cycle.set("self", cycle);

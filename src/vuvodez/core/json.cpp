@@ -41,7 +41,11 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
-  bool String(const char* text, SizeType size, bool) { return add(std::string_view(text, size)); }
+  // The text stays where the reader left it until the end of the parse.
+  bool String(const char* text, SizeType size, bool) {
+    builder_.add_text({text, size});
+    return true;
+  }
   bool Key(const char* text, SizeType size, bool) {
     builder_.add_key({text, size});
     return true;
@@ -65,10 +69,46 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   detail::ValueBuilder& builder_;
 };
 
-// Where the writer puts its text: straight onto the end of a string, grown by doubling.
+// How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.
+class Progress {
+ public:
+  static constexpr int kLevels = 4;
+
+  void enter(int depth, size_t entries) {
+    depth_ = depth;
+    if (depth <= kLevels) levels_[depth - 1] = {0, entries};
+  }
+  void step(int depth, size_t done) {
+    if (depth <= kLevels) levels_[depth - 1].done = done;
+  }
+  void leave(int depth) { depth_ = depth - 1; }
+
+  // The share of the value written, from 0 to 1.
+  double share_done() const {
+    double share = 0;
+    for (int level = std::min(depth_, kLevels) - 1; level >= 0; --level) {
+      share =
+          (static_cast<double>(levels_[level].done) + share) / static_cast<double>(levels_[level].entries);
+    }
+    return share;
+  }
+
+ private:
+  struct Level {
+    size_t done = 0;
+    size_t entries = 1;
+  };
+  std::array<Level, kLevels> levels_{};
+  int depth_ = 0;
+};
+
+// Where the writer puts its text: straight onto the end of a string. It doubles while the text is short; a
+// long one grows to what the progress through the value foretells, so that it is copied about once.
 class Output {
  public:
-  Output(std::string& text, size_t first_room) : text_(text), used_(text.size()) {
+  // Whatever `progress` refers to outlives the output.
+  Output(std::string& text, size_t first_room, const Progress* progress = nullptr)
+      : text_(text), start_(text.size()), used_(start_), progress_(progress) {
     text_.resize(used_ + first_room);
   }
 
@@ -92,7 +132,7 @@ class Output {
   char& last() { return text_[used_ - 1]; }
   // Cuts the string to what was written.
   void finish() { text_.resize(used_); }
-  // For a text that may be kept: gives back what the doubling left over, much as an exact copy would.
+  // For a text that may be kept: gives back what the growth left over, much as an exact copy would.
   void finish_to_keep() {
     constexpr size_t kSmallWaste = 64;
     finish();
@@ -101,10 +141,23 @@ class Output {
   }
 
  private:
-  [[gnu::noinline]] void grow(size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count)); }
+  [[gnu::noinline]] void grow(size_t count) {
+    constexpr size_t kGuessFrom = 64 * 1024;  // Below this, copies cost little and progress says little.
+    constexpr double kLeastGrowth = 1.5, kMostGrowth = 64, kSpare = 1.0 / 16;
+    const auto now = static_cast<double>(text_.size());
+    double size = 2 * now;
+    const size_t written = used_ - start_;
+    if (const double done = progress_ ? progress_->share_done() : 0; written >= kGuessFrom && done > 0) {
+      const double guess = static_cast<double>(start_) + static_cast<double>(written) / done * (1 + kSpare);
+      size = std::clamp(guess, kLeastGrowth * now, kMostGrowth * now);
+    }
+    text_.resize(std::max(static_cast<size_t>(size), used_ + count));
+  }
 
   std::string& text_;
-  size_t used_ = 0;
+  size_t start_;
+  size_t used_;
+  const Progress* progress_;
 };
 
 // The escape of each byte, 'u' for the \u00XX form and 0 for none: control bytes, the quote and the
@@ -154,7 +207,7 @@ class Encoder {
   static constexpr size_t kFirstSize = 256;
 
   Encoder(std::string& text, EmptyTables empty_tables, size_t first_size = kFirstSize)
-      : empty_tables_(empty_tables), out_(text, first_size) {}
+      : empty_tables_(empty_tables), out_(text, first_size, &progress_) {}
 
   // About the size of the fields' text, so that a message is written without growing.
   static size_t size_of(std::initializer_list<Field> fields) {
@@ -248,16 +301,28 @@ class Encoder {
     const bool as_array = empty ? (empty_tables_ == EmptyTables::kAsArrays ||
                                    (table.is_list && empty_tables_ == EmptyTables::kByKind))
                                 : table.is_list;
-    if (as_array) {
-      out_.put('[');
-      for (size_t slot = 0; slot < table.size(); ++slot) {
-        if (!write(table.slots[slot], depth)) return false;
-        out_.put(',');
-      }
-      return close(empty, ']');
+    if (empty) return write_raw(as_array ? "[]" : "{}");
+    const size_t width = table.is_list ? 1 : 2;
+    progress_.enter(depth, table.slots.size() / width);
+    const bool written = as_array ? write_items(table, depth) : write_entries(table, depth);
+    progress_.leave(depth);
+    return written;
+  }
+
+  bool write_items(const detail::Table& table, int depth) {
+    out_.put('[');
+    for (size_t slot = 0; slot < table.size(); ++slot) {
+      progress_.step(depth, slot);
+      if (!write(table.slots[slot], depth)) return false;
+      out_.put(',');
     }
+    return close(false, ']');
+  }
+
+  bool write_entries(const detail::Table& table, int depth) {
     out_.put('{');
     for (size_t slot = 0; slot < table.slots.size(); slot += 2) {
+      progress_.step(depth, slot / 2);
       const Value& key = table.slots[slot];
       if (key.is_nil()) continue;
       key.is_text() ? write_text(key.view()) : write_text(to_text(key));
@@ -265,7 +330,7 @@ class Encoder {
       if (!write(table.slots[slot + 1], depth)) return false;
       out_.put(',');
     }
-    return close(empty, '}');
+    return close(false, '}');
   }
 
   // Ends a table: the bracket takes the place of the last separator, or follows the opening one.
@@ -279,6 +344,7 @@ class Encoder {
   }
 
   EmptyTables empty_tables_;
+  Progress progress_;
   Output out_;
 };
 

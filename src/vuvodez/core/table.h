@@ -45,6 +45,8 @@ struct Table : Node {
   bool is_list;
   uint32_t weak_references = 0;
   uint32_t erased = 0;
+  // Where the table stands in its NodeBlock; 0 for a table that is an allocation of its own.
+  uint32_t block_offset = 0;
   // Counts every change made through Value (see table_to_change in value.cpp).
   uint64_t changes = 0;
   std::vector<Value> slots;
@@ -74,6 +76,30 @@ struct Table : Node {
   std::unique_ptr<uint32_t[]> index_;
 };
 
+// One allocation for a table and the short texts it holds, as a decoder builds them, so that a record costs
+// one allocation where it would cost one for each node. Each node frees its share; the last frees the
+// allocation.
+class NodeBlock {
+ public:
+  // The room that a text takes in a block; 0 for one that takes an allocation of its own.
+  static size_t room_for(std::string_view text);
+
+  // For one table and texts that take `text_room` together.
+  explicit NodeBlock(size_t text_room);
+  NodeBlock(const NodeBlock&) = delete;
+  NodeBlock& operator=(const NodeBlock&) = delete;
+  ~NodeBlock();
+
+  // Once for the block.
+  Value table(bool list);
+  // For a text whose room_for is not 0.
+  Value text(std::string_view text);
+
+ private:
+  char* start_;
+  size_t used_;
+};
+
 // The way from a Value to its node and back.
 struct Access {
   // Null for a non-table.
@@ -85,6 +111,7 @@ struct Access {
   // These take over one reference.
   static Value adopt_table(Table* table) { return adopt(Value::Kind::kTable, table); }
   static Value adopt_function(Node* function) { return adopt(Value::Kind::kCallback, function); }
+  static Value adopt_text(TextNode* text) { return adopt(Value::Kind::kText, text); }
 
  private:
   static Value adopt(Value::Kind kind, Node* node) {

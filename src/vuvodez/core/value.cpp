@@ -37,10 +37,45 @@ TextNode* make_text(std::string_view text) {
   return node;
 }
 
-void free_text(TextNode* node) {
-  node->~TextNode();
-  ::operator delete(node);
+// A NodeBlock starts with the number of its nodes not yet freed, and one for the block while it is built.
+struct BlockStart {
+  uint32_t shares = 1;
+};
+constexpr size_t kBlockStart = 8;  // Keeps the nodes aligned.
+static_assert(sizeof(BlockStart) <= kBlockStart);
+
+BlockStart& start_of(char* block) { return *std::launder(reinterpret_cast<BlockStart*>(block)); }
+
+// A text in a block is its node, the node's distance from the block's start, one byte, and its bytes: these
+// begin at an odd distance from the node, where the bytes of no other text begin (after the node, inside it,
+// or in an allocation of their own).
+constexpr size_t kBlockTextGap = sizeof(uint32_t) + 1;
+
+size_t block_room(size_t size) {
+  constexpr size_t kAlignment = 8;
+  return (size + kAlignment - 1) & ~(kAlignment - 1);
 }
+
+void release_share(char* block) {
+  if (--start_of(block).shares == 0) ::operator delete(block);
+}
+
+// Frees a node of its own allocation, or gives back its share of its block.
+template <class NodeType>
+void free_node(NodeType* node, uint32_t block_offset) {
+  node->~NodeType();
+  if (block_offset == 0) return ::operator delete(node);
+  release_share(reinterpret_cast<char*>(node) - block_offset);
+}
+
+void free_text(TextNode* node) {
+  const char* after = reinterpret_cast<const char*>(node + 1);
+  uint32_t block_offset = 0;
+  if (node->bytes.data() == after + kBlockTextGap) std::memcpy(&block_offset, after, sizeof block_offset);
+  free_node(node, block_offset);
+}
+
+void free_table(Table* table) { free_node(table, table->block_offset); }
 
 const std::string& string_of(TextNode& node) {
   if (node.owned.size() != node.bytes.size()) node.owned.assign(node.bytes);
@@ -63,7 +98,7 @@ void destroy(Table* table) {
   take_children(*table);
   ++table->weak_references;  // Dropping the slots may drop the last WeakTable.
   table->clear();
-  if (--table->weak_references == 0) delete table;
+  if (--table->weak_references == 0) free_table(table);
   while (!orphans.empty()) {
     const Value orphan = std::move(orphans.back());
     orphans.pop_back();
@@ -106,6 +141,43 @@ bool key_precedes(const Value::Entry& a, const Value::Entry& b) {
 }
 
 }  // namespace
+
+namespace detail {
+
+size_t NodeBlock::room_for(std::string_view text) {
+  return text.size() > kLongestInlineText ? 0 : block_room(sizeof(TextNode) + kBlockTextGap + text.size());
+}
+
+NodeBlock::NodeBlock(size_t text_room)
+    : start_(static_cast<char*>(::operator new(kBlockStart + block_room(sizeof(Table)) + text_room))),
+      used_(kBlockStart) {
+  new (start_) BlockStart();
+}
+
+NodeBlock::~NodeBlock() { release_share(start_); }
+
+Value NodeBlock::table(bool list) {
+  auto* table = new (start_ + used_) Table(list);
+  table->block_offset = static_cast<uint32_t>(used_);
+  used_ += block_room(sizeof(Table));
+  ++start_of(start_).shares;
+  return Access::adopt_table(table);
+}
+
+Value NodeBlock::text(std::string_view text) {
+  auto* node = new (start_ + used_) TextNode();
+  char* after = reinterpret_cast<char*>(node + 1);
+  const auto block_offset = static_cast<uint32_t>(used_);
+  std::memcpy(after, &block_offset, sizeof block_offset);
+  char* bytes = after + kBlockTextGap;
+  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+  node->bytes = {bytes, text.size()};
+  used_ += room_for(text);
+  ++start_of(start_).shares;
+  return Access::adopt_text(node);
+}
+
+}  // namespace detail
 
 Value::Value(const char* text) : Value(text ? Value(std::string_view(text)) : Value()) {}
 Value::Value(std::string_view text) : kind_(Kind::kText), as_{.node = make_text(text)} {}
@@ -352,7 +424,7 @@ WeakTable& WeakTable::operator=(WeakTable&& other) noexcept {
 
 WeakTable::~WeakTable() {
   auto* table = static_cast<Table*>(node_);
-  if (table && --table->weak_references == 0 && table->references == 0) delete table;
+  if (table && --table->weak_references == 0 && table->references == 0) free_table(table);
 }
 
 Value WeakTable::lock() const {

@@ -18,6 +18,7 @@ void ValueBuilder::reset() {
   // A very wide document leaves no room that the next ones would keep.
   constexpr size_t kKeptWidth = 1024;
   stack_.clear();
+  texts_.clear();
   starts_.clear();
   if (stack_.capacity() > kKeptWidth) std::vector<Value>().swap(stack_);
 }
@@ -44,18 +45,41 @@ bool ValueBuilder::open() {
   return starts_.size() <= kMaxDepth;
 }
 
+Value ValueBuilder::result() const {
+  if (stack_.size() != 1) return {};
+  return texts_.empty() ? stack_.front() : Value(texts_.front().bytes);
+}
+
+Value ValueBuilder::new_table(size_t first, bool list) {
+  size_t waiting = 0, room = 0;
+  for (auto text = texts_.rbegin(); text != texts_.rend() && text->place >= first; ++text) {
+    ++waiting;
+    room += NodeBlock::room_for(text->bytes);
+  }
+  if (waiting == 0) return list ? Value(std::vector<Value>()) : map();
+  NodeBlock block(room);
+  for (auto text = texts_.end() - static_cast<ptrdiff_t>(waiting); text != texts_.end(); ++text) {
+    stack_[text->place] =
+        NodeBlock::room_for(text->bytes) != 0 ? block.text(text->bytes) : Value(text->bytes);
+  }
+  texts_.resize(texts_.size() - waiting);
+  return block.table(list);
+}
+
 void ValueBuilder::close_list() {
-  const auto first = stack_.begin() + static_cast<ptrdiff_t>(starts_.back());
+  const size_t first = starts_.back();
   starts_.pop_back();
-  std::vector<Value> items(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
-  stack_.erase(first, stack_.end());
-  stack_.emplace_back(std::move(items));
+  Value items = new_table(first, true);
+  const auto start = stack_.begin() + static_cast<ptrdiff_t>(first);
+  Access::table(items)->slots.assign(std::make_move_iterator(start), std::make_move_iterator(stack_.end()));
+  stack_.erase(start, stack_.end());
+  stack_.push_back(std::move(items));
 }
 
 bool ValueBuilder::close_map() {
   const size_t first = starts_.back();
   starts_.pop_back();
-  Value record = map();
+  Value record = new_table(first, false);
   Table& table = *Access::table(record);
   table.slots.reserve(stack_.size() - first);
   for (size_t i = first; i + 1 < stack_.size(); i += 2) {

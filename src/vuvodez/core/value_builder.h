@@ -20,6 +20,12 @@ class ValueBuilder {
   explicit ValueBuilder(Keys keys = Keys::kShared);
 
   void add(Value value) { stack_.push_back(std::move(value)); }
+  // Like `add`, for bytes that stay where they are until their table closes or the result is read: the texts
+  // of a table then share one allocation with it.
+  void add_text(std::string_view text) {
+    texts_.push_back({stack_.size(), text});
+    stack_.emplace_back();
+  }
   // Like `add`, but with shared keys the records of a list share the texts of their keys.
   void add_key(std::string_view key);
 
@@ -29,7 +35,7 @@ class ValueBuilder {
   // Takes the values since `open` as keys and values in turn. False for a key that a map cannot have.
   bool close_map();
 
-  // The last value added, taken off the stack.
+  // The last value added, taken off the stack; not for a text given to `add_text`.
   Value take() {
     Value last = std::move(stack_.back());
     stack_.pop_back();
@@ -38,12 +44,21 @@ class ValueBuilder {
   // Ends what `open` began when its values were all taken.
   void close_empty() { starts_.pop_back(); }
 
-  Value result() const { return stack_.size() == 1 ? stack_.front() : Value(); }
+  Value result() const;
   // Drops what was built, for the next document; the recent keys stay.
   void reset();
 
  private:
+  struct WaitingText {
+    size_t place;  // On the stack.
+    std::string_view bytes;
+  };
+
+  // A new table for the values from stack place `first` on, with their waiting texts made.
+  Value new_table(size_t first, bool list);
+
   std::vector<Value> stack_;
+  std::vector<WaitingText> texts_;
   std::vector<size_t> starts_;
   std::optional<std::array<Value, 64>> recent_keys_;  // Only with shared keys.
 };
