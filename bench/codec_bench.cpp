@@ -4,8 +4,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "bench/bench_game.h"
 #include "bench/measure.h"
@@ -99,55 +102,78 @@ std::string call_payload(std::string_view module = "vuvodez_utils",
       map({{"module", module}, {"function", function}, {"params", params}, {"_func_id", 17}})));
 }
 
-// The argument is the size in kilobytes of the remote record that holds the bridge's statistics switch.
+// A game on iOS that a native game calls through the host bridge, each call answered.
+class BridgeCaller {
+ public:
+  // `remote_kilobytes`, when given, is the size of the remote record that holds the bridge's statistics
+  // switch, which is off.
+  BridgeCaller(Value payload, std::optional<int64_t> remote_kilobytes) : payload_(std::move(payload)) {
+    constexpr int64_t kFilesPerKilobyte = 8;
+    if (remote_kilobytes) {
+      game_.world().backend().service<sandbox::ConfigCenterService>().publish(
+          NAMESPACE::VUVODEZ_BIZ, map({{"files", file_list(kFilesPerKilobyte * *remote_kilobytes)},
+                                       {"jf_config", map({{"enable_bridge_stat", false}})}}));
+    }
+    game_.start();
+    if (remote_kilobytes) {
+      require(game_.sdk().use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"].has("files"),
+              "no remote record");
+    }
+    game_.silence_host();
+    game_.host().define(host_names::kBridgeOutputFunction, [this] { ++answers_; });
+    input_ = game_.host().get_register_cb("NATIVE_CALL");
+  }
+
+  void operator()() { input_(0, payload_); }
+  void require_answers(int64_t calls) const { require(answers_ > calls, "a call was not answered"); }
+
+ private:
+  BenchGame game_{Os::kIos};
+  Value payload_;
+  Callback input_;
+  int64_t answers_ = 0;
+};
+
+// Turns of about half a millisecond.
+constexpr int64_t kCallTurn = 256;
+
+void yardstick_bridge_call(const std::string& payload) {
+  const auto call = nlohmann::json::from_msgpack(*sandbox::base64_decode(payload));
+  std::string results;
+  nlohmann::json::to_msgpack(nlohmann::json::array({1}), results);
+  nlohmann::json message;
+  for (const char* echoed : {"module", "function", "_func_id"}) message[echoed] = call[echoed];
+  message["params"] = sandbox::base64_encode(results);
+  message["type"] = "return";
+  benchmark::DoNotOptimize(message.dump());
+}
+
+// The argument is the size in kilobytes of the remote record that holds the bridge's statistics switch. At 0,
+// against nlohmann/json; above, against the same call where that record is empty.
 void bridge_call(benchmark::State& state) {
-  constexpr int64_t kFilesPerKilobyte = 8;
-  BenchGame game(Os::kIos);
-  const Value files = file_list(kFilesPerKilobyte * state.range());
-  game.world().backend().service<sandbox::ConfigCenterService>().publish(
-      NAMESPACE::VUVODEZ_BIZ, map({{"files", files}, {"jf_config", map({{"enable_bridge_stat", false}})}}));
-  game.start();
-  require(game.sdk().use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"].has("files"),
-          "no remote record");
-  game.silence_host();
-
-  int64_t answers = 0;
-  game.host().define(host_names::kBridgeOutputFunction, [&answers] { ++answers; });
-  const Callback input = game.host().get_register_cb("NATIVE_CALL");
-  const Value payload = call_payload();
-  measure(state, [&] { input(0, payload); });
-  require(answers > state.iterations(), "a call was not answered");
-}
-BENCHMARK(bridge_call)->Arg(0)->Arg(100)->Repetitions(kRepetitions);
-
-// An entry call of the native API: the vendor options, which are empty before its initialisation.
-void native_call(benchmark::State& state) {
-  BenchGame game(Os::kIos);
-  game.start();
-  game.silence_host();
-  int64_t answers = 0;
-  game.host().define(host_names::kBridgeOutputFunction, [&answers] { ++answers; });
-  const Callback input = game.host().get_register_cb("NATIVE_CALL");
-  const Value payload = call_payload("native.core.init", "get_opts", list());
-  measure(state, [&] { input(0, payload); });
-  require(answers > state.iterations(), "a call was not answered");
-}
-BENCHMARK(native_call)->Repetitions(kRepetitions);
-
-void yardstick_bridge(benchmark::State& state) {
   const std::string payload = call_payload();
-  measure(state, [&] {
-    const auto call = nlohmann::json::from_msgpack(*sandbox::base64_decode(payload));
-    std::string results;
-    nlohmann::json::to_msgpack(nlohmann::json::array({1}), results);
-    nlohmann::json message;
-    for (const char* echoed : {"module", "function", "_func_id"}) message[echoed] = call[echoed];
-    message["params"] = sandbox::base64_encode(results);
-    message["type"] = "return";
-    benchmark::DoNotOptimize(message.dump());
-  });
+  BridgeCaller caller(payload, state.range());
+  if (state.range() == 0) {
+    measure_pair(state, kCallTurn, std::ref(caller), [&payload] { yardstick_bridge_call(payload); });
+  } else {
+    BridgeCaller small(payload, 0);
+    measure_pair(state, kCallTurn, std::ref(caller), std::ref(small));
+    small.require_answers(state.iterations());
+  }
+  caller.require_answers(state.iterations());
 }
-BENCHMARK(yardstick_bridge)->Repetitions(kRepetitions);
+BENCHMARK(bridge_call)->Arg(0)->Arg(100)->UseManualTime()->Repetitions(kRepetitions);
+
+// An entry call of the native API, the vendor options, which are empty before its initialisation, against
+// bridge_call.
+void native_call(benchmark::State& state) {
+  BridgeCaller native(call_payload("native.core.init", "get_opts", list()), std::nullopt);
+  BridgeCaller plain(call_payload(), 0);
+  measure_pair(state, kCallTurn, std::ref(native), std::ref(plain));
+  native.require_answers(state.iterations());
+  plain.require_answers(state.iterations());
+}
+BENCHMARK(native_call)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

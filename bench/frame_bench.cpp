@@ -10,12 +10,21 @@
 namespace vuvodez::bench {
 namespace {
 
-void empty_call(benchmark::State& state) {
-  std::function<void()> function = [] {};
-  measure(state, [&] {
+// The yardstick of the rows that a game pays every frame: a call of the function, which does nothing. Like
+// the work beside it, it reaches what it uses by reference.
+auto empty_call_of(std::function<void()>& function) {
+  return [&function] {
     benchmark::DoNotOptimize(function);
     function();
-  });
+  };
+}
+
+// Turns of about 20 to 100 microseconds.
+constexpr int64_t kFrameTurn = 4096;
+
+void empty_call(benchmark::State& state) {
+  std::function<void()> function = [] {};
+  measure(state, empty_call_of(function));
 }
 BENCHMARK(empty_call)->Repetitions(kRepetitions);
 
@@ -24,18 +33,24 @@ void idle_tick(benchmark::State& state) {
   game.start();
   game.silence_host();
   Sdk& sdk = game.sdk();
-  measure(state, [&] { benchmark::DoNotOptimize(sdk.use<HostCalls>().tick()); });
+  std::function<void()> function = [] {};
+  measure_pair(
+      state, kFrameTurn, [&] { benchmark::DoNotOptimize(sdk.use<HostCalls>().tick()); },
+      empty_call_of(function));
 }
-BENCHMARK(idle_tick)->Repetitions(kRepetitions);
+BENCHMARK(idle_tick)->UseManualTime()->Repetitions(kRepetitions);
 
 void closed_log(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   Sdk& sdk = game.sdk();
   sdk.use<Log>().open_log_with_config(map({{"is_console", true}, {"level", "warn"}}));
   const Value record = map({{"code", 0}});
-  measure(state, [&] { sdk.use<Log>().debug("base#bench", "reply ", 200, record); });
+  std::function<void()> function = [] {};
+  measure_pair(
+      state, kFrameTurn, [&] { sdk.use<Log>().debug("base#bench", "reply ", 200, record); },
+      empty_call_of(function));
 }
-BENCHMARK(closed_log)->Repetitions(kRepetitions);
+BENCHMARK(closed_log)->UseManualTime()->Repetitions(kRepetitions);
 
 void publish(benchmark::State& state) {
   constexpr int kSubscribers = 8;

@@ -1,5 +1,6 @@
 // Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
-// medians of repetitions that ran interleaved in random order.
+// medians of repetitions that ran interleaved in random order. A figure beside its counter "yardstick" was
+// timed in turns with it within each repetition (see measure_pair).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,15 +56,16 @@ std::vector<Goal> goals_of(const Results& r) {
   constexpr double kKibibyte = 1024, kNoise = 1.1;
   const auto growth = [&r](const std::string& name) { return r[name + "/50000"] / r[name + "/500"] / 100; };
   return {
-      {"idle_tick", r["idle_tick"] / r["empty_call"], 20, "x an empty call"},
+      {"idle_tick", r["idle_tick"] / r["idle_tick:yardstick"], 20, "x an empty call"},
       {"idle_tick", r["idle_tick:allocations"], 0, "allocations"},
-      {"closed_log", r["closed_log"] / r["empty_call"], 5, "x an empty call"},
+      {"closed_log", r["closed_log"] / r["closed_log:yardstick"], 5, "x an empty call"},
       {"closed_log", r["closed_log:allocations"], 0, "allocations"},
       {"publish", r["publish"] / (8 * r["empty_call"]), 10, "x 8 empty calls"},
       {"publish", r["publish:allocations"], 0, "allocations"},
-      {"bridge_call", r["bridge_call/0"] / r["yardstick_bridge"], 0.85, "x nlohmann/json"},
-      {"bridge_call", r["bridge_call/100"] / r["bridge_call/0"], kNoise, "x with a 100 KB record"},
-      {"native_call", r["native_call"] / r["bridge_call/0"], 1.1, "x bridge_call"},
+      {"bridge_call", r["bridge_call/0"] / r["bridge_call/0:yardstick"], 0.85, "x nlohmann/json"},
+      {"bridge_call", r["bridge_call/100"] / r["bridge_call/100:yardstick"], kNoise,
+       "x with a 100 KB record"},
+      {"native_call", r["native_call"] / r["native_call:yardstick"], 1.1, "x bridge_call"},
       {"json_decode", r["json_decode/5000"] / r["yardstick_decode"], 0.35, "x nlohmann/json"},
       {"json_decode", r["json_decode/5000"] / r["yardstick_rapidjson_decode"], 1.5, "x RapidJSON's DOM"},
       {"json_decode", growth("json_decode"), 1.5, "x per record, 500 to 50,000"},

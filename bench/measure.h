@@ -1,7 +1,10 @@
-// The two ways in which the benchmarks time their work.
+// The ways in which the benchmarks time their work.
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
 
 #include "bench/heap.h"
 
@@ -20,6 +23,35 @@ void measure(benchmark::State& state, Work work) {
   for (auto _ : state) work();
   const auto count = static_cast<double>(allocation_count() - before);
   state.counters[kAllocations] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+}
+
+inline constexpr char kYardstick[] = "yardstick";
+
+// Times the work and its yardstick in turns of `turn` calls each, so that both meet the same machine: on a
+// loaded machine the load changes from one second to the next, and two benchmarks that run seconds apart
+// see different machines. The benchmark's time is the work's, per call; the counter kYardstick holds the
+// yardstick's seconds per call, and kAllocations what the work allocates per call. Register it with
+// UseManualTime.
+template <class Work, class Yardstick>
+void measure_pair(benchmark::State& state, int64_t turn, Work work, Yardstick yardstick) {
+  using Clock = std::chrono::steady_clock;
+  work();
+  yardstick();
+  int64_t allocations = 0;
+  std::chrono::duration<double> yardstick_time{0};
+  while (state.KeepRunningBatch(turn)) {
+    const int64_t before = allocation_count();
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < turn; ++i) work();
+    const auto middle = Clock::now();
+    allocations += allocation_count() - before;
+    for (int64_t i = 0; i < turn; ++i) yardstick();
+    yardstick_time += Clock::now() - middle;
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+  }
+  const auto calls = static_cast<double>(state.iterations());
+  state.counters[kYardstick] = yardstick_time.count() / calls;
+  state.counters[kAllocations] = static_cast<double>(allocations) / calls;
 }
 
 // For work that times itself, and gives the Seconds that count. Register it with UseManualTime.

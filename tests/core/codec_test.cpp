@@ -227,13 +227,16 @@ TEST(CodecTest, FieldsOfAMapReadAsTheWholeDecodeReadsThem) {
   payloads.push_back("\x81\xa6module\xa1m\x01"s);            // Followed by more.
   const Value too_deep = map({{"params", list({deep})}});
   payloads.push_back(*message_pack::encode(too_deep));
+  message_pack::FieldReader reader;  // One for all, so that no record sees what the one before left.
   for (const std::string& bytes : payloads) {
     const Value whole = message_pack::decode(bytes);
+    const std::string expected = *json::encode(list({whole["module"], whole["function"], whole["params"]}));
     const std::vector<Value> fields = message_pack::decode_fields(bytes, {"module", "function", "params"});
     ASSERT_EQ(fields.size(), 3u);
-    EXPECT_EQ(json::encode(list({fields[0], fields[1], fields[2]})),
-              json::encode(list({whole["module"], whole["function"], whole["params"]})))
-        << to_hex(bytes.substr(0, 24));
+    EXPECT_EQ(json::encode(list({fields[0], fields[1], fields[2]})), expected) << to_hex(bytes.substr(0, 24));
+    Value read[3] = {"stale", "stale", "stale"};
+    reader.read(bytes, {"module", "function", "params"}, read);
+    EXPECT_EQ(json::encode(list({read[0], read[1], read[2]})), expected) << to_hex(bytes.substr(0, 24));
   }
   EXPECT_TRUE(message_pack::decode(*message_pack::encode(too_deep)).is_nil());
 }

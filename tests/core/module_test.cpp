@@ -1,5 +1,10 @@
 #include "vuvodez/core/module.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "tests/support/fixture.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/generation.h"
@@ -55,6 +60,35 @@ TEST_F(ModuleTest, AFailedLoadRunsAgainAndExportsCheckTheirArguments) {
   EXPECT_EQ(error_of([&] { greet("a", map()); }), "bad argument #2 (number expected, got table)");
   for (const char* path : {"Text", "Text.greet.x", "loads", ".", ""})
     EXPECT_FALSE(table.function(path)) << path;
+}
+
+// One of many classes, each of which holds the one numbered before it.
+template <int kNumber>
+class Numbered final : public Module {
+ public:
+  using Module::Module;
+  void load() override {
+    if constexpr (kNumber > 0) earlier = &use<Numbered<kNumber - 1>>();
+  }
+  const Module* earlier = nullptr;
+};
+
+template <int... kNumbers>
+void expect_each_module_once(Sdk& sdk, std::integer_sequence<int, kNumbers...>) {
+  const std::vector<const Module*> first{&sdk.use<Numbered<kNumbers>>()...};
+  const std::vector<const Module*> again{&sdk.use<Numbered<kNumbers>>()...};
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(std::set<const Module*>(first.begin(), first.end()).size(), first.size());
+  const std::vector<const Module*> earlier{sdk.use<Numbered<kNumbers>>().earlier...};
+  EXPECT_EQ(earlier.front(), nullptr);
+  EXPECT_TRUE(std::equal(first.begin(), first.end() - 1, earlier.begin() + 1));
+}
+
+// More classes than the table of modules first holds, built in a chain of loads while it grows.
+TEST_F(ModuleTest, EveryClassHasOneModuleWhileTheTableGrows) {
+  constexpr int kClasses = 300;
+  sdk_.use<Numbered<kClasses - 1>>();  // Builds the others in its load, and theirs.
+  expect_each_module_once(sdk_, std::make_integer_sequence<int, kClasses>());
 }
 
 TEST_F(ModuleTest, HooksStackAndSeeTypedCalls) {

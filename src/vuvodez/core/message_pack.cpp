@@ -1,5 +1,6 @@
 #include "vuvodez/core/message_pack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <msgpack.hpp>
@@ -12,6 +13,8 @@ namespace {
 
 class Decoder : public msgpack::null_visitor {
  public:
+  explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
+
   bool visit_nil() { return add({}); }
   bool visit_boolean(bool flag) { return add(flag); }
   bool visit_positive_integer(uint64_t number) {
@@ -39,14 +42,14 @@ class Decoder : public msgpack::null_visitor {
     return true;
   }
 
-  detail::ValueBuilder builder_{detail::ValueBuilder::Keys::kOwn};  // Its keys come through `add`.
+  detail::ValueBuilder& builder_;  // Its keys come through `add`.
 };
 
 // Puts the fields of a map in their places without building the map, and checks the rest as Decoder does.
 class FieldDecoder : public Decoder {
  public:
-  FieldDecoder(std::initializer_list<std::string_view> names, std::vector<Value>& fields)
-      : names_(names), fields_(fields) {}
+  FieldDecoder(detail::ValueBuilder& builder, std::initializer_list<std::string_view> names, Value* fields)
+      : Decoder(builder), names_(names), fields_(fields) {}
 
   bool is_record() const { return is_record_ && depth_ == 0; }
 
@@ -101,7 +104,7 @@ class FieldDecoder : public Decoder {
   }
 
   std::initializer_list<std::string_view> names_;
-  std::vector<Value>& fields_;
+  Value* fields_;
   int depth_ = 0;
   bool is_record_ = false;
   bool in_key_ = false;
@@ -187,17 +190,29 @@ std::optional<std::string> encode_array(Args items) {
 
 std::vector<Value> decode_fields(std::string_view bytes, std::initializer_list<std::string_view> names) {
   std::vector<Value> fields(names.size());
-  FieldDecoder decoder(names, fields);
+  FieldReader().read(bytes, names, fields.data());
+  return fields;
+}
+
+FieldReader::FieldReader()
+    : builder_(std::make_unique<detail::ValueBuilder>(detail::ValueBuilder::Keys::kOwn)) {}
+
+FieldReader::~FieldReader() = default;
+
+void FieldReader::read(std::string_view bytes, std::initializer_list<std::string_view> names, Value* fields) {
+  std::fill(fields, fields + names.size(), Value());
+  builder_->reset();
+  FieldDecoder decoder(*builder_, names, fields);
   try {
-    if (!bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) && decoder.is_record())
-      return fields;
+    if (!bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) && decoder.is_record()) return;
   } catch (const msgpack::unpack_error&) {
   }
-  return std::vector<Value>(names.size());
+  std::fill(fields, fields + names.size(), Value());
 }
 
 Value decode(std::string_view bytes) {
-  Decoder decoder;
+  detail::ValueBuilder builder(detail::ValueBuilder::Keys::kOwn);
+  Decoder decoder(builder);
   try {
     return !bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) ? decoder.result() : Value();
   } catch (const msgpack::unpack_error&) {

@@ -19,11 +19,7 @@ namespace {
 // The modules by class, in an open-addressed table that is never more than half full.
 class ModuleTable {
  public:
-  struct Slot {
-    const detail::ModuleKind* kind = nullptr;
-    Module* module = nullptr;
-    bool loaded = false;
-  };
+  using Slot = detail::ModuleSlot;
 
   // Later modules may hold on to earlier ones, so they go first.
   ~ModuleTable() {
@@ -33,10 +29,13 @@ class ModuleTable {
   // The kind's slot, or the free one where it would go. Valid until the next `add`.
   Slot& find(const detail::ModuleKind& kind) {
     const size_t mask = slots_.size() - 1;
-    size_t probe = reinterpret_cast<uintptr_t>(&kind) / sizeof kind & mask;
+    size_t probe = detail::first_slot(kind, mask);
     while (slots_[probe].kind && slots_[probe].kind != &kind) probe = (probe + 1) & mask;
     return slots_[probe];
   }
+
+  const Slot* slots() const { return slots_.data(); }
+  size_t mask() const { return slots_.size() - 1; }
 
   void add(const detail::ModuleKind& kind, std::unique_ptr<Module> module) {
     find(kind) = {&kind, module.get()};
@@ -91,7 +90,14 @@ std::string_view name_of(Os os) {
 }
 
 Sdk::Sdk(Host& host, const Settings& settings, Environment environment)
-    : host_(host), os_(os_of(host)), state_(std::make_unique<State>(settings, std::move(environment))) {}
+    : host_(host), os_(os_of(host)), state_(std::make_unique<State>(settings, std::move(environment))) {
+  see_module_table();
+}
+
+void Sdk::see_module_table() {
+  slots_ = state_->modules.slots();
+  slot_mask_ = state_->modules.mask();
+}
 
 Sdk::~Sdk() {
   for (const auto& [name, callback] : state_->host_callbacks) {
@@ -106,7 +112,10 @@ Module& Sdk::use(const detail::ModuleKind& kind) {
 
 Module& Sdk::load(const detail::ModuleKind& kind) {
   ModuleTable& modules = state_->modules;
-  if (!modules.find(kind).module) modules.add(kind, std::unique_ptr<Module>(kind.create(*this)));
+  if (!modules.find(kind).module) {
+    modules.add(kind, std::unique_ptr<Module>(kind.create(*this)));
+    see_module_table();
+  }
   Module& module = *modules.find(kind).module;
   modules.find(kind).loaded = true;
   try {

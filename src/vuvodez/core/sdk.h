@@ -50,6 +50,20 @@ Module* create_module(Sdk& sdk) {
 template <class T>
 inline constexpr ModuleKind kKindOf{&create_module<T>};
 
+// A place of the table of modules by class: open-addressed, a power of two in size, never more than half
+// full.
+struct ModuleSlot {
+  const ModuleKind* kind = nullptr;
+  Module* module = nullptr;
+  bool loaded = false;
+};
+
+// Where the search for a kind's place begins. The kinds lie side by side in memory, so their addresses give
+// places side by side.
+inline size_t first_slot(const ModuleKind& kind, size_t mask) {
+  return reinterpret_cast<uintptr_t>(&kind) / sizeof kind & mask;
+}
+
 }  // namespace detail
 
 class Sdk {
@@ -63,7 +77,12 @@ class Sdk {
   // `static std::unique_ptr<T> create(Sdk&)` chooses.
   template <class T>
   T& use() {
-    return static_cast<T&>(use(detail::kKindOf<T>));
+    const detail::ModuleKind& kind = detail::kKindOf<T>;
+    for (size_t probe = detail::first_slot(kind, slot_mask_);; probe = (probe + 1) & slot_mask_) {
+      const detail::ModuleSlot& slot = slots_[probe];
+      if (slot.kind == &kind && slot.loaded) return static_cast<T&>(*slot.module);
+      if (slot.kind == &kind || !slot.kind) return static_cast<T&>(use(kind));
+    }
   }
 
   Host& host() const { return host_; }
@@ -94,9 +113,15 @@ class Sdk {
   Module& use(const detail::ModuleKind& kind);
   Module& load(const detail::ModuleKind& kind);
 
+  // Refreshes the view of the table below after it has changed.
+  void see_module_table();
+
   Host& host_;
   Os os_;
   std::unique_ptr<State> state_;
+  // The table of modules that the state holds, seen from here so that `use` makes no call.
+  const detail::ModuleSlot* slots_ = nullptr;
+  size_t slot_mask_ = 0;
 };
 
 }  // namespace vuvodez

@@ -31,17 +31,42 @@ void append(std::string& out, const Part& part) {
     out += std::string_view(part);
   } else if constexpr (std::is_same_v<Part, char>) {
     out += part;
+  } else if constexpr (std::is_same_v<Part, Value>) {
+    if (part.is_text()) return void(out += part.view());
+    out += to_text(part);
   } else {
     out += to_text(part);
   }
 }
+
+// About the length of a part's text form, so that a line is written without growing.
+template <class Part>
+size_t size_hint(const Part& part) {
+  constexpr size_t kNumberRoom = 20;
+  if constexpr (std::is_convertible_v<const Part&, std::string_view>) {
+    return std::string_view(part).size();
+  } else if constexpr (std::is_same_v<Part, char>) {
+    return 1;
+  } else if constexpr (std::is_same_v<Part, Value>) {
+    return part.is_text() ? part.view().size() : kNumberRoom;
+  } else {
+    return kNumberRoom;
+  }
+}
 }  // namespace detail
+
+// Appends the text forms of the parts to `out`, one after another.
+template <class... Parts>
+void concat_to(std::string& out, const Parts&... parts) {
+  out.reserve(out.size() + (size_t{0} + ... + detail::size_hint(parts)));
+  (detail::append(out, parts), ...);
+}
 
 // The text forms of the parts, one after another.
 template <class... Parts>
 std::string concat(const Parts&... parts) {
   std::string out;
-  (detail::append(out, parts), ...);
+  concat_to(out, parts...);
   return out;
 }
 

@@ -169,17 +169,17 @@ bool HostCalls::tick(bool once) {
   const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
   do {
     // Nothing may leave the game's frame loop: an event that fails is logged and the next one runs.
-    Values event;
+    Value name;  // Set once the event has a handler to run.
     try {
-      event = next_event.apply(tick_args);
+      const Values event = next_event.apply(tick_args);
       if (event.empty() || !event[0].truthy()) return false;
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
-      host().get_register_cb(event[0].text()).apply(Args(event).from(1));
+      name = event[0];
+      host().get_register_cb(name.text()).apply(Args(event).from(1));
     } catch (const std::exception& error) {
-      const std::string_view name = event[0].is_text() ? std::string_view(event[0].text())
-                                                       : std::string_view("an event run by the host");
-      use<Log>().error(kTickTag, "the handler of ", name, " failed: ", error.what());
+      const std::string_view handler = name.is_text() ? name.view() : "an event run by the host";
+      use<Log>().error(kTickTag, "the handler of ", handler, " failed: ", error.what());
     }
   } while (!once);
   return true;

@@ -1,6 +1,7 @@
 #include "vuvodez/runtime/bridge.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -41,10 +42,16 @@ std::optional<std::vector<Value>> positional_values(const Value& params) {
 
 }  // namespace
 
-void Bridge::load() { use<Facade>(); }
+void Bridge::load() {
+  use<Facade>();
+  no_id_ = "";
+  return_type_ = "return";
+  callback_type_ = "callback";
+}
 
 void Bridge::input(const Value& payload, bool is_plain) {
-  const Call call = read_call(payload, is_plain);
+  Call call = read_call(payload, is_plain);
+  if (!call.id.truthy()) call.id = no_id_;
   const ExportTable* exports = call.module.is_text() ? resolve(call.module.view()) : nullptr;
   if (!exports) return;
 
@@ -53,7 +60,7 @@ void Bridge::input(const Value& payload, bool is_plain) {
   log_.in(sdk()).plain("bridge call, module: ", call.module,
                        ", member: ", function.member.or_else(variable.member));
   if (function.member.is_text()) {
-    traffic_.in(sdk()).on_call(call.module, function.member, call.id.or_else(""), call.params);
+    traffic_.in(sdk()).on_call(call.module, function.member, call.id, call.params);
   }
   try {
     if (!has_native_init_) use<NativeInit>();
@@ -70,9 +77,9 @@ Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) {
     return {payload["module"], payload["function"], payload["variable"], payload["_func_id"],
             payload["params"]};
   }
-  std::vector<Value> fields =
-      message_pack::decode_fields(crypt_.in(sdk()).base64decode_value(payload).view(),
-                                  {"module", "function", "variable", "_func_id", "params"});
+  std::array<Value, 5> fields;
+  reader_.read(crypt_.in(sdk()).base64decode_value(payload).view(),
+               {"module", "function", "variable", "_func_id", "params"}, fields.data());
   return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
           std::move(fields[4])};
 }
@@ -108,7 +115,7 @@ void Bridge::call_function(const ExportTable& exports, const Target& target, con
   }
   const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
   if (!answered.empty()) log_.in(sdk()).plain("return params count: ", answered.size());
-  send_return(target, call.id.or_else(""), answered);
+  send_return(target, call.id, answered);
 }
 
 void Bridge::send_return(const Target& target, const Value& id, Args results) {
@@ -117,7 +124,7 @@ void Bridge::send_return(const Target& target, const Value& id, Args results) {
                                 {"function", target.member},
                                 {"params", params},
                                 {"_func_id", id},
-                                {"type", "return"}});
+                                {"type", return_type_}});
   };
   std::optional<std::string> text = message(pack(results));
   const bool is_writable = text.has_value();
@@ -134,7 +141,7 @@ void Bridge::send_callback(const Target& target, const Value& id, Args args) {
                                                                {"function", target.member},
                                                                {"_func_id", id},
                                                                {"params", pack(args)},
-                                                               {"type", "callback"}});
+                                                               {"type", callback_type_}});
   traffic_.in(sdk()).on_callback(target.module, target.member, id, args);
   if (!text)
     return use<Log>().plain("不支持的回调值, module：", target.module, " ,function: ", target.member);

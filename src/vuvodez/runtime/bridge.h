@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/used_module.h"
 
@@ -39,7 +40,7 @@ class Bridge final : public Module {
     Value module;
     Value function;
     Value variable;
-    Value id;
+    Value id;  // "" for a call that gave none, or false.
     Value params;
   };
   // The names that a call carried; its messages echo them.
@@ -64,7 +65,12 @@ class Bridge final : public Module {
   UsedModule<Log> log_;
   UsedModule<BridgeTraffic> traffic_;
   UsedModule<Crypt> crypt_;
+  message_pack::FieldReader reader_;
   bool has_native_init_ = false;
+  // Texts of every message, made once: the id of a call without one, and the message types.
+  Value no_id_;
+  Value return_type_;
+  Value callback_type_;
 };
 
 }  // namespace vuvodez

@@ -118,8 +118,9 @@ void Log::write_record(LogLevel level, const Value& record) {
 
 void Log::mark_plain_lines() { state_->marks_plain_lines = true; }
 
+std::string_view Log::plain_prefix() const { return state_->marks_plain_lines ? kLinePrefix : ""; }
+
 void Log::write_plain(std::string line) {
-  if (state_->marks_plain_lines) line.insert(0, kLinePrefix);
   if (!state_->plain_logger) state_->plain_logger = &host().function("log");
   (*state_->plain_logger)(std::move(line));
 }

@@ -74,7 +74,9 @@ class Log final : public Module {
   // Straight to the host's plain logger, past the gate; behind "[l]" once `mark_plain_lines` was called.
   template <class... Parts>
   void plain(const Parts&... parts) {
-    write_plain(concat(parts...));
+    std::string line(plain_prefix());
+    concat_to(line, parts...);
+    write_plain(std::move(line));
   }
   void mark_plain_lines();
 
@@ -137,6 +139,8 @@ class Log final : public Module {
             const Value& record = {});
   Value encode_record(LogLevel level, std::string_view message, std::string_view header,
                       const Value& given) const;
+  std::string_view plain_prefix() const;
+  // The line begins with `plain_prefix()`.
   void write_plain(std::string line);
   void apply(const Value& config, bool is_open);
   void tell_host(const Value& config);
