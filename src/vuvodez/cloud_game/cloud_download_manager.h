@@ -30,7 +30,7 @@ class CloudDownloadManager final : public Module {
   bool is_odr();
   // The model's live progress record, or nil before a model is chosen.
   const Value& current_download_state_info() {
-    return model_ ? model_->download_progress_info() : no_progress_;
+    return model_ ? model_->live_download_progress_info() : no_progress_;
   }
   Value current_download_state();
 

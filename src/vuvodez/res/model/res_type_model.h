@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vuvodez/core/callback.h"
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -30,6 +31,12 @@ class MivoResTypeModel : public MivoResModelBase {
     progress_info_ = get_res_state()[INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO];
     return progress_info_;
   }
+  // The same answer, without the virtual call while the model has said that it answers a record it keeps, as
+  // that record stands, and does nothing else while a table it watches is unchanged.
+  const Value& live_download_progress_info() {
+    if (kept_progress_ && kept_while_->unchanged(*kept_watched_)) return *kept_progress_;
+    return download_progress_info();
+  }
   // The directory of the usable resource, or nil.
   virtual Value get_res_location();
   virtual void register_res_state_listener(Callback listener);
@@ -45,7 +52,19 @@ class MivoResTypeModel : public MivoResModelBase {
   virtual void set_download_speed(const Value& speed);
   virtual void update_using_res_version(const Value& res_version, const Value& ext) {}
 
+ protected:
+  // From now on `download_progress_info` answers `record` and does no other work whenever `stamp` holds
+  // `watched` unchanged. All three are members of the model.
+  void answer_kept_progress(const Value& record, const TableStamp& stamp, const Value& watched) {
+    kept_progress_ = &record;
+    kept_while_ = &stamp;
+    kept_watched_ = &watched;
+  }
+
  private:
+  const Value* kept_progress_ = nullptr;
+  const TableStamp* kept_while_ = nullptr;
+  const Value* kept_watched_ = nullptr;
   Value progress_info_;  // What the default `download_progress_info` last took from the state map.
 };
 

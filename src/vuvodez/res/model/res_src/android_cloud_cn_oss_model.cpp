@@ -44,6 +44,7 @@ MivoAnCloudCNResSourceModel::MivoAnCloudCNResSourceModel(Sdk& sdk, std::string_v
   sdk.use<AssetDownloadDefault>().init();
   sdk.use<CloudFreeDataPkg>().register_receive_data_pkg_over_cb(
       [this](const Value& is_free) { on_free_data(is_free.truthy()); });
+  answer_kept_progress(current_down_progress_info_, total_known_, res_update_info_);
 }
 
 void MivoAnCloudCNResSourceModel::on_free_data(bool is_free) {
