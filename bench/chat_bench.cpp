@@ -47,38 +47,89 @@ void start_deflating(Sdk& sender) {
           "the deflated frame did not decode");
 }
 
-void chat_frame(benchmark::State& state) {
-  BenchGame client(Os::kAndroid), server(Os::kAndroid);
-  give_chat_token(client.sdk());
-  give_chat_token(server.sdk());
-  start_deflating(client.sdk());
-  const ChatFrameParts parts{
+// Runs `first` and `second` in alternating blocks of `block` calls, either going first as often as the other,
+// and gives the time of `first` over that of `second`: the machine's changes of speed, which last longer
+// than a block, fall on both alike.
+template <class First, class Second>
+double paired_ratio(benchmark::State& state, int block, First& first, Second& second) {
+  const auto timed = [block](auto& work) {
+    const auto start = Stopwatch::now();
+    for (int i = 0; i < block; ++i) work();
+    return Stopwatch::now() - start;
+  };
+  Stopwatch::duration first_time{}, second_time{};
+  bool first_leads = true;
+  for (auto _ : state) {
+    if (first_leads) first_time += timed(first);
+    second_time += timed(second);
+    if (!first_leads) first_time += timed(first);
+    first_leads = !first_leads;
+  }
+  return std::chrono::duration<double>(first_time) / std::chrono::duration<double>(second_time);
+}
+
+// One frame of a connection that deflates, sent by one SDK and read by another: pack_data and unpack_data.
+class FrameRound {
+ public:
+  FrameRound() {
+    give_chat_token(client_.sdk());
+    give_chat_token(server_.sdk());
+    start_deflating(client_.sdk());
+  }
+  void operator()() {
+    const std::string_view frame = sending_.pack_data(parts_);
+    benchmark::DoNotOptimize(receiving_.unpack_data(frame.substr(4)));
+  }
+
+ private:
+  BenchGame client_{Os::kAndroid}, server_{Os::kAndroid};
+  const ChatFrameParts parts_{
       .content_header = map({{"codec", "json"}, {"destination", "chat"}, {"session", 12}}),
       .content_body = kilobyte_body()};
-  ChatDataPack& sending = client.sdk().use<ChatDataPack>();
-  ChatDataPack& receiving = server.sdk().use<ChatDataPack>();
-  measure(state, [&] {
-    const std::string frame = sending.pack_data(parts);
-    benchmark::DoNotOptimize(receiving.unpack_data(std::string_view(frame).substr(4)));
-  });
-}
-BENCHMARK(chat_frame)->Repetitions(kRepetitions);
+  ChatDataPack& sending_ = client_.sdk().use<ChatDataPack>();
+  ChatDataPack& receiving_ = server_.sdk().use<ChatDataPack>();
+};
 
 // zlib alone on the same body, one stream each way with a sync flush per frame, with the frame's settings
 // (level 6, a 15-bit window), into buffers that keep their room so that only zlib's own work is timed.
+class ZlibRound {
+ public:
+  void operator()() {
+    packed_.clear();
+    unpacked_.clear();
+    require(deflate_.feed(body_, ZlibStream::Flush::kSync, packed_), "the body did not deflate");
+    require(inflate_.feed(packed_, ZlibStream::Flush::kSync, unpacked_), "the body did not inflate");
+    benchmark::DoNotOptimize(unpacked_.data());
+  }
+
+ private:
+  const std::string body_ = *json::encode(kilobyte_body());
+  ZlibStream deflate_ = ZlibStream::deflate(), inflate_ = ZlibStream::inflate();
+  std::string packed_, unpacked_;
+};
+
+void chat_frame(benchmark::State& state) {
+  FrameRound round;
+  measure(state, [&round] { round(); });
+}
+BENCHMARK(chat_frame)->Repetitions(kRepetitions);
+
 void yardstick_zlib_frame(benchmark::State& state) {
-  const std::string body = *json::encode(kilobyte_body());
-  ZlibStream deflate = ZlibStream::deflate(), inflate = ZlibStream::inflate();
-  std::string packed, unpacked;
-  measure(state, [&] {
-    packed.clear();
-    unpacked.clear();
-    require(deflate.feed(body, ZlibStream::Flush::kSync, packed), "the body did not deflate");
-    require(inflate.feed(packed, ZlibStream::Flush::kSync, unpacked), "the body did not inflate");
-    benchmark::DoNotOptimize(unpacked.data());
-  });
+  ZlibRound round;
+  measure(state, [&round] { round(); });
 }
 BENCHMARK(yardstick_zlib_frame)->Repetitions(kRepetitions);
+
+// Both of the above in alternating blocks of one repetition; "ratio" is the frame's time over zlib's.
+void chat_frame_paired(benchmark::State& state) {
+  constexpr int kBlock = 2000;
+  FrameRound frame;
+  ZlibRound zlib;
+  frame();
+  zlib();
+  state.counters["ratio"] = paired_ratio(state, kBlock, frame, zlib);
+}
+BENCHMARK(chat_frame_paired)->Repetitions(kRepetitions);
 
 // A game with chat connected and logged in.
 struct ChatGame {
@@ -148,18 +199,33 @@ void chat_idle(benchmark::State& state) {
 }
 BENCHMARK(chat_idle)->Repetitions(kRepetitions);
 
-void word_filter(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
+// A matcher of its own game, holding `count` words.
+KeywordMatcher& matcher_of(BenchGame& game, int64_t count) {
   WordFilter& filter = game.sdk().use<WordFilter>();
   filter.init();
   KeywordMatcher& words = *filter.sensitive_keywords();
-  for (int64_t i = 0; i < state.range(0); ++i) words.insert("word" + std::to_string(i * 7919 % 100003));
+  for (int64_t i = 0; i < count; ++i) words.insert("word" + std::to_string(i * 7919 % 100003));
+  return words;
+}
+
+// Checks a 200-byte message against 10,000 words and against 100 in alternating blocks of one repetition;
+// "ratio" is the time with 10,000 words over the time with 100.
+void word_filter(benchmark::State& state) {
+  constexpr int kBlock = 250;
+  BenchGame small_game(Os::kAndroid), large_game(Os::kAndroid);
+  KeywordMatcher& small = matcher_of(small_game, 100);
+  KeywordMatcher& large = matcher_of(large_game, 10000);
   std::string text;
   while (text.size() < 200) text += "a plain message with word12 in it ";
   text.resize(200);
-  measure(state, [&] { benchmark::DoNotOptimize(words.replace_keyword(text)); });
+  const auto check = [&text](KeywordMatcher& words) {
+    return [&text, &words] { benchmark::DoNotOptimize(words.replace_keyword(text)); };
+  };
+  auto with_large = check(large);
+  auto with_small = check(small);
+  state.counters["ratio"] = paired_ratio(state, kBlock, with_large, with_small);
 }
-BENCHMARK(word_filter)->Arg(100)->Arg(10000)->Repetitions(kRepetitions);
+BENCHMARK(word_filter)->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

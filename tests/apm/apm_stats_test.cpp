@@ -179,6 +179,14 @@ TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {
       {map({{"a", 1}}), map({{"a", 1}, {"b", 2}}), false},
       {map({{"a", 1}, {"b", 2}}), map({{"a", 2}, {"b", 1}}), false},
       {map({{"a", "1"}, {"b", "2"}}), map({{"a", "1"}, {"c", "2"}}), false},
+      {map({{"a", 105}, {"b", 1000}, {"c", -5}}), map({{"c", "-5"}, {"b", "1000"}, {"a", "105"}}), true},
+      {map({{"a", 10}}), map({{"a", "1"}}), false},
+      // Long texts that share their first and last eight bytes, short ones and empty ones.
+      {map({{"api", "/abcdefgh-1-ijklmnop"}}), map({{"api", "/abcdefgh-2-ijklmnop"}}), false},
+      {map({{"api", "/abcdefgh-1-ijklmnop"}}), map({{"api", "/abcdefgh-1-ijklmnop"}}), true},
+      {map({{"k", "ab"}}), map({{"k", "ba"}}), false},
+      {map({{"k", ""}, {"k|#", "x"}}), map({{"k|#", "x"}, {"k", ""}}), true},
+      {map({{"k", ""}}), map({{"k", std::string_view("\0", 1)}}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(*hash_labels(c.first) + " and " + *hash_labels(c.second));
@@ -202,6 +210,19 @@ TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {
   group->update(5, map({{"api", "/7"}, {"rc", 200}}));
   EXPECT_EQ(group->find(map({{"api", "/7"}, {"rc", 200}}))->get()->count, 1);
   EXPECT_EQ(group->find(map({{"api", "/8"}, {"rc", 200}}))->get()->count, 2);
+}
+
+TEST_P(ApmStatsTest, AWholeNumberLabelReachesTheMemberOfItsDigits) {
+  configure("max_series_num", 5000);
+  const std::shared_ptr<CounterGroup> group = metrics().new_counter_group("codes");
+  constexpr int kLowest = -1010, kHighest = 1210;
+  for (int code = kLowest; code <= kHighest; ++code) group->inc(1, map({{"rc", to_text(code)}}));
+  for (int code = kLowest; code <= kHighest; ++code) group->inc(1, map({{"rc", code}}));
+  ASSERT_EQ(group->get_all().size(), static_cast<size_t>(kHighest - kLowest + 1));
+  for (int code = kLowest; code <= kHighest; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(group->find(map({{"rc", code}}))->count(), 2);
+  }
 }
 
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {

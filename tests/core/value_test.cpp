@@ -177,6 +177,34 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
   EXPECT_EQ(show(list({one, other})), R"([{"state":4},{"state":3,"x":0}])");
 }
 
+// A stamp vouches only for the table it took, at the count it took: a change, another table (even one with
+// the same count, or at the address of a dropped one) and anything that is not a table all count as changed.
+TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
+  TableStamp stamp;
+  EXPECT_FALSE(stamp.unchanged(map()));  // Nothing taken yet.
+  EXPECT_FALSE(stamp.unchanged(Value()));
+  Value record = map({{"a", 1}});
+  stamp.take(record);
+  EXPECT_TRUE(stamp.unchanged(record));
+  EXPECT_TRUE(stamp.unchanged(Value(record)));  // A copy of the handle is the same table.
+  EXPECT_FALSE(stamp.unchanged(map({{"a", 1}})));
+  record.set("a", 2);
+  EXPECT_FALSE(stamp.unchanged(record));
+  stamp.take(record);
+  EXPECT_TRUE(stamp.unchanged(record));
+  const void* held = record.identity();
+  record = {};  // The stamp keeps the table alive, so no new table can take its place.
+  const Value fresh = map({{"a", 2}});
+  EXPECT_NE(fresh.identity(), held);
+  EXPECT_FALSE(stamp.unchanged(fresh));
+  for (const Value& other : {Value(), Value(3), Value("text"), list()}) {
+    stamp.take(other);
+    EXPECT_EQ(stamp.unchanged(other), other.is_table()) << other.type_name();
+  }
+  stamp = {};
+  EXPECT_FALSE(stamp.unchanged(fresh));
+}
+
 TEST(ValueTest, AnyDepthIsCopiedAndFreed) {
   Value deep = list();
   for (int i = 0; i < 50000; ++i) deep = list({deep});

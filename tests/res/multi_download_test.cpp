@@ -3,6 +3,7 @@
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model/model_base.h"
@@ -164,6 +165,18 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   settle();
   EXPECT_EQ(again->get_download_state()["state"], "complete");
   EXPECT_TRUE(backend().requests("/files/list/*").empty());
+}
+
+// Two items with one destination share one single-file task: the list counts them once and fetches once.
+TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
+  const Value items = publish(3);
+  items.push(deep_copy(items.at(0)));
+  const auto task = create(items);
+  task->start_download();
+  settle();
+  EXPECT_EQ(task->get_download_state()["state"], "complete");
+  EXPECT_EQ(progress.last()[0]["total_count"], 3);
+  EXPECT_EQ(backend().requests("/files/list/f0.bin").size(), 1u);
 }
 
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};

@@ -117,6 +117,26 @@ TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
   }
 }
 
+// What the caller's batch query found stands for the file: a size it gave, 0 included, is not looked up
+// again.
+TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
+  const Value ext = map({{"name", "five.bin"}, {"dest_path", file["dest_path"]}});
+  const Value params = model().get_task_init_params(url, ext, map());
+  ASSERT_TRUE(disk::write(params["dest_file_path"].text(), "12345"));
+  const struct {
+    Value local_info;
+    int64_t real_size;
+  } cases[] = {{map({{"fin_exists", true}, {"fin_size", 0}}), 0},
+               {map({{"fin_exists", true}, {"fin_size", 3}}), 3},
+               {map({{"fin_exists", true}}), 5}};
+  for (const auto& [local_info, real_size] : cases) {
+    params.set("local_info", local_info);
+    const MivoHttpDownloadModel::CheckedFile checked = model().check_file_state(url, ext, map(), params);
+    EXPECT_EQ(checked.check_state, DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID) << show(local_info);
+    EXPECT_EQ(checked.state_info["real_size"], real_size) << show(local_info);
+  }
+}
+
 // The resume record outlives the process in the preferences store, which a PC does not have.
 class ResumeTest : public SingleDownloadTest {};
 VUVODEZ_ON_MOBILE(ResumeTest);

@@ -6,8 +6,8 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/gateway/profile.h"
-#include "vuvodez/libs/crypt.h"
 #include "vuvodez/libs/gzip.h"
+#include "vuvodez/libs/rc4.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/log.h"
@@ -22,8 +22,16 @@ constexpr size_t kFrameLengthSize = 4;
 // Scratch space beyond this is given back after the frame that needed it.
 constexpr size_t kLargestKeptScratch = 64 * 1024;
 
-void put_u32(std::string& out, size_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+void put_u32(char* out, size_t value) {
+  for (size_t at = 0; at < kFrameLengthSize; ++at) {
+    out[at] = static_cast<char>((value >> (8 * (kFrameLengthSize - 1 - at))) & 0xFF);
+  }
+}
+
+// The keystream of `key`, or none for an empty key, with which no frame can be made or read.
+std::optional<Rc4Keystream> keystream(std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  return Rc4Keystream(key);
 }
 
 void trim_scratch(std::string& scratch) {
@@ -33,15 +41,17 @@ void trim_scratch(std::string& scratch) {
 }  // namespace
 
 struct ChatDataPack::Streams {
-  Value send_cipher;
-  Value receive_cipher;
+  std::optional<Rc4Keystream> send_cipher;
+  std::optional<Rc4Keystream> receive_cipher;
   bool is_first_rpc_request = true;
   bool server_deflate_support = false;
   std::optional<ZlibStream> deflate;
   std::optional<ZlibStream> inflate;
   // Kept from frame to frame, so that a frame of a usual size allocates none of them: the JSON of a request,
-  // the body before encipherment, and a received content, which is read in place.
+  // the frame that is made, enciphered where it stands, the body of a received frame, deciphered into it, and
+  // its content, which is read in place.
   std::string json;
+  std::string frame;
   std::string body;
   std::string content;
   json::Reader reader;
@@ -74,12 +84,11 @@ void ChatDataPack::init() {
     }
   }
   tokens.curr_login_version = version;
-  const Crypt& crypt = use<Crypt>();
-  streams_->send_cipher = crypt.rc4_key(key);
-  streams_->receive_cipher = crypt.rc4_key(key);
+  streams_->send_cipher = keystream(key);
+  streams_->receive_cipher = keystream(key);
 }
 
-std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
+std::string_view ChatDataPack::pack_data(const ChatFrameParts& parts) {
   Streams& state = *streams_;
   const Value header = parts.content_header.is_table() ? parts.content_header : map();
   const Value body = parts.content_body.is_table() ? parts.content_body : map();
@@ -87,14 +96,20 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
     if (state.deflate_text.is_nil()) state.deflate_text = kDeflate;
     header.set("content_encoding", state.deflate_text);
   }
-  // The body: the header chunk after its length, then the content.
-  std::string& plain = state.body;
-  plain.assign(kHeaderLengthSize, '\0');
-  chat_protocol::encode_header_to(plain, header);
-  const size_t header_length = plain.size() - kHeaderLengthSize;
+  // The frame in one buffer: its length, the login prefix, then the body, which is enciphered where it
+  // stands. The body is the header chunk after its length, then the content.
+  const std::string_view prefix = state.is_first_rpc_request ? std::string_view(parts.rpc_header) : "";
+  std::string& frame = state.frame;
+  trim_scratch(frame);  // After a large frame.
+  frame.assign(kFrameLengthSize, '\0');
+  frame += prefix;
+  const size_t body_start = frame.size();
+  frame.append(kHeaderLengthSize, '\0');
+  chat_protocol::encode_header_to(frame, header);
+  const size_t header_length = frame.size() - body_start - kHeaderLengthSize;
   if (header_length > 0xFFFF) throw Error("chat header too long");
-  plain[0] = static_cast<char>(header_length >> 8);
-  plain[1] = static_cast<char>(header_length & 0xFF);
+  frame[body_start] = static_cast<char>(header_length >> 8);
+  frame[body_start + 1] = static_cast<char>(header_length & 0xFF);
   const auto empty_tables =
       parts.encode_empty_array ? json::EmptyTables::kByKind : json::EmptyTables::kAsObjects;
   if (state.server_deflate_support) {
@@ -102,57 +117,62 @@ std::string ChatDataPack::pack_data(const ChatFrameParts& parts) {
     if (!json::encode_to(state.json, body, empty_tables))
       throw Error("chat request cannot be written as JSON");
     if (!state.deflate) state.deflate = ZlibStream::deflate();
-    const bool deflated = state.deflate->feed(state.json, ZlibStream::Flush::kSync, plain);
+    const bool deflated = state.deflate->feed(state.json, ZlibStream::Flush::kSync, frame);
     trim_scratch(state.json);
     if (!deflated) throw Error("chat request cannot be deflated");
-  } else if (!json::encode_to(plain, body, empty_tables)) {
+  } else if (!json::encode_to(frame, body, empty_tables)) {
     throw Error("chat request cannot be written as JSON");
   }
-  const Value enciphered = use<Crypt>().rc4_run_value(state.send_cipher, std::string_view(plain));
-  trim_scratch(plain);
-  if (!enciphered.is_text()) throw Error("no cipher for the chat connection");
-
-  std::string frame;
-  const std::string_view prefix = state.is_first_rpc_request ? std::string_view(parts.rpc_header) : "";
+  if (!state.send_cipher) throw Error("no cipher for the chat connection");
+  state.send_cipher->run_in_place(frame.data() + body_start, frame.size() - body_start);
+  put_u32(frame.data(), frame.size() - kFrameLengthSize);
   state.is_first_rpc_request = false;
-  frame.reserve(kFrameLengthSize + prefix.size() + enciphered.view().size());
-  put_u32(frame, prefix.size() + enciphered.view().size());
-  frame += prefix;
-  frame += enciphered.view();
   return frame;
 }
 
 std::optional<ChatFrame> ChatDataPack::unpack_data(std::string_view payload) {
   Streams& state = *streams_;
   try {
-    const Value deciphered = use<Crypt>().rc4_run_value(state.receive_cipher, payload);
-    if (!deciphered.is_text()) throw Error("no cipher for the chat connection");
-    const std::string_view plain = deciphered.view();
-    if (plain.size() < kHeaderLengthSize) throw Error("chat body truncated");
-    const size_t header_length = (static_cast<uint8_t>(plain[0]) << 8) | static_cast<uint8_t>(plain[1]);
-    if (plain.size() - kHeaderLengthSize < header_length) throw Error("chat header truncated");
-    const std::string_view rest = plain.substr(kHeaderLengthSize);
+    if (!state.receive_cipher) throw Error("no cipher for the chat connection");
+    Rc4Keystream& cipher = *state.receive_cipher;
+    // The header is deciphered first, since it says where the content goes: a plain content straight into
+    // the buffer that is read in place, a deflated one beside the header, to be inflated into that buffer.
+    std::string& body = state.body;
+    if (payload.size() < kHeaderLengthSize) throw Error("chat body truncated");
+    body.resize(kHeaderLengthSize);
+    cipher.run(payload.data(), body.data(), kHeaderLengthSize);
+    const size_t header_length = (static_cast<uint8_t>(body[0]) << 8) | static_cast<uint8_t>(body[1]);
+    if (payload.size() - kHeaderLengthSize < header_length) throw Error("chat header truncated");
+    body.resize(kHeaderLengthSize + header_length);
+    cipher.run(payload.data() + kHeaderLengthSize, body.data() + kHeaderLengthSize, header_length);
     if (!state.header_texts) state.header_texts = chat_protocol::StaticTexts::make();
-    ChatFrame frame{.header =
-                        chat_protocol::decode_header(rest.substr(0, header_length), *state.header_texts)};
-    const std::string_view content = rest.substr(header_length);
+    ChatFrame frame{.header = chat_protocol::decode_header(std::string_view(body).substr(kHeaderLengthSize),
+                                                           *state.header_texts)};
+    const std::string_view content = payload.substr(kHeaderLengthSize + header_length);
     state.content.clear();
     if (frame.header["content_encoding"] == kDeflate) {
       state.server_deflate_support = true;
+      body.resize(body.size() + content.size());
+      char* const deflated = body.data() + kHeaderLengthSize + header_length;
+      cipher.run(content.data(), deflated, content.size());
       if (!state.inflate) state.inflate = ZlibStream::inflate();
-      if (!state.inflate->feed(content, ZlibStream::Flush::kSync, state.content)) {
+      if (!state.inflate->feed(std::string_view(deflated, content.size()), ZlibStream::Flush::kSync,
+                               state.content)) {
         throw Error("chat content does not inflate");
       }
     } else {
-      state.content.assign(content);
+      state.content.resize(content.size());
+      cipher.run(content.data(), state.content.data(), content.size());
     }
     if (!state.content.empty()) {
       const Value message = state.reader.decode_in_place(state.content);
       if (message.is_table()) frame.message = message;
     }
+    trim_scratch(state.body);
     trim_scratch(state.content);
     return frame;
   } catch (const Error& error) {
+    trim_scratch(state.body);
     trim_scratch(state.content);
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "decrypt_messge_has_error", list({error.what()}));
     return std::nullopt;

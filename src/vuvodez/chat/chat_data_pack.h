@@ -32,8 +32,9 @@ class ChatDataPack final : public Module {
 
   // Chooses the login version and the key, and sets up both ciphers. Before each connection.
   void init();
-  // The whole frame, length included. An Error when the header cannot be written.
-  std::string pack_data(const ChatFrameParts& parts);
+  // The whole frame, length included, in a buffer of the data pack that the next `pack_data` reuses. An
+  // Error when the header cannot be written.
+  std::string_view pack_data(const ChatFrameParts& parts);
   // The payload of one frame, without its length; nothing (after a warning record) when it does not decode.
   std::optional<ChatFrame> unpack_data(std::string_view payload);
   // When a connection is established: fresh streams, the login prefix again, no compression.

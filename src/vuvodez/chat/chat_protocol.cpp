@@ -21,23 +21,49 @@ constexpr size_t kMaxKeyLength = 127;
 constexpr size_t kMaxShortValue = 63;
 constexpr size_t kMaxValueLength = 16383;
 
+// The entries of a static table by their length, so that a lookup compares a text with the few entries of
+// its length only. Indices count from 1; 0 ends a list.
+constexpr size_t kLongestStatic = 16;
+constexpr size_t kMostOfOneLength = 3;
+using ByLength = std::array<std::array<uint8_t, kMostOfOneLength + 1>, kLongestStatic + 1>;
+
 template <size_t N>
-std::optional<size_t> index_of(const std::array<std::string_view, N>& table, std::string_view text) {
+constexpr ByLength by_length(const std::array<std::string_view, N>& table) {
+  ByLength lists{};
   for (size_t index = 0; index < N; ++index) {
-    if (table[index] == text) return index + 1;
+    auto& list = lists.at(table[index].size());
+    size_t end = 0;
+    while (list.at(end) != 0) ++end;
+    list.at(end) = static_cast<uint8_t>(index + 1);
+  }
+  return lists;
+}
+
+constexpr ByLength kKeysByLength = by_length(kKeys);
+constexpr ByLength kValuesByLength = by_length(kValues);
+
+template <size_t N>
+std::optional<size_t> index_of(const std::array<std::string_view, N>& table, const ByLength& lists,
+                               std::string_view text) {
+  if (text.size() > kLongestStatic) return std::nullopt;
+  for (const uint8_t index : lists[text.size()]) {
+    if (index == 0) break;
+    if (same_text(table[index - 1], text)) return index;
   }
   return std::nullopt;
 }
 
 void write_key(std::string& out, std::string_view key) {
-  if (const auto index = index_of(kKeys, key)) return out.push_back(static_cast<char>(kStatic | *index));
+  if (const auto index = index_of(kKeys, kKeysByLength, key))
+    return out.push_back(static_cast<char>(kStatic | *index));
   if (key.size() > kMaxKeyLength) throw Error(concat("key length larger than 127: ", key));
   out.push_back(static_cast<char>(key.size()));
   out += key;
 }
 
 void write_value(std::string& out, std::string_view value) {
-  if (const auto index = index_of(kValues, value)) return out.push_back(static_cast<char>(kStatic | *index));
+  if (const auto index = index_of(kValues, kValuesByLength, value))
+    return out.push_back(static_cast<char>(kStatic | *index));
   if (value.size() > kMaxValueLength) throw Error(concat("Not supported string length, ", value));
   if (value.size() > kMaxShortValue) {
     out.push_back(static_cast<char>(0x40 | (value.size() >> 8)));
@@ -159,10 +185,11 @@ std::string encode_header(const Value& header) {
 }
 
 void encode_header_to(std::string& out, const Value& header) {
-  for (const auto& [key, value] : header.entries()) {
+  header.all_entries([&out](const Value& key, const Value& value) {
     write_text(out, key, write_key);
     write_text(out, value, write_value);
-  }
+    return true;
+  });
 }
 
 Value decode_header(std::string_view chunk) { return read_header(chunk, NewTexts()); }

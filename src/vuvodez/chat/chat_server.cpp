@@ -427,7 +427,7 @@ void ChatServer::rpc_call(std::string_view destination, const Value& request, Rp
   header = tracing.inject_tracing_header(span, header);
   const std::string prefix = rpc_header();
   log_request(header, request);
-  const std::string frame =
+  const std::string_view frame =
       use<ChatDataPack>().pack_data({.rpc_header = prefix,
                                      .content_header = header,
                                      .content_body = request,

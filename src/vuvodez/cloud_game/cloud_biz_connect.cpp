@@ -290,16 +290,7 @@ void CloudConnBiz::update_time_limit_state_info(const Value& checker_record) {
   notify();
 }
 
-const Value& CloudConnBiz::current_connect_state_info() {
-  return connect_machine_.in(sdk()).current_state_info();
-}
-
-const Value& CloudConnBiz::current_time_limit_state_info() {
-  // Refilled in place, so that a read allocates nothing once the record has its fields; and only when the
-  // checker's record or this one has changed since the last fill, which would otherwise write what is there.
-  const Value& checker_record = checker_.in(sdk()).current_state_info();
-  if (seconds_from_.unchanged(checker_record) && seconds_left_.unchanged(seconds_record_))
-    return seconds_record_;
+const Value& CloudConnBiz::refill_time_limit_state_info(const Value& checker_record) {
   fill_time_limit_state_info(seconds_record_, checker_record, 1);
   seconds_from_.take(checker_record);
   seconds_left_.take(seconds_record_);

@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/cloud_connect_statemachine.h"
+#include "vuvodez/cloud_game/cloud_time_limit_checker.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
-
-class CloudConnectStateMachine;
-class CloudTimeLimitChecker;
 
 class CloudConnBiz final : public Module {
  public:
@@ -41,9 +40,16 @@ class CloudConnBiz final : public Module {
   // Takes the time-limit checker's record, in minutes, and tells the listeners.
   void update_time_limit_state_info(const Value& checker_record);
   // The connection's live record.
-  const Value& current_connect_state_info();
-  // The checker's record in seconds, one record refilled at each read.
-  const Value& current_time_limit_state_info();
+  const Value& current_connect_state_info() { return connect_machine_.in(sdk()).current_state_info(); }
+  // The checker's record in seconds, one record refilled in place, so that a read allocates nothing once the
+  // record has its fields; and only when the checker's record or this one has changed since the last fill,
+  // which would otherwise write what is there.
+  const Value& current_time_limit_state_info() {
+    const Value& checker_record = checker_.in(sdk()).current_state_info();
+    if (seconds_from_.unchanged(checker_record) && seconds_left_.unchanged(seconds_record_))
+      return seconds_record_;
+    return refill_time_limit_state_info(checker_record);
+  }
   Value current_connect_state();
   std::string current_state() const { return machine_.current(); }
   void register_conn_biz_state_change_listener(Callback listener) { machine_.listeners().add(listener); }
@@ -70,6 +76,7 @@ class CloudConnBiz final : public Module {
   void show_splash_ui();
   void connect();
   void notify();
+  const Value& refill_time_limit_state_info(const Value& checker_record);
 
   BizMachine machine_;
   bool is_inited_ = false;

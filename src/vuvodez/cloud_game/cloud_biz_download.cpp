@@ -159,10 +159,6 @@ Value CloudDownloadBiz::current_download_state() {
   return use<CloudDownloadStateMachine>().current_download_state();
 }
 
-const Value& CloudDownloadBiz::current_download_state_info() {
-  return download_machine_.in(sdk()).current_download_state_info();
-}
-
 bool CloudDownloadBiz::is_user_confirmed_download_strategy() {
   return use<CloudDownloadStateMachine>().is_user_confirmed_download_strategy();
 }

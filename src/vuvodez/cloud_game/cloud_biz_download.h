@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_biz_base.h"
+#include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
-
-class CloudDownloadStateMachine;
 
 class CloudDownloadBiz final : public Module {
  public:
@@ -31,7 +30,10 @@ class CloudDownloadBiz final : public Module {
   void init(const Value& params = {}, Callback cb = {});
   std::string current_state() const { return machine_.current(); }
   Value current_download_state();
-  const Value& current_download_state_info();
+  // The download machine's live record, as its read refreshes it.
+  const Value& current_download_state_info() {
+    return download_machine_.in(sdk()).current_download_state_info();
+  }
   // The live record {state}.
   const Value& current_download_biz_state_info() const { return machine_.record(); }
   bool is_user_confirmed_download_strategy();

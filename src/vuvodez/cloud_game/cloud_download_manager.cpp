@@ -100,11 +100,6 @@ void CloudDownloadManager::set_download_limit(double speed) {
   if (model_) model_->set_download_speed(speed);
 }
 
-Value CloudDownloadManager::current_download_state_info() {
-  if (!model_) return {};  // Read with every state of cloud play: no empty record to build and drop.
-  return model_->download_progress_info();
-}
-
 Value CloudDownloadManager::current_download_state() {
   return current_download_state_info()["state"].or_if_nil(RES_MODEL_DOWNLOAD_STATE::UNDEFINED);
 }

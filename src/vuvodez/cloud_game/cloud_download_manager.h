@@ -4,10 +4,9 @@
 #pragma once
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/res/model/res_type_model.h"
 
 namespace vuvodez {
-
-class MivoResTypeModel;
 
 class CloudDownloadManager final : public Module {
  public:
@@ -29,13 +28,17 @@ class CloudDownloadManager final : public Module {
   void set_download_limit(double speed);
   void update_limit_for_wifi(bool limit_for_wifi);
   bool is_odr();
-  Value current_download_state_info();
+  // The model's live progress record, or nil before a model is chosen.
+  const Value& current_download_state_info() {
+    return model_ ? model_->download_progress_info() : no_progress_;
+  }
   Value current_download_state();
 
   void describe(Exports& exports) override;
 
  private:
   MivoResTypeModel* model_ = nullptr;
+  const Value no_progress_;
   bool inited_ = false;
 };
 

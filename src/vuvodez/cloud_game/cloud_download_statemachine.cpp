@@ -344,14 +344,10 @@ void CloudDownloadStateMachine::notify() {
   listener_(record_);
 }
 
-const Value& CloudDownloadStateMachine::current_download_state_info() {
-  CloudDownloadManager& manager = manager_.in(sdk());
-  const Value progress = manager.current_download_state_info();
-  // While the record is as the last read left it, with its sizes known, and the model's figures are those
-  // that read copied, this read would write the values that are there.
-  if (!sizes_unknown_ && sizes_left_.unchanged(record_) && sizes_from_.unchanged(progress)) return record_;
+// The progress record is held: the model may replace its own while the stored sizes are read.
+const Value& CloudDownloadStateMachine::refresh_sizes(Value progress) {
   if (sizes_unknown()) {
-    const Values sizes = manager.get_init_res_downloading_size();
+    const Values sizes = manager_.in(sdk()).get_init_res_downloading_size();
     set_sizes(sizes[0].or_if_nil(0), sizes[1].or_if_nil(0));
     record_.update(map({{"progress", 0}, {"speed", 0}}));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/cloud_game/cloud_download_manager.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/used_module.h"
@@ -42,7 +43,6 @@ inline constexpr std::string_view UPDATING = "updating";
 inline constexpr std::string_view DISABLE = "disable";
 }  // namespace STARTUP_RES_STATE
 
-class CloudDownloadManager;
 class StateMachine;
 
 class CloudDownloadStateMachine final : public Module {
@@ -60,8 +60,14 @@ class CloudDownloadStateMachine final : public Module {
   bool is_user_confirmed_download_strategy();
   std::string get_current_download_strategy();
   Value current_download_state() const { return record_["state"]; }
-  // The live record, refreshed from the resource model.
-  const Value& current_download_state_info();
+  // The live record, refreshed from the resource model. While the record is as the last read left it, with
+  // its sizes known, and the model's figures are those that read copied, a read would write the values that
+  // are there.
+  const Value& current_download_state_info() {
+    const Value& progress = manager_.in(sdk()).current_download_state_info();
+    if (!sizes_unknown_ && sizes_left_.unchanged(record_) && sizes_from_.unchanged(progress)) return record_;
+    return refresh_sizes(progress);
+  }
   void register_download_state_changed(Callback listener) { listener_ = std::move(listener); }
   // (total_size, downloading_size) in bytes.
   Values get_init_res_downloading_size();
@@ -91,6 +97,7 @@ class CloudDownloadStateMachine final : public Module {
   void enter(std::string_view state, const Value& object);
   void set_sizes(const Value& total, const Value& downloaded);
   bool sizes_unknown() const;
+  const Value& refresh_sizes(Value progress);
   void notify();
 
   std::shared_ptr<StateMachine> machine_;

@@ -279,8 +279,6 @@ void CloudGameFacade::on_speed_limit(const Value& speed) {
 
 // --- Records ---
 
-Value CloudGameFacade::get_cloud_state_info() { return state_manager_.in(sdk()).get_cloud_state_info(); }
-
 Value CloudGameFacade::get_download_info_for_ui() {
   const Value info = deep_copy(use<CloudStateManager>().get_download_info_for_ui());
   double speed = 0;

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/used_module.h"
 
 namespace vuvodez {
 
-class CloudStateManager;
 class ResStateListener;
 
 class CloudGameFacade final : public Module {
@@ -44,7 +44,8 @@ class CloudGameFacade final : public Module {
   void start_game_activity(const Value& is_force = {});
   void open_full_download();
   void start_download();
-  Value get_cloud_state_info();
+  // The state manager's live aggregate; read often, so it is asked here without a call of its own.
+  const Value& get_cloud_state_info() { return state_manager_.in(sdk()).get_cloud_state_info(); }
   Value get_download_info_for_ui();
   Value get_quality_info();
   // cb(success, the level now in force).

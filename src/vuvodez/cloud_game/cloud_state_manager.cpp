@@ -33,6 +33,12 @@ constexpr std::array<std::string_view, 4> kRefreshedFields = {
     CloudStateManager::STATE_INFO_KEY::CONNECT_STATE, CloudStateManager::STATE_INFO_KEY::TIME_LIMIT_STATE};
 constexpr std::string_view kCheckingText = "正在进行资源检查...";
 
+// Whether a field that a read put in the aggregate would be put there again unchanged: the same table, or
+// nil again. Any other value is set anew.
+bool same_record(const Value& field, const Value& shown) {
+  return field.is_table() ? field.identity() == shown.identity() : field.is_nil() && shown.is_nil();
+}
+
 // Whole MiB, rounded down also below zero; an absent size is 0.
 int64_t whole_mib(const Value& bytes) { return floor_to_integer(bytes.number_or(0) / kBytesPerMiB); }
 
@@ -141,7 +147,7 @@ void CloudStateManager::update_time_limit_state_info(const Value& time_limit) {
 }
 
 // Read often (the dialogs, the floater, every progress report): it looks its machines up once.
-Value CloudStateManager::get_cloud_state_info() {
+const Value& CloudStateManager::get_cloud_state_info() {
   if (!readers_) readers_ = Readers{&use<CloudDownloadBiz>(), &use<CloudConnBiz>(), &use<CloudConfig>()};
   CloudDownloadBiz& download = *readers_->download;
   CloudConnBiz& connect = *readers_->connect;
@@ -159,9 +165,7 @@ Value CloudStateManager::get_cloud_state_info() {
   // The records are shared, not copied: while the aggregate is as the last read left it and each field is
   // the same record, setting them again would change nothing.
   bool same = info_left_.unchanged(info_);
-  for (size_t i = 0; same && i < fields.size(); ++i) {
-    same = (fields[i]->is_table() || fields[i]->is_nil()) && *fields[i] == shown_[i];
-  }
+  for (size_t i = 0; same && i < fields.size(); ++i) same = same_record(*fields[i], shown_[i]);
   if (same) return info_;
   for (size_t i = 0; i < fields.size(); ++i) {
     info_.set(kRefreshedFields[i], *fields[i]);

@@ -49,7 +49,7 @@ class CloudStateManager final : public Module {
   void update_time_limit_state_info(const Value& time_limit);
 
   // The live aggregate, with four of its five records refreshed.
-  Value get_cloud_state_info();
+  const Value& get_cloud_state_info();
   bool is_download_complete();
   bool is_cloud_connected();
   bool is_download_res_init_succ();

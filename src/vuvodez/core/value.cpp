@@ -305,9 +305,12 @@ uint64_t changes_of(const Value& value) {
   return table ? table->changes : 0;
 }
 
-bool TableStamp::unchanged(const Value& table) const {
-  const Table* now = Access::table(table);
-  return now && now == Access::table(table_) && now->changes == changes_;
+void TableStamp::take(const Value& table) {
+  Table* taken = Access::table(table);
+  table_ = taken ? table : Value();
+  held_ = table_.identity();
+  counter_ = taken ? &taken->changes : nullptr;
+  changes_ = taken ? taken->changes : 0;
 }
 
 void FieldSlot::set(const Value& table, const Value& value) {
@@ -326,8 +329,6 @@ void FieldSlot::set(const Value& table, const Value& value) {
   slot_ = now->is_list ? Table::kMissing : now->find(key_.view());
   if (slot_ != Table::kMissing) key_ = now->slots[slot_];
 }
-
-const void* Value::identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
 
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();

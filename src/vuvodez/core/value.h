@@ -152,7 +152,7 @@ class Value {
   void clear() const;
 
   // The same address for every Value that shares this table or callback; null for other kinds.
-  const void* identity() const;
+  const void* identity() const { return kind_ >= Kind::kTable ? as_.node : nullptr; }
 
   // Scalars by content (1 equals 1.0, but not "1"); tables and callbacks by identity.
   bool operator==(const Value& other) const;

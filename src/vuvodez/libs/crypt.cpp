@@ -60,13 +60,8 @@ std::optional<std::string> Crypt::dhsecret(std::string_view peer_public, std::st
 Value Crypt::rc4_key(std::string_view key) const { return call("rc4_key", {key}); }
 
 std::optional<std::string> Crypt::rc4_run(const Value& state, std::string_view bytes) const {
-  return bytes_of(rc4_run_value(state, bytes));
-}
-
-Value Crypt::rc4_run_value(const Value& state, const Value& bytes) const {
-  if (state.is_nil()) return {};
-  const Value result = call(primitive(rc4_decrypt_, "rc4_decrypt"), {bytes, state});
-  return result.is_text() ? result : Value();
+  if (state.is_nil()) return std::nullopt;
+  return bytes_of(call(primitive(rc4_decrypt_, "rc4_decrypt"), {bytes, state}));
 }
 
 std::optional<std::string> Crypt::rc4_decrypt(std::string_view bytes, std::string_view key) const {

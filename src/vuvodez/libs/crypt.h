@@ -40,8 +40,6 @@ class Crypt final : public Module {
   Value rc4_key(std::string_view key) const;
   // The bytes through the state's keystream, which moves on by as many bytes.
   std::optional<std::string> rc4_run(const Value& state, std::string_view bytes) const;
-  // The same for bytes that are already a Value, which pass to the host as they are: nil on failure.
-  Value rc4_run_value(const Value& state, const Value& bytes) const;
   // Deciphers from the start of the key's stream.
   std::optional<std::string> rc4_decrypt(std::string_view bytes, std::string_view key) const;
   // Enciphers from the start of the key's stream.

@@ -47,7 +47,11 @@ std::string Path::trim_end_separator(std::string_view path) {
 }
 
 std::string Path::trim_begin_separator(std::string_view path) {
-  return std::string(path.substr(std::min(path.find_first_not_of(kSeparators), path.size())));
+  return std::string(skip_begin_separators(path));
+}
+
+std::string_view Path::skip_begin_separators(std::string_view path) {
+  return path.substr(std::min(path.find_first_not_of(kSeparators), path.size()));
 }
 
 std::string Path::trim_separators(std::string_view path) { return std::string(trim(path, kSeparators)); }

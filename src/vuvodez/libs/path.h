@@ -29,6 +29,8 @@ class Path final : public Module {
 
   static std::string trim_end_separator(std::string_view path);
   static std::string trim_begin_separator(std::string_view path);
+  // The same part of `path` as trim_begin_separator, without a copy.
+  static std::string_view skip_begin_separators(std::string_view path);
   static std::string trim_separators(std::string_view path);
 
   // Splits off the last component, after dropping one trailing separator.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "vuvodez/apm/common/utils.h"
@@ -93,6 +95,67 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
+// A label text as the index reads it: its size, and its first and last eight bytes (overlapping below 16, the
+// rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared byte
+// by byte.
+struct Words {
+  uint64_t head;
+  uint64_t tail;
+  uint64_t size;
+};
+constexpr size_t kWord = sizeof(uint64_t);
+constexpr size_t kExactWords = 2 * kWord;
+
+// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary. Writes in place:
+// a returned struct is stored piecewise and read back whole, which stalls the load.
+[[gnu::always_inline]] inline void read_words(std::string_view text, Words& out) {
+  const auto load = [](const char* bytes, auto word) {
+    std::memcpy(&word, bytes, sizeof word);
+    return static_cast<uint64_t>(word);
+  };
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  out.size = size;
+  out.tail = 0;
+  if (size >= kWord) {
+    out.head = load(bytes, uint64_t{});
+    out.tail = load(bytes + size - kWord, uint64_t{});
+  } else if (size >= sizeof(uint32_t)) {
+    const uint64_t high = load(bytes + size - sizeof(uint32_t), uint32_t{});
+    out.head = load(bytes, uint32_t{}) | (high << (8 * (size - sizeof(uint32_t))));
+  } else if (size > 0) {
+    const auto byte = [bytes](size_t at) { return static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])); };
+    out.head = byte(0) | (byte(size / 2) << (8 * (size / 2))) | (byte(size - 1) << (8 * (size - 1)));
+  } else {
+    out.head = 0;
+  }
+}
+
+// Whether the text read into `words` holds `byte`, which is not zero: a word at a time up to 16 bytes.
+[[gnu::always_inline]] inline bool holds(const Words& words, std::string_view text, char byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  if (words.size > kExactWords) return text.find(byte) != std::string_view::npos;
+  const auto has = [byte](uint64_t word) {
+    const uint64_t spread = word ^ (kOnes * static_cast<uint8_t>(byte));  // Zero where the byte stands.
+    return ((spread - kOnes) & ~spread & kHighs) != 0;
+  };
+  return has(words.head) || has(words.tail);  // Zero bytes above a short text are never the byte.
+}
+
+bool same_words(const Words& a, const Words& b) {
+  return ((a.head ^ b.head) | (a.tail ^ b.tail) | (a.size ^ b.size)) == 0;
+}
+
+// The same for any order of the labels: they are summed.
+[[gnu::always_inline]] inline uint64_t pair_hash(const Words& key, const Words& value) {
+  constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
+  constexpr int kTurn = 29;
+  uint64_t hash = (key.head ^ std::rotl(key.tail, kTurn) ^ key.size) * kMixA;
+  hash ^= value.head ^ std::rotl(value.tail, kTurn) ^ (value.size << 32);
+  hash *= kMixB;
+  return hash ^ (hash >> 31);
+}
+
 // Labels read for the index: each key and value as the member's name writes it.
 struct PlainLabels {
   // Left uninitialised until read: the table is built on every lookup.
@@ -101,74 +164,113 @@ struct PlainLabels {
     size_t size;
     operator std::string_view() const { return {data, size}; }
   };
+  struct Label {
+    uint64_t hash;
+    Words key;
+    Words value;
+    Text key_text;
+    Text value_text;
+  };
   size_t n = 0;
-  Text keys[kSortedOnStack];
-  Text values[kSortedOnStack];
+  uint64_t hash = 0;  // Of the whole set.
+  Label labels[kSortedOnStack];
   char digits[kSortedOnStack][24];  // The text of a whole-number value.
 };
 
-// For short texts, where a plain loop beats a call to memchr.
-bool has_byte(std::string_view text, char byte) {
-  for (const char c : text) {
-    if (c == byte) return true;
+// The text of a whole number, or empty for any other value. Read without an optional, whose copy on the stack
+// stalls the loop that reads the labels.
+std::string_view whole_text(const Value& value, char (&digits)[24]) {
+  if (!value.is_number()) return {};
+  const int64_t whole = value.integer_or(0);
+  if (whole == 0 && !value.integer()) return {};
+  constexpr int64_t kTen = 10, kHundred = 100, kThousand = 1000;
+  if (whole >= 0 && whole < kThousand) {  // Codes and flags, written in line: the call costs more.
+    size_t size = 0;
+    if (whole >= kHundred) digits[size++] = static_cast<char>('0' + whole / kHundred);
+    if (whole >= kTen) digits[size++] = static_cast<char>('0' + whole / kTen % kTen);
+    digits[size++] = static_cast<char>('0' + whole % kTen);
+    return {digits, size};
   }
-  return false;
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), whole).ptr;
+  return {digits, static_cast<size_t>(end - digits)};
 }
 
 // False unless every key is a text without "#$#" and every value a text without "|", a whole number or a
 // boolean, at most kSortedOnStack of them: then the name holds these texts as they stand.
 bool read_plain(const Value& labels, PlainLabels& out) {
-  return labels.all_entries([&out](const Value& key, const Value& value) {
+  const bool plain = labels.all_entries([&out](const Value& key, const Value& value) {
     if (out.n == kSortedOnStack || !key.is_text()) return false;
+    PlainLabels::Label& label = out.labels[out.n];
     const std::string_view key_text = key.view();
-    if (has_byte(key_text, labels_kv_concate_str[0]) &&
+    read_words(key_text, label.key);
+    if (holds(label.key, key_text, labels_kv_concate_str[0]) &&
         key_text.find(labels_kv_concate_str) != std::string_view::npos) {
       return false;
     }
     std::string_view value_text;
     if (value.is_text()) {
       value_text = value.view();
-      if (has_byte(value_text, labels_kvpair_concate_str[0])) return false;
-    } else if (const auto whole = value.integer()) {
-      char* digits = out.digits[out.n];
-      const auto end = std::to_chars(digits, digits + sizeof out.digits[0], *whole).ptr;
-      value_text = std::string_view(digits, static_cast<size_t>(end - digits));
-    } else if (value.is_bool()) {
-      value_text = value.is_true() ? "true" : "false";
+      read_words(value_text, label.value);
+      if (holds(label.value, value_text, labels_kvpair_concate_str[0])) return false;
     } else {
-      return false;
+      value_text =
+          value.is_bool() ? (value.is_true() ? "true" : "false") : whole_text(value, out.digits[out.n]);
+      if (value_text.empty()) return false;
+      read_words(value_text, label.value);
     }
-    out.keys[out.n] = {key_text.data(), key_text.size()};
-    out.values[out.n++] = {value_text.data(), value_text.size()};
+    label.key_text = {key_text.data(), key_text.size()};
+    label.value_text = {value_text.data(), value_text.size()};
+    label.hash = pair_hash(label.key, label.value);
+    ++out.n;
     return true;
   });
+  // Summed apart: added up in the loop, the count and the hash were stored one way and loaded another.
+  out.hash = out.n;
+  for (size_t i = 0; i < out.n; ++i) out.hash += out.labels[i].hash;
+  return plain;
 }
 
-// The same for any order of the labels.
-uint64_t pair_hash(std::string_view key, std::string_view value) {
-  constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
-  return short_text_hash(key) * kSpread + short_text_hash(value);
+}  // namespace
+
+// Each pair's hash and words, in the order of `pairs`.
+struct IndexedLabels::Pair {
+  uint64_t hash;
+  Words key;
+  Words value;
+};
+
+IndexedLabels::IndexedLabels(LabelPairs labels) : pairs(std::move(labels)), hash(pairs.size()) {
+  read.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) {
+    Pair& pair = read.emplace_back();
+    read_words(key, pair.key);
+    read_words(value, pair.value);
+    pair.hash = pair_hash(pair.key, pair.value);
+    hash += pair.hash;
+  }
 }
 
-uint64_t hash_of(const PlainLabels& labels) {
-  uint64_t hash = labels.n;
-  for (size_t i = 0; i < labels.n; ++i) hash += pair_hash(labels.keys[i], labels.values[i]);
-  return hash;
-}
+IndexedLabels::~IndexedLabels() = default;
 
-uint64_t hash_of(const LabelPairs& pairs) {
-  uint64_t hash = pairs.size();
-  for (const auto& [key, value] : pairs) hash += pair_hash(key, value);
-  return hash;
-}
+namespace {
 
-// Keys of plain labels are distinct, so equal counts and every label found make the same set.
-bool same_labels(const PlainLabels& labels, const LabelPairs& pairs) {
-  if (pairs.size() != labels.n) return false;
-  for (size_t i = 0; i < labels.n; ++i) {
-    const auto pair = std::find_if(pairs.begin(), pairs.end(),
-                                   [&](const auto& pair) { return same_text(pair.first, labels.keys[i]); });
-    if (pair == pairs.end() || !same_text(pair->second, labels.values[i])) return false;
+// Keys of plain labels are distinct, so equal counts and every label found make the same set. A label is
+// looked for among the stored ones of its pair hash (a rare second of the same hash sends the lookup to the
+// name), and its texts then compared.
+bool same_labels(const PlainLabels& labels, const IndexedLabels& stored) {
+  const size_t n = labels.n;
+  if (stored.read.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const PlainLabels::Label& label = labels.labels[i];
+    size_t at = n;
+    for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == label.hash ? j : at;  // No branch to miss.
+    if (at == n) return false;
+    const IndexedLabels::Pair& pair = stored.read[at];
+    if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value)) return false;
+    if (pair.key.size > kExactWords && stored.pairs[at].first != std::string_view(label.key_text))
+      return false;
+    if (pair.value.size > kExactWords && stored.pairs[at].second != std::string_view(label.value_text))
+      return false;
   }
   return true;
 }
@@ -314,23 +416,22 @@ template <class M>
 M* MetricGroup<M>::find_indexed(const Value& labels) const {
   PlainLabels plain;
   if (index_.empty() || !read_plain(labels, plain)) return nullptr;
-  const uint64_t hash = hash_of(plain);
   const size_t mask = index_.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
     const Indexed& slot = index_[at];
     if (!slot.member) return nullptr;
-    if (slot.hash == hash && same_labels(plain, *slot.pairs)) return slot.member;
+    if (slot.hash == plain.hash && same_labels(plain, *slot.labels)) return slot.member;
   }
 }
 
 template <class M>
-void MetricGroup<M>::index(M* member, const LabelPairs& pairs) {
+void MetricGroup<M>::index(M* member, const IndexedLabels& labels) {
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
-  const uint64_t hash = hash_of(pairs);
+  const uint64_t hash = labels.hash;
   const size_t mask = index_.size() - 1;
   size_t at = hash & mask;
   while (index_[at].member) at = (at + 1) & mask;
-  index_[at] = {hash, member, &pairs};
+  index_[at] = {hash, member, &labels};
   ++indexed_;
 }
 
@@ -348,38 +449,35 @@ void MetricGroup<M>::reindex() {
 }
 
 template <class M>
-M* MetricGroup<M>::known_member(const Value& labels) const {
-  const void* identity = labels.identity();
-  for (const Known& known : known_) {
-    if (known.identity == identity && known.member) {
-      return known.changes == changes_of(labels) ? known.member : nullptr;
-    }
-  }
-  return nullptr;
+size_t MetricGroup<M>::known_slot(const void* identity) const {
+  size_t slot = 0;
+  while (slot < kKnownTables && known_identities_[slot] != identity) ++slot;
+  return slot;
 }
 
 template <class M>
-void MetricGroup<M>::remember(const Value& labels, M* member) {
-  const void* identity = labels.identity();
-  const auto same = [identity](const Known& known) { return known.identity == identity; };
-  Known* slot = std::find_if(known_.begin(), known_.end(), same);
-  if (slot == known_.end()) {
-    slot = &known_[next_known_];
+void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
+  if (slot == kKnownTables) {
+    slot = next_known_;
     next_known_ = (next_known_ + 1) % kKnownTables;
-    slot->table = WeakTable(labels);
+    known_[slot].table = WeakTable(labels);
+    known_identities_[slot] = labels.identity();
   }
-  slot->identity = identity;
-  slot->changes = changes_of(labels);
-  slot->member = member;
+  known_[slot].changes = changes_of(labels);
+  known_[slot].member = member;
 }
 
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  if (M* member = known_member(labels)) return member;
+  const size_t slot = known_slot(labels.identity());
+  if (slot < kKnownTables) {
+    const Known& known = known_[slot];
+    if (known.member && known.changes == changes_of(labels)) return known.member;
+  }
   M* member = find_indexed(labels);
   if (!member) member = find_or_create(labels);
-  if (member) remember(labels, member);
+  if (member) remember(labels, slot, member);
   return member;
 }
 
@@ -395,9 +493,9 @@ M* MetricGroup<M>::find_or_create(const Value& labels) {
   if (!made) return nullptr;
   auto member = std::static_pointer_cast<M>(std::move(made));
   M* raw = member.get();
-  const LabelPairs& pairs = labels_.emplace(scratch_, label_pairs_of(labels)).first->second;
+  const IndexedLabels& indexed = labels_.emplace(scratch_, label_pairs_of(labels)).first->second;
   vector_.emplace(scratch_, std::move(member));
-  index(raw, pairs);
+  index(raw, indexed);
   return raw;
 }
 
@@ -423,7 +521,7 @@ template <class M>
 const LabelPairs& MetricGroup<M>::label_pairs(std::string_view name) const {
   static const LabelPairs kNone;
   const auto found = labels_.find(name);
-  return found == labels_.end() ? kNone : found->second;
+  return found == labels_.end() ? kNone : found->second.pairs;
 }
 
 template <class M>

@@ -125,6 +125,16 @@ class Aggregate final : public Metric {
 // name. A group is no metric and takes no name of its own.
 // A member's labels as its name writes them, in ascending key order.
 using LabelPairs = std::vector<std::pair<std::string, std::string>>;
+// The same as a group's index reads them, to confirm a match.
+struct IndexedLabels {
+  explicit IndexedLabels(LabelPairs labels);
+  IndexedLabels(IndexedLabels&&) = default;
+  ~IndexedLabels();
+  struct Pair;
+  LabelPairs pairs;
+  std::vector<Pair> read;  // Each of `pairs` as a lookup reads its labels.
+  uint64_t hash;           // The index's hash of the whole set.
+};
 
 template <class M>
 class MetricGroup {
@@ -162,33 +172,34 @@ class MetricGroup {
   // The member whose label texts are these, found by their hash without building the member's name; null
   // when none is, or when the labels are not written as they stand (then only the name finds the member).
   M* find_indexed(const Value& labels) const;
-  void index(M* member, const LabelPairs& pairs);
+  void index(M* member, const IndexedLabels& labels);
   void reindex();
 
   struct Indexed {
     uint64_t hash = 0;
     M* member = nullptr;  // Null for a free slot.
-    const LabelPairs* pairs = nullptr;
+    const IndexedLabels* labels = nullptr;
   };
   // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
   // tables finds their members without reading them.
   struct Known {
-    WeakTable table;  // Keeps the address from being taken by another table.
-    const void* identity = nullptr;
+    WeakTable table;       // Keeps the address from being taken by another table.
     uint64_t changes = 0;  // `changes_of` the table when it was seen.
     M* member = nullptr;
   };
   static constexpr size_t kKnownTables = 8;
-  M* known_member(const Value& labels) const;
-  void remember(const Value& labels, M* member);
-
+  // The slot of the table of this identity, or kKnownTables.
+  size_t known_slot(const void* identity) const;
+  void remember(const Value& labels, size_t slot, M* member);
   std::string name_;
   Members vector_;
-  std::map<std::string, LabelPairs, std::less<>> labels_;
+  std::map<std::string, IndexedLabels, std::less<>> labels_;
   // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
   std::vector<Indexed> index_;
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
+  // Apart from the rest, so that a look through every slot reads one cache line.
+  std::array<const void*, kKnownTables> known_identities_{};
   size_t next_known_ = 0;
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };

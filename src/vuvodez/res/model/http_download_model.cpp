@@ -468,8 +468,11 @@ void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, co
   }
   if (changed) range_infos_.set(task_id, record);
   HttpDownloadStat& gate = sdk().use<HttpDownloadStat>();
-  gate.log_debug(get_module_log_tag(), "_update_file_range_info, task_id:", task_id, " ", changed, " ",
-                 record);
+  // The tag is a join of texts: only a line that passes the gate needs it.
+  const bool logs = gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG);
+  if (logs)
+    gate.log_debug(get_module_log_tag(), "_update_file_range_info, task_id:", task_id, " ", changed, " ",
+                   record);
   const double now = sdk().use<ServerTime>().system_clock();
   if (changed && (size > kRangeSaveMinSize || now - last_range_save_ > kSaveIntervalMs)) {
     last_range_save_ = now;
@@ -477,16 +480,22 @@ void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, co
     if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/true);
     return;
   }
-  gate.log_debug(get_module_log_tag(), "_update_file_range_info skip, for range_info not changed");
+  if (logs) gate.log_debug(get_module_log_tag(), "_update_file_range_info skip, for range_info not changed");
 }
 
 // --- Digests of finished files ---
 
 MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view task_id,
                                                                 std::string_view path) {
-  const std::string parent = HttpResUtils::get_parent_folder(path);
+  // The parent folder, up to and including its last "/" (HttpResUtils::get_parent_folder), without a copy.
+  std::string_view parent = path;
+  if (parent.ends_with('/')) parent.remove_suffix(1);
+  const size_t slash = parent.rfind('/');
+  parent = slash == std::string_view::npos ? std::string_view() : parent.substr(0, slash + 1);
   const char letter = task_id.empty() ? '0' : task_id.front();
-  const std::string key = concat(parent, "@", letter);
+  std::string key;
+  key.reserve(parent.size() + 2);
+  key.append(parent).append(1, '@').append(1, letter);
   const auto found = buckets_.find(key);
   if (found != buckets_.end()) return found->second;
   Bucket bucket{.file = concat(parent, kBucketSuffix, letter, ".json"), .digests = map()};

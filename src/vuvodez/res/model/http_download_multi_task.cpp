@@ -265,7 +265,12 @@ void MivoHttpDownloadMultiTask::_set_single_download_log_level() {
 }
 
 std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
-  return base_url_ + "/" + Path::trim_begin_separator(item["path"].text_or(""));
+  const Value path = item["path"];
+  const std::string_view tail = Path::skip_begin_separators(path.view());
+  std::string url;
+  url.reserve(base_url_.size() + 1 + tail.size());
+  url.append(base_url_).append(1, '/').append(tail);
+  return url;
 }
 
 Value MivoHttpDownloadMultiTask::item_record(const Value& item) const {
@@ -494,6 +499,13 @@ void MivoHttpDownloadMultiTask::enter_downloading() {
 
 // --- The full file check ---
 
+// An item of the list during a full check, with its init params (nil for a refused name or folder).
+struct MivoHttpDownloadMultiTask::CheckedItem {
+  Value item;
+  Value params;
+  std::string id;
+};
+
 void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   finish_map_.clear();
   download_state_.set("finish_count", 0);
@@ -506,18 +518,31 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
 
-  const std::vector<Value> items = items_of(file_list_);
+  const auto checked = std::make_shared<std::vector<CheckedItem>>();
+  checked->reserve(file_list_.is_table() ? file_list_.size() : 0);
   const Value complete_paths = list();
-  for (const Value& item : items) {
+  bool looked_up_again = false;
+  for (const Value& item : items_of(file_list_)) {
     const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
-    if (!params.is_map()) continue;  // A refused name or folder fails at submission.
-    const std::string id = params["task_id"].text();
+    if (!params.is_map()) {  // A refused name or folder fails at submission.
+      checked->push_back({item, {}, item["task_id"].text_or("")});
+      looked_up_again = true;
+      continue;
+    }
+    std::string id = params["task_id"].text();
     item.set("task_id", id);
     item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
                              {"ex_tmp_path", params["file_temp_path"]}}));
     params.set("local_info", map());
-    task_id_init_info_map_[id] = params;
+    looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
+    checked->push_back({item, params, std::move(id)});
+  }
+  // Items with one destination share the params stored last under their id.
+  for (CheckedItem& entry : *checked) {
+    if (!looked_up_again) break;
+    const auto stored = task_id_init_info_map_.find(entry.id);
+    if (stored != task_id_init_info_map_.end()) entry.params = stored->second;
   }
   const Value options =
       storage_path_ ? map({{"is_full_path", false}, {"check_size", true}, {"base_path", *storage_path_}})
@@ -526,84 +551,89 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   File& files = sdk().use<File>();
   files.batch_info(
       complete_paths,
-      [weak, items, history, options, done](const Value& complete) {
+      [weak, checked, history, options, done](const Value& complete) {
         const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
         if (!task) return;
         const Value temp_paths = list();
-        for (const Value& item : items) {
-          const Value params = task->task_id_init_info_map_[item["task_id"].text_or("")];
+        for (const CheckedItem& entry : *checked) {
+          const Value& params = entry.params;
           if (!params.is_map()) continue;
-          const Value status = complete[params["file_rela_path"].text()];
+          const Value status = complete[params["file_rela_path"].view()];
           const Value local = params["local_info"];
           const bool exists = status["exists"].truthy();
+          const Value size = status["size"];
           local.set("fin_exists", exists);
-          local.set("fin_size", status["size"]);
+          local.set("fin_size", size);
           // The history stands in for hashing only a file that still has its expected size.
-          const int64_t expected = number_of(item["size"]);
-          if (exists && (expected <= 0 || number_of(status["size"]) == expected)) {
-            local.set("md5", history[item["task_id"].text()]);
-          }
+          const int64_t expected = number_of(entry.item["size"]);
+          if (exists && (expected <= 0 || number_of(size) == expected)) local.set("md5", history[entry.id]);
           if (!exists) temp_paths.push(params["temp_rela_path"]);
         }
-        const auto finish = [weak, items, done](const Value& temps) {
+        const auto finish = [weak, checked, done](const Value& temps) {
           const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
           if (!task) return;
-          const Value md5_map = map(), removals = list();
-          std::unordered_set<std::string> unfinished_ids;
-          for (const Value& item : items) {
-            const std::string id = item["task_id"].text_or("");
-            const Value params = task->task_id_init_info_map_[id];
-            if (!params.is_map()) {
-              task->unfinished_file_list_.push_back(item);
-              continue;
-            }
-            const Value local = params["local_info"];
-            const Value temp = temps[params["temp_rela_path"].text()];
-            if (temp.is_map()) {
-              local.set("tmp_exists", temp["exists"].truthy());
-              local.set("tmp_size", temp["size"]);
-            }
-            std::string state;
-            Value info;
-            const auto live = task->multi_tasks_.find(id);
-            if (live != task->multi_tasks_.end()) {
-              const Value record = live->second->get_download_state(true);
-              state = record["state"] == "complete" ? CHECK::COMPLETE_FILE_VALID
-                      : record["state"] == "idle"   ? CHECK::NOT_DOWNLOAD
-                                                    : CHECK::DOWNLOADING_FILE_INCOMPLETE;
-              info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
-            } else {
-              const MivoHttpDownloadModel::CheckedFile checked =
-                  task->single_model_.check_file_state(task->item_url(item), item, task->opts_, params);
-              state = checked.check_state;
-              info = checked.state_info;
-            }
-            params.set("checked_init_state", state);
-            params.set("checked_init_info", info);
-            if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.set(id, item["md5"]);
-            if (state == CHECK::COMPLETE_FILE_VALID) {
-              if (task->finish_map_.insert(id).second) {
-                task->download_state_.set("finish_count",
-                                          task->download_state_["finish_count"].integer_or(0) + 1);
-                task->finish_downloading_size_ += number_of(info["real_size"]);
-              }
-              continue;
-            }
-            task->unfinished_file_list_.push_back(item);
-            unfinished_ids.insert(id);
-            if (state != CHECK::DOWNLOADING_FILE_VALID) task->ids_to_download_.set(id, true);
-            if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
-            if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
-          }
-          task->total_task_count_ =
-              task->download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size());
-          task->_update_downloading_size(task->finish_downloading_size_);
-          task->finish_check(md5_map, removals, done);
+          task->classify_checked_items(*checked, temps, done);
         };
         if (temp_paths.empty()) return finish(map());
         task->sdk().use<File>().batch_info(temp_paths, finish, options);
       },
       options);
+}
+
+void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<CheckedItem>& checked,
+                                                       const Value& temps, const CheckDone& done) {
+  const Value md5_map = map(), removals = list();
+  std::unordered_set<std::string_view> unfinished_ids;
+  int64_t finish_count = 0;
+  for (const CheckedItem& entry : checked) {
+    const Value& item = entry.item;
+    const Value& params = entry.params;
+    const std::string& id = entry.id;
+    if (!params.is_map()) {
+      unfinished_file_list_.push_back(item);
+      continue;
+    }
+    const Value local = params["local_info"];
+    const Value temp = temps[params["temp_rela_path"].view()];
+    if (temp.is_map()) {
+      local.set("tmp_exists", temp["exists"].truthy());
+      local.set("tmp_size", temp["size"]);
+    }
+    std::string state;
+    Value info;
+    const auto live = multi_tasks_.find(id);
+    if (live != multi_tasks_.end()) {
+      const Value record = live->second->get_download_state(true);
+      state = record["state"] == "complete" ? CHECK::COMPLETE_FILE_VALID
+              : record["state"] == "idle"   ? CHECK::NOT_DOWNLOAD
+                                            : CHECK::DOWNLOADING_FILE_INCOMPLETE;
+      info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
+    } else {
+      MivoHttpDownloadModel::CheckedFile found =
+          single_model_.check_file_state(item_url(item), item, opts_, params);
+      state = std::move(found.check_state);
+      info = found.state_info;
+    }
+    params.set("checked_init_state", state);
+    params.set("checked_init_info", info);
+    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.set(id, item["md5"]);
+    if (state == CHECK::COMPLETE_FILE_VALID) {
+      if (finish_map_.insert(id).second) {
+        ++finish_count;
+        finish_downloading_size_ += number_of(info["real_size"]);
+      }
+      continue;
+    }
+    unfinished_file_list_.push_back(item);
+    unfinished_ids.insert(id);
+    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.set(id, true);
+    if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
+    if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
+  }
+  download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + finish_count);
+  total_task_count_ = download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size());
+  _update_downloading_size(finish_downloading_size_);
+  finish_check(md5_map, removals, done);
 }
 
 void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& removals, CheckDone done) {

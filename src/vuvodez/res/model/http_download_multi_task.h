@@ -97,6 +97,10 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
   void _check_all_file_state(CheckDone done);
+  struct CheckedItem;
+  // Finds the state of every item once both batch queries have answered, and finishes the check.
+  void classify_checked_items(const std::vector<CheckedItem>& checked, const Value& temps,
+                              const CheckDone& done);
   void finish_check(const Value& md5_map, const Value& removals, CheckDone done);
   void _inner_start_download(const std::string& event);
   void _start_download_for_resume();

@@ -65,6 +65,12 @@ namespace {
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
+// Sets the fields of a record in place, in the order given: what `update` with a new map does, without the
+// map.
+void set_fields(const Value& record, std::initializer_list<std::pair<std::string_view, Value>> fields) {
+  for (const auto& [key, value] : fields) record.set(key, value);
+}
+
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
 // The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
@@ -100,6 +106,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
   self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
   self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
@@ -208,7 +215,7 @@ Value HttpFileTask::task_info() {
               {"download_state", get_download_state()}});
 }
 
-std::string HttpFileTask::model_task_name() const { return model_.get_model_name() + "_" + task_id_; }
+std::string HttpFileTask::model_task_name() const { return model_task_name_; }
 
 std::string HttpFileTask::get_log_tag() const {
   return model_.get_module_log_prefix().value_or("") + "#" + model_.get_model_name() + "#" + task_id_;
@@ -247,15 +254,17 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
   const bool dest_exists = known ? local["fin_exists"].truthy() : utils.file_exists(dest);
   if (dest_exists) {
+    // A size that the caller's batch query gave is taken as it is, 0 included: the file is not looked at
+    // again.
     const auto file_size = [&] {
-      const int64_t given = known ? number_of(local["fin_size"]) : 0;
-      return given > 0 ? given : utils.get_file_size(dest);
+      const Value given = known ? local["fin_size"] : Value();
+      return given.is_number() ? number_of(given) : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
       const std::optional<std::string> actual = local["md5"].has_text()
                                                     ? std::optional(local["md5"].text())
                                                     : static_check_complete_file_md5(model, task_id, dest);
-      if (!actual || to_lower(*actual) != to_lower(file_ext["md5"].text()))
+      if (!actual || !equals_ignoring_case(*actual, file_ext["md5"].view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
       info.set("total_size", size);
@@ -482,10 +491,10 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 // --- Entry actions ---
 
 void HttpFileTask::enter_idle() {
-  download_state_.update(
-      map({{"state", STATE::IDLE}, {"recv_bytes", 0}, {"err_code", 0}, {"percent", -1}, {"speed", 0}}));
+  set_fields(download_state_,
+             {{"state", STATE::IDLE}, {"recv_bytes", 0}, {"err_code", 0}, {"percent", -1}, {"speed", 0}});
   download_state_.erase("err_msg");
-  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
   notify_state();
@@ -493,31 +502,32 @@ void HttpFileTask::enter_idle() {
 
 void HttpFileTask::enter_stopped() {
   if (download_state_["err_code"].integer_or(0) == 0) {
-    download_state_.update(map(
-        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}}));
+    set_fields(
+        download_state_,
+        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}});
   } else {
     download_state_.set("state", STATE::FAILED);
   }
   download_state_.set("speed", 0);
-  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
+  model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
   notify_state();
 }
 
 void HttpFileTask::enter_downloading() {
-  download_state_.update(map({{"state", STATE::DOWNLOADING}, {"err_code", 0}}));
+  set_fields(download_state_, {{"state", STATE::DOWNLOADING}, {"err_code", 0}});
   download_state_.erase("err_msg");
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
   notify_state();
 }
 
 void HttpFileTask::enter_complete(const std::string& from) {
-  download_state_.update(map({{"state", STATE::COMPLETE},
-                              {"err_code", 0},
-                              {"percent", 100},
-                              {"recv_bytes", download_state_["size"]},
-                              {"speed", 0}}));
+  set_fields(download_state_, {{"state", STATE::COMPLETE},
+                               {"err_code", 0},
+                               {"percent", 100},
+                               {"recv_bytes", download_state_["size"]},
+                               {"speed", 0}});
   download_state_.erase("err_msg");
   if (download_begin_time_ > 0) {
     download_state_.set("duration", model_.sdk().use<ServerTime>().time() - download_begin_time_);
@@ -605,7 +615,7 @@ void HttpFileTask::on_progress(Args values) {
           : config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   if (last_progress_clock_ == 0 || now - last_progress_clock_ > interval) {
-    const int64_t speed = sdk.use<HttpResUtils>().check_download_speed(model_task_name(), received, total);
+    const int64_t speed = sdk.use<HttpResUtils>().check_download_speed(model_task_name_, received, total);
     if (speed >= 0) download_state_.set("speed", speed);
     last_progress_clock_ = now;
     notify_progress();

@@ -108,6 +108,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   std::string task_id_;
   std::string url_;
   std::string tag_;
+  std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   std::string name_;
   std::string dest_file_dir_;
   std::string dest_file_path_;

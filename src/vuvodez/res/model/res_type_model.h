@@ -25,8 +25,10 @@ class MivoResTypeModel : public MivoResModelBase {
   virtual Value get_res_state(const Value& info_flags = {});
   // The live download progress record of the state map (its TYPE_DOWNLOAD_PROGRESS_INFO), which cloud play
   // reads with every report and dialog: a model that keeps the record answers it without building the map.
-  virtual Value download_progress_info() {
-    return get_res_state()[INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO];
+  // The reference lives until the next call.
+  virtual const Value& download_progress_info() {
+    progress_info_ = get_res_state()[INFO_TYPE_KEY::TYPE_DOWNLOAD_PROGRESS_INFO];
+    return progress_info_;
   }
   // The directory of the usable resource, or nil.
   virtual Value get_res_location();
@@ -42,6 +44,9 @@ class MivoResTypeModel : public MivoResModelBase {
   virtual bool is_download_paused();
   virtual void set_download_speed(const Value& speed);
   virtual void update_using_res_version(const Value& res_version, const Value& ext) {}
+
+ private:
+  Value progress_info_;  // What the default `download_progress_info` last took from the state map.
 };
 
 }  // namespace vuvodez

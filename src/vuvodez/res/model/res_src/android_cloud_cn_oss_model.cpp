@@ -118,8 +118,8 @@ void MivoAnCloudCNResSourceModel::refresh_total_size() {
   res_update_info_.set("total_size", to_number(size).number_or(0));
 }
 
-Value MivoAnCloudCNResSourceModel::download_progress_info() {
-  refresh_total_size();
+const Value& MivoAnCloudCNResSourceModel::download_progress_info() {
+  if (!total_known_.unchanged(res_update_info_)) refresh_total_size();  // Asked here too, saving a call.
   return current_down_progress_info_;
 }
 

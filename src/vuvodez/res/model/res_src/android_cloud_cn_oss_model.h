@@ -33,7 +33,7 @@ class MivoAnCloudCNResSourceModel final : public MivoResTypeModel {
   void check_local_res_state(std::string_view res_tag_name, Callback cb) override;
   // {res_downloading_info, res_update_info, res_progress_info}: the live records.
   Value get_res_state(const Value& info_flags = {}) override;
-  Value download_progress_info() override;
+  const Value& download_progress_info() override;
   Value get_res_location() override { return {}; }
   void remove_res() override {}
   void register_res_state_listener(Callback listener) override { listener_ = std::move(listener); }

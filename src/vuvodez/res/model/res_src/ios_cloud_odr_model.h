@@ -25,7 +25,7 @@ class MivoOdrResModel final : public MivoResTypeModel, public std::enable_shared
   void check_local_res_state(std::string_view res_tag_name, Callback cb) override;
   // {res_downloading_info, res_update_info, res_progress_info}, the live records.
   Value get_res_state(const Value& info_flags = {}) override;
-  Value download_progress_info() override { return current_down_progress_info_; }
+  const Value& download_progress_info() override { return current_down_progress_info_; }
   Value get_res_location() override { return {}; }
   void remove_res() override {}
   // The one listener of the progress record.

@@ -20,7 +20,7 @@ class MivoInstallPkgSourceModel final : public MivoResTypeModel {
   void prepare_res_list_for_download(std::string_view res_tag_name, Callback cb) override;
   void check_local_res_state(std::string_view res_tag_name, Callback cb) override;
   Value get_res_state(const Value& info_flags = {}) override;
-  Value download_progress_info() override { return current_down_progress_info_; }
+  const Value& download_progress_info() override { return current_down_progress_info_; }
   void register_res_state_listener(Callback listener) override { listener_ = std::move(listener); }
   // Opens the store page again at every call.
   void start_download() override;
