@@ -55,7 +55,9 @@ void cloud_transition(benchmark::State& state) {
       machine.listeners().notify(machine.record());
     });
   }
-  const auto flip = [&] { machine.transition_to(machine.current() == "a" ? "b" : "a"); };
+  // Its callers name the states once, as the hooks do.
+  const StateMachine::Target a = inner.target("a"), b = inner.target("b");
+  const auto flip = [&] { machine.transition_to(inner.is(a) ? b : a); };
   flip();  // Each state has been entered once before the count starts.
   measure(state, flip);
 }

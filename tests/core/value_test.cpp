@@ -139,6 +139,44 @@ TEST(ValueTest, EveryChangeToATableMovesItsCount) {
   EXPECT_EQ(changes_of(Value(3)), 0u);
 }
 
+// A write through a field slot is the keyed write whatever happened to the table since the slot found its
+// entry: the entry erased, moved by the closing of gaps or by an index, the table cleared or turned into a
+// list, the key written back by another text, or another table.
+TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
+  const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
+      {"nothing", [](const Value&) {}},
+      {"another field", [](const Value& t) { t.set("other", 1); }},
+      {"erased", [](const Value& t) { t.erase("state"); }},
+      {"erased, written back", [](const Value& t) { t.erase("state"), t.set("state", "back"); }},
+      {"moved by closing gaps",
+       [](const Value& t) { t.erase("first"), t.set("gap", 1), t.erase("gap"), t.set("after", 2); }},
+      {"indexed",
+       [](const Value& t) {
+         for (int i = 0; i < 100; ++i) t.set(to_text(i), i);
+       }},
+      {"cleared", [](const Value& t) { t.clear(); }},
+      {"a list now", [](const Value& t) { t.clear(), t.push("state"), t.push("x"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const Value by_slot = map({{"first", 0}, {"state", "a"}}), by_key = map({{"first", 0}, {"state", "a"}});
+    FieldSlot slot("state");
+    slot.set(by_slot, "b");
+    by_key.set("state", "b");
+    change(by_slot), change(by_key);
+    for (const Value& value : {Value("c"), Value("d"), Value(), Value("e")}) {
+      const uint64_t before = changes_of(by_slot);
+      slot.set(by_slot, value);
+      by_key.set("state", value);
+      EXPECT_EQ(show(by_slot), show(by_key)) << name;
+      EXPECT_GT(changes_of(by_slot), before) << name;
+    }
+  }
+  FieldSlot slot("state");
+  const Value one = map({{"state", 1}}), other = map({{"x", 0}, {"state", 1}});
+  slot.set(one, 2), slot.set(other, 3), slot.set(one, 4);
+  EXPECT_EQ(show(list({one, other})), R"([{"state":4},{"state":3,"x":0}])");
+}
+
 // A stamp vouches only for the table it took, at the count it took: a change, another table (even one with
 // the same count, or at the address of a dropped one) and anything that is not a table all count as changed.
 TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
@@ -166,6 +204,7 @@ TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
   stamp = {};
   EXPECT_FALSE(stamp.unchanged(fresh));
 }
+
 TEST(ValueTest, AnyDepthIsCopiedAndFreed) {
   Value deep = list();
   for (int i = 0; i < 50000; ++i) deep = list({deep});

@@ -117,6 +117,36 @@ TEST_F(StateMachineTest, NamesThatShareTheirFirstBytesAreDifferentStates) {
   EXPECT_EQ(trail, "waiting_for_a>waiting_for_b;waiting_for_b>waiting_for_a;waiting_for_a>waiting;");
 }
 
+// A target moves as its name does, hooks and their order included; on a machine that did not make it, it is
+// looked up there by its name.
+TEST_F(StateMachineTest, ATargetMovesAsItsNameDoes) {
+  machine.on_leave("idle", [&](const std::string& to, Args) { trail += "leave idle for " + to + ";"; });
+  machine.on_enter("joined",
+                   [&](const std::string& from, Args v) { trail += concat("enter from ", from, v[0], ";"); });
+  machine.on_state_change(
+      [&](const std::string& from, const std::string& to, Args) { trail += from + ">" + to + ";"; });
+  const StateMachine::Target joined = machine.target("joined"), idle = machine.target("idle");
+  const StateMachine::Target nowhere = machine.target("nowhere");
+  EXPECT_TRUE(machine.is(idle) && !machine.is(joined));
+  machine.transition_to(joined, {1});
+  machine.transition_to(joined, {2});  // Already there.
+  EXPECT_TRUE(machine.is(joined) && machine.is("joined"));
+  machine.transition_to(nowhere);
+  machine.transition_to(idle);  // "nowhere" allows no event, so nothing leaves it.
+  EXPECT_EQ(trail, "leave idle for joined;enter from idle1;idle>joined;joined>nowhere;");
+  EXPECT_TRUE(machine.is(nowhere) && machine.current() == "nowhere");
+
+  StateMachine other{sdk(), {"idle", {{"go", "idle"}, {"go", "joined"}}}};
+  std::string moves;
+  other.on_enter("joined",
+                 [&](const std::string& from, Args v) { moves += concat(from, ">joined", v[0], ";"); });
+  EXPECT_TRUE(other.is(idle) && !other.is(joined));
+  other.transition_to(joined, {3});
+  other.transition_to(machine.target("unnamed there"));
+  EXPECT_EQ(moves, "idle>joined3;");
+  EXPECT_EQ(other.current(), "unnamed there");
+}
+
 TEST_F(StateMachineTest, ALongQueueDoesNotDeepenTheStack) {
   constexpr size_t kEvents = 50'000;
   use<StateMachineLog>().set_global_log_enable(false);

@@ -46,6 +46,11 @@ class BizMachine {
     const Driving driving(*this);
     if (machine_) machine_->transition_to(to, args);
   }
+  // A target of a machine that a build has replaced is found by its name in the new one.
+  void transition_to(const StateMachine::Target& to, Args args = {}) {
+    const Driving driving(*this);
+    if (machine_) machine_->transition_to(to, args);
+  }
   // The machine's own text: it follows the transitions, and lives until a build replaces the machine.
   const std::string& current() const {
     static const std::string kBeforeBuild = "idle";
@@ -57,7 +62,7 @@ class BizMachine {
   void set_state(std::string_view state) { set_state_text(state_text(state)); }
   // The text of a state name, made once; a hook that sets its state at every entry takes it beforehand.
   const Value& state_text(std::string_view state);
-  void set_state_text(const Value& text) { record_.set("state", text); }
+  void set_state_text(const Value& text) { state_field_.set(record_, text); }
 
   ListenerList& listeners() { return listeners_; }
 
@@ -85,6 +90,7 @@ class BizMachine {
   int driving_ = 0;
   std::vector<std::unique_ptr<StateMachine>> retired_;
   Value record_ = map();
+  FieldSlot state_field_{"state"};
   // The state names as texts, made once each, so that a transition allocates nothing. A handful, searched in
   // order; a copy stays valid when the list grows.
   std::vector<Value> state_texts_;

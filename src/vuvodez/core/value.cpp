@@ -385,6 +385,23 @@ void TableStamp::take(const Value& table) {
   changes_ = taken ? taken->changes : 0;
 }
 
+void FieldSlot::set(const Value& table, const Value& value) {
+  Table* const found = Access::table(table);
+  if (found && !found->is_list && !value.is_nil() && slot_ < found->slots.size()) {
+    const Value& key = found->slots[slot_];
+    // A map holds each key once, so the slot that still holds this very key text is the entry's.
+    if (key.is_text() && Access::node(key) == Access::node(key_)) {
+      ++found->changes;
+      found->slots[slot_ + 1] = value;
+      return;
+    }
+  }
+  table.set(key_.view(), value);
+  const Table* const now = Access::table(table);
+  slot_ = now->is_list ? Table::kMissing : now->find(key_.view());
+  if (slot_ != Table::kMissing) key_ = now->slots[slot_];
+}
+
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();
   switch (kind_) {

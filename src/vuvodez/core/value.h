@@ -241,6 +241,22 @@ class WeakTable {
   detail::Node* node_ = nullptr;
 };
 
+// One entry of a map, found by its key once: a write through it goes straight to the entry's value while the
+// entry is where it was found, and is the keyed `set` otherwise (a nil value, a list, a missing key, an entry
+// that was erased or moved, another table). Either way the table counts the change.
+class FieldSlot {
+ public:
+  explicit FieldSlot(std::string_view key) : key_(key) {}
+
+  // The same as `table.set(key, value)`.
+  void set(const Value& table, const Value& value);
+
+ private:
+  // The key's text; once found, the very text that the table holds as the key.
+  Value key_;
+  size_t slot_ = SIZE_MAX;
+};
+
 // No recursion over outside data goes deeper than this.
 inline constexpr int kMaxDepth = 200;
 

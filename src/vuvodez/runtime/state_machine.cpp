@@ -1,6 +1,7 @@
 #include "vuvodez/runtime/state_machine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,11 @@ auto* entry_named(std::vector<Named>& entries, std::string_view name) {
   return static_cast<Named*>(nullptr);
 }
 
+uint64_t next_serial() {
+  static std::atomic<uint64_t> made{0};
+  return ++made;
+}
+
 }  // namespace
 
 template <class Hook>
@@ -54,7 +60,7 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 }
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
-    : sdk_(sdk), initial_(definition.initial), events_(definition.events) {
+    : sdk_(sdk), serial_(next_serial()), initial_(definition.initial), events_(definition.events) {
   for (const Event& event : events_) {
     require(!event.from.empty(), "an event needs a from-state");
     state_named(event.from).allows_any = true;
@@ -152,10 +158,21 @@ void StateMachine::transition(std::string_view from, std::string_view to, Args v
   if (same_name(from, *current_)) transition_to(to, values);
 }
 
-void StateMachine::transition_to(std::string_view to, Args values) {
+StateMachine::Target StateMachine::target(std::string_view state) {
+  State& named = state_named(state);
+  return Target(serial_, &named, named.name);
+}
+
+void StateMachine::transition_to(std::string_view to, Args values) { move_to(find_state(to), to, values); }
+
+void StateMachine::transition_to(const Target& to, Args values) {
+  if (to.machine_ != serial_) return transition_to(to.name_, values);
+  move_to(to.state_, to.name_, values);  // This machine's, and never freed before it.
+}
+
+void StateMachine::move_to(State* const entering, std::string_view to, Args values) {
   if (!current_state_ || !current_state_->allows_any) return;
   State& leaving = *current_state_;
-  State* const entering = find_state(to);
   if (entering == &leaving) return;  // A target that nothing names differs from any named state.
   // A target that nothing names has no hooks, and is held here since the view may change under them.
   const std::optional<std::string> unnamed = entering ? std::nullopt : std::optional<std::string>(to);

@@ -90,6 +90,32 @@ class StateMachine {
   // The same from the current state.
   void transition_to(std::string_view to, Args values = {});
 
+ private:
+  struct State;
+
+ public:
+  // A state found by its name once, for a caller that moves to it often. It stays valid for the machine
+  // that made it; given to any other machine, it is looked up there by its name.
+  class Target {
+   public:
+    const std::string& name() const { return name_; }
+
+   private:
+    friend StateMachine;
+    Target(uint64_t machine, State* state, std::string_view name)
+        : machine_(machine), state_(state), name_(name) {}
+
+    uint64_t machine_;
+    State* state_;
+    std::string name_;
+  };
+  // Names the state, as a hook on it would.
+  Target target(std::string_view state);
+  bool is(const Target& state) const {
+    return state.machine_ == serial_ ? current_state_ == state.state_ : is(state.name_);
+  }
+  void transition_to(const Target& to, Args values = {});
+
   void on_event_begin(std::string_view event);
   // Ends the current event if it is the named one (or none is named), and in any case releases the next.
   void on_event_finish(std::optional<std::string_view> event = {});
@@ -134,6 +160,8 @@ class StateMachine {
   };
 
   bool run(std::string_view event, Args args);
+  // `entering` is null for a state that nothing names; `to` is its name.
+  void move_to(State* entering, std::string_view to, Args values);
   void end_event(std::optional<std::string_view> event);
   std::optional<Submission> take_allowed_submission();
   State* find_state(std::string_view name);
@@ -145,6 +173,8 @@ class StateMachine {
   void write_log(std::string_view text) const;
 
   Sdk& sdk_;
+  // Different for every machine that this process makes, so that a target knows its own.
+  const uint64_t serial_;
   std::string initial_;
   // The name of the current state: its entry's own, or `unnamed_`.
   const std::string* current_ = &initial_;
