@@ -38,7 +38,7 @@ class CloudDownloadManager final : public Module {
 
  private:
   MivoResTypeModel* model_ = nullptr;
-  const Value no_progress_;
+  const Value no_progress_{};
   bool inited_ = false;
 };
 

@@ -95,7 +95,7 @@ class CloudStat final : public Module {
     Value empty = "";
   };
 
-  const Keys keys_;
+  const Keys keys_{};
   LazyKeyStore last_run_mode_{sdk(), "CLOUD_LAST_RUN_MODE", {.permanent = false}};
   Value run_mode_ = std::string(MOBILE_RUN_MODE::MODE_NORMAL_GAME);
   bool run_mode_read_ = false;
