@@ -41,27 +41,25 @@ void CloudBizBase::describe(Exports& exports) {
 }
 
 StateMachine& BizMachine::build(const StateMachine::Definition& definition) {
-  if (driving_ > 0 && machine_) retired_.push_back(std::move(machine_));
+  retired_.retire(machine_);
   machine_ = std::make_unique<StateMachine>(sdk_, definition);
   return *machine_;
 }
 
 void BizMachine::enqueue(std::string_view event, Values args) {
-  const Driving driving(*this);
+  const Driving driving(retired_);
   if (machine_) machine_->enqueue_event(event, false, args);
 }
 
 void BizMachine::enqueue_at_front(std::string_view event, Values args) {
-  const Driving driving(*this);
+  const Driving driving(retired_);
   if (machine_) machine_->enqueue_event(event, true, args);
 }
 
 void BizMachine::finish(std::string_view event) {
-  const Driving driving(*this);
+  const Driving driving(retired_);
   if (machine_) machine_->notify_async_finish(event);
 }
-
-void BizMachine::free_retired() { retired_.clear(); }
 
 const Value& BizMachine::state_text(std::string_view state) {
   const auto text = std::find_if(state_texts_.begin(), state_texts_.end(),

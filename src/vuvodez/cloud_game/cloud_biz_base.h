@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vuvodez/cloud_game/listener_list.h"
+#include "vuvodez/core/kept_while_running.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/state_machine.h"
 
@@ -43,12 +44,12 @@ class BizMachine {
   void finish(std::string_view event);
   // From the current state.
   void transition_to(std::string_view to, Args args = {}) {
-    const Driving driving(*this);
+    const Driving driving(retired_);
     if (machine_) machine_->transition_to(to, args);
   }
   // A target of a machine that a build has replaced is found by its name in the new one.
   void transition_to(const StateMachine::Target& to, Args args = {}) {
-    const Driving driving(*this);
+    const Driving driving(retired_);
     if (machine_) machine_->transition_to(to, args);
   }
   // The machine's own text: it follows the transitions, and lives until a build replaces the machine.
@@ -67,28 +68,13 @@ class BizMachine {
   ListenerList& listeners() { return listeners_; }
 
  private:
-  // Counts the calls into the machine that are running, and frees the machines replaced meanwhile once the
-  // outermost returns.
-  class Driving {
-   public:
-    explicit Driving(BizMachine& owner) : owner_(owner) { ++owner_.driving_; }
-    Driving(const Driving&) = delete;
-    Driving& operator=(const Driving&) = delete;
-    ~Driving() {
-      if (--owner_.driving_ == 0 && !owner_.retired_.empty()) owner_.free_retired();
-    }
-
-   private:
-    BizMachine& owner_;
-  };
-
-  void free_retired();
+  using Driving = KeptWhileRunning<std::unique_ptr<StateMachine>>::Call;
 
   Sdk& sdk_;
   std::string tag_;
   std::unique_ptr<StateMachine> machine_;
-  int driving_ = 0;
-  std::vector<std::unique_ptr<StateMachine>> retired_;
+  // Machines replaced by a build while a call into the machine runs.
+  KeptWhileRunning<std::unique_ptr<StateMachine>> retired_;
   Value record_ = map();
   FieldSlot state_field_{"state"};
   // The state names as texts, made once each, so that a transition allocates nothing. A handful, searched in

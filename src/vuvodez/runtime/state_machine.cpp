@@ -51,7 +51,7 @@ uint64_t next_serial() {
 template <class Hook>
 void StateMachine::replace(std::shared_ptr<const Hook>& slot, Hook hook) {
   auto shared = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
-  if (running_ > 0 && slot) retired_.push_back(std::move(slot));
+  retired_.retire(slot);
   slot = std::move(shared);
 }
 
@@ -147,7 +147,7 @@ bool StateMachine::run(std::string_view event, Args args) {
   if (!handler || !handler->second) return false;
   Outcome outcome;
   {
-    const Running running(*this);
+    const Running running(retired_);
     outcome = (*handler->second)(from, args);
   }
   if (outcome.target) transition(from, *outcome.target, outcome.values);
@@ -177,7 +177,7 @@ void StateMachine::move_to(State* const entering, std::string_view to, Args valu
   // A target that nothing names has no hooks, and is held here since the view may change under them.
   const std::optional<std::string> unnamed = entering ? std::nullopt : std::optional<std::string>(to);
   const std::string& target = entering ? entering->name : *unnamed;
-  const Running running(*this);
+  const Running running(retired_);
   if (leaving.leave) (*leaving.leave)(target, values);
   // The leave hook may have given the target its first hook.
   current_state_ = entering ? entering : find_state(target);

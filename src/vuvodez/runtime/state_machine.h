@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "vuvodez/core/kept_while_running.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/text.h"
 
@@ -145,19 +146,8 @@ class StateMachine {
     std::shared_ptr<const StateHook> leave;
     std::shared_ptr<const StateHook> enter;
   };
-  // Counts the hooks that are running, and frees the hooks replaced meanwhile once the outermost returns.
-  class Running {
-   public:
-    explicit Running(StateMachine& machine) : machine_(machine) { ++machine_.running_; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    ~Running() {
-      if (--machine_.running_ == 0 && !machine_.retired_.empty()) machine_.retired_.clear();
-    }
-
-   private:
-    StateMachine& machine_;
-  };
+  // The hooks replaced while hooks run.
+  using Running = KeptWhileRunning<std::shared_ptr<const void>>::Call;
 
   bool run(std::string_view event, Args args);
   // `entering` is null for a state that nothing names; `to` is its name.
@@ -194,8 +184,7 @@ class StateMachine {
   std::vector<StateName> state_names_;
   ByName<std::shared_ptr<const Handler>> handlers_;
   std::shared_ptr<const ChangeHook> change_hook_;
-  int running_ = 0;
-  std::vector<std::shared_ptr<const void>> retired_;
+  KeptWhileRunning<std::shared_ptr<const void>> retired_;
   std::deque<Submission> queue_;
 };
 
