@@ -5,6 +5,7 @@
 #include "sandbox/backend/ingester_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
@@ -111,6 +112,18 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(statuses(), std::vector<std::string>({"400 task fields is invalid"}));
   EXPECT_EQ(logged("id mismatch type, ignore! field:../t2"), 1);
   EXPECT_EQ(captures_.size(), 1u);
+}
+
+TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
+  start();
+  use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
+  publish(list({task("t1", 5)}));
+  const std::string path = finish_capture(0);
+  wait(10s);
+  EXPECT_TRUE(backend().service<IngesterService>().documents("flamegraph").empty());
+  ASSERT_EQ(removed_.count(), 1u);
+  EXPECT_EQ(removed_.only()[0], path);
+  EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
 }
 
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {

@@ -224,8 +224,9 @@ void Flamegraph::upload(const std::string& task_id, const Value& path, const Val
   // A copy: the package's own labels stay as they are, also when the game gave no extra ones.
   const Value labels = use<ApmUtils>().merge_table(deep_copy(use<Labeler>().get_resource()), extra_labels);
   labels.set("task_id", task_id);
-  const Value server = use<Configurator>().get(CATEGORY_REPORT, "ingester_server");
-  const Value base = server.is_map() ? use<Configurator>().get_ingester_server() : server;
+  // The configuration's ingester address, as for the token and crash reports: a plain text serves the
+  // reporters only.
+  const Value base = use<Configurator>().get_ingester_server();
   const Value env = labels["env"];
   if (!base.has_text() || !env.has_text() || !path.has_text()) {
     send_status(-1, "no address or file for the flamegraph upload");
