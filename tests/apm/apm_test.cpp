@@ -171,6 +171,10 @@ TEST_P(ApmTest, AnUpdateCallsBackBeforeItStoresAndSkipsTheUnchanged) {
   config.handle_update(map());
   EXPECT_EQ(logged("invalid new config: other"), 1);  // A category that the configuration lacks.
   EXPECT_EQ(logged("invalid new config"), 2);
+  config.handle_update(map({{"config", map({{"stats", list({5})}})}}));  // A list is no category.
+  EXPECT_EQ(logged("invalid new config: stats"), 1);
+  EXPECT_EQ(logged("stats.1 in new config doesn't exist"), 0);
+  EXPECT_TRUE(config.get(CATEGORY_STATS, "").get(1).is_nil());
 }
 
 TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {

@@ -143,7 +143,9 @@ void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const 
   if (!config.is_table()) return log.error(tag, "invalid new config");
   for (const auto& [category, values] : config.sorted_entries()) {
     const std::string name = to_text(category);
-    if (!values.is_table() || !conf[name].is_table()) {
+    // A category is a map; an empty table may stand for one.
+    const bool is_map = values.is_map() || (values.is_table() && values.empty());
+    if (!is_map || !conf[name].is_table()) {
       log.debug(tag, "invalid new config: ", name);
       continue;
     }
