@@ -20,6 +20,7 @@
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -175,6 +176,37 @@ TEST_P(ApmTest, AnUpdateCallsBackBeforeItStoresAndSkipsTheUnchanged) {
   EXPECT_EQ(logged("invalid new config: stats"), 1);
   EXPECT_EQ(logged("stats.1 in new config doesn't exist"), 0);
   EXPECT_TRUE(config.get(CATEGORY_STATS, "").get(1).is_nil());
+}
+
+TEST_P(ApmTest, TheGettersAndBlackListsReadTheLiveTreeOnTheBridge) {
+  const auto get = [&](std::string_view name) { return call("apm.config.configurator", name).first(); };
+  EXPECT_TRUE(get("get_http_post_timeout").is_nil());  // Nothing before init.
+  Configurator& config = use<Configurator>();
+  config.init();
+  EXPECT_EQ(get("get_http_post_timeout"), 10);
+  EXPECT_EQ(get("get_normal_refresh_token_interval"), 21600);
+  EXPECT_EQ(get("get_abnormal_refresh_token_interval"), 60);
+  EXPECT_EQ(get("get_stats_verbose"), false);
+  EXPECT_EQ(get("is_formal_env"), true);
+  EXPECT_EQ(get("get_log_bucket"), "console|cloud");
+  EXPECT_EQ(get("get_open_log_param")["level"], "error");
+  EXPECT_EQ(get("get_api_pattern").size(), 1u);
+  EXPECT_TRUE(get("get_version").is_nil());
+  use<Config>().set_config(config_key::PACKAGE_META,
+                           map({{"sdks", list({map({{"name", "APM"}, {"version", "1.2"}})})}}));
+  EXPECT_EQ(get("get_version"), "1.2");
+  config.handle_update(map({{"config", map({{"stats", map({{"modules", map({{"apm_stats", map()}})}})}})}}));
+  EXPECT_TRUE(get("get_api_pattern").is_nil());
+  config.set(CATEGORY_EVENT, "blacklist", list({"spam"}));
+  const auto filter = [&](std::string_view name, const Value& event) {
+    return call("apm.config.collect_filter", name, {event}).first();
+  };
+  EXPECT_EQ(filter("is_in_event_blacklist", "spam"), true);
+  EXPECT_EQ(filter("is_in_log_blacklist", "spam"), false);
+  EXPECT_EQ(filter("is_in_event_blacklist", "Spam"), false);
+  config.set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
+  EXPECT_TRUE(get("is_formal_env").is_nil());
+  EXPECT_TRUE(get("get_ingester_server").is_nil());
 }
 
 TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
