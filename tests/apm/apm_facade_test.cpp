@@ -202,6 +202,25 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   EXPECT_EQ(ingester().token_requests(), 2);
 }
 
+TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
+  start();
+  use<Configurator>().handle_update(
+      map({{"config", map({{"labeler", map({{"normal_refresh_token_interval", 0},
+                                            {"abnormal_refresh_token_interval", -1}})}})}}));
+  wait(21600s);
+  EXPECT_EQ(ingester().token_requests(), 2);
+  wait(10s);
+  EXPECT_EQ(ingester().token_requests(), 2);  // The next one waits another six hours.
+  EXPECT_EQ(logged("invalid labeler.normal_refresh_token_interval: 0"), 1);
+  backend().script("/v1/token", Response::failure(500), 1);
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  wait(59s);
+  EXPECT_EQ(logged("invalid labeler.abnormal_refresh_token_interval: -1"), 1);
+  EXPECT_EQ(labeler().token(), "");
+  wait(1s);
+  EXPECT_EQ(labeler().token(), IngesterService::kToken);
+}
+
 TEST_P(ApmFacadeTest, MinimisedLogLabelsKeepTheWhiteListAndTheEnvironment) {
   use<Configurator>().init();
   const Value res = map({{"uid", "1"}, {"os", "x"}, {"env", "p"}});
