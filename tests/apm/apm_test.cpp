@@ -100,6 +100,21 @@ TEST_P(ApmTest, AFullLogQueueLeavesAtOnceAndAFailedBatchIsNotRetried) {
   EXPECT_EQ(records.at(0)["name"], "apm_stats");
 }
 
+TEST_P(ApmTest, FiguresBeyondTheRangeOfAWholeNumberAreHeldAtItsEnds) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_LOG, "level", 1e12);                                       // Every level passes.
+  config.set(CATEGORY_REPORT, "buff_size", list({1e300, 1e300, 1e300, 1e300}));  // No queue fills.
+  use<Apm>().init();
+  settle();
+  EXPECT_GE(variable("apm.log.init", "log_level").number_or(0), 5);
+  for (int i = 0; i < 10; ++i) use<ApmStore>().submit_log(map({{"i", i}}));
+  EXPECT_TRUE(documents("logs").empty());
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));  // The start-up keeps only errors.
+  config.handle_update(map({{"config", map({{"stats", map({{"collect_interval", 1e300}})}})}}));
+  EXPECT_EQ(logged("stats collector interval is changed from 60 to 9223372036854775807 seconds"), 1);
+}
+
 TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
   backend().script("/v1/token", Response::failure(400));
   use<Apm>().init();

@@ -4,6 +4,7 @@
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
@@ -74,7 +75,7 @@ void Apm::start_up() {
 int Apm::initial_log_level() const {
   Configurator& config = use<Configurator>();
   const Value level = config.get(CATEGORY_LOG, "level");
-  if (level.is_number()) return static_cast<int>(level.number_or(ApmLogger::ERROR));
+  if (level.is_number()) return clamp_to<int>(level.number_or(ApmLogger::ERROR));
   return config.get(CATEGORY_REPORT, "ingester_server")["is_formal_env"].is_false() ? ApmLogger::DEBUG
                                                                                     : ApmLogger::ERROR;
 }

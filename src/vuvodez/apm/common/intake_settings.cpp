@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
@@ -50,7 +51,7 @@ void IntakeSettings::on_update(std::string_view key, const Value& value) {
   } else if (key == "max_length" && kind_ == "event") {
     double length = static_cast<double>(max_length_);
     take_positive(key, value, length);
-    max_length_ = static_cast<int64_t>(length);
+    max_length_ = clamp_to<int64_t>(length);
   } else if (key == "rate_limit" && value.is_number()) {
     rate_limit_ = value.number_or(0);
     if (limiter_) limiter_->set_rate(rate_limit_);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -73,8 +74,8 @@ void ApmReporter::on_update(std::string_view key, const Value& value) {
   if (key == KEY_ENABLED && value.is_bool()) {
     value.is_true() ? start() : stop();
   } else if (key == "report_interval" && is_valid_interval(value)) {
-    log.debug(kTag, "report interval is changed from ", static_cast<int64_t>(interval_), " to ",
-              static_cast<int64_t>(value.number_or(0)), " seconds");
+    log.debug(kTag, "report interval is changed from ", clamp_to<int64_t>(interval_), " to ",
+              clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
   } else if (key == "ingester_server") {
     log.debug(kTag, "ingester server is changed to ", value);

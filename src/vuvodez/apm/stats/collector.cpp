@@ -8,6 +8,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/error/err_utils.h"
@@ -164,8 +165,8 @@ void StatsCollector::on_update(std::string_view key, const Value& value) {
     if (value.is_true() && is_stopping_) start();
     if (value.is_false() && !is_stopping_) stop();
   } else if (key == "collect_interval" && is_valid_interval(value)) {
-    log.debug(kTag, "stats collector interval is changed from ", static_cast<int64_t>(interval_), " to ",
-              static_cast<int64_t>(value.number_or(0)), " seconds");
+    log.debug(kTag, "stats collector interval is changed from ", clamp_to<int64_t>(interval_), " to ",
+              clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
     use<Labeler>().set_label("collect_interval", value);
   } else if (key == "modules" && value.is_table()) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -33,7 +34,7 @@ void ApmStore::init() {
   bool valid = sizes.is_list() && (sizes.size() == kTypes || sizes.size() == kTypes + 1);
   for (size_t i = 0; valid && i < sizes.size(); ++i) valid = sizes.at(i).number_or(0) > 0;
   if (valid) {
-    for (size_t i = 0; i < kTypes; ++i) queues_[i].trigger = static_cast<size_t>(sizes.at(i).number_or(0));
+    for (size_t i = 0; i < kTypes; ++i) queues_[i].trigger = clamp_to<size_t>(sizes.at(i).number_or(0));
   }
   is_inited_ = true;
 }
