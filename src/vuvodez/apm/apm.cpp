@@ -150,6 +150,28 @@ void Apm::register_module(std::string_view name, std::unique_ptr<ApmModule> modu
   stored.init();
 }
 
+namespace {
+
+// A module made of a table whose `init` is a function.
+class TableModule final : public ApmModule {
+ public:
+  explicit TableModule(Callback init) : init_(std::move(init)) {}
+  void init() override { init_(); }
+
+ private:
+  Callback init_;
+};
+
+}  // namespace
+
+void Apm::register_module(std::string_view name, const Value& module) {
+  Log& log = use<Log>();
+  if (modules_.contains(name)) return log.warn(kTag, "module ", name, " has already been registered");
+  if (module.is_nil()) return log.error(kTag, "module ", name, " is nil");
+  if (!module["init"].is_callback()) return log.error(kTag, "module ", name, " doesn't have init()");
+  register_module(name, std::make_unique<TableModule>(module["init"].callback()));
+}
+
 void Apm::add_module_factory(std::string_view path, Factory factory) {
   factories_[std::string(path)] = std::move(factory);
 }
@@ -168,6 +190,8 @@ void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);
   exports.function("shutdown", &Apm::shutdown);
   exports.function("init_modules", &Apm::init_modules);
+  exports.function("register_module",
+                   [this](const std::string& name, const Value& module) { register_module(name, module); });
 }
 
 }  // namespace vuvodez
