@@ -281,6 +281,10 @@ TEST_P(ApmTest, KeyValueListsWriteNumbersAsDoublesAndLeaveOutWhatJsonCannotCarry
             R"([{"key":"n","value":{"doubleValue":3}},{"key":"t","value":{"stringValue":"x"}},)"
             R"({"key":"b","value":{"boolValue":true}},{"key":"e","value":{"kvlistValue":{}}}])");
   EXPECT_TRUE(otlp.convert_kv_list(map({{"l", list({1})}})).is_nil());
+  const Value numbered = map();  // A game's table with a whole-number key: OTLP keys are texts.
+  numbered.put(7, "x");
+  EXPECT_EQ(json::encode(otlp.convert_kv_list(map({{"g", numbered}})), json::EmptyTables::kAsObjects),
+            R"([{"key":"g","value":{"kvlistValue":{"values":[{"key":"7","value":{"stringValue":"x"}}]}}}])");
 
   Value deep = map({{"leaf", 1}});
   for (int i = 0; i < 11; ++i) deep = map({{"m", deep}});
