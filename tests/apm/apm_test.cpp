@@ -135,12 +135,15 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   Value queued = use<ApmStore>().retrieve_data(DataType::kStats);
   EXPECT_EQ(queued.size(), 100u);  // The stats queue holds 100; the oldest went out.
   EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 0);
-  use<ApmStore>().submit_stats(
-      map({{"fps", 30}, {"api_x", list({"a", "b"})}, {"rpc_y", list()}, {"apix", 3}}));
+  use<ApmStore>().submit_stats(map({{"fps", 30},
+                                    {"api_x", list({"a", "b"})},
+                                    {"rpc_y", list()},
+                                    {"apix", 3},
+                                    {"api_m", map({{"a", 1}})}}));
   queued = use<ApmStore>().retrieve_data(DataType::kStats);
   ASSERT_EQ(queued.size(), 3u);
   EXPECT_EQ(queued.at(0)["type"], "apm_stats");
-  EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}})));
+  EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}, {"api_m", map({{"a", 1}})}})));
   EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
 }
 

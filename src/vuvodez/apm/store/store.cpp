@@ -15,8 +15,10 @@
 namespace vuvodez {
 namespace {
 
-bool is_group(const Value& key, std::string_view name) {
-  return key.is_text() && key.text().starts_with(name);
+// A list under a key that begins with the group's name; an empty table may stand for a list.
+bool is_group(const Value& key, const Value& value, std::string_view name) {
+  return (value.is_list() || (value.is_table() && value.empty())) && key.is_text() &&
+         key.text().starts_with(name);
 }
 
 }  // namespace
@@ -78,9 +80,9 @@ void ApmStore::submit_stats(const Value& collection) {
   std::vector<Value::Entry> rpc;
   for (const auto& entry : collection.entries()) {
     // Only lists are groups: a custom namespace that starts alike keeps its figures.
-    if (entry.value.is_table() && is_group(entry.key, "api")) {
+    if (is_group(entry.key, entry.value, "api")) {
       api.push_back(entry);
-    } else if (entry.value.is_table() && is_group(entry.key, "rpc")) {
+    } else if (is_group(entry.key, entry.value, "rpc")) {
       rpc.push_back(entry);
     } else {
       ordinary.put(entry.key, entry.value);
