@@ -236,6 +236,18 @@ TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
   EXPECT_EQ(documents("stats").size(), 1u);
 }
 
+TEST_P(ApmTest, IntervalsThatAreNoPositiveNumberAtTheStartAreLoggedAndTheDefaultsStand) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_REPORT, "report_interval", 0);
+  config.set(CATEGORY_STATS, "collect_interval", -5);
+  use<Apm>().init();
+  EXPECT_EQ(logged("invalid report interval: 0"), 1);
+  EXPECT_EQ(logged("invalid collect interval: -5"), 1);
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);  // The collection at 60 s, reported at 61 s.
+}
+
 TEST_P(ApmTest, ReenablingReportsRestartsTheChainOnce) {
   use<Apm>().init();
   use<ApmEvent>().post("e", map(), 0, {}, map());

@@ -57,8 +57,9 @@ void ApmReporter::init() {
   Configurator& config = use<Configurator>();
   use<Apm>().set_report_stopper([this] { stop(); });
   set_ingester_server(config.get(CATEGORY_REPORT, "ingester_server"));
+  // A number that is no valid period is logged and the default stands; another kind failed the merge.
   const Value interval = config.get(CATEGORY_REPORT, "report_interval", 60);
-  if (is_valid_interval(interval)) interval_ = interval.number_or(interval_);
+  if (interval.is_number()) set_interval(interval.number_or(interval_));
   const Value transport = config.get(CATEGORY_REPORT, "transport", "http");
   has_encoder_ = transport == "http";
   if (!has_encoder_) use<Log>().error(kTag, "unsupported transport ", transport);

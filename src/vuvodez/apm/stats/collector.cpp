@@ -43,9 +43,9 @@ std::string figure(const char* format, double value) {
 void StatsCollector::init() {
   Configurator& config = use<Configurator>();
   use<ErrUtils>().set_collect_stopper([this] { stop(); });
-  if (const Value interval = config.get(CATEGORY_STATS, "collect_interval", 60);
-      is_valid_interval(interval)) {
-    interval_ = interval.number_or(interval_);
+  // A number that is no valid period is logged and the default stands; another kind failed the merge.
+  if (const Value interval = config.get(CATEGORY_STATS, "collect_interval", 60); interval.is_number()) {
+    set_interval(interval.number_or(interval_));
   }
   if (config.get(CATEGORY_STATS, KEY_ENABLED, true).truthy()) {
     start();
