@@ -202,6 +202,9 @@ TEST_P(ApmTest, TheGettersAndBlackListsReadTheLiveTreeOnTheBridge) {
   Configurator& config = use<Configurator>();
   config.init();
   EXPECT_EQ(get("get_http_post_timeout"), 10);
+  EXPECT_EQ(call("apm.config.configurator", "get", {"labeler"}).first()["http_post_timeout"], 10);
+  call("apm.config.configurator", "set", {"extra", Value(), map({{"k", 1}})});
+  EXPECT_EQ(config.get("extra", "k"), 1);
   EXPECT_EQ(get("get_normal_refresh_token_interval"), 21600);
   EXPECT_EQ(get("get_abnormal_refresh_token_interval"), 60);
   EXPECT_EQ(get("get_stats_verbose"), false);

@@ -206,8 +206,13 @@ Value Configurator::get_ingester_server() const {
 }
 
 void Configurator::describe(Exports& exports) {
-  exports.function("get", &Configurator::get);
-  exports.function("set", &Configurator::set);
+  // The key may be absent: the whole category.
+  exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
+    return get(category, key.is_nil() ? "" : to_text(key), fallback);
+  });
+  exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
+    set(category, key.is_nil() ? "" : to_text(key), value);
+  });
   exports.function("get_final_conf", [this] { return conf_; });
   exports.function("get_from_config_center", &Configurator::get_from_config_center);
   exports.function("handle_update", &Configurator::handle_update);
