@@ -147,6 +147,19 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
 }
 
+TEST_P(ApmTest, AMessageLimitAtTheStartThatIsNoPositiveNumberKeepsTheDefault) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_EVENT, "max_length", 0);
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(logged("invalid max_length ,type:number,value:0"), 1);
+  use<ApmEvent>().post("e", map(), 0, "hello", map());
+  const Value logs = use<ApmStore>().retrieve_data(DataType::kLog);
+  ASSERT_FALSE(logs.is_nil());
+  EXPECT_EQ(logs.at(logs.size() - 1)["body"]["message"], "hello");
+}
+
 TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
   Configurator& config = use<Configurator>();
   config.init();
