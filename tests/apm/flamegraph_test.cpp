@@ -196,6 +196,19 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
 }
 
+TEST_P(FlamegraphTest, CachedLimitsThatAreNoPositiveNumberKeepTheirDefaults) {
+  FlamegraphConfig& config = use<FlamegraphConfig>();
+  config.init();
+  config.handle_update(
+      map({{"config", map({{"flamegraph_tasks", map({{"ttl", 0}, {"max_concurrent_tasks", -1}})}})}}));
+  start();
+  EXPECT_EQ(logged("invalid ttl ,type:number,value:0"), 1);
+  EXPECT_EQ(logged("invalid max_concurrent_tasks ,type:number,value:-1"), 1);
+  publish(list({task("fresh")}));
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_EQ(captures_.size(), 1u);
+}
+
 TEST_P(FlamegraphTest, WithoutTheGamesFunctionsEveryTaskFails) {
   use<Apm>().init();
   settle();

@@ -49,12 +49,19 @@ void Flamegraph::init() {
   const auto read = [&](std::string_view key, const Value& fallback) {
     return config.get(CATEGORY_FLAMEGRAPH_TASKS, key, fallback);
   };
+  // As for a change: a figure that is no number above 0 is logged and the default stands.
+  const auto positive = [&](std::string_view key, double fallback) {
+    const Value value = read(key, fallback);
+    if (is_positive(value)) return value.number_or(fallback);
+    use<Log>().error(kTag, "invalid ", key, " ,type:", apm_type_name(value), ",value:", to_text(value));
+    return fallback;
+  };
   enabled_ = read("enabled", true).truthy();
-  max_duration_ = read("max_duration", kMaxDuration).number_or(kMaxDuration);
-  max_concurrent_tasks_ = read("max_concurrent_tasks", 10).number_or(10);
-  ttl_ = read("ttl", 300000).number_or(300000);
-  retry_options_ =
-      map({{"retry_budget", read("retry_budget", 3)}, {"retry_code_list", read("retry_code_list", list())}});
+  max_duration_ = positive("max_duration", kMaxDuration);
+  max_concurrent_tasks_ = positive("max_concurrent_tasks", 10);
+  ttl_ = positive("ttl", 300000);
+  retry_options_ = map(
+      {{"retry_budget", positive("retry_budget", 3)}, {"retry_code_list", read("retry_code_list", list())}});
   config.set_update_callback(CATEGORY_FLAMEGRAPH_TASKS, [this](std::string_view key, const Value& value) {
     handle_config_update(key, value);
   });
