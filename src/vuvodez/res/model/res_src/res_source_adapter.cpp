@@ -1,10 +1,12 @@
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 
+#include <bit>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -57,6 +59,57 @@ std::string destination_name(const Value& entry) {
   std::string spare;
   return std::string(destination_view(entry, spare));
 }
+
+// The "md5" of the last entry of a list under each destination name, found by a view of the name. The names
+// are views into the list's own texts (names of any other kind are kept aside), held in one open-addressed
+// table of positions, so that building it copies no name and allocates nothing per entry.
+class DigestsByName {
+ public:
+  explicit DigestsByName(const Value& list) {
+    if (!list.is_table() || list.empty()) return;
+    entries_.reserve(list.size());
+    slots_.assign(std::bit_ceil(list.size() * 2), kFree);
+    for (const Value& entry : list.items()) {
+      std::string spare;
+      std::string_view name = destination_view(entry, spare);
+      if (name.empty()) continue;  // Never looked up: an entry without a destination is skipped.
+      if (!spare.empty()) name = spares_.emplace_back(name);
+      uint32_t& slot = slots_[position(name)];
+      if (slot == kFree) {
+        slot = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({name, entry["md5"]});
+      } else {
+        entries_[slot].md5 = entry["md5"];
+      }
+    }
+  }
+
+  // Null when no entry has this name.
+  const Value* find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const uint32_t slot = slots_[position(name)];
+    return slot == kFree ? nullptr : &entries_[slot].md5;
+  }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  struct Named {
+    std::string_view name;
+    Value md5;
+  };
+
+  // The slot that holds the name, or the free slot where it belongs.
+  size_t position(std::string_view name) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = std::hash<std::string_view>()(name) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kFree || entries_[slots_[at]].name == name) return at;
+    }
+  }
+
+  std::vector<Named> entries_;
+  std::vector<uint32_t> slots_;
+  std::deque<std::string> spares_;
+};
 
 std::string last_segment(std::string_view path) {
   if (const size_t query = path.find('?'); query != std::string_view::npos) path = path.substr(0, query);
@@ -616,18 +669,7 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
                                  int64_t total_size, Callback cb) {
   const std::string dir = *get_res_version_path(update_info["version"]);
-  // Keyed by views into the previous list's own texts; names of any other kind are kept aside.
-  std::unordered_map<std::string_view, Value> by_name;
-  std::deque<std::string> spares;
-  if (previous.is_table()) {
-    by_name.reserve(previous.size());
-    for (const Value& entry : previous.items()) {
-      std::string spare;
-      std::string_view name = destination_view(entry, spare);
-      if (!spare.empty()) name = spares.emplace_back(name);
-      by_name.insert_or_assign(name, entry);
-    }
-  }
+  const DigestsByName known(previous);
   const bool has_sizes = !list.empty() && list.at(0).has("size");
   const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
   // The entry of each path on the check list, in the same order.
@@ -640,13 +682,13 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
       continue;
     }
-    const std::string path = concat(dir, "/", name);
-    const auto known = by_name.find(name);
-    if (known != by_name.end() && known->second.is_map() && known->second["md5"] != entry["md5"]) {
-      deletions.push(path);
+    Value path(concat(dir, "/", name));
+    const Value* md5 = known.find(name);
+    if (md5 != nullptr && *md5 != entry["md5"]) {
+      deletions.push(std::move(path));
       pending.push(entry);
     } else {
-      checks.push(path);
+      checks.push(std::move(path));
       check_entries->push_back(entry);
     }
   }
@@ -659,9 +701,19 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
       size_t index = 0;
+      // Hosts answer in the order of the question as a rule: their entries are read in turn, and a path is
+      // looked up only where the next entry is not its own.
+      Value::Range<Value::Entry> answers = statuses.entries();
+      auto answer = answers.begin();
       for (const Value& path : checks.items()) {
         const Value& entry = (*check_entries)[index++];
-        const Value status = statuses[path.text()];
+        Value status;
+        if (!(answer == answers.end()) && (*answer).key == path) {
+          status = (*answer).value;
+          ++answer;
+        } else {
+          status = statuses[path.view()];
+        }
         if (!status["exists"].truthy()) {
           pending.push(entry);
           continue;
