@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -45,14 +46,48 @@ std::string_view without_slashes(std::string_view text) {
 
 std::string trim_slashes(std::string_view text) { return std::string(without_slashes(text)); }
 
-// The "to" when the key is present, even empty; else the "from". A text is seen in place, so the view lasts
-// as long as the entry; any other value is written into `spare`.
+// The fields of a list entry that the diffs read, found in one walk over the entry and seen in place: they
+// last as long as the entry is neither changed nor released. An absent field is null.
+struct EntryFields {
+  explicit EntryFields(const Value& entry) {
+    entry.all_entries([this](const Value& key, const Value& value) {
+      const std::string_view name = key.view();
+      if (name == "to") {
+        to = &value;
+      } else if (name == "from") {
+        from = &value;
+      } else if (name == "md5") {
+        md5 = &value;
+      } else if (name == "size") {
+        size = &value;
+      }
+      return true;
+    });
+  }
+
+  // The "to" when the key is present, even empty; else the "from". A text is seen in place; any other value
+  // is written into `spare`.
+  std::string_view destination(std::string& spare) const {
+    const Value* chosen = to != nullptr ? to : from;
+    if (chosen == nullptr) return {};
+    if (chosen->is_text()) return without_slashes(chosen->view());
+    spare = to_text(*chosen);
+    return without_slashes(spare);
+  }
+
+  const Value* to = nullptr;
+  const Value* from = nullptr;
+  const Value* md5 = nullptr;
+  const Value* size = nullptr;
+};
+
+// Two fields, either absent, are equal as values are, an absent one as nil.
+bool same_field(const Value* one, const Value* other) {
+  return one == nullptr || other == nullptr ? one == other : *one == *other;
+}
+
 std::string_view destination_view(const Value& entry, std::string& spare) {
-  Value chosen = entry["to"];
-  if (chosen.is_nil()) chosen = entry["from"];
-  if (chosen.is_text()) return without_slashes(chosen.view());
-  spare = chosen.is_nil() ? std::string() : to_text(chosen);
-  return without_slashes(spare);
+  return EntryFields(entry).destination(spare);
 }
 
 std::string destination_name(const Value& entry) {
@@ -60,42 +95,46 @@ std::string destination_name(const Value& entry) {
   return std::string(destination_view(entry, spare));
 }
 
-// The "md5" of the last entry of a list under each destination name, found by a view of the name. The names
-// are views into the list's own texts (names of any other kind are kept aside), held in one open-addressed
-// table of positions, so that building it copies no name and allocates nothing per entry.
+// The "md5" field of the last entry of a list under each destination name, found by a view of the name. The
+// names and fields are seen in place in the list (names of any other kind are kept aside), held in one
+// open-addressed table of positions: building it copies no name and allocates nothing per entry. It lasts
+// as long as the list is neither changed nor released.
 class DigestsByName {
  public:
   explicit DigestsByName(const Value& list) {
     if (!list.is_table() || list.empty()) return;
     entries_.reserve(list.size());
     slots_.assign(std::bit_ceil(list.size() * 2), kFree);
-    for (const Value& entry : list.items()) {
+    list.all_entries([this](const Value&, const Value& entry) {
+      const EntryFields fields(entry);
       std::string spare;
-      std::string_view name = destination_view(entry, spare);
-      if (name.empty()) continue;  // Never looked up: an entry without a destination is skipped.
+      std::string_view name = fields.destination(spare);
+      if (name.empty()) return true;  // Never looked up: an entry without a destination is skipped.
       if (!spare.empty()) name = spares_.emplace_back(name);
       uint32_t& slot = slots_[position(name)];
       if (slot == kFree) {
         slot = static_cast<uint32_t>(entries_.size());
-        entries_.push_back({name, entry["md5"]});
+        entries_.push_back({name, fields.md5});
       } else {
-        entries_[slot].md5 = entry["md5"];
+        entries_[slot].md5 = fields.md5;
       }
-    }
+      return true;
+    });
   }
 
-  // Null when no entry has this name.
-  const Value* find(std::string_view name) const {
-    if (slots_.empty()) return nullptr;
+  // Whether an entry has this name, and its "md5" field (null when absent).
+  std::optional<const Value*> find(std::string_view name) const {
+    if (slots_.empty()) return std::nullopt;
     const uint32_t slot = slots_[position(name)];
-    return slot == kFree ? nullptr : &entries_[slot].md5;
+    if (slot == kFree) return std::nullopt;
+    return entries_[slot].md5;
   }
 
  private:
   static constexpr uint32_t kFree = UINT32_MAX;
   struct Named {
     std::string_view name;
-    Value md5;
+    const Value* md5;
   };
 
   // The slot that holds the name, or the free slot where it belongs.
@@ -669,35 +708,44 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
                                  int64_t total_size, Callback cb) {
   const std::string dir = *get_res_version_path(update_info["version"]);
-  const DigestsByName known(previous);
   const bool has_sizes = !list.empty() && list.at(0).has("size");
   const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
-  // The entry of each path on the check list, in the same order.
-  auto check_entries = std::make_shared<std::vector<Value>>();
-  check_entries->reserve(list.size());
-  std::string spare;
-  for (const Value& entry : list.items()) {
-    const std::string_view name = destination_view(entry, spare);
-    if (name.empty()) {
-      sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
-      continue;
-    }
-    Value path(concat(dir, "/", name));
-    const Value* md5 = known.find(name);
-    if (md5 != nullptr && *md5 != entry["md5"]) {
-      deletions.push(std::move(path));
-      pending.push(entry);
-    } else {
-      checks.push(std::move(path));
-      check_entries->push_back(entry);
-    }
+  // The entry of each path on the check list, in the same order, with its listed size read while it is at
+  // hand.
+  struct Checked {
+    Value entry;
+    int64_t listed_size;
+  };
+  auto checked = std::make_shared<std::vector<Checked>>();
+  {
+    const DigestsByName known(previous);
+    checked->reserve(list.size());
+    list.all_entries([&](const Value&, const Value& entry) {
+      const EntryFields fields(entry);
+      std::string spare;
+      const std::string_view name = fields.destination(spare);
+      if (name.empty()) {
+        sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
+        return true;
+      }
+      Value path(concat(dir, "/", name));
+      const std::optional<const Value*> md5 = known.find(name);
+      if (md5 && !same_field(*md5, fields.md5)) {
+        deletions.push(std::move(path));
+        pending.push(entry);
+      } else {
+        checks.push(std::move(path));
+        checked->push_back({entry, fields.size ? to_number(*fields.size).integer_or(0) : 0});
+      }
+      return true;
+    });
   }
   const int64_t count = static_cast<int64_t>(list.size());
-  const auto check = [this, dir, pending, checks, check_entries, has_sizes, total_size, count, cb] {
+  const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb] {
     const auto [removed, message] = sdk_.use<HttpResUtils>().os_remove(
         dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
     sdk_.use<ResLog>().debug(kTag, concat("remove backup list:", removed, " ", message));
-    const auto count_present = [pending, checks, check_entries, has_sizes, total_size, count,
+    const auto count_present = [pending, checks, checked, has_sizes, total_size, count,
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
       size_t index = 0;
@@ -706,7 +754,7 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       Value::Range<Value::Entry> answers = statuses.entries();
       auto answer = answers.begin();
       for (const Value& path : checks.items()) {
-        const Value& entry = (*check_entries)[index++];
+        Checked& item = (*checked)[index++];
         Value status;
         if (!(answer == answers.end()) && (*answer).key == path) {
           status = (*answer).value;
@@ -715,12 +763,12 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
           status = statuses[path.view()];
         }
         if (!status["exists"].truthy()) {
-          pending.push(entry);
+          pending.push(std::move(item.entry));  // Each path is counted once: the entry is not needed again.
           continue;
         }
         ++finished;
         const Value size = status["size"];
-        done += !has_sizes && size.is_number() ? size.integer_or(0) : to_number(entry["size"]).integer_or(0);
+        done += !has_sizes && size.is_number() ? size.integer_or(0) : item.listed_size;
       }
       cb(pending, done, total_size, finished, count);
     };
