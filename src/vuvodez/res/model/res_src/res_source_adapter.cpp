@@ -720,6 +720,9 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
   {
     const DigestsByName known(previous);
     checked->reserve(list.size());
+    // Each path is joined here and copied once into its text, which then holds its bytes in one allocation.
+    std::string joined = dir + "/";
+    const size_t dir_end = joined.size();
     list.all_entries([&](const Value&, const Value& entry) {
       const EntryFields fields(entry);
       std::string spare;
@@ -728,7 +731,8 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
         sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
         return true;
       }
-      Value path(concat(dir, "/", name));
+      joined.resize(dir_end);
+      Value path(std::string_view(joined.append(name)));
       const std::optional<const Value*> md5 = known.find(name);
       if (md5 && !same_field(*md5, fields.md5)) {
         deletions.push(std::move(path));
