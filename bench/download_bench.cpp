@@ -122,7 +122,7 @@ void file_list_diff(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(file_list_diff)->Arg(500)->Arg(50000)->UseManualTime()->Iterations(3);
+BENCHMARK(file_list_diff)->Arg(500)->Arg(50000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
 void decode_two_index_files(benchmark::State& state) {
   const std::string previous = *json::encode(index_file(state.range(), state.range() + 1));
