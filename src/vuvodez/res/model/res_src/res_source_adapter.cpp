@@ -723,12 +723,14 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     // Each path is joined here and copied once into its text, which then holds its bytes in one allocation.
     std::string joined = dir + "/";
     const size_t dir_end = joined.size();
+    // The walk sees the entries in place, so it calls out to nothing: the skipped entries are logged after.
+    int skipped = 0;
     list.all_entries([&](const Value&, const Value& entry) {
       const EntryFields fields(entry);
       std::string spare;
       const std::string_view name = fields.destination(spare);
       if (name.empty()) {
-        sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
+        ++skipped;
         return true;
       }
       joined.resize(dir_end);
@@ -743,6 +745,8 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       }
       return true;
     });
+    for (; skipped > 0; --skipped)
+      sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
   }
   const int64_t count = static_cast<int64_t>(list.size());
   const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb] {
