@@ -8,6 +8,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -106,6 +107,20 @@ TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
   sparse.put(3, "c");
   EXPECT_EQ(show(list({from_list, from_map, sparse})), R"([{"k":1},[1],{"1":"a","3":"c"}])");
   EXPECT_EQ(error_of([] { Value("text").set("k", 1); }), "attempt to index a string value");
+}
+
+// A map with room is a map like any other: empty, written {}, and keeping its order past the room it had.
+TEST(ValueTest, AMapWithRoomIsAnOrdinaryMap) {
+  const Value record = map_with_room(2);
+  EXPECT_TRUE(record.is_map());
+  EXPECT_EQ(show(record), "{}");
+  for (int i = 0; i < 20; ++i) record.put(concat("k", i), i);
+  record.put("k0", "again");
+  EXPECT_EQ(record.size(), 20U);
+  EXPECT_EQ(record["k0"], "again");
+  EXPECT_EQ(record["k19"], 19);
+  EXPECT_TRUE(json::encode(record).value_or("").starts_with(R"({"k0":"again","k1":1,"k2":2)"));
+  EXPECT_EQ(show(map_with_room(0)), "{}");
 }
 
 // A reader that keeps what it derived from a table may trust it while the count stands: each way of changing

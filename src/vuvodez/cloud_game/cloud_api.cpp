@@ -12,6 +12,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
@@ -390,8 +391,10 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
     return;
   }
   // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads.
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", map({{"msg", message}, {"msg_id", msg_id}}),
-                           {}, std::move(answer));
+  const Value params = map_with_room(2);
+  params.put(msg_key_, message);
+  params.put(msg_id_key_, msg_id);
+  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", params, {}, std::move(answer));
 }
 
 // --- What a variant must supply ---

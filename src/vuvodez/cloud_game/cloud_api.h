@@ -167,6 +167,9 @@ class CloudApi {
   std::optional<int64_t> start_time_;
   std::optional<std::string> raw_cloud_env_;
   std::vector<Callback> static_config_observers_;
+  // The keys of every message sent through the streaming SDK, made once.
+  const Value msg_key_ = "msg";
+  const Value msg_id_key_ = "msg_id";
 };
 
 // Holds the one CloudApi of the Sdk.

@@ -8,6 +8,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/table.h"
 
 namespace vuvodez {
@@ -423,6 +424,12 @@ Value map(std::initializer_list<Field> fields) {
   Value result = Access::adopt_table(new Table(false));
   Access::table(result)->slots.reserve(2 * fields.size());
   for (const Field& field : fields) result.set(field.key, field.value);
+  return result;
+}
+
+Value map_with_room(size_t entries) {
+  Value result = Access::adopt_table(new Table(false));
+  Access::table(result)->slots.reserve(2 * entries);
   return result;
 }
 
