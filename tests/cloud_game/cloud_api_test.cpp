@@ -129,6 +129,48 @@ TEST_F(CloudApiTest, AFailedStartAnswersTheHostsMessageAndTheNextStartBeginsAgai
   EXPECT_EQ(show(started.only()), "[true]");
 }
 
+TEST_F(CloudApiTest, FailuresAreLoggedWithTheirCodeAndMessage) {
+  // A failed static configuration, then a failed host initialisation, then a failed start.
+  publish_static_config(*this, {});
+  CloudApi& cloud = api();
+  use<Log>().open_log(true);
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  EXPECT_EQ(logged(concat("static config failed, code:", CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID,
+                          ", msg:config is empty")),
+            1);
+  EXPECT_EQ(show(inited.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, ",\"config is empty\"]"));
+  publish_static_config(*this, static_config());
+  cloud_sdk(*this).init_codes = {7002};
+  cloud.init(inited);
+  settle();
+  EXPECT_EQ(show(inited.last()), R"([false,7002,"init failed"])");
+  EXPECT_EQ(logged("code:7002, msg:init failed"), 1);
+  cloud_sdk(*this).start_codes = {5003001};
+  cloud.start_game(map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}}),
+                   started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), R"([false,5003001,"start failed"])");
+  EXPECT_EQ(logged("code:5003001, msg:start failed"), 1);
+}
+
+TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
+  api();
+  const Spy started;
+  call("cloud_game.base_cloud_game_api", "check_start_game",
+       {"mode_ip", map({{"remote_ip", "10.0.0.2"}, {"remote_port", 7}}), started,
+        map({{"is_manual_connect", true}})});
+  settle();
+  EXPECT_EQ(show(started.only()), "[true]");
+  const std::vector<ChannelCall> starts = host_calls("ASYNC_START_CLOUD_GAME");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(
+      show(starts[0].params),
+      R"({"params":{"ip":"10.0.0.2","port":7},"sdk_ex_params":{"is_manual_connect":true},"start_mode":"mode_ip"})");
+}
+
 TEST_F(CloudApiTest, AStaticConfigurationWithoutConfigFailsAndIsAskedAgain) {
   publish_static_config(*this, {});
   CloudApi& cloud = api();

@@ -180,12 +180,15 @@ void CloudApi::request_cloud_static_config(Callback cb) {
   center.set_ex_info(name, map({{"cloudGameId", use<CloudConfig>().CloudGameId}}));
   center.get_configs_in_whitelist({name}, [this](Args results) {
     if (!results[0].truthy()) {
+      use<Log>().warn(kTag, "request cloud static config failed, code:", results[1], ", msg:", results[2]);
       static_config_state_ = State::kDefault;
       static_config_waiters_.answer(Values{false, results[1], results[2]});
       return;
     }
     const Value record = get_cloud_static_config();
     if (!record["config"].is_table()) {
+      use<Log>().warn(kTag, "request cloud static config failed, code:",
+                      CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, ", msg:config is empty");
       static_config_state_ = State::kDefault;
       static_config_waiters_.answer(
           Values{false, CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, "config is empty"});
@@ -283,7 +286,9 @@ void CloudApi::init_cloud_instance(Callback cb) {
 
 void CloudApi::finish_init(Callback cb, Args results) {
   if (!results[0].truthy()) {
-    cb(false, results[1], message_of(results[2]));
+    const Value message = message_of(results[2]);
+    use<Log>().warn(kTag, "init failed, code:", results[1], ", msg:", message);
+    cb(false, results[1], message);
     return;
   }
   const Value body = table_or_empty(results[1]);
@@ -351,6 +356,7 @@ void CloudApi::start_with_params(std::string_view mode, const Value& start_param
           return;
         }
         const Value message = body.is_table() ? body["error_msg"].or_if_nil("") : Value("");
+        use<Log>().warn(kTag, "start game failed, code:", body_or_code, ", msg:", message);
         stat.stat_action_fail("link_cloud_request_return", {},
                               map({{"cost_time", cost}, {"code", body_or_code}, {"msg", message}}));
         end_start(Values{false, body_or_code, message});
@@ -435,6 +441,9 @@ void CloudApis::describe(Exports& exports) {
   exports.function("init", [this](Callback cb) { get().init(cb); });
   exports.function("start_game", [this](Value config, Callback cb, Value ex_params) {
     get().start_game(config, cb, ex_params);
+  });
+  exports.function("check_start_game", [this](std::string mode, Value config, Callback cb, Value ex_params) {
+    get().check_start_game(mode, config, cb, ex_params);
   });
   exports.function("stop_game", [this](Callback cb) { get().stop_game(cb); });
   exports.function("send_msg",

@@ -105,6 +105,9 @@ class CloudApi {
   void set_server_schedule_config(const Value& config) { server_schedule_config_ = config; }
   // Anything but a finite number counts as 0.
   void set_server_skip_time_before_restrict_check_sec(const Value& seconds);
+  // The start itself, without the joining of `start_game`.
+  void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
+                        const Value& ex_params);
   bool is_msg_channel_enabled() const { return msg_channel_enabled_; }
   bool is_oversea() const { return overseas_; }
 
@@ -129,9 +132,6 @@ class CloudApi {
 
   // The statistic of a lock's answer.
   void report_lock(Args results);
-  // The start itself, without the joining of `start_game`.
-  void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
-                        const Value& ex_params);
 
   Value server_config_data_ = map();
   Value game_res_info_ = map();
