@@ -235,6 +235,19 @@ TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
 }
 
+TEST_F(CloudApiTest, AFailedSecondInitialisationForALockAnswersItsMessageAsText) {
+  cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
+  CloudApi& cloud = api();
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  cloud_sdk(*this).init_codes = {7003};
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), R"([false,7003,"init failed"])");
+  EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
+}
+
 TEST_F(CloudApiTest, EveryStoredValueCanBeReplacedAndReadBackThroughTheBridge) {
   api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
   constexpr std::string_view kApi = "cloud_game.base_cloud_game_api";

@@ -34,9 +34,6 @@ constexpr int kAlreadyRunning = 20002;
 constexpr std::string_view kStaticNamespace = "mivo_cloud_game";
 constexpr std::string_view kStaticTestNamespace = "mivo_cloud_game_test";
 
-// Answers (false, code, message) of a host reply, whose body may be a record with "msg".
-Value message_of(const Value& body) { return body.is_table() ? body["msg"].or_if_nil("") : body; }
-
 // The overseas name of a service; none for the game-platform lock.
 std::optional<std::string_view> overseas_name(std::string_view service) {
   if (service == CLOUD_SERVICE::KES_CLOUD_RES_LOCK) return CLOUD_SERVICE::CLOUD_RES_LOCK;
@@ -61,6 +58,8 @@ std::unique_ptr<CloudApi> CloudApi::create(Sdk& sdk) {
   if (name == CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME) return std::make_unique<KesCloudGameApi>(sdk);
   return std::make_unique<KesgameCloudGameApi>(sdk);
 }
+
+Value CloudApi::message_of(const Value& body) { return body.is_table() ? body["msg"].or_if_nil("") : body; }
 
 Value CloudApi::meta(std::string_view key) { return use<CloudConfig>().get_cloud_meta_config()[key]; }
 

@@ -130,6 +130,8 @@ class CloudApi {
   }
   Value meta(std::string_view key);
 
+  // The message of a failed host answer, whose body may be a record with "msg".
+  static Value message_of(const Value& body);
   // The statistic of a lock's answer.
   void report_lock(Args results);
 

@@ -131,7 +131,7 @@ void KesCloudGameApi::_request_cloud_res(Callback cb) {
   }
   _init_cloud_native([this, cb](Args results) {
     if (!results[0].truthy()) {
-      cb.apply(results);
+      cb(false, results[1], message_of(results[2]));
       return;
     }
     lock(cb);
