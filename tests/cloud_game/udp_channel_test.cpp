@@ -11,6 +11,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -59,7 +60,11 @@ class UdpChannelTest : public SdkTestOn<Os::kWindows> {
 };
 
 TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
+  use<Log>().open_log(true);
   start();
+  // The values of the command line are logged as well as reported, without the safe code.
+  EXPECT_EQ(logged("read_params_from_command_line:"), 1);
+  EXPECT_EQ(logged("secret-code-1"), 0);
   EXPECT_EQ(use<Config>().get_config("cloudgame_cg_port"), streaming().port());
   EXPECT_EQ(use<Config>().get_config("cloudgame_safecode"), "secret-code-1");
   const Spy reply, failed;

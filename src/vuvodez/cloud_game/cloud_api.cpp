@@ -240,8 +240,10 @@ void CloudApi::init(Callback cb) {
 void CloudApi::init_cloud_pc(Callback cb) {
   ChannelAdapter& adapter = use<ChannelAdapter>();
   const CloudCommandLine line = adapter.parse_command_line();
-  const auto logged = json::encode(line.to_value(false));
-  use<CloudStat>().stat_err_msg(concat("read_params_from_command_line:", logged.value_or("")));
+  const std::string logged =
+      concat("read_params_from_command_line:", json::encode(line.to_value(false)).value_or(""));
+  use<Log>().info(kTag, logged);
+  use<CloudStat>().stat_err_msg(logged);
   Config& config = use<Config>();
   config.set_config(MIVO_CONFIG_KEY::TARGET_WIDTH, line.w);
   config.set_config(MIVO_CONFIG_KEY::TARGET_HEIGHT, line.h);
