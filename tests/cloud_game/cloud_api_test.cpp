@@ -156,6 +156,27 @@ TEST_F(CloudApiTest, FailuresAreLoggedWithTheirCodeAndMessage) {
   EXPECT_EQ(logged("code:5003001, msg:start failed"), 1);
 }
 
+TEST_F(CloudApiTest, TheSecretsOfTheStaticConfigurationNeverReachTheLog) {
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"app_params":{"app_key":"k1",
+      "app_secret":"app-secret-9","hw_qos_appkey":"q1","hw_qos_appsecret":"qos-secret-9"}},
+      "mobileAuth":{"authSDKSecret":"auth-secret-9"}})"));
+  CloudApi& cloud = api();
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(0);
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  EXPECT_TRUE(inited.only()[0].truthy());
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), "[true]");
+  EXPECT_EQ(show(cloud_channel(*this).calls("ASYNC_INIT_CLOUD_GAME")[0].params["app_secret"]),
+            R"("app-secret-9")");
+  for (const std::string_view secret : {"app-secret-9", "qos-secret-9", "auth-secret-9", "lock-token-1"}) {
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
+}
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;
