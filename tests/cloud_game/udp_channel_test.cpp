@@ -9,6 +9,7 @@
 #include "vuvodez/cloud_game/cloud_message/pack_utils.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -143,6 +144,22 @@ TEST_F(CommandLineTest, OptionsArePairedAfterTheProgramAndABadPortTakesTheDefaul
     EXPECT_EQ(line.w, "1280");
     EXPECT_EQ(line.h, "720");
   }
+}
+
+// The facade does not join initialisations: a second one, before or after the channel connected, answers
+// too, and the key store that the first one placed keeps what was stored since.
+TEST_F(UdpChannelTest, ASecondInitialisationOfACloudPcAnswersAndKeepsTheKeyStore) {
+  const Spy early, late;
+  use<CloudApis>().get().init(early);
+  use<CloudApis>().get().init(early);
+  wait(Seconds(1));
+  EXPECT_EQ(early.count(), 2u);
+  for (const Values& answer : early.calls()) EXPECT_EQ(show(answer), R"([true,{"debuggable":"true"}])");
+  use<KeyStore>().set("kept", "value", true);
+  use<CloudApis>().get().init(late);
+  wait(Seconds(1));
+  EXPECT_EQ(show(late.only()), R"([true,{"debuggable":"true"}])");
+  EXPECT_EQ(use<KeyStore>().get("kept"), "value");
 }
 
 TEST_F(UdpChannelTest, AHostThatFailsToGiveItsCommandLineLeavesTheDefaults) {

@@ -238,6 +238,13 @@ void CloudApi::init(Callback cb) {
 }
 
 void CloudApi::init_cloud_pc(Callback cb) {
+  // The road runs once: a later initialisation joins it, so the channel answers every caller and the key
+  // store that a start without a save path empties is not emptied again.
+  if (msg_channel_enabled_) {
+    cb(true, map({{"debuggable", "true"}}));
+    return;
+  }
+  if (!cloud_pc_waiters_.add(std::move(cb))) return;
   ChannelAdapter& adapter = use<ChannelAdapter>();
   const CloudCommandLine line = adapter.parse_command_line();
   const std::string logged =
@@ -262,9 +269,9 @@ void CloudApi::init_cloud_pc(Callback cb) {
     }
   }
   adapter.set_message_handle([this](const Value& message) { use<CloudManager>().receive_data(message); });
-  adapter.create_msg_channel(line.cgip, line.cgport, line.cgpkg, [this, cb] {
+  adapter.create_msg_channel(line.cgip, line.cgport, line.cgpkg, [this] {
     msg_channel_enabled_ = true;
-    cb(true, map({{"debuggable", "true"}}));
+    cloud_pc_waiters_.answer(Values{true, map({{"debuggable", "true"}})});
   });
 }
 

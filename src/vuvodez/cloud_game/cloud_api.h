@@ -165,6 +165,8 @@ class CloudApi {
   Waiters server_config_waiters_;
   Waiters static_config_waiters_;
   Waiters start_waiters_;
+  // The initialisations of a cloud PC that wait for the channel's first connection.
+  Waiters cloud_pc_waiters_;
   bool relink_ = false;
   std::optional<int64_t> start_time_;
   std::optional<std::string> raw_cloud_env_;
