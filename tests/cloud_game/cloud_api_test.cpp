@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/text.h"
@@ -177,6 +179,28 @@ TEST_F(CloudApiTest, TheSecretsOfTheStaticConfigurationNeverReachTheLog) {
   }
 }
 
+// A failed server config is logged once, with its service, code and message, by either variant.
+TEST_F(CloudApiTest, AFailedServerConfigOfThePublicCloudIsLogged) {
+  backend().script(CloudService::kConfig, Response::failure(500));
+  const Spy configured;
+  api().request_cloud_config(configured);
+  use<Log>().open_log(true);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.config.check failed, code:"), 1);
+}
+
+TEST_F(CloudApiTest, AFailedServerConfigOfTheGamePlatformIsLoggedOnce) {
+  backend().script(CloudService::kLock, Response::failure(500));
+  const Spy configured;
+  api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME).request_cloud_config(configured);
+  use<Log>().open_log(true);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+  EXPECT_EQ(logged("failed, code:"), 1);
+}
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;
@@ -209,6 +233,10 @@ TEST_F(CloudApiTest, AStaticConfigurationWithoutConfigFailsAndIsAskedAgain) {
   EXPECT_EQ(show(second.only()), "[true]");
   EXPECT_EQ(observer.count(), 1u);
   EXPECT_EQ(cloud.get_min_download_speed(), 400);
+  // A skip time of the static configuration that is no finite number counts as 0, as through the setter.
+  cloud._cache_cloud_static_config(
+      map({{"skip_time_before_restrict_check_sec", std::numeric_limits<double>::infinity()}}));
+  EXPECT_EQ(cloud.get_server_skip_time_before_restrict_check_sec(), 0);
 }
 
 TEST_F(CloudApiTest, TheGamePlatformKeepsTheLockOfItsServerConfigForOneStart) {

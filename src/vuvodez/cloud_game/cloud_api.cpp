@@ -110,7 +110,10 @@ void CloudApi::request_cloud_service(std::string_view service, const Value& give
 }
 
 void CloudApi::post(std::string_view service, const Value& params, Callback cb) {
-  Callback answer = [this, cb](Args results) {
+  Callback answer = [this, cb, service = std::string(service)](Args results) {
+    if (!results[0].truthy()) {
+      use<Log>().warn(kTag, service, " failed, code:", results[1], ", msg:", results[2]);
+    }
     cb.apply(results);
     if (results[0].truthy() && relink_) use<CloudStat>().stat_action("click_relink_cloud_source_success");
   };
