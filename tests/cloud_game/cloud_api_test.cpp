@@ -164,7 +164,7 @@ TEST_F(CloudApiTest, TheSecretsOfTheStaticConfigurationNeverReachTheLog) {
       "mobileAuth":{"authSDKSecret":"auth-secret-9"}})"));
   CloudApi& cloud = api();
   use<Log>().open_log(true);
-  use<Log>().set_log_level(0);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));
   const Spy inited, started;
   cloud.init(inited);
   settle();
@@ -174,6 +174,7 @@ TEST_F(CloudApiTest, TheSecretsOfTheStaticConfigurationNeverReachTheLog) {
   EXPECT_EQ(show(started.only()), "[true]");
   EXPECT_EQ(show(cloud_channel(*this).calls("ASYNC_INIT_CLOUD_GAME")[0].params["app_secret"]),
             R"("app-secret-9")");
+  EXPECT_GT(logged("build_ulto_token"), 0);  // The debug lines are written.
   for (const std::string_view secret : {"app-secret-9", "qos-secret-9", "auth-secret-9", "lock-token-1"}) {
     EXPECT_EQ(logged(secret), 0) << secret;
   }
