@@ -319,6 +319,15 @@ bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Val
   return true;
 }
 
+bool Value::map_slots(const Value*& begin, const Value*& end) const {
+  const Table* table = Access::table(*this);
+  if (!table) return true;
+  if (table->is_list) return table->slots.empty();
+  begin = table->slots.data();
+  end = begin + table->slots.size();
+  return true;
+}
+
 void Value::set(std::string_view key, Value value) const {
   Table& table = table_to_change(*this);
   if (table.is_list) return put(key, std::move(value));
