@@ -14,11 +14,13 @@ constexpr std::string_view kEventName = "ZUVOZE_EVENT";
 constexpr int kLogin = 1, kLogout = 2, kPay = 3, kEvent = 4, kInit = 5, kExit = 6;
 constexpr int kSucceeded = 0, kFailed = 1;  // The statuses of iOS.
 
+// The record is the command's own (the host decoded it for this call and has recorded its copy), so the
+// fields that Android adds are taken out where they stand.
 ChannelCall generic_call(const Command& command) {
-  Value params = shallow_copy(command.params);
-  params.erase("channel");
-  params.erase("type");
-  return {command.text("type"), params, command.chunk, {}};
+  std::string code = command.text("type");
+  command.params.erase("channel");
+  command.params.erase("type");
+  return {std::move(code), command.params, command.chunk, {}};
 }
 
 Value with_fields(Value record, const Value& more) {
@@ -29,9 +31,9 @@ Value with_fields(Value record, const Value& more) {
 }  // namespace
 
 void ChannelReply::operator()(int code, const Value& body, const Value& chunk) const {
-  const Value answer = map({{"code", code}, {"body", body}});
-  if (os_ == Os::kAndroid) return reply_.json(answer, chunk);
-  reply_.values({json::encode(answer), chunk});
+  std::optional<std::string> answer = json::encode_fields({{"code", code}, {"body", body}});
+  if (os_ == Os::kAndroid) return reply_.values({std::move(answer).value_or(""), chunk});
+  reply_.values({std::move(answer), chunk});
 }
 
 Channel::Channel(SandboxHost& host, std::string name) : host_(host), name_(std::move(name)) {
@@ -56,13 +58,17 @@ void Channel::report(int id, const Value& android_record, const Value& ios_statu
                      const Value& ios_body) const {
   if (host_.os() == Os::kAndroid) {
     android_record.set("channel", name_);
-    host_.post(kEventName, {id, json::encode(android_record), ""});
+    post_android(id, json::encode(android_record));
   } else if (host_.os() == Os::kIos) {
     Values values{id, name_};
     if (id != kExit) values.push(ios_status);
     values.push(json::encode(ios_body));
     host_.post(kEventName, values);
   }
+}
+
+void Channel::post_android(int id, std::optional<std::string> record) const {
+  host_.post(kEventName, {id, record ? Value(std::move(*record)) : Value(), ""});
 }
 
 void Channel::report_init(bool succ, std::string_view msg) const {
@@ -97,7 +103,11 @@ void Channel::report_pay_failure(std::string_view order_id, int code, std::strin
 }
 
 void Channel::report_event(std::string_view type, const Value& body) const {
-  report(kEvent, map({{"type", type}, {"body", body}}), type, body);
+  // Events carry the cloud messages: Android's record goes straight to the text that `report` would write.
+  if (host_.os() == Os::kAndroid) {
+    return post_android(kEvent, json::encode_fields({{"type", type}, {"body", body}, {"channel", name_}}));
+  }
+  report(kEvent, {}, type, body);
 }
 
 void Channel::report_exit(bool succ) const {
@@ -165,14 +175,17 @@ void ChannelService::install_android() {
   fixed("exit");
 
   host_.invoke_command("ZUVOZE_CAST", [this](const Command& command) {
-    channel(command.text("channel")).run(generic_call(command));
+    Channel& addressed = channel(command.text("channel"));
+    addressed.run(generic_call(command));
     return Value();
   });
   host_.sync_command("ZUVOZE_SYNC_CALL", [this](const Command& command) {
-    return channel(command.text("channel")).run(generic_call(command));
+    Channel& addressed = channel(command.text("channel"));
+    return addressed.run(generic_call(command));
   });
   host_.async_command("ZUVOZE_ASYNC_CALL", [this](const Command& command, const Reply& reply) {
-    channel(command.text("channel")).run_async(generic_call(command), reply);
+    Channel& addressed = channel(command.text("channel"));
+    addressed.run_async(generic_call(command), reply);
   });
 }
 

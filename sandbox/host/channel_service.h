@@ -88,6 +88,7 @@ class Channel {
   Value run(const ChannelCall& call);
   void run_async(const ChannelCall& call, const Reply& reply);
   void report(int id, const Value& android_record, const Value& ios_status, const Value& ios_body) const;
+  void post_android(int id, std::optional<std::string> record) const;
 
   SandboxHost& host_;
   std::string name_;

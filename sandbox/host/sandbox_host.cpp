@@ -34,14 +34,6 @@ Value checked_field(const Value& params, std::string_view field, bool (Value::*i
   return value;
 }
 
-Command command_of(std::string_view entry, const Value& params, const Value& chunk) {
-  require(entry == host_names::kAndroidCallEntry, "unknown call entry");
-  require(chunk.is_text(), "the chunk is not a byte string");
-  Command command{json::decode(params.text()), chunk};
-  require(command.params.is_table(), "the parameters are not a JSON record");
-  return command;
-}
-
 }  // namespace
 
 Reply::Reply(SandboxHost& host, std::string call, int64_t id)
@@ -88,10 +80,24 @@ struct SandboxHost::Commands {
     table[std::string(code)] = std::move(body);
   }
 
+  // An Android command from the arguments of its call.
+  Command command_of(std::string_view entry, const Value& params, const Value& chunk) {
+    require(entry == host_names::kAndroidCallEntry, "unknown call entry");
+    require(chunk.is_text(), "the chunk is not a byte string");
+    received.assign(params.text());
+    Command command{reader.decode_in_place(received), chunk};
+    require(command.params.is_table(), "the parameters are not a JSON record");
+    return command;
+  }
+
   TextMap<std::function<void(const Command&, Reply)>> async;
   TextMap<std::function<Value(const Command&)>> sync;
   TextMap<std::function<Value(const Command&)>> invoke;
   std::set<std::string, std::less<>> removed;
+  // The last parameters' text and the reader that decodes it, kept from one command to the next. Reading
+  // ends before the body runs, so a body may call the host again.
+  std::string received;
+  json::Reader reader;
 };
 
 SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
@@ -142,7 +148,7 @@ void SandboxHost::install_android_calls() {
   define("async_call", [this](std::string_view entry, const std::string& code, int64_t id,
                               const Value& params, const Value& chunk) {
     guarded(code, [&] {
-      const Command command = command_of(entry, params, chunk);
+      const Command command = commands_->command_of(entry, params, chunk);
       record(code, {command.params, chunk});
       if (const auto body = commands_->find(commands_->async, code)) body(command, Reply(*this, code, id));
       return Values();
@@ -153,7 +159,7 @@ void SandboxHost::install_android_calls() {
     define(name, [this, &table, as_json](std::string_view entry, std::string_view code, const Value& params,
                                          const Value& chunk) {
       return guarded(code, [&] {
-        const Command command = command_of(entry, params, chunk);
+        const Command command = commands_->command_of(entry, params, chunk);
         record(code, {command.params, chunk});
         const auto body = commands_->find(table, code);
         const Value answer = body ? body(command) : Value();
