@@ -36,7 +36,8 @@ void ChannelReply::operator()(int code, const Value& body, const Value& chunk) c
   reply_.values({std::move(answer), chunk});
 }
 
-Channel::Channel(SandboxHost& host, std::string name) : host_(host), name_(std::move(name)) {
+Channel::Channel(SandboxHost& host, std::string name)
+    : host_(host), name_(std::move(name)), name_text_(name_), event_name_(kEventName) {
   on_init = [this](const Value&) { report_init(true); };
   on_login = [this](const Value&) {
     report_login(to_lower(name_) + "-user", to_lower(name_) + "-credential");
@@ -68,7 +69,7 @@ void Channel::report(int id, const Value& android_record, const Value& ios_statu
 }
 
 void Channel::post_android(int id, std::optional<std::string> record) const {
-  host_.post(kEventName, {id, record ? Value(std::move(*record)) : Value(), ""});
+  host_.post_kept(event_name_, {id, record ? Value(std::move(*record)) : Value(), ""});
 }
 
 void Channel::report_init(bool succ, std::string_view msg) const {
@@ -105,7 +106,8 @@ void Channel::report_pay_failure(std::string_view order_id, int code, std::strin
 void Channel::report_event(std::string_view type, const Value& body) const {
   // Events carry the cloud messages: Android's record goes straight to the text that `report` would write.
   if (host_.os() == Os::kAndroid) {
-    return post_android(kEvent, json::encode_fields({{"type", type}, {"body", body}, {"channel", name_}}));
+    return post_android(kEvent,
+                        json::encode_fields({{"type", type}, {"body", body}, {"channel", name_text_}}));
   }
   report(kEvent, {}, type, body);
 }

@@ -92,6 +92,9 @@ class Channel {
 
   SandboxHost& host_;
   std::string name_;
+  // The channel's name and the event that carries its reports, made once for the reports.
+  const Value name_text_;
+  const Value event_name_;
   std::map<std::string, std::function<Value(const ChannelCall&)>, std::less<>> operations_;
   std::map<std::string, std::function<void(const ChannelCall&, ChannelReply)>, std::less<>> async_operations_;
   std::vector<ChannelCall> calls_;

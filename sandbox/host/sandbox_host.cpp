@@ -36,17 +36,17 @@ Value checked_field(const Value& params, std::string_view field, bool (Value::*i
 
 }  // namespace
 
-Reply::Reply(SandboxHost& host, std::string call, int64_t id)
+Reply::Reply(SandboxHost& host, Value call, int64_t id)
     : host_(&host), call_(std::move(call)), id_(id), run_(host.run_) {}
 
 void Reply::values(Args values) const {
   if (run_ != host_->run_) return;
-  Values event{id_};
+  Values event{host_->reply_event_, id_};
   event.append(values);
-  if (const auto held = host_->held_replies_.find(call_); held != host_->held_replies_.end()) {
+  if (const auto held = host_->held_replies_.find(call_.view()); held != host_->held_replies_.end()) {
     held->second.push_back(std::move(event));
   } else {
-    host_->post("ASYNC_CALL", event);
+    host_->post_event(std::move(event));
   }
 }
 
@@ -188,11 +188,12 @@ void SandboxHost::define_recorded(std::string_view name, Callback body) {
 }
 
 void SandboxHost::define_async(std::string_view name, AsyncBody body) {
-  define(name, [this, name = std::string(name), body = std::move(body)](Args args) {
+  define(name, [this, call = Value(name), body = std::move(body)](Args args) {
+    const std::string_view name = call.view();
     record(name, args.from(1));
     return guarded(name, [&] {
       require(args[0].integer().has_value(), "no reply id");
-      return body(Reply(*this, name, args[0].integer_or(0))).apply(args.from(1));
+      return body(Reply(*this, call, args[0].integer_or(0))).apply(args.from(1));
     });
   });
 }
@@ -234,10 +235,16 @@ void SandboxHost::set_feature(std::string_view name, bool supported) {
 
 // --- Events and time ---
 
-void SandboxHost::post(std::string_view event, Args values) {
+void SandboxHost::post(std::string_view event, Args values) { post_kept(Value(event), values); }
+
+void SandboxHost::post_kept(const Value& event, Args values) {
   Values posted{event};
   posted.append(values);
-  event_filter_ ? event_filter_(std::move(posted)) : queue(std::move(posted));
+  post_event(std::move(posted));
+}
+
+void SandboxHost::post_event(Values event) {
+  event_filter_ ? event_filter_(std::move(event)) : queue(std::move(event));
 }
 
 Values SandboxHost::next_event() {
@@ -262,7 +269,7 @@ void SandboxHost::hold_replies(std::string_view name) { held_replies_.try_emplac
 
 void SandboxHost::release_replies(std::string_view name) {
   if (const auto held = held_replies_.extract(std::string(name))) {
-    for (const Values& reply : held.mapped()) post("ASYNC_CALL", reply);
+    for (Values& reply : held.mapped()) post_event(std::move(reply));
   }
 }
 
