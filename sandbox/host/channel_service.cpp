@@ -20,7 +20,7 @@ ChannelCall generic_call(const Command& command) {
   std::string code = command.text("type");
   command.params.erase("channel");
   command.params.erase("type");
-  return {std::move(code), command.params, command.chunk, {}};
+  return {std::move(code), command.params, command.chunk, {}, command.params_text};
 }
 
 Value with_fields(Value record, const Value& more) {
@@ -37,7 +37,11 @@ void ChannelReply::operator()(int code, const Value& body, const Value& chunk) c
 }
 
 Channel::Channel(SandboxHost& host, std::string name)
-    : host_(host), name_(std::move(name)), name_text_(name_), event_name_(kEventName) {
+    : host_(host),
+      name_(std::move(name)),
+      name_text_(name_),
+      event_name_(kEventName),
+      android_event_end_(concat(",\"channel\":", json::encode(name_text_).value_or("\"\""), "}")) {
   on_init = [this](const Value&) { report_init(true); };
   on_login = [this](const Value&) {
     report_login(to_lower(name_) + "-user", to_lower(name_) + "-credential");
@@ -112,6 +116,14 @@ void Channel::report_event(std::string_view type, const Value& body) const {
   report(kEvent, {}, type, body);
 }
 
+void Channel::report_event_text(std::string_view type, std::string_view body) const {
+  const std::string type_text = json::encode(Value(type)).value_or("\"\"");
+  if (host_.os() == Os::kAndroid) {
+    return post_android(kEvent, concat("{\"type\":", type_text, ",\"body\":", body, android_event_end_));
+  }
+  if (host_.os() == Os::kIos) host_.post_kept(event_name_, {kEvent, name_text_, type, body});
+}
+
 void Channel::report_exit(bool succ) const {
   report(kExit, map({{"succ", succ}}), {}, map({{"succ", succ}}));
 }
@@ -125,7 +137,9 @@ std::vector<ChannelCall> Channel::calls(std::string_view code) const {
 }
 
 void Channel::record(const ChannelCall& call) {
-  if (host_.options().record_calls) calls_.push_back(call);
+  if (!host_.options().record_calls) return;
+  calls_.push_back(call);
+  calls_.back().params_text = {};
 }
 
 void Channel::run_fixed(const ChannelCall& call) {
@@ -218,7 +232,7 @@ void ChannelService::install_ios() {
   host_.sync_function("exit", [this](Text name) { channel(name).run_fixed({"exit", {}, {}, {}}); });
   host_.async_function("zuvoze_async_call",
                        [this](const Reply& reply, Text name, Text code, Text params, Text chunk) {
-                         channel(name).run_async({code, record_argument(params), chunk, {}}, reply);
+                         channel(name).run_async({code, record_argument(params), chunk, {}, params}, reply);
                        });
 }
 

@@ -85,7 +85,7 @@ struct SandboxHost::Commands {
     require(entry == host_names::kAndroidCallEntry, "unknown call entry");
     require(chunk.is_text(), "the chunk is not a byte string");
     received.assign(params.text());
-    Command command{reader.decode_in_place(received), chunk};
+    Command command{reader.decode_in_place(received), chunk, params.view()};
     require(command.params.is_table(), "the parameters are not a JSON record");
     return command;
   }

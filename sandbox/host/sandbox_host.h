@@ -64,6 +64,7 @@ struct Command {
 
   Value params;
   Value chunk;
+  std::string_view params_text;  // The parameters as they came, JSON text; only during the call.
 };
 
 struct HostOptions {
