@@ -12,14 +12,16 @@ size_t skip_space(std::string_view text, size_t at) {
   return at;
 }
 
-// Past the closing quote of the string whose opening quote is at `at`.
+// Past the closing quote of the string whose opening quote is at `at`: the first quote after it that an even
+// number of backslashes precedes.
 size_t string_end(std::string_view text, size_t at) {
-  for (size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
+  for (size_t from = at + 1; from < text.size();) {
+    const size_t quote = text.find('"', from);
+    if (quote == kNone) return kNone;
+    size_t backslashes = 0;
+    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    from = quote + 1;
   }
   return kNone;
 }

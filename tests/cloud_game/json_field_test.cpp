@@ -15,6 +15,7 @@ TEST(JsonFieldTest, FindsATopLevelFieldPastStringsAndNestedTables) {
     std::optional<std::string_view> msg;
   } cases[] = {
       {R"({"msg":"a\",\"b\\","msg_id":1})", R"("a\",\"b\\")"},
+      {R"({"msg":"\\\"\\\\"})", R"("\\\"\\\\")"},
       {R"( { "id" : [1,{"msg":"x"}] , "msg" : "y" } )", R"("y")"},
       {R"({"id":{"a":"}\""},"msg":{"b":[1,"]"]}})", R"({"b":[1,"]"]})"},
       {R"({"msg":"1","msg":"2"})", R"("2")"},  // As a decoder keeps it.
