@@ -14,11 +14,13 @@ constexpr std::string_view kEventName = "ZUVOZE_EVENT";
 constexpr int kLogin = 1, kLogout = 2, kPay = 3, kEvent = 4, kInit = 5, kExit = 6;
 constexpr int kSucceeded = 0, kFailed = 1;  // The statuses of iOS.
 
+// The record is the command's own (the host decoded it for this call and has recorded its copy), so the
+// fields that Android adds are taken out where they stand.
 ChannelCall generic_call(const Command& command) {
-  Value params = shallow_copy(command.params);
-  params.erase("channel");
-  params.erase("type");
-  return {command.text("type"), params, command.chunk, {}};
+  std::string code = command.text("type");
+  command.params.erase("channel");
+  command.params.erase("type");
+  return {std::move(code), command.params, command.chunk, {}, command.params_text};
 }
 
 Value with_fields(Value record, const Value& more) {
@@ -29,12 +31,17 @@ Value with_fields(Value record, const Value& more) {
 }  // namespace
 
 void ChannelReply::operator()(int code, const Value& body, const Value& chunk) const {
-  const Value answer = map({{"code", code}, {"body", body}});
-  if (os_ == Os::kAndroid) return reply_.json(answer, chunk);
-  reply_.values({json::encode(answer), chunk});
+  std::optional<std::string> answer = json::encode_fields({{"code", code}, {"body", body}});
+  if (os_ == Os::kAndroid) return reply_.values({std::move(answer).value_or(""), chunk});
+  reply_.values({std::move(answer), chunk});
 }
 
-Channel::Channel(SandboxHost& host, std::string name) : host_(host), name_(std::move(name)) {
+Channel::Channel(SandboxHost& host, std::string name)
+    : host_(host),
+      name_(std::move(name)),
+      name_text_(name_),
+      event_name_(kEventName),
+      android_event_end_(concat(",\"channel\":", json::encode(name_text_).value_or("\"\""), "}")) {
   on_init = [this](const Value&) { report_init(true); };
   on_login = [this](const Value&) {
     report_login(to_lower(name_) + "-user", to_lower(name_) + "-credential");
@@ -56,13 +63,17 @@ void Channel::report(int id, const Value& android_record, const Value& ios_statu
                      const Value& ios_body) const {
   if (host_.os() == Os::kAndroid) {
     android_record.set("channel", name_);
-    host_.post(kEventName, {id, json::encode(android_record), ""});
+    post_android(id, json::encode(android_record));
   } else if (host_.os() == Os::kIos) {
     Values values{id, name_};
     if (id != kExit) values.push(ios_status);
     values.push(json::encode(ios_body));
     host_.post(kEventName, values);
   }
+}
+
+void Channel::post_android(int id, std::optional<std::string> record) const {
+  host_.post_kept(event_name_, {id, record ? Value(std::move(*record)) : Value(), ""});
 }
 
 void Channel::report_init(bool succ, std::string_view msg) const {
@@ -97,7 +108,20 @@ void Channel::report_pay_failure(std::string_view order_id, int code, std::strin
 }
 
 void Channel::report_event(std::string_view type, const Value& body) const {
-  report(kEvent, map({{"type", type}, {"body", body}}), type, body);
+  // Events carry the cloud messages: Android's record goes straight to the text that `report` would write.
+  if (host_.os() == Os::kAndroid) {
+    return post_android(kEvent,
+                        json::encode_fields({{"type", type}, {"body", body}, {"channel", name_text_}}));
+  }
+  report(kEvent, {}, type, body);
+}
+
+void Channel::report_event_text(std::string_view type, std::string_view body) const {
+  const std::string type_text = json::encode(Value(type)).value_or("\"\"");
+  if (host_.os() == Os::kAndroid) {
+    return post_android(kEvent, concat("{\"type\":", type_text, ",\"body\":", body, android_event_end_));
+  }
+  if (host_.os() == Os::kIos) host_.post_kept(event_name_, {kEvent, name_text_, type, body});
 }
 
 void Channel::report_exit(bool succ) const {
@@ -113,7 +137,9 @@ std::vector<ChannelCall> Channel::calls(std::string_view code) const {
 }
 
 void Channel::record(const ChannelCall& call) {
-  if (host_.options().record_calls) calls_.push_back(call);
+  if (!host_.options().record_calls) return;
+  calls_.push_back(call);
+  calls_.back().params_text = {};
 }
 
 void Channel::run_fixed(const ChannelCall& call) {
@@ -165,14 +191,17 @@ void ChannelService::install_android() {
   fixed("exit");
 
   host_.invoke_command("ZUVOZE_CAST", [this](const Command& command) {
-    channel(command.text("channel")).run(generic_call(command));
+    Channel& addressed = channel(command.text("channel"));
+    addressed.run(generic_call(command));
     return Value();
   });
   host_.sync_command("ZUVOZE_SYNC_CALL", [this](const Command& command) {
-    return channel(command.text("channel")).run(generic_call(command));
+    Channel& addressed = channel(command.text("channel"));
+    return addressed.run(generic_call(command));
   });
   host_.async_command("ZUVOZE_ASYNC_CALL", [this](const Command& command, const Reply& reply) {
-    channel(command.text("channel")).run_async(generic_call(command), reply);
+    Channel& addressed = channel(command.text("channel"));
+    addressed.run_async(generic_call(command), reply);
   });
 }
 
@@ -203,7 +232,7 @@ void ChannelService::install_ios() {
   host_.sync_function("exit", [this](Text name) { channel(name).run_fixed({"exit", {}, {}, {}}); });
   host_.async_function("zuvoze_async_call",
                        [this](const Reply& reply, Text name, Text code, Text params, Text chunk) {
-                         channel(name).run_async({code, record_argument(params), chunk, {}}, reply);
+                         channel(name).run_async({code, record_argument(params), chunk, {}, params}, reply);
                        });
 }
 

@@ -27,6 +27,8 @@ struct ChannelCall {
   Value params;  // Without the `channel` and `type` that Android adds.
   Value chunk;
   Value detail;  // The order id of "pay"; the type of "set_player_info".
+  // The parameters as JSON text, where they came so: only while the call runs, and empty in `calls`.
+  std::string_view params_text;
 };
 
 // The way back to an asynchronous channel call; it may be kept and used later.
@@ -72,6 +74,8 @@ class Channel {
   void report_pay_failure(std::string_view order_id, int code, std::string_view msg,
                           const Value& ext = {}) const;
   void report_event(std::string_view type, const Value& body) const;
+  // The same with a body of JSON text, which passes as it stands: for what a peer wrote.
+  void report_event_text(std::string_view type, std::string_view body) const;
   void report_exit(bool succ) const;
 
   // --- Observing ---
@@ -88,9 +92,14 @@ class Channel {
   Value run(const ChannelCall& call);
   void run_async(const ChannelCall& call, const Reply& reply);
   void report(int id, const Value& android_record, const Value& ios_status, const Value& ios_body) const;
+  void post_android(int id, std::optional<std::string> record) const;
 
   SandboxHost& host_;
   std::string name_;
+  // The channel's name and the event that carries its reports, made once for the reports.
+  const Value name_text_;
+  const Value event_name_;
+  std::string android_event_end_;  // After an Android event's body: its channel and the record's end.
   std::map<std::string, std::function<Value(const ChannelCall&)>, std::less<>> operations_;
   std::map<std::string, std::function<void(const ChannelCall&, ChannelReply)>, std::less<>> async_operations_;
   std::vector<ChannelCall> calls_;

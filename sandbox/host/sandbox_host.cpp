@@ -34,27 +34,19 @@ Value checked_field(const Value& params, std::string_view field, bool (Value::*i
   return value;
 }
 
-Command command_of(std::string_view entry, const Value& params, const Value& chunk) {
-  require(entry == host_names::kAndroidCallEntry, "unknown call entry");
-  require(chunk.is_text(), "the chunk is not a byte string");
-  Command command{json::decode(params.text()), chunk};
-  require(command.params.is_table(), "the parameters are not a JSON record");
-  return command;
-}
-
 }  // namespace
 
-Reply::Reply(SandboxHost& host, std::string call, int64_t id)
+Reply::Reply(SandboxHost& host, Value call, int64_t id)
     : host_(&host), call_(std::move(call)), id_(id), run_(host.run_) {}
 
 void Reply::values(Args values) const {
   if (run_ != host_->run_) return;
-  Values event{id_};
+  Values event{host_->reply_event_, id_};
   event.append(values);
-  if (const auto held = host_->held_replies_.find(call_); held != host_->held_replies_.end()) {
+  if (const auto held = host_->held_replies_.find(call_.view()); held != host_->held_replies_.end()) {
     held->second.push_back(std::move(event));
   } else {
-    host_->post("ASYNC_CALL", event);
+    host_->post_event(std::move(event));
   }
 }
 
@@ -88,10 +80,24 @@ struct SandboxHost::Commands {
     table[std::string(code)] = std::move(body);
   }
 
+  // An Android command from the arguments of its call.
+  Command command_of(std::string_view entry, const Value& params, const Value& chunk) {
+    require(entry == host_names::kAndroidCallEntry, "unknown call entry");
+    require(chunk.is_text(), "the chunk is not a byte string");
+    received.assign(params.text());
+    Command command{reader.decode_in_place(received), chunk, params.view()};
+    require(command.params.is_table(), "the parameters are not a JSON record");
+    return command;
+  }
+
   TextMap<std::function<void(const Command&, Reply)>> async;
   TextMap<std::function<Value(const Command&)>> sync;
   TextMap<std::function<Value(const Command&)>> invoke;
   std::set<std::string, std::less<>> removed;
+  // The last parameters' text and the reader that decodes it, kept from one command to the next. Reading
+  // ends before the body runs, so a body may call the host again.
+  std::string received;
+  json::Reader reader;
 };
 
 SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
@@ -142,7 +148,7 @@ void SandboxHost::install_android_calls() {
   define("async_call", [this](std::string_view entry, const std::string& code, int64_t id,
                               const Value& params, const Value& chunk) {
     guarded(code, [&] {
-      const Command command = command_of(entry, params, chunk);
+      const Command command = commands_->command_of(entry, params, chunk);
       record(code, {command.params, chunk});
       if (const auto body = commands_->find(commands_->async, code)) body(command, Reply(*this, code, id));
       return Values();
@@ -153,7 +159,7 @@ void SandboxHost::install_android_calls() {
     define(name, [this, &table, as_json](std::string_view entry, std::string_view code, const Value& params,
                                          const Value& chunk) {
       return guarded(code, [&] {
-        const Command command = command_of(entry, params, chunk);
+        const Command command = commands_->command_of(entry, params, chunk);
         record(code, {command.params, chunk});
         const auto body = commands_->find(table, code);
         const Value answer = body ? body(command) : Value();
@@ -182,11 +188,12 @@ void SandboxHost::define_recorded(std::string_view name, Callback body) {
 }
 
 void SandboxHost::define_async(std::string_view name, AsyncBody body) {
-  define(name, [this, name = std::string(name), body = std::move(body)](Args args) {
+  define(name, [this, call = Value(name), body = std::move(body)](Args args) {
+    const std::string_view name = call.view();
     record(name, args.from(1));
     return guarded(name, [&] {
       require(args[0].integer().has_value(), "no reply id");
-      return body(Reply(*this, name, args[0].integer_or(0))).apply(args.from(1));
+      return body(Reply(*this, call, args[0].integer_or(0))).apply(args.from(1));
     });
   });
 }
@@ -228,10 +235,16 @@ void SandboxHost::set_feature(std::string_view name, bool supported) {
 
 // --- Events and time ---
 
-void SandboxHost::post(std::string_view event, Args values) {
+void SandboxHost::post(std::string_view event, Args values) { post_kept(Value(event), values); }
+
+void SandboxHost::post_kept(const Value& event, Args values) {
   Values posted{event};
   posted.append(values);
-  event_filter_ ? event_filter_(std::move(posted)) : queue(std::move(posted));
+  post_event(std::move(posted));
+}
+
+void SandboxHost::post_event(Values event) {
+  event_filter_ ? event_filter_(std::move(event)) : queue(std::move(event));
 }
 
 Values SandboxHost::next_event() {
@@ -256,7 +269,7 @@ void SandboxHost::hold_replies(std::string_view name) { held_replies_.try_emplac
 
 void SandboxHost::release_replies(std::string_view name) {
   if (const auto held = held_replies_.extract(std::string(name))) {
-    for (const Values& reply : held.mapped()) post("ASYNC_CALL", reply);
+    for (Values& reply : held.mapped()) post_event(std::move(reply));
   }
 }
 

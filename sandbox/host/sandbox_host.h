@@ -41,7 +41,7 @@ class HostService {
 // The way back to an asynchronous call. It may be kept and used later; after a restart it leads nowhere.
 class Reply {
  public:
-  Reply(SandboxHost& host, std::string call, int64_t id);
+  Reply(SandboxHost& host, Value call, int64_t id);
 
   int64_t id() const { return id_; }
   // Raw values, as iOS answers.
@@ -51,7 +51,7 @@ class Reply {
 
  private:
   SandboxHost* host_;
-  std::string call_;
+  Value call_;  // A text, shared by the copies of a reply.
   int64_t id_;
   int run_;
 };
@@ -64,6 +64,7 @@ struct Command {
 
   Value params;
   Value chunk;
+  std::string_view params_text;  // The parameters as they came, JSON text; only during the call.
 };
 
 struct HostOptions {
@@ -118,6 +119,8 @@ class SandboxHost final : public Host {
 
   // Queues an event for `tick`. Android and Windows events are (id, JSON text, chunk).
   void post(std::string_view event, Args values);
+  // The same under a name that the caller keeps, so that posting does not copy it.
+  void post_kept(const Value& event, Args values);
   // Plays a host that loses, delays, reorders or garbles its events: from now on the filter gets each posted
   // event, {name, values...}, and queues what it will with `queue`. An empty one ends the play.
   void filter_events(std::function<void(Values event)> filter) { event_filter_ = std::move(filter); }
@@ -168,6 +171,7 @@ class SandboxHost final : public Host {
   void define_recorded(std::string_view name, Callback body);
   void define_async(std::string_view name, AsyncBody body);
   void record(std::string_view name, Args args);
+  void post_event(Values event);
   Values guarded(std::string_view name, const std::function<Values()>& body);
   Values next_event();
 
@@ -176,6 +180,7 @@ class SandboxHost final : public Host {
   HostOptions options_;
   bool owns_data_dir_ = false;
   int run_ = 0;
+  const Value reply_event_ = "ASYNC_CALL";
   Seconds run_start_;
   Seconds wall_shift_{0};
   Value features_;

@@ -85,6 +85,8 @@ TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
                                     return reply(0, map({{"input_content", call.params["content"]}}));
                                   reply(code, map({{"error_msg", "closed"}}));
                                 });
+  // What the player types crosses both ends as JSON inside JSON: quotes, escapes and brackets included.
+  const std::string typed = "say \"hi\" \\ {[x]}\n\x01";
   std::vector<std::string> answers;
   for (int i = 0; i < 3; ++i) {
     cloud().use<CloudInputRpc>().request_input(
@@ -92,12 +94,13 @@ TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
           answers.push_back(concat("error ", code, " ", msg));
         },
         [&answers](const Value& text) { answers.push_back(concat("typed ", text)); },
-        map({{"content", "hi"}}));
+        map({{"content", typed}}));
     settle();
   }
-  EXPECT_EQ(answers, (std::vector<std::string>{
-                         "typed hi", concat("error ", CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED, " closed"),
-                         "error 604 closed"}));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"typed " + typed,
+                                      concat("error ", CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED, " closed"),
+                                      "error 604 closed"}));
 }
 
 TEST_F(RemoteCallsTest, APausedConnectionRefusesTheCloudsLogin) {

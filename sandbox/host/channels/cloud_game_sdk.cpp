@@ -2,7 +2,9 @@
 
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/json_field.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez::sandbox {
 namespace {
@@ -80,7 +82,7 @@ void CloudGameSdk::install() {
       return;
     }
     if (host_.options().record_calls) sent.push_back(call.params["msg"].text());
-    if (peer_) peer_->inject("EVT_ON_REMOTE_MSG_CALLBACK", map({{"data", call.params["msg"]}}));
+    if (peer_) relay(call);
     reply(0, map());
   });
 }
@@ -99,6 +101,18 @@ void CloudGameSdk::join(CloudGameSdk& peer) {
 
 void CloudGameSdk::inject(std::string_view event, const Value& body) const {
   host_.service<ChannelService>().channel(kChannel).report_event(event, body);
+}
+
+// A message text reaches the peer as this end's JSON wrote it, without being decoded and encoded again.
+void CloudGameSdk::relay(const ChannelCall& call) const {
+  constexpr std::string_view kArrived = "EVT_ON_REMOTE_MSG_CALLBACK";
+  const Value msg = call.params["msg"];
+  const std::optional<std::string_view> written = json_field(call.params_text, "msg");
+  if (msg.is_text() && written && written->starts_with('"')) {
+    const std::string body = concat("{\"data\":", *written, "}");
+    return peer_->host_.service<ChannelService>().channel(kChannel).report_event_text(kArrived, body);
+  }
+  peer_->inject(kArrived, map({{"data", msg}}));
 }
 
 }  // namespace vuvodez::sandbox

@@ -12,6 +12,8 @@
 
 namespace vuvodez::sandbox {
 
+struct ChannelCall;
+
 class CloudGameSdk final : public HostService {
  public:
   using HostService::HostService;
@@ -51,6 +53,8 @@ class CloudGameSdk final : public HostService {
   std::vector<std::string> sent;
 
  private:
+  void relay(const ChannelCall& call) const;
+
   CloudGameSdk* peer_ = nullptr;
   std::vector<std::function<void(int)>> held_;
 };
