@@ -1,6 +1,7 @@
 #include "vuvodez/apm/reporter/otlp_http.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,13 @@ size_t category_index(std::string_view category) {
 }
 
 Value key_value(const Value& key, Value value) { return map({{"key", key}, {"value", std::move(value)}}); }
+
+// A key as the JSON writer gives it: a text, or an integer key as its number.
+void write_key(std::string& out, const Value& key) {
+  out += R"({"key":)";
+  key.is_text() ? json::append_text(out, key.view()) : static_cast<void>(json::append_number(out, key));
+  out += R"(,"value":{)";
+}
 
 }  // namespace
 
@@ -90,25 +98,121 @@ std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resou
   return json;
 }
 
+bool OtlpHttp::write_kv_list(std::string& out, const Value& values, int level) {
+  // As convert_kv_list, written where it stands instead of built as tables.
+  converting_.push_back(values.identity());
+  const size_t start = out.size();
+  out += '[';
+  values.all_entries([&](const Value& key, const Value& value) {
+    const size_t entry = out.size();
+    if (value.is_bool()) {
+      write_key(out, key);
+      out += value.is_true() ? R"("boolValue":true}},)" : R"("boolValue":false}},)";
+    } else if (value.is_number()) {
+      write_key(out, key);
+      out += R"("doubleValue":)";
+      // A figure that is not finite has no JSON form: it is left out, not the whole batch.
+      json::append_number(out, value) ? static_cast<void>(out += "}},") : out.resize(entry);
+    } else if (value.is_text()) {
+      write_key(out, key);
+      out += R"("stringValue":)";
+      json::append_text(out, value.view());
+      out += "}},";
+    } else if (value.is_map() || (value.is_table() && value.empty())) {
+      const bool is_cycle =
+          std::find(converting_.begin(), converting_.end(), value.identity()) != converting_.end();
+      if (level + 1 >= kMaxLevel || is_cycle)
+        use<Log>().error(kTag, "table is nested too deeply, key:", to_text(key));
+      write_key(out, key);
+      out += R"("kvlistValue":{)";
+      if (level + 1 < kMaxLevel && !is_cycle) {
+        out += R"("values":)";
+        if (!write_kv_list(out, value, level + 1))
+          out.resize(out.size() - std::string_view(R"("values":)").size());
+      }
+      out += "}}},";
+    }
+    return true;
+  });
+  converting_.pop_back();
+  if (out.size() == start + 1) {
+    out.resize(start);
+    return false;
+  }
+  out.back() = ']';
+  return true;
+}
+
+void OtlpHttp::write_time_unix_nano(std::string& out, const Value& timestamp_ms) {
+  sequence_ = sequence_ + 1 >= kSequenceEnd ? 1 : sequence_ + 1;
+  const int64_t millis = timestamp_ms.integer_or(static_cast<int64_t>(timestamp_ms.number_or(0)));
+  char digits[32];
+  char* end = std::to_chars(digits, digits + 24, millis).ptr;
+  for (int64_t rest = sequence_, place = 5; place >= 0; --place, rest /= 10)
+    end[place] = static_cast<char>('0' + rest % 10);
+  out += '"';
+  out.append(digits, static_cast<size_t>(end + 6 - digits));
+  out += '"';
+}
+
+bool OtlpHttp::write_log(std::string& out, const Value& record) {
+  bool is_written = true;
+  out += '{';
+  if (const Value type = record["type"]; !type.is_nil()) {
+    out += R"("name":)";
+    if (type.is_text()) {
+      json::append_text(out, type.view());
+    } else {
+      is_written = json::encode_to(out, type, json::EmptyTables::kAsObjects);
+    }
+    out += ',';
+  }
+  out += R"("timeUnixNano":)";
+  write_time_unix_nano(out, record["timestamp"]);
+  out += ',';
+  if (const Value attributes = record["attributes"]; attributes.is_table()) {
+    out += R"("attributes":)";
+    if (write_kv_list(out, attributes, 0)) {
+      out += ',';
+    } else {
+      out.resize(out.size() - std::string_view(R"("attributes":)").size());
+    }
+  }
+  out += R"("body":{"kvlistValue":{)";
+  if (const Value body = record["body"]; body.is_table()) {
+    out += R"("values":)";
+    if (!write_kv_list(out, body, 0)) out.resize(out.size() - std::string_view(R"("values":)").size());
+  }
+  out += "}}}";
+  return is_written;
+}
+
 std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource, const Value& records) {
   const std::string category = records.at(0)["type"].text_or(APM_LOG);
   const Value labels = category == APM_LOG ? use<Labeler>().minimise_resource(resource) : resource;
   const std::optional<std::string> resource_json = get_static_resource_json(labels, category);
   if (!resource_json) return std::nullopt;
-  const Value logs = list();
+  std::string out;
+  out.reserve(resource_json->size() +
+              records.size() * (body_bytes_ / std::max<size_t>(1, body_records_) + 16));
+  out += R"({"resourceLogs":[{"resource":{"attributes":)";
+  out += *resource_json;
+  out += R"(},"instrumentationLibraryLogs":[{"logs":[)";
+  // Every record draws its sequence number, as when the whole list is built before it is written.
+  bool is_written = true;
+  size_t count = 0;
   for (const Value& record : records.items()) {
-    const Value log =
-        map({{"name", record["type"]}, {"timeUnixNano", cvt_to_time_unix_nano(record["timestamp"])}});
-    if (record["attributes"].is_table()) log.set("attributes", convert_kv_list(record["attributes"]));
-    const Value body = record["body"].is_table() ? convert_kv_list(record["body"]) : Value();
-    log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
-    logs.push(log);
+    is_written = write_log(out, record) && is_written;
+    out += ',';
+    ++count;
   }
-  const std::optional<std::string> logs_json = json::encode(logs, json::EmptyTables::kAsObjects);
-  if (!logs_json) return std::nullopt;
-  return concat(R"({"resourceLogs":[{"resource":{"attributes":)", *resource_json,
-                R"(},"instrumentationLibraryLogs":[{"logs":)", *logs_json,
-                R"(,"instrumentationLibrary":{}}]}]})");
+  if (!is_written) return std::nullopt;
+  // An empty list is written as the writer writes empty tables here.
+  count == 0 ? static_cast<void>(out.replace(out.size() - 1, 1, "{}")) : static_cast<void>(out.back() = ']');
+  out += R"(,"instrumentationLibrary":{}}]}]})";
+  body_bytes_ = out.size();
+  body_records_ = count;
+  return out;
 }
 
 std::optional<std::string> OtlpHttp::build_otlp_spans_v2(const Value& resource, const Value& spans) {

@@ -33,10 +33,20 @@ class OtlpHttp final : public Module {
   // The digits of the millisecond followed by six digits of a counter that runs from 1 to 999999.
   std::string cvt_to_time_unix_nano(const Value& timestamp_ms);
   std::optional<std::string> get_static_resource_json(const Value& resource, std::string_view category);
+  // The key-value list of `values` as convert_kv_list gives it, written onto `out`; false, and `out` as it
+  // was, where that gives nil.
+  bool write_kv_list(std::string& out, const Value& values, int level);
+  // One log object of a logs document; false where the JSON writer refuses the record's name.
+  bool write_log(std::string& out, const Value& record);
+  // As cvt_to_time_unix_nano, in quotes.
+  void write_time_unix_nano(std::string& out, const Value& timestamp_ms);
 
   static constexpr size_t kCategories = 7;
   std::array<CachedResource, kCategories> cache_;
   int64_t sequence_ = 0;
+  // The size of the last logs document and its number of records, to reserve the next one's room.
+  size_t body_bytes_ = 0;
+  size_t body_records_ = 0;
   // The tables being converted, outermost first.
   std::vector<const void*> converting_;
 };
