@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,21 @@ TEST(TextTest, NumbersBecomeTextAndBack) {
       {"", {}},     {"1e", {}},       {"1,5", {}},
       {"nan", {}},  {"--1", {}},      {"0x", {}}};
   for (const auto& [text, number] : parsed) EXPECT_EQ(to_number(text), number) << text;
+}
+
+// Flags, width and precision each reach the conversion once, for numbers given as numbers or as texts.
+TEST(TextTest, StrictFormatsTakeFlagsWidthAndPrecision) {
+  const std::tuple<const char*, Value, const char*> cases[] = {
+      {"%.2f", 16.25, "16.25"},      {"%.2f", "16.255", "16.25"},
+      {"%8.3f|", 2.5, "   2.500|"},  {"%-6d|", 42, "42    |"},
+      {"%+.1e", 1234.5, "+1.2e+03"}, {"%05d", "7", "00007"},
+      {"%#x", 255, "0xff"},          {"%.3d", 5, "005"},
+      {"%-5s|", "ab", "ab   |"},     {"%.2s", "abc", "ab"},
+      {"%d", 1200, "1200"},          {"%5.1f%%", 9.96, " 10.0%"}};
+  for (const auto& [pattern, value, text] : cases) {
+    const Value args[] = {value};
+    EXPECT_EQ(format_strict(pattern, Args(args, 1)), text) << pattern;
+  }
 }
 
 TEST(TextTest, FormatsAnyTextSafely) {

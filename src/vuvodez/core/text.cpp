@@ -171,6 +171,7 @@ std::string format_strict(std::string_view pattern, Args args) {
     }
     const size_t spec_start = i;
     while (i < pattern.size() && kFlags.find(pattern[i]) != std::string_view::npos && i - spec_start < 5) ++i;
+    const std::string_view flags = pattern.substr(spec_start, i - spec_start);
     const size_t width_start = i;
     while (i < pattern.size() && is_digit(pattern[i]) && i - width_start < 2) ++i;
     const std::string_view width = pattern.substr(width_start, i - width_start);
@@ -187,7 +188,7 @@ std::string format_strict(std::string_view pattern, Args args) {
     const std::string_view spec = pattern.substr(spec_start, i - spec_start);
     if (used >= args.size()) throw Error(concat("bad argument #", used + 2, " to 'format' (no value)"));
     const Value& arg = args[used++];
-    const bool left = spec.find('-') != std::string_view::npos;
+    const bool left = flags.find('-') != std::string_view::npos;
     const size_t width_value = width.empty() ? 0 : static_cast<size_t>(std::stoi(std::string(width)));
     if (kind == 's' || kind == 'q') {
       std::string text = kind == 'q' ? quoted(arg) : to_text(arg);
@@ -207,7 +208,7 @@ std::string format_strict(std::string_view pattern, Args args) {
                          ")"));
     }
     std::string format = "%";
-    for (char flag : spec) {
+    for (char flag : flags) {
       // "#" is defined for the floating and the octal and hexadecimal places only.
       if (flag != '#' || std::string_view("oxXeEfgGaA").find(kind) != std::string_view::npos) format += flag;
     }
