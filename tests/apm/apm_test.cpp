@@ -371,6 +371,41 @@ TEST_P(ApmTest, LogsDocumentsAreWrittenAsTheirTablesWouldBe) {
   EXPECT_FALSE(tabled_logs_document(otlp, resource, refused, sequence));
   const Value next = list({record("apm_log", ms, map(), map())});
   EXPECT_EQ(otlp.build_otlp_logs_v2(resource, next), tabled_logs_document(otlp, resource, next, sequence));
+
+  // The log queue's cloud log entries are written as the tables of their records would be, among records
+  // that are tables already; the batch's first record chooses the resource on both roads.
+  const auto entry = [](std::string_view level, std::optional<std::string> line, const Value& tags,
+                        const Value& args) {
+    return CloudLogEntry{args.is_nil() ? "pure_log" : "{x} {y}",
+                         "took \"16.25\" ms\n\xff",
+                         std::move(line),
+                         "2024-01-31 13:05:09.042",
+                         "app",
+                         tags,
+                         args,
+                         std::string(level)};
+  };
+  const auto queued = [&](CloudLogEntry cloud, const Value& attributes) {
+    return QueuedLog{{}, ms, attributes, std::move(cloud)};
+  };
+  std::vector<QueuedLog> logs;
+  logs.push_back(queued(entry("CRI", std::nullopt, {}, {}), map()));
+  logs.push_back(queued(entry("ERR", "", map({{"k", "v"}, {"q\"", "1"}}), {}), map({{"scene", "s"}})));
+  logs.push_back(queued(entry("WAR", "game.lua:12", map(), map({{"x", "p"}, {"y", ""}})), every_kind));
+  logs.push_back(queued(entry("INF", std::nullopt, map({{"deep", deep}}), map({{"x", "1"}})), {}));
+  logs.push_back(queued(entry("DBG", "a:1", {}, {}), list({"a"})));
+  logs.push_back(queued(entry("7", std::nullopt, {}, {}), map()));
+  logs.push_back({record("apm_log", ms, map(), map({{"message", "conf"}, {"module", "conf"}}))});
+  for (const bool event_first : {false, true}) {
+    if (event_first) logs.insert(logs.begin(), {record("apm_event_log", ms, map({{"a", "b"}}), every_kind)});
+    const Value records = list();
+    for (const QueuedLog& log : logs) records.push(log.to_record());
+    const std::optional<std::string> written = otlp.build_otlp_logs_v2(resource, logs);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, tabled_logs_document(otlp, resource, records, sequence));
+    EXPECT_EQ(logs_of(json::decode(*written)).size(), logs.size());
+  }
+  EXPECT_EQ(logged("table is nested too deeply"), 8 + 2 * (3 + 5));  // Two roads, two passes.
   cycle.clear();
 }
 
