@@ -110,7 +110,9 @@ Value index_file(int64_t count, int64_t changed) {
 void file_list_diff(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   MivoResSource source(game.sdk(), "bench", "ns", "key", map());
-  const Value previous = index_file(state.range(), state.range() + 1), next = index_file(state.range(), 50);
+  // The diff is given index files as they are read: decoded from their text.
+  const Value previous = json::decode(*json::encode(index_file(state.range(), state.range() + 1)));
+  const Value next = json::decode(*json::encode(index_file(state.range(), 50)));
   const Value update = map({{"version", "2"}, {"total_size", 1}, {"update_body", map()}});
   const Value last = map({{"version", "2"}, {"state", "stopped"}});
   measure_own_time(state, [&] {
@@ -120,7 +122,7 @@ void file_list_diff(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(file_list_diff)->Arg(500)->Arg(50000)->UseManualTime()->Iterations(3);
+BENCHMARK(file_list_diff)->Arg(500)->Arg(50000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
 void decode_two_index_files(benchmark::State& state) {
   const std::string previous = *json::encode(index_file(state.range(), state.range() + 1));

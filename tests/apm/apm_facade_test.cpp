@@ -129,6 +129,17 @@ TEST_P(ApmFacadeTest, ANativeGameReachesTheFacadeByName) {
   call("apm.dorix", "count_game_rpc_call", {Value("svc"), Value(true), Value(0), Value(4)});
   EXPECT_EQ(queued(DataType::kStats, "apm_event_stats").size(), 1u);
   EXPECT_EQ(json::decode(use<StatsCollector>().collect()["rpc_metric_group"].at(0).text()).at(0)["cnt"], 1);
+
+  Spy started;
+  call("apm.dorix", "register_module", {Value("native_mod"), map({{"init", started.callback()}})});
+  EXPECT_EQ(started.count(), 1u);
+  call("apm.dorix", "register_module", {Value("native_mod"), map({{"init", started.callback()}})});
+  EXPECT_EQ(logged("module native_mod has already been registered"), 1);
+  call("apm.dorix", "register_module", {Value("empty"), Value()});
+  EXPECT_EQ(logged("module empty is nil"), 1);
+  call("apm.dorix", "register_module", {Value("plain"), map({{"init", 5}})});
+  EXPECT_EQ(logged("module plain doesn't have init()"), 1);
+  EXPECT_EQ(started.count(), 1u);
 }
 
 class FailingModule final : public ApmModule {
@@ -200,6 +211,25 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   wait(21600s);
   EXPECT_EQ(labeler().token(), IngesterService::kToken);
   EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
+  start();
+  use<Configurator>().handle_update(
+      map({{"config", map({{"labeler", map({{"normal_refresh_token_interval", 0},
+                                            {"abnormal_refresh_token_interval", -1}})}})}}));
+  wait(21600s);
+  EXPECT_EQ(ingester().token_requests(), 2);
+  wait(10s);
+  EXPECT_EQ(ingester().token_requests(), 2);  // The next one waits another six hours.
+  EXPECT_EQ(logged("invalid labeler.normal_refresh_token_interval: 0"), 1);
+  backend().script("/v1/token", Response::failure(500), 1);
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  wait(59s);
+  EXPECT_EQ(logged("invalid labeler.abnormal_refresh_token_interval: -1"), 1);
+  EXPECT_EQ(labeler().token(), "");
+  wait(1s);
+  EXPECT_EQ(labeler().token(), IngesterService::kToken);
 }
 
 TEST_P(ApmFacadeTest, MinimisedLogLabelsKeepTheWhiteListAndTheEnvironment) {

@@ -300,6 +300,13 @@ TEST_P(ApmStatsTest, PathsAreCutAtTheQueryAndMappedByPatterns) {
   EXPECT_FALSE(find_pattern("a%w+c", "a-c"));
   EXPECT_TRUE(find_pattern("v.2", "v.2"));
   EXPECT_FALSE(find_pattern("v.2", "vx2"));
+  EXPECT_TRUE(find_pattern("", "x"));
+  EXPECT_TRUE(find_pattern("a+b", "caaab"));
+  EXPECT_FALSE(find_pattern("%w+%w", "a"));
+  // A pattern from the centre costs time in proportion to its length times the path's, however it repeats.
+  std::string repeated;
+  for (int i = 0; i < 16; ++i) repeated += "%w+";
+  EXPECT_FALSE(find_pattern(repeated + "!", std::string(80, 'a')));
 }
 
 TEST_P(ApmStatsTest, ACollectionReadsListedMetricsAndCalculatedValues) {

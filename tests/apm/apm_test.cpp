@@ -20,6 +20,7 @@
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -99,6 +100,21 @@ TEST_P(ApmTest, AFullLogQueueLeavesAtOnceAndAFailedBatchIsNotRetried) {
   EXPECT_EQ(records.at(0)["name"], "apm_stats");
 }
 
+TEST_P(ApmTest, FiguresBeyondTheRangeOfAWholeNumberAreHeldAtItsEnds) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_LOG, "level", 1e12);                                       // Every level passes.
+  config.set(CATEGORY_REPORT, "buff_size", list({1e300, 1e300, 1e300, 1e300}));  // No queue fills.
+  use<Apm>().init();
+  settle();
+  EXPECT_GE(variable("apm.log.init", "log_level").number_or(0), 5);
+  for (int i = 0; i < 10; ++i) use<ApmStore>().submit_log(map({{"i", i}}));
+  EXPECT_TRUE(documents("logs").empty());
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));  // The start-up keeps only errors.
+  config.handle_update(map({{"config", map({{"stats", map({{"collect_interval", 1e300}})}})}}));
+  EXPECT_EQ(logged("stats collector interval is changed from 60 to 9223372036854775807 seconds"), 1);
+}
+
 TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
   backend().script("/v1/token", Response::failure(400));
   use<Apm>().init();
@@ -119,13 +135,29 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   Value queued = use<ApmStore>().retrieve_data(DataType::kStats);
   EXPECT_EQ(queued.size(), 100u);  // The stats queue holds 100; the oldest went out.
   EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 0);
-  use<ApmStore>().submit_stats(
-      map({{"fps", 30}, {"api_x", list({"a", "b"})}, {"rpc_y", list()}, {"apix", 3}}));
+  use<ApmStore>().submit_stats(map({{"fps", 30},
+                                    {"api_x", list({"a", "b"})},
+                                    {"rpc_y", list()},
+                                    {"apix", 3},
+                                    {"api_m", map({{"a", 1}})}}));
   queued = use<ApmStore>().retrieve_data(DataType::kStats);
   ASSERT_EQ(queued.size(), 3u);
   EXPECT_EQ(queued.at(0)["type"], "apm_stats");
-  EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}})));
+  EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}, {"api_m", map({{"a", 1}})}})));
   EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
+}
+
+TEST_P(ApmTest, AMessageLimitAtTheStartThatIsNoPositiveNumberKeepsTheDefault) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_EVENT, "max_length", 0);
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(logged("invalid max_length ,type:number,value:0"), 1);
+  use<ApmEvent>().post("e", map(), 0, "hello", map());
+  const Value logs = use<ApmStore>().retrieve_data(DataType::kLog);
+  ASSERT_FALSE(logs.is_nil());
+  EXPECT_EQ(logs.at(logs.size() - 1)["body"]["message"], "hello");
 }
 
 TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
@@ -171,6 +203,44 @@ TEST_P(ApmTest, AnUpdateCallsBackBeforeItStoresAndSkipsTheUnchanged) {
   config.handle_update(map());
   EXPECT_EQ(logged("invalid new config: other"), 1);  // A category that the configuration lacks.
   EXPECT_EQ(logged("invalid new config"), 2);
+  config.handle_update(map({{"config", map({{"stats", list({5})}})}}));  // A list is no category.
+  EXPECT_EQ(logged("invalid new config: stats"), 1);
+  EXPECT_EQ(logged("stats.1 in new config doesn't exist"), 0);
+  EXPECT_TRUE(config.get(CATEGORY_STATS, "").get(1).is_nil());
+}
+
+TEST_P(ApmTest, TheGettersAndBlackListsReadTheLiveTreeOnTheBridge) {
+  const auto get = [&](std::string_view name) { return call("apm.config.configurator", name).first(); };
+  EXPECT_TRUE(get("get_http_post_timeout").is_nil());  // Nothing before init.
+  Configurator& config = use<Configurator>();
+  config.init();
+  EXPECT_EQ(get("get_http_post_timeout"), 10);
+  EXPECT_EQ(call("apm.config.configurator", "get", {"labeler"}).first()["http_post_timeout"], 10);
+  call("apm.config.configurator", "set", {"extra", Value(), map({{"k", 1}})});
+  EXPECT_EQ(config.get("extra", "k"), 1);
+  EXPECT_EQ(get("get_normal_refresh_token_interval"), 21600);
+  EXPECT_EQ(get("get_abnormal_refresh_token_interval"), 60);
+  EXPECT_EQ(get("get_stats_verbose"), false);
+  EXPECT_EQ(get("is_formal_env"), true);
+  EXPECT_EQ(get("get_log_bucket"), "console|cloud");
+  EXPECT_EQ(get("get_open_log_param")["level"], "error");
+  EXPECT_EQ(get("get_api_pattern").size(), 1u);
+  EXPECT_TRUE(get("get_version").is_nil());
+  use<Config>().set_config(config_key::PACKAGE_META,
+                           map({{"sdks", list({map({{"name", "APM"}, {"version", "1.2"}})})}}));
+  EXPECT_EQ(get("get_version"), "1.2");
+  config.handle_update(map({{"config", map({{"stats", map({{"modules", map({{"apm_stats", map()}})}})}})}}));
+  EXPECT_TRUE(get("get_api_pattern").is_nil());
+  config.set(CATEGORY_EVENT, "blacklist", list({"spam"}));
+  const auto filter = [&](std::string_view name, const Value& event) {
+    return call("apm.config.collect_filter", name, {event}).first();
+  };
+  EXPECT_EQ(filter("is_in_event_blacklist", "spam"), true);
+  EXPECT_EQ(filter("is_in_log_blacklist", "spam"), false);
+  EXPECT_EQ(filter("is_in_event_blacklist", "Spam"), false);
+  config.set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
+  EXPECT_TRUE(get("is_formal_env").is_nil());
+  EXPECT_TRUE(get("get_ingester_server").is_nil());
 }
 
 TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
@@ -180,6 +250,18 @@ TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
   use<ApmEvent>().post("e", map(), 0, {}, map());
   wait(61s);
   EXPECT_EQ(documents("stats").size(), 1u);
+}
+
+TEST_P(ApmTest, IntervalsThatAreNoPositiveNumberAtTheStartAreLoggedAndTheDefaultsStand) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_REPORT, "report_interval", 0);
+  config.set(CATEGORY_STATS, "collect_interval", -5);
+  use<Apm>().init();
+  EXPECT_EQ(logged("invalid report interval: 0"), 1);
+  EXPECT_EQ(logged("invalid collect interval: -5"), 1);
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);  // The collection at 60 s, reported at 61 s.
 }
 
 TEST_P(ApmTest, ReenablingReportsRestartsTheChainOnce) {
@@ -230,6 +312,10 @@ TEST_P(ApmTest, KeyValueListsWriteNumbersAsDoublesAndLeaveOutWhatJsonCannotCarry
             R"([{"key":"n","value":{"doubleValue":3}},{"key":"t","value":{"stringValue":"x"}},)"
             R"({"key":"b","value":{"boolValue":true}},{"key":"e","value":{"kvlistValue":{}}}])");
   EXPECT_TRUE(otlp.convert_kv_list(map({{"l", list({1})}})).is_nil());
+  const Value numbered = map();  // A game's table with a whole-number key: OTLP keys are texts.
+  numbered.put(7, "x");
+  EXPECT_EQ(json::encode(otlp.convert_kv_list(map({{"g", numbered}})), json::EmptyTables::kAsObjects),
+            R"([{"key":"g","value":{"kvlistValue":{"values":[{"key":"7","value":{"stringValue":"x"}}]}}}])");
 
   Value deep = map({{"leaf", 1}});
   for (int i = 0; i < 11; ++i) deep = map({{"m", deep}});

@@ -5,6 +5,7 @@
 #include "sandbox/backend/ingester_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
@@ -113,6 +114,18 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(captures_.size(), 1u);
 }
 
+TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
+  start();
+  use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
+  publish(list({task("t1", 5)}));
+  const std::string path = finish_capture(0);
+  wait(10s);
+  EXPECT_TRUE(backend().service<IngesterService>().documents("flamegraph").empty());
+  ASSERT_EQ(removed_.count(), 1u);
+  EXPECT_EQ(removed_.only()[0], path);
+  EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
+}
+
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
   use<ConfigCenter>().init();
   start();
@@ -181,6 +194,19 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
   wait(10s);
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
+TEST_P(FlamegraphTest, CachedLimitsThatAreNoPositiveNumberKeepTheirDefaults) {
+  FlamegraphConfig& config = use<FlamegraphConfig>();
+  config.init();
+  config.handle_update(
+      map({{"config", map({{"flamegraph_tasks", map({{"ttl", 0}, {"max_concurrent_tasks", -1}})}})}}));
+  start();
+  EXPECT_EQ(logged("invalid ttl ,type:number,value:0"), 1);
+  EXPECT_EQ(logged("invalid max_concurrent_tasks ,type:number,value:-1"), 1);
+  publish(list({task("fresh")}));
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_EQ(captures_.size(), 1u);
 }
 
 TEST_P(FlamegraphTest, WithoutTheGamesFunctionsEveryTaskFails) {

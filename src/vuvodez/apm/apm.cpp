@@ -4,6 +4,7 @@
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
@@ -74,7 +75,7 @@ void Apm::start_up() {
 int Apm::initial_log_level() const {
   Configurator& config = use<Configurator>();
   const Value level = config.get(CATEGORY_LOG, "level");
-  if (level.is_number()) return static_cast<int>(level.number_or(ApmLogger::ERROR));
+  if (level.is_number()) return clamp_to<int>(level.number_or(ApmLogger::ERROR));
   return config.get(CATEGORY_REPORT, "ingester_server")["is_formal_env"].is_false() ? ApmLogger::DEBUG
                                                                                     : ApmLogger::ERROR;
 }
@@ -149,6 +150,28 @@ void Apm::register_module(std::string_view name, std::unique_ptr<ApmModule> modu
   stored.init();
 }
 
+namespace {
+
+// A module made of a table whose `init` is a function.
+class TableModule final : public ApmModule {
+ public:
+  explicit TableModule(Callback init) : init_(std::move(init)) {}
+  void init() override { init_(); }
+
+ private:
+  Callback init_;
+};
+
+}  // namespace
+
+void Apm::register_module(std::string_view name, const Value& module) {
+  Log& log = use<Log>();
+  if (modules_.contains(name)) return log.warn(kTag, "module ", name, " has already been registered");
+  if (module.is_nil()) return log.error(kTag, "module ", name, " is nil");
+  if (!module["init"].is_callback()) return log.error(kTag, "module ", name, " doesn't have init()");
+  register_module(name, std::make_unique<TableModule>(module["init"].callback()));
+}
+
 void Apm::add_module_factory(std::string_view path, Factory factory) {
   factories_[std::string(path)] = std::move(factory);
 }
@@ -167,6 +190,8 @@ void Apm::describe(Exports& exports) {
   exports.function("init", &Apm::init);
   exports.function("shutdown", &Apm::shutdown);
   exports.function("init_modules", &Apm::init_modules);
+  exports.function("register_module",
+                   [this](const std::string& name, const Value& module) { register_module(name, module); });
 }
 
 }  // namespace vuvodez

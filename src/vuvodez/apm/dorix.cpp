@@ -227,6 +227,9 @@ void Dorix::describe(Exports& exports) {
   exports.function("new_event_poster", [this](const std::string& name, const Value& stats_func, Args args) {
     return new_event_poster(name, stats_func, list_of(args)) ? Value("") : Value();
   });
+  exports.function("register_module", [this](const std::string& name, const Value& module) {
+    use<Apm>().guard([&] { use<Apm>().register_module(name, module); });
+  });
   exports.function("set_cjson_lib_path", &Dorix::set_cjson_lib_path);
   exports.function("register_abnormal_metrics_cb", &Dorix::register_abnormal_metrics_cb);
   exports.function("collect_mem_profiling", &Dorix::collect_mem_profiling);

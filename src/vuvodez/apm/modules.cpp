@@ -61,6 +61,7 @@ void list_apm_modules(Catalog& catalog) {
     exports.function("get_file_name", [](const Value& path) { return get_file_name(path); });
   });
   catalog.add<Configurator>("apm.config.configurator");
+  catalog.add("apm.config.collect_filter", describe_collect_filter);
   catalog.add<Labeler>("apm.label.labeler");
   catalog.add<ApmStore>("apm.store.store");
   catalog.add<ApmEvent>("apm.event.event");

@@ -21,6 +21,14 @@ namespace {
   fail(concat("File.", operation, " is not available on this OS"));
 }
 
+// The paths as the host reads them, a list of texts: a list that holds nothing else goes as it stands,
+// shared, so that a long one is not copied twice before it is written.
+Value path_list(const Value& paths) {
+  const bool texts_only = paths.is_list() && !paths.empty() &&
+                          paths.all_entries([](const Value&, const Value& item) { return item.is_text(); });
+  return texts_only ? paths : Value(texts_of(paths));
+}
+
 }  // namespace
 
 std::unique_ptr<FileSystem> FileSystem::create(Sdk& sdk) {
@@ -76,7 +84,7 @@ FileResult FileSystem::removal_failure() {
 
 void FileSystem::process_batch_remove(const Value& paths, Callback cb) {
   if (has_batches_ && !paths.empty()) {
-    return send_changes(Batch::kRemove, map({{"files", texts_of(paths)}}), std::move(cb));
+    return send_changes(Batch::kRemove, map({{"files", path_list(paths)}}), std::move(cb));
   }
   BatchFailures failures;
   for (const std::string& path : texts_of(paths)) {
@@ -117,7 +125,7 @@ void FileSystem::process_batch_md5(const Value& paths, Callback cb) {
     return use<StdFile>().batch_md5_op(paths, cb,
                                        [this](std::string_view path) { return process_md5(path); });
   }
-  send_batch(Batch::kMd5, map({{"files", texts_of(paths)}}), [this, cb](const Value& reply) {
+  send_batch(Batch::kMd5, map({{"files", path_list(paths)}}), [this, cb](const Value& reply) {
     const Value results = on_windows() ? reply : reply["result_ext"];
     const Value digests = table_or_empty(results["succ_data"]);
     if (reply["succ"].truthy()) {
@@ -133,7 +141,7 @@ void FileSystem::process_batch_info(const Value& paths, Callback cb, const Value
     return use<StdFile>().batch_info_op(paths, cb,
                                         [&](std::string_view path) { return status_of(path, opts); });
   }
-  send_batch(Batch::kInfo, map({{"files", texts_of(paths)}, {"opts", opts}}),
+  send_batch(Batch::kInfo, map({{"files", path_list(paths)}, {"opts", opts}}),
              [this, cb](const Value& reply) { report_statuses(reply, cb); });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
@@ -14,7 +15,14 @@ void IntakeSettings::init() {
   Configurator& config = sdk_.use<Configurator>();
   const Value category = config.get(kind_, "");
   enabled_ = !category["enabled"].is_false();
-  if (kind_ == "event") max_length_ = category["max_length"].integer_or(max_length_);
+  if (const Value length = category["max_length"]; kind_ == "event" && !length.is_nil()) {
+    // As for a change: a number above 0 is taken, anything else keeps the default.
+    if (length.is_number() && length.number_or(0) > 0) {
+      max_length_ = clamp_to<int64_t>(length.number_or(0));
+    } else {
+      sdk_.use<Log>().error(tag_, "invalid max_length ,type:", length.type_name(), ",value:", length);
+    }
+  }
   rate_limit_ = category["rate_limit"].number_or(rate_limit_);
   burst_ = category["burst"].number_or(burst_);
   config.set_update_callback(kind_,
@@ -50,7 +58,7 @@ void IntakeSettings::on_update(std::string_view key, const Value& value) {
   } else if (key == "max_length" && kind_ == "event") {
     double length = static_cast<double>(max_length_);
     take_positive(key, value, length);
-    max_length_ = static_cast<int64_t>(length);
+    max_length_ = clamp_to<int64_t>(length);
   } else if (key == "rate_limit" && value.is_number()) {
     rate_limit_ = value.number_or(0);
     if (limiter_) limiter_->set_rate(rate_limit_);

@@ -1,11 +1,23 @@
-// The running population variance of every value since creation or the last clear, in constant room. An
-// update costs one division; the variance and its root are worked out when asked for.
+// Figures of the package: the running variance, and whole numbers made from settings of any size.
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace vuvodez {
 
+// A figure from outside as a whole number of type T: cut towards zero and held within T's range, 0 for NaN.
+template <class T>
+T clamp_to(double value) {
+  using Limits = std::numeric_limits<T>;
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(Limits::min())) return Limits::min();
+  if (value >= static_cast<double>(Limits::max())) return Limits::max();
+  return static_cast<T>(value);
+}
+
+// The running population variance of every value since creation or the last clear, in constant room. An
+// update costs one division; the variance and its root are worked out when asked for.
 class Variance {
  public:
   void update(double x) {

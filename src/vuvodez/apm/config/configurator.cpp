@@ -12,6 +12,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
@@ -143,7 +144,9 @@ void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const 
   if (!config.is_table()) return log.error(tag, "invalid new config");
   for (const auto& [category, values] : config.sorted_entries()) {
     const std::string name = to_text(category);
-    if (!values.is_table() || !conf[name].is_table()) {
+    // A category is a map; an empty table may stand for one.
+    const bool is_map = values.is_map() || (values.is_table() && values.empty());
+    if (!is_map || !conf[name].is_table()) {
       log.debug(tag, "invalid new config: ", name);
       continue;
     }
@@ -182,7 +185,15 @@ void update_category(Sdk& sdk, std::string_view category, const Value& stored, c
 }
 
 bool Configurator::is_in_log_blacklist(const Value& name) const {
-  const Value blacklist = get(CATEGORY_LOG, "blacklist");
+  return is_in_blacklist(CATEGORY_LOG, name);
+}
+
+bool Configurator::is_in_event_blacklist(const Value& name) const {
+  return is_in_blacklist(CATEGORY_EVENT, name);
+}
+
+bool Configurator::is_in_blacklist(std::string_view category, const Value& name) const {
+  const Value blacklist = get(category, "blacklist");
   if (!name.is_text() || !blacklist.is_list() || !contains(blacklist, name)) return false;
   use<Log>().debug("apm_collect_filter", name, " is_in_blacklist,ignored");
   return true;
@@ -195,12 +206,58 @@ Value Configurator::get_ingester_server() const {
 }
 
 void Configurator::describe(Exports& exports) {
-  exports.function("get", &Configurator::get);
-  exports.function("set", &Configurator::set);
+  // The key may be absent: the whole category.
+  exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
+    return get(category, key.is_nil() ? "" : to_text(key), fallback);
+  });
+  exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
+    set(category, key.is_nil() ? "" : to_text(key), value);
+  });
   exports.function("get_final_conf", [this] { return conf_; });
   exports.function("get_from_config_center", &Configurator::get_from_config_center);
   exports.function("handle_update", &Configurator::handle_update);
   exports.function("get_ingester_server", &Configurator::get_ingester_server);
+  exports.function("get_version", [this] {
+    for (const Value& entry : use<Config>().get_config(config_key::PACKAGE_META)["sdks"].items()) {
+      // Named as the vendor file's entry is found.
+      if (entry["name"].is_text() && equals_ignoring_case(entry["name"].text(), kVendor))
+        return entry["version"];
+    }
+    return Value();
+  });
+  // Each getter reads the live tree: nothing where a level is missing or is not a map.
+  const auto getter = [&](std::string_view name, std::string_view category, std::vector<std::string> path) {
+    exports.function(name, [this, category, path] {
+      Value value = conf_[category];
+      for (const std::string& key : path) value = value.is_map() ? value[key] : Value();
+      return value;
+    });
+  };
+  getter("is_formal_env", CATEGORY_REPORT, {"ingester_server", "is_formal_env"});
+  getter("get_http_post_timeout", CATEGORY_LABELER, {"http_post_timeout"});
+  getter("get_normal_refresh_token_interval", CATEGORY_LABELER, {"normal_refresh_token_interval"});
+  getter("get_abnormal_refresh_token_interval", CATEGORY_LABELER, {"abnormal_refresh_token_interval"});
+  getter("get_stats_verbose", CATEGORY_STATS, {"verbose"});
+  getter("get_api_pattern", CATEGORY_STATS, {"modules", "api_stats", "api_pattern"});
+  getter("get_log_bucket_conf", CATEGORY_LOG, {"bucket_conf"});
+  getter("is_log_enabled", CATEGORY_LOG, {std::string(KEY_ENABLED)});
+  getter("disable_debug_stack", CATEGORY_LOG, {"disable_debug_stack"});
+  getter("should_collect_line_info", CATEGORY_LOG, {"collect_line_info"});
+  getter("should_send_log_to_cloud_through_file", CATEGORY_LOG, {"send_log_to_cloud_through_file"});
+  getter("get_open_log_param", CATEGORY_LOG, {"open_log_param"});
+  getter("enable_minimised_log_labels", CATEGORY_LOG, {"enable_minimised_log_labels"});
+  getter("get_log_whitelist_labels", CATEGORY_LOG, {"whitelist_labels"});
+  getter("get_log_blacklist", CATEGORY_LOG, {"blacklist"});
+  getter("get_event_blacklist", CATEGORY_EVENT, {"blacklist"});
+  exports.function("get_log_bucket", [this] { return get_log_bucket(); });
+}
+
+void describe_collect_filter(Sdk& sdk, Exports& exports) {
+  Configurator& config = sdk.use<Configurator>();
+  exports.function("is_in_log_blacklist",
+                   [&config](const Value& name) { return config.is_in_log_blacklist(name); });
+  exports.function("is_in_event_blacklist",
+                   [&config](const Value& name) { return config.is_in_event_blacklist(name); });
 }
 
 }  // namespace vuvodez

@@ -54,6 +54,7 @@ class Configurator final : public Module {
 
   // Whether the log category's black list names the event or record exactly.
   bool is_in_log_blacklist(const Value& name) const;
+  bool is_in_event_blacklist(const Value& name) const;
 
   // Nil unless the server is a map: a plain text serves only the reporters.
   Value get_ingester_server() const;
@@ -61,11 +62,16 @@ class Configurator final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  bool is_in_blacklist(std::string_view category, const Value& name) const;
+
   Value conf_ = map();
   std::map<std::string, UpdateCallback, std::less<>> callbacks_;
   std::function<void(std::string_view error)> err_fn_;
   bool is_inited_ = false;
 };
+
+// The black-list answers, on the bridge.
+void describe_collect_filter(Sdk& sdk, Exports& exports);
 
 // An update record {config = {category = {key = value}}}: each category that holds a table and stands in
 // `conf` goes through `update_category`; anything else is logged under `tag`.

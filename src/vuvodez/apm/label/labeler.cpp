@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "vuvodez/apm/common/global.h"
@@ -286,9 +287,16 @@ Value Labeler::minimise_resource(const Value& res) {
   return minimised;
 }
 
+Seconds Labeler::token_interval(std::string_view key, double fallback) {
+  const Value interval = use<Configurator>().get(CATEGORY_LABELER, key, fallback);
+  const double seconds = interval.number_or(0);
+  if (seconds > 0 && std::isfinite(seconds)) return Seconds(seconds);
+  use<Log>().error(kTag, "invalid labeler.", key, ": ", interval, ", ", fallback, " seconds stand");
+  return Seconds(fallback);
+}
+
 void Labeler::loop_refresh_token() {
-  const Value interval = use<Configurator>().get(CATEGORY_LABELER, "normal_refresh_token_interval", 21600);
-  use<Timer>().once(Seconds(interval.number_or(21600)), [this] {
+  use<Timer>().once(token_interval("normal_refresh_token_interval", 21600), [this] {
     loop_refresh_token();
     use<Log>().debug(kTag, "loop_refresh_token ...");
     request_token();
@@ -320,9 +328,7 @@ void Labeler::request_token() {
                            if (failure_get_token_) failure_get_token_->inc();
                            labels_.erase("token");
                            if (status == kBadRequest) return;
-                           const Value retry = use<Configurator>().get(CATEGORY_LABELER,
-                                                                       "abnormal_refresh_token_interval", 60);
-                           use<Timer>().once(Seconds(retry.number_or(60)), [this] {
+                           use<Timer>().once(token_interval("abnormal_refresh_token_interval", 60), [this] {
                              use<Log>().debug(kTag, " retry refresh_token ...");
                              request_token();
                            });

@@ -71,6 +71,8 @@ class Labeler final : public Module {
   void subscribe_topics();
   void ask_device_score();
   std::string custom_key(std::string_view key) const;
+  // A labeler setting in seconds; one that is no number above 0 would set a timer on every tick.
+  Seconds token_interval(std::string_view key, double fallback);
   void loop_refresh_token();
   void request_token();
 

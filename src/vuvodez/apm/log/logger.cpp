@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/string_utils.h"
 #include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/config/configurator.h"
@@ -47,8 +48,7 @@ LoggerHub::~LoggerHub() = default;
 
 std::shared_ptr<ApmLogger> LoggerHub::new_logger(std::optional<std::string> module_name) {
   const Value level = use<Configurator>().get(CATEGORY_LOG, "level");
-  const int number =
-      level.is_number() ? static_cast<int>(level.number_or(ApmLogger::ERROR)) : ApmLogger::ERROR;
+  const int number = level.is_number() ? clamp_to<int>(level.number_or(ApmLogger::ERROR)) : ApmLogger::ERROR;
   return std::make_shared<ApmLogger>(*this, std::move(module_name), number);
 }
 

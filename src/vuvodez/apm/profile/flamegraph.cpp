@@ -49,12 +49,19 @@ void Flamegraph::init() {
   const auto read = [&](std::string_view key, const Value& fallback) {
     return config.get(CATEGORY_FLAMEGRAPH_TASKS, key, fallback);
   };
+  // As for a change: a figure that is no number above 0 is logged and the default stands.
+  const auto positive = [&](std::string_view key, double fallback) {
+    const Value value = read(key, fallback);
+    if (is_positive(value)) return value.number_or(fallback);
+    use<Log>().error(kTag, "invalid ", key, " ,type:", apm_type_name(value), ",value:", to_text(value));
+    return fallback;
+  };
   enabled_ = read("enabled", true).truthy();
-  max_duration_ = read("max_duration", kMaxDuration).number_or(kMaxDuration);
-  max_concurrent_tasks_ = read("max_concurrent_tasks", 10).number_or(10);
-  ttl_ = read("ttl", 300000).number_or(300000);
-  retry_options_ =
-      map({{"retry_budget", read("retry_budget", 3)}, {"retry_code_list", read("retry_code_list", list())}});
+  max_duration_ = positive("max_duration", kMaxDuration);
+  max_concurrent_tasks_ = positive("max_concurrent_tasks", 10);
+  ttl_ = positive("ttl", 300000);
+  retry_options_ = map(
+      {{"retry_budget", positive("retry_budget", 3)}, {"retry_code_list", read("retry_code_list", list())}});
   config.set_update_callback(CATEGORY_FLAMEGRAPH_TASKS, [this](std::string_view key, const Value& value) {
     handle_config_update(key, value);
   });
@@ -224,8 +231,9 @@ void Flamegraph::upload(const std::string& task_id, const Value& path, const Val
   // A copy: the package's own labels stay as they are, also when the game gave no extra ones.
   const Value labels = use<ApmUtils>().merge_table(deep_copy(use<Labeler>().get_resource()), extra_labels);
   labels.set("task_id", task_id);
-  const Value server = use<Configurator>().get(CATEGORY_REPORT, "ingester_server");
-  const Value base = server.is_map() ? use<Configurator>().get_ingester_server() : server;
+  // The configuration's ingester address, as for the token and crash reports: a plain text serves the
+  // reporters only.
+  const Value base = use<Configurator>().get_ingester_server();
   const Value env = labels["env"];
   if (!base.has_text() || !env.has_text() || !path.has_text()) {
     send_status(-1, "no address or file for the flamegraph upload");

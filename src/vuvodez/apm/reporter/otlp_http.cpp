@@ -32,7 +32,10 @@ size_t category_index(std::string_view category) {
   return 0;
 }
 
-Value key_value(const Value& key, Value value) { return map({{"key", key}, {"value", std::move(value)}}); }
+// An OTLP key is a text: a whole-number key of a game's table goes out as its digits.
+Value key_value(const Value& key, Value value) {
+  return map({{"key", key.is_text() ? key : Value(to_text(key))}, {"value", std::move(value)}});
+}
 
 // A key as the JSON writer gives it: a text, or an integer key as its number.
 void write_key(std::string& out, const Value& key) {

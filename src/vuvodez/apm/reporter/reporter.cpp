@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -56,8 +57,9 @@ void ApmReporter::init() {
   Configurator& config = use<Configurator>();
   use<Apm>().set_report_stopper([this] { stop(); });
   set_ingester_server(config.get(CATEGORY_REPORT, "ingester_server"));
+  // A number that is no valid period is logged and the default stands; another kind failed the merge.
   const Value interval = config.get(CATEGORY_REPORT, "report_interval", 60);
-  if (is_valid_interval(interval)) interval_ = interval.number_or(interval_);
+  if (interval.is_number()) set_interval(interval.number_or(interval_));
   const Value transport = config.get(CATEGORY_REPORT, "transport", "http");
   has_encoder_ = transport == "http";
   if (!has_encoder_) use<Log>().error(kTag, "unsupported transport ", transport);
@@ -73,8 +75,8 @@ void ApmReporter::on_update(std::string_view key, const Value& value) {
   if (key == KEY_ENABLED && value.is_bool()) {
     value.is_true() ? start() : stop();
   } else if (key == "report_interval" && is_valid_interval(value)) {
-    log.debug(kTag, "report interval is changed from ", static_cast<int64_t>(interval_), " to ",
-              static_cast<int64_t>(value.number_or(0)), " seconds");
+    log.debug(kTag, "report interval is changed from ", clamp_to<int64_t>(interval_), " to ",
+              clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
   } else if (key == "ingester_server") {
     log.debug(kTag, "ingester server is changed to ", value);

@@ -8,6 +8,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/error/err_utils.h"
@@ -42,9 +43,9 @@ std::string figure(const char* format, double value) {
 void StatsCollector::init() {
   Configurator& config = use<Configurator>();
   use<ErrUtils>().set_collect_stopper([this] { stop(); });
-  if (const Value interval = config.get(CATEGORY_STATS, "collect_interval", 60);
-      is_valid_interval(interval)) {
-    interval_ = interval.number_or(interval_);
+  // A number that is no valid period is logged and the default stands; another kind failed the merge.
+  if (const Value interval = config.get(CATEGORY_STATS, "collect_interval", 60); interval.is_number()) {
+    set_interval(interval.number_or(interval_));
   }
   if (config.get(CATEGORY_STATS, KEY_ENABLED, true).truthy()) {
     start();
@@ -164,8 +165,8 @@ void StatsCollector::on_update(std::string_view key, const Value& value) {
     if (value.is_true() && is_stopping_) start();
     if (value.is_false() && !is_stopping_) stop();
   } else if (key == "collect_interval" && is_valid_interval(value)) {
-    log.debug(kTag, "stats collector interval is changed from ", static_cast<int64_t>(interval_), " to ",
-              static_cast<int64_t>(value.number_or(0)), " seconds");
+    log.debug(kTag, "stats collector interval is changed from ", clamp_to<int64_t>(interval_), " to ",
+              clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
     use<Labeler>().set_label("collect_interval", value);
   } else if (key == "modules" && value.is_table()) {

@@ -43,20 +43,6 @@ std::vector<Item> parse(std::string_view pattern) {
 
 bool binds(const Item& item, char c) { return item.is_word ? is_alnum(c) : c == item.literal; }
 
-// Longest run first, then shorter ones, as a greedy matcher does.
-bool match_here(const std::vector<Item>& items, size_t at, std::string_view text) {
-  if (at == items.size()) return true;
-  const Item& item = items[at];
-  if (!item.is_repeated)
-    return !text.empty() && binds(item, text.front()) && match_here(items, at + 1, text.substr(1));
-  size_t run = 0;
-  while (run < text.size() && binds(item, text[run])) ++run;
-  for (; run >= 1; --run) {
-    if (match_here(items, at + 1, text.substr(run))) return true;
-  }
-  return false;
-}
-
 std::string fixed(const char* format, double figure) {
   char text[64];
   std::snprintf(text, sizeof text, format, figure);
@@ -78,11 +64,24 @@ std::string label_part(const LabelPairs& pairs) {
 }  // namespace
 
 bool find_pattern(std::string_view pattern, std::string_view text) {
-  const std::vector<Item> items = parse(pattern);
-  for (size_t start = 0; start <= text.size(); ++start) {
-    if (match_here(items, 0, text.substr(start))) return true;
+  // The positions where a match of the items so far may end, item by item: a pattern from outside costs
+  // its length times the text's, and no backtracking can make it more.
+  std::vector<char> ends(text.size() + 1, 1);  // A match may start anywhere.
+  std::vector<char> next(text.size() + 1);
+  for (const Item& item : parse(pattern)) {
+    next[0] = 0;
+    bool in_run = false;
+    bool any = false;
+    for (size_t at = 1; at <= text.size(); ++at) {
+      const bool bound = binds(item, text[at - 1]);
+      in_run = bound && (ends[at - 1] || (item.is_repeated && in_run));
+      next[at] = in_run;
+      any = any || in_run;
+    }
+    if (!any) return false;
+    ends.swap(next);
   }
-  return false;
+  return true;
 }
 
 Value StatsCommon::get_stats(AggregateGroup* group) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -14,8 +15,10 @@
 namespace vuvodez {
 namespace {
 
-bool is_group(const Value& key, std::string_view name) {
-  return key.is_text() && key.text().starts_with(name);
+// A list under a key that begins with the group's name; an empty table may stand for a list.
+bool is_group(const Value& key, const Value& value, std::string_view name) {
+  return (value.is_list() || (value.is_table() && value.empty())) && key.is_text() &&
+         key.text().starts_with(name);
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ void ApmStore::init() {
   bool valid = sizes.is_list() && (sizes.size() == kTypes || sizes.size() == kTypes + 1);
   for (size_t i = 0; valid && i < sizes.size(); ++i) valid = sizes.at(i).number_or(0) > 0;
   if (valid) {
-    for (size_t i = 0; i < kTypes; ++i) queues_[i].trigger = static_cast<size_t>(sizes.at(i).number_or(0));
+    for (size_t i = 0; i < kTypes; ++i) queues_[i].trigger = clamp_to<size_t>(sizes.at(i).number_or(0));
   }
   is_inited_ = true;
 }
@@ -113,9 +116,9 @@ void ApmStore::submit_stats(const Value& collection) {
   std::vector<Value::Entry> rpc;
   for (const auto& entry : collection.entries()) {
     // Only lists are groups: a custom namespace that starts alike keeps its figures.
-    if (entry.value.is_table() && is_group(entry.key, "api")) {
+    if (is_group(entry.key, entry.value, "api")) {
       api.push_back(entry);
-    } else if (entry.value.is_table() && is_group(entry.key, "rpc")) {
+    } else if (is_group(entry.key, entry.value, "rpc")) {
       rpc.push_back(entry);
     } else {
       ordinary.put(entry.key, entry.value);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
@@ -106,8 +107,8 @@ Value CloudBucket::put(std::string_view catalog, LogRecord& record) {
 
 BufferBucket::BufferBucket(const Value& params, LogFormatter formatter, std::shared_ptr<LogBucket> target)
     : formatter_(std::move(formatter)), target_(std::move(target)) {
-  capacity_ = params["capacity"].integer_or(static_cast<int64_t>(params["capacity"].number_or(1)));
-  flush_level_ = static_cast<int>(params["flush_level"].number_or(3));
+  capacity_ = params["capacity"].integer_or(clamp_to<int64_t>(params["capacity"].number_or(1)));
+  flush_level_ = clamp_to<int>(params["flush_level"].number_or(3));
 }
 
 Value BufferBucket::put(std::string_view catalog, LogRecord& record) {
@@ -227,7 +228,7 @@ FileBucket::FileBucket(Sdk& sdk, const Value& pattern, const Value& params, LogF
   const Value split = params["split"];
   if (split == "line") {
     split_ = Split::kLine;
-    maxline_ = params["maxline"].integer_or(static_cast<int64_t>(params["maxline"].number_or(1000000)));
+    maxline_ = params["maxline"].integer_or(clamp_to<int64_t>(params["maxline"].number_or(1000000)));
   } else if (split == "hour") {
     split_ = Split::kHour;
     last_hour_ = now / 3600;

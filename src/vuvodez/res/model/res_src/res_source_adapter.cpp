@@ -1,10 +1,13 @@
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 
+#include <bit>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -43,20 +46,109 @@ std::string_view without_slashes(std::string_view text) {
 
 std::string trim_slashes(std::string_view text) { return std::string(without_slashes(text)); }
 
-// The "to" when the key is present, even empty; else the "from". A text is seen in place, so the view lasts
-// as long as the entry; any other value is written into `spare`.
+// The fields of a list entry that the diffs read, found in one walk over the entry and seen in place: they
+// last as long as the entry is neither changed nor released. An absent field is null.
+struct EntryFields {
+  explicit EntryFields(const Value& entry) {
+    entry.all_entries([this](const Value& key, const Value& value) {
+      const std::string_view name = key.view();
+      if (name == "to") {
+        to = &value;
+      } else if (name == "from") {
+        from = &value;
+      } else if (name == "md5") {
+        md5 = &value;
+      } else if (name == "size") {
+        size = &value;
+      }
+      return true;
+    });
+  }
+
+  // The "to" when the key is present, even empty; else the "from". A text is seen in place; any other value
+  // is written into `spare`.
+  std::string_view destination(std::string& spare) const {
+    const Value* chosen = to != nullptr ? to : from;
+    if (chosen == nullptr) return {};
+    if (chosen->is_text()) return without_slashes(chosen->view());
+    spare = to_text(*chosen);
+    return without_slashes(spare);
+  }
+
+  const Value* to = nullptr;
+  const Value* from = nullptr;
+  const Value* md5 = nullptr;
+  const Value* size = nullptr;
+};
+
+// Two fields, either absent, are equal as values are, an absent one as nil.
+bool same_field(const Value* one, const Value* other) {
+  return one == nullptr || other == nullptr ? one == other : *one == *other;
+}
+
 std::string_view destination_view(const Value& entry, std::string& spare) {
-  Value chosen = entry["to"];
-  if (chosen.is_nil()) chosen = entry["from"];
-  if (chosen.is_text()) return without_slashes(chosen.view());
-  spare = chosen.is_nil() ? std::string() : to_text(chosen);
-  return without_slashes(spare);
+  return EntryFields(entry).destination(spare);
 }
 
 std::string destination_name(const Value& entry) {
   std::string spare;
   return std::string(destination_view(entry, spare));
 }
+
+// The "md5" field of the last entry of a list under each destination name, found by a view of the name. The
+// names and fields are seen in place in the list (names of any other kind are kept aside), held in one
+// open-addressed table of positions: building it copies no name and allocates nothing per entry. It lasts
+// as long as the list is neither changed nor released.
+class DigestsByName {
+ public:
+  explicit DigestsByName(const Value& list) {
+    if (!list.is_table() || list.empty()) return;
+    entries_.reserve(list.size());
+    slots_.assign(std::bit_ceil(list.size() * 2), kFree);
+    list.all_entries([this](const Value&, const Value& entry) {
+      const EntryFields fields(entry);
+      std::string spare;
+      std::string_view name = fields.destination(spare);
+      if (name.empty()) return true;  // Never looked up: an entry without a destination is skipped.
+      if (!spare.empty()) name = spares_.emplace_back(name);
+      uint32_t& slot = slots_[position(name)];
+      if (slot == kFree) {
+        slot = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({name, fields.md5});
+      } else {
+        entries_[slot].md5 = fields.md5;
+      }
+      return true;
+    });
+  }
+
+  // Whether an entry has this name, and its "md5" field (null when absent).
+  std::optional<const Value*> find(std::string_view name) const {
+    if (slots_.empty()) return std::nullopt;
+    const uint32_t slot = slots_[position(name)];
+    if (slot == kFree) return std::nullopt;
+    return entries_[slot].md5;
+  }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  struct Named {
+    std::string_view name;
+    const Value* md5;
+  };
+
+  // The slot that holds the name, or the free slot where it belongs.
+  size_t position(std::string_view name) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = std::hash<std::string_view>()(name) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kFree || entries_[slots_[at]].name == name) return at;
+    }
+  }
+
+  std::vector<Named> entries_;
+  std::vector<uint32_t> slots_;
+  std::deque<std::string> spares_;
+};
 
 std::string last_segment(std::string_view path) {
   if (const size_t query = path.find('?'); query != std::string_view::npos) path = path.substr(0, query);
@@ -616,59 +708,75 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
                                  int64_t total_size, Callback cb) {
   const std::string dir = *get_res_version_path(update_info["version"]);
-  // Keyed by views into the previous list's own texts; names of any other kind are kept aside.
-  std::unordered_map<std::string_view, Value> by_name;
-  std::deque<std::string> spares;
-  if (previous.is_table()) {
-    by_name.reserve(previous.size());
-    for (const Value& entry : previous.items()) {
-      std::string spare;
-      std::string_view name = destination_view(entry, spare);
-      if (!spare.empty()) name = spares.emplace_back(name);
-      by_name.insert_or_assign(name, entry);
-    }
-  }
   const bool has_sizes = !list.empty() && list.at(0).has("size");
   const Value pending = list_of({}), deletions = list_of({}), checks = list_of({});
-  // The entry of each path on the check list, in the same order.
-  auto check_entries = std::make_shared<std::vector<Value>>();
-  check_entries->reserve(list.size());
-  std::string spare;
-  for (const Value& entry : list.items()) {
-    const std::string_view name = destination_view(entry, spare);
-    if (name.empty()) {
+  // The entry of each path on the check list, in the same order, with its listed size read while it is at
+  // hand.
+  struct Checked {
+    Value entry;
+    int64_t listed_size;
+  };
+  auto checked = std::make_shared<std::vector<Checked>>();
+  {
+    const DigestsByName known(previous);
+    checked->reserve(list.size());
+    // Each path is joined here and copied once into its text, which then holds its bytes in one allocation.
+    std::string joined = dir + "/";
+    const size_t dir_end = joined.size();
+    // The walk sees the entries in place, so it calls out to nothing: the skipped entries are logged after.
+    int skipped = 0;
+    list.all_entries([&](const Value&, const Value& entry) {
+      const EntryFields fields(entry);
+      std::string spare;
+      const std::string_view name = fields.destination(spare);
+      if (name.empty()) {
+        ++skipped;
+        return true;
+      }
+      joined.resize(dir_end);
+      Value path(std::string_view(joined.append(name)));
+      const std::optional<const Value*> md5 = known.find(name);
+      if (md5 && !same_field(*md5, fields.md5)) {
+        deletions.push(std::move(path));
+        pending.push(entry);
+      } else {
+        checks.push(std::move(path));
+        checked->push_back({entry, fields.size ? to_number(*fields.size).integer_or(0) : 0});
+      }
+      return true;
+    });
+    for (; skipped > 0; --skipped)
       sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
-      continue;
-    }
-    const std::string path = concat(dir, "/", name);
-    const auto known = by_name.find(name);
-    if (known != by_name.end() && known->second.is_map() && known->second["md5"] != entry["md5"]) {
-      deletions.push(path);
-      pending.push(entry);
-    } else {
-      checks.push(path);
-      check_entries->push_back(entry);
-    }
   }
   const int64_t count = static_cast<int64_t>(list.size());
-  const auto check = [this, dir, pending, checks, check_entries, has_sizes, total_size, count, cb] {
+  const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb] {
     const auto [removed, message] = sdk_.use<HttpResUtils>().os_remove(
         dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
     sdk_.use<ResLog>().debug(kTag, concat("remove backup list:", removed, " ", message));
-    const auto count_present = [pending, checks, check_entries, has_sizes, total_size, count,
+    const auto count_present = [pending, checks, checked, has_sizes, total_size, count,
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
       size_t index = 0;
+      // Hosts answer in the order of the question as a rule: their entries are read in turn, and a path is
+      // looked up only where the next entry is not its own.
+      Value::Range<Value::Entry> answers = statuses.entries();
+      auto answer = answers.begin();
       for (const Value& path : checks.items()) {
-        const Value& entry = (*check_entries)[index++];
-        const Value status = statuses[path.text()];
+        Checked& item = (*checked)[index++];
+        Value status;
+        if (!(answer == answers.end()) && (*answer).key == path) {
+          status = (*answer).value;
+          ++answer;
+        } else {
+          status = statuses[path.view()];
+        }
         if (!status["exists"].truthy()) {
-          pending.push(entry);
+          pending.push(std::move(item.entry));  // Each path is counted once: the entry is not needed again.
           continue;
         }
         ++finished;
         const Value size = status["size"];
-        done += !has_sizes && size.is_number() ? size.integer_or(0) : to_number(entry["size"]).integer_or(0);
+        done += !has_sizes && size.is_number() ? size.integer_or(0) : item.listed_size;
       }
       cb(pending, done, total_size, finished, count);
     };

@@ -1,0 +1,82 @@
+#include "sandbox/host/disk.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/res/model/res_src/res_source_adapter.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez::test {
+namespace {
+
+class PendingFilesTest : public SdkTest {
+ protected:
+  // The answer for the same version "2" again, after the previous list of that version.
+  Values same_version(const Value& next, const Value& previous) {
+    Spy answered;
+    source()._process_pending_download_file_list(next, previous, map({{"version", "2"}, {"total_size", 500}}),
+                                                 map({{"version", "2"}, {"state", "stopped"}}), false, {},
+                                                 answered);
+    settle();
+    return answered.only();
+  }
+
+  MivoResSource& source() {
+    if (!source_) source_.emplace(sdk(), "pending", "ns", "key", map());
+    return *source_;
+  }
+
+  std::string place(std::string_view name, std::string_view bytes) {
+    const std::string path = concat(*source().get_res_version_path("2"), "/", name);
+    const auto local = disk::local_path(os(), path);
+    disk::make_dirs(local.parent_path());
+    disk::write(local, bytes);
+    return path;
+  }
+
+  static Value names(const Value& entries) {
+    const Value out = list();
+    for (const Value& entry : entries.items()) out.push(entry["to"].or_else(entry["from"]));
+    return out;
+  }
+
+  std::optional<MivoResSource> source_;
+};
+VUVODEZ_ON_EVERY_OS(PendingFilesTest);
+
+// A changed digest deletes the file and makes it pending, the last previous entry of a name counts, a missing
+// file is pending after the changed ones, and an entry without a destination is skipped but counted.
+TEST_P(PendingFilesTest, TheSameVersionAgainKeepsWhatIsInPlaceAndUnchanged) {
+  const Value previous = json::decode(R"([
+    {"from": "a.bin", "md5": "1"}, {"from": "b.bin", "md5": "2"}, {"from": "c.bin", "md5": "x"},
+    {"from": "/c.bin", "md5": "3"}, {"from": "d.bin", "md5": "4"}])");
+  const Value next = json::decode(R"([
+    {"from": "a.bin", "md5": "1", "size": 10}, {"from": "b.bin", "md5": "9", "size": 20},
+    {"from": "c.bin", "md5": "3", "size": 30}, {"from": "d.bin", "md5": "4", "size": 40},
+    {"from": "", "md5": "5", "size": 1}, {"from": "x", "to": "sub/e.bin", "md5": "6", "size": 50},
+    {"from": "a.bin", "md5": "1", "size": 10}])");
+  for (const std::string_view name : {"a.bin", "c.bin", "sub/e.bin"}) place(name, "on disk");
+  const std::string changed = place("b.bin", "old bytes");
+  use<Log>().open_log(true);
+
+  const Values answer = same_version(next, previous);
+  EXPECT_EQ(show(names(answer[0])), R"(["b.bin","d.bin"])");
+  EXPECT_EQ(answer[1], 10 + 30 + 50 + 10);  // Sizes of the list, not of the files.
+  EXPECT_EQ(answer[2], 500);
+  EXPECT_EQ(answer[3], 4);
+  EXPECT_EQ(answer[4], 7);
+  EXPECT_FALSE(disk::exists(disk::local_path(os(), changed)));
+  EXPECT_EQ(logged("file list entry without destination skipped"), 1);
+}
+
+TEST_P(PendingFilesTest, AListWithoutSizesCountsTheSizesOnDisk) {
+  place("a.bin", "12345");
+  place("dir/b.bin", "123");
+  const Value next = json::decode(R"([{"from": "a.bin"}, {"from": "dir/b.bin"}, {"from": "c.bin"}])");
+  const Values answer = same_version(next, {});
+  EXPECT_EQ(show(names(answer[0])), R"(["c.bin"])");
+  EXPECT_EQ(answer[1], 8);
+  EXPECT_EQ(answer[3], 2);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
