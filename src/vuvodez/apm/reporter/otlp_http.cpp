@@ -37,17 +37,15 @@ Value key_value(const Value& key, Value value) {
   return map({{"key", key.is_text() ? key : Value(to_text(key))}, {"value", std::move(value)}});
 }
 
-// A key as the JSON writer gives it: a text, or an integer key as its number.
-void write_key(std::string& out, const Value& key) {
-  out += R"({"key":)";
-  key.is_text() ? json::append_text(out, key.view()) : static_cast<void>(json::append_number(out, key));
-  out += R"(,"value":{)";
-}
-
 void write_key(std::string& out, std::string_view key) {
   out += R"({"key":)";
   json::append_text(out, key);
   out += R"(,"value":{)";
+}
+
+// As key_value writes it: a whole-number key as its digits.
+void write_key(std::string& out, const Value& key) {
+  key.is_text() ? write_key(out, key.view()) : write_key(out, std::string_view(to_text(key)));
 }
 
 template <class Key>
