@@ -348,6 +348,153 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
       R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
 }
 
+// The logs document as tables would give it: a table per record from convert_kv_list, then the JSON writer.
+std::optional<std::string> tabled_logs_document(OtlpHttp& otlp, const Value& resource, const Value& records,
+                                                int64_t& sequence) {
+  const Value logs = list();
+  for (const Value& record : records.items()) {
+    sequence = sequence + 1 >= 1000000 ? 1 : sequence + 1;
+    const Value ms = record["timestamp"];
+    const std::string digits = std::to_string(1000000 + sequence).substr(1);
+    const Value log =
+        map({{"name", record["type"]},
+             {"timeUnixNano", concat(ms.integer_or(static_cast<int64_t>(ms.number_or(0))), digits)}});
+    if (record["attributes"].is_table()) log.set("attributes", otlp.convert_kv_list(record["attributes"]));
+    const Value body = record["body"].is_table() ? otlp.convert_kv_list(record["body"]) : Value();
+    log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
+    logs.push(log);
+  }
+  const Value kv = otlp.convert_kv_list(resource);
+  const std::optional<std::string> resource_json =
+      json::encode(kv.is_nil() ? list() : kv, json::EmptyTables::kAsArrays);
+  const std::optional<std::string> logs_json = json::encode(logs, json::EmptyTables::kAsObjects);
+  if (!logs_json || !resource_json) return std::nullopt;
+  return concat(R"({"resourceLogs":[{"resource":{"attributes":)", *resource_json,
+                R"(},"instrumentationLibraryLogs":[{"logs":)", *logs_json,
+                R"(,"instrumentationLibrary":{}}]}]})");
+}
+
+// The document is written straight from the records, byte for byte as tables would give it, for every kind
+// of value, escapes, empty and missing fields, cut and cyclic nesting and every level of a cloud log record.
+TEST_P(ApmTest, LogsDocumentsAreWrittenAsTheirTablesWouldBe) {
+  OtlpHttp& otlp = use<OtlpHttp>();
+  Value deep = map({{"leaf", 1}});
+  for (int i = 0; i < 11; ++i) deep = map({{"m", deep}});
+  const Value cycle = map({{"a", 1}});
+  cycle.set("self", cycle);
+  const Value every_kind = map({{"yes", true},
+                                {"no", false},
+                                {"whole", 7},
+                                {"negative", int64_t{-9'007'199'254'740'993}},
+                                {"real", 2.5},
+                                {"third", 1.0 / 3},
+                                {"huge", 1e21},
+                                {"nan", NAN},
+                                {"inf", -INFINITY},
+                                {"text", "q\"b\\s/\n\t\x01\x7f\xff"},
+                                {"empty_text", ""},
+                                {"esc\"key\n", "v"},
+                                {"map", map({{"x", 1}, {"y", map({{"z", "deep"}})}})},
+                                {"empty_map", map()},
+                                {"empty_list", list()},
+                                {"list", list({1, 2})},
+                                {"only_lists", map({{"l", list({1})}})},
+                                {"function", Callback([] {})},
+                                {"deep", deep},
+                                {"cycle", cycle}});
+  const Value integer_keys = map();
+  integer_keys.put(3, "three");
+  integer_keys.put(-1, true);
+  const auto cloud_entry = [](std::string_view level, const Value& tags, const Value& args) {
+    return map({{"event_name", args.is_nil() ? "pure_log" : "{x} took"},
+                {"message", "frame 1200 took 16.25 ms in \"battle\""},
+                {"line", "game.lua:12"},
+                {"timestamp", "2024-01-31 13:05:09.042"},
+                {"module", "app"},
+                {"tags", tags},
+                {"args", args},
+                {"level", level}});
+  };
+  const int64_t ms = 1'700'000'000'123;
+  const auto record = [&](const Value& type, const Value& timestamp, const Value& attributes,
+                          const Value& body) {
+    return map({{"type", type}, {"timestamp", timestamp}, {"attributes", attributes}, {"body", body}});
+  };
+  const Value batches =
+      list({list({record("apm_stats", ms, every_kind, every_kind), record("api_stats", ms, map(), map())}),
+            list({record("apm_event_log", ms, map({{"scene", "battle"}, {"pos_x", 1.5}}),
+                         map({{"event_name", "e"}, {"trace_id", "12"}, {"message", "m"}, {"stats", map()}})),
+                  record("apm_log", ms, list({"a", "b"}), integer_keys), record({}, {}, {}, {}),
+                  record("apm_log", 1.7e12 + 0.5, "not a table", "not a table"),
+                  record("apm_log", -5, map({{"only", list()}}), map({{"l", list({1})}}))}),
+            list({record("apm_log", ms, map(), cloud_entry("CRI", {}, {})),
+                  record("apm_log", ms, map(), cloud_entry("ERR", map({{"k", "v"}, {"n", "1"}}), {})),
+                  record("apm_log", ms, map(), cloud_entry("WAR", map(), map({{"x", "p"}}))),
+                  record("apm_log", ms, map(), cloud_entry("INF", {}, map({{"x", ""}, {"x#2", "q"}}))),
+                  record("apm_log", ms, map(), cloud_entry("DBG", {}, {})),
+                  record("apm_log", ms, map(), cloud_entry("7", {}, {}))}),
+            list()});
+  const Value resource = map({{"token", "t\"k"}, {"app_name", "game"}, {"n", 1}});
+  int64_t sequence = 0;
+  int documents = 0;
+  for (const Value& records : batches.items()) {
+    const std::optional<std::string> written = otlp.build_otlp_logs_v2(resource, records);
+    const std::optional<std::string> tabled = tabled_logs_document(otlp, resource, records, sequence);
+    ASSERT_TRUE(written && tabled);
+    EXPECT_EQ(*written, *tabled);
+    const Value document = json::decode(*written);
+    EXPECT_EQ(logs_of(document).size(), records.size());
+    EXPECT_EQ(document["resourceLogs"].at(0)["resource"]["attributes"].size(), 3u);
+    ++documents;
+  }
+  EXPECT_EQ(documents, 4);
+  EXPECT_EQ(logged("table is nested too deeply"), 2 * 2 * 2);  // "deep" and "cycle" in two places, two roads.
+
+  // A name that the writer refuses fails the whole document on both roads, and numbers still run on.
+  const Value refused = list({record("apm_log", ms, map(), map()), record(Callback([] {}), ms, map(), map()),
+                              record(NAN, ms, map(), map())});
+  EXPECT_FALSE(otlp.build_otlp_logs_v2(resource, refused));
+  EXPECT_FALSE(tabled_logs_document(otlp, resource, refused, sequence));
+  const Value next = list({record("apm_log", ms, map(), map())});
+  EXPECT_EQ(otlp.build_otlp_logs_v2(resource, next), tabled_logs_document(otlp, resource, next, sequence));
+
+  // The log queue's cloud log entries are written as the tables of their records would be, among records
+  // that are tables already; the batch's first record chooses the resource on both roads.
+  const auto entry = [](std::string_view level, std::optional<std::string> line, const Value& tags,
+                        const Value& args) {
+    return CloudLogEntry{args.is_nil() ? "pure_log" : "{x} {y}",
+                         "took \"16.25\" ms\n\xff",
+                         std::move(line),
+                         "2024-01-31 13:05:09.042",
+                         "app",
+                         tags,
+                         args,
+                         std::string(level)};
+  };
+  const auto queued = [&](CloudLogEntry cloud, const Value& attributes) {
+    return QueuedLog{{}, ms, attributes, std::move(cloud)};
+  };
+  std::vector<QueuedLog> logs;
+  logs.push_back(queued(entry("CRI", std::nullopt, {}, {}), map()));
+  logs.push_back(queued(entry("ERR", "", map({{"k", "v"}, {"q\"", "1"}}), {}), map({{"scene", "s"}})));
+  logs.push_back(queued(entry("WAR", "game.lua:12", map(), map({{"x", "p"}, {"y", ""}})), every_kind));
+  logs.push_back(queued(entry("INF", std::nullopt, map({{"deep", deep}}), map({{"x", "1"}})), {}));
+  logs.push_back(queued(entry("DBG", "a:1", {}, {}), list({"a"})));
+  logs.push_back(queued(entry("7", std::nullopt, {}, {}), map()));
+  logs.push_back({record("apm_log", ms, map(), map({{"message", "conf"}, {"module", "conf"}}))});
+  for (const bool event_first : {false, true}) {
+    if (event_first) logs.insert(logs.begin(), {record("apm_event_log", ms, map({{"a", "b"}}), every_kind)});
+    const Value records = list();
+    for (const QueuedLog& log : logs) records.push(log.to_record());
+    const std::optional<std::string> written = otlp.build_otlp_logs_v2(resource, logs);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, tabled_logs_document(otlp, resource, records, sequence));
+    EXPECT_EQ(logs_of(json::decode(*written)).size(), logs.size());
+  }
+  EXPECT_EQ(logged("table is nested too deeply"), 8 + 2 * (3 + 5));  // Two roads, two passes.
+  cycle.clear();
+}
+
 TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDataType) {
   use<Apm>().init();
   settle();

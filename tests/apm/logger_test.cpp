@@ -3,9 +3,12 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/config/configurator.h"
+#include "vuvodez/apm/log/formatter.h"
 #include "vuvodez/apm/log/init.h"
 #include "vuvodez/apm/log/text_form.h"
+#include "vuvodez/apm/reporter/otlp_http.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/host_names.h"
@@ -143,6 +146,42 @@ TEST_P(LoggerTest, TemplatesCarryTheirArgumentsAndEachEntryKeepsItsOwnTags) {
   log.logger().tag("round", Callback([] { return Value(); }));
   EXPECT_TRUE(log.logger().get_tag().is_map());
   EXPECT_TRUE(log.logger().get_tag().empty());
+}
+
+// Cloud records leave in the logs document as the key-value lists of their entries, in the order logged.
+TEST_P(LoggerTest, CloudRecordsReachTheIngesterAsTheirEntriesRead) {
+  start_without_binding();
+  ApmLog& log = use<ApmLog>();
+  log.logger().tag("zone", "north \"gate\"");
+  log.ErrorS({"paid {amount}", 30});
+  log.Errorf({"took %.2f ms", 16.25});
+  const std::string time = use<ApmLogFormatter>().format_time(static_cast<double>(use<ApmTime>().now()));
+  wait(61s);
+  const std::vector<Value> documents = backend().service<IngesterService>().documents("logs");
+  ASSERT_EQ(documents.size(), 1u);
+  const Value records = documents[0]["resourceLogs"].at(0)["instrumentationLibraryLogs"].at(0)["logs"];
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at(1)["name"], "apm_log");
+  OtlpHttp& otlp = use<OtlpHttp>();
+  const auto body = [&](const Value& entry) {
+    return json::encode(map({{"kvlistValue", map({{"values", otlp.convert_kv_list(entry)}})}}));
+  };
+  const Value tags = map({{"zone", "north \"gate\""}});
+  EXPECT_EQ(json::encode(records.at(0)["body"]), body(map({{"event_name", "paid {amount}"},
+                                                           {"message", "paid amount:30"},
+                                                           {"line", ""},
+                                                           {"timestamp", time},
+                                                           {"module", "app"},
+                                                           {"tags", tags},
+                                                           {"args", map({{"amount", "30"}})},
+                                                           {"level", "ERR"}})));
+  EXPECT_EQ(json::encode(records.at(1)["body"]), body(map({{"event_name", "pure_log"},
+                                                           {"message", "took 16.25 ms"},
+                                                           {"line", ""},
+                                                           {"timestamp", time},
+                                                           {"module", "app"},
+                                                           {"tags", tags},
+                                                           {"level", "ERR"}})));
 }
 
 TEST_P(LoggerTest, WithTheHostsStructuredLogsRecordsGoToTheHostLogInOrder) {

@@ -67,6 +67,30 @@ TEST(CodecTest, AppendingAndInPlaceFormsMatchThePlainOnes) {
   }
 }
 
+// A text or a number written on its own onto a document's end reads as `encode` writes it, every escape
+// and number form included; NaN and the infinities write nothing.
+TEST(CodecTest, PiecesWriteAsEncodeWritesThem) {
+  std::string all_bytes;
+  for (int byte = 0; byte < 256; ++byte) all_bytes += static_cast<char>(byte);
+  for (const std::string& bytes : {""s, "plain"s, std::string(40, 'x') + "\"" + std::string(20, 'y'),
+                                   "\\\b\f\n\r\t\x01\x1f\x7f"s, "\xff\xe9\0"s, all_bytes}) {
+    std::string text = "kept";
+    json::append_text(text, bytes);
+    EXPECT_EQ(text, "kept" + *json::encode(Value(bytes))) << to_hex(bytes.substr(0, 8));
+  }
+  for (const Value& number : {Value(0), Value(-7), Value(INT64_MIN), Value(INT64_MAX), Value(3.0), Value(2.5),
+                              Value(-1e-300), Value(1.0 / 3), Value(1e21), Value(123456789012345.6)}) {
+    std::string text = "kept";
+    ASSERT_TRUE(json::append_number(text, number));
+    EXPECT_EQ(text, "kept" + *json::encode(number));
+  }
+  for (const double bad : {NAN, INFINITY, -INFINITY}) {
+    std::string text = "kept";
+    EXPECT_FALSE(json::append_number(text, bad));
+    EXPECT_EQ(text, "kept");
+  }
+}
+
 // A long text grows to a guess from the share of its value written so far; however far off the guess,
 // escapes, numbers of every length and integer keys come out as they do on their own.
 TEST(CodecTest, LongTextsWriteAsTheirPiecesDo) {

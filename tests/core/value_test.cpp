@@ -1,7 +1,9 @@
 #include "vuvodez/core/value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,41 @@ TEST(TextTest, NumbersBecomeTextAndBack) {
       {"", {}},     {"1e", {}},       {"1,5", {}},
       {"nan", {}},  {"--1", {}},      {"0x", {}}};
   for (const auto& [text, number] : parsed) EXPECT_EQ(to_number(text), number) << text;
+}
+
+// Flags, width and precision each reach the conversion once, for numbers given as numbers or as texts.
+TEST(TextTest, StrictFormatsTakeFlagsWidthAndPrecision) {
+  const std::tuple<const char*, Value, const char*> cases[] = {
+      {"%.2f", 16.25, "16.25"},      {"%.2f", "16.255", "16.25"},
+      {"%8.3f|", 2.5, "   2.500|"},  {"%-6d|", 42, "42    |"},
+      {"%+.1e", 1234.5, "+1.2e+03"}, {"%05d", "7", "00007"},
+      {"%#x", 255, "0xff"},          {"%.3d", 5, "005"},
+      {"%-5s|", "ab", "ab   |"},     {"%.2s", "abc", "ab"},
+      {"%d", 1200, "1200"},          {"%5.1f%%", 9.96, " 10.0%"}};
+  for (const auto& [pattern, value, text] : cases) {
+    const Value args[] = {value};
+    EXPECT_EQ(format_strict(pattern, Args(args, 1)), text) << pattern;
+  }
+  // Without flags or width, as the C library writes them, for numbers and for numbers given as texts.
+  for (const std::string kind :
+       {"d", "i", "f", "e", "g", ".0f", ".2f", ".14f", ".0e", ".3e", ".0g", ".1g", ".2g", ".17g", ".99f"}) {
+    for (const Value& given : {Value(0), Value(-0.0), Value(7), Value(-1200), Value(INT64_MIN), Value(16.25),
+                               Value(0.125), Value(2.5), Value(-0.0001234), Value(1e21), Value(1e300),
+                               Value(4.9e-324), Value(123456.789), Value(0.1 + 0.2), Value(999999.5)}) {
+      for (const Value& arg : {given, Value(to_text(given))}) {
+        const Value number = to_number(arg);
+        const bool is_whole_kind = kind == "d" || kind == "i";
+        if (is_whole_kind && !number.integer()) continue;
+        char expected[600];
+        if (is_whole_kind) {
+          std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(*number.integer()));
+        } else {
+          std::snprintf(expected, sizeof expected, ("%" + kind).c_str(), number.number_or(0));
+        }
+        EXPECT_EQ(format_strict("<%" + kind + ">", Args(&arg, 1)), concat("<", expected, ">")) << kind;
+      }
+    }
+  }
 }
 
 TEST(TextTest, FormatsAnyTextSafely) {

@@ -202,6 +202,38 @@ size_t plain_prefix(std::string_view text) {
   return at;
 }
 
+constexpr size_t kLongestEscape = 6;
+constexpr size_t kLongestNumber = 32;
+
+// Writes the escape of a byte that needs one at `at`, which has room for kLongestEscape; gives its length.
+size_t put_escape(unsigned char byte, char* at) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  const char escape = kEscapes[byte];
+  at[0] = '\\';
+  at[1] = escape;
+  if (escape != 'u') return 2;
+  at[2] = '0';
+  at[3] = '0';
+  at[4] = kHexDigits[byte >> 4];
+  at[5] = kHexDigits[byte & 0xF];
+  return kLongestEscape;
+}
+
+// Writes a number at `at`, which has room for kLongestNumber; gives its length, or nothing for NaN or an
+// infinity, which JSON cannot carry.
+std::optional<size_t> put_number(const Value& number, char* at) {
+  constexpr int kSignificantDigits = 14;
+  std::to_chars_result written{};
+  if (const auto whole = number.integer()) {
+    written = std::to_chars(at, at + kLongestNumber, *whole);
+  } else {
+    const double real = number.number_or(0);
+    if (!std::isfinite(real)) return std::nullopt;
+    written = std::to_chars(at, at + kLongestNumber, real, std::chars_format::general, kSignificantDigits);
+  }
+  return static_cast<size_t>(written.ptr - at);
+}
+
 class Encoder {
  public:
   static constexpr size_t kFirstSize = 256;
@@ -266,34 +298,12 @@ class Encoder {
     return true;
   }
 
-  void write_escape(unsigned char byte) {
-    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-    const char escape = kEscapes[byte];
-    char* at = out_.reserve(6);
-    at[0] = '\\';
-    at[1] = escape;
-    if (escape != 'u') return out_.advance(2);
-    at[2] = '0';
-    at[3] = '0';
-    at[4] = kHexDigits[byte >> 4];
-    at[5] = kHexDigits[byte & 0xF];
-    out_.advance(6);
-  }
+  void write_escape(unsigned char byte) { out_.advance(put_escape(byte, out_.reserve(kLongestEscape))); }
 
   bool write_number(const Value& number) {
-    constexpr size_t kLongestNumber = 32;
-    constexpr int kSignificantDigits = 14;
-    char* at = out_.reserve(kLongestNumber);
-    std::to_chars_result written{};
-    if (const auto whole = number.integer()) {
-      written = std::to_chars(at, at + kLongestNumber, *whole);
-    } else {
-      const double real = number.number_or(0);
-      if (!std::isfinite(real)) return false;
-      written = std::to_chars(at, at + kLongestNumber, real, std::chars_format::general, kSignificantDigits);
-    }
-    out_.advance(static_cast<size_t>(written.ptr - at));
-    return true;
+    const std::optional<size_t> written = put_number(number, out_.reserve(kLongestNumber));
+    if (written) out_.advance(*written);
+    return written.has_value();
   }
 
   bool write_table(const detail::Table& table, int depth) {
@@ -367,6 +377,26 @@ bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) 
   }
   encoder.output().finish();
   return true;
+}
+
+void append_text(std::string& text, std::string_view bytes) {
+  text += '"';
+  while (!bytes.empty()) {
+    const size_t plain = plain_prefix(bytes);
+    text.append(bytes.data(), plain);
+    if (plain == bytes.size()) break;
+    char escape[kLongestEscape];
+    text.append(escape, put_escape(static_cast<unsigned char>(bytes[plain]), escape));
+    bytes.remove_prefix(plain + 1);
+  }
+  text += '"';
+}
+
+bool append_number(std::string& text, const Value& number) {
+  char digits[kLongestNumber];
+  const std::optional<size_t> written = put_number(number, digits);
+  if (written) text.append(digits, *written);
+  return written.has_value();
 }
 
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields, EmptyTables empty_tables) {

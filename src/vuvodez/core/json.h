@@ -24,6 +24,11 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables =
 // where `encode` gives nothing.
 bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
 
+// Pieces of a document whose frame the caller writes itself, appended to `text` as `encode` writes them: a
+// text in quotes with its escapes, and a number (false, and `text` as it was, for NaN or an infinity).
+void append_text(std::string& text, std::string_view bytes);
+bool append_number(std::string& text, const Value& number);
+
 // The text of map(fields), which has no key twice, without building the map.
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
                                          EmptyTables empty_tables = EmptyTables::kByKind);

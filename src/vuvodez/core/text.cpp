@@ -153,15 +153,53 @@ std::string padded(std::string text, size_t width, bool left) {
   return left ? text + fill : fill + text;
 }
 
+// The one or two digits of a width or a precision.
+int small_number(std::string_view digits) {
+  int value = 0;
+  for (char digit : digits) value = value * 10 + (digit - '0');
+  return value;
+}
+
+// Writes a conversion without flags or width as the C library's formatter writes it in the "C" locale: a
+// whole number in decimal, or a finite one in the fixed, scientific or general form. False for the others,
+// which that formatter writes.
+bool put_plain_number(std::string& out, char kind, std::optional<int> precision, const Value& number) {
+  char buffer[512];
+  std::to_chars_result written{};
+  if (kind == 'd' || kind == 'i') {
+    const std::optional<int64_t> whole = number.integer();
+    if (!whole || precision) return false;
+    written = std::to_chars(buffer, buffer + sizeof buffer, *whole);
+  } else if (kind == 'f' || kind == 'e' || kind == 'g') {
+    const double real = number.number_or(0);
+    if (!std::isfinite(real)) return false;
+    constexpr int kDefaultPrecision = 6;
+    const std::chars_format form = kind == 'f'   ? std::chars_format::fixed
+                                   : kind == 'e' ? std::chars_format::scientific
+                                                 : std::chars_format::general;
+    written =
+        std::to_chars(buffer, buffer + sizeof buffer, real, form, precision.value_or(kDefaultPrecision));
+  } else {
+    return false;
+  }
+  if (written.ec != std::errc()) return false;
+  out.append(buffer, written.ptr);
+  return true;
+}
+
 }  // namespace
 
 std::string format_strict(std::string_view pattern, Args args) {
   constexpr std::string_view kFlags = "-+ #0";
+  constexpr size_t kRoomPerValue = 16;
   std::string out;
+  out.reserve(pattern.size() + kRoomPerValue * args.size());
   size_t used = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') {
-      out += pattern[i];
+      const size_t next = std::min(pattern.find('%', i), pattern.size());
+      out.append(pattern.substr(i, next - i));
+      i = next - 1;
       continue;
     }
     if (++i == pattern.size()) throw Error("invalid conversion '%' to 'format'");
@@ -171,6 +209,7 @@ std::string format_strict(std::string_view pattern, Args args) {
     }
     const size_t spec_start = i;
     while (i < pattern.size() && kFlags.find(pattern[i]) != std::string_view::npos && i - spec_start < 5) ++i;
+    const std::string_view flags = pattern.substr(spec_start, i - spec_start);
     const size_t width_start = i;
     while (i < pattern.size() && is_digit(pattern[i]) && i - width_start < 2) ++i;
     const std::string_view width = pattern.substr(width_start, i - width_start);
@@ -187,12 +226,12 @@ std::string format_strict(std::string_view pattern, Args args) {
     const std::string_view spec = pattern.substr(spec_start, i - spec_start);
     if (used >= args.size()) throw Error(concat("bad argument #", used + 2, " to 'format' (no value)"));
     const Value& arg = args[used++];
-    const bool left = spec.find('-') != std::string_view::npos;
-    const size_t width_value = width.empty() ? 0 : static_cast<size_t>(std::stoi(std::string(width)));
+    const bool left = flags.find('-') != std::string_view::npos;
+    const auto width_value = static_cast<size_t>(small_number(width));
     if (kind == 's' || kind == 'q') {
       std::string text = kind == 'q' ? quoted(arg) : to_text(arg);
       if (has_precision && kind == 's') {
-        const size_t cut = precision.empty() ? 0 : static_cast<size_t>(std::stoi(std::string(precision)));
+        const auto cut = static_cast<size_t>(small_number(precision));
         if (text.size() > cut) text.resize(cut);
       }
       out += padded(std::move(text), width_value, left);
@@ -206,8 +245,10 @@ std::string format_strict(std::string_view pattern, Args args) {
                                          : "other",
                          ")"));
     }
+    const std::optional<int> digits = has_precision ? std::optional(small_number(precision)) : std::nullopt;
+    if (flags.empty() && width.empty() && put_plain_number(out, kind, digits, number)) continue;
     std::string format = "%";
-    for (char flag : spec) {
+    for (char flag : flags) {
       // "#" is defined for the floating and the octal and hexadecimal places only.
       if (flag != '#' || std::string_view("oxXeEfgGaA").find(kind) != std::string_view::npos) format += flag;
     }

@@ -1,6 +1,7 @@
 #include "vuvodez/apm/reporter/otlp_http.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,8 @@
 
 namespace vuvodez {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::string_view kTag = "apm_otlp";
 constexpr int kMaxLevel = 10;
@@ -33,6 +36,28 @@ size_t category_index(std::string_view category) {
 Value key_value(const Value& key, Value value) {
   return map({{"key", key.is_text() ? key : Value(to_text(key))}, {"value", std::move(value)}});
 }
+
+void write_key(std::string& out, std::string_view key) {
+  out += R"({"key":)";
+  json::append_text(out, key);
+  out += R"(,"value":{)";
+}
+
+// As key_value writes it: a whole-number key as its digits.
+void write_key(std::string& out, const Value& key) {
+  key.is_text() ? write_key(out, key.view()) : write_key(out, std::string_view(to_text(key)));
+}
+
+template <class Key>
+void write_text_entry(std::string& out, const Key& key, std::string_view text) {
+  write_key(out, key);
+  out += R"("stringValue":)";
+  json::append_text(out, text);
+  out += "}},";
+}
+
+std::string key_text(const Value& key) { return to_text(key); }
+std::string key_text(std::string_view key) { return std::string(key); }
 
 }  // namespace
 
@@ -93,25 +118,158 @@ std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resou
   return json;
 }
 
-std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource, const Value& records) {
-  const std::string category = records.at(0)["type"].text_or(APM_LOG);
+template <class Key>
+void OtlpHttp::write_kv_entry(std::string& out, const Key& key, const Value& value, int level) {
+  const size_t entry = out.size();
+  if (value.is_bool()) {
+    write_key(out, key);
+    out += value.is_true() ? R"("boolValue":true}},)" : R"("boolValue":false}},)";
+  } else if (value.is_number()) {
+    write_key(out, key);
+    out += R"("doubleValue":)";
+    // A figure that is not finite has no JSON form: it is left out, not the whole batch.
+    json::append_number(out, value) ? static_cast<void>(out += "}},") : out.resize(entry);
+  } else if (value.is_text()) {
+    write_text_entry(out, key, value.view());
+  } else if (value.is_map() || (value.is_table() && value.empty())) {
+    const bool is_cycle =
+        std::find(converting_.begin(), converting_.end(), value.identity()) != converting_.end();
+    const bool is_cut = level + 1 >= kMaxLevel || is_cycle;
+    if (is_cut) use<Log>().error(kTag, "table is nested too deeply, key:", key_text(key));
+    write_key(out, key);
+    out += R"("kvlistValue":{)";
+    if (!is_cut) write_values(out, value, level + 1);
+    out += "}}},";
+  }
+}
+
+bool OtlpHttp::write_kv_list(std::string& out, const Value& values, int level) {
+  // As convert_kv_list, written where it stands instead of built as tables.
+  converting_.push_back(values.identity());
+  const size_t start = out.size();
+  out += '[';
+  values.all_entries([&](const Value& key, const Value& value) {
+    write_kv_entry(out, key, value, level);
+    return true;
+  });
+  converting_.pop_back();
+  if (out.size() == start + 1) {
+    out.resize(start);
+    return false;
+  }
+  out.back() = ']';
+  return true;
+}
+
+void OtlpHttp::write_values(std::string& out, const Value& values, int level) {
+  constexpr std::string_view kValues = R"("values":)";
+  out += kValues;
+  if (!write_kv_list(out, values, level)) out.resize(out.size() - kValues.size());
+}
+
+void OtlpHttp::write_time_unix_nano(std::string& out, int64_t millis) {
+  sequence_ = sequence_ + 1 >= kSequenceEnd ? 1 : sequence_ + 1;
+  constexpr int kDigits = 6;
+  char digits[32];
+  char* end = std::to_chars(digits, digits + sizeof digits - kDigits, millis).ptr;
+  for (int64_t rest = sequence_, place = kDigits - 1; place >= 0; --place, rest /= 10)
+    end[place] = static_cast<char>('0' + rest % 10);
+  out += R"("timeUnixNano":")";
+  out.append(digits, static_cast<size_t>(end + kDigits - digits));
+  out += R"(",)";
+}
+
+void OtlpHttp::write_attributes(std::string& out, const Value& attributes) {
+  if (!attributes.is_table()) return;
+  constexpr std::string_view kAttributes = R"("attributes":)";
+  out += kAttributes;
+  write_kv_list(out, attributes, 0) ? static_cast<void>(out += ',')
+                                    : out.resize(out.size() - kAttributes.size());
+}
+
+bool OtlpHttp::write_log(std::string& out, const Value& record) {
+  bool is_written = true;
+  out += '{';
+  if (const Value type = record["type"]; !type.is_nil()) {
+    out += R"("name":)";
+    if (type.is_text()) {
+      json::append_text(out, type.view());
+    } else {
+      is_written = json::encode_to(out, type, json::EmptyTables::kAsObjects);
+    }
+    out += ',';
+  }
+  const Value ms = record["timestamp"];
+  write_time_unix_nano(out, ms.integer_or(static_cast<int64_t>(ms.number_or(0))));
+  write_attributes(out, record["attributes"]);
+  out += R"("body":{"kvlistValue":{)";
+  if (const Value body = record["body"]; body.is_table()) write_values(out, body, 0);
+  out += "}}}";
+  return is_written;
+}
+
+bool OtlpHttp::write_log(std::string& out, const QueuedLog& log) {
+  if (!log.is_entry()) return write_log(out, log.record);
+  // The members of the entry's log map in its order, as the table of the entry would give them.
+  const CloudLogEntry& entry = log.entry;
+  out += R"({"name":")";
+  out += APM_LOG;
+  out += R"(",)";
+  write_time_unix_nano(out, log.timestamp);
+  write_attributes(out, log.attributes);
+  out += R"("body":{"kvlistValue":{"values":[)";
+  write_text_entry(out, "event_name"sv, entry.event_name);
+  write_text_entry(out, "message"sv, entry.message);
+  if (entry.line) write_text_entry(out, "line"sv, *entry.line);
+  write_text_entry(out, "timestamp"sv, entry.timestamp);
+  write_text_entry(out, "module"sv, entry.module);
+  write_kv_entry(out, "tags"sv, entry.tags, 0);
+  write_kv_entry(out, "args"sv, entry.args, 0);
+  write_text_entry(out, "level"sv, entry.level);
+  out.back() = ']';
+  out += "}}}";
+  return true;
+}
+
+template <class Records>
+std::optional<std::string> OtlpHttp::logs_document(const Value& resource, std::string_view category,
+                                                   Records&& records, size_t count) {
   const Value labels = category == APM_LOG ? use<Labeler>().minimise_resource(resource) : resource;
   const std::optional<std::string> resource_json = get_static_resource_json(labels, category);
   if (!resource_json) return std::nullopt;
-  const Value logs = list();
-  for (const Value& record : records.items()) {
-    const Value log =
-        map({{"name", record["type"]}, {"timeUnixNano", cvt_to_time_unix_nano(record["timestamp"])}});
-    if (record["attributes"].is_table()) log.set("attributes", convert_kv_list(record["attributes"]));
-    const Value body = record["body"].is_table() ? convert_kv_list(record["body"]) : Value();
-    log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
-    logs.push(log);
+  std::string out;
+  out.reserve(resource_json->size() + count * (body_bytes_ / std::max<size_t>(1, body_records_) + 16));
+  out += R"({"resourceLogs":[{"resource":{"attributes":)";
+  out += *resource_json;
+  out += R"(},"instrumentationLibraryLogs":[{"logs":[)";
+  // Every record draws its sequence number, as when the whole list is built before it is written.
+  bool is_written = true;
+  size_t written = 0;
+  for (const auto& record : records) {
+    is_written = write_log(out, record) && is_written;
+    out += ',';
+    ++written;
   }
-  const std::optional<std::string> logs_json = json::encode(logs, json::EmptyTables::kAsObjects);
-  if (!logs_json) return std::nullopt;
-  return concat(R"({"resourceLogs":[{"resource":{"attributes":)", *resource_json,
-                R"(},"instrumentationLibraryLogs":[{"logs":)", *logs_json,
-                R"(,"instrumentationLibrary":{}}]}]})");
+  if (!is_written) return std::nullopt;
+  // An empty list is written as the writer writes empty tables here.
+  written == 0 ? static_cast<void>(out.replace(out.size() - 1, 1, "{}"))
+               : static_cast<void>(out.back() = ']');
+  out += R"(,"instrumentationLibrary":{}}]}]})";
+  body_bytes_ = out.size();
+  body_records_ = written;
+  return out;
+}
+
+std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource, const Value& records) {
+  return logs_document(resource, records.at(0)["type"].text_or(APM_LOG), records.items(), records.size());
+}
+
+std::optional<std::string> OtlpHttp::build_otlp_logs_v2(const Value& resource,
+                                                        const std::vector<QueuedLog>& records) {
+  const std::string category = records.empty() || records[0].is_entry()
+                                   ? std::string(APM_LOG)
+                                   : records[0].record["type"].text_or(APM_LOG);
+  return logs_document(resource, category, records, records.size());
 }
 
 std::optional<std::string> OtlpHttp::build_otlp_spans_v2(const Value& resource, const Value& spans) {

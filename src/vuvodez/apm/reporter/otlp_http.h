@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -17,6 +18,8 @@ class OtlpHttp final : public Module {
 
   // A logs document for a batch of `apm_record`s. Nil when the JSON writer refuses the batch.
   std::optional<std::string> build_otlp_logs_v2(const Value& resource, const Value& records);
+  // The same for the records of the log queue, written from cloud log entries as they stand.
+  std::optional<std::string> build_otlp_logs_v2(const Value& resource, const std::vector<QueuedLog>& records);
   // A spans document; writes the converted attributes back into each span record.
   std::optional<std::string> build_otlp_spans_v2(const Value& resource, const Value& spans);
   // The OTLP key-value list of a map; nil when no entry can be written.
@@ -33,10 +36,31 @@ class OtlpHttp final : public Module {
   // The digits of the millisecond followed by six digits of a counter that runs from 1 to 999999.
   std::string cvt_to_time_unix_nano(const Value& timestamp_ms);
   std::optional<std::string> get_static_resource_json(const Value& resource, std::string_view category);
+  template <class Records>
+  std::optional<std::string> logs_document(const Value& resource, std::string_view category,
+                                           Records&& records, size_t count);
+  // One log object of a logs document; false where the JSON writer refuses the record's name.
+  bool write_log(std::string& out, const Value& record);
+  bool write_log(std::string& out, const QueuedLog& log);
+  // The key-value list of `values` as convert_kv_list gives it, written onto `out`; false, and `out` as it
+  // was, where that gives nil.
+  bool write_kv_list(std::string& out, const Value& values, int level);
+  // One entry of a key-value list, followed by a comma; nothing for a value that the list leaves out.
+  template <class Key>
+  void write_kv_entry(std::string& out, const Key& key, const Value& value, int level);
+  // `"values":` and the list, or nothing where the list is nil.
+  void write_values(std::string& out, const Value& values, int level);
+  // The "attributes" member and a comma, or nothing where the list is nil.
+  void write_attributes(std::string& out, const Value& attributes);
+  // The "timeUnixNano" member as cvt_to_time_unix_nano gives it, and a comma.
+  void write_time_unix_nano(std::string& out, int64_t millis);
 
   static constexpr size_t kCategories = 7;
   std::array<CachedResource, kCategories> cache_;
   int64_t sequence_ = 0;
+  // The size of the last logs document and its number of records, to reserve the next one's room.
+  size_t body_bytes_ = 0;
+  size_t body_records_ = 0;
   // The tables being converted, outermost first.
   std::vector<const void*> converting_;
 };

@@ -148,16 +148,29 @@ void ApmReporter::report_by_bufsize(DataType type) {
 
 void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
   if (reporter.type == DataType::kFile) return report_files(reporter, resource);
-  const Value batch = use<ApmStore>().retrieve_data(reporter.type);
-  if (batch.is_nil()) return;
+  // The log queue is taken as its records stand; the room of the last one is given back to the store.
+  const bool is_log = reporter.type == DataType::kLog;
+  std::vector<QueuedLog> logs = std::move(spare_logs_);
+  Value batch;
+  if (is_log) {
+    use<ApmStore>().swap_logs(logs);
+  } else {
+    batch = use<ApmStore>().retrieve_data(reporter.type);
+  }
+  if (is_log ? logs.empty() : batch.is_nil()) return;
   const Seconds started = sdk().process_time();
   std::optional<std::string> body;
   if (has_encoder_ && reporter.type != DataType::kEvent) {
     OtlpHttp& otlp = use<OtlpHttp>();
     try {
       body = reporter.type == DataType::kTrace ? otlp.build_otlp_spans_v2(resource, batch)
+             : is_log                          ? otlp.build_otlp_logs_v2(resource, logs)
                                                : otlp.build_otlp_logs_v2(resource, batch);
     } catch (const Error& error) {
+      if (is_log) {
+        batch = list();
+        for (const QueuedLog& log : logs) batch.push(log.to_record());
+      }
       use<Log>().error("apm_utils", "Executing function error. Args: ", mask_secrets(list({resource, batch})),
                        ". Error: ", error.what(), ". Traceback:\n");
     }
@@ -168,6 +181,8 @@ void ApmReporter::report_one(Reporter& reporter, const Value& resource) {
   if (const double cost = elapsed_ms(started, encoded); cost > 0) stats.add("encapsulate_cost_ms", cost);
   if (const double cost = elapsed_ms(encoded, sdk().process_time()); cost > 0)
     stats.add("http_post_cost_ms", cost);
+  logs.clear();
+  spare_logs_ = std::move(logs);
 }
 
 void ApmReporter::report_files(const Reporter& reporter, const Value& resource) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/module.h"
@@ -65,6 +66,7 @@ class ApmReporter final : public Module {
   double interval_ = 60;
   // A restart begins a new chain; the timer of an earlier one finds itself stale.
   int chain_ = 0;
+  std::vector<QueuedLog> spare_logs_;                  // An empty log queue with the room of the last one.
   std::set<std::string, std::less<>> uploaded_files_;  // By file path followed by file name.
   int upload_to_server_fail_counter_ = 0;
   int reupload_to_server_ticker_ = 0;

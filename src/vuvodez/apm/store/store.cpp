@@ -41,13 +41,49 @@ void ApmStore::init() {
   is_inited_ = true;
 }
 
+Value CloudLogEntry::to_value() const {
+  return map({{"event_name", event_name},
+              {"message", message},
+              {"line", line ? Value(*line) : Value()},
+              {"timestamp", timestamp},
+              {"module", module},
+              {"tags", tags},
+              {"args", args},
+              {"level", level}});
+}
+
+Value QueuedLog::to_record() const {
+  if (!is_entry()) return record;
+  return map(
+      {{"type", APM_LOG}, {"timestamp", timestamp}, {"attributes", attributes}, {"body", entry.to_value()}});
+}
+
 Value ApmStore::retrieve_data(DataType type) {
+  if (type == DataType::kLog) {
+    if (logs_.empty()) return {};
+    const Value records = list();
+    for (const QueuedLog& log : std::exchange(logs_, {})) records.push(log.to_record());
+    return records;
+  }
   Queue& q = queue(type);
   if (q.records.empty()) return {};
   return std::exchange(q.records, list());
 }
 
+void ApmStore::swap_logs(std::vector<QueuedLog>& into) {
+  into.clear();
+  logs_.swap(into);
+}
+
+void ApmStore::submit_log_record(QueuedLog record) {
+  logs_.push_back(std::move(record));
+  if (logs_.size() < queue(DataType::kLog).trigger) return;
+  if (!trigger_) throw Error("report_by_bufsize_fn is unset");
+  trigger_(DataType::kLog);
+}
+
 void ApmStore::submit(DataType type, const Value& record) {
+  if (type == DataType::kLog) return submit_log_record({record});
   Queue& q = queue(type);
   q.records.push(record);
   const size_t n = q.records.size();
@@ -130,6 +166,12 @@ void ApmStore::submit_log(const Value& log) {
   submit(DataType::kLog, pack(APM_LOG, log));
 }
 
+void ApmStore::submit_log(CloudLogEntry entry) {
+  use<SelfStats>().add("count_log", 1);
+  // Packed as `pack` packs a log map: the time now and the attributes evaluated anew.
+  submit_log_record({{}, sdk().wall_millis(), use<Labeler>().get_attributes(), std::move(entry)});
+}
+
 void ApmStore::submit_trace(const Value& span) {
   if (!span.is_map() || !is_inited_) return;
   use<SelfStats>().add("count_trace", 1);
@@ -139,7 +181,7 @@ void ApmStore::submit_trace(const Value& span) {
 void ApmStore::describe(Exports& exports) {
   exports.function("submit_stats", &ApmStore::submit_stats);
   exports.function("submit_event", &ApmStore::submit_event);
-  exports.function("submit_log", &ApmStore::submit_log);
+  exports.function("submit_log", [this](const Value& log) { submit_log(log); });
   exports.function("submit_trace", &ApmStore::submit_trace);
   exports.function("pack", &ApmStore::pack);
 }

@@ -5,12 +5,43 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
+
+// A cloud log record as the cloud bucket hands it in. The log queue keeps it as it is and the logs document
+// is written from it, since a table for each record would cost more than the record.
+struct CloudLogEntry {
+  std::string event_name;
+  std::string message;
+  std::optional<std::string> line;
+  std::string timestamp;  // The time text.
+  std::string module;
+  Value tags;  // Its own copy; nil without tag sets.
+  Value args;  // Nil without values.
+  std::string level;
+
+  // The log map of the entry, as `submit_log` would take it.
+  Value to_value() const;
+};
+
+// One record of the log queue: an `apm_record`, or a cloud log entry with what packing would give it.
+struct QueuedLog {
+  Value record;  // Nil for a cloud log entry.
+  int64_t timestamp = 0;
+  Value attributes;
+  CloudLogEntry entry;
+
+  bool is_entry() const { return record.is_nil(); }
+  // The `apm_record`, made for a cloud log entry.
+  Value to_record() const;
+};
 
 class ApmStore final : public Module {
  public:
@@ -29,6 +60,10 @@ class ApmStore final : public Module {
   void submit_stats(const Value& collection);
   void submit_event(const Value& event);
   void submit_log(const Value& log);
+  void submit_log(CloudLogEntry entry);
+  // The log queue as it is, leaving `into`, emptied, in its place: the reporter's road, which keeps the
+  // room of both from report to report.
+  void swap_logs(std::vector<QueuedLog>& into);
   void submit_trace(const Value& span);
   // An `apm_record`; without attributes, the labeler's are evaluated anew.
   Value pack(std::string_view category, const Value& data, const Value& attributes = {}) const;
@@ -47,8 +82,10 @@ class ApmStore final : public Module {
 
   Queue& queue(DataType type) { return queues_[static_cast<size_t>(type) - 1]; }
   void submit(DataType type, const Value& record);
+  void submit_log_record(QueuedLog record);
 
-  std::array<Queue, kTypes> queues_;
+  std::array<Queue, kTypes> queues_;  // The log queue's records stand in `logs_`.
+  std::vector<QueuedLog> logs_;
   Trigger trigger_;
   bool is_inited_ = false;
 };

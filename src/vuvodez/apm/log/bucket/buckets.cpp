@@ -31,9 +31,9 @@ std::string event_name(const LogRecord& record) {
   return has_values(record) ? to_text(record.msg) : std::string(kPureLog);
 }
 
-Value level_name(int level) {
+std::string level_name(int level) {
   const std::optional<std::string_view> name = level_short_name(level);
-  return name ? Value(*name) : Value(to_text(level));
+  return name ? std::string(*name) : to_text(level);
 }
 
 bool exists(const std::string& path) { return static_cast<bool>(FileStream(path, FileStream::Mode::kRead)); }
@@ -78,19 +78,18 @@ Value CloudBucket::put(std::string_view catalog, LogRecord& record) {
     log.debug(kCloudTag, "cloud log put is rejected by ratelimiter");
     return {};
   }
-  const std::string name = event_name(record);
+  std::string name = event_name(record);
   if (config.is_in_log_blacklist(name)) return {};
   std::string message = formatter_(catalog, record);
   if (message.size() > kMaxMessage) message.resize(kMaxMessage);
   // Each entry keeps its own tags: the queue outlives the record.
-  const Value tags = deep_copy(record.tags);
-  const Value line = record.line ? Value(*record.line) : Value();
+  Value tags = deep_copy(record.tags);
   if (sdk_.use<ApmHostUtils>().has_upgrade_log_file_native() &&
       config.should_send_log_to_cloud_through_file()) {
     const int64_t ti = static_cast<int64_t>(std::floor(record.timestamp * 1000));
     log.write_record(LogLevel::kPassThrough, map({{"e", name},
                                                   {"m", message},
-                                                  {"ln", line},
+                                                  {"ln", record.line ? Value(*record.line) : Value()},
                                                   {"ti", ti},
                                                   {"tn", next_order_text(ti)},
                                                   {"mo", record.module},
@@ -100,14 +99,9 @@ Value CloudBucket::put(std::string_view catalog, LogRecord& record) {
     return true;
   }
   sdk_.use<ApmStore>().submit_log(
-      map({{"event_name", name},
-           {"message", message},
-           {"line", line},
-           {"timestamp", sdk_.use<ApmLogFormatter>().format_time(record.timestamp)},
-           {"module", record.module},
-           {"tags", tags},
-           {"args", record.values ? record.args : Value()},
-           {"level", level_name(record.level)}}));
+      CloudLogEntry{std::move(name), std::move(message), record.line,
+                    sdk_.use<ApmLogFormatter>().format_time(record.timestamp), record.module, std::move(tags),
+                    record.values ? record.args : Value(), level_name(record.level)});
   return true;
 }
 
