@@ -150,6 +150,7 @@ void MivoOdrResModel::disk_check(const Value& tags, double total, const Value& d
         if (const auto model = self.lock()) model->failed(code, message);
       });
   if (storage_warned_) stat("storage_not_enough_page_click_replay_return", {}, true);
+  storage_warned_ = false;
 }
 
 void MivoOdrResModel::complete() {
