@@ -363,6 +363,16 @@ TEST_F(OdrModelTest, TooLittleStorageShowsTheDialogUntilARetryFindsEnough) {
   EXPECT_EQ(replays[0]["result"], true);
 }
 
+TEST_F(OdrModelTest, AFullDeviceShowsTheStorageDialog) {
+  start(R"({"on_demand":[{"name":"a","size":1000}]})");
+  host().service<DeviceService>().profile().free_storage = 0;
+  use<CloudConfig>().SelfStart = true;
+  model().start_download();
+  settle();
+  EXPECT_TRUE(odr().requested.empty());
+  EXPECT_EQ(opened_urls(*this).size(), 1u);
+}
+
 TEST_F(OdrModelTest, PauseHoldsTheNextAttemptAndSpeedLimitsChangeNothing) {
   start(R"({"on_demand":[{"name":"a","size":1000}]})");
   model().pause_download();
