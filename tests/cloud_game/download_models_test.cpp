@@ -108,6 +108,15 @@ TEST_F(AndroidModelTest, TheDiskCheckIsStrictAndItsDialogRetries) {
   EXPECT_EQ(show(sizes), "[2000,2000]");
 }
 
+TEST_F(AndroidModelTest, AFullDeviceShowsTheStorageDialog) {
+  publish_game({{"todo.bin", "123"}});
+  host().service<DeviceService>().profile().free_storage = 0;  // A figure of its own, not an unknown one.
+  model().start_download();
+  wait(Seconds(10));
+  EXPECT_EQ(fetches("todo.bin"), 0u);
+  EXPECT_TRUE(Page(*this).startup_data()["init_params"]["dialog_info"].truthy());
+}
+
 TEST_F(AndroidModelTest, AFailedAttemptRetriesAfterSixSecondsAndRefetchesTheListUnlessItsCodeKeepsIt) {
   publish_game({{"a.bin", "aaaa"}, {"b.bin", "bb"}});
   write("b.bin/inside", "x");  // b.bin cannot take its place: 7001004 keeps the list.

@@ -353,6 +353,24 @@ TEST_F(OdrModelTest, TooLittleStorageShowsTheDialogUntilARetryFindsEnough) {
   ASSERT_EQ(opened_urls(*this).size(), 1u);
   Page(*this).post(R"({"chl":"cloud_game","type":"btn_click_event","params":{"btn_id":"retry"}})");
   EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  // Only the run that the dialog's retry started reports the retry; a later attempt does not.
+  odr().low_space();
+  settle();
+  wait(Seconds(6));
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a", "a"}));
+  const std::vector<Value> replays = Analytics(*this).actions("storage_not_enough_page_click_replay_return");
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_EQ(replays[0]["result"], true);
+}
+
+TEST_F(OdrModelTest, AFullDeviceShowsTheStorageDialog) {
+  start(R"({"on_demand":[{"name":"a","size":1000}]})");
+  host().service<DeviceService>().profile().free_storage = 0;
+  use<CloudConfig>().SelfStart = true;
+  model().start_download();
+  settle();
+  EXPECT_TRUE(odr().requested.empty());
+  EXPECT_EQ(opened_urls(*this).size(), 1u);
 }
 
 TEST_F(OdrModelTest, PauseHoldsTheNextAttemptAndSpeedLimitsChangeNothing) {

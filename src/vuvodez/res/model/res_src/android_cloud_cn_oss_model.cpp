@@ -170,9 +170,9 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
   get_disk_capcity(sdk(), [this, file_list, total, downloaded](const Value& free) {
     CloudStat& stat = sdk().use<CloudStat>();
     const double needed = total - downloaded.number_or(0) + total * kDiskMargin;
-    // A host that tells no free space, or none above 0, is not held back.
-    const double space = to_number(free).number_or(0);
-    if (space > 0 && !(needed < space)) {
+    // A host that tells no figure is not held back; a full device (0 bytes free) is.
+    const std::optional<double> space = to_number(free).number();
+    if (space && !(needed < *space)) {
       if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, false);
       storage_warned_ = true;
       return sdk().use<CloudUi>().show_storage_error(

@@ -127,9 +127,9 @@ void MivoOdrResModel::disk_check(const Value& tags, double total, const Value& d
   Value free_space;
   MivoResModelBase::get_disk_capcity(sdk(),
                                      [&free_space](const Value& available) { free_space = available; });
-  const double available = to_number(free_space).number_or(0);
-  // A host that tells no figure, or none above 0, cannot be checked.
-  const bool enough = available <= 0 || total - downloaded + total * kDiskMargin < available;
+  const std::optional<double> available = to_number(free_space).number();
+  // A host that tells no figure cannot be checked; a full device (0 bytes free) can.
+  const bool enough = !available || total - downloaded + total * kDiskMargin < *available;
   const std::weak_ptr<MivoOdrResModel> self = weak();
   if (!enough) {
     if (storage_warned_) stat("storage_not_enough_page_click_replay_return", {}, false);
@@ -150,6 +150,7 @@ void MivoOdrResModel::disk_check(const Value& tags, double total, const Value& d
         if (const auto model = self.lock()) model->failed(code, message);
       });
   if (storage_warned_) stat("storage_not_enough_page_click_replay_return", {}, true);
+  storage_warned_ = false;
 }
 
 void MivoOdrResModel::complete() {
