@@ -1,5 +1,6 @@
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -74,6 +75,23 @@ TEST_F(ResStatTest, EventsWaitForAProductCodeAndTheFirstInitialisesTheVendor) {
   EXPECT_TRUE(includes(events[2],
                        R"({"action":"su_res_download_fail","type":"bz_patch-k","result":"1.2","code":3})"));
   EXPECT_TRUE(includes(events[3], R"({"action":"su_update_wait_confirm_ret","result":"1.2","msg":"false"})"));
+}
+
+TEST_F(ResStatTest, TheActionOperationsAreReachedByName) {
+  game().configure();
+  use<ResStat>();
+  const ExportTable& exports = *sdk().catalog().find("res.res_stat");
+  Analytics analytics(*this);
+  exports.function("stat_down_files_end")("ns", "k", "2", 3, false, 0, 9, "lost");
+  exports.function("stat_update_wait_confirm")("ns", "k", Value());
+  exports.function("stat_on_res_complete_apply_end")(true, "patch", 4);
+  const std::vector<Value> events = analytics.events("sdk.vesk.action");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_TRUE(includes(events[1], R"({"action":"su_down_files_end","type":"ns-k","result":false,"p1":3,)"
+                                  R"("p2":"2","p3":0,"code":9,"msg":"lost"})"));
+  EXPECT_TRUE(includes(events[2], R"({"action":"su_update_wait_confirm","type":"ns-k","result":""})"));
+  EXPECT_TRUE(includes(events[3], R"({"action":"on_res_complete_apply_succ","type":"patch","result":"4"})"));
+  EXPECT_EQ(exports.function_paths().size(), 31u);
 }
 
 class StartupManagerTest : public GameTestOn<Os::kAndroid> {};
