@@ -42,7 +42,9 @@ TEST_P(LegacyResourceTest, AReleasedPackageAnswersAtOnceAndANewerDownloadStillRe
       << show(answered.only());
   EXPECT_EQ(backend().requests("/files/maps-2.0.zip").size(), 1u);
   EXPECT_EQ(disk::read(root() + "2.0/index.html"), "downloaded");
-  EXPECT_FALSE(disk::exists(root() + "1.0"));
+  // The older version and both zips are gone.
+  EXPECT_EQ(show(disk::listing(root(), false)),
+            R"([{"is_dir":true,"path":"2.0"},{"is_dir":false,"path":"config"}])");
   Spy found;
   res().get_res(kNamespace, kKey, found);
   EXPECT_EQ(found.only()[1]["local_url"],
