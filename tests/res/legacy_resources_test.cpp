@@ -5,6 +5,7 @@
 #include "sandbox/host/package_service.h"
 #include "sandbox/host/zip_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/resources.h"
@@ -49,6 +50,23 @@ TEST_P(LegacyResourceTest, AReleasedPackageAnswersAtOnceAndANewerDownloadStillRe
   res().get_res(kNamespace, kKey, found);
   EXPECT_EQ(found.only()[1]["local_url"],
             use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/2.0/index.html");
+}
+
+TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  EXPECT_EQ(exports.variable("RES_CONFIG_KEY")["KEY_NEED_RELEASE_FROM_BUNDLE"], "need_release_from_bundle");
+  EXPECT_EQ(exports.variable("RES_TYPE")["ZINDRA_USER_CENTER"], "zindra_usercenter");
+  EXPECT_EQ(exports.variable("RES_TYPE")["VUVODEZ_VESK"], "vuvodez_vesk");
+  // The downloaded 2.0 is newer than the packaged 1.0, so the cache check keeps it.
+  exports.function("_check_cache_res_state")();
+  EXPECT_TRUE(disk::exists(root() + "2.0/index.html"));
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "..")), "[null]");
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "2.0")), "[true]");
+  EXPECT_FALSE(disk::exists(root() + "2.0"));
+  EXPECT_TRUE(disk::exists(root() + "config"));
 }
 
 }  // namespace

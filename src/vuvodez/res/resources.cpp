@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/res/code_package_update.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -439,6 +440,11 @@ void Resources::describe(Exports& exports) {
   exports.function("get_res_location", &Resources::get_res_location);
   exports.function("get_all_res_locations", &Resources::get_all_res_locations);
   exports.function("remove_resouce", &Resources::remove_resouce);
+  exports.function("_check_cache_res_state", &Resources::_check_cache_res_state);
+  exports.function("_remove_previous_version_resource", &Resources::_remove_previous_version_resource);
+  exports.constant("RES_TYPE", map({{"VUVODEZ_VESK", CodePackageUpdate::RES_KEY},
+                                    {"ZINDRA_USER_CENTER", RES_TYPE::ZINDRA_USER_CENTER}}));
+  exports.constant("RES_CONFIG_KEY", CodePackageUpdate::legacy_config_keys());
   exports.function("save_config", &Resources::save_config);
 }
 
