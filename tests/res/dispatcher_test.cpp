@@ -51,6 +51,21 @@ TEST_F(DispatcherTest, QuestionsNobodyRegisteredForGetTheirDefaults) {
   EXPECT_EQ(files.count(), 0u);
 }
 
+TEST_F(DispatcherTest, TheEngineContextReadsTheVersionWhenTheEngineAsks) {
+  Callback context_download;
+  const Callback on_res_apply = [&context_download](const Value& context, Args) {
+    context_download = context["download_res_files"].callback();
+  };
+  dispatcher().register_res_update_namespace("N", "K", map(), map({{"is_v2_facade", true}}),
+                                             map({{"on_res_apply", on_res_apply}}));
+  const Value state = map({{"res_update_info", map({{"version", "1"}})}});
+  Spy applied, done;
+  EXPECT_TRUE(dispatcher().request_res_patch_apply("N", "K", "/l", "/d", state, applied));
+  state["res_update_info"].set("version", "2");
+  context_download(list({"a.txt"}), map(), done, Value(), Value());
+  EXPECT_EQ(done.only()[2], "target veresion not exists:2");
+}
+
 TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAsAPair) {
   Spy download;
   dispatcher().register_res_update_namespace(

@@ -264,11 +264,12 @@ bool NamespaceDispatcher::request_res_patch_apply(const Value& name_space, const
   }
   if (record && record->on_res_complete_apply_v2) {
     asked = true;
-    const Value version = res_state_infos["res_update_info"]["version"];
-    // The engine fetches single files of the version through the resource's own model.
-    const Callback download = [this, name_space, res_key, version](
+    // The engine fetches single files of the version through the resource's own model. The version is
+    // read from the state when the engine asks, not when the apply starts.
+    const Callback download = [this, name_space, res_key, res_state_infos](
                                   const Value& file_path_list, const Value& opts, const Value& complete_cb,
                                   const Value& state_listener, const Value& progress_listener) {
+      const Value version = res_state_infos["res_update_info"]["version"];
       use<Resources>().download_res_files(name_space, res_key, version, file_path_list, opts,
                                           complete_cb.callback(), state_listener.callback(),
                                           progress_listener.callback());
