@@ -1,5 +1,6 @@
 #include "sandbox/backend/download_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -89,6 +90,27 @@ TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
   EXPECT_EQ(done.count(), 0u);
   later(false, 7, "no");
   EXPECT_EQ(show(done.only()), R"([false,7,"no"])");
+  // Answers are counted, not matched to listeners: one more answers again.
+  later(true);
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(show(done.calls()[1]), "[true]");
+}
+
+TEST_F(DispatcherTest, TheKeySetsAndTheLogRecordAreReachedByName) {
+  dispatcher();
+  use<ResLog>();
+  const ExportTable& exports = *sdk().catalog().find("res.mivo_namespace_dispatcher");
+  EXPECT_EQ(exports.variable("RES_KEY_ANY"), "any");
+  EXPECT_EQ(exports.variable("DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC"), 1);
+  EXPECT_EQ(exports.variable("NAMESPACE_UPDATE_OPTIONS")["MAX_RETRY_TIMES"], "max_retry_times");
+  EXPECT_EQ(exports.variable("STARTUP_UPDATE_OPTIONS")["FORCE_CHECK_UPDATE"], "force_check_update");
+  EXPECT_EQ(exports.variable("NAMESPACE_RES_UPDATE_OPTIONS")["RES_SAVE_BASE_PATH"], "res_save_base_path");
+  EXPECT_EQ(exports.variable("STARTUP_CONFIG_KEY")["IS_REVIEW"], "is_review");
+  EXPECT_EQ(exports.variable("STARTUP_UPDATE_STATES")["STARTUP_UPDATE_READY"], "startup_update_ready");
+  const ExportTable& log = *sdk().catalog().find("res.mivo_res_log");
+  EXPECT_EQ(log.variable("TAG_MIVO_RES"), "STARTUP#mivo_res#");
+  for (const char* path : {"LOG.debug", "LOG.warn", "LOG.error", "debug", "is_log_open"})
+    EXPECT_TRUE(log.function(path)) << path;
 }
 
 class FactoryTest : public SdkTestOn<Os::kAndroid> {
