@@ -55,6 +55,22 @@ TEST_F(StartupConfigTest, StartUpOptionsSetTheForceFlagAndTheRetryLimit) {
   EXPECT_EQ(config().get_game_startup_res_update_infos().identity(), infos.identity());
 }
 
+TEST_F(StartupConfigTest, EveryValueAndTableIsReachedByName) {
+  config();
+  const ExportTable& exports = *sdk().catalog().find("res.startup.startup_res_config");
+  exports.function("update_public_product_code")("PQA1");
+  EXPECT_EQ(show(exports.function("update_review_state")(true, "PQB2")), "[true]");
+  EXPECT_EQ(show(exports.function("get_review_product_code")()), R"(["PQB2"])");
+  exports.function("update_game_startup_params")(map(), map({{"max_retry_times", 0}}));
+  EXPECT_EQ(show(exports.function("get_max_retry_times")()), "[0]");
+  exports.function("update_namespace_ext_infos")(Value());
+  EXPECT_EQ(show(exports.function("get_namespace_ext_infos")()), "[{}]");
+  EXPECT_EQ(exports.variable("BZ_CONFIG_KEYS")["REVIEW_CONFIG"], "review_config");
+  EXPECT_EQ(exports.variable("STARTUP_CORE_MODULE_NAME")["RES_READY"], "STARTUP#RES_READY_FLOW");
+  EXPECT_EQ(exports.variable("DEBUG")["debuggable"], true);
+  EXPECT_EQ(exports.function_paths().size(), 24u);
+}
+
 class ResStatTest : public GameTestOn<Os::kAndroid> {};
 
 TEST_F(ResStatTest, EventsWaitForAProductCodeAndTheFirstInitialisesTheVendor) {
