@@ -6,6 +6,7 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/res_download.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -94,6 +95,19 @@ TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
   later(true);
   ASSERT_EQ(done.count(), 2u);
   EXPECT_EQ(show(done.calls()[1]), "[true]");
+}
+
+TEST_F(DispatcherTest, TheResourceLogWritesOnlyWhileTheSwitchIsOpenAndNeverARecordsContents) {
+  use<Log>().open_log(false);
+  use<ResLog>().warn("t", "closed");
+  EXPECT_EQ(logged("closed"), 0);
+  use<Log>().open_log(true);
+  const ExportTable& log = *sdk().catalog().find("res.mivo_res_log");
+  log.function("LOG.warn")(Value(), "no tag");
+  log.function("warn")("t", map({{"secret", "inner"}}));
+  EXPECT_EQ(logged("nil#no tag"), 1);
+  EXPECT_EQ(logged("t#table: 0x"), 1);
+  EXPECT_EQ(logged("inner"), 0);
 }
 
 TEST_F(DispatcherTest, TheKeySetsAndTheLogRecordAreReachedByName) {

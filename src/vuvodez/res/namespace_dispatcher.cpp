@@ -1,5 +1,7 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 
+#include <cstdio>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -432,8 +434,11 @@ namespace {
 std::string line_of(const Value& tag, const Value& message) {
   const auto text = [](const Value& value) -> std::string {
     if (value.is_nil()) return "nil";
-    if (value.is_table() || value.is_callback())
-      return std::string(value.type_name());  // Never its contents.
+    if (value.is_table() || value.is_callback()) {
+      char address[32];
+      std::snprintf(address, sizeof(address), "%p", value.identity());
+      return concat(value.type_name(), ": ", address);  // Its kind and address, never its contents.
+    }
     return to_text(value);
   };
   return text(tag) + "#" + text(message);
