@@ -274,15 +274,16 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
     complete_cb.apply(values);
   };
   if (size == 0) return finish(false, {CODES::RES_FILE_LIST_EMPTY, "file list empty"});
-  const ResModelFactory::SourceModel found =
-      use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
-  if (!found.model) return finish(false, {found.code, found.message});
-  const Value checked = found.model->get_res_state()["res_update_info"]["version"];
+  // The checked version is asked first: a resource without one answers that this version does not exist.
+  const Value checked = get_res_state(name_space, res_key, {})["res_update_info"]["version"];
   if (to_text(checked.or_else("")) != to_text(res_version.or_else("")) ||
       res_version.is_nil() != checked.is_nil()) {
     return finish(false,
                   {CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
   }
+  const ResModelFactory::SourceModel found =
+      use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
+  if (!found.model) return finish(false, {found.code, found.message});
   found.model->download_res_files(
       file_path_list, opts,
       [state_listener, finish](const Value& state, const Value& state_obj, const Value& ext_info) {
