@@ -1,10 +1,12 @@
 #include "sandbox/backend/download_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/res_download.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -51,6 +53,21 @@ TEST_F(DispatcherTest, QuestionsNobodyRegisteredForGetTheirDefaults) {
   EXPECT_EQ(files.count(), 0u);
 }
 
+TEST_F(DispatcherTest, TheEngineContextReadsTheVersionWhenTheEngineAsks) {
+  Callback context_download;
+  const Callback on_res_apply = [&context_download](const Value& context, Args) {
+    context_download = context["download_res_files"].callback();
+  };
+  dispatcher().register_res_update_namespace("N", "K", map(), map({{"is_v2_facade", true}}),
+                                             map({{"on_res_apply", on_res_apply}}));
+  const Value state = map({{"res_update_info", map({{"version", "1"}})}});
+  Spy applied, done;
+  EXPECT_TRUE(dispatcher().request_res_patch_apply("N", "K", "/l", "/d", state, applied));
+  state["res_update_info"].set("version", "2");
+  context_download(list({"a.txt"}), map(), done, Value(), Value());
+  EXPECT_EQ(done.only()[2], "target veresion not exists:2");
+}
+
 TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAsAPair) {
   Spy download;
   dispatcher().register_res_update_namespace(
@@ -74,6 +91,40 @@ TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
   EXPECT_EQ(done.count(), 0u);
   later(false, 7, "no");
   EXPECT_EQ(show(done.only()), R"([false,7,"no"])");
+  // Answers are counted, not matched to listeners: one more answers again.
+  later(true);
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(show(done.calls()[1]), "[true]");
+}
+
+TEST_F(DispatcherTest, TheResourceLogWritesOnlyWhileTheSwitchIsOpenAndNeverARecordsContents) {
+  use<Log>().open_log(false);
+  use<ResLog>().warn("t", "closed");
+  EXPECT_EQ(logged("closed"), 0);
+  use<Log>().open_log(true);
+  const ExportTable& log = *sdk().catalog().find("res.mivo_res_log");
+  log.function("LOG.warn")(Value(), "no tag");
+  log.function("warn")("t", map({{"secret", "inner"}}));
+  EXPECT_EQ(logged("nil#no tag"), 1);
+  EXPECT_EQ(logged("t#table: 0x"), 1);
+  EXPECT_EQ(logged("inner"), 0);
+}
+
+TEST_F(DispatcherTest, TheKeySetsAndTheLogRecordAreReachedByName) {
+  dispatcher();
+  use<ResLog>();
+  const ExportTable& exports = *sdk().catalog().find("res.mivo_namespace_dispatcher");
+  EXPECT_EQ(exports.variable("RES_KEY_ANY"), "any");
+  EXPECT_EQ(exports.variable("DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC"), 1);
+  EXPECT_EQ(exports.variable("NAMESPACE_UPDATE_OPTIONS")["MAX_RETRY_TIMES"], "max_retry_times");
+  EXPECT_EQ(exports.variable("STARTUP_UPDATE_OPTIONS")["FORCE_CHECK_UPDATE"], "force_check_update");
+  EXPECT_EQ(exports.variable("NAMESPACE_RES_UPDATE_OPTIONS")["RES_SAVE_BASE_PATH"], "res_save_base_path");
+  EXPECT_EQ(exports.variable("STARTUP_CONFIG_KEY")["IS_REVIEW"], "is_review");
+  EXPECT_EQ(exports.variable("STARTUP_UPDATE_STATES")["STARTUP_UPDATE_READY"], "startup_update_ready");
+  const ExportTable& log = *sdk().catalog().find("res.mivo_res_log");
+  EXPECT_EQ(log.variable("TAG_MIVO_RES"), "STARTUP#mivo_res#");
+  for (const char* path : {"LOG.debug", "LOG.warn", "LOG.error", "debug", "is_log_open"})
+    EXPECT_TRUE(log.function(path)) << path;
 }
 
 class FactoryTest : public SdkTestOn<Os::kAndroid> {

@@ -73,6 +73,22 @@ TEST_P(NamespaceResourceTest, AnIndexThatIsNotAListFailsAndWritesNothingOutsideT
       disk::size(use<LocalResStore>().static_get_app_ext_file_dir() + "/vuvodez_res/game_res/escape.txt"));
 }
 
+TEST_P(NamespaceResourceTest, FileDownloadsAskTheCheckedVersionBeforeTheNames) {
+  const auto answer = [this](const Value& name_space, const Value& version, const Value& paths) {
+    Spy done;
+    res().download_res_files(name_space, kKey, version, paths, map(), done, {}, {});
+    return show(done.only());
+  };
+  namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
+  EXPECT_EQ(answer(kNamespace, "1", list()),
+            concat("[false,", CODES::RES_FILE_LIST_EMPTY, ",\"file list empty\"]"));
+  EXPECT_EQ(answer("", "1", list({"a.txt"})),
+            concat("[false,", CODES::RES_VERSION_NOT_EXISTS, ",\"target veresion not exists:1\"]"));
+  EXPECT_EQ(
+      answer("", Value(), list({"a.txt"})),
+      concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, ",\"namespace or res_key invalid\"]"));
+}
+
 TEST_P(NamespaceResourceTest, AVersionThatIsNoPlainNameNeverBecomesAPath) {
   versions.publish_origin("1.1", v11);
   check("1.0");

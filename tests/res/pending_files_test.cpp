@@ -1,8 +1,10 @@
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
+#include "tests/support/res_versions.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
+#include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -76,6 +78,33 @@ TEST_P(PendingFilesTest, AListWithoutSizesCountsTheSizesOnDisk) {
   EXPECT_EQ(show(names(answer[0])), R"(["c.bin"])");
   EXPECT_EQ(answer[1], 8);
   EXPECT_EQ(answer[3], 2);
+}
+
+// The game's own list is compared with the last download like the service's: the same version again counts
+// what is in place.
+TEST_P(PendingFilesTest, AGameListOfTheSameVersionAgainKeepsWhatIsInPlace) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "1234567"}});
+  const Value game_list = json::decode(R"([{"from": "a.bin", "md5": "1", "size": 5},
+                                           {"from": "b.bin", "md5": "2", "size": 7}])");
+  const Callback on_request_file_list = [game_list](const Value&, const Value&, const Value& answer,
+                                                    const Value&) {
+    answer.callback()(true, game_list, map());
+  };
+  use<NamespaceDispatcher>().register_res_update_namespace(
+      "ns", "key", map({{"on_request_file_list", on_request_file_list}}), map(), {});
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  place("a.bin", "12345");
+  source().check_update_file_list(map({{"version", "2"}, {"state", "stopped"}}), list(), checked.only()[1],
+                                  listed);
+  settle();
+  const Values answer = listed.only();
+  ASSERT_EQ(answer[0], true) << show(answer);
+  EXPECT_EQ(show(answer[1]["file_list"].at(0)["name"]), R"("b.bin")");
+  EXPECT_EQ(answer[1]["file_list"].size(), 1u);
+  EXPECT_EQ(answer[2], 5);
+  EXPECT_EQ(answer[4], 1);
 }
 
 }  // namespace

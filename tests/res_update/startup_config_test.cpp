@@ -1,5 +1,6 @@
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -54,6 +55,22 @@ TEST_F(StartupConfigTest, StartUpOptionsSetTheForceFlagAndTheRetryLimit) {
   EXPECT_EQ(config().get_game_startup_res_update_infos().identity(), infos.identity());
 }
 
+TEST_F(StartupConfigTest, EveryValueAndTableIsReachedByName) {
+  config();
+  const ExportTable& exports = *sdk().catalog().find("res.startup.startup_res_config");
+  exports.function("update_public_product_code")("PQA1");
+  EXPECT_EQ(show(exports.function("update_review_state")(true, "PQB2")), "[true]");
+  EXPECT_EQ(show(exports.function("get_review_product_code")()), R"(["PQB2"])");
+  exports.function("update_game_startup_params")(map(), map({{"max_retry_times", 0}}));
+  EXPECT_EQ(show(exports.function("get_max_retry_times")()), "[0]");
+  exports.function("update_namespace_ext_infos")(Value());
+  EXPECT_EQ(show(exports.function("get_namespace_ext_infos")()), "[{}]");
+  EXPECT_EQ(exports.variable("BZ_CONFIG_KEYS")["REVIEW_CONFIG"], "review_config");
+  EXPECT_EQ(exports.variable("STARTUP_CORE_MODULE_NAME")["RES_READY"], "STARTUP#RES_READY_FLOW");
+  EXPECT_EQ(exports.variable("DEBUG")["debuggable"], true);
+  EXPECT_EQ(exports.function_paths().size(), 24u);
+}
+
 class ResStatTest : public GameTestOn<Os::kAndroid> {};
 
 TEST_F(ResStatTest, EventsWaitForAProductCodeAndTheFirstInitialisesTheVendor) {
@@ -74,6 +91,23 @@ TEST_F(ResStatTest, EventsWaitForAProductCodeAndTheFirstInitialisesTheVendor) {
   EXPECT_TRUE(includes(events[2],
                        R"({"action":"su_res_download_fail","type":"bz_patch-k","result":"1.2","code":3})"));
   EXPECT_TRUE(includes(events[3], R"({"action":"su_update_wait_confirm_ret","result":"1.2","msg":"false"})"));
+}
+
+TEST_F(ResStatTest, TheActionOperationsAreReachedByName) {
+  game().configure();
+  use<ResStat>();
+  const ExportTable& exports = *sdk().catalog().find("res.res_stat");
+  Analytics analytics(*this);
+  exports.function("stat_down_files_end")("ns", "k", "2", 3, false, 0, 9, "lost");
+  exports.function("stat_update_wait_confirm")("ns", "k", Value());
+  exports.function("stat_on_res_complete_apply_end")(true, "patch", 4);
+  const std::vector<Value> events = analytics.events("sdk.vesk.action");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_TRUE(includes(events[1], R"({"action":"su_down_files_end","type":"ns-k","result":false,"p1":3,)"
+                                  R"("p2":"2","p3":0,"code":9,"msg":"lost"})"));
+  EXPECT_TRUE(includes(events[2], R"({"action":"su_update_wait_confirm","type":"ns-k","result":""})"));
+  EXPECT_TRUE(includes(events[3], R"({"action":"on_res_complete_apply_succ","type":"patch","result":"4"})"));
+  EXPECT_EQ(exports.function_paths().size(), 31u);
 }
 
 class StartupManagerTest : public GameTestOn<Os::kAndroid> {};

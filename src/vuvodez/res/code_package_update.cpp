@@ -225,15 +225,18 @@ Value CodePackageUpdate::get_bundle_res_info() {
   return map({{"key", RES_KEY}, {"version", packaged_version()}});
 }
 
+Value CodePackageUpdate::legacy_config_keys() {
+  return map({{"KEY_VERSION", RES_CONFIG_KEY::KEY_VERSION},
+              {"KEY_RES_TYPE", RES_CONFIG_KEY::KEY_RES_TYPE},
+              {"KEY_PATH", RES_CONFIG_KEY::KEY_PATH},
+              {"KEY_RESOURCE_UPDATED", RES_CONFIG_KEY::KEY_RESOURCE_UPDATED},
+              {"KEY_NEED_RELEASE_FROM_BUNDLE", RES_CONFIG_KEY::KEY_NEED_RELEASE_FROM_BUNDLE}});
+}
+
 void CodePackageUpdate::describe(Exports& exports) {
   exports.constant("RES_KEY", RES_KEY);
   exports.constant("RES_TYPE", map({{"VUVODEZ_VESK", RES_KEY}}));
-  exports.constant("RES_CONFIG_KEY",
-                   map({{"KEY_VERSION", RES_CONFIG_KEY::KEY_VERSION},
-                        {"KEY_RES_TYPE", RES_CONFIG_KEY::KEY_RES_TYPE},
-                        {"KEY_PATH", RES_CONFIG_KEY::KEY_PATH},
-                        {"KEY_RESOURCE_UPDATED", RES_CONFIG_KEY::KEY_RESOURCE_UPDATED},
-                        {"KEY_NEED_RELEASE_FROM_BUNDLE", RES_CONFIG_KEY::KEY_NEED_RELEASE_FROM_BUNDLE}}));
+  exports.constant("RES_CONFIG_KEY", legacy_config_keys());
   exports.function("init", [this](Callback cb) { init(std::move(cb)); });
   exports.function("res_update", [this](const Value& key, Callback cb) { res_update(key, std::move(cb)); });
   exports.function("get_res_location", &CodePackageUpdate::get_res_location);

@@ -16,6 +16,8 @@ namespace vuvodez {
 class CodePackageUpdate final : public Module {
  public:
   static constexpr std::string_view RES_KEY = "vuvodez_vesk";
+  // The key names of a legacy record, as `vuvodez_res` and this module export them.
+  static Value legacy_config_keys();
 
   using Module::Module;
 

@@ -1,8 +1,11 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 
+#include <cstdio>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/res_tables.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
 #include "vuvodez/runtime/log.h"
@@ -264,11 +267,12 @@ bool NamespaceDispatcher::request_res_patch_apply(const Value& name_space, const
   }
   if (record && record->on_res_complete_apply_v2) {
     asked = true;
-    const Value version = res_state_infos["res_update_info"]["version"];
-    // The engine fetches single files of the version through the resource's own model.
-    const Callback download = [this, name_space, res_key, version](
+    // The engine fetches single files of the version through the resource's own model. The version is
+    // read from the state when the engine asks, not when the apply starts.
+    const Callback download = [this, name_space, res_key, res_state_infos](
                                   const Value& file_path_list, const Value& opts, const Value& complete_cb,
                                   const Value& state_listener, const Value& progress_listener) {
+      const Value version = res_state_infos["res_update_info"]["version"];
       use<Resources>().download_res_files(name_space, res_key, version, file_path_list, opts,
                                           complete_cb.callback(), state_listener.callback(),
                                           progress_listener.callback());
@@ -363,7 +367,8 @@ void NamespaceDispatcher::notify_startup_config_changed(const Value& cur_product
   use<ResLog>().debug(kTag, concat("notify_startup_config_changed, size:", int64_t(listeners.size())));
   auto outstanding = std::make_shared<int64_t>(static_cast<int64_t>(listeners.size()));
   const Callback answer = [outstanding, cb](Args values) {
-    if (--*outstanding == 0) cb.apply(values);
+    // Answers are counted, not matched: one beyond the count answers again.
+    if (--*outstanding <= 0) cb.apply(values);
   };
   for (const Callback& listener : listeners) {
     listener(cur_product_code, is_review, public_startup_config, review_startup_config, answer);
@@ -384,6 +389,14 @@ void NamespaceDispatcher::unsubscribe_startup_state_changed(Callback listener) {
 }
 
 void NamespaceDispatcher::describe(Exports& exports) {
+  const ResTables& tables = use<ResTables>();
+  exports.constant("NAMESPACE_UPDATE_OPTIONS", tables.namespace_update_options);
+  exports.constant("STARTUP_UPDATE_OPTIONS", tables.startup_update_options);
+  exports.constant("NAMESPACE_RES_UPDATE_OPTIONS", tables.namespace_res_update_options);
+  exports.constant("STARTUP_CONFIG_KEY", tables.startup_config_key);
+  exports.constant("STARTUP_UPDATE_STATES", tables.startup_update_states);
+  exports.constant("RES_KEY_ANY", RES_KEY_ANY);
+  exports.constant("DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC", DEFAULT_PROGRESS_UPDATE_INTERVAL_SEC);
   exports.function("register_res_update_namespace", &NamespaceDispatcher::register_res_update_namespace);
   exports.function("unregister_res_update_namespace", &NamespaceDispatcher::unregister_res_update_namespace);
   exports.function("dispatch_res_valid_check", &NamespaceDispatcher::dispatch_res_valid_check);
@@ -421,8 +434,11 @@ namespace {
 std::string line_of(const Value& tag, const Value& message) {
   const auto text = [](const Value& value) -> std::string {
     if (value.is_nil()) return "nil";
-    if (value.is_table() || value.is_callback())
-      return std::string(value.type_name());  // Never its contents.
+    if (value.is_table() || value.is_callback()) {
+      char address[32];
+      std::snprintf(address, sizeof(address), "%p", value.identity());
+      return concat(value.type_name(), ": ", address);  // Its kind and address, never its contents.
+    }
     return to_text(value);
   };
   return text(tag) + "#" + text(message);
@@ -442,15 +458,19 @@ void ResLog::error(std::string_view tag, std::string_view message) {
 bool ResLog::is_log_open() { return use<Log>().is_log_open(); }
 
 void ResLog::describe(Exports& exports) {
-  exports.function("debug", [this](const Value& tag, const Value& message) {
-    if (is_log_open()) use<Log>().debug(kResLogTag, line_of(tag, message));
-  });
-  exports.function("warn", [this](const Value& tag, const Value& message) {
-    if (is_log_open()) use<Log>().warn(kResLogTag, line_of(tag, message));
-  });
-  exports.function("error", [this](const Value& tag, const Value& message) {
-    if (is_log_open()) use<Log>().error(kResLogTag, line_of(tag, message));
-  });
+  exports.constant("TAG_MIVO_RES", kResLogTag);
+  // The levels stand both in the record `LOG` and beside it.
+  for (Exports place : {exports, exports.group("LOG")}) {
+    place.function("debug", [this](const Value& tag, const Value& message) {
+      if (is_log_open()) use<Log>().debug(kResLogTag, line_of(tag, message));
+    });
+    place.function("warn", [this](const Value& tag, const Value& message) {
+      if (is_log_open()) use<Log>().warn(kResLogTag, line_of(tag, message));
+    });
+    place.function("error", [this](const Value& tag, const Value& message) {
+      if (is_log_open()) use<Log>().error(kResLogTag, line_of(tag, message));
+    });
+  }
   exports.function("is_log_open", &ResLog::is_log_open);
 }
 

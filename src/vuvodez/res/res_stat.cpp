@@ -149,6 +149,34 @@ void ResStat::describe(Exports& exports) {
   exports.function("init_jf", &ResStat::init_jf);
   exports.function("stat", &ResStat::stat);
   exports.function("stat_err", &ResStat::stat_err);
+  exports.function("stat_startup_res_update_begin", &ResStat::stat_startup_res_update_begin);
+  exports.function("stat_startup_res_update_end", &ResStat::stat_startup_res_update_end);
+  exports.function("stat_namespace_empty_upate_skip", &ResStat::stat_namespace_empty_upate_skip);
+  exports.function("stat_namespace_white_list", &ResStat::stat_namespace_white_list);
+  exports.function("stat_request_ns_res_update_begin", &ResStat::stat_request_ns_res_update_begin);
+  exports.function("stat_request_ns_res_update_end", &ResStat::stat_request_ns_res_update_end);
+  exports.function("stat_check_res_update_state_begin", &ResStat::stat_check_res_update_state_begin);
+  exports.function("stat_check_res_update_state_end", &ResStat::stat_check_res_update_state_end);
+  exports.function("stat_res_download_result", &ResStat::stat_res_download_result);
+  exports.function("stat_update_wait_confirm", &ResStat::stat_update_wait_confirm);
+  exports.function("stat_update_wait_confirm_result", &ResStat::stat_update_wait_confirm_result);
+  exports.function("stat_res_update_req_end", &ResStat::stat_res_update_req_end);
+  exports.function("stat_startup_init_begin", &ResStat::stat_startup_init_begin);
+  exports.function("stat_startup_init_end", &ResStat::stat_startup_init_end);
+  exports.function("stat_update_prepare_begin", &ResStat::stat_update_prepare_begin);
+  exports.function("stat_update_prepare_end", &ResStat::stat_update_prepare_end);
+  exports.function("stat_update_check_begin", &ResStat::stat_update_check_begin);
+  exports.function("stat_update_check_end", &ResStat::stat_update_check_end);
+  exports.function("stat_on_cache_res_incompatible_begin", &ResStat::stat_on_cache_res_incompatible_begin);
+  exports.function("stat_on_cache_res_incompatible_end", &ResStat::stat_on_cache_res_incompatible_end);
+  exports.function("stat_startup_config_changed_begin", &ResStat::stat_startup_config_changed_begin);
+  exports.function("stat_startup_config_changed_end", &ResStat::stat_startup_config_changed_end);
+  exports.function("stat_on_res_complete_apply_begin", &ResStat::stat_on_res_complete_apply_begin);
+  exports.function("stat_on_res_complete_apply_end", &ResStat::stat_on_res_complete_apply_end);
+  exports.function("stat_on_startup_update_complete_begin", &ResStat::stat_on_startup_update_complete_begin);
+  exports.function("stat_on_startup_update_complete_end", &ResStat::stat_on_startup_update_complete_end);
+  exports.function("stat_down_files_begin", &ResStat::stat_down_files_begin);
+  exports.function("stat_down_files_end", &ResStat::stat_down_files_end);
 }
 
 }  // namespace vuvodez

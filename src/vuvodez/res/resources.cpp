@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/res/code_package_update.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -273,15 +274,16 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
     complete_cb.apply(values);
   };
   if (size == 0) return finish(false, {CODES::RES_FILE_LIST_EMPTY, "file list empty"});
-  const ResModelFactory::SourceModel found =
-      use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
-  if (!found.model) return finish(false, {found.code, found.message});
-  const Value checked = found.model->get_res_state()["res_update_info"]["version"];
+  // The checked version is asked first: a resource without one answers that this version does not exist.
+  const Value checked = get_res_state(name_space, res_key, {})["res_update_info"]["version"];
   if (to_text(checked.or_else("")) != to_text(res_version.or_else("")) ||
       res_version.is_nil() != checked.is_nil()) {
     return finish(false,
                   {CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
   }
+  const ResModelFactory::SourceModel found =
+      use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
+  if (!found.model) return finish(false, {found.code, found.message});
   found.model->download_res_files(
       file_path_list, opts,
       [state_listener, finish](const Value& state, const Value& state_obj, const Value& ext_info) {
@@ -439,6 +441,11 @@ void Resources::describe(Exports& exports) {
   exports.function("get_res_location", &Resources::get_res_location);
   exports.function("get_all_res_locations", &Resources::get_all_res_locations);
   exports.function("remove_resouce", &Resources::remove_resouce);
+  exports.function("_check_cache_res_state", &Resources::_check_cache_res_state);
+  exports.function("_remove_previous_version_resource", &Resources::_remove_previous_version_resource);
+  exports.constant("RES_TYPE", map({{"VUVODEZ_VESK", CodePackageUpdate::RES_KEY},
+                                    {"ZINDRA_USER_CENTER", RES_TYPE::ZINDRA_USER_CENTER}}));
+  exports.constant("RES_CONFIG_KEY", CodePackageUpdate::legacy_config_keys());
   exports.function("save_config", &Resources::save_config);
 }
 

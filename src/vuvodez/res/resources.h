@@ -102,7 +102,8 @@ class Resources final : public Module {
   Value get_local_available_res_version(const std::string& res_key);
   void release_bundle(const std::string& res_key, Callback cb);
   void update(const std::string& res_key, Callback cb);
-  void download_and_unpack(const std::string& res_key, std::function<void(Args)> notify);
+  void download_and_unpack(const std::string& res_key, const PendingUpdate& pending,
+                           std::function<void(Args)> notify);
   void res_config_update(const Value& key, const Value& name_space, const Value& remote, Callback cb);
   void check_local_cache(const std::string& res_key, Callback answer);
   std::string cache_root();

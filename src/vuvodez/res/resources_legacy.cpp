@@ -1,5 +1,6 @@
 // The older cached resources of `vuvodez_res`: zip packages by key, released from the app's package or
 // downloaded, unpacked below "vuvodez_res/<key>/<version>".
+#include "vuvodez/core/host.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -79,9 +80,9 @@ Value Resources::get_bundle_res_info(const Value& res_key) {
   }
   const Value known = bundle_res_infos_[res_key.text()];
   if (known.is_map() && !known.empty()) return known;
-  const std::optional<std::string> text =
-      use<FileSystem>().readfile(dir_of(res_key.text()) + "/config", /*from_bundle=*/true);
-  const Value config = text && !text->empty() ? json::decode(*text) : Value();
+  // The packaged-file reader: `readfile` reads the app's files directory outside iOS.
+  const Value text = host().call("lread", dir_of(res_key.text()) + "/config").first();
+  const Value config = text.has_text() && !text.text().empty() ? json::decode(text.text()) : Value();
   if (!config.is_map()) return {};
   if (config["need_release_from_bundle"].is_nil()) config.set("need_release_from_bundle", true);
   bundle_res_infos_.set(res_key.text(), config);
@@ -136,16 +137,15 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
   });
 }
 
-void Resources::download_and_unpack(const std::string& res_key, std::function<void(Args)> notify) {
-  const auto pending = res_update_list_.find(res_key);
-  if (pending == res_update_list_.end()) return;
-  const Value remote = pending->second.remote, config_info = pending->second.config_info;
+void Resources::download_and_unpack(const std::string& res_key, const PendingUpdate& pending,
+                                    std::function<void(Args)> notify) {
+  const Value remote = pending.remote, config_info = pending.config_info;
   const std::string zip = dir_of(res_key) + "/" + use<Md5>().sumhexa(to_text(remote["url"])) + ".zip";
   legacy_stat("res_update", res_key);
   const Value request = map({{"key", res_key},
                              {"url", remote["url"]},
                              {"checksum", remote["md5"]},
-                             {"force_update", pending->second.force_update},
+                             {"force_update", pending.force_update},
                              {"dest", cache_root() + "/" + zip}});
   if (!request["url"].has_text()) {
     notify({false, CODES::RES_RES_CONFIG_INVALID, "update config invalid", config_info});
@@ -195,16 +195,20 @@ void Resources::update(const std::string& res_key, Callback cb) {
     if (std::exchange(*answered, true)) return;
     cb.apply(result);
   };
-  PendingUpdate& pending = res_update_list_[res_key];
-  if (!pending.zip_release) return download_and_unpack(res_key, notify);
-  release_bundle(res_key, [this, res_key, notify](bool available, const Value& config) {
+  const PendingUpdate started = res_update_list_[res_key];
+  if (!started.zip_release) return download_and_unpack(res_key, started, notify);
+  release_bundle(res_key, [this, res_key, started, notify](bool available, const Value& config) {
+    // A changed entry may have replaced this update meanwhile; it runs its own download.
     const auto found = res_update_list_.find(res_key);
-    if (found != res_update_list_.end()) found->second.zip_release = false;
+    const bool replaced =
+        found != res_update_list_.end() && found->second.update_observer != started.update_observer;
+    if (found != res_update_list_.end() && !replaced) found->second.zip_release = false;
+    // A successful release answers and ends the pending entry; the download goes on without it.
     if (available) notify({true, config});
-    const Value remote_version = found != res_update_list_.end() ? found->second.remote["version"] : Value();
-    if (!available ||
-        compare_versions(to_text(remote_version.or_else("")), to_text(config["version"].or_else(""))) > 0) {
-      if (found != res_update_list_.end()) download_and_unpack(res_key, notify);
+    if (replaced) return;
+    if (!available || compare_versions(to_text(started.remote["version"].or_else("")),
+                                       to_text(config["version"].or_else(""))) > 0) {
+      download_and_unpack(res_key, started, notify);
     }
   });
 }

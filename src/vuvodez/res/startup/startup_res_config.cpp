@@ -58,11 +58,46 @@ bool StartupResConfig::update_review_state(const Value& is_review, const Value& 
 void StartupResConfig::describe(Exports& exports) {
   exports.constant("STARTUP_NAMESPACES", use<ResTables>().startup_namespaces);
   exports.constant("PUB_STARTUP_STATES", use<ResTables>().startup_update_states);
-  exports.function("get_review_state", &StartupResConfig::get_review_state);
-  exports.function("get_bz_product_code", &StartupResConfig::get_bz_product_code);
-  exports.function("get_public_product_code", &StartupResConfig::get_public_product_code);
-  exports.function("get_max_retry_times", &StartupResConfig::get_max_retry_times);
+  exports.constant("BZ_CONFIG_KEYS", map({{"BZ_ENDPOINTS", BZ_CONFIG_KEYS::BZ_ENDPOINTS},
+                                          {"REVIEW_CONFIG", BZ_CONFIG_KEYS::REVIEW_CONFIG},
+                                          {"IS_REVIEW", BZ_CONFIG_KEYS::IS_REVIEW},
+                                          {"PRODUCT_CODE", BZ_CONFIG_KEYS::PRODUCT_CODE}}));
+  exports.constant("STARTUP_CORE_MODULE_NAME",
+                   map({{"INIT_FLOW", STARTUP_CORE_MODULE_NAME::INIT_FLOW},
+                        {"SELF_UPDATE_FLOW", STARTUP_CORE_MODULE_NAME::SELF_UPDATE_FLOW},
+                        {"RES_UPDATE_PREPARE", STARTUP_CORE_MODULE_NAME::RES_UPDATE_PREPARE},
+                        {"RES_UPDATE_CHECK", STARTUP_CORE_MODULE_NAME::RES_UPDATE_CHECK},
+                        {"RES_UPDATE_APPLY", STARTUP_CORE_MODULE_NAME::RES_UPDATE_APPLY},
+                        {"RES_READY", STARTUP_CORE_MODULE_NAME::RES_READY}}));
+  exports.constant("DEBUG", map({{"debuggable", STARTUP_DEBUG::debuggable},
+                                 {"TestOverride", STARTUP_DEBUG::TestOverride},
+                                 {"TestResKeyIncompatible", STARTUP_DEBUG::TestResKeyIncompatible},
+                                 {"TestVersionIncompatible", STARTUP_DEBUG::TestVersionIncompatible}}));
+  exports.function("update_public_startup_config", &StartupResConfig::update_public_startup_config);
+  exports.function("get_public_startup_config", &StartupResConfig::get_public_startup_config);
+  exports.function("update_review_startup_config", &StartupResConfig::update_review_startup_config);
+  exports.function("get_review_startup_config", &StartupResConfig::get_review_startup_config);
+  exports.function("update_boot_res_update_info", &StartupResConfig::update_boot_res_update_info);
+  exports.function("get_boot_res_update_info", &StartupResConfig::get_boot_res_update_info);
+  exports.function("update_game_startup_res_update_infos",
+                   &StartupResConfig::update_game_startup_res_update_infos);
+  exports.function("get_game_startup_res_update_infos", &StartupResConfig::get_game_startup_res_update_infos);
+  exports.function("update_namespace_ext_infos", &StartupResConfig::update_namespace_ext_infos);
+  exports.function("get_namespace_ext_infos", &StartupResConfig::get_namespace_ext_infos);
+  exports.function("update_startup_local_res_infos", &StartupResConfig::update_startup_local_res_infos);
+  exports.function("get_startup_local_res_infos", &StartupResConfig::get_startup_local_res_infos);
+  exports.function("update_game_startup_params", &StartupResConfig::update_game_startup_params);
+  exports.function("get_game_startup_params", &StartupResConfig::get_game_startup_params);
   exports.function("is_force_check_update", &StartupResConfig::is_force_check_update);
+  exports.function("get_max_retry_times", &StartupResConfig::get_max_retry_times);
+  exports.function("update_public_product_code", &StartupResConfig::update_public_product_code);
+  exports.function("get_public_product_code", &StartupResConfig::get_public_product_code);
+  exports.function("update_bz_product_code", &StartupResConfig::update_bz_product_code);
+  exports.function("get_bz_product_code", &StartupResConfig::get_bz_product_code);
+  exports.function("get_review_product_code", &StartupResConfig::get_review_product_code);
+  exports.function("get_current_product_code", &StartupResConfig::get_current_product_code);
+  exports.function("update_review_state", &StartupResConfig::update_review_state);
+  exports.function("get_review_state", &StartupResConfig::get_review_state);
 }
 
 }  // namespace vuvodez

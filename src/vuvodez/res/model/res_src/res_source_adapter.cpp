@@ -523,7 +523,7 @@ void MivoResSource::check_update_file_list(const Value& last_downloading_info, c
   }
   const Value last = last_downloading_info.is_map() ? last_downloading_info : map();
   if (sdk_.use<NamespaceDispatcher>().check_has_request_file_list_handler(namespace_, res_key_)) {
-    return from_game(update_info, address_list, [this, update_info, file_list_cb](bool ok, Args rest) {
+    return from_game(update_info, last, address_list, [this, update_info, file_list_cb](bool ok, Args rest) {
       if (!ok) {
         file_list_cb(false, rest[0], rest[1]);
         return;
@@ -561,8 +561,9 @@ void MivoResSource::check_update_file_list(const Value& last_downloading_info, c
       });
 }
 
-void MivoResSource::from_game(const Value& update_info, const Value& address_list, Callback cb) {
-  load_origin_bz_file_list(update_info, address_list, [this, update_info, cb](bool ok, Args rest) {
+void MivoResSource::from_game(const Value& update_info, const Value& last, const Value& address_list,
+                              Callback cb) {
+  load_origin_bz_file_list(update_info, address_list, [this, update_info, last, cb](bool ok, Args rest) {
     if (!ok) {
       cb(false, rest[0], rest[1]);
       return;
@@ -571,7 +572,7 @@ void MivoResSource::from_game(const Value& update_info, const Value& address_lis
     const Value ask = map({{"origin_file_list", rest[0]}});
     sdk_.use<NamespaceDispatcher>().request_file_list(
         namespace_, res_key_,
-        [this, update_info, origin_folder, cb](bool succ, Args answer) {
+        [this, update_info, last, origin_folder, cb](bool succ, Args answer) {
           if (!succ) {
             cb(false, answer[0], answer[1]);
             return;
@@ -587,7 +588,8 @@ void MivoResSource::from_game(const Value& update_info, const Value& address_lis
           write_to_res_version_file(update_info["version"],
                                     json::encode(map({{"md5", md5}, {"type", "game"}})).value_or("{}"),
                                     FILE_LIST_DESC_JSON);
-          _process_pending_download_file_list(list, {}, update_info, map(), true, desc,
+          // Compared with the last download like a list of the service, without a previous list.
+          _process_pending_download_file_list(list, {}, update_info, last, true, desc,
                                               [cb, folder](Args counts) {
                                                 Values values{true, folder};
                                                 values.append(counts);

@@ -98,7 +98,7 @@ class MivoResSource final : public ResSourceAdapter {
                    const std::string& url);
   void load_with_retries(const std::vector<std::string>& urls, size_t attempt, const Value& md5,
                          const Value& version, Callback cb);
-  void from_game(const Value& update_info, const Value& address_list, Callback cb);
+  void from_game(const Value& update_info, const Value& last, const Value& address_list, Callback cb);
   void new_version(const Value& list, const Value& update_info, const Value& last, int64_t total_size,
                    Callback cb);
   void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,

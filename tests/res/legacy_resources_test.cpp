@@ -1,0 +1,73 @@
+#include "sandbox/backend/config_center_service.h"
+#include "sandbox/backend/download_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
+#include "sandbox/host/package_service.h"
+#include "sandbox/host/zip_service.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/resources.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kNamespace = "bz_custom_res", kKey = "maps";
+
+class LegacyResourceTest : public SdkTest {
+ protected:
+  Resources& res() { return use<Resources>(); }
+  std::string root() { return host().service<FileService>().files_dir() + "/vuvodez_res/maps/"; }
+
+  // The app carries version 1.0; the centre publishes `version` as a download.
+  void publish(std::string_view version) {
+    PackageService& package = host().service<PackageService>();
+    package.put("vuvodez_res/maps/config", R"({"key":"maps","version":"1.0","path":"index.html"})");
+    package.put("vuvodez_res/maps/1.0.zip", ZipService::archive_of({{"index.html", "packaged"}}));
+    const std::string url = backend().service<DownloadService>().publish(
+        concat("maps-", version, ".zip"), ZipService::archive_of({{"index.html", "downloaded"}}));
+    backend().service<ConfigCenterService>().publish(
+        std::string(kNamespace),
+        map({{kKey, map({{"key", kKey}, {"version", version}, {"url", url}, {"path", "index.html"}})}}));
+  }
+};
+VUVODEZ_ON_MOBILE(LegacyResourceTest);
+
+TEST_P(LegacyResourceTest, AReleasedPackageAnswersAtOnceAndANewerDownloadStillReplacesIt) {
+  publish("2.0");
+  Spy answered;
+  res().res_update(kNamespace, kKey, answered);
+  settle();
+  EXPECT_TRUE(includes(answered.only()[1], R"({"version":"1.0","res_updated":true})"))
+      << show(answered.only());
+  EXPECT_EQ(backend().requests("/files/maps-2.0.zip").size(), 1u);
+  EXPECT_EQ(disk::read(root() + "2.0/index.html"), "downloaded");
+  // The older version and both zips are gone.
+  EXPECT_EQ(show(disk::listing(root(), false)),
+            R"([{"is_dir":true,"path":"2.0"},{"is_dir":false,"path":"config"}])");
+  Spy found;
+  res().get_res(kNamespace, kKey, found);
+  EXPECT_EQ(found.only()[1]["local_url"],
+            use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/2.0/index.html");
+}
+
+TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  EXPECT_EQ(exports.variable("RES_CONFIG_KEY")["KEY_NEED_RELEASE_FROM_BUNDLE"], "need_release_from_bundle");
+  EXPECT_EQ(exports.variable("RES_TYPE")["ZINDRA_USER_CENTER"], "zindra_usercenter");
+  EXPECT_EQ(exports.variable("RES_TYPE")["VUVODEZ_VESK"], "vuvodez_vesk");
+  // The downloaded 2.0 is newer than the packaged 1.0, so the cache check keeps it.
+  exports.function("_check_cache_res_state")();
+  EXPECT_TRUE(disk::exists(root() + "2.0/index.html"));
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "..")), "[null]");
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "2.0")), "[true]");
+  EXPECT_FALSE(disk::exists(root() + "2.0"));
+  EXPECT_TRUE(disk::exists(root() + "config"));
+}
+
+}  // namespace
+}  // namespace vuvodez::test
