@@ -456,10 +456,13 @@ StateMachine::Outcome HttpFileTask::stop_then_again(
 
 bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
   HttpResUtils& utils = model_.sdk().use<HttpResUtils>();
-  if (!utils.file_exists(path)) return true;
-  const auto [removed, detail] = utils.os_remove(path);
-  message = detail;
-  if (!removed) return false;
+  // A file that is not there is removed, and the task moves as after a removal: a remove or reset queued
+  // again in the same state would find the same nothing forever.
+  if (utils.file_exists(path)) {
+    const auto [removed, detail] = utils.os_remove(path);
+    message = detail;
+    if (!removed) return false;
+  }
   if (path == temp_file_path_) fsm_.transition("stopped", "idle");
   if (path == dest_file_path_) fsm_.transition("complete", "idle");
   return true;
