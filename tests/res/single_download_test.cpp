@@ -144,8 +144,8 @@ TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
   }
 }
 
-// What the caller's batch query found stands for the file: a size it gave, 0 included, is not looked up
-// again.
+// What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
+// again; none, or 0, is.
 TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
   const Value ext = map({{"name", "five.bin"}, {"dest_path", file["dest_path"]}});
   const Value params = model().get_task_init_params(url, ext, map());
@@ -153,7 +153,7 @@ TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
   const struct {
     Value local_info;
     int64_t real_size;
-  } cases[] = {{map({{"fin_exists", true}, {"fin_size", 0}}), 0},
+  } cases[] = {{map({{"fin_exists", true}, {"fin_size", 0}}), 5},
                {map({{"fin_exists", true}, {"fin_size", 3}}), 3},
                {map({{"fin_exists", true}}), 5}};
   for (const auto& [local_info, real_size] : cases) {

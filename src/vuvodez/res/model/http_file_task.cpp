@@ -254,11 +254,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
   const bool dest_exists = known ? local["fin_exists"].truthy() : utils.file_exists(dest);
   if (dest_exists) {
-    // A size that the caller's batch query gave is taken as it is, 0 included: the file is not looked at
-    // again.
+    // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
     const auto file_size = [&] {
-      const Value given = known ? local["fin_size"] : Value();
-      return given.is_number() ? number_of(given) : utils.get_file_size(dest);
+      const int64_t given = known ? number_of(local["fin_size"]) : 0;
+      return given > 0 ? given : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
       const std::optional<std::string> actual = local["md5"].has_text()
