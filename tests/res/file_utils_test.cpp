@@ -1,7 +1,9 @@
 #include "sandbox/host/disk.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -40,6 +42,30 @@ TEST_P(FileUtilsTest, ACopyThatCannotStartKeepsTheDestination) {
   EXPECT_EQ(read(kept), "new bytes");
   EXPECT_TRUE(utils.os_copy(source, full("sub/dir/made.bin")));
   EXPECT_EQ(read(full("sub/dir/made.bin")), "new bytes");
+}
+
+// The download statistics reach a game by name, as their module lists them.
+TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
+  Analytics analytics(*this);
+  use<Log>().open_log(true);
+  const Value record = map({{"state", "downloading"}, {"percent", 20}, {"url", "u"}, {"recv_bytes", 5}});
+  call("res.http_download_stat", "stat_download_state", {record, 2, -1});
+  record.set("percent", 25);
+  call("res.http_download_stat", "stat_download_state", {record, 2, -1});
+  call("res.http_download_stat", "stat_multi_download_state",
+       {map({{"state", "complete"}, {"downloading_size", 2048}, {"duration", 2}}), "m"});
+  call("res.http_download_stat", "stat_action_fail", {"a", "t", 5, "bad"});
+  call("res.http_download_stat", "stat_action_unimportant", {"b", "t", true, map()});
+  call("res.http_download_stat", "log_warn", {"tag", "a warning"});
+
+  const std::vector<Value> sent = analytics.actions("mivo_http_download");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(includes(sent[0], R"({"type":"download_state_changed","progress":20,"downloading_size":5})"));
+  EXPECT_TRUE(includes(sent[1], R"({"type":"multi_download_state_changed","speed":1,"model_name":"m"})"));
+  EXPECT_TRUE(includes(analytics.action("a"), R"({"code":5,"msg":"bad"})"));
+  EXPECT_EQ(analytics.actions("b").size(), 1u);
+  EXPECT_EQ(logged("a warning"), 1);
+  EXPECT_EQ(variable("res.http_download_stat", "INNER_LOG_LEVEL")["WARN"], 2);
 }
 
 }  // namespace
