@@ -68,5 +68,16 @@ TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
   EXPECT_EQ(variable("res.http_download_stat", "INNER_LOG_LEVEL")["WARN"], 2);
 }
 
+// The records of a resource whose key the centre gives as a number are found again under that number.
+TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_update_cached_res_info(7, 8, map({{"version", "1"}}), map({{"state", "complete"}}), {});
+  EXPECT_EQ(show(store.static_get_local_res_state(7, 8)["using_res_info"]), R"({"version":"1"})");
+  store.static_load_all_local_namespace_res();
+  EXPECT_EQ(show(store.static_get_local_res_state("7", "8")["res_downloading_info"]),
+            R"({"state":"complete"})");
+  EXPECT_TRUE(store.static_get_local_res_state(Value(), "8").is_nil());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -168,11 +168,13 @@ Value LocalResStore::static_get_all_local_namespace_res() {
 }
 
 Value LocalResStore::static_get_local_res_state(const Value& name_space, const Value& res_key) {
-  if (!name_space.has_text() || !res_key.has_text()) {
+  // Named as the saves name it: a number counts as its text.
+  const auto named = [](const Value& name) { return name.has_text() || name.is_number(); };
+  if (!named(name_space) || !named(res_key)) {
     use<ResLog>().warn(kTag, "static_get_local_res_state failed, namespace or res_key is nil");
     return {};
   }
-  return static_get_all_local_namespace_res()[name_space.text()][res_key.text()];
+  return static_get_all_local_namespace_res()[to_text(name_space)][to_text(res_key)];
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {
