@@ -1,6 +1,7 @@
 #include "sandbox/host/disk.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/runtime/log.h"
@@ -40,8 +41,10 @@ TEST_P(FileUtilsTest, ACopyThatCannotStartKeepsTheDestination) {
 
   EXPECT_TRUE(utils.os_copy(source, kept));
   EXPECT_EQ(read(kept), "new bytes");
+  use<Log>().open_log(true);
   EXPECT_TRUE(utils.os_copy(source, full("sub/dir/made.bin")));
   EXPECT_EQ(read(full("sub/dir/made.bin")), "new bytes");
+  EXPECT_EQ(logged(concat("begin make_dirs:", full("sub/dir/"), ", result:true, exists:true")), 1);
 }
 
 // The download statistics reach a game by name, as their module lists them.

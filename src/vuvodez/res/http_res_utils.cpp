@@ -55,7 +55,7 @@ void HttpResUtils::make_parent_folder(std::string_view to) {
   if (parent.empty() || file_exists(parent)) return;
   if (!use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return;
   const bool made = use<File>().make_dirs(parent);
-  use<Log>().debug(kTag, "begin make_dirs:", parent, ", result:", made);
+  use<Log>().debug(kTag, "begin make_dirs:", parent, ", result:", made, ", exists:", file_exists(parent));
 }
 
 std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std::string_view to) {
