@@ -80,6 +80,16 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
   EXPECT_EQ(show(store.static_get_local_res_state("7", "8")["res_downloading_info"]),
             R"({"state":"complete"})");
   EXPECT_TRUE(store.static_get_local_res_state(Value(), "8").is_nil());
+
+  // The store's functions reach a game by name.
+  EXPECT_EQ(
+      show(call("res.mivo_res_type_model", "static_get_local_res_state", {"7", "8"})[0]["using_res_info"]),
+      R"({"version":"1"})");
+  EXPECT_EQ(call("res.mivo_res_type_model", "static_get_res_path", {"n", "r"})[0], "vuvodez_res/n/r/");
+  EXPECT_TRUE(
+      call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", ".."})[0].is_nil());
+  EXPECT_EQ(call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", 3})[0],
+            "vuvodez_res/n/r/3");
 }
 
 }  // namespace
