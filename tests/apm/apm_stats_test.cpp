@@ -174,6 +174,7 @@ TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {
       {map({{"ok", true}}), map({{"ok", "true"}}), true},
       {map({{"api", "x|y"}}), map({{"api", "x_y"}}), true},
       {map({{"k#$#1", "v"}}), map({{"k____1", "v"}}), true},
+      {map({{"a#$#", "1"}, {"a_", "2"}}), map({{"a____", "1"}, {"a_", "2"}}), false},  // Sorted apart.
       {number_key, map({{"1", "a"}}), true},
       {map({{"cost", 2.5}}), map({{"cost", 2.5}}), true},
       {map({{"a", 1}}), map({{"a", 1}, {"b", 2}}), false},

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/text.h"
@@ -129,6 +131,92 @@ TEST_F(CloudApiTest, AFailedStartAnswersTheHostsMessageAndTheNextStartBeginsAgai
   EXPECT_EQ(show(started.only()), "[true]");
 }
 
+TEST_F(CloudApiTest, FailuresAreLoggedWithTheirCodeAndMessage) {
+  // A failed static configuration, then a failed host initialisation, then a failed start.
+  publish_static_config(*this, {});
+  CloudApi& cloud = api();
+  use<Log>().open_log(true);
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  EXPECT_EQ(logged(concat("static config failed, code:", CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID,
+                          ", msg:config is empty")),
+            1);
+  EXPECT_EQ(show(inited.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, ",\"config is empty\"]"));
+  publish_static_config(*this, static_config());
+  cloud_sdk(*this).init_codes = {7002};
+  cloud.init(inited);
+  settle();
+  EXPECT_EQ(show(inited.last()), R"([false,7002,"init failed"])");
+  EXPECT_EQ(logged("code:7002, msg:init failed"), 1);
+  cloud_sdk(*this).start_codes = {5003001};
+  cloud.start_game(map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}}),
+                   started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), R"([false,5003001,"start failed"])");
+  EXPECT_EQ(logged("code:5003001, msg:start failed"), 1);
+}
+
+TEST_F(CloudApiTest, TheSecretsOfTheStaticConfigurationNeverReachTheLog) {
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"app_params":{"app_key":"k1",
+      "app_secret":"app-secret-9","hw_qos_appkey":"q1","hw_qos_appsecret":"qos-secret-9"}},
+      "mobileAuth":{"authSDKSecret":"auth-secret-9"}})"));
+  CloudApi& cloud = api();
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  EXPECT_TRUE(inited.only()[0].truthy());
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), "[true]");
+  EXPECT_EQ(show(cloud_channel(*this).calls("ASYNC_INIT_CLOUD_GAME")[0].params["app_secret"]),
+            R"("app-secret-9")");
+  EXPECT_GT(logged("build_ulto_token"), 0);  // The debug lines are written.
+  for (const std::string_view secret : {"app-secret-9", "qos-secret-9", "auth-secret-9", "lock-token-1"}) {
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
+}
+
+// A failed server config is logged once, with its service, code and message, by either variant.
+TEST_F(CloudApiTest, AFailedServerConfigOfThePublicCloudIsLogged) {
+  backend().script(CloudService::kConfig, Response::failure(500));
+  const Spy configured;
+  api().request_cloud_config(configured);
+  use<Log>().open_log(true);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.config.check failed, code:"), 1);
+}
+
+TEST_F(CloudApiTest, AFailedServerConfigOfTheGamePlatformIsLoggedOnce) {
+  backend().script(CloudService::kLock, Response::failure(500));
+  const Spy configured;
+  api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME).request_cloud_config(configured);
+  use<Log>().open_log(true);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+  EXPECT_EQ(logged("failed, code:"), 1);
+}
+
+TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
+  api();
+  const Spy started;
+  call("cloud_game.base_cloud_game_api", "check_start_game",
+       {"mode_ip", map({{"remote_ip", "10.0.0.2"}, {"remote_port", 7}}), started,
+        map({{"is_manual_connect", true}})});
+  settle();
+  EXPECT_EQ(show(started.only()), "[true]");
+  const std::vector<ChannelCall> starts = host_calls("ASYNC_START_CLOUD_GAME");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(
+      show(starts[0].params),
+      R"({"params":{"ip":"10.0.0.2","port":7},"sdk_ex_params":{"is_manual_connect":true},"start_mode":"mode_ip"})");
+}
+
 TEST_F(CloudApiTest, AStaticConfigurationWithoutConfigFailsAndIsAskedAgain) {
   publish_static_config(*this, {});
   CloudApi& cloud = api();
@@ -146,6 +234,10 @@ TEST_F(CloudApiTest, AStaticConfigurationWithoutConfigFailsAndIsAskedAgain) {
   EXPECT_EQ(show(second.only()), "[true]");
   EXPECT_EQ(observer.count(), 1u);
   EXPECT_EQ(cloud.get_min_download_speed(), 400);
+  // A skip time of the static configuration that is no finite number counts as 0, as through the setter.
+  cloud._cache_cloud_static_config(
+      map({{"skip_time_before_restrict_check_sec", std::numeric_limits<double>::infinity()}}));
+  EXPECT_EQ(cloud.get_server_skip_time_before_restrict_check_sec(), 0);
 }
 
 TEST_F(CloudApiTest, TheGamePlatformKeepsTheLockOfItsServerConfigForOneStart) {
@@ -190,6 +282,19 @@ TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   settle();
   EXPECT_EQ(show(started.only()),
             concat("[false,", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID, ",\"biz params invalid\"]"));
+  EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
+}
+
+TEST_F(CloudApiTest, AFailedSecondInitialisationForALockAnswersItsMessageAsText) {
+  cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
+  CloudApi& cloud = api();
+  const Spy inited, started;
+  cloud.init(inited);
+  settle();
+  cloud_sdk(*this).init_codes = {7003};
+  cloud.start_game({}, started, {});
+  settle();
+  EXPECT_EQ(show(started.only()), R"([false,7003,"init failed"])");
   EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
 }
 

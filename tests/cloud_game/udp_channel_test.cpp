@@ -9,8 +9,10 @@
 #include "vuvodez/cloud_game/cloud_message/pack_utils.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -59,7 +61,11 @@ class UdpChannelTest : public SdkTestOn<Os::kWindows> {
 };
 
 TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
+  use<Log>().open_log(true);
   start();
+  // The values of the command line are logged as well as reported, without the safe code.
+  EXPECT_EQ(logged("read_params_from_command_line:"), 1);
+  EXPECT_EQ(logged("secret-code-1"), 0);
   EXPECT_EQ(use<Config>().get_config("cloudgame_cg_port"), streaming().port());
   EXPECT_EQ(use<Config>().get_config("cloudgame_safecode"), "secret-code-1");
   const Spy reply, failed;
@@ -138,6 +144,22 @@ TEST_F(CommandLineTest, OptionsArePairedAfterTheProgramAndABadPortTakesTheDefaul
     EXPECT_EQ(line.w, "1280");
     EXPECT_EQ(line.h, "720");
   }
+}
+
+// The facade does not join initialisations: a second one, before or after the channel connected, answers
+// too, and the key store that the first one placed keeps what was stored since.
+TEST_F(UdpChannelTest, ASecondInitialisationOfACloudPcAnswersAndKeepsTheKeyStore) {
+  const Spy early, late;
+  use<CloudApis>().get().init(early);
+  use<CloudApis>().get().init(early);
+  wait(Seconds(1));
+  EXPECT_EQ(early.count(), 2u);
+  for (const Values& answer : early.calls()) EXPECT_EQ(show(answer), R"([true,{"debuggable":"true"}])");
+  use<KeyStore>().set("kept", "value", true);
+  use<CloudApis>().get().init(late);
+  wait(Seconds(1));
+  EXPECT_EQ(show(late.only()), R"([true,{"debuggable":"true"}])");
+  EXPECT_EQ(use<KeyStore>().get("kept"), "value");
 }
 
 TEST_F(UdpChannelTest, AHostThatFailsToGiveItsCommandLineLeavesTheDefaults) {

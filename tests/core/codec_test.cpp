@@ -163,12 +163,17 @@ TEST(CodecTest, TextsAreEscapedAsTheReferenceWriterEscapesThem) {
   }
 }
 
-// A reply is written field by field; it must read exactly as the same map would.
+// A reply is written field by field; it must read exactly as the same map would, also onto a caller's text,
+// which a failure leaves as it was.
 TEST(CodecTest, FieldsWriteAsTheirMap) {
   const Value cycle = map();
   cycle.set("self", cycle);
   const auto same = [](std::initializer_list<Field> fields, json::EmptyTables empty_tables) {
-    EXPECT_EQ(json::encode_fields(fields, empty_tables), json::encode(map(fields), empty_tables));
+    const std::optional<std::string> expected = json::encode(map(fields), empty_tables);
+    EXPECT_EQ(json::encode_fields(fields, empty_tables), expected);
+    std::string text = "kept";
+    EXPECT_EQ(json::encode_fields_to(text, fields, empty_tables), expected.has_value());
+    EXPECT_EQ(text, "kept" + expected.value_or(""));
   };
   for (const json::EmptyTables empty_tables :
        {json::EmptyTables::kByKind, json::EmptyTables::kAsArrays, json::EmptyTables::kAsObjects}) {

@@ -8,6 +8,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -99,6 +100,37 @@ TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   EXPECT_TRUE(Value("text").all_entries(two_at_most));
 }
 
+TEST(ValueTest, TheWalkByKeyTextStopsAtAKeyThatIsNoText) {
+  for (const int size : {3, 500}) {  // Searched flat, and through the index.
+    const Value table = map();
+    for (int i = 0; i < size; ++i) table.set(concat("k", i), i);
+    table.erase("k1");
+    std::vector<std::string> visited;
+    const auto visit = [&](std::string_view key, const Value& value) {
+      visited.push_back(concat(key, "=", value));
+      return value == table[key];
+    };
+    EXPECT_TRUE(table.all_text_entries(visit));
+    EXPECT_EQ(visited.size(), static_cast<size_t>(size - 1));
+    EXPECT_EQ(visited.front() + " " + visited[1] + " " + visited.back(),
+              concat("k0=0 k2=2 k", size - 1, "=", size - 1));
+    table.put(7, "integer key");
+    table.set("after", 1);
+    visited.clear();
+    EXPECT_FALSE(table.all_text_entries(visit));
+    EXPECT_EQ(visited.size(), static_cast<size_t>(size - 1));
+  }
+  size_t calls = 0;
+  const auto first_only = [&calls](std::string_view, const Value&) { return ++calls < 1; };
+  EXPECT_FALSE(map({{"a", 1}, {"b", 2}}).all_text_entries(first_only));
+  EXPECT_EQ(calls, 1u);
+  EXPECT_FALSE(list({"a"}).all_text_entries(first_only));
+  for (const Value& nothing_to_walk : {list(), map(), Value("text"), Value()}) {
+    EXPECT_TRUE(nothing_to_walk.all_text_entries(first_only));
+  }
+  EXPECT_EQ(calls, 1u);
+}
+
 TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
   const Value from_list = list(), from_map = map(), sparse = list({"a"});
   from_list.set("k", 1);
@@ -106,6 +138,20 @@ TEST(ValueTest, EitherEmptyTableServesAsTheOther) {
   sparse.put(3, "c");
   EXPECT_EQ(show(list({from_list, from_map, sparse})), R"([{"k":1},[1],{"1":"a","3":"c"}])");
   EXPECT_EQ(error_of([] { Value("text").set("k", 1); }), "attempt to index a string value");
+}
+
+// A map with room is a map like any other: empty, written {}, and keeping its order past the room it had.
+TEST(ValueTest, AMapWithRoomIsAnOrdinaryMap) {
+  const Value record = map_with_room(2);
+  EXPECT_TRUE(record.is_map());
+  EXPECT_EQ(show(record), "{}");
+  for (int i = 0; i < 20; ++i) record.put(concat("k", i), i);
+  record.put("k0", "again");
+  EXPECT_EQ(record.size(), 20U);
+  EXPECT_EQ(record["k0"], "again");
+  EXPECT_EQ(record["k19"], 19);
+  EXPECT_TRUE(json::encode(record).value_or("").starts_with(R"({"k0":"again","k1":1,"k2":2)"));
+  EXPECT_EQ(show(map_with_room(0)), "{}");
 }
 
 // A reader that keeps what it derived from a table may trust it while the count stands: each way of changing

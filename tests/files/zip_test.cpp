@@ -50,6 +50,23 @@ TEST(GzipTest, StreamsAppendTheirOutput) {
   EXPECT_EQ(output, "kept");
 }
 
+// A stream that was reset starts over: its next output is a whole stream of its own, as a new one's would be.
+TEST(GzipTest, AResetStreamStartsOver) {
+  ZlibStream deflate = ZlibStream::deflate(1, 13), inflate = ZlibStream::inflate();
+  const std::string sample = large_sample();
+  ASSERT_TRUE(deflate.feed(sample, ZlibStream::Flush::kFinish));
+  ASSERT_TRUE(deflate.has_ended());
+  deflate.reset();
+  EXPECT_FALSE(deflate.has_ended());
+  const std::optional<std::string> second = deflate.feed("second", ZlibStream::Flush::kFinish);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second, ZlibStream::deflate(1, 13).feed("second", ZlibStream::Flush::kFinish));
+  ASSERT_TRUE(inflate.feed(*second));
+  inflate.reset();
+  EXPECT_EQ(inflate.feed(*second), "second");
+  EXPECT_TRUE(inflate.has_ended());
+}
+
 class ZipTest : public SdkTest {
  protected:
   std::string on_disk(std::string_view name) {

@@ -48,6 +48,9 @@ TEST_P(PageBridgeTest, ABadCallGetsNoAnswer) {
   const std::pair<const char*, const char*> calls[] = {
       {"shop/basket", "items.add"},
       {"shop..basket", "items.add"},
+      {"shop.basket.", "items.add"},
+      {"shop.basket", ".items.add"},
+      {"shop.basket", "items add"},
       {"../shop", "x"},
       {"", ""},
       {"nowhere", "items.add"},

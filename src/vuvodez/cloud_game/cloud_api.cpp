@@ -12,6 +12,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
@@ -33,9 +34,6 @@ constexpr std::string_view kTag = "cloud_game#base_cloud_game_api";
 constexpr int kAlreadyRunning = 20002;
 constexpr std::string_view kStaticNamespace = "mivo_cloud_game";
 constexpr std::string_view kStaticTestNamespace = "mivo_cloud_game_test";
-
-// Answers (false, code, message) of a host reply, whose body may be a record with "msg".
-Value message_of(const Value& body) { return body.is_table() ? body["msg"].or_if_nil("") : body; }
 
 // The overseas name of a service; none for the game-platform lock.
 std::optional<std::string_view> overseas_name(std::string_view service) {
@@ -61,6 +59,8 @@ std::unique_ptr<CloudApi> CloudApi::create(Sdk& sdk) {
   if (name == CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME) return std::make_unique<KesCloudGameApi>(sdk);
   return std::make_unique<KesgameCloudGameApi>(sdk);
 }
+
+Value CloudApi::message_of(const Value& body) { return body.is_table() ? body["msg"].or_if_nil("") : body; }
 
 Value CloudApi::meta(std::string_view key) { return use<CloudConfig>().get_cloud_meta_config()[key]; }
 
@@ -111,7 +111,10 @@ void CloudApi::request_cloud_service(std::string_view service, const Value& give
 }
 
 void CloudApi::post(std::string_view service, const Value& params, Callback cb) {
-  Callback answer = [this, cb](Args results) {
+  Callback answer = [this, cb, service = std::string(service)](Args results) {
+    if (!results[0].truthy()) {
+      use<Log>().warn(kTag, service, " failed, code:", results[1], ", msg:", results[2]);
+    }
     cb.apply(results);
     if (results[0].truthy() && relink_) use<CloudStat>().stat_action("click_relink_cloud_source_success");
   };
@@ -180,12 +183,15 @@ void CloudApi::request_cloud_static_config(Callback cb) {
   center.set_ex_info(name, map({{"cloudGameId", use<CloudConfig>().CloudGameId}}));
   center.get_configs_in_whitelist({name}, [this](Args results) {
     if (!results[0].truthy()) {
+      use<Log>().warn(kTag, "request cloud static config failed, code:", results[1], ", msg:", results[2]);
       static_config_state_ = State::kDefault;
       static_config_waiters_.answer(Values{false, results[1], results[2]});
       return;
     }
     const Value record = get_cloud_static_config();
     if (!record["config"].is_table()) {
+      use<Log>().warn(kTag, "request cloud static config failed, code:",
+                      CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, ", msg:config is empty");
       static_config_state_ = State::kDefault;
       static_config_waiters_.answer(
           Values{false, CLOUD_GAME_ERROR_CODES::CLOUD_STATIC_CONFIG_INVALID, "config is empty"});
@@ -236,10 +242,19 @@ void CloudApi::init(Callback cb) {
 }
 
 void CloudApi::init_cloud_pc(Callback cb) {
+  // The road runs once: a later initialisation joins it, so the channel answers every caller and the key
+  // store that a start without a save path empties is not emptied again.
+  if (msg_channel_enabled_) {
+    cb(true, map({{"debuggable", "true"}}));
+    return;
+  }
+  if (!cloud_pc_waiters_.add(std::move(cb))) return;
   ChannelAdapter& adapter = use<ChannelAdapter>();
   const CloudCommandLine line = adapter.parse_command_line();
-  const auto logged = json::encode(line.to_value(false));
-  use<CloudStat>().stat_err_msg(concat("read_params_from_command_line:", logged.value_or("")));
+  const std::string logged =
+      concat("read_params_from_command_line:", json::encode(line.to_value(false)).value_or(""));
+  use<Log>().info(kTag, logged);
+  use<CloudStat>().stat_err_msg(logged);
   Config& config = use<Config>();
   config.set_config(MIVO_CONFIG_KEY::TARGET_WIDTH, line.w);
   config.set_config(MIVO_CONFIG_KEY::TARGET_HEIGHT, line.h);
@@ -258,9 +273,9 @@ void CloudApi::init_cloud_pc(Callback cb) {
     }
   }
   adapter.set_message_handle([this](const Value& message) { use<CloudManager>().receive_data(message); });
-  adapter.create_msg_channel(line.cgip, line.cgport, line.cgpkg, [this, cb] {
+  adapter.create_msg_channel(line.cgip, line.cgport, line.cgpkg, [this] {
     msg_channel_enabled_ = true;
-    cb(true, map({{"debuggable", "true"}}));
+    cloud_pc_waiters_.answer(Values{true, map({{"debuggable", "true"}})});
   });
 }
 
@@ -283,7 +298,9 @@ void CloudApi::init_cloud_instance(Callback cb) {
 
 void CloudApi::finish_init(Callback cb, Args results) {
   if (!results[0].truthy()) {
-    cb(false, results[1], message_of(results[2]));
+    const Value message = message_of(results[2]);
+    use<Log>().warn(kTag, "init failed, code:", results[1], ", msg:", message);
+    cb(false, results[1], message);
     return;
   }
   const Value body = table_or_empty(results[1]);
@@ -351,6 +368,7 @@ void CloudApi::start_with_params(std::string_view mode, const Value& start_param
           return;
         }
         const Value message = body.is_table() ? body["error_msg"].or_if_nil("") : Value("");
+        use<Log>().warn(kTag, "start game failed, code:", body_or_code, ", msg:", message);
         stat.stat_action_fail("link_cloud_request_return", {},
                               map({{"cost_time", cost}, {"code", body_or_code}, {"msg", message}}));
         end_start(Values{false, body_or_code, message});
@@ -390,8 +408,10 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
     return;
   }
   // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads.
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", map({{"msg", message}, {"msg_id", msg_id}}),
-                           {}, std::move(answer));
+  const Value params = map_with_room(2);
+  params.put(msg_key_, message);
+  params.put(msg_id_key_, msg_id);
+  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", params, {}, std::move(answer));
 }
 
 // --- What a variant must supply ---
@@ -435,6 +455,9 @@ void CloudApis::describe(Exports& exports) {
   exports.function("init", [this](Callback cb) { get().init(cb); });
   exports.function("start_game", [this](Value config, Callback cb, Value ex_params) {
     get().start_game(config, cb, ex_params);
+  });
+  exports.function("check_start_game", [this](std::string mode, Value config, Callback cb, Value ex_params) {
+    get().check_start_game(mode, config, cb, ex_params);
   });
   exports.function("stop_game", [this](Callback cb) { get().stop_game(cb); });
   exports.function("send_msg",

@@ -105,6 +105,9 @@ class CloudApi {
   void set_server_schedule_config(const Value& config) { server_schedule_config_ = config; }
   // Anything but a finite number counts as 0.
   void set_server_skip_time_before_restrict_check_sec(const Value& seconds);
+  // The start itself, without the joining of `start_game`.
+  void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
+                        const Value& ex_params);
   bool is_msg_channel_enabled() const { return msg_channel_enabled_; }
   bool is_oversea() const { return overseas_; }
 
@@ -127,11 +130,10 @@ class CloudApi {
   }
   Value meta(std::string_view key);
 
+  // The message of a failed host answer, whose body may be a record with "msg".
+  static Value message_of(const Value& body);
   // The statistic of a lock's answer.
   void report_lock(Args results);
-  // The start itself, without the joining of `start_game`.
-  void check_start_game(std::string_view mode, const Value& remote_config, Callback cb,
-                        const Value& ex_params);
 
   Value server_config_data_ = map();
   Value game_res_info_ = map();
@@ -163,10 +165,15 @@ class CloudApi {
   Waiters server_config_waiters_;
   Waiters static_config_waiters_;
   Waiters start_waiters_;
+  // The initialisations of a cloud PC that wait for the channel's first connection.
+  Waiters cloud_pc_waiters_;
   bool relink_ = false;
   std::optional<int64_t> start_time_;
   std::optional<std::string> raw_cloud_env_;
   std::vector<Callback> static_config_observers_;
+  // The keys of every message sent through the streaming SDK, made once.
+  const Value msg_key_ = "msg";
+  const Value msg_id_key_ = "msg_id";
 };
 
 // Holds the one CloudApi of the Sdk.

@@ -6,6 +6,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
@@ -21,12 +22,16 @@ constexpr std::string_view kTooManyValues = "参数不能大于8";
 
 std::string key_of(size_t index) { return concat("v", index + 1); }
 
-// A function becomes a callback id; a table is copied one level deep with its functions turned so.
-Value encode_argument(CloudMessages& messages, const Value& argument, bool save_func) {
+// A function becomes a callback id under `func_id_key`; a table is copied one level deep with its functions
+// turned so.
+Value encode_argument(CloudMessages& messages, const Value& argument, bool save_func,
+                      const Value& func_id_key) {
   const auto as_id = [&](const Value& function) {
     const std::string id = messages.gen_fun_id();
     messages.register_callback(id, function.callback(), save_func);
-    return map({{"_func_id", id}});
+    const Value reference = map_with_room(1);
+    reference.put(func_id_key, id);
+    return reference;
   };
   if (argument.is_callback()) return as_id(argument);
   if (!argument.is_table()) return argument;
@@ -175,9 +180,12 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   CloudMessages& messages = use<CloudMessages>();
   Value arguments = list();
   for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
-    arguments.push(encode_argument(messages, params[i], save_func));
+    arguments.push(encode_argument(messages, params[i], save_func, texts_.func_id));
   }
-  const Value body = map({{"module", module}, {"function", func}, {"params", arguments}});
+  const Value body = map_with_room(3);
+  body.put(texts_.module, module);
+  body.put(texts_.function, func);
+  body.put(texts_.params, arguments);
   rpc_request(std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, Values{body});
 }
 
@@ -207,14 +215,13 @@ void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value
         CloudStat& stat = use<CloudStat>();
         if (succ) {
           state->cb(true);
-          stat.stat_event("cloud_msg_send_succ",
-                          is_request ? map({{"msg_name", name}, {"send_times", state->failures}}) : Value());
+          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state->failures) : Value());
           return;
         }
         if (state->failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
           state->cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
           stat.stat_event(
-              "cloud_msg_send_max_retry_times",
+              texts_.send_max_retry_times,
               is_request
                   ? map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}})
                   : Value());
@@ -224,6 +231,14 @@ void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value
         send_attempt(state, failed_id.is_nil() ? Value(state->id) : failed_id);
       },
       msg_id);
+}
+
+// The statistic's own record, with room for the fields that the statistics add.
+Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
+  const Value record = map_with_room(CloudStat::kRecordRoom);
+  record.put(texts_.msg_name, msg_name);
+  record.put(texts_.send_times, send_times);
+  return record;
 }
 
 // --- Receiving ---

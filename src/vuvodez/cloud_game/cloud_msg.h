@@ -115,6 +115,7 @@ class CloudMsg {
   void on_request(const Value& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
   void send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id);
+  Value sent_record(const Value& msg_name, int send_times) const;
 
   template <class T>
   T& use() const {
@@ -126,6 +127,18 @@ class CloudMsg {
   std::map<std::string, RpcHandler, std::less<>> req_handle_;
   std::string session_id_ = "0";
   uint64_t next_serial_ = 0;
+  // The texts of every send's statistic and of the call body of a remote invocation, made once.
+  struct Texts {
+    Value send_succ = "cloud_msg_send_succ";
+    Value send_max_retry_times = "cloud_msg_send_max_retry_times";
+    Value msg_name = "msg_name";
+    Value send_times = "send_times";
+    Value module = "module";
+    Value function = "function";
+    Value params = "params";
+    Value func_id = "_func_id";
+  };
+  const Texts texts_{};
   // The last message that came in, and the reader that decodes it, kept from one message to the next.
   std::string received_;
   json::Reader reader_;

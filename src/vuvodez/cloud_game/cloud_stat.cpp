@@ -5,6 +5,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/log_file.h"
 #include "vuvodez/log/quality_log.h"
@@ -23,7 +24,9 @@ constexpr std::string_view kTag = "cloud_game#cloud_stat";
 constexpr std::string_view kPortKey = "cloudgame_cg_port";
 constexpr std::string_view kSessionKey = "cloudgame_cg_game_session";
 
-Value params_or_new(const Value& params) { return params.is_table() ? params : map(); }
+Value params_or_new(const Value& params) {
+  return params.is_table() ? params : map_with_room(CloudStat::kRecordRoom);
+}
 
 }  // namespace
 
@@ -66,17 +69,17 @@ void CloudStat::commit_event(std::string_view event_name, const Value& params) {
 
 Value CloudStat::get_cloud_stat_info(const Value& params) {
   const Value record = params_or_new(params);
-  record.put(keys_.game_session, use<Config>().get_config(kSessionKey).or_if_nil(""));
+  record.put(keys_.game_session, use<Config>().get_config(kSessionKey).or_if_nil(keys_.empty));
   record.put(keys_.trace_id, use<Stat>().get_trace_id());
   return record;
 }
 
-void CloudStat::stat_event(std::string_view event, const Value& params) {
+void CloudStat::stat_event(const Value& event, const Value& params) {
   const Value info = get_cloud_stat_info(params);
   const Value type = params["action"].or_if_nil(keys_.empty);
   if (on_windows()) {
     const auto json = json::encode(info);
-    write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : std::string(event));
+    write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : to_text(event));
     return;
   }
   stat_action(event, type, true, info);
@@ -284,7 +287,8 @@ void CloudStat::describe(Exports& exports) {
   exports.function("stat_action_interval", &CloudStat::stat_action_interval);
   exports.function("commit_event", [this](std::string name, Value params) { commit_event(name, params); });
   exports.function("get_cloud_stat_info", &CloudStat::get_cloud_stat_info);
-  exports.function("stat_event", [this](std::string event, Value params) { stat_event(event, params); });
+  exports.function("stat_event",
+                   [this](std::string event, Value params) { stat_event(Value(event), params); });
   exports.function("stat_err_msg", &CloudStat::stat_err_msg);
   exports.function("set_mobile_run_mode", &CloudStat::set_mobile_run_mode);
   exports.function("get_mobile_run_mode", &CloudStat::get_mobile_run_mode);

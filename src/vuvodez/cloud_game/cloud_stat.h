@@ -28,6 +28,10 @@ inline constexpr std::string_view TYPE_INFO = "info";
 
 class CloudStat final : public Module {
  public:
+  // About as many fields as a statistic ends with, once the statistics front and the analytics adapter have
+  // added theirs: a new record gets room for them, so that it does not grow field by field.
+  static constexpr size_t kRecordRoom = 24;
+
   using Module::Module;
 
   // --- Generic: params is changed in place (a new map when nil) ---
@@ -43,7 +47,8 @@ class CloudStat final : public Module {
   void commit_event(std::string_view event_name, const Value& params = {});
   // params (a new map when nil) with "game_session" and "trace_id".
   Value get_cloud_stat_info(const Value& params = {});
-  void stat_event(std::string_view event, const Value& params = {});
+  // `event` is a text.
+  void stat_event(const Value& event, const Value& params = {});
   void stat_err_msg(const Value& err_msg);
 
   // --- Run mode ---

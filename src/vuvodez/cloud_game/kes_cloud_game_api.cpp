@@ -131,7 +131,7 @@ void KesCloudGameApi::_request_cloud_res(Callback cb) {
   }
   _init_cloud_native([this, cb](Args results) {
     if (!results[0].truthy()) {
-      cb.apply(results);
+      cb(false, results[1], message_of(results[2]));
       return;
     }
     lock(cb);
@@ -214,7 +214,7 @@ void KesCloudGameApi::_cache_cloud_static_config(const Value& sdk_config) {
   const Value rules = sdk_config["restrict_rules"];
   server_restrict_rules_ = rules.is_table() ? rules : list();
   sdk_config_ = sdk_config;
-  skip_time_ = sdk_config["skip_time_before_restrict_check_sec"].number_or(0);
+  set_server_skip_time_before_restrict_check_sec(sdk_config["skip_time_before_restrict_check_sec"]);
   CloudConfig& config = use<CloudConfig>();
   config.update_updating_connect_size_limit(sdk_config["updating_with_connect_size_limit"].number_or(0));
   CloudDownloadRules& download_rules = use<CloudDownloadRules>();

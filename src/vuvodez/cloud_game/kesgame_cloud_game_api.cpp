@@ -3,16 +3,9 @@
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/log/stat.h"
-#include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
-namespace {
-
-constexpr std::string_view kTag = "cloud_game#kesgame_cloud_game_api";
-
-}  // namespace
-
 void KesgameCloudGameApi::_init_cloud_native(Callback cb) {
   const Value trace_id = use<Stat>().get_trace_id().or_if_nil("0");
   use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_INIT_CLOUD_GAME",
@@ -38,10 +31,8 @@ void KesgameCloudGameApi::_request_cloud_config(Callback cb) {
       if (sdk_config.is_table()) {
         server_restrict_rules_ =
             sdk_config["restrict_rules"].is_table() ? sdk_config["restrict_rules"] : list();
-        skip_time_ = sdk_config["skip_time_before_restrict_check_sec"].number_or(0);
+        set_server_skip_time_before_restrict_check_sec(sdk_config["skip_time_before_restrict_check_sec"]);
       }
-    } else {
-      use<Log>().warn(kTag, "request cloud config failed, code:", results[1], ", msg:", results[2]);
     }
     cb.apply(results);
   });

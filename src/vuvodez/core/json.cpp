@@ -377,6 +377,17 @@ std::optional<std::string> encode_fields(std::initializer_list<Field> fields, Em
   return text;
 }
 
+bool encode_fields_to(std::string& text, std::initializer_list<Field> fields, EmptyTables empty_tables) {
+  const size_t before = text.size();
+  Encoder encoder(text, empty_tables, Encoder::size_of(fields));
+  if (!encoder.write_fields(fields)) {
+    text.resize(before);
+    return false;
+  }
+  encoder.output().finish();
+  return true;
+}
+
 namespace {
 
 // The reader scans with the vector unit, so the text ends in this many zero bytes: the first for the reader's

@@ -27,6 +27,9 @@ bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables =
 // The text of map(fields), which has no key twice, without building the map.
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
                                          EmptyTables empty_tables = EmptyTables::kByKind);
+// The same text appended to `text`, as `encode_to` does.
+bool encode_fields_to(std::string& text, std::initializer_list<Field> fields,
+                      EmptyTables empty_tables = EmptyTables::kByKind);
 
 // Nil for an empty or malformed text. `error`, when given, receives the reason, or "" for a sound text.
 Value decode(std::string_view text, std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/table.h"
 
 namespace vuvodez {
@@ -318,6 +319,15 @@ bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Val
   return true;
 }
 
+bool Value::map_slots(const Value*& begin, const Value*& end) const {
+  const Table* table = Access::table(*this);
+  if (!table) return true;
+  if (table->is_list) return table->slots.empty();
+  begin = table->slots.data();
+  end = begin + table->slots.size();
+  return true;
+}
+
 void Value::set(std::string_view key, Value value) const {
   Table& table = table_to_change(*this);
   if (table.is_list) return put(key, std::move(value));
@@ -423,6 +433,12 @@ Value map(std::initializer_list<Field> fields) {
   Value result = Access::adopt_table(new Table(false));
   Access::table(result)->slots.reserve(2 * fields.size());
   for (const Field& field : fields) result.set(field.key, field.value);
+  return result;
+}
+
+Value map_with_room(size_t entries) {
+  Value result = Access::adopt_table(new Table(false));
+  Access::table(result)->slots.reserve(2 * entries);
   return result;
 }
 

@@ -139,6 +139,20 @@ class Value {
     });
   }
 
+  // The same for a map whose keys are texts, walked inline with each key as its bytes, for the smallest cost
+  // an entry: false also at the first key that is not a text, so for a list that has items.
+  template <class Visit>
+  bool all_text_entries(Visit&& visit) const {
+    const Value* begin = nullptr;
+    const Value* end = nullptr;
+    if (!map_slots(begin, end)) return false;
+    for (const Value *slot = begin, *last = end; slot != last; slot += 2) {
+      if (slot->is_nil()) continue;  // An erased entry.
+      if (!slot->is_text() || !visit(slot->view(), slot[1])) return false;
+    }
+    return true;
+  }
+
   // --- Changing tables: an Error for a non-table ---
 
   // Storing nil erases. A list turns into a map when it is given a key that is not one of its positions.
@@ -171,6 +185,8 @@ class Value {
   bool next(size_t& position, Value& item) const;
   bool next(size_t& position, Entry& entry) const;
   bool all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const;
+  // A map's key and value slots side by side, none for a non-table; false for a list that has items.
+  bool map_slots(const Value*& begin, const Value*& end) const;
 
   Kind kind_ = Kind::kNil;
   union {

@@ -96,6 +96,11 @@ bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) 
 
 bool ZlibStream::has_ended() const { return state_->has_ended; }
 
+void ZlibStream::reset() {
+  state_->deflates ? deflateReset(&state_->stream) : inflateReset(&state_->stream);
+  state_->has_ended = false;
+}
+
 std::string gzip_data(std::string_view data) {
   ZlibStream stream = ZlibStream::deflate({}, MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS);
   return stream.feed(data, ZlibStream::Flush::kFinish).value_or("");

@@ -37,6 +37,8 @@ class ZlibStream {
   // it was, for corrupt input or input after the stream's end.
   bool feed(std::string_view input, Flush flush, std::string& output);
   bool has_ended() const;
+  // Starts the stream again with the same settings and the memory it has, as if it were new.
+  void reset();
 
  private:
   struct State;

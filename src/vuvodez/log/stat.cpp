@@ -59,33 +59,37 @@ Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
 }
 
-// The analytics SDK is never given more than one.
-Value upload_option(const Value& params) {
-  if (params[STAT_KEY::IS_UPLOAD_NOW].truthy()) return map({{OPTION_KEY::IS_UPLOAD_NOW, true}});
-  if (params[STAT_KEY::IS_PRIORITY_HIGH].truthy()) return map({{OPTION_KEY::IS_PRIORITY_HIGH, true}});
-  return map();
-}
-
 }  // namespace
 
-Stat::Keys::Keys() {
+Stat::Keys::Keys()
+    : upload_now(map({{OPTION_KEY::IS_UPLOAD_NOW, true}})),
+      priority_high(map({{OPTION_KEY::IS_PRIORITY_HIGH, true}})),
+      no_option(map()) {
   static_assert(std::tuple_size_v<decltype(versions)> == kVersionParams.size());
   for (size_t i = 0; i < kVersionParams.size(); ++i) versions[i] = kVersionParams[i].key;
+}
+
+// The analytics SDK is never given more than one. The options are only read downstream, so each is held.
+const Value& Stat::upload_option(const Value& params) const {
+  if (params[STAT_KEY::IS_UPLOAD_NOW].truthy()) return keys_.upload_now;
+  if (params[STAT_KEY::IS_PRIORITY_HIGH].truthy()) return keys_.priority_high;
+  return keys_.no_option;
 }
 
 void Stat::load() { use<StatEnvironment>(); }
 
 void Stat::stat_action(const Value& action, const Value& type, const Value& result, const Value& params) {
-  send_action(kActionEvent, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params));
+  send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params));
 }
 
 void Stat::stat_push(const Value& action, const Value& type, const Value& result, const Value& params) {
-  send_action(kNotificationEvent, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params));
+  send_action(keys_.notification_event, trimmed(action), trimmed(type), trimmed(result),
+              table_or_empty(params));
 }
 
 void Stat::stat_action_fail(const Value& action, const Value& type, const Value& code_or_params,
                             const Value& msg) {
-  send_action(kActionEvent, action, type, "false", failure_params(code_or_params, msg));
+  send_action(keys_.action_event, action, type, "false", failure_params(code_or_params, msg));
 }
 
 void Stat::stat_fatal_error(const Value& action, const Value& type, const Value& result,
@@ -108,7 +112,7 @@ void Stat::stat_bizid(const Value& bizid, const Value& biztype, const Value& biz
   filled.set("bizid", bizid);
   filled.set("biztype", biztype);
   filled.set("bizresult", bizresult);
-  route(kBusinessEvent, filled);
+  route(keys_.business_event, filled);
 }
 
 void Stat::stat_error_with_limit(std::string_view module, std::string_view key, const Value& action,
@@ -125,7 +129,7 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
   stat_error_with_limit(module, key, action, type, params, max_count);
 }
 
-void Stat::send_action(std::string_view event, const Value& action, const Value& type, const Value& result,
+void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
                        const Value& params) {
   params.put(keys_.action, action);
   params.put(keys_.type, type);
@@ -135,10 +139,10 @@ void Stat::send_action(std::string_view event, const Value& action, const Value&
   route(event, params);
 }
 
-void Stat::route(std::string_view event, const Value& params) {
+void Stat::route(const Value& event, const Value& params) {
   add_public_params(params);
   if (!params[STAT_KEY::DORIX_ONLY].truthy()) use<Jf>().commit_event(event, params, upload_option(params));
-  use<ApmBridge>().commit_event(event, params);
+  use<ApmBridge>().commit_event(event.view(), params);
 }
 
 void Stat::add_public_params(const Value& params) {

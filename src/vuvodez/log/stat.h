@@ -94,9 +94,10 @@ class Stat final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void send_action(std::string_view event, const Value& action, const Value& type, const Value& result,
+  void send_action(const Value& event, const Value& action, const Value& type, const Value& result,
                    const Value& params);
-  void route(std::string_view event, const Value& params);
+  void route(const Value& event, const Value& params);
+  const Value& upload_option(const Value& params) const;
   void add_public_params(const Value& params);
 
   // The keys that every event gets, made once, so that an event adds no copies of them.
@@ -108,6 +109,11 @@ class Stat final : public Module {
     Value action = "action";
     Value type = "type";
     Value result = "result";
+    Value action_event = kActionEvent;
+    Value business_event = kBusinessEvent;
+    Value notification_event = kNotificationEvent;
+    // The options maps for the analytics adapter.
+    Value upload_now, priority_high, no_option;
   };
 
   const Keys keys_;

@@ -64,6 +64,15 @@ struct HostCalls::State {
   std::vector<Callback> reply_observers;
   Value support_map;
   std::map<std::string, bool, std::less<>> ios_support;
+
+  // Replies are records of a few kinds, so a kept reader and buffer decode them with fewer allocations. The
+  // decoded record holds nothing of the buffer, and no decode runs inside another.
+  Value decode(std::string_view text) {
+    received.assign(text);
+    return reader.decode_in_place(received);
+  }
+  std::string received;
+  json::Reader reader;
 };
 
 HostCalls::HostCalls(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>(sdk.host())) {}
@@ -90,7 +99,7 @@ int64_t HostCalls::async_command(std::string_view code, const Value& params, Cal
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
   const Value answer = sync_call("sync_call", state_->call_entry, code, encoded(params, state_->empty_record),
                                  chunk.or_else(state_->no_chunk));
-  return json::decode(answer.text());
+  return state_->decode(answer.text());
 }
 
 Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
@@ -150,7 +159,7 @@ void HostCalls::on_reply(int64_t id, Args values) {
     } else {
       // A timer's reply carries no record: nothing to decode.
       const bool has_record = values[0].is_text() && !values[0].text().empty();
-      callback(has_record ? json::decode(values[0].text()) : Value(), values[1]);
+      callback(has_record ? state_->decode(values[0].text()) : Value(), values[1]);
     }
   }
   for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);

@@ -17,14 +17,21 @@ namespace {
 constexpr std::string_view kTag = "base#js_bridge_adapter";
 constexpr std::string_view kFuncId = "_func_id";
 
-bool is_step(const std::string& step) {
-  return !step.empty() &&
-         std::all_of(step.begin(), step.end(), [](char c) { return is_alnum(c) || c == '_'; });
-}
-
+// Steps of letters, digits and '_', none empty, joined by dots. Read in place: every remote call checks two.
 bool is_dotted_name(const Value& name) {
-  const std::vector<std::string> steps = split(name.text(), '.');
-  return name.has_text() && std::all_of(steps.begin(), steps.end(), is_step);
+  if (!name.has_text()) return false;
+  size_t step = 0;
+  for (const char c : name.view()) {
+    if (c == '.') {
+      if (step == 0) return false;
+      step = 0;
+    } else if (is_alnum(c) || c == '_') {
+      ++step;
+    } else {
+      return false;
+    }
+  }
+  return step != 0;
 }
 
 // The parameters before the first gap. A map holds them under the keys 1, 2, ..., which JSON makes texts.

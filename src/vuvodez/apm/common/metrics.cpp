@@ -106,173 +106,214 @@ struct Words {
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr size_t kExactWords = 2 * kWord;
 
-// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary. Writes in place:
-// a returned struct is stored piecewise and read back whole, which stalls the load.
-[[gnu::always_inline]] inline void read_words(std::string_view text, Words& out) {
+// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary.
+[[gnu::always_inline]] inline Words words_of(std::string_view text) {
   const auto load = [](const char* bytes, auto word) {
     std::memcpy(&word, bytes, sizeof word);
     return static_cast<uint64_t>(word);
   };
   const char* bytes = text.data();
   const size_t size = text.size();
-  out.size = size;
-  out.tail = 0;
-  if (size >= kWord) {
-    out.head = load(bytes, uint64_t{});
-    out.tail = load(bytes + size - kWord, uint64_t{});
-  } else if (size >= sizeof(uint32_t)) {
+  if (size >= kWord) return {load(bytes, uint64_t{}), load(bytes + size - kWord, uint64_t{}), size};
+  if (size >= sizeof(uint32_t)) {
     const uint64_t high = load(bytes + size - sizeof(uint32_t), uint32_t{});
-    out.head = load(bytes, uint32_t{}) | (high << (8 * (size - sizeof(uint32_t))));
-  } else if (size > 0) {
-    const auto byte = [bytes](size_t at) { return static_cast<uint64_t>(static_cast<uint8_t>(bytes[at])); };
-    out.head = byte(0) | (byte(size / 2) << (8 * (size / 2))) | (byte(size - 1) << (8 * (size - 1)));
-  } else {
-    out.head = 0;
+    return {load(bytes, uint32_t{}) | (high << (8 * (size - sizeof(uint32_t)))), 0, size};
   }
+  if (size == 0) return {0, 0, 0};
+  const uint64_t last = static_cast<uint8_t>(bytes[size - 1]);
+  if (size == 1) return {last, 0, size};
+  return {load(bytes, uint16_t{}) | (last << (8 * (size - 1))), 0, size};  // Of two bytes, the last twice.
 }
 
-// Whether the text read into `words` holds `byte`, which is not zero: a word at a time up to 16 bytes.
-[[gnu::always_inline]] inline bool holds(const Words& words, std::string_view text, char byte) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  if (words.size > kExactWords) return text.find(byte) != std::string_view::npos;
-  const auto has = [byte](uint64_t word) {
-    const uint64_t spread = word ^ (kOnes * static_cast<uint8_t>(byte));  // Zero where the byte stands.
-    return ((spread - kOnes) & ~spread & kHighs) != 0;
-  };
-  return has(words.head) || has(words.tail);  // Zero bytes above a short text are never the byte.
+[[gnu::always_inline]] inline uint64_t words_apart(const Words& a, const Words& b) {
+  return (a.head ^ b.head) | (a.tail ^ b.tail) | (a.size ^ b.size);
 }
 
-bool same_words(const Words& a, const Words& b) {
-  return ((a.head ^ b.head) | (a.tail ^ b.tail) | (a.size ^ b.size)) == 0;
-}
+bool same_words(const Words& a, const Words& b) { return words_apart(a, b) == 0; }
 
-// The same for any order of the labels: they are summed.
+// The same for any order of the labels: they are summed, and the sum folded (see set_hash).
 [[gnu::always_inline]] inline uint64_t pair_hash(const Words& key, const Words& value) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
-  uint64_t hash = (key.head ^ std::rotl(key.tail, kTurn) ^ key.size) * kMixA;
-  hash ^= value.head ^ std::rotl(value.tail, kTurn) ^ (value.size << 32);
-  hash *= kMixB;
-  return hash ^ (hash >> 31);
+  const uint64_t hash = (key.head ^ std::rotl(key.tail, kTurn) ^ key.size) * kMixA;
+  return (hash ^ value.head ^ std::rotl(value.tail, kTurn) ^ (value.size << 32)) * kMixB;
+}
+
+// A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot.
+[[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
+  constexpr int kFold = 31;
+  sum += count;
+  return sum ^ (sum >> kFold);
 }
 
 // Labels read for the index: each key and value as the member's name writes it.
 struct PlainLabels {
   // Left uninitialised until read: the table is built on every lookup.
-  struct Text {
-    const char* data;
-    size_t size;
-    operator std::string_view() const { return {data, size}; }
-  };
   struct Label {
-    uint64_t hash;
     Words key;
     Words value;
-    Text key_text;
-    Text value_text;
+    const char* key_text;
+    const char* value_text;  // Null for a whole number whose words hold all of it.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
   Label labels[kSortedOnStack];
-  char digits[kSortedOnStack][24];  // The text of a whole-number value.
+  char digits[kSortedOnStack][24];  // The text of a whole number that kDigits does not hold.
 };
 
-// The text of a whole number, or empty for any other value. Read without an optional, whose copy on the stack
-// stalls the loop that reads the labels.
-std::string_view whole_text(const Value& value, char (&digits)[24]) {
-  if (!value.is_number()) return {};
+// The text of each whole number below kDigitWords' size as words read it, with its size in the top byte.
+constexpr size_t kDigitWords = 1000;
+constexpr std::array<uint32_t, kDigitWords> digit_words() {
+  std::array<uint32_t, kDigitWords> words{};
+  for (uint32_t number = 0; number < kDigitWords; ++number) {
+    uint32_t word = 0, size = 0;
+    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10, ++size)
+      word = word << 8 | ('0' + rest % 10);
+    words[number] = word | size << 24;
+  }
+  return words;
+}
+constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
+
+// The words of a value that is not a text, as its text would read, and that text (null where the words hold
+// it all); false for a value that the name does not write as it stands. Without an optional, whose copy on
+// the stack stalls the loop that reads the labels.
+[[gnu::always_inline]] inline bool read_scalar(const Value& value, Words& words, const char*& text,
+                                               char (&digits)[24]) {
+  if (value.is_bool()) {
+    const std::string_view name = value.is_true() ? "true" : "false";
+    words = words_of(name);
+    text = name.data();
+    return true;
+  }
+  if (!value.is_number()) return false;
   const int64_t whole = value.integer_or(0);
-  if (whole == 0 && !value.integer()) return {};
-  constexpr int64_t kTen = 10, kHundred = 100, kThousand = 1000;
-  if (whole >= 0 && whole < kThousand) {  // Codes and flags, written in line: the call costs more.
-    size_t size = 0;
-    if (whole >= kHundred) digits[size++] = static_cast<char>('0' + whole / kHundred);
-    if (whole >= kTen) digits[size++] = static_cast<char>('0' + whole / kTen % kTen);
-    digits[size++] = static_cast<char>('0' + whole % kTen);
-    return {digits, size};
+  if (whole == 0 && !value.integer()) return false;
+  if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
+    constexpr uint32_t kBytes = 0xFFFFFF;
+    const uint32_t word = kDigits[static_cast<size_t>(whole)];
+    words = {word & kBytes, 0, word >> 24};
+    text = nullptr;
+    return true;
   }
   const auto end = std::to_chars(std::begin(digits), std::end(digits), whole).ptr;
-  return {digits, static_cast<size_t>(end - digits)};
+  words = words_of({digits, static_cast<size_t>(end - digits)});
+  text = digits;
+  return true;
 }
 
-// False unless every key is a text without "#$#" and every value a text without "|", a whole number or a
-// boolean, at most kSortedOnStack of them: then the name holds these texts as they stand.
-bool read_plain(const Value& labels, PlainLabels& out) {
-  const bool plain = labels.all_entries([&out](const Value& key, const Value& value) {
-    if (out.n == kSortedOnStack || !key.is_text()) return false;
-    PlainLabels::Label& label = out.labels[out.n];
-    const std::string_view key_text = key.view();
-    read_words(key_text, label.key);
-    if (holds(label.key, key_text, labels_kv_concate_str[0]) &&
-        key_text.find(labels_kv_concate_str) != std::string_view::npos) {
-      return false;
-    }
-    std::string_view value_text;
-    if (value.is_text()) {
-      value_text = value.view();
-      read_words(value_text, label.value);
-      if (holds(label.value, value_text, labels_kvpair_concate_str[0])) return false;
-    } else {
-      value_text =
-          value.is_bool() ? (value.is_true() ? "true" : "false") : whole_text(value, out.digits[out.n]);
-      if (value_text.empty()) return false;
-      read_words(value_text, label.value);
-    }
-    label.key_text = {key_text.data(), key_text.size()};
-    label.value_text = {value_text.data(), value_text.size()};
-    label.hash = pair_hash(label.key, label.value);
-    ++out.n;
-    return true;
-  });
-  // Summed apart: added up in the loop, the count and the hash were stored one way and loaded another.
-  out.hash = out.n;
-  for (size_t i = 0; i < out.n; ++i) out.hash += out.labels[i].hash;
+// False unless every key is a text and every value a text, a whole number or a boolean, at most
+// kSortedOnStack of them. Reads each byte once, up to 16 bytes a text. A key with "#$#" or a value with "|"
+// (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
+// Out of line, so that the walk is inlined here and keeps its count and sum in registers.
+[[gnu::noinline]] bool read_plain(const Value& labels, PlainLabels& out) {
+  size_t n = 0;
+  uint64_t sum = 0;
+  const bool plain =
+      labels.all_text_entries([&](std::string_view key, const Value& value) __attribute__((always_inline)) {
+        if (n == kSortedOnStack) return false;
+        PlainLabels::Label& label = out.labels[n];
+        label.key = words_of(key);
+        label.key_text = key.data();
+        if (value.is_text()) {
+          const std::string_view text = value.view();
+          label.value = words_of(text);
+          label.value_text = text.data();
+        } else if (!read_scalar(value, label.value, label.value_text, out.digits[n])) {
+          return false;
+        }
+        sum += pair_hash(label.key, label.value);
+        ++n;
+        return true;
+      });
+  out.n = n;
+  out.hash = set_hash(sum, n);
   return plain;
 }
 
 }  // namespace
 
-// Each pair's hash and words, in the order of `pairs`.
+// Each pair's hash and words, and where it stands in `pairs`.
 struct IndexedLabels::Pair {
   uint64_t hash;
   Words key;
   Words value;
+  size_t at;
 };
 
-IndexedLabels::IndexedLabels(LabelPairs labels) : pairs(std::move(labels)), hash(pairs.size()) {
+IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
+    : pairs(std::move(labels)), indexed(as_they_stand) {
   read.reserve(pairs.size());
+  uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    read_words(key, pair.key);
-    read_words(value, pair.value);
+    pair.key = words_of(key);
+    pair.value = words_of(value);
     pair.hash = pair_hash(pair.key, pair.value);
-    hash += pair.hash;
+    pair.at = read.size() - 1;
+    sum += pair.hash;
+    has_long_texts = has_long_texts || pair.key.size > kExactWords || pair.value.size > kExactWords;
   }
+  hash = set_hash(sum, pairs.size());
 }
 
 IndexedLabels::~IndexedLabels() = default;
 
 namespace {
 
-// Keys of plain labels are distinct, so equal counts and every label found make the same set. A label is
-// looked for among the stored ones of its pair hash (a rare second of the same hash sends the lookup to the
-// name), and its texts then compared.
-bool same_labels(const PlainLabels& labels, const IndexedLabels& stored) {
+// Whether the texts that the words stand for are the same, for texts longer than their words.
+bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& stored,
+                     const IndexedLabels::Pair& pair) {
+  const auto& [key, value] = stored.pairs[pair.at];
+  return (pair.key.size <= kExactWords || key == std::string_view(label.key_text, pair.key.size)) &&
+         (pair.value.size <= kExactWords || value == std::string_view(label.value_text, pair.value.size));
+}
+
+// Each label looked for among the stored ones of its pair hash (a rare second of the same hash sends the
+// lookup to the name); the stored order then becomes the table's.
+[[gnu::noinline]] bool same_in_any_order(const PlainLabels& labels, IndexedLabels& stored) {
   const size_t n = labels.n;
-  if (stored.read.size() != n) return false;
+  std::array<IndexedLabels::Pair, kSortedOnStack> found;
   for (size_t i = 0; i < n; ++i) {
     const PlainLabels::Label& label = labels.labels[i];
+    const uint64_t hash = pair_hash(label.key, label.value);
     size_t at = n;
-    for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == label.hash ? j : at;  // No branch to miss.
+    for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == hash ? j : at;  // No branch to miss.
     if (at == n) return false;
     const IndexedLabels::Pair& pair = stored.read[at];
-    if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value)) return false;
-    if (pair.key.size > kExactWords && stored.pairs[at].first != std::string_view(label.key_text))
+    if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value) ||
+        !same_long_texts(label, stored, pair)) {
       return false;
-    if (pair.value.size > kExactWords && stored.pairs[at].second != std::string_view(label.value_text))
-      return false;
+    }
+    found[i] = pair;
   }
+  std::copy_n(found.begin(), n, stored.read.begin());
   return true;
+}
+
+// Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
+// labels are in the order of the table last found: a game builds its tables alike, and then each label is
+// the stored one at its place.
+[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, IndexedLabels& stored) {
+  const size_t n = labels.n;
+  if (stored.read.size() != n) return false;
+  uint64_t apart = 0;
+  for (size_t i = 0; i < n; ++i) {  // Without a branch to miss.
+    const IndexedLabels::Pair& pair = stored.read[i];
+    apart |= words_apart(pair.key, labels.labels[i].key) | words_apart(pair.value, labels.labels[i].value);
+  }
+  if (apart == 0 && !stored.has_long_texts) return true;
+  bool in_order = apart == 0;
+  for (size_t i = 0; in_order && i < n; ++i)
+    in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
+  return in_order || same_in_any_order(labels, stored);
+}
+
+// Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
+bool keys_stand(const Value& labels) {
+  return labels.all_entries([](const Value& key, const Value&) {
+    return key.view().find(labels_kv_concate_str) == std::string_view::npos;
+  });
 }
 
 }  // namespace
@@ -397,8 +438,7 @@ bool Aggregate::should_purge() const {
 // --- Groups ---
 
 template <class M>
-bool MetricGroup<M>::has_labels(const Value& labels, std::string_view operation) {
-  if (labels.is_table()) return true;
+bool MetricGroup<M>::refuse_labels(std::string_view operation) {
   owner_.sdk().template use<Log>().error(kTag, operation, "| recv nil labels");
   return false;
 }
@@ -413,7 +453,7 @@ M* MetricGroup<M>::find(const Value& labels) {
 }
 
 template <class M>
-M* MetricGroup<M>::find_indexed(const Value& labels) const {
+M* MetricGroup<M>::find_indexed(const Value& labels) {
   PlainLabels plain;
   if (index_.empty() || !read_plain(labels, plain)) return nullptr;
   const size_t mask = index_.size() - 1;
@@ -425,7 +465,8 @@ M* MetricGroup<M>::find_indexed(const Value& labels) const {
 }
 
 template <class M>
-void MetricGroup<M>::index(M* member, const IndexedLabels& labels) {
+void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
+  if (!labels.indexed) return;
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
   const uint64_t hash = labels.hash;
   const size_t mask = index_.size() - 1;
@@ -456,7 +497,7 @@ size_t MetricGroup<M>::known_slot(const void* identity) const {
 }
 
 template <class M>
-void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
+[[gnu::always_inline]] inline void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
   if (slot == kKnownTables) {
     slot = next_known_;
     next_known_ = (next_known_ + 1) % kKnownTables;
@@ -493,7 +534,8 @@ M* MetricGroup<M>::find_or_create(const Value& labels) {
   if (!made) return nullptr;
   auto member = std::static_pointer_cast<M>(std::move(made));
   M* raw = member.get();
-  const IndexedLabels& indexed = labels_.emplace(scratch_, label_pairs_of(labels)).first->second;
+  IndexedLabels& indexed =
+      labels_.emplace(scratch_, IndexedLabels(label_pairs_of(labels), keys_stand(labels))).first->second;
   vector_.emplace(scratch_, std::move(member));
   index(raw, indexed);
   return raw;

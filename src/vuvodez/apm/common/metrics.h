@@ -127,13 +127,18 @@ class Aggregate final : public Metric {
 using LabelPairs = std::vector<std::pair<std::string, std::string>>;
 // The same as a group's index reads them, to confirm a match.
 struct IndexedLabels {
-  explicit IndexedLabels(LabelPairs labels);
+  // In the index only `as_they_stand`: a key that the name writes otherwise changes the order of the labels
+  // in the name, and a label table of the texts that it writes has another name.
+  IndexedLabels(LabelPairs labels, bool as_they_stand);
   IndexedLabels(IndexedLabels&&) = default;
   ~IndexedLabels();
   struct Pair;
   LabelPairs pairs;
-  std::vector<Pair> read;  // Each of `pairs` as a lookup reads its labels.
-  uint64_t hash;           // The index's hash of the whole set.
+  // Each of `pairs` as a lookup reads its labels, in the order of the table last met.
+  std::vector<Pair> read;
+  uint64_t hash = 0;  // The index's hash of the whole set.
+  bool indexed;
+  bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
 template <class M>
@@ -164,21 +169,25 @@ class MetricGroup {
   Metrics& owner_;
 
  private:
-  bool has_labels(const Value& labels, std::string_view operation);
+  bool has_labels(const Value& labels, std::string_view operation) {
+    return labels.is_table() || refuse_labels(operation);
+  }
+  // Logs nil labels; false.
+  bool refuse_labels(std::string_view operation);
   M* find_or_create(const Value& labels);
 
   // Takes the member out and frees its name; the caller then rebuilds the index.
   void forget(typename Members::iterator member);
   // The member whose label texts are these, found by their hash without building the member's name; null
   // when none is, or when the labels are not written as they stand (then only the name finds the member).
-  M* find_indexed(const Value& labels) const;
-  void index(M* member, const IndexedLabels& labels);
+  M* find_indexed(const Value& labels);
+  void index(M* member, IndexedLabels& labels);
   void reindex();
 
   struct Indexed {
     uint64_t hash = 0;
     M* member = nullptr;  // Null for a free slot.
-    const IndexedLabels* labels = nullptr;
+    IndexedLabels* labels = nullptr;
   };
   // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
   // tables finds their members without reading them.

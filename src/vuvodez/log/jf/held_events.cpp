@@ -44,8 +44,12 @@ void HeldEvents::drop_oldest() {
 
 void HeldEvents::pack_open_block() {
   Block block = std::exchange(open_, {});
-  if (std::optional<std::string> packed =
-          ZlibStream::deflate(kLevel, kWindowBits).feed(block.bytes, ZlibStream::Flush::kFinish)) {
+  if (packer_) {
+    packer_->reset();
+  } else {
+    packer_ = ZlibStream::deflate(kLevel, kWindowBits);
+  }
+  if (std::optional<std::string> packed = packer_->feed(block.bytes, ZlibStream::Flush::kFinish)) {
     block.bytes = std::move(*packed);
     block.is_packed = true;
   }

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "vuvodez/libs/gzip.h"
 
 namespace vuvodez {
 
@@ -38,6 +41,8 @@ class HeldEvents {
   std::deque<Block> packed_;
   // The newest events, as they are.
   Block open_;
+  // One compressor for every block, made at the first: making one costs more than packing a block.
+  std::optional<ZlibStream> packer_;
 };
 
 }  // namespace vuvodez

@@ -248,10 +248,12 @@ Value Jf::option_text(const Value& option) const {
 
 // Written straight into its held text: the record that `send` would get is never built.
 void Jf::hold(const Value& event_name, const Value& params, const Value& options) {
-  std::optional<std::string> text =
-      json::encode_fields({{"event_name", event_name}, {"params", params}, {"opts", options}});
-  if (!text) return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
-  if (held_events_.push(*text)) return;
+  held_text_.clear();
+  if (!json::encode_fields_to(held_text_,
+                              {{"event_name", event_name}, {"params", params}, {"opts", options}})) {
+    return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
+  }
+  if (held_events_.push(held_text_)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,
                     " bytes are held until init");
