@@ -147,6 +147,15 @@ TEST_F(FactoryTest, ModelsAreKeptByTypeAndNameAndSourceModelsByTheirPair) {
     EXPECT_EQ(factory().get_mivo_res_source_model("ns", key).message, "namespace or res_key invalid");
   }
   EXPECT_EQ(factory().get_model_by_type("INSTALL_PKG", {}), nullptr);
+
+  // A key the centre gives as a number names its own resource.
+  const auto seven = factory().get_mivo_res_source_model("ns", 7),
+             eight = factory().get_mivo_res_source_model("ns", 8);
+  ASSERT_TRUE(seven.model && eight.model);
+  EXPECT_NE(seven.model, eight.model);
+  EXPECT_EQ(seven.model->res_key(), "7");
+  EXPECT_EQ(seven.model->get_model_name(), "MIVO_RES_SOURCE-ns_7");
+  EXPECT_EQ(factory().get_model_by_type("MIVO_RES_SOURCE", {"ns", 8}), eight.model.get());
 }
 
 class SimpleDownloadTest : public SdkTestOn<Os::kAndroid> {};

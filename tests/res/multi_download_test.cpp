@@ -76,6 +76,26 @@ TEST_P(MultiDownloadTest, TenRunAtOnceAFailureStopsTheRestAndAStartFetchesWhatIs
     EXPECT_FALSE(disk::size(item["_mv_ext"]["ex_complete_path"].text()));
 }
 
+// A host that fails the whole removal, without naming the files, has removed nothing the caller may count on.
+TEST_P(MultiDownloadTest, ARemovalTheHostFailsWholeIsNoSuccess) {
+  if (os() == Os::kAndroid) GTEST_SKIP() << "the Windows and iOS hosts answer batches through one function";
+  const Value items = publish(3);
+  const auto task = create(items);
+  task->start_download();
+  wait(30s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  host().async_function("batch_remove", [](Reply reply, std::string_view) {
+    reply.json(map({{"succ", false}, {"code", 9}, {"msg", "storage busy"}}));
+  });
+
+  Spy removed;
+  task->remove_download(removed);
+  settle();
+  EXPECT_EQ(show(removed.only()),
+            show(Values{false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, "storage busy"}));
+  EXPECT_EQ(task->get_download_state()["state"], "idle");
+}
+
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
   EXPECT_EQ(model().create_task("x", map(), map(), {}).message, "file_list is not a table(array)");
   EXPECT_EQ(model().create_task(list(), map(), map(), {}).message, "file_list is empty");

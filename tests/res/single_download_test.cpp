@@ -89,6 +89,33 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
                        R"({"state":"failed","err_code":503,"err_msg":"download failed"})"));
 }
 
+// A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
+TEST_P(SingleDownloadTest, ATaskWhoseFileIsGoneIsRemovedAndResetToo) {
+  backend().script("/files/big.bin", Response::failure(404), Backend::kAlways);
+  const auto task = create(file);
+  task->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  ASSERT_EQ(task->get_download_state()["state"], "failed");
+  ASSERT_FALSE(disk::exists(task->get_download_state()["temp_file_path"].text()));
+  Spy removed;
+  task->remove_download(removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(task->get_download_state()["state"], "idle");
+
+  backend().clear_scripts();
+  const auto done = create(file);
+  done->start_download();
+  settle();
+  ASSERT_EQ(done->get_download_state()["state"], "complete");
+  ASSERT_TRUE(std::filesystem::remove(done->get_download_state()["file_path"].text()));
+  backend().forget_requests();
+  done->reset_download();
+  settle();
+  EXPECT_EQ(backend().requests("/files/big.bin").size(), 1u);
+  EXPECT_EQ(done->get_download_state()["state"], "complete");
+}
+
 TEST_P(SingleDownloadTest, AStopAndAStartBetweenTwoAttemptsLeadToOneTransfer) {
   backend().script("/files/big.bin", Response::failure(500));
   const auto task = create(file);
@@ -117,8 +144,8 @@ TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
   }
 }
 
-// What the caller's batch query found stands for the file: a size it gave, 0 included, is not looked up
-// again.
+// What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
+// again; none, or 0, is.
 TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
   const Value ext = map({{"name", "five.bin"}, {"dest_path", file["dest_path"]}});
   const Value params = model().get_task_init_params(url, ext, map());
@@ -126,7 +153,7 @@ TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
   const struct {
     Value local_info;
     int64_t real_size;
-  } cases[] = {{map({{"fin_exists", true}, {"fin_size", 0}}), 0},
+  } cases[] = {{map({{"fin_exists", true}, {"fin_size", 0}}), 5},
                {map({{"fin_exists", true}, {"fin_size", 3}}), 3},
                {map({{"fin_exists", true}}), 5}};
   for (const auto& [local_info, real_size] : cases) {

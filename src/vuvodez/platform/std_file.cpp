@@ -81,7 +81,7 @@ FileResult StdFile::copy(std::string_view src, std::string_view dst, bool need_o
   FileStream source = open(src);
   // A directory may open, but cannot be read: find out while the destination is still whole.
   std::string block = source.read(kCopyBlock);
-  if (!source) return copy_failure(FILE_OPEN_FAILED, "origin file open failed", src);
+  if (!source) return copy_failure(FILE_OPEN_FAILED, kOriginOpenFailed, src);
   if ((!need_override && exists(dst)) || FileStream::is_same_file(system_path(src), system_path(dst))) {
     return copy_failure(FILE_ALREADY_EXISTS, "dest already exists", dst);
   }

@@ -19,6 +19,9 @@ class StdFile final : public Module {
   using BlockReader = std::function<std::string(int64_t offset, size_t count)>;
   using Module::Module;
 
+  // The message of a copy that failed before its destination was touched.
+  static constexpr std::string_view kOriginOpenFailed = "origin file open failed";
+
   FileStream open(std::string_view path, FileStream::Mode mode = FileStream::Mode::kRead) const;
   // On Windows, the path in the ANSI code page, which is what the C library reads there. Nothing elsewhere,
   // or when the host cannot convert it.

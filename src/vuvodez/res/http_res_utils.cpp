@@ -55,7 +55,7 @@ void HttpResUtils::make_parent_folder(std::string_view to) {
   if (parent.empty() || file_exists(parent)) return;
   if (!use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return;
   const bool made = use<File>().make_dirs(parent);
-  use<Log>().debug(kTag, "begin make_dirs:", parent, ", result:", made);
+  use<Log>().debug(kTag, "begin make_dirs:", parent, ", result:", made, ", exists:", file_exists(parent));
 }
 
 std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std::string_view to) {
@@ -75,20 +75,33 @@ std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std:
   return {renamed.ok, renamed.message};
 }
 
+namespace {
+
+// A copy that opened its destination and then failed leaves a partial file, which must not pass for a whole
+// one. One that never got that far (the origin did not open or is the destination) leaves it as it was.
+bool copied_or_cleaned(StdFile& files, std::string_view from, std::string_view to) {
+  const FileResult copied = files.copy(from, to);
+  if (copied) return true;
+  if (copied.code != MIVO_LIB_ERROR::FILE_ALREADY_EXISTS && copied.message != StdFile::kOriginOpenFailed) {
+    files.remove(to);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HttpResUtils::os_copy(std::string_view from, std::string_view to) {
   StdFile& files = use<StdFile>();
   make_parent_folder(to);
-  if (files.copy(from, to)) return true;
-  files.remove(to);  // A copy cut short must not pass for a whole one.
+  if (copied_or_cleaned(files, from, to)) return true;
   if (!on_windows() || !host().has("utf8_to_acp")) return false;
   const std::optional<std::string> ansi_from = files.ansi_path(from), ansi_to = files.ansi_path(to);
-  if (ansi_from && ansi_to) {
-    if (files.copy(*ansi_from, *ansi_to)) return true;
-    files.remove(*ansi_to);
-  }
+  if (ansi_from && ansi_to && copied_or_cleaned(files, *ansi_from, *ansi_to)) return true;
   if (!host().has("copy_file")) return false;
+  // What the host leaves behind is known to be partial only where nothing stood before.
+  const bool stood = files.exists(to);
   if (FileResult::of(host().call("copy_file", from, to, true))) return true;
-  files.remove(to);
+  if (!stood) files.remove(to);
   return false;
 }
 

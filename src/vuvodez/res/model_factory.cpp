@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
 #include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
@@ -49,7 +50,7 @@ ResModelFactory::SourceModel ResModelFactory::get_mivo_res_source_model(const Va
   if (!LocalResStore::is_valid_value_name(name_space) || !LocalResStore::is_valid_value_name(res_key)) {
     return {nullptr, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "namespace or res_key invalid"};
   }
-  std::pair<std::string, std::string> pair{name_space.text(), res_key.text()};
+  std::pair<std::string, std::string> pair{to_text(name_space), to_text(res_key)};
   if (const auto found = source_models_.find(pair); found != source_models_.end()) return {found->second};
   const std::string key = cache_key(MODEL_TYPE::MIVO_RES_SOURCE, pair.first + "_" + pair.second);
   std::shared_ptr<MivoResSourceModel> model =

@@ -73,9 +73,25 @@ void HttpDownloadStat::stat_action_unimportant(const Value& action, const Value&
 }
 
 void HttpDownloadStat::describe(Exports& exports) {
+  exports.constant("INNER_LOG_LEVEL", map({{"INFO", INNER_LOG_LEVEL::INFO},
+                                           {"DEBUG", INNER_LOG_LEVEL::DEBUG},
+                                           {"WARN", INNER_LOG_LEVEL::WARN},
+                                           {"ERROR", INNER_LOG_LEVEL::ERROR}}));
   exports.function("set_log_level", &HttpDownloadStat::set_log_level);
   exports.function("is_log_allow_with_level", &HttpDownloadStat::is_log_allow_with_level);
+  exports.function("log_debug", [this](std::string_view tag, std::string_view msg) {
+    if (!msg.empty()) log_debug(tag, msg);
+  });
+  exports.function("log_warn", [this](std::string_view tag, std::string_view msg) {
+    if (!msg.empty()) log_warn(tag, msg);
+  });
+  exports.function("stat_download_state", &HttpDownloadStat::stat_download_state);
+  exports.function("stat_multi_download_state", &HttpDownloadStat::stat_multi_download_state);
   exports.function("stat_action", &HttpDownloadStat::stat_action);
+  exports.function("stat_action_fail",
+                   [this](const Value& action, const Value& action_type, const Value& code_or_params,
+                          const Value& msg) { stat_action_fail(action, action_type, code_or_params, msg); });
+  exports.function("stat_action_unimportant", &HttpDownloadStat::stat_action_unimportant);
 }
 
 }  // namespace vuvodez

@@ -961,15 +961,21 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   sdk.use<File>().batch_remove(
       paths,
-      [weak, done, begin](bool ok, Args rest) {
+      [weak, done, begin, paths](bool ok, Args rest) {
         const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
         if (!task) return;
         Sdk& sdk = task->sdk();
-        // A path that is not there is no failure: an item never started has no temporary file.
+        // A path that is not there is no failure: an item never started has no temporary file. A failure
+        // that names no path may concern any of them.
         bool still_there = false;
-        if (!ok && rest[2].is_map()) {
-          for (const auto& [path, failure] : rest[2].entries())
-            still_there = still_there || sdk.use<File>().exists_fullpath(to_text(path));
+        if (!ok) {
+          if (rest[2].is_map()) {
+            for (const auto& [path, failure] : rest[2].entries())
+              still_there = still_there || sdk.use<File>().exists_fullpath(to_text(path));
+          } else {
+            for (const Value& path : paths.items())
+              still_there = still_there || sdk.use<File>().exists_fullpath(path.text());
+          }
         }
         if (!ok) task->model_.log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
         for (const auto& [id, single] : task->multi_tasks_) single->_fsm_transition_to("", "idle");

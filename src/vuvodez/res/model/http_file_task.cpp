@@ -254,11 +254,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
   const bool dest_exists = known ? local["fin_exists"].truthy() : utils.file_exists(dest);
   if (dest_exists) {
-    // A size that the caller's batch query gave is taken as it is, 0 included: the file is not looked at
-    // again.
+    // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
     const auto file_size = [&] {
-      const Value given = known ? local["fin_size"] : Value();
-      return given.is_number() ? number_of(given) : utils.get_file_size(dest);
+      const int64_t given = known ? number_of(local["fin_size"]) : 0;
+      return given > 0 ? given : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
       const std::optional<std::string> actual = local["md5"].has_text()
@@ -456,10 +455,13 @@ StateMachine::Outcome HttpFileTask::stop_then_again(
 
 bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
   HttpResUtils& utils = model_.sdk().use<HttpResUtils>();
-  if (!utils.file_exists(path)) return true;
-  const auto [removed, detail] = utils.os_remove(path);
-  message = detail;
-  if (!removed) return false;
+  // A file that is not there is removed, and the task moves as after a removal: a remove or reset queued
+  // again in the same state would find the same nothing forever.
+  if (utils.file_exists(path)) {
+    const auto [removed, detail] = utils.os_remove(path);
+    message = detail;
+    if (!removed) return false;
+  }
   if (path == temp_file_path_) fsm_.transition("stopped", "idle");
   if (path == dest_file_path_) fsm_.transition("complete", "idle");
   return true;

@@ -1,5 +1,6 @@
 #include "vuvodez/res/model/local_res_store.h"
 
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -168,11 +169,13 @@ Value LocalResStore::static_get_all_local_namespace_res() {
 }
 
 Value LocalResStore::static_get_local_res_state(const Value& name_space, const Value& res_key) {
-  if (!name_space.has_text() || !res_key.has_text()) {
+  // Named as the saves name it: a number counts as its text.
+  const auto named = [](const Value& name) { return name.has_text() || name.is_number(); };
+  if (!named(name_space) || !named(res_key)) {
     use<ResLog>().warn(kTag, "static_get_local_res_state failed, namespace or res_key is nil");
     return {};
   }
-  return static_get_all_local_namespace_res()[name_space.text()][res_key.text()];
+  return static_get_all_local_namespace_res()[to_text(name_space)][to_text(res_key)];
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {
@@ -254,6 +257,55 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
   use<FileSystem>().writefile(
       static_get_downloading_config_path(ns, key).first,
       json_or_empty(map({{"progress_info", progress_info}, {"downloading_info", downloading_info}})));
+}
+
+// Not by name: the existence check and the folder creation, which take paths and names unchecked.
+void LocalResStore::describe(Exports& exports) {
+  const auto optional_text = [](const std::optional<std::string>& text) {
+    return text ? Value(*text) : Value();
+  };
+  exports.function("static_get_app_ext_file_dir", [this] { return static_get_app_ext_file_dir(); });
+  exports.function("static_get_res_path", [](std::string_view name_space, std::string_view res_key) {
+    return static_get_res_path(name_space, res_key);
+  });
+  exports.function("static_get_res_storage_rela_path",
+                   [this](std::string_view name_space, std::string_view res_key) {
+                     return static_get_res_storage_rela_path(name_space, res_key);
+                   });
+  exports.function("static_get_namespace_config_path",
+                   [](std::string_view name_space) { return static_get_namespace_config_path(name_space); });
+  exports.function("static_get_namespace_arr_config_path",
+                   [] { return static_get_namespace_arr_config_path(); });
+  exports.function("static_get_using_res_config_path", [](std::string_view name_space,
+                                                          std::string_view res_key) {
+    const std::pair<std::string, std::string> paths = static_get_using_res_config_path(name_space, res_key);
+    return Values{paths.first, paths.second};
+  });
+  exports.function("static_get_downloading_config_path", [](std::string_view name_space,
+                                                            std::string_view res_key) {
+    const std::pair<std::string, std::string> paths = static_get_downloading_config_path(name_space, res_key);
+    return Values{paths.first, paths.second};
+  });
+  exports.function(
+      "static_get_res_version_path",
+      [this, optional_text](const Value& name_space, const Value& res_key, const Value& version) {
+        return optional_text(static_get_res_version_path(name_space, res_key, version));
+      });
+  exports.function("static_get_res_version_rela_path",
+                   [optional_text](const Value& name_space, const Value& res_key, const Value& version) {
+                     return optional_text(static_get_res_version_rela_path(name_space, res_key, version));
+                   });
+  exports.function("static_load_all_local_namespace_res",
+                   &LocalResStore::static_load_all_local_namespace_res);
+  exports.function("static_get_all_local_namespace_res", &LocalResStore::static_get_all_local_namespace_res);
+  exports.function("static_get_local_res_state", &LocalResStore::static_get_local_res_state);
+  exports.function("static_update_cached_res_info", &LocalResStore::static_update_cached_res_info);
+  exports.function(
+      "static_update_cached_res_info_by_type",
+      [this](const Value& name_space, const Value& res_key, const Value& info_type, const Value& info) {
+        static_update_cached_res_info_by_type(name_space, res_key, to_text(info_type), info);
+      });
+  exports.function("static_save_downloading_res_info", &LocalResStore::static_save_downloading_res_info);
 }
 
 }  // namespace vuvodez

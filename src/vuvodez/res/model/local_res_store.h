@@ -55,6 +55,8 @@ class LocalResStore final : public Module {
   void static_save_downloading_res_info(const Value& name_space, const Value& res_key,
                                         const Value& downloading_info, const Value& progress_info);
 
+  void describe(Exports& exports) override;
+
  private:
   // The record to change, made where missing; nil, after a warning, for an unusable namespace or key.
   Value record_for_save(const Value& name_space, const Value& res_key);
