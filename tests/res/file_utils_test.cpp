@@ -118,6 +118,8 @@ TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
       {"res.mivo_res_type_model", "RES_UPDATES_OPTIONS", "RES_SAVE_STORAGE_TYPE", "res_save_storage_type"},
       {"res.mivo_res_type_model", "RES_NAMES", "CLOUD_GAME_FULL_SRC", "CLOUD_GAME_FULL_SRC"},
       {"res.mivo_res_type_model", "FILE_LIST_ITEM_KEY", "KEY_FROM_FOLDER", "from_folder"},
+      {"res.download_android_notif_presenter", "NOTIFICATION_ACTION", "ACTION_STOP_SERVICE",
+       "ACTION_STOP_SERVICE"},
   };
   for (const Case& each : cases) {
     EXPECT_EQ(show(variable(each.module, each.table)[each.member]), show(each.expected))

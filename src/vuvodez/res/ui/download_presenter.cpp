@@ -121,6 +121,7 @@ void AndroidNotifPresenter::setup_passive_mode_progress_presenter_info(const Val
 }
 
 void AndroidNotifPresenter::describe(Exports& exports) {
+  exports.constant("NOTIFICATION_ACTION", map({{"ACTION_STOP_SERVICE", kStopServiceAction}}));
   exports.function("present_download_progress", &AndroidNotifPresenter::present_download_progress);
   exports.function("present_download_complete", &AndroidNotifPresenter::present_download_complete);
   exports.function("present_downloading", &AndroidNotifPresenter::present_downloading);
