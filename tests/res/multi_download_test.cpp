@@ -1,6 +1,9 @@
+#include <filesystem>
+
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/tables.h"
@@ -95,6 +98,21 @@ TEST_P(MultiDownloadTest, ARemovalTheHostFailsWholeIsNoSuccess) {
   EXPECT_EQ(show(removed.only()),
             show(Values{false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, "storage busy"}));
   EXPECT_EQ(task->get_download_state()["state"], "idle");
+}
+
+// The tag names the list's MD5 cache file; one that is no plain file name keeps no file anywhere.
+TEST_P(MultiDownloadTest, ATagThatIsNoPlainFileNameKeepsNoDigestCache) {
+  const std::string files = host().service<FileService>().files_dir();
+  const Value digests = map({{"id1", "92eb5ffee6ae2fec3ad71c777531578f"}});
+  for (const std::string_view tag : {"/../../escape", "/../escape", "/sub", "\\..\\..\\escape"}) {
+    SCOPED_TRACE(tag);
+    model().save_file_list_md5(tag, digests);
+    EXPECT_TRUE(model().load_file_list_md5(tag).is_nil());
+  }
+  EXPECT_FALSE(std::filesystem::exists(files + "/../escape"));
+  EXPECT_FALSE(std::filesystem::exists(files + "/escape"));
+  model().save_file_list_md5("list", digests);
+  EXPECT_EQ(model().load_file_list_md5("list")["id1"], "92eb5ffee6ae2fec3ad71c777531578f");
 }
 
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {

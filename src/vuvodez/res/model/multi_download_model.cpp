@@ -3,6 +3,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/http_transport.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -147,8 +148,17 @@ Values MVHttpMultiModel::get_download_state_by_tag(std::string_view tag) {
   return {found->second->get_download_state()};
 }
 
+std::optional<std::string> MVHttpMultiModel::md5_cache_file_name(std::string_view tag) const {
+  std::string name = cache_md5_file_name_ + std::string(tag);
+  if (Path::is_plain_name(name)) return name;
+  log_warn("file list md5 cache refused, the tag is no plain file name: ", tag);
+  return std::nullopt;
+}
+
 void MVHttpMultiModel::save_file_list_md5(std::string_view tag, const Value& task_id_md5_map) {
-  const std::string name = cache_md5_file_name_ + std::string(tag);
+  const std::optional<std::string> found = md5_cache_file_name(tag);
+  if (!found) return;
+  const std::string& name = *found;
   const std::optional<std::string> text = json::encode(task_id_md5_map, json::EmptyTables::kByKind);
   FileSystem& files = sdk().use<FileSystem>();
   if (text && !text->empty()) {
@@ -159,7 +169,9 @@ void MVHttpMultiModel::save_file_list_md5(std::string_view tag, const Value& tas
 }
 
 Value MVHttpMultiModel::load_file_list_md5(std::string_view tag) {
-  const std::string name = cache_md5_file_name_ + std::string(tag);
+  const std::optional<std::string> found = md5_cache_file_name(tag);
+  if (!found) return {};
+  const std::string& name = *found;
   const std::optional<std::string> text = sdk().use<FileSystem>().readfile(name);
   if (!text || text->empty()) {
     log_warn("load_file_list_md5 failed, data is empty from ", name);

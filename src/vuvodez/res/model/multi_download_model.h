@@ -48,6 +48,8 @@ class MVHttpMultiModel : public MivoResModelBase, public std::enable_shared_from
   Value load_file_list_md5(std::string_view tag);
 
  private:
+  // The cache file of a tag, which the game gives: none, with a warning, unless it names one plain file.
+  std::optional<std::string> md5_cache_file_name(std::string_view tag) const;
   std::string model_name_;
   Value global_config_;
   Value download_server_config_;
