@@ -71,6 +71,66 @@ TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
   EXPECT_EQ(variable("res.http_download_stat", "INNER_LOG_LEVEL")["WARN"], 2);
 }
 
+// The engine's tables reach a game by name on the module of each model and task.
+TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
+  struct Case {
+    std::string_view module, table, member;
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"res.http_download_task", "DOWNLOAD_STATE", "FAILED", "failed"},
+      {"res.http_download_task", "DOWNLOAD_CHECK_STATE", "DOWNLOADING_FILE_INCOMPLETE",
+       "downloading_incomplete"},
+      {"res.http_download_task", "STATE_KEY", "STATE_CHANGED", "state_changed"},
+      {"res.http_download_task", "PROGRESS_INFO_KEY", "TASK_ID", "task_id"},
+      {"res.http_download_task", "RANGE_INFO_KEY", "COMPLETE_SIZE", "complete_size"},
+      {"res.http_download_task", "TASK_INIT_PARAMS", "CHECKED_STATE_INFO", "checked_init_info"},
+      {"res.http_download_task", "FILE_DEST_INFO_KEY", "DEST_RELA_PATH", "dest_file_rela_path"},
+      {"res.http_download_task", "CHCKED_FILE_STATE_KEY", "REAL_SIZE", "real_size"},
+      {"res.http_download_task", "INNER_LOG_LEVEL", "ERROR", 3},
+      {"res.mivo_http_download_model", "INIT_FILE_STATE_KEY", "TOTAL_SIZE", "total_size"},
+      {"res.mivo_http_download_model", "LOG_LEVEL", "DEBUG", 1},
+      {"res.mivo_http_download_model", "DOWNLOAD_ERROR_CODES", "INVALID_PARAMS", 7013004},
+      {"res.mivo_http_download_model", "TASK_INIT_PARAMS", "LOCAL_MD5", "md5"},
+      {"res.http_download_multi_task", "DOWNLOAD_STATE", "UNKNOWN", "unknown"},
+      {"res.http_download_multi_task", "STATE_KEY", "TOTAL_COUNT", "total_count"},
+      {"res.http_download_multi_task", "PROGRESS_INFO_KEY", "LAST_FINISH_ITEM", "last_finish_item"},
+      {"res.mivo_http_download_multi_model", "STORAGE_TYPE", "EXTERNAL_OTHER", "external_other"},
+      {"res.mivo_http_download_multi_model", "LOCAL_FILE_STATUS", "INVALID", "invalid"},
+      {"res.mivo_http_download_multi_model", "LOG_LEVEL", "WARN", 2},
+      {"res.mivo_http_download_multi_model", "DOWNLOAD_ERROR_CODES", "REMOVE_FILE_FAILED", 7013005},
+      {"res.mivo_res_type_model", "STORAGE_TYPE", "INTERNAL_APP_PRIVATE", "internal_app_private"},
+      {"res.mivo_res_type_model", "RES_CONFIG_KEY", "KEY_INDEX_MD5", "indexMd5"},
+      {"res.mivo_res_type_model", "DOWNLOAD_TIMING_TYPE", "TYPE_AFTER_STARTUP_ONLY", 3},
+      {"res.mivo_res_type_model", "MIVO_RES_TYPE", "TYPE_BZ_H5_RES", "bzH5Res"},
+      {"res.mivo_res_type_model", "UPDATE_INFO_KEY", "HAS_NEW_UPDATE", "has_new_update"},
+      {"res.mivo_res_type_model", "FILE_LIST_TYPE", "PATCH", "patch"},
+      {"res.mivo_res_type_model", "INFO_TYPE_KEY", "TYPE_USING_RES_INFO", "using_res_info"},
+      {"res.mivo_res_type_model", "NAMESPACE_RES_CONFIG_KEY", "TYPE_USING_RES_INFO", "using_res_info"},
+      {"res.mivo_res_type_model", "RES_STATE_INFO_KEY", "RES_LOCATION", "res_location"},
+      {"res.mivo_res_type_model", "PUBLIC_DOWNLOAD_STATE", "FAILED", "failed"},
+      {"res.mivo_res_type_model", "DOWNLOAD_STATE", "UNDEFINED", "undefined"},
+      {"res.mivo_res_type_model", "LOCAL_RES_STATE_INFO_KEY", "DOWNLOADING_SIZE", "downloading_size"},
+      {"res.mivo_res_type_model", "PROGRESS_INFO_KEY", "FINISH_COUNT", "finish_count"},
+      {"res.mivo_res_type_model", "USING_RES_INFO_PARAM_KEY", "PROJECT_NAME", "project_name"},
+      {"res.mivo_res_type_model", "USING_RES_STATE_INFO_KEY", "VERSION_NAME", "version"},
+      {"res.mivo_res_type_model", "MULTI_TASK_INFO_KEY", "KEY_DEST_PATH", "dest_path"},
+      {"res.mivo_res_type_model", "RES_UPDATES_OPTIONS", "RES_SAVE_STORAGE_TYPE", "res_save_storage_type"},
+      {"res.mivo_res_type_model", "RES_NAMES", "CLOUD_GAME_FULL_SRC", "CLOUD_GAME_FULL_SRC"},
+      {"res.mivo_res_type_model", "FILE_LIST_ITEM_KEY", "KEY_FROM_FOLDER", "from_folder"},
+      {"res.download_android_notif_presenter", "NOTIFICATION_ACTION", "ACTION_STOP_SERVICE",
+       "ACTION_STOP_SERVICE"},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(show(variable(each.module, each.table)[each.member]), show(each.expected))
+        << each.module << " " << each.table << "." << each.member;
+  }
+  EXPECT_EQ(show(variable("res.http_download_task", "DOWNLOADING_FILE_SUFFIX")), show("_dl_bak_"));
+  EXPECT_EQ(show(variable("res.http_download_task", "DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS")), show(1000));
+  EXPECT_EQ(variable("res.http_download_task", "DOWNLOAD_STATE").size(), 5u);
+  EXPECT_EQ(variable("res.mivo_res_type_model", "RES_CONFIG_KEY").size(), 19u);
+}
+
 // The records of a resource whose key the centre gives as a number are found again under that number.
 TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
   LocalResStore& store = use<LocalResStore>();

@@ -8,6 +8,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
+#include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -220,6 +221,18 @@ TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndThe
   EXPECT_EQ(backend().requests("/files/list/*").size(), 100u);
   wait(1.05s);
   EXPECT_EQ(backend().requests("/files/list/*").size(), 110u);  // One more every 100 ms.
+}
+
+// The host's own presentation gets 0 for a number the caller's progress record leaves out.
+TEST_F(PassiveMultiDownloadTest, ThePassiveRecordCountsAnAbsentNumberAsZero) {
+  use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
+      map({{"downloading_size", 1048576}}), map({{"task_ids", map({{"a", true}})}}), map());
+  const std::vector<Values> sent = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
+  ASSERT_EQ(sent.size(), 1u);
+  const Value record = sent[0][0];
+  EXPECT_EQ(show(record["present_info_data"]),
+            R"({"downloading_size_in_mega":"1.0","progress":0,"speed":0,"total_size_in_mega":"0.0"})");
+  EXPECT_EQ(show(record["progress_info"]), R"({"downloading_size":1048576})");
 }
 
 }  // namespace

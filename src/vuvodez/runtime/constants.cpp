@@ -14,6 +14,14 @@ Value set_of(const std::array<int, N>& members) {
 
 }  // namespace
 
+Value download_error_codes() {
+  using namespace DOWNLOAD_ERROR_CODES;
+  return map({VUVODEZ_NAMED(CANCELLED), VUVODEZ_NAMED(DOWNFINISH_FILE_INVALID),
+              VUVODEZ_NAMED(DOWNLOAD_DISK_NOT_ENOUGH), VUVODEZ_NAMED(INVALID_PARAMS),
+              VUVODEZ_NAMED(REMOVE_FILE_FAILED), VUVODEZ_NAMED(STOP_DOWNLOAD_FAILED),
+              VUVODEZ_NAMED(TASK_ALREADY_RUNNING), VUVODEZ_NAMED(UNKNOWN_TASK)});
+}
+
 void describe_constants(Exports& exports) {
   {
     using namespace QUARVEL_ERROR_CODE;
@@ -142,14 +150,7 @@ void describe_constants(Exports& exports) {
                      map({VUVODEZ_NAMED(CODE_CONFIG_CAN_IGNORE), VUVODEZ_NAMED(CODE_CONFIG_NOT_READY),
                           VUVODEZ_NAMED(CODE_INVALID_PARAMETER)}));
   }
-  {
-    using namespace DOWNLOAD_ERROR_CODES;
-    exports.constant("DOWNLOAD_ERROR_CODES",
-                     map({VUVODEZ_NAMED(CANCELLED), VUVODEZ_NAMED(DOWNFINISH_FILE_INVALID),
-                          VUVODEZ_NAMED(DOWNLOAD_DISK_NOT_ENOUGH), VUVODEZ_NAMED(INVALID_PARAMS),
-                          VUVODEZ_NAMED(REMOVE_FILE_FAILED), VUVODEZ_NAMED(STOP_DOWNLOAD_FAILED),
-                          VUVODEZ_NAMED(TASK_ALREADY_RUNNING), VUVODEZ_NAMED(UNKNOWN_TASK)}));
-  }
+  exports.constant("DOWNLOAD_ERROR_CODES", download_error_codes());
   {
     using namespace RESOURCE_UPDATE_ERROR_CODES;
     exports.constant("RESOURCE_UPDATE_ERROR_CODES",

@@ -8,6 +8,7 @@
 namespace vuvodez {
 
 class Exports;
+class Value;
 
 // The gateway.
 namespace QUARVEL_ERROR_CODE {
@@ -390,6 +391,8 @@ inline constexpr std::string_view DEFAULT_QUARVEL_REGION = "us";
 }  // namespace GLOBAL_QUARVEL_CONSTANTS
 
 void describe_constants(Exports& exports);
+// The download error codes by name, as `describe_constants` exports them.
+Value download_error_codes();
 // The one table that the facade repeats.
 void describe_support_names(Exports& exports);
 

@@ -8,6 +8,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/runtime/constants.h"
@@ -261,6 +262,7 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
 
 // Not by name: the existence check and the folder creation, which take paths and names unchecked.
 void LocalResStore::describe(Exports& exports) {
+  describe_res_type_tables(exports);
   const auto optional_text = [](const std::optional<std::string>& text) {
     return text ? Value(*text) : Value();
   };

@@ -108,8 +108,8 @@ void AndroidNotifPresenter::setup_passive_mode_progress_presenter_info(const Val
                              {"complete_title_txt_placeholder", texts.finish_title},
                              {"complete_left_txt_placeholder", texts.finish_desc},
                              {"complete_right_txt_placeholder", ""}})},
-       {"present_info_data", map({{"progress", progress_info["progress"]},
-                                  {"speed", progress_info["speed"]},
+       {"present_info_data", map({{"progress", progress_info["progress"].or_else(0)},
+                                  {"speed", progress_info["speed"].or_else(0)},
                                   {"downloading_size_in_mega", mega(progress_info["downloading_size"])},
                                   {"total_size_in_mega", mega(progress_info["total_size"])}})},
        {"present_info_convert",
@@ -121,6 +121,7 @@ void AndroidNotifPresenter::setup_passive_mode_progress_presenter_info(const Val
 }
 
 void AndroidNotifPresenter::describe(Exports& exports) {
+  exports.constant("NOTIFICATION_ACTION", map({{"ACTION_STOP_SERVICE", kStopServiceAction}}));
   exports.function("present_download_progress", &AndroidNotifPresenter::present_download_progress);
   exports.function("present_download_complete", &AndroidNotifPresenter::present_download_complete);
   exports.function("present_downloading", &AndroidNotifPresenter::present_downloading);
