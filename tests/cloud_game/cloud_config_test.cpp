@@ -189,5 +189,16 @@ TEST_F(CloudTickerTest, CountsDownBetweenRefreshesAndNeverBelowZero) {
   EXPECT_EQ(ticker.tick_remain_time(60, 120, now() - 125), 0);
 }
 
+TEST_F(CloudTickerTest, ATimeRightAfterAZeroKeepsTheCountGoing) {
+  CloudTimePassTicker& ticker = use<CloudTimePassTicker>();
+  const auto now = [this] { return sdk().wall_time(); };
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, now()), 600);
+  wait(Seconds(10));
+  EXPECT_EQ(ticker.tick_remain_time(0, 120, now()), 0);
+  EXPECT_EQ(ticker.tick_remain_time(480, 120, now()), 480);  // Before the loop's next tick.
+  wait(Seconds(3));
+  EXPECT_EQ(ticker.tick_remain_time(480, 120, now() - 3), 477);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -105,5 +105,14 @@ TEST_F(TimeLimitTest, TheDefaultsAndTablesAreExported) {
   EXPECT_EQ(exports.variable("ENV")["PRE_RELEASE"], "pre_release");
 }
 
+TEST_F(TimeLimitTest, ACountBeyondTheRangeOfWholeNumbersIsSentAsItStands) {
+  checker();
+  backend().service<CenterLookups>().play_time_replies = parse(R"([{"timeCtl":{"playTimeSec":1e300}}])");
+  connect();
+  wait(Seconds(121));
+  ASSERT_EQ(polls().size(), 2u);
+  EXPECT_EQ(polls().at(1)["playSeconds"].number(), 1e300);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

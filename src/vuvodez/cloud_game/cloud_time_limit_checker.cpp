@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_time_limit_checker.h"
 
+#include <cmath>
+
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_api.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
@@ -15,6 +17,8 @@ constexpr std::string_view kTag = "cloud_game#cloud_time_limit_checker";
 constexpr double kExperienceDefault = 3600;
 constexpr double kTotalDefault = 36000;
 constexpr double kDownloadCompleteExperience = 1800;
+// Beyond this a count of seconds has no 64-bit whole number and is sent as the number it is.
+constexpr double kLargestWhole = 9.0e18;
 
 int order_of(const Value& stage) {
   constexpr std::string_view kOrder[] = {TIME_LIMIT_STAGE::UNKNOWN,
@@ -27,6 +31,11 @@ int order_of(const Value& stage) {
     if (stage == kOrder[i]) return i;
   }
   return -1;
+}
+
+Value whole_seconds(double seconds) {
+  const double whole = std::trunc(seconds);
+  return std::abs(whole) < kLargestWhole ? Value(static_cast<int64_t>(whole)) : Value(whole);
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ void CloudTimeLimitChecker::poll(const Value& token, Callback cb, bool in_chain)
     play_seconds_ = 0;
   }
   use<QkProtocol>().post(QkProtocol::SERVICE::CLOUD_MSG_CHECK,
-                         map({{"msgToken", token}, {"playSeconds", static_cast<int64_t>(play_seconds_)}}),
+                         map({{"msgToken", token}, {"playSeconds", whole_seconds(play_seconds_)}}),
                          [this, cb, in_chain](Args results) {
                            if (!polling_) {
                              if (in_chain) chain_running_ = false;

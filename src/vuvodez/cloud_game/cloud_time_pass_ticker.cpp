@@ -22,9 +22,10 @@ double CloudTimePassTicker::tick_remain_time(double remain_time, const Value& ne
     stop_asked_ = true;
     return 0;
   }
+  // A stop that the loop has not reached yet is withdrawn: the loop goes on counting.
+  stop_asked_ = false;
   if (!running_ && next_interval.is_number() && refresh_time.is_number()) {
     running_ = true;
-    stop_asked_ = false;
     use<Timer>().once(Seconds(1), [this] { tick(); });
   }
   if (!last_remain_ || *last_remain_ != remain_time) {
