@@ -163,10 +163,11 @@ const Value& CloudStateManager::get_cloud_state_info() {
                                               &connect.current_connect_state_info(),
                                               &connect.current_time_limit_state_info()};
   // The records are shared, not copied: while the aggregate is as the last read left it and each field is
-  // the same record, setting them again would change nothing.
-  bool same = info_left_.unchanged(info_);
-  for (size_t i = 0; same && i < fields.size(); ++i) same = same_record(*fields[i], shown_[i]);
-  if (same) return info_;
+  // the same record, setting them again would change nothing. Spelled out, as every read asks.
+  if (info_left_.unchanged(info_) && same_record(*fields[0], shown_[0]) &&
+      same_record(*fields[1], shown_[1]) && same_record(*fields[2], shown_[2]) &&
+      same_record(*fields[3], shown_[3]))
+    return info_;
   for (size_t i = 0; i < fields.size(); ++i) {
     info_.set(kRefreshedFields[i], *fields[i]);
     shown_[i] = *fields[i];
