@@ -30,8 +30,9 @@ class CloudDownloadBiz final : public Module {
   void init(const Value& params = {}, Callback cb = {});
   std::string current_state() const { return machine_.current(); }
   Value current_download_state();
-  // The download machine's live record, as its read refreshes it.
-  const Value& current_download_state_info() {
+  // The download machine's live record, as its read refreshes it; inlined, as the state manager asks on
+  // every read.
+  [[gnu::always_inline]] const Value& current_download_state_info() {
     return download_machine_.in(sdk()).current_download_state_info();
   }
   // The live record {state}.

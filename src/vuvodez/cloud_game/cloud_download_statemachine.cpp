@@ -345,7 +345,8 @@ void CloudDownloadStateMachine::notify() {
 }
 
 // The progress record is held: the model may replace its own while the stored sizes are read.
-const Value& CloudDownloadStateMachine::refresh_sizes(Value progress) {
+const Value& CloudDownloadStateMachine::refresh_sizes(const Value& live_progress) {
+  const Value progress = live_progress;  // Held: the model may replace its record while the sizes are asked.
   if (sizes_unknown()) {
     const Values sizes = manager_.in(sdk()).get_init_res_downloading_size();
     set_sizes(sizes[0].or_if_nil(0), sizes[1].or_if_nil(0));

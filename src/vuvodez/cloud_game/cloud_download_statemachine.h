@@ -62,8 +62,8 @@ class CloudDownloadStateMachine final : public Module {
   Value current_download_state() const { return record_["state"]; }
   // The live record, refreshed from the resource model. While the record is as the last read left it, with
   // its sizes known, and the model's figures are those that read copied, a read would write the values that
-  // are there.
-  const Value& current_download_state_info() {
+  // are there. Inlined into the readers, which ask on every call; the refresh stays out of line.
+  [[gnu::always_inline]] const Value& current_download_state_info() {
     const Value& progress = manager_.in(sdk()).current_download_state_info();
     if (!sizes_unknown_ && sizes_left_.unchanged(record_) && sizes_from_.unchanged(progress)) return record_;
     return refresh_sizes(progress);
@@ -97,7 +97,7 @@ class CloudDownloadStateMachine final : public Module {
   void enter(std::string_view state, const Value& object);
   void set_sizes(const Value& total, const Value& downloaded);
   bool sizes_unknown() const;
-  const Value& refresh_sizes(Value progress);
+  const Value& refresh_sizes(const Value& live_progress);
   void notify();
 
   std::shared_ptr<StateMachine> machine_;

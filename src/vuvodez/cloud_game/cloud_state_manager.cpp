@@ -33,10 +33,18 @@ constexpr std::array<std::string_view, 4> kRefreshedFields = {
     CloudStateManager::STATE_INFO_KEY::CONNECT_STATE, CloudStateManager::STATE_INFO_KEY::TIME_LIMIT_STATE};
 constexpr std::string_view kCheckingText = "正在进行资源检查...";
 
+// What a read put in a field, as the next read compares it: a table by its identity, nil as the address of
+// kShownNil, and any other value as null, which no field matches.
+const char kShownNil = 0;
+const void* shown_mark(const Value& field) {
+  if (field.is_table()) return field.identity();
+  return field.is_nil() ? &kShownNil : nullptr;
+}
+
 // Whether a field that a read put in the aggregate would be put there again unchanged: the same table, or
 // nil again. Any other value is set anew.
-bool same_record(const Value& field, const Value& shown) {
-  return field.is_table() ? field.identity() == shown.identity() : field.is_nil() && shown.is_nil();
+bool same_record(const Value& field, const void* shown) {
+  return field.is_table() ? field.identity() == shown : field.is_nil() && shown == &kShownNil;
 }
 
 // Whole MiB, rounded down also below zero; an absent size is 0.
@@ -163,13 +171,14 @@ const Value& CloudStateManager::get_cloud_state_info() {
                                               &connect.current_connect_state_info(),
                                               &connect.current_time_limit_state_info()};
   // The records are shared, not copied: while the aggregate is as the last read left it and each field is
-  // the same record, setting them again would change nothing.
-  bool same = info_left_.unchanged(info_);
-  for (size_t i = 0; same && i < fields.size(); ++i) same = same_record(*fields[i], shown_[i]);
-  if (same) return info_;
+  // the same record, setting them again would change nothing. Spelled out, as every read asks.
+  if (info_left_.unchanged(info_) && same_record(*fields[0], shown_[0]) &&
+      same_record(*fields[1], shown_[1]) && same_record(*fields[2], shown_[2]) &&
+      same_record(*fields[3], shown_[3]))
+    return info_;
   for (size_t i = 0; i < fields.size(); ++i) {
     info_.set(kRefreshedFields[i], *fields[i]);
-    shown_[i] = *fields[i];
+    shown_[i] = shown_mark(*fields[i]);
   }
   info_left_.take(info_);
   return info_;

@@ -94,9 +94,11 @@ class CloudStateManager final : public Module {
                      {STATE_INFO_KEY::CONNECT_STATE, map()},
                      {STATE_INFO_KEY::CONNECT_BIZ_STATE, map()},
                      {STATE_INFO_KEY::TIME_LIMIT_STATE, map()}});
-  // The aggregate as the last read left it, and the records that read put in the fields it refreshes.
+  // The aggregate as the last read left it, and the marks of the records that read put in the fields it
+  // refreshes (see shown_mark in the source). While the aggregate is unchanged it holds those records, so
+  // no other live table can have their identities.
   TableStamp info_left_;
-  std::array<Value, 4> shown_;
+  std::array<const void*, 4> shown_{};
   ListenerList listeners_;
 };
 

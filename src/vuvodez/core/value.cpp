@@ -395,6 +395,19 @@ void TableStamp::take(const Value& table) {
   changes_ = taken ? taken->changes : 0;
 }
 
+namespace {
+
+// The keyed write of a field slot, and the slot found again. Out of line, so that the write straight to the
+// entry takes no frame of its own.
+[[gnu::noinline]] void set_by_key(const Value& table, const Value& value, Value& key, size_t& slot) {
+  table.set(key.view(), value);
+  const Table* const now = Access::table(table);
+  slot = now->is_list ? Table::kMissing : now->find(key.view());
+  if (slot != Table::kMissing) key = now->slots[slot];
+}
+
+}  // namespace
+
 void FieldSlot::set(const Value& table, const Value& value) {
   Table* const found = Access::table(table);
   if (found && !found->is_list && !value.is_nil() && slot_ < found->slots.size()) {
@@ -406,10 +419,7 @@ void FieldSlot::set(const Value& table, const Value& value) {
       return;
     }
   }
-  table.set(key_.view(), value);
-  const Table* const now = Access::table(table);
-  slot_ = now->is_list ? Table::kMissing : now->find(key_.view());
-  if (slot_ != Table::kMissing) key_ = now->slots[slot_];
+  set_by_key(table, value, key_, slot_);
 }
 
 bool Value::operator==(const Value& other) const {

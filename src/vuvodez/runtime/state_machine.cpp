@@ -165,11 +165,6 @@ StateMachine::Target StateMachine::target(std::string_view state) {
 
 void StateMachine::transition_to(std::string_view to, Args values) { move_to(find_state(to), to, values); }
 
-void StateMachine::transition_to(const Target& to, Args values) {
-  if (to.machine_ != serial_) return transition_to(to.name_, values);
-  move_to(to.state_, to.name_, values);  // This machine's, and never freed before it.
-}
-
 void StateMachine::move_to(State* const entering, std::string_view to, Args values) {
   if (!current_state_ || !current_state_->allows_any) return;
   State& leaving = *current_state_;

@@ -115,7 +115,11 @@ class StateMachine {
   bool is(const Target& state) const {
     return state.machine_ == serial_ ? current_state_ == state.state_ : is(state.name_);
   }
-  void transition_to(const Target& to, Args values = {});
+  // Inline, for the callers that move often.
+  void transition_to(const Target& to, Args values = {}) {
+    if (to.machine_ != serial_) return transition_to(to.name_, values);
+    move_to(to.state_, to.name_, values);  // This machine's, and never freed before it.
+  }
 
   void on_event_begin(std::string_view event);
   // Ends the current event if it is the named one (or none is named), and in any case releases the next.

@@ -35,7 +35,7 @@ class MivoResTypeModel : public MivoResModelBase {
   // that record stands, and does nothing else while a table it watches is unchanged.
   const Value& live_download_progress_info() {
     if (kept_progress_ && kept_while_->unchanged(*kept_watched_)) return *kept_progress_;
-    return download_progress_info();
+    return asked_download_progress_info();
   }
   // The directory of the usable resource, or nil.
   virtual Value get_res_location();
@@ -62,6 +62,9 @@ class MivoResTypeModel : public MivoResModelBase {
   }
 
  private:
+  // Out of line, so that the test above is all that its readers take in.
+  [[gnu::noinline]] const Value& asked_download_progress_info() { return download_progress_info(); }
+
   const Value* kept_progress_ = nullptr;
   const TableStamp* kept_while_ = nullptr;
   const Value* kept_watched_ = nullptr;
