@@ -1,4 +1,7 @@
-// What cloud play pays to be asked for its state, and for one move of a business machine.
+// What cloud play pays to be asked for its state, and for one move of a business machine, each timed in turns
+// with an empty call.
+#include <functional>
+
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "sandbox/backend/config_center_service.h"
@@ -11,6 +14,8 @@
 
 namespace vuvodez::bench {
 namespace {
+
+constexpr int64_t kTurn = 4096;
 
 // A trial game on a phone, streaming while the full game downloads: the state that the dialogs, the floater
 // and every progress report read.
@@ -38,9 +43,12 @@ void cloud_state(benchmark::State& state) {
   require(info["download_biz_state"]["state"] == "download_with_play", "the download does not run with play");
   require(info["time_limit_state"]["stage"] == "in_experience_time", "the play time is not known");
   game.silence_host();
-  measure(state, [&] { benchmark::DoNotOptimize(facade.get_cloud_state_info()); });
+  std::function<void()> function = [] {};
+  measure_pair(
+      state, kTurn, [&] { benchmark::DoNotOptimize(facade.get_cloud_state_info()); },
+      empty_call_of(function));
 }
-BENCHMARK(cloud_state)->Repetitions(kRepetitions);
+BENCHMARK(cloud_state)->UseManualTime()->Repetitions(kRepetitions);
 
 // Two states that each event moves between, with an entry hook that records and tells no listener.
 void cloud_transition(benchmark::State& state) {
@@ -59,9 +67,10 @@ void cloud_transition(benchmark::State& state) {
   const StateMachine::Target a = inner.target("a"), b = inner.target("b");
   const auto flip = [&] { machine.transition_to(inner.is(a) ? b : a); };
   flip();  // Each state has been entered once before the count starts.
-  measure(state, flip);
+  std::function<void()> function = [] {};
+  measure_pair(state, kTurn, flip, empty_call_of(function));
 }
-BENCHMARK(cloud_transition)->Repetitions(kRepetitions);
+BENCHMARK(cloud_transition)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

@@ -10,15 +10,6 @@
 namespace vuvodez::bench {
 namespace {
 
-// The yardstick of the rows that a game pays every frame: a call of the function, which does nothing. Like
-// the work beside it, it reaches what it uses by reference.
-auto empty_call_of(std::function<void()>& function) {
-  return [&function] {
-    benchmark::DoNotOptimize(function);
-    function();
-  };
-}
-
 // Turns of about 20 to 100 microseconds.
 constexpr int64_t kFrameTurn = 4096;
 

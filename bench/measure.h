@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "bench/heap.h"
 
@@ -26,6 +27,15 @@ void measure(benchmark::State& state, Work work) {
 }
 
 inline constexpr char kYardstick[] = "yardstick";
+
+// The yardstick of the rows that a game pays every frame: a call of the function, which does nothing. Like
+// the work beside it, it reaches what it uses by reference.
+inline auto empty_call_of(std::function<void()>& function) {
+  return [&function] {
+    benchmark::DoNotOptimize(function);
+    function();
+  };
+}
 
 // Times the work and its yardstick in turns of `turn` calls each, so that both meet the same machine: on a
 // loaded machine the load changes from one second to the next, and two benchmarks that run seconds apart
