@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/log.h"
@@ -111,14 +112,8 @@ void CloudDownloadManager::update_limit_for_wifi(bool limit_for_wifi) {
 bool CloudDownloadManager::is_odr() { return use<CloudConfig>().ResourceType == RESOURCE_TYPE::ODR; }
 
 void CloudDownloadManager::describe(Exports& exports) {
-  exports.constant("DOWNLOAD_STATE", map({{"UNDEFINED", RES_MODEL_DOWNLOAD_STATE::UNDEFINED},
-                                          {"DOWNLOADING", RES_MODEL_DOWNLOAD_STATE::DOWNLOADING},
-                                          {"COMPLETE", RES_MODEL_DOWNLOAD_STATE::COMPLETE},
-                                          {"STOPPED", RES_MODEL_DOWNLOAD_STATE::STOPPED}}));
-  exports.constant("LOCAL_RES_STATE_INFO_KEY",
-                   map({{"STATE", LOCAL_RES_STATE_INFO_KEY::STATE},
-                        {"VERSION_NAME", LOCAL_RES_STATE_INFO_KEY::VERSION_NAME},
-                        {"DOWNLOADING_SIZE", LOCAL_RES_STATE_INFO_KEY::DOWNLOADING_SIZE}}));
+  exports.constant("DOWNLOAD_STATE", res_model_download_states());
+  exports.constant("LOCAL_RES_STATE_INFO_KEY", local_res_state_keys());
   exports.constant("STATE_INFO_KEY",
                    map({{"STATE", CLOUD_STATE_KEY::STATE}, {"VERSION_NAME", CLOUD_STATE_KEY::VERSION_NAME}}));
   exports.constant("CLOUD_RES_STATE", map({{"FINISH", CLOUD_RES_STATE::FINISH},

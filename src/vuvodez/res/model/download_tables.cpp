@@ -40,7 +40,7 @@ Value task_state_keys() {
               {"TAG", K::TAG}});
 }
 
-Value task_progress_keys() {
+Value task_progress_info_keys() {
   using K = Task::PROGRESS_INFO_KEY;
   return map({{"FILE_PATH", K::FILE_PATH},
               {"SIZE", K::SIZE},
@@ -91,12 +91,6 @@ Value log_levels() {
   return map({VUVODEZ_NAMED(INFO), VUVODEZ_NAMED(DEBUG), VUVODEZ_NAMED(WARN), VUVODEZ_NAMED(ERROR)});
 }
 
-Value public_states() {
-  using namespace PUBLIC_DOWNLOAD_STATE;
-  return map({VUVODEZ_NAMED(UNKNOWN), VUVODEZ_NAMED(IDLE), VUVODEZ_NAMED(FAILED), VUVODEZ_NAMED(STOPPED),
-              VUVODEZ_NAMED(DOWNLOADING), VUVODEZ_NAMED(COMPLETE)});
-}
-
 Value multi_state_keys() {
   using K = MVHttpMultiTask::STATE_KEY;
   return map({{"STATE", K::STATE},
@@ -112,7 +106,20 @@ Value multi_state_keys() {
               {"STATE_CHANGED", K::STATE_CHANGED}});
 }
 
-Value progress_keys() {
+Value local_file_states() {
+  using namespace LOCAL_FILE_STATUS;
+  return map({VUVODEZ_NAMED(COMPLETE), VUVODEZ_NAMED(INVALID), VUVODEZ_NAMED(DOWNLOADING)});
+}
+
+}  // namespace
+
+Value public_download_states() {
+  using namespace PUBLIC_DOWNLOAD_STATE;
+  return map({VUVODEZ_NAMED(UNKNOWN), VUVODEZ_NAMED(IDLE), VUVODEZ_NAMED(FAILED), VUVODEZ_NAMED(STOPPED),
+              VUVODEZ_NAMED(DOWNLOADING), VUVODEZ_NAMED(COMPLETE)});
+}
+
+Value progress_info_keys() {
   using namespace PROGRESS_INFO_KEY;
   return map({VUVODEZ_NAMED(TOTAL_SIZE), VUVODEZ_NAMED(DOWNLOADING_SIZE), VUVODEZ_NAMED(PERCENT),
               VUVODEZ_NAMED(TOTAL_COUNT), VUVODEZ_NAMED(FINISH_COUNT), VUVODEZ_NAMED(LAST_FINISH_ITEM),
@@ -125,18 +132,62 @@ Value storage_types() {
               VUVODEZ_NAMED(EXTERNAL_OTHER)});
 }
 
-Value local_file_states() {
-  using namespace LOCAL_FILE_STATUS;
-  return map({VUVODEZ_NAMED(COMPLETE), VUVODEZ_NAMED(INVALID), VUVODEZ_NAMED(DOWNLOADING)});
+Value update_info_keys() {
+  using namespace UPDATE_INFO_KEY;
+  return map({VUVODEZ_NAMED(VERSION_NAME),
+              VUVODEZ_NAMED(TOTAL_SIZE),
+              VUVODEZ_NAMED(HAS_NEW_UPDATE),
+              {"FILE_LIST_TYPE", UPDATE_INFO_KEY::FILE_LIST_TYPE},
+              VUVODEZ_NAMED(UPDATE_BODY),
+              VUVODEZ_NAMED(KEY_TYPE)});
 }
 
-}  // namespace
+Value file_list_types() {
+  using namespace FILE_LIST_TYPE;
+  return map({VUVODEZ_NAMED(UNKNOWN), VUVODEZ_NAMED(ORIGIN), VUVODEZ_NAMED(PATCH)});
+}
+
+Value info_type_keys() {
+  using namespace INFO_TYPE_KEY;
+  return map({VUVODEZ_NAMED(TYPE_DOWNLOADING_INFO), VUVODEZ_NAMED(TYPE_DOWNLOAD_PROGRESS_INFO),
+              VUVODEZ_NAMED(TYPE_RES_UPDATE_STATE), VUVODEZ_NAMED(TYPE_USING_RES_INFO),
+              VUVODEZ_NAMED(TYPE_PENDING_FILE_LIST_INFO)});
+}
+
+Value res_state_info_keys() {
+  using namespace RES_STATE_INFO_KEY;
+  return map({VUVODEZ_NAMED(STATE),
+              VUVODEZ_NAMED(VERSION_NAME),
+              {"FILE_LIST_TYPE", RES_STATE_INFO_KEY::FILE_LIST_TYPE},
+              VUVODEZ_NAMED(RES_LOCATION),
+              VUVODEZ_NAMED(ERR_CODE),
+              VUVODEZ_NAMED(ERR_MSG)});
+}
+
+Value using_res_info_param_keys() {
+  using namespace USING_RES_INFO_PARAM_KEY;
+  return map({VUVODEZ_NAMED(NAMESPACE), VUVODEZ_NAMED(RES_KEY), VUVODEZ_NAMED(VERSION),
+              VUVODEZ_NAMED(PROJECT_NAME), VUVODEZ_NAMED(RES_TYPE)});
+}
+
+Value using_res_state_info_keys() { return map({{"VERSION_NAME", USING_RES_STATE_INFO_KEY::VERSION_NAME}}); }
+
+Value res_model_download_states() {
+  using namespace RES_MODEL_DOWNLOAD_STATE;
+  return map({VUVODEZ_NAMED(UNDEFINED), VUVODEZ_NAMED(DOWNLOADING), VUVODEZ_NAMED(COMPLETE),
+              VUVODEZ_NAMED(STOPPED)});
+}
+
+Value local_res_state_keys() {
+  using namespace LOCAL_RES_STATE_INFO_KEY;
+  return map({VUVODEZ_NAMED(STATE), VUVODEZ_NAMED(VERSION_NAME), VUVODEZ_NAMED(DOWNLOADING_SIZE)});
+}
 
 void describe_download_task_tables(Sdk&, Exports& exports) {
   exports.constant("DOWNLOAD_STATE", task_states());
   exports.constant("DOWNLOAD_CHECK_STATE", check_states());
   exports.constant("STATE_KEY", task_state_keys());
-  exports.constant("PROGRESS_INFO_KEY", task_progress_keys());
+  exports.constant("PROGRESS_INFO_KEY", task_progress_info_keys());
   {
     using K = Task::RANGE_INFO_KEY;
     exports.constant("RANGE_INFO_KEY", map({{"ETAG", K::ETAG},
@@ -157,7 +208,7 @@ void describe_download_model_tables(Sdk&, Exports& exports) {
   exports.constant("DOWNLOAD_STATE", task_states());
   exports.constant("DOWNLOAD_CHECK_STATE", check_states());
   exports.constant("STATE_KEY", task_state_keys());
-  exports.constant("PROGRESS_INFO_KEY", task_progress_keys());
+  exports.constant("PROGRESS_INFO_KEY", task_progress_info_keys());
   exports.constant("TASK_INIT_PARAMS", init_params());
   exports.constant("FILE_DEST_INFO_KEY", dest_info_keys());
   exports.constant("INIT_FILE_STATE_KEY", checked_state_keys());
@@ -166,18 +217,18 @@ void describe_download_model_tables(Sdk&, Exports& exports) {
 }
 
 void describe_multi_task_tables(Sdk&, Exports& exports) {
-  exports.constant("DOWNLOAD_STATE", public_states());
+  exports.constant("DOWNLOAD_STATE", public_download_states());
   exports.constant("STATE_KEY", multi_state_keys());
-  exports.constant("PROGRESS_INFO_KEY", progress_keys());
+  exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
 }
 
 void describe_multi_model_tables(Sdk&, Exports& exports) {
   exports.constant("STORAGE_TYPE", storage_types());
   exports.constant("LOCAL_FILE_STATUS", local_file_states());
   exports.constant("INNER_LOG_LEVEL", log_levels());
-  exports.constant("DOWNLOAD_STATE", public_states());
+  exports.constant("DOWNLOAD_STATE", public_download_states());
   exports.constant("STATE_KEY", multi_state_keys());
-  exports.constant("PROGRESS_INFO_KEY", progress_keys());
+  exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
   exports.constant("DOWNLOAD_ERROR_CODES", download_error_codes());
   exports.constant("LOG_LEVEL", log_levels());
 }
@@ -206,59 +257,20 @@ void describe_res_type_tables(Exports& exports) {
     using namespace MIVO_RES_TYPE;
     exports.constant("MIVO_RES_TYPE", map({VUVODEZ_NAMED(TYPE_BZ_H5_RES), VUVODEZ_NAMED(TYPE_BZ_GAME_RES)}));
   }
+  exports.constant("UPDATE_INFO_KEY", update_info_keys());
+  exports.constant("FILE_LIST_TYPE", file_list_types());
   {
-    using namespace UPDATE_INFO_KEY;
-    exports.constant("UPDATE_INFO_KEY", map({VUVODEZ_NAMED(VERSION_NAME),
-                                             VUVODEZ_NAMED(TOTAL_SIZE),
-                                             VUVODEZ_NAMED(HAS_NEW_UPDATE),
-                                             {"FILE_LIST_TYPE", UPDATE_INFO_KEY::FILE_LIST_TYPE},
-                                             VUVODEZ_NAMED(UPDATE_BODY),
-                                             VUVODEZ_NAMED(KEY_TYPE)}));
-  }
-  {
-    using namespace FILE_LIST_TYPE;
-    exports.constant("FILE_LIST_TYPE",
-                     map({VUVODEZ_NAMED(UNKNOWN), VUVODEZ_NAMED(ORIGIN), VUVODEZ_NAMED(PATCH)}));
-  }
-  {
-    using namespace INFO_TYPE_KEY;
-    // One map under two names.
-    const Value info_types =
-        map({VUVODEZ_NAMED(TYPE_DOWNLOADING_INFO), VUVODEZ_NAMED(TYPE_DOWNLOAD_PROGRESS_INFO),
-             VUVODEZ_NAMED(TYPE_RES_UPDATE_STATE), VUVODEZ_NAMED(TYPE_USING_RES_INFO),
-             VUVODEZ_NAMED(TYPE_PENDING_FILE_LIST_INFO)});
+    const Value info_types = info_type_keys();  // One map under two names.
     exports.constant("INFO_TYPE_KEY", info_types);
     exports.constant("NAMESPACE_RES_CONFIG_KEY", info_types);
   }
-  {
-    using namespace RES_STATE_INFO_KEY;
-    exports.constant("RES_STATE_INFO_KEY", map({VUVODEZ_NAMED(STATE),
-                                                VUVODEZ_NAMED(VERSION_NAME),
-                                                {"FILE_LIST_TYPE", RES_STATE_INFO_KEY::FILE_LIST_TYPE},
-                                                VUVODEZ_NAMED(RES_LOCATION),
-                                                VUVODEZ_NAMED(ERR_CODE),
-                                                VUVODEZ_NAMED(ERR_MSG)}));
-  }
-  exports.constant("PUBLIC_DOWNLOAD_STATE", public_states());
-  {
-    using namespace RES_MODEL_DOWNLOAD_STATE;
-    exports.constant("DOWNLOAD_STATE", map({VUVODEZ_NAMED(UNDEFINED), VUVODEZ_NAMED(DOWNLOADING),
-                                            VUVODEZ_NAMED(COMPLETE), VUVODEZ_NAMED(STOPPED)}));
-  }
-  {
-    using namespace LOCAL_RES_STATE_INFO_KEY;
-    exports.constant("LOCAL_RES_STATE_INFO_KEY", map({VUVODEZ_NAMED(STATE), VUVODEZ_NAMED(VERSION_NAME),
-                                                      VUVODEZ_NAMED(DOWNLOADING_SIZE)}));
-  }
-  exports.constant("PROGRESS_INFO_KEY", progress_keys());
-  {
-    using namespace USING_RES_INFO_PARAM_KEY;
-    exports.constant("USING_RES_INFO_PARAM_KEY",
-                     map({VUVODEZ_NAMED(NAMESPACE), VUVODEZ_NAMED(RES_KEY), VUVODEZ_NAMED(VERSION),
-                          VUVODEZ_NAMED(PROJECT_NAME), VUVODEZ_NAMED(RES_TYPE)}));
-  }
-  exports.constant("USING_RES_STATE_INFO_KEY",
-                   map({{"VERSION_NAME", USING_RES_STATE_INFO_KEY::VERSION_NAME}}));
+  exports.constant("RES_STATE_INFO_KEY", res_state_info_keys());
+  exports.constant("PUBLIC_DOWNLOAD_STATE", public_download_states());
+  exports.constant("DOWNLOAD_STATE", res_model_download_states());
+  exports.constant("LOCAL_RES_STATE_INFO_KEY", local_res_state_keys());
+  exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
+  exports.constant("USING_RES_INFO_PARAM_KEY", using_res_info_param_keys());
+  exports.constant("USING_RES_STATE_INFO_KEY", using_res_state_info_keys());
   {
     using namespace MULTI_TASK_INFO_KEY;
     exports.constant("MULTI_TASK_INFO_KEY",

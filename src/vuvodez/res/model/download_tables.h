@@ -5,6 +5,22 @@ namespace vuvodez {
 
 class Exports;
 class Sdk;
+class Value;
+
+// The tables that several modules offer, made afresh for each.
+Value public_download_states();
+Value progress_info_keys();
+Value storage_types();
+Value update_info_keys();
+Value file_list_types();
+Value info_type_keys();
+Value res_state_info_keys();
+Value using_res_info_param_keys();
+Value using_res_state_info_keys();
+// The resource models' download states ("undefined", "downloading", "complete", "stopped").
+Value res_model_download_states();
+// The keys of a resource's local state record.
+Value local_res_state_keys();
 
 // The single-file task's states, check results, record keys, suffix, interval and log levels.
 void describe_download_task_tables(Sdk& sdk, Exports& exports);
