@@ -213,6 +213,16 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   EXPECT_EQ(ingester().token_requests(), 2);
 }
 
+TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
+  backend().script("/v1/token", Response::json(map({{"t", "x"}})));
+  start();
+  EXPECT_EQ(labeler().token(), R"({"t":"x"})");
+  backend().script("/v1/token", Response::json("abc"));
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), R"("abc")");
+}
+
 TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
   start();
   use<Configurator>().handle_update(

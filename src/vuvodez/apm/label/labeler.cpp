@@ -313,7 +313,9 @@ void Labeler::request_token() {
     return log.error(kTag, "app_name or pzdid is empty, unexpected! ");
   const Value body = map({{"app_name", app_name}, {"pzdid", pzdid}});
   Configurator& config = use<Configurator>();
-  const Value params = map({{"timeout", config.get(CATEGORY_LABELER, "http_post_timeout", 10)}});
+  // The token is the reply's body as it came, whatever content type the ingester gives it.
+  const Value params =
+      map({{"timeout", config.get(CATEGORY_LABELER, "http_post_timeout", 10)}, {"raw_body", true}});
   use<HttpClient>().post(concat(server.text(), "/v1/token"), params, CT_JSON,
                          json::encode(body).value_or("{}"), [this](const Value& response) {
                            if (response.is_nil()) {
