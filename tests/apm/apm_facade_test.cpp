@@ -398,6 +398,28 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
 }
 
+TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {
+  start();
+  enter_game();
+  dorix().count_platform_api_call("a.b.c", "/x", 200, 5, 1);
+  dorix().count_game_rpc_call("svc", true, 0, 3);
+  call("apm", "init_modules");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", false}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/y", 200, 5, 1);  // Off: ignored.
+  EXPECT_EQ(logged("Stats模块已存在"), 0);
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_TRUE(collection["api_metric_group"].is_nil());
+  ASSERT_EQ(collection["rpc_metric_group"].size(), 1u);
+  EXPECT_EQ(json::decode(collection["rpc_metric_group"].at(0).text()).at(0)["svc"], "svc");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true}})}})}})}})}}));
+  const Value later = use<StatsCollector>().collect()["api_metric_group"];
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(json::decode(later.at(0).text()).size(), 1u);  // The call before the second start, not "/y".
+  EXPECT_EQ(json::decode(later.at(0).text()).at(0)["api"], "/x");
+}
+
 TEST_P(ApmFacadeTest, AppFiguresArriveAfterTheCollectionThatAskedForThem) {
   start();
   const Value first = use<StatsCollector>().collect();

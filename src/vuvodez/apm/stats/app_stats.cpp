@@ -22,6 +22,8 @@ std::optional<double> number_of(const Value& value) {
 }  // namespace
 
 void AppStats::init() {
+  if (is_inited_) return;
+  is_inited_ = true;
   stats_ = use<StatsRegistry>().new_stats("app_stats", namespace_app_stats);
   if (stats_) stats_->set_calc_func([this] { return get_app_stats(); });
 }

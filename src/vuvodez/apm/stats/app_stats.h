@@ -18,6 +18,7 @@ class AppStats final : public Module {
  public:
   using Module::Module;
 
+  // Runs once.
   void init();
   // The record of held figures; starts the reads for the next one.
   Value get_app_stats();
@@ -26,6 +27,7 @@ class AppStats final : public Module {
   void on_device_info(bool ok, const Value& record);
   void on_battery(const Value& reply);
 
+  bool is_inited_ = false;
   std::shared_ptr<Stats> stats_;
   std::optional<double> cpu_, cpu_total_, mem_, rss_mem_, temperature_, voltage_, run_time_;
 };

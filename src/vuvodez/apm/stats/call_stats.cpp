@@ -38,6 +38,7 @@ void set_caller(const Value& labels, const Value& caller_module) {
 void ApiStats::load() { invalid_ = use<SelfStats>().new_counter("invalid_report_api_count", true); }
 
 void ApiStats::init() {
+  if (group_) return;  // Once: a second start would drop the series that the group holds.
   stats_ = use<StatsRegistry>().new_stats("api_stats", namespace_api_stats);
   group_ = use<Metrics>().new_aggregate_group("api_agg_group");
   if (stats_) stats_->set_calc_func([this] { return use<StatsCommon>().get_stats(group_.get()); });
@@ -72,6 +73,7 @@ void ApiStats::describe(Exports& exports) {
 void RpcStats::load() { invalid_ = use<SelfStats>().new_counter("invalid_report_rpc_count", true); }
 
 void RpcStats::init() {
+  if (group_) return;  // Once: a second start would drop the series that the group holds.
   stats_ = use<StatsRegistry>().new_stats("rpc_stats", namespace_rpc_stats);
   group_ = use<Metrics>().new_aggregate_group("rpc_agg_group");
   if (stats_) stats_->set_calc_func([this] { return use<StatsCommon>().get_stats(group_.get()); });

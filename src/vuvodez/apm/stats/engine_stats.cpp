@@ -160,6 +160,8 @@ void EngineStats::set_engine(const Value& engine_type, const Value& engine_data_
 }
 
 void EngineStats::init() {
+  if (is_inited_) return;
+  is_inited_ = true;
   Log& log = use<Log>();
   if (EngineStatsMivo2d::is_present(host())) {
     source_ = Source::kMivo2d;

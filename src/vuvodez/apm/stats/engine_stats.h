@@ -54,7 +54,7 @@ class EngineStats final : public Module {
 
   // Creates the interval accumulators, which count toward the series cap.
   void load() override;
-  // Chooses the source once and creates the stats module when there is one.
+  // Chooses the source and creates the stats module when there is one; runs once.
   void init();
   // Once per frame, with its delta time in seconds. Constant time, no allocation.
   void update(const Value& dt);
@@ -76,6 +76,7 @@ class EngineStats final : public Module {
   // Held from `load`, so that a frame looks nothing up.
   ApmGlobal* global_ = nullptr;
   Labeler* labeler_ = nullptr;
+  bool is_inited_ = false;
   Source source_ = Source::kNone;
   std::string engine_type_;
   Callback engine_data_func_;
