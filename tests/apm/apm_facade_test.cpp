@@ -213,6 +213,17 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   EXPECT_EQ(ingester().token_requests(), 2);
 }
 
+TEST_P(ApmFacadeTest, EachPassOfTheTokenLoopFromTheFirstLogsAndAsks) {
+  use<Configurator>().init();
+  use<Configurator>().set(CATEGORY_LOG, "open_log_param", map({{"is_save", true}, {"level", "debug"}}));
+  start();
+  EXPECT_EQ(logged("loop_refresh_token ..."), 1);
+  EXPECT_EQ(ingester().token_requests(), 1);
+  wait(21600s);
+  EXPECT_EQ(logged("loop_refresh_token ..."), 2);
+  EXPECT_EQ(ingester().token_requests(), 2);
+}
+
 TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
   backend().script("/v1/token", Response::json(map({{"t", "x"}})));
   start();

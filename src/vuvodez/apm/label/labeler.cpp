@@ -162,7 +162,6 @@ void Labeler::init() {
   use<ApmUtils>().merge_table(labels_, fresh, true);
   subscribe_topics();
   ask_device_score();
-  request_token();
   loop_refresh_token();
   use<Log>().debug(kTag, "Labeler initialized.");
 }
@@ -295,12 +294,11 @@ Seconds Labeler::token_interval(std::string_view key, double fallback) {
   return Seconds(fallback);
 }
 
+// One request now and the next pass after the normal interval, whatever the outcome.
 void Labeler::loop_refresh_token() {
-  use<Timer>().once(token_interval("normal_refresh_token_interval", 21600), [this] {
-    loop_refresh_token();
-    use<Log>().debug(kTag, "loop_refresh_token ...");
-    request_token();
-  });
+  use<Timer>().once(token_interval("normal_refresh_token_interval", 21600), [this] { loop_refresh_token(); });
+  use<Log>().debug(kTag, "loop_refresh_token ...");
+  request_token();
 }
 
 void Labeler::request_token() {
@@ -338,6 +336,7 @@ void Labeler::request_token() {
 }
 
 void Labeler::describe(Exports& exports) {
+  exports.function("init", &Labeler::init);
   exports.function("set_namespace", &Labeler::set_namespace);
   exports.function("set_quality_level", &Labeler::set_quality_level);
   exports.function("set_device_level", &Labeler::set_device_level);

@@ -4,6 +4,7 @@
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/stats/stats.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -75,6 +76,11 @@ Value AppStats::get_app_stats() {
     record.set("runtime", std::floor(static_cast<double>(run_time) / kMsPerSecond));
   }
   return record;
+}
+
+void AppStats::describe(Exports& exports) {
+  exports.function("init", &AppStats::init);
+  exports.function("get_app_stats", &AppStats::get_app_stats);
 }
 
 }  // namespace vuvodez

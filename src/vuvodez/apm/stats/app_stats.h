@@ -23,6 +23,8 @@ class AppStats final : public Module {
   // The record of held figures; starts the reads for the next one.
   Value get_app_stats();
 
+  void describe(Exports& exports) override;
+
  private:
   void on_device_info(bool ok, const Value& record);
   void on_battery(const Value& reply);

@@ -67,6 +67,7 @@ void ApiStats::count_platform_api_call(const Value& server, const Value& api, co
 }
 
 void ApiStats::describe(Exports& exports) {
+  exports.function("init", &ApiStats::init);
   exports.function("count_platform_api_call", &ApiStats::count_platform_api_call);
 }
 
@@ -101,6 +102,7 @@ void RpcStats::count_game_rpc_call(const Value& service, const Value& succ, cons
 }
 
 void RpcStats::describe(Exports& exports) {
+  exports.function("init", &RpcStats::init);
   exports.function("count_game_rpc_call", &RpcStats::count_game_rpc_call);
 }
 

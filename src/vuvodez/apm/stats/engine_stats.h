@@ -46,6 +46,8 @@ class EngineStatsMivo2d final : public Module {
   static bool is_present(const Host& host);
   // Nil when the engine gives no debug information.
   Value get_engine_stats();
+
+  void describe(Exports& exports) override;
 };
 
 class EngineStats final : public Module {
