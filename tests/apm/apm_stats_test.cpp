@@ -104,6 +104,21 @@ TEST_P(ApmStatsTest, CountersAggregatesAndGaugesFollowTheirIdleRules) {
   gauge->set_calc_func([]() -> Value { throw Error("broken"); });
   EXPECT_EQ(gauge->get(), std::nullopt);
   EXPECT_EQ(logged("Executing function error."), 1);
+
+  // A function given no further arguments gets one empty list, as every function of the package does.
+  Spy bare;
+  const auto counted = [](const Spy& spy) {
+    return Callback([spy](Args args) {
+      spy.callback().apply(args);
+      return 4;
+    });
+  };
+  EXPECT_EQ(metrics().new_gauge_with_func("bare", false, counted(bare))->get(), 4);
+  ASSERT_EQ(bare.only().size(), 1u);
+  EXPECT_TRUE(bare.only()[0].is_table() && bare.only()[0].empty());
+  Spy spread;
+  metrics().new_gauge_with_func("spread", false, counted(spread), list({1, 2}))->get();
+  EXPECT_EQ(spread.only().size(), 2u);
 }
 
 TEST_P(ApmStatsTest, VerboseMetricsWaitForTheVerboseSetting) {
