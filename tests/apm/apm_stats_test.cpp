@@ -348,6 +348,11 @@ TEST_P(ApmStatsTest, ACollectionReadsListedMetricsAndCalculatedValues) {
   EXPECT_EQ(first["app_a"], 1);
   EXPECT_TRUE(first["app_b"].is_nil());
   EXPECT_EQ(first["api_b"], "x");
+  Spy asked;  // Given no further arguments, the function gets one empty list.
+  registry.new_stats("asked", "ask")->set_calc_func([asked](Args args) { asked.callback().apply(args); });
+  use<StatsCollector>().collect();
+  ASSERT_EQ(asked.only().size(), 1u);
+  EXPECT_TRUE(asked.only()[0].is_table() && asked.only()[0].empty());
   EXPECT_EQ(use<StatsCollector>().collect()["app_hits"], 0);
   EXPECT_EQ(use<StatsCollector>().collect()["app_cost_count"], 1);  // Aggregates run on.
 
