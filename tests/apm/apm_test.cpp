@@ -277,6 +277,9 @@ TEST_P(ApmTest, TheHelperAndTheModulesStartsAreOnTheBridge) {
   EXPECT_TRUE(call("apm.stats.app_stats", "get_app_stats").first().is_table());
   EXPECT_TRUE(call("apm.stats.engine_stats_mivo2d", "get_engine_stats").first().is_nil());
   EXPECT_EQ(logged("mv2d profiler returns nil."), 1);
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 100, "event"})[1],
+            "scene:event has already registered");
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 1, "mine"})[0], "");
   call("apm.stats.engine_stats_unity", "set_gen_engine_data_func", {Callback([] {
          return map({{"drawCalls", 9}});
        })});

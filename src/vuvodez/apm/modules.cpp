@@ -3,6 +3,7 @@
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/common/rate_limiter.h"
 #include "vuvodez/apm/common/string_utils.h"
 #include "vuvodez/apm/common/tb_utils.h"
 #include "vuvodez/apm/common/time.h"
@@ -40,6 +41,7 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<ApmGlobal>("apm.common.global");
   catalog.add("apm.common.version", describe_apm_version);
   catalog.add<ApmTime>("apm.common.time");
+  catalog.add<RateLimit>("apm.common.ratelimit");
   catalog.add<ApmUtils>("apm.common.utils");
   catalog.add<TbUtils>("apm.common.tb_utils");
   catalog.add<JsonUtils>("apm.common.json_utils");
