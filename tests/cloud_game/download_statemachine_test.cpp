@@ -105,6 +105,19 @@ TEST_F(DownloadMachineTest, AFailedUpdateCheckIsRetriedQuietlyAndAnEarlyStartWai
   EXPECT_TRUE(includes(last, R"({"state":"complete","total_size":4,"downloading_size":4})"));
 }
 
+TEST_F(DownloadMachineTest, AMachineBuiltAgainEndsTheRetriesOfTheOneBefore) {
+  publish_game({{"a.bin", "aaaa"}});
+  backend().script(CloudService::kConfig, Response::failure(500), 100);
+  machine();
+  wait(Seconds(1.5));
+  machine().init();
+  machine().init_game_res(map(), Spy());
+  wait(Seconds(0.1));
+  const size_t before = backend().requests(CloudService::kConfig).size();
+  wait(Seconds(30));
+  EXPECT_EQ(backend().requests(CloudService::kConfig).size() - before, 10u);  // One every 3 s.
+}
+
 TEST_F(DownloadMachineTest, WifiOnlyPausesOnPaidDataAndResumesOnWifi) {
   publish_game({{"a.bin", std::string(4000, 'a')}});
   follow_the_network();
