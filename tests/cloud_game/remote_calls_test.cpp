@@ -132,6 +132,23 @@ TEST_F(RemoteCallsTest, AStoppedAppRefusesUntilItStartsAgain) {
   EXPECT_TRUE(cloud_game_.acquire_listener.last()[0].is_true());
 }
 
+// The cloud's game may send what the device's login refuses: the refusal answers the cloud, and the device's
+// own listener hears the device's next login.
+TEST_F(RemoteCallsTest, ALoginTheDeviceRefusesLeavesTheDevicesOwnListenerInPlace) {
+  join();
+  cloud().use<Gateway>().acquire_token("guest", 5);
+  settle();
+  const Values refused = cloud_game_.acquire_listener.only();
+  EXPECT_EQ(show(Values{refused[0], refused[1]}), concat("[false,", CLOUD_GAME_ERROR_CODES::UNKNOWN, "]"));
+  EXPECT_TRUE(cloud_game_.acquire_listener.only()[2].has_text());
+
+  use<Gateway>().acquire_token("guest", {});
+  settle();
+  ASSERT_EQ(phone_.acquire_listener.count(), 1u);
+  EXPECT_TRUE(phone_.acquire_listener.only()[0].is_true());
+  EXPECT_EQ(cloud_game_.acquire_listener.count(), 1u);
+}
+
 TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {
   join();
   use<CloudLocalLogic>().init_message();
