@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
@@ -11,8 +12,10 @@
 #include "vuvodez/cloud_game/cloud_local_logic.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/sensor.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -147,6 +150,44 @@ TEST_F(RemoteCallsTest, ALoginTheDeviceRefusesLeavesTheDevicesOwnListenerInPlace
   ASSERT_EQ(phone_.acquire_listener.count(), 1u);
   EXPECT_TRUE(phone_.acquire_listener.only()[0].is_true());
   EXPECT_EQ(cloud_game_.acquire_listener.count(), 1u);
+}
+
+// The device calls a shake listener at every shake: the cloud's listener stays registered for all of them.
+TEST_F(RemoteCallsTest, TheCloudsShakeListenerHearsEveryShakeOfTheDevice) {
+  join();
+  const Spy shaken;
+  cloud().use<Sensor>().register_shake(shaken);
+  settle();
+  for (const char* event : {"SHAKE_BEGIN", "SHAKE_END", "SHAKE_BEGIN"}) {
+    host().service<FeatureService>().shake(event);
+    settle();
+  }
+  ASSERT_EQ(shaken.count(), 3u);
+  EXPECT_EQ(shaken.last()[0], "SHAKE_BEGIN");
+}
+
+// What the cloud side answers itself, and which publications reach the device.
+TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLanguageTopic) {
+  join();
+  std::vector<std::string>& sent = cloud_device_.host().service<CloudGameSdk>().sent;
+  const auto sends_for = [&](std::string_view module, std::string_view function, Values args) {
+    sent.clear();
+    cloud().catalog().find(module)->function(function).apply(args);
+    settle();
+    return sent.size();
+  };
+  EXPECT_EQ(sends_for("vuvodez_topic", "publish", {"vuvodez_config_changed_region", "x"}), 0u);
+  EXPECT_EQ(sends_for("vuvodez_topic", "publish", {"vuvodez_config_changed_lang", "en"}), 1u);
+  EXPECT_EQ(sends_for("vendors.zuvoze", "cast", {"APPLOG", "CAST_OTHER", map(), ""}), 0u);
+  EXPECT_EQ(sends_for("vendors.zuvoze", "cast", {"APPLOG", "CAST_SERVER_PURCHASE_SUCC", map(), ""}), 1u);
+
+  const Spy shared;
+  EXPECT_EQ(sends_for("vuvodez_social", "share", {"wechat", map(), shared}), 1u);  // The notice.
+  EXPECT_TRUE(contains_text(sent[0], "Toast.show"));
+  EXPECT_EQ(shared.only()[0]["code"], CLOUD_GAME_ERROR_CODES::NOT_SUPPORT);
+  EXPECT_EQ(sends_for("vuvodez_social", "is_support", {"wechat"}), 0u);
+  wait(Seconds(3));
+  EXPECT_TRUE(contains_text(sent.back(), "Toast.hide"));
 }
 
 TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {

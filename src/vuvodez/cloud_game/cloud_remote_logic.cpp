@@ -60,8 +60,6 @@ constexpr Forward kForwards[] = {
     {"qrcode.vuvodez_qrcode", "grant_qrcode"},
 };
 
-std::string lang_topic() { return concat("vuvodez_config_changed_", config_key::LANG); }
-
 }  // namespace
 
 CloudRemoteLogic::~CloudRemoteLogic() = default;
@@ -231,11 +229,13 @@ void CloudRemoteLogic::install_hooks() {
       return results;
     });
   }
-  hook("vuvodez_topic", "publish", [this](Args args) {
-    Values results = args[0].callback().apply(args.from(1));
-    if (args[1] == lang_topic()) forward("vuvodez_topic", "publish", args.from(1));
-    return results;
-  });
+  // The device follows the game's language: that topic alone is published there too.
+  hook("vuvodez_topic", "publish",
+       [this, lang_topic = Value(config_changed_topic(config_key::LANG))](Args args) {
+         Values results = args[0].callback().apply(args.from(1));
+         if (args[1] == lang_topic) forward("vuvodez_topic", "publish", args.from(1));
+         return results;
+       });
   hook("vuvodez_web", "open_webview", [this](Args args) {
     const Callback nothing = [] {};
     forward("vuvodez_web", "open_webview",
@@ -320,7 +320,7 @@ void CloudRemoteLogic::describe(Exports& exports) {
   exports.constant("SYNC_DEVICE_DATA_CONFIG",
                    map({{"RETRY_INTERVAL", SYNC_DEVICE_DATA_CONFIG::RETRY_INTERVAL}}));
   exports.constant("MAX_RETRY_TIMES", MAX_RETRY_TIMES);
-  exports.constant("TOPICS_NEED_NOTIFY_LOCAL_LOGIC", list({lang_topic()}));
+  exports.constant("TOPICS_NEED_NOTIFY_LOCAL_LOGIC", list({config_changed_topic(config_key::LANG)}));
   exports.function("init_message", &CloudRemoteLogic::init_message);
   exports.function("receive_message", &CloudRemoteLogic::receive_message);
   exports.function("on_remote_client_init", &CloudRemoteLogic::on_remote_client_init);
