@@ -190,6 +190,28 @@ TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLangua
   EXPECT_TRUE(contains_text(sent.back(), "Toast.hide"));
 }
 
+// A forwarded call ends its arguments at the first one missing: a callback after an optional first argument
+// that the game left out must still reach the device and come back.
+TEST_F(RemoteCallsTest, ACallbackAfterAnOptionalArgumentLeftOutStillHearsTheDevice) {
+  join();
+  const struct {
+    const char* module;
+    const char* function;
+  } cases[] = {{"vuvodez_quarvel", "get_product_list"},
+               {"vendors.lbs", "get_location"},
+               {"custom.vuvodez_custom_service", "show_custom_service"}};
+  for (const auto& c : cases) {
+    const Spy answered;
+    cloud().catalog().find(c.module)->function(c.function).apply(Values{Value(), answered});
+    settle();
+    EXPECT_EQ(answered.count(), 1u) << c.module << " " << c.function;
+  }
+  const Spy products;
+  cloud().use<Gateway>().get_product_list_v2(products);
+  settle();
+  EXPECT_EQ(products.count(), 1u);
+}
+
 TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {
   join();
   use<CloudLocalLogic>().init_message();

@@ -49,7 +49,6 @@ constexpr Forward kForwards[] = {
     {"vuvodez", "reset_brightness"},
     {"vuvodez", "vibrate"},
     {"vuvodez", "is_vibrate_support"},
-    {"vendors.lbs", "get_location"},
     {"vendors.lbs", "detect_location_permission"},
     {"vuvodez_community", "open"},
     {"vuvodez_community", "open_with_option"},
@@ -143,10 +142,12 @@ void CloudRemoteLogic::install_hooks() {
     invoke_stat_action("cloud_request_mini_client_usercenter", {}, true, {});
     return Values{};
   });
+  // The arguments of a forward end at the first one missing: these fill an optional first one, so that the
+  // callback after it still travels. The device reads an empty channel as none.
   hook("vuvodez_quarvel", "get_product_list", [this](Args args) {
     const Callback cb = args[2].callback();
     forward("vuvodez_quarvel", "get_product_list",
-            Values{args[1], Callback([cb](Args results) { cb.apply(results); })});
+            Values{args[1].or_if_nil(""), Callback([cb](Args results) { cb.apply(results); })});
     return Values{};
   });
   hook("vuvodez_quarvel", "get_recommend_servers", [this](Args args) {
@@ -216,10 +217,14 @@ void CloudRemoteLogic::install_hooks() {
     }
     return args[0].callback().apply(args.from(1));
   });
+  hook("vendors.lbs", "get_location", [this](Args args) {
+    forward("vendors.lbs", "get_location", Values{args[1].or_if_nil(map()), args[2]});
+    return Values{};
+  });
   hook("custom.vuvodez_custom_service", "show_custom_service", [this](Args args) {
     const Callback cb = args[2].callback();
     forward("custom.vuvodez_custom_service", "show_custom_service",
-            Values{args[1], Callback([cb](Args results) { cb.apply(results); })});
+            Values{args[1].or_if_nil(map()), Callback([cb](Args results) { cb.apply(results); })});
     return Values{};
   });
   for (const std::string_view name : {"set_lang_list", "set"}) {
