@@ -7,6 +7,7 @@
 #include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_input_rpc.h"
 #include "vuvodez/cloud_game/cloud_local_logic.h"
@@ -16,6 +17,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/sensor.h"
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -194,6 +196,17 @@ TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLangua
 // that the game left out must still reach the device and come back.
 TEST_F(RemoteCallsTest, ACallbackAfterAnOptionalArgumentLeftOutStillHearsTheDevice) {
   join();
+  const Spy script, closed;
+  cloud().use<WebView>().open("https://m.example.com/notice", {}, {}, script, closed);
+  settle();
+  Page page(*this);
+  page->post(map({{"type", "first"}}));
+  page->post(map({{"type", "second"}}));
+  settle();
+  page.close();
+  EXPECT_EQ(script.count(), 2u);
+  EXPECT_EQ(closed.count(), 1u);
+
   const struct {
     const char* module;
     const char* function;

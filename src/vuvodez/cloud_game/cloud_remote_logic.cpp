@@ -36,7 +36,6 @@ constexpr Forward kForwards[] = {
     {"vuvodez_quarvel", "get_ip_location_async"},
     {"vuvodez", "Sysinfo.cutout_async"},
     {"vuvodez", "Sysinfo.open_url"},
-    {"vuvodez", "WebView.open", true},
     {"vuvodez", "WebView.close"},
     {"vuvodez", "Permission.setting_dialog"},
     {"vuvodez", "Sensor.register_shake", true},
@@ -216,6 +215,12 @@ void CloudRemoteLogic::install_hooks() {
       return Values{};
     }
     return args[0].callback().apply(args.from(1));
+  });
+  // The page calls its script callback at every message.
+  hook("vuvodez", "WebView.open", [this](Args args) {
+    forward("vuvodez", "WebView.open",
+            Values{args[1], args[2].or_if_nil(map()), args[3].or_if_nil(map()), args[4], args[5]}, true);
+    return Values{};
   });
   hook("vendors.lbs", "get_location", [this](Args args) {
     forward("vendors.lbs", "get_location", Values{args[1].or_if_nil(map()), args[2]});
