@@ -18,6 +18,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/sensor.h"
 #include "vuvodez/platform/web_view.h"
+#include "vuvodez/push/push.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -223,6 +224,13 @@ TEST_F(RemoteCallsTest, ACallbackAfterAnOptionalArgumentLeftOutStillHearsTheDevi
   cloud().use<Gateway>().get_product_list_v2(products);
   settle();
   EXPECT_EQ(products.count(), 1u);
+
+  cloud().use<Push>().add_local_notification("Energy", "is full", map({{"second", 5}}), {},
+                                             map({{"sound", "bell"}}));
+  settle();
+  const std::vector<Values> scheduled = host().calls("ADD_LOCAL_NOTIFICATION");
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_TRUE(contains_text(show(scheduled[0]), "bell")) << show(scheduled[0]);
 }
 
 TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {

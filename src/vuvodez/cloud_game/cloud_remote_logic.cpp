@@ -205,7 +205,11 @@ void CloudRemoteLogic::install_hooks() {
        {"add_local_notification", "remove_local_notification", "remove_all_local_notification"}) {
     hook("push.vuvodez_push", name, [this, name](Args args) {
       invoke_stat_action(concat("cloud_request_mini_client_", name), {}, true, {});
-      forward("push.vuvodez_push", name, args.from(1));
+      // A notification's extra record is optional, and its configuration comes after it.
+      const bool adds = name == "add_local_notification";
+      forward(
+          "push.vuvodez_push", name,
+          adds ? Values{args[1], args[2], args[3], args[4].or_if_nil(map()), args[5]} : Values(args.from(1)));
       return Values{};
     });
   }
