@@ -232,6 +232,11 @@ TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
   use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
   settle();
   EXPECT_EQ(labeler().token(), R"("abc")");
+  // A reply marked enciphered that cannot be read comes as the security layer's record: no token.
+  backend().script("/v1/token", Response{200, {{"mivo-rpc-info", "encrypt=true"}}, "short"});
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), "");
 }
 
 TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {

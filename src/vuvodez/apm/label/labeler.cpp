@@ -323,7 +323,9 @@ void Labeler::request_token() {
                            Log& log = use<Log>();
                            const Value status = response["status"];
                            log.debug(kTag, "get_token status:", status);
-                           if (status == kOk) return labels_.set("token", to_text(response["body"]));
+                           // A body that is no text (the security layer's record of a reply it could
+                           // not read) is no token.
+                           if (status == kOk) return labels_.set("token", response["body"].text_or(""));
                            log.error(kTag, "get_token err ", ",status:", status, " body:", response["body"]);
                            if (failure_get_token_) failure_get_token_->inc();
                            labels_.erase("token");
