@@ -161,6 +161,13 @@ TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
   EXPECT_EQ(labeler().get_resource("game_ver"), "2.0");
 }
 
+TEST_P(ApmFacadeTest, AGameVersionGivenAsANumberStaysWithoutAPackageOne) {
+  dorix().set_game_version(3);
+  start();
+  EXPECT_EQ(labeler().get_resource("game_ver"), 3);
+  EXPECT_EQ(logged("table merging error"), 0);  // Nothing came to merge.
+}
+
 TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   Spy with_args;
   dorix().add_dynamic_label("two", Callback([&](Args args) {

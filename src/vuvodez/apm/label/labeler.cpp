@@ -157,8 +157,8 @@ void Labeler::init() {
   if (is_inited_) return;
   is_inited_ = true;
   const Value fresh = init_labels();
-  // An absent package game version keeps the one that the game set.
-  if (fresh["game_ver"] == "" && labels_["game_ver"].has_text()) fresh.erase("game_ver");
+  // An absent package game version keeps the one that the game set, of whatever kind.
+  if (fresh["game_ver"] == "" && !labels_["game_ver"].is_nil()) fresh.erase("game_ver");
   use<ApmUtils>().merge_table(labels_, fresh, true);
   subscribe_topics();
   ask_device_score();
