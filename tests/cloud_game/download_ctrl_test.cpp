@@ -79,6 +79,20 @@ TEST_F(ModelCtrlTest, BindingAgainKeepsOneSubscriptionAndAnotherTaskForgetsTheOl
   Value current;
   ctrl().get_current_download_state([&](const Value& state) { current = state; });
   EXPECT_EQ(show(current), "{}");
+
+  // The same name and tag under another model type is another model's task.
+  progress("HTTP_MULTI_DOWNLOAD-game", "t2", map({{"percent", 100}, {"total_size", 10}}));
+  state("HTTP_MULTI_DOWNLOAD-game", "t2", "complete");
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_RES"}, {"model_name", "game"}, {"task_tag", "t2"}}));
+  EXPECT_EQ(show(answer_progress()), "{}");
+  // A name given as the model's cache key, without its type, binds the same task as before.
+  progress("HTTP_RES-game", "t2", map({{"percent", 100}, {"total_size", 10}}));
+  state("HTTP_RES-game", "t2", "complete");
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model", map({{"model_name", "HTTP_RES-game"}, {"task_tag", "t2"}}));
+  EXPECT_EQ(answer_progress()["state"], "complete");
 }
 
 TEST_F(ModelCtrlTest, TheSpeedLimitReachesTheModelAndBadDataBindsNothing) {

@@ -108,24 +108,26 @@ void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
       !(given_tag == task_tag_)) {
     close();
   }
-  // What was learnt of another task must not answer for this one.
-  if (!(given_name == last_bound_name_) || !(given_tag == last_bound_tag_)) {
-    speed_ = 0;
-    last_progress_ = {};
-    last_percent_ = {};
-    state_ = {};
-  }
   ctrl_type_ = type;
   model_type_ = given_type;
   model_name_ = given_name;
   task_tag_ = given_tag;
-  last_bound_name_ = given_name;
-  last_bound_tag_ = given_tag;
   if (switch_config_.is_nil()) {
     const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
     if (business["config"].is_table()) switch_config_ = business["config"]["cloud_download_switch"];
   }
   find_model();
+  // The task is its model's own name (which holds the type) and its tag. What was learnt of another task
+  // must not answer for this one.
+  const Value bound_name = model_ ? listened_model_name_ : given_name;
+  if (!(bound_name == last_bound_name_) || !(given_tag == last_bound_tag_)) {
+    speed_ = 0;
+    last_progress_ = {};
+    last_percent_ = {};
+    state_ = {};
+  }
+  last_bound_name_ = bound_name;
+  last_bound_tag_ = given_tag;
   if (!state_handler_) state_handler_ = [this](Args args) { on_state(args); };
   if (!progress_handler_) progress_handler_ = [this](Args args) { on_progress(args); };
   Topics& topics = use<Topics>();
