@@ -98,7 +98,17 @@ TEST_F(ModelCtrlTest, BindingAgainKeepsOneSubscriptionAndAnotherTaskForgetsTheOl
 TEST_F(ModelCtrlTest, TheSpeedLimitReachesTheModelAndBadDataBindsNothing) {
   ctrl().set_impl("sdk_res_model", {});
   ctrl().set_impl("sdk_res_model", map({{"model_name", "game"}}));
+  // A name or tag that is no text names no model's task: the model of the default name stays unbound.
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", 5}, {"task_tag", "t1"}}));
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", "game"}, {"task_tag", true}}));
   EXPECT_TRUE(ctrl().get_ctrl_type().is_nil());
+  ctrl().set_download_speed_limit(300);
+  EXPECT_TRUE(use<ResModelFactory>()
+                  .get_http_res_multi_model("")
+                  .get_global_config()["max_downloading_count"]
+                  .is_nil());
   bind("t1");
   ctrl().set_download_speed_limit(300);
   const Value config = use<ResModelFactory>().get_http_res_multi_model("game").get_global_config();

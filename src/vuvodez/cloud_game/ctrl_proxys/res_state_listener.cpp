@@ -101,7 +101,8 @@ void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
   const Value given_type = data[CONTROLLER_PARAMS::MODEL_TYPE];
   const Value given_name = data[CONTROLLER_PARAMS::MODEL_NAME];
   const Value given_tag = data[CONTROLLER_PARAMS::TASK_TAG_NAME];
-  if (!given_name.truthy() || !given_tag.truthy()) {
+  // Names and tags are texts; any other value would bind the model or task of another name.
+  if (!given_name.has_text() || !given_tag.has_text()) {
     return use<Log>().warn(kTag, "setup skip for model_name or task tag is invalied");
   }
   if (!(type == ctrl_type_) || !(given_type == model_type_) || !(given_name == model_name_) ||
