@@ -12,7 +12,7 @@ namespace {
 
 class ModelCtrlTest : public SdkTestOn<Os::kAndroid> {
  protected:
-  CloudResModelDownloadCtrl& ctrl() { return use<CloudResModelDownloadCtrl>(); }
+  CDLC_CloudResModel& ctrl() { return use<CDLC_CloudResModel>(); }
   void bind(std::string_view tag) {
     ctrl().set_impl("sdk_res_model",
                     map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", "game"}, {"task_tag", tag}}));
@@ -143,7 +143,7 @@ TEST_F(ModelCtrlTest, TheServersDownloadSwitchesReplaceTheDefaultsOfTheirKind) {
 class ListenerCtrlTest : public SdkTestOn<Os::kAndroid> {};
 
 TEST_F(ListenerCtrlTest, TheGamesFunctionsAnswerAndMissingOnesNever) {
-  GameListenersDownloadCtrl& ctrl = use<GameListenersDownloadCtrl>();
+  CDLC_GAME_LISTENERS& ctrl = use<CDLC_GAME_LISTENERS>();
   const Spy speeds;
   Callback progress_fn = [](const Value& cb) { cb.callback()(map({{"download_progress", 0.5}})); };
   ctrl.set_impl("game_listeners", map({{"set_download_speed_listener", Value(Callback(speeds))},

@@ -62,7 +62,7 @@ bool on_download_model(MivoResModelBase* model, const Action& action) {
 
 // --- Over the game's functions ---
 
-void GameListenersDownloadCtrl::set_impl(const Value& type, const Value& data) {
+void CDLC_GAME_LISTENERS::set_impl(const Value& type, const Value& data) {
   if (!data.is_table()) return use<Log>().warn(kTag, kSetupSkip);
   ctrl_type_ = type;
   const auto keep = [&data](Callback& slot, std::string_view key) {
@@ -73,22 +73,22 @@ void GameListenersDownloadCtrl::set_impl(const Value& type, const Value& data) {
   keep(get_progress_, CONTROLLER_LISTENER_NAMES::LISTENER_GET_CUR_DOWNLOAD_PROGRESS);
 }
 
-void GameListenersDownloadCtrl::set_download_speed_limit(const Value& speed) {
+void CDLC_GAME_LISTENERS::set_download_speed_limit(const Value& speed) {
   if (!set_speed_) return use<Log>().warn(kTag, "skip set_download_speed_limit for listener is nil");
   set_speed_(speed);
 }
 
-void GameListenersDownloadCtrl::get_current_download_speed(Callback cb) {
+void CDLC_GAME_LISTENERS::get_current_download_speed(Callback cb) {
   if (!get_speed_) return use<Log>().warn(kTag, "skip get_current_download_speed for listener is nil");
   get_speed_(Callback([cb](const Value& record) { cb(record); }));
 }
 
-void GameListenersDownloadCtrl::get_current_download_progress(Callback cb) {
+void CDLC_GAME_LISTENERS::get_current_download_progress(Callback cb) {
   if (!get_progress_) return use<Log>().warn(kTag, "skip get_current_download_progress for listener is nil");
   get_progress_(Callback([cb](const Value& record) { cb(record); }));
 }
 
-void GameListenersDownloadCtrl::close() {
+void CDLC_GAME_LISTENERS::close() {
   set_speed_ = {};
   get_speed_ = {};
   get_progress_ = {};
@@ -96,7 +96,7 @@ void GameListenersDownloadCtrl::close() {
 
 // --- Over a multi-file download model ---
 
-void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
+void CDLC_CloudResModel::set_impl(const Value& type, const Value& data) {
   if (!data.is_table()) return use<Log>().warn(kTag, kSetupSkip);
   const Value given_type = data[CONTROLLER_PARAMS::MODEL_TYPE];
   const Value given_name = data[CONTROLLER_PARAMS::MODEL_NAME];
@@ -136,7 +136,7 @@ void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
   topics.subscribe(topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED, state_handler_);
 }
 
-MivoResModelBase* CloudResModelDownloadCtrl::find_model() {
+MivoResModelBase* CDLC_CloudResModel::find_model() {
   if (model_) return model_;
   const Value name = model_name_;
   MivoResModelBase* model = use<ResModelFactory>().get_model_by_type(model_type_, Args(&name, 1));
@@ -158,12 +158,12 @@ MivoResModelBase* CloudResModelDownloadCtrl::find_model() {
   return model_;
 }
 
-bool CloudResModelDownloadCtrl::is_listened(const Value& model_name, const Value& tag) {
+bool CDLC_CloudResModel::is_listened(const Value& model_name, const Value& tag) {
   find_model();
   return !listened_model_name_.is_nil() && model_name == listened_model_name_ && tag == listened_tag_;
 }
 
-void CloudResModelDownloadCtrl::on_state(Args args) {
+void CDLC_CloudResModel::on_state(Args args) {
   if (!is_listened(args[0], args[1])) return;
   const Value object = table_or_empty(args[2]);
   state_ = object["state"];
@@ -174,7 +174,7 @@ void CloudResModelDownloadCtrl::on_state(Args args) {
                                             {"msg", object["err_msg"]}}));
 }
 
-void CloudResModelDownloadCtrl::on_progress(Args args) {
+void CDLC_CloudResModel::on_progress(Args args) {
   if (!is_listened(args[0], args[1])) return;
   const Value record = table_or_empty(args[2]);
   speed_ = record["speed"].or_if_nil(0);
@@ -187,7 +187,7 @@ void CloudResModelDownloadCtrl::on_progress(Args args) {
                                             {"speed", record["speed"]}}));
 }
 
-void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
+void CDLC_CloudResModel::set_download_speed_limit(const Value& speed) {
   MivoResModelBase* model = find_model();
   if (!model) return use<Log>().warn(kTag, "set_download_speed_limit skip, model is nil");
   if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
@@ -198,11 +198,9 @@ void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
   });
 }
 
-void CloudResModelDownloadCtrl::get_current_download_speed(Callback cb) {
-  cb(map({{"actual_speed", speed_}}));
-}
+void CDLC_CloudResModel::get_current_download_speed(Callback cb) { cb(map({{"actual_speed", speed_}})); }
 
-void CloudResModelDownloadCtrl::get_current_download_progress(Callback cb) {
+void CDLC_CloudResModel::get_current_download_progress(Callback cb) {
   if (!last_progress_.is_table()) return cb(map()), void();
   if (state_.is_nil()) {
     MivoResModelBase* model = find_model();
@@ -228,7 +226,7 @@ void CloudResModelDownloadCtrl::get_current_download_progress(Callback cb) {
           {CTRL_PROGRESS_INFO_KEY::SPEED, record["speed"]}}));
 }
 
-void CloudResModelDownloadCtrl::get_current_download_state(Callback cb) {
+void CDLC_CloudResModel::get_current_download_state(Callback cb) {
   if (state_.is_nil()) {
     use<Log>().warn(kTag, "get_current_download_state no state_info, now return 0");
     return cb(map()), void();
@@ -236,7 +234,7 @@ void CloudResModelDownloadCtrl::get_current_download_state(Callback cb) {
   cb(state_);
 }
 
-void CloudResModelDownloadCtrl::close() {
+void CDLC_CloudResModel::close() {
   Topics& topics = use<Topics>();
   if (state_handler_) topics.unsubscribe(topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED, state_handler_);
   if (progress_handler_) {
