@@ -289,6 +289,23 @@ TEST_F(OdrModelTest, TheTagListAndTotalComeFromTheConfigurationOnce) {
   EXPECT_EQ(show(refused.last()[0]), "true");  // The kept result.
 }
 
+// A tag is a text: an item named otherwise names no tag the host could load, and would hold the download
+// for ever. It is left out of the list and the total, as the state check leaves it out.
+TEST_F(OdrModelTest, ItemsWithoutATextNameAreLeftOut) {
+  start(R"({"on_demand":[{"name":"a","size":600},{"name":5,"size":400},{"name":{"x":1},"size":1},
+      {"name":"","size":2},{"size":3}]})");
+  Spy prepared;
+  model().prepare_res_list_for_download("ignored", prepared);
+  EXPECT_EQ(show(prepared.last()[1]), R"(["a"])");
+  EXPECT_EQ(prepared.last()[2]["total_size"], 600);
+  model().start_download();
+  settle();
+  odr().load("a");
+  settle();
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(progress_state(), "complete");
+}
+
 TEST_F(OdrModelTest, AMissingConfigurationFailsAndIsTriedAgainEverySixSeconds) {
   Spy refused;
   model().check_res_update(refused);
