@@ -142,6 +142,23 @@ TEST_F(ModelCtrlTest, TheServersDownloadSwitchesReplaceTheDefaultsOfTheirKind) {
 
 class ListenerCtrlTest : public SdkTestOn<Os::kAndroid> {};
 
+// The controllers' tables reach a game by name on each controller's module.
+TEST_F(ListenerCtrlTest, TheTablesAreExportedOnEveryController) {
+  for (const std::string_view module : {"cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy",
+                                        "cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy",
+                                        "cloud_game.ctrl_proxys.res_model_download_ctrl_proxy"}) {
+    EXPECT_EQ(variable(module, "CONTROLLER_PARAMS")["TASK_TAG_NAME"], "task_tag") << module;
+    EXPECT_EQ(variable(module, "CONTROLLER_LISTENER_NAMES")["LISTENER_GET_CUR_DOWNLOAD_PROGRESS"],
+              "get_cur_download_progress_listener")
+        << module;
+    EXPECT_EQ(variable(module, "PROGRESS_INFO_KEY")["PERCENT"], "download_progress") << module;
+    EXPECT_EQ(show(variable(module, "DOWNLOAD_STATE")),
+              R"({"COMPLETE":"complete","DOWNLOADING":"downloading","FAILED":"failed","IDLE":"idle",)"
+              R"("STOPPED":"stopped","UNKNOWN":"unknown"})")
+        << module;
+  }
+}
+
 TEST_F(ListenerCtrlTest, TheGamesFunctionsAnswerAndMissingOnesNever) {
   CDLC_GAME_LISTENERS& ctrl = use<CDLC_GAME_LISTENERS>();
   const Spy speeds;

@@ -5,6 +5,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/http_download_model.h"
 #include "vuvodez/res/model/multi_download_model.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -30,6 +31,7 @@ void ResStateListener::describe(Exports& exports) {
                                              {"TOTAL_BYTES", CTRL_PROGRESS_INFO_KEY::TOTAL_BYTES},
                                              {"DOWNLOAD_STATE", CTRL_PROGRESS_INFO_KEY::DOWNLOAD_STATE},
                                              {"SPEED", CTRL_PROGRESS_INFO_KEY::SPEED}}));
+  exports.constant("DOWNLOAD_STATE", public_download_states());  // The multi-file model's states.
   exports.function("set_download_speed_limit", [this](Value speed) { set_download_speed_limit(speed); });
   exports.function("get_current_download_speed", [this](Callback cb) { get_current_download_speed(cb); });
   exports.function("get_current_download_progress",
