@@ -9,6 +9,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
@@ -36,6 +37,12 @@ bool keeps_file_list(const Value& code) {
 }
 
 }  // namespace
+
+void describe_android_cloud_model(Sdk& sdk, Exports& exports) {
+  describe_android_cloud_source(sdk, exports);  // The same table in model and source.
+  exports.function("get_init_res_downloading_size",
+                   [&sdk] { return MivoAnCloudCNResSourceModel::get_init_res_downloading_size(sdk); });
+}
 
 MivoAnCloudCNResSourceModel::MivoAnCloudCNResSourceModel(Sdk& sdk, std::string_view)
     : MivoResTypeModel(sdk),
