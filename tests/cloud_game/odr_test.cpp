@@ -1,4 +1,6 @@
 #include "vuvodez/vendors/odr/odr.h"
+
+#include <cmath>
 #include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
@@ -45,10 +47,12 @@ TEST_F(OdrTest, TheVendorHoldsPrioritiesToOneAndStartsOnce) {
   EXPECT_EQ(second.count(), 0u);
   use<DemandResManager>().set_load_priority("a", 1.7);
   use<DemandResManager>().set_load_priority("a", -0.2);
+  use<DemandResManager>().set_load_priority("a", HUGE_VAL);
   const auto calls = channel().calls("SYNC_ODR_SET_PRIORITY");
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].params["priority"], 1);
   EXPECT_EQ(calls[1].params["priority"], 0);
+  EXPECT_EQ(calls[2].params["priority"], 1);
   EXPECT_EQ(use<OdrStateUtil>().get_state("never"), "STATE_NOT_LOAD");
 }
 
@@ -181,6 +185,25 @@ TEST_F(OdrTest, TagsLoadOneAfterAnotherAndTheirBytesSurviveARestartOfTheSameVers
   host().service<DeviceService>().profile().app_version = "2.0.0";
   restart();
   EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 0);
+}
+
+TEST_F(OdrTest, ATagSizeThatIsNoFiniteNumberCountsNothingAndTheOtherBytesAreStillKept) {
+  start();
+  use<CloudConfig>().ODRConfig =
+      map({{"on_demand",
+            list({map({{"name", "c"}, {"size", HUGE_VAL}}), map({{"name", "a"}, {"size", 100 * kMb}})})}});
+  Spy progress;
+  AssetDownloadOdr& loader = downloader();
+  loader.register_download_progress_changed(progress);
+  loader.download_assets(parse(R"(["c","a"])"), 100 * kMb, 0, Spy(), Spy());
+  odr().progress("c", 0.5, 0);
+  odr().load("c");
+  settle();
+  odr().progress("a", 0.25, 0);
+  settle();
+  EXPECT_EQ(show(progress.last()), show(Values{25 * kMb, 100 * kMb}));
+  restart();
+  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 25 * kMb);
 }
 
 TEST_F(OdrTest, AnEmptyListFinishesAtOnce) {
