@@ -12,6 +12,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
+#include "vuvodez/res/model/res_src/cloud_retry.h"
 #include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/server_time.h"
@@ -23,18 +24,6 @@ namespace {
 constexpr LazyKeyStoreOptions kPlainCleared{.auto_save = true, .is_json = false, .permanent = false};
 
 double stored_number(LazyKeyStore& store) { return to_number(store.get()).number_or(0); }
-
-// Codes of the transfer itself keep the list; a checksum or size mismatch, and any other code, have it
-// fetched again and compared.
-bool keeps_file_list(const Value& code) {
-  const std::optional<int64_t> number = to_number(code).integer();
-  if (!number) return false;
-  if (*number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH ||
-      *number == DOWNLOAD_ERROR_CODES::DOWNFINISH_FILE_INVALID) {
-    return false;
-  }
-  return (*number >= -1006 && *number <= -1001) || (*number >= 7000000 && *number < 8000000);
-}
 
 }  // namespace
 
@@ -199,7 +188,7 @@ void MivoAnCloudCNResSourceModel::on_attempt_failed(const Value& code, const Val
   retry_down_cnt_ += 1;
   log_warn("download attempt ", retry_down_cnt_, " failed, code: ", code, ", msg: ", message);
   CloudStat& stat = sdk().use<CloudStat>();
-  if (!keeps_file_list(code)) {
+  if (!failure_keeps_list(code)) {
     stat.stat_action("download_fail_redownload_file_list", to_text(code));
     mark_list_invalid();
   }
