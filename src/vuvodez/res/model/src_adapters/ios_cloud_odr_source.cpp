@@ -28,8 +28,7 @@ void IosCloudOdrSource::check_res_update(Callback cb) {
     for (const Value& item : table_or_empty(group).items()) {
       // A tag is a text; an item named otherwise could never load and would hold the download for ever.
       if (!item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) {
-        if (!item[ODR_TAG_CONFIG_KEYS::NAME].is_nil())
-          sdk_.use<Log>().warn(kTag, "tag item skipped, its name is no text: ", item);
+        sdk_.use<Log>().warn(kTag, "tag item skipped, it names no tag: ", item);
         continue;
       }
       tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
