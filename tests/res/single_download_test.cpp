@@ -144,6 +144,48 @@ TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
   }
 }
 
+// A tag given again to another file goes with it: the first file is then found, read and removed as its own,
+// and a new task for it is no second download of the other one.
+TEST_P(SingleDownloadTest, ATagGivenToAnotherFileLeavesTheFirstFileItsOwn) {
+  const std::string other_url = backend().service<DownloadService>().publish("other.bin", "other bytes");
+  const Value dest = file["dest_path"];
+  const auto first = create(map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "shared"}}));
+  first->start_download();
+  settle();
+  backend().delay("/files/other.bin", 5s);
+  const auto second =
+      model()
+          .create_task(other_url, map({{"name", "other.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(),
+                       {})
+          .task;
+  ASSERT_TRUE(second);
+  second->start_download();
+  settle();
+  ASSERT_TRUE(second->is_downloading());
+  const MivoHttpDownloadModel::Creation mine =
+      model().create_task(url, map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "mine"}}), map(), {});
+  EXPECT_TRUE(mine.task) << mine.message;
+  EXPECT_NE(mine.task, second);
+  wait(5s);
+  const std::string first_path = first->get_download_state()["file_path"].text();
+  const std::string second_path = second->get_download_state()["file_path"].text();
+  ASSERT_EQ(disk::read(second_path), "other bytes");
+
+  model().create_task(url, map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(), {});
+  model().create_task(other_url, map({{"name", "other.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(),
+                      {});
+  EXPECT_NE(model().query_runtime_task(url, dest, "big.bin", {}).task, second);
+  const Value state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_EQ(state["file_path"], first_path);
+  EXPECT_EQ(state["state"], "complete");
+  Spy removed;
+  model().remove_download(url, dest, "big.bin", {}, removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_FALSE(disk::exists(first_path));
+  EXPECT_EQ(disk::read(second_path), "other bytes");
+}
+
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
 // again; none, or 0, is.
 TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {

@@ -100,6 +100,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   };
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
+    std::string task_id;
     std::string url;
     Value name, path, storage_type;
   };
@@ -118,6 +119,9 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
                                                      const Value& name, const Value& storage_type);
   std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
+  // The tag last bound to the id while its record is still that id's; a tag given again to another
+  // destination leaves the id unbound.
+  const std::string* bound_tag(std::string_view task_id) const;
   void push_host_limits();
   void load_range_infos();
   Bucket& bucket_of(std::string_view task_id, std::string_view path);
