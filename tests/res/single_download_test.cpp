@@ -186,6 +186,26 @@ TEST_P(SingleDownloadTest, ATagGivenToAnotherFileLeavesTheFirstFileItsOwn) {
   EXPECT_EQ(disk::read(second_path), "other bytes");
 }
 
+// The class-level destination functions and the tables of the models' base reach a game by name.
+TEST_P(SingleDownloadTest, TheDestinationFunctionsReachAGameByName) {
+  constexpr std::string_view kModule = "res.mivo_http_download_model";
+  const Value params = model().get_task_init_params(url, file, map());
+  const Values found = call(kModule, "static_get_task_id", {url, file, map()});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], params["task_id"]);
+  EXPECT_EQ(found[1]["dest_file_path"], params["dest_file_path"]);
+  EXPECT_EQ(call(kModule, "find_task_id", {url, file["dest_path"], "big.bin", Value()})[0],
+            params["task_id"]);
+  EXPECT_EQ(call(kModule, "get_file_dest_info", {url, file, map()})[0]["dest_file_path"],
+            params["dest_file_path"]);
+  EXPECT_EQ(show(call(kModule, "static_get_task_id", {url, map({{"name", ".."}}), map()})),
+            concat("[null,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid file name or dest_path"])"));
+  EXPECT_EQ(call(kModule, "static_get_global_download_config")[0]["limit_interval"], 0.2);
+  EXPECT_EQ(variable(kModule, "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
+  EXPECT_EQ(variable(kModule, "LOCAL_FILE_STATUS")["DOWNLOADING"], "downloading");
+  EXPECT_EQ(variable(kModule, "INNER_LOG_LEVEL")["WARN"], 2);
+}
+
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
 // again; none, or 0, is.
 TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
