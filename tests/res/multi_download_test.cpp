@@ -6,6 +6,7 @@
 #include "sandbox/host/file_service.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
@@ -113,6 +114,76 @@ TEST_P(MultiDownloadTest, ATagThatIsNoPlainFileNameKeepsNoDigestCache) {
   EXPECT_FALSE(std::filesystem::exists(files + "/escape"));
   model().save_file_list_md5("list", digests);
   EXPECT_EQ(model().load_file_list_md5("list")["id1"], "92eb5ffee6ae2fec3ad71c777531578f");
+}
+
+// A tag given again takes the lookups of the first task's id along; the first task goes on unregistered.
+TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
+  const Value items = publish(2);
+  const auto first = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
+  const auto second = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
+  const auto untagged = model().create_task(items, map({{"base_url", kBase}}), map(), {}).task;
+  ASSERT_TRUE(first && second && untagged);
+  EXPECT_NE(first->task_id(), second->task_id());
+  EXPECT_EQ(model().query_runtime_task_with_tag("t").task, second);
+  EXPECT_EQ(model().query_runtime_task(first->task_id()).task, second);
+  EXPECT_EQ(model().query_runtime_task(untagged->task_id()).task, untagged);
+  EXPECT_EQ(model().query_runtime_task_with_tag(untagged->task_id()).task, untagged);
+  const struct {
+    MVHttpMultiModel::Creation found;
+    int code;
+    std::string message;
+  } refusals[] = {
+      {model().query_runtime_task_with_tag(""), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task("no-such-id"), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task_with_tag("u"), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task:u"}};
+  for (const auto& [found, code, message] : refusals) {
+    EXPECT_FALSE(found.task) << message;
+    EXPECT_EQ(found.code, code) << message;
+    EXPECT_EQ(found.message, message);
+  }
+  EXPECT_EQ(show(model().get_download_state_by_tag("")),
+            concat("[null,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:"])"));
+  EXPECT_EQ(model().get_download_state_by_tag("t")[0]["tag"], "t");
+  Spy stopped, removed;
+  model().stop_download("u", stopped);
+  model().remove_download_by_tag("u", removed);
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(show(removed.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:u"])"));
+}
+
+// The model pushes its own limits on every update, then hands the same record to the shared single-file
+// model.
+TEST_P(MultiDownloadTest, AConfigurationUpdatePushesEveryTimeAndReachesTheSingleFileModel) {
+  model();
+  host().forget_calls();
+  const Value update = map({{"max_band_width_kbytes_per_sec", 512},
+                            {"use_independent_pool", "x"},
+                            {"max_downloading_count", 5},
+                            {"foreground_notification_enabled", 1}});
+  model().update_download_config(update);
+  model().update_download_config(update);
+  EXPECT_TRUE(includes(
+      model().get_global_config(),
+      R"({"max_bandwidth_kbytes_per_sec":512,"use_independent_pool":true,"max_downloading_count":5})"));
+  EXPECT_TRUE(model().get_global_config()["foreground_notification_enabled"].is_nil());
+  const std::string_view name = os() == Os::kAndroid ? "HTTP_UPDATE_CONFIG"
+                                : os() == Os::kIos   ? "http_update_config"
+                                                     : "http_update_download_config";
+  std::vector<std::string> pushed;
+  for (const Values& call : host().calls(name)) pushed.push_back(show(json::decode_if_text(call[0])));
+  const std::string own = R"({"limit_interval":0.2,"limit_speed":512,"read_buffer_size_bytes":16384})";
+  EXPECT_EQ(pushed,
+            (std::vector<std::string>{own,
+                                      R"({"limit_interval":0.2,"limit_speed":512,)"
+                                      R"("progress_notify_interval":1000,"read_buffer_size_bytes":16384})",
+                                      own}));
+  EXPECT_EQ(use<ResModelFactory>()
+                .get_http_res_model("single_model")
+                .get_global_config()["max_bandwidth_kbytes_per_sec"],
+            512);
 }
 
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {

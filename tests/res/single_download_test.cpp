@@ -2,6 +2,7 @@
 #include "sandbox/host/disk.h"
 #include "tests/files/samples.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
@@ -204,6 +205,50 @@ TEST_P(SingleDownloadTest, TheDestinationFunctionsReachAGameByName) {
   EXPECT_EQ(variable(kModule, "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
   EXPECT_EQ(variable(kModule, "LOCAL_FILE_STATUS")["DOWNLOADING"], "downloading");
   EXPECT_EQ(variable(kModule, "INNER_LOG_LEVEL")["WARN"], 2);
+}
+
+// What the models hand the host downloader, in each dialect's own form.
+std::vector<std::string> pushed_limits(SandboxHost& host) {
+  const std::string_view name = host.os() == Os::kAndroid ? "HTTP_UPDATE_CONFIG"
+                                : host.os() == Os::kIos   ? "http_update_config"
+                                                          : "http_update_download_config";
+  std::vector<std::string> shown;
+  for (const Values& call : host.calls(name)) shown.push_back(show(json::decode_if_text(call[0])));
+  return shown;
+}
+
+// Limits are pushed only when one of the three changes; keys apply only with a value of their kind.
+TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOnlyChangedLimits) {
+  MivoHttpDownloadModel& first = model();
+  host().forget_calls();
+  MivoHttpDownloadModel& second = use<ResModelFactory>().get_http_res_model("second");
+  EXPECT_TRUE(pushed_limits(host()).empty());
+
+  first.update_download_config(map({{"max_bandwidth_kbytes_per_sec", 100},
+                                    {"max_retry_times", false},
+                                    {"debug_enable", "yes"},
+                                    {"log_output_level", "1"}}));
+  EXPECT_TRUE(pushed_limits(host()).empty());
+  EXPECT_TRUE(
+      includes(first.get_global_config(), R"({"max_bandwidth_kbytes_per_sec":-1,"max_retry_times":3})"));
+  EXPECT_TRUE(first.get_global_config()["debug_enable"].is_nil());
+  EXPECT_EQ(first.get_global_config()["log_output_level"], 0);
+
+  first.update_download_config(map({{"max_band_width_kbytes_per_sec", 100},
+                                    {"max_retry_times", 0},
+                                    {"log_output_level", 1},
+                                    {"temp_download_dir", ""}}));
+  first.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
+  EXPECT_TRUE(includes(first.get_global_config(),
+                       R"({"max_bandwidth_kbytes_per_sec":100,"max_retry_times":0,"log_output_level":1,)"
+                       R"("temp_download_dir":""})"));
+  const std::string limits =
+      R"({"limit_interval":0.2,"limit_speed":100,"progress_notify_interval":1000,"read_buffer_size_bytes":16384})";
+  EXPECT_EQ(pushed_limits(host()), std::vector<std::string>{limits});
+  EXPECT_EQ(show(MivoHttpDownloadModel::static_get_global_download_config(sdk())), limits);
+  // The pushed values are the process's: another model that leaves them as they are pushes nothing.
+  second.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
+  EXPECT_EQ(pushed_limits(host()).size(), 1u);
 }
 
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
