@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -251,6 +252,37 @@ TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOn
   EXPECT_EQ(pushed_limits(host()).size(), 1u);
 }
 
+// Digests of finished files live beside them, one file per folder and first letter of the id, written at most
+// once a second; marking a file incomplete drops its digest from that file at once, also after a restart.
+TEST_P(SingleDownloadTest, TheDigestCacheKeepsOneFilePerFolderAndLetter) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string id = params["task_id"].text(), path = params["dest_file_path"].text();
+  const std::string bucket =
+      concat(params["file_dest_info"]["dest_file_dir"], "/_dl_finish_md5@", id.front(), ".json");
+  const std::string neighbour = id.substr(0, 1) + "neighbour";
+  const auto written = [&] { return json::decode(disk::read(bucket).value_or("")); };
+  ASSERT_TRUE(disk::write(path, "x"));
+  wait(1100ms);  // The clock counts from the app's start, and the last write from 0.
+  model()._update_complete_file_md5(id, path, "d1");
+  model()._update_complete_file_md5(neighbour, path, "d2");
+  EXPECT_EQ(show(written()), concat(R"({")", id, R"(":"d1"})"));
+  EXPECT_EQ(model()._get_complete_file_md5_cache(neighbour, path), "d2");
+  model()._update_complete_file_md5(id, path, "");
+
+  restart();
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), "d1");
+  model()._mark_file_incomplete(id, path);
+  EXPECT_EQ(show(written()), "{}");
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+
+  restart();
+  // iOS tells its features by the functions it has.
+  os() == Os::kIos ? host().remove("make_dirs")
+                   : host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS, false);
+  ASSERT_TRUE(disk::write(bucket, concat(R"({")", id, R"(":"d1"})")));
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+}
+
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
 // again; none, or 0, is.
 TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
@@ -299,6 +331,36 @@ TEST_P(ResumeTest, ACutDownloadResumesAfterARestartUnlessTheFileChanged) {
   EXPECT_EQ(sent.header("range"), concat("bytes=", partial, "-"));
   EXPECT_FALSE(sent.header("if-range").empty());
   EXPECT_EQ(disk::md5(resumed->get_download_state()["file_path"].text()), kLargeSampleMd5);
+}
+
+// A changed resume record is saved when it is large or a second has passed; the rest waits for the next save.
+TEST_P(ResumeTest, AResumeRecordIsSavedWhenLargeOrWhenASecondHasPassed) {
+  MivoHttpDownloadModel& m = model();
+  const SPKeyStore store(sdk(), "download_range_info_cache", m.get_model_name());
+  ASSERT_TRUE(store.set("not json"));
+  const auto record = [](std::string_view etag, int64_t size) {
+    return map({{"etag", etag}, {"last_modified", "x"}, {"url", "u"}, {"complete_size", size}});
+  };
+  const auto stored = [&] { return json::decode(store.get().text_or("")); };
+  EXPECT_TRUE(m._get_file_range_info_by_id("a").is_nil());
+  wait(1100ms);  // The clock counts from the app's start, and the last save from 0.
+  m._update_file_range_info("a", record("1", 4000));
+  EXPECT_EQ(stored()["a"]["etag"], "1");  // The first save replaces what could not be read.
+  m._update_file_range_info("a", record("2", 4000));
+  m._update_file_range_info("b", record("1", 100));
+  EXPECT_EQ(stored()["a"]["etag"], "1");
+  EXPECT_EQ(m._get_file_range_info_by_id("a")["etag"], "2");
+  m._update_file_range_info("a", record("2", 6000));  // Only the size differs: no change.
+  EXPECT_EQ(stored()["a"]["etag"], "1");
+  m._update_file_range_info("a", record("3", 6000));
+  EXPECT_EQ(stored()["a"]["etag"], "3");
+  EXPECT_EQ(stored()["b"]["etag"], "1");
+  m._update_file_range_info("b", Value());
+  EXPECT_FALSE(stored()["b"].is_nil());
+  wait(1100ms);
+  m._update_file_range_info("c", record("1", 10));
+  EXPECT_TRUE(stored()["b"].is_nil());
+  EXPECT_EQ(stored()["c"]["etag"], "1");
 }
 
 TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {
