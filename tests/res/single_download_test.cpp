@@ -2,8 +2,10 @@
 #include "sandbox/host/disk.h"
 #include "tests/files/samples.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -281,6 +283,66 @@ TEST_P(SingleDownloadTest, TheDigestCacheKeepsOneFilePerFolderAndLetter) {
                    : host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS, false);
   ASSERT_TRUE(disk::write(bucket, concat(R"({")", id, R"(":"d1"})")));
   EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+}
+
+// The destination record: one trailing "/" of the folder goes, leading ones stay in the relative path only,
+// a name missing is guessed from the URL without its query, and the id follows the path alone.
+TEST_P(SingleDownloadTest, TheDestinationFollowsTheFolderTheNameAndTheStorage) {
+  const bool ios = os() == Os::kIos;
+  const std::string in = ios ? "Documents/" : "";
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value();
+  const auto dest = [&](std::string_view address, const Value& ext, const Value& opts = map()) {
+    return MivoHttpDownloadModel::static_get_task_id(sdk(), address, ext, opts);
+  };
+  const struct {
+    Value ext;
+    std::string rela, dir;
+  } cases[] = {
+      {map({{"name", "a.bin"}, {"dest_path", in + "res//"}}), in + "res//a.bin", root + "/" + in + "res/"},
+      {map({{"name", "a.bin"}, {"dest_path", "/" + in + "lead"}}), "/" + in + "lead/a.bin",
+       root + "/" + in + "lead"},
+      {map({{"name", "a.bin"}}), in + "mivo_download_temp/a.bin", root + "/" + in + "mivo_download_temp"},
+  };
+  for (const auto& [ext, rela, dir] : cases) {
+    const MivoHttpDownloadModel::TaskId id = dest(url, ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_rela_path"], rela) << show(ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_dir"], dir) << show(ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_path"], dir + "/a.bin") << show(ext);
+    EXPECT_EQ(id.file_dest_info["storage_path"], root);
+    EXPECT_EQ(id.file_dest_info["dest_file_path_ios_no_application"].is_nil(), !ios);
+    if (ios) {
+      EXPECT_EQ(id.file_dest_info["dest_file_path_ios_no_application"],
+                MivoResModelBase::get_parent_folder(root) + rela);
+    }
+  }
+  const Value guessed = map({{"dest_path", in + "res"}});
+  const MivoHttpDownloadModel::TaskId first = dest("https://h.example.com/p/file.zip?v=1", guessed);
+  EXPECT_EQ(first.file_dest_info["name"], "file.zip");
+  EXPECT_EQ(dest("https://h.example.com/q/file.zip?v=2", guessed).task_id, first.task_id);
+  EXPECT_EQ(dest(url, map({{"name", "file.zip"}, {"dest_path", in + "res"}})).task_id, first.task_id);
+
+  const std::string outside = ios ? root + "/Documents/ext/" : root + "/ext/";
+  const MivoHttpDownloadModel::TaskId external =
+      dest(url, map({{"name", "a.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}));
+  EXPECT_EQ(external.file_dest_info["dest_file_path"], outside + "a.bin");
+  EXPECT_TRUE(external.file_dest_info["storage_path"].is_nil());
+  EXPECT_TRUE(external.file_dest_info["dest_file_path_ios_no_application"].is_nil());
+  const auto assertion = [&](const Value& ext, const Value& opts) -> std::string {
+    try {
+      dest(url, ext, opts);
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(assertion(map({{"name", "a.bin"}}), map({{"storage_type", "external_other"}})),
+            "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
+            "path:nil");
+  EXPECT_EQ(assertion(map({{"name", "a.bin"}, {"dest_path", "res"}}), map()),
+            ios ? "dest_path in ios inner storage directory should begin with 'Documents', 'Library', 'tmp', "
+                  "current storage type:internal_app_private, path:res"
+                : "");
 }
 
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
