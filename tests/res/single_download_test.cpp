@@ -4,6 +4,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
@@ -343,6 +344,74 @@ TEST_P(SingleDownloadTest, TheDestinationFollowsTheFolderTheNameAndTheStorage) {
             ios ? "dest_path in ios inner storage directory should begin with 'Documents', 'Library', 'tmp', "
                   "current storage type:internal_app_private, path:res"
                 : "");
+}
+
+// While a file downloads, the same URL gets the running task without the new listeners, another URL a
+// refusal.
+TEST_P(SingleDownloadTest, ARunningDownloadIsSharedByItsUrlAndRefusedToAnother) {
+  backend().delay("/files/big.bin", 5s);
+  const auto running = create(file);
+  running->start_download();
+  settle();
+  Spy later;
+  EXPECT_EQ(model().create_task(url, file, map(), later).task, running);
+  const std::string id = running->task_id();
+  const std::string other = "https://cdn.example.com/files/other.bin";
+  const MivoHttpDownloadModel::Creation refused = model().create_task(other, file, map(), {});
+  const Value tagged = shallow_copy(file);
+  tagged.set("tag", "other");
+  const MivoHttpDownloadModel::Creation named = model().create_task(other, tagged, map(), {});
+  EXPECT_EQ(
+      show(Values{refused.task != nullptr, refused.code, refused.message, named.task != nullptr, named.code,
+                  named.message}),
+      concat("[false,", DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, R"(,"downloading task already exists",)",
+             "false,", DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,
+             R"(,"downloading task already exists for task_id:)", id, ", tag:", id, R"(, new tag:other"])"));
+  wait(5s);
+  EXPECT_EQ(state_names().back(), "complete");
+  EXPECT_EQ(later.count(), 0u);
+  EXPECT_EQ(model().query_runtime_task_with_tag(id).task, running);
+  EXPECT_EQ(model().query_runtime_task(url, file["dest_path"], "big.bin", {}).task, running);
+  Spy unknown;
+  model().remove_download_by_tag("nobody", unknown);
+  EXPECT_EQ(show(unknown.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:nobody"])"));
+  EXPECT_EQ(show(model().get_download_state_by_tag("nobody")),
+            concat("[null,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:nobody"])"));
+  EXPECT_EQ(model().query_runtime_task_with_tag("").message, "tag is nil");
+}
+
+// A destination without a live task is answered from the disk; a task its caller keeps is found by no query,
+// and is still removed by its id.
+TEST_P(SingleDownloadTest, ADestinationWithoutALiveTaskIsAnsweredFromTheDisk) {
+  const Value dest = file["dest_path"];
+  const Value ext = map({{"name", "big.bin"}, {"dest_path", dest}});
+  const Value params = model().get_task_init_params(url, ext, map());
+  const std::string id = params["task_id"].text(), path = params["dest_file_path"].text();
+  ASSERT_TRUE(disk::write(path, "bytes"));
+  Value state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_TRUE(includes(state, concat(R"({"state":"complete","tag":")", id, R"("})")));
+
+  params.set("local_info", map({{"fin_exists", true}, {"fin_size", 5}}));
+  params.set("checked_init_state", DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID);
+  const auto kept = model()
+                        .create_task_with_init_params(url, ext, map({{"disable_cache_task_instance", true}}),
+                                                      {}, {}, params)
+                        .task;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(model().query_runtime_task_with_tag(id).code, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK);
+  EXPECT_EQ(model().get_download_state_by_tag(id)[0]["state"], "complete");
+  Spy removed;
+  model().remove_download_by_tag(id, removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_FALSE(disk::exists(path));
+
+  // Without ranges a temporary file cannot be resumed: the check from the disk deletes it.
+  ASSERT_TRUE(disk::write(path + "_dl_bak_", "part"));
+  state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_EQ(state["state"], "idle");
+  EXPECT_FALSE(disk::exists(path + "_dl_bak_"));
 }
 
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
