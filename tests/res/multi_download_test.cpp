@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
@@ -9,6 +10,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
@@ -184,6 +186,26 @@ TEST_P(MultiDownloadTest, AConfigurationUpdatePushesEveryTimeAndReachesTheSingle
                 .get_http_res_model("single_model")
                 .get_global_config()["max_bandwidth_kbytes_per_sec"],
             512);
+}
+
+// The centre's download switch replaces four defaults of a multi-file model and two of a single-file one as
+// it stands, a member it lacks included; it is read when a model is built.
+TEST_P(MultiDownloadTest, TheCentresDownloadSwitchIsTakenAsItStandsWhenAModelIsBuilt) {
+  backend().service<ConfigCenterService>().publish(
+      "vuvodez_biz", map({{"cloud_download_switch",
+                           map({{"max_downloading_count", 20}, {"use_cache_complete_file_md5", "no"}})}}));
+  use<ConfigCenter>().get_configs_from_server({"vuvodez_biz"}, Spy());
+  settle();
+  const Value multi = use<ResModelFactory>().get_http_res_multi_model("switched").get_global_config();
+  EXPECT_EQ(show(multi),
+            R"({"connect_timeout":5000,"enable_download_range":false,"enable_limit_speed":true,)"
+            R"("log_output_level":0,"max_bandwidth_kbytes_per_sec":-1,"max_downloading_count":20,)"
+            R"("max_retry_times":3,"progress_notify_interval_millis":1000,"read_timeout":10000,)"
+            R"("use_cache_complete_file_md5":"no"})");
+  const Value single = use<ResModelFactory>().get_http_res_model("switched").get_global_config();
+  EXPECT_EQ(single["use_cache_complete_file_md5"], "no");
+  EXPECT_TRUE(single["use_independent_pool"].is_nil());
+  EXPECT_EQ(single["max_retry_times"], 3);
 }
 
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
