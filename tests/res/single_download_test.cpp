@@ -138,12 +138,20 @@ TEST_P(SingleDownloadTest, AStopAndAStartBetweenTwoAttemptsLeadToOneTransfer) {
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// A storage type that names no storage has no root for a relative folder: it would land wherever the process
+// runs.
 TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
-  for (const Value& ext :
-       {map({{"name", ".."}}), map({{"name", "a\\..\\b"}}), map({{"name", "ok"}, {"dest_path", "x/../../y"}}),
-        map({{"name", "ok"}, {"dest_path", "/../etc"}})}) {
-    const MivoHttpDownloadModel::Creation created = model().create_task(url, ext, map(), {});
-    EXPECT_FALSE(created.task) << show(ext);
+  const struct {
+    Value ext, opts;
+  } cases[] = {{map({{"name", ".."}}), map()},
+               {map({{"name", "a\\..\\b"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", "x/../../y"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", "/../etc"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", file["dest_path"]}}), map({{"storage_type", "internal"}})},
+               {map({{"name", "ok"}}), map({{"storage_type", "sdcard"}})}};
+  for (const auto& [ext, opts] : cases) {
+    const MivoHttpDownloadModel::Creation created = model().create_task(url, ext, opts, {});
+    EXPECT_FALSE(created.task) << show(ext) << show(opts);
     EXPECT_EQ(created.code, DOWNLOAD_ERROR_CODES::INVALID_PARAMS);
     EXPECT_EQ(created.message, "invalid file name or dest_path");
   }

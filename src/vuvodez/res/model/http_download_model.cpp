@@ -43,6 +43,12 @@ Value default_config() {
               {"enable_download_range", false}});
 }
 
+// Only these name a place; any other type would leave a relative folder to wherever the process runs.
+bool known_storage(std::string_view type) {
+  return type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE ||
+         type == STORAGE_TYPE::EXTERNAL_OTHER;
+}
+
 bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.text()); }
 
 // A folder under a storage root must stay below it.
@@ -98,6 +104,7 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
     fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
                 ", path:", folder));
   }
+  if (!known_storage(type)) return {};
   const std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
   if (refused_name(name) || refused_folder(folder, root.has_value())) return {};
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();

@@ -109,7 +109,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     Value digests;
   };
 
-  // Refuses a name that is not a plain name, and a folder that leaves its storage root.
+  // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
+  // names no storage.
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
   // The task downloading into that destination, a refusal, or nothing.
