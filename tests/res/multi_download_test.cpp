@@ -124,7 +124,8 @@ TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
   const auto first = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
   const auto second = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
   const auto untagged = model().create_task(items, map({{"base_url", kBase}}), map(), {}).task;
-  ASSERT_TRUE(first && second && untagged);
+  const auto empty = model().create_task(items, map({{"tag", ""}, {"base_url", kBase}}), map(), {}).task;
+  ASSERT_TRUE(first && second && untagged && empty);
   EXPECT_NE(first->task_id(), second->task_id());
   EXPECT_EQ(model().query_runtime_task_with_tag("t").task, second);
   EXPECT_EQ(model().query_runtime_task(first->task_id()).task, second);
@@ -139,7 +140,12 @@ TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
        "tag or task_id is nil"},
       {model().query_runtime_task("no-such-id"), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
        "tag or task_id is nil"},
-      {model().query_runtime_task_with_tag("u"), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task:u"}};
+      {model().query_runtime_task_with_tag("u"), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task:u"},
+      // A task created with an empty tag is registered under it, and so found by no lookup.
+      {model().query_runtime_task(empty->task_id()), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task_with_tag(empty->task_id()), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK,
+       "unknown task:" + empty->task_id()}};
   for (const auto& [found, code, message] : refusals) {
     EXPECT_FALSE(found.task) << message;
     EXPECT_EQ(found.code, code) << message;
