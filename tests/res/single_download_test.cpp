@@ -1,5 +1,8 @@
+#include <filesystem>
+
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
 #include "tests/files/samples.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/error.h"
@@ -420,6 +423,37 @@ TEST_P(SingleDownloadTest, ADestinationWithoutALiveTaskIsAnsweredFromTheDisk) {
   state = model().get_download_state(url, dest, "big.bin", {});
   EXPECT_EQ(state["state"], "idle");
   EXPECT_FALSE(disk::exists(path + "_dl_bak_"));
+}
+
+// On iOS the id of a file below the storage root leaves out the app container's own folder, which an update
+// of the app may rename; a full folder of external storage keeps its whole path.
+class IosDestinationTest : public SdkTestOn<Os::kIos> {};
+
+TEST_F(IosDestinationTest, AnotherContainerFolderKeepsTheIdsOfTheFilesInside) {
+  const Value ext = map({{"name", "a.bin"}, {"dest_path", "Documents/res"}});
+  const std::string url = "https://cdn.example.com/files/a.bin";
+  const auto id_of = [&](const Value& file_ext, const Value& opts) {
+    return MivoHttpDownloadModel::static_get_task_id(sdk(), url, file_ext, opts);
+  };
+  const MivoHttpDownloadModel::TaskId before = id_of(ext, map());
+  const std::string documents = host().service<FileService>().files_dir();
+  const std::string outside = documents + "/ext";
+  const std::string external_id =
+      id_of(map({{"name", "a.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}))
+          .task_id;
+
+  const std::string moved = std::filesystem::path(documents).parent_path().parent_path() / "moved/Documents";
+  host().sync_function("sysinfo_paths", [moved] { return map({{"document_path", moved}}); });
+  restart();
+  const MivoHttpDownloadModel::TaskId after = id_of(ext, map());
+  EXPECT_NE(after.file_dest_info["dest_file_path"], before.file_dest_info["dest_file_path"]);
+  EXPECT_EQ(after.task_id, before.task_id);
+  EXPECT_EQ(after.file_dest_info["dest_file_path_ios_no_application"],
+            before.file_dest_info["dest_file_path_ios_no_application"]);
+  EXPECT_NE(id_of(map({{"name", "a.bin"}, {"dest_path", moved + "/ext"}}),
+                  map({{"storage_type", "external_other"}}))
+                .task_id,
+            external_id);
 }
 
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
