@@ -12,6 +12,7 @@
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -400,8 +401,12 @@ TEST_P(SingleDownloadTest, ADestinationWithoutALiveTaskIsAnsweredFromTheDisk) {
   const Value params = model().get_task_init_params(url, ext, map());
   const std::string id = params["task_id"].text(), path = params["dest_file_path"].text();
   ASSERT_TRUE(disk::write(path, "bytes"));
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));
+  const int ids_before = logged("gen_task_id for url:");
   Value state = model().get_download_state(url, dest, "big.bin", {});
   EXPECT_TRUE(includes(state, concat(R"({"state":"complete","tag":")", id, R"("})")));
+  EXPECT_EQ(logged("gen_task_id for url:") - ids_before, 1);  // The destination is worked out once.
 
   params.set("local_info", map({{"fin_exists", true}, {"fin_size", 5}}));
   params.set("checked_init_state", DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID);
@@ -416,6 +421,12 @@ TEST_P(SingleDownloadTest, ADestinationWithoutALiveTaskIsAnsweredFromTheDisk) {
   model().remove_download_by_tag(id, removed);
   settle();
   EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_FALSE(disk::exists(path));
+  ASSERT_TRUE(disk::write(path, "bytes"));
+  const int ids_at_removal = logged("gen_task_id for url:");
+  model().remove_download(url, dest, "big.bin", {}, removed);
+  settle();
+  EXPECT_EQ(logged("gen_task_id for url:") - ids_at_removal, 1);
   EXPECT_FALSE(disk::exists(path));
 
   // Without ranges a temporary file cannot be resumed: the check from the disk deletes it.

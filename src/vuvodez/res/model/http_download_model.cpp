@@ -325,6 +325,11 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::s
                                                                           const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
   if (id.task_id.empty()) return nullptr;
+  return offline_task(url, path, name, storage_type, id);
+}
+
+std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(
+    std::string_view url, const Value& path, const Value& name, const Value& storage_type, const TaskId& id) {
   return HttpFileTask::create(*this, id.task_id, std::string(url), map({{"name", name}, {"dest_path", path}}),
                               map({{"storage_type", storage_type}}), {.file_dest_info = id.file_dest_info});
 }
@@ -356,7 +361,7 @@ void MivoHttpDownloadModel::remove_download(std::string_view url, const Value& p
   }
   const std::string* bound = bound_tag(id.task_id);
   std::shared_ptr<MivoHttpDownloadTask> task = bound ? registered_task(*bound) : nullptr;
-  if (!task) task = offline_task(url, path, name, storage_type);
+  if (!task) task = offline_task(url, path, name, storage_type, id);
   task->remove_download(cb);
 }
 
@@ -384,7 +389,7 @@ Value MivoHttpDownloadModel::get_download_state(std::string_view url, const Valu
       return task->get_download_state();
     }
   }
-  const Value state = offline_task(url, path, name, storage_type)->get_download_state();
+  const Value state = offline_task(url, path, name, storage_type, id)->get_download_state();
   state.set("tag", bound ? *bound : id.task_id);
   return state;
 }

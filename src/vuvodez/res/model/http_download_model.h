@@ -116,9 +116,13 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // The task downloading into that destination, a refusal, or nothing.
   std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
       const std::string& task_id, const std::string& tag, std::string_view url);
-  // An unregistered task whose initial check reads the disk.
+  // An unregistered task whose initial check reads the disk; none for a refused destination.
   std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
                                                      const Value& name, const Value& storage_type);
+  // The same for a destination already worked out.
+  std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
+                                                     const Value& name, const Value& storage_type,
+                                                     const TaskId& id);
   std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
   // The tag last bound to the id while its record is still that id's; a tag given again to another
   // destination leaves the id unbound.
