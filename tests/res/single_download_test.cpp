@@ -262,6 +262,11 @@ TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOn
       R"({"limit_interval":0.2,"limit_speed":100,"progress_notify_interval":1000,"read_buffer_size_bytes":16384})";
   EXPECT_EQ(pushed_limits(host()), std::vector<std::string>{limits});
   EXPECT_EQ(show(MivoHttpDownloadModel::static_get_global_download_config(sdk())), limits);
+  // The temporary folder of tasks without init params: the configured one unless it is "", less one "/".
+  using Paths = std::pair<std::string, std::string>;
+  EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/d/n_dl_bak_", "/d"));
+  first.update_download_config(map({{"temp_download_dir", "/t//"}}));
+  EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/t//n_dl_bak_", "/t/"));
   // The pushed values are the process's: another model that leaves them as they are pushes nothing.
   second.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
   EXPECT_EQ(pushed_limits(host()).size(), 1u);
