@@ -233,8 +233,12 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
   id_tags_[id.task_id] = tag;
-  registry_[tag] = {task,        id.task_id,       std::string(url),
-                    ext["name"], ext["dest_path"], options["storage_type"]};
+  registry_[tag] = {task,
+                    tag == id.task_id ? std::string() : id.task_id,
+                    std::string(url),
+                    ext["name"],
+                    ext["dest_path"],
+                    options["storage_type"]};
   return {task};
 }
 
@@ -257,7 +261,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                             .download_progress_listener = std::move(progress_listener)});
   id_tags_[task_id] = task_id;
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
-                        task_id,
+                        {},
                         std::string(url),
                         ext["name"],
                         ext["dest_path"],
@@ -343,7 +347,9 @@ const std::string* MivoHttpDownloadModel::bound_tag(std::string_view task_id) co
   const auto bound = id_tags_.find(task_id);
   if (bound == id_tags_.end()) return nullptr;
   const auto record = registry_.find(bound->second);
-  return record != registry_.end() && record->second.task_id == task_id ? &bound->second : nullptr;
+  if (record == registry_.end()) return nullptr;
+  const std::string& owner = record->second.task_id.empty() ? record->first : record->second.task_id;
+  return owner == task_id ? &bound->second : nullptr;
 }
 
 void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {

@@ -100,7 +100,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   };
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
-    std::string task_id;
+    std::string task_id;  // Empty when the tag is the id, as for every file of a list.
     std::string url;
     Value name, path, storage_type;
   };
