@@ -214,6 +214,16 @@ TEST_P(MultiDownloadTest, TheCentresDownloadSwitchIsTakenAsItStandsWhenAModelIsB
   EXPECT_EQ(single["max_retry_times"], 3);
 }
 
+// A storage type that names no storage gives every file of the list an invalid destination.
+TEST_P(MultiDownloadTest, AListForAStorageThatDoesNotExistFails) {
+  const auto task = create(publish(3), map({{"storage_type", "sdcard"}}));
+  task->start_download();
+  settle();
+  EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                          DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
   EXPECT_EQ(model().create_task("x", map(), map(), {}).message, "file_list is not a table(array)");
   EXPECT_EQ(model().create_task(list(), map(), map(), {}).message, "file_list is empty");
