@@ -513,6 +513,25 @@ TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDa
   EXPECT_EQ(documents("stats").size(), 2u);
 }
 
+TEST_P(ApmTest, TheStoreAndTheReporterOfferTheirOperationsOnTheBridge) {
+  use<Apm>().init();
+  settle();
+  call("apm.reporter.reporter", "set_encapsulator", {"grpc"});
+  EXPECT_EQ(logged("unsupported transport grpc"), 1);
+  call("apm.reporter.reporter", "set_encapsulator", {"http"});
+  EXPECT_EQ(call("apm.store.store", "retrieve_data", {int(DataType::kLog)}).first().size(), 1u);  // "conf"
+  EXPECT_TRUE(call("apm.store.store", "retrieve_data", {int(DataType::kLog)}).first().is_nil());
+  EXPECT_TRUE(call("apm.store.store", "retrieve_data", {int(DataType::kFile)}).first().is_nil());
+  EXPECT_THROW(call("apm.store.store", "set_report_by_bufsize_fn", {5}), Error);
+  Spy trigger;
+  call("apm.store.store", "set_report_by_bufsize_fn", {trigger});
+  for (int i = 0; i < 200; ++i) use<ApmStore>().submit_log(map({{"i", i}}));
+  ASSERT_EQ(trigger.count(), 1u);
+  EXPECT_EQ(trigger.last()[0], int(DataType::kLog));
+  call("apm.reporter.reporter", "report", {});
+  EXPECT_EQ(logs_of(documents("logs").at(0)).size(), 200u);
+}
+
 TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
   use<Labeler>().set_scene_func(Callback([] { return "town"; }));
   use<Apm>().init();

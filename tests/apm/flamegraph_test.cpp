@@ -12,6 +12,7 @@
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/config.h"
@@ -112,6 +113,24 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(statuses(), std::vector<std::string>({"400 task fields is invalid"}));
   EXPECT_EQ(logged("id mismatch type, ignore! field:../t2"), 1);
   EXPECT_EQ(captures_.size(), 1u);
+}
+
+TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
+  start();
+  const std::string path = (dir_ / "bridge.txt").string();
+  std::ofstream(path) << "frames";
+  const std::string url = concat(sdk().settings().apm_ingester_url, "/demo/v1/files/flamegraph");
+  const Value params = map({{"form_header", map({{"k", "v"}})}});
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map()});
+  settle();
+  IngesterService& ingester = backend().service<IngesterService>();
+  EXPECT_TRUE(ingester.documents("flamegraph").empty());
+  Spy done;
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map(), done});
+  settle();
+  EXPECT_EQ(ingester.documents("flamegraph").size(), 1u);
+  ASSERT_EQ(done.count(), 1u);
+  EXPECT_EQ(done.only()[0], true);
 }
 
 TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {

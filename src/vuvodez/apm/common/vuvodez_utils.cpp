@@ -131,6 +131,7 @@ void ApmHostUtils::describe(Exports& exports) {
   exports.function("upload_file_to_dorix",
                    [this](const std::string& url, const Value& params, const std::string& path,
                           const Value& options, Callback cb) {
+                     if (!cb) return;  // Without a callback nothing happens.
                      upload_file_to_dorix(url, params, path, options,
                                           [cb](bool ok, const Value& result, const std::string& message) {
                                             if (ok) return cb(true, result), void();
