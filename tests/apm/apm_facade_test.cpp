@@ -33,6 +33,10 @@ using sandbox::IngesterService;
 class ApmFacadeTest : public SdkTest {
  protected:
   ApmFacadeTest() { use<Log>().open_log(true); }
+  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
+  ~ApmFacadeTest() override {
+    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
+  }
 
   Dorix& dorix() { return use<Dorix>(); }
   Labeler& labeler() { return use<Labeler>(); }
@@ -283,6 +287,32 @@ TEST_P(ApmFacadeTest, SpansBecomeRecordsWithTheirBaggageAmongTheAttributes) {
   const size_t refused = static_cast<size_t>(use<SelfStats>().value("trace_throttled"));
   for (int i = 0; i < 10; ++i) dorix().trace_collect(span);
   EXPECT_EQ(use<SelfStats>().value("trace_throttled"), refused);  // The limit is off.
+}
+
+TEST_P(ApmFacadeTest, SpansReachTheIngesterAsOneSpansDocumentWithTheServiceName) {
+  start();
+  GameSpan span;
+  span.parent = "5";
+  span.tags = map({{"k", "tag"}, {"nested", map({{"deep", true}})}, {"list", list({1})}});
+  dorix().trace_collect(span);
+  wait(61s);
+  const std::vector<Value> documents = ingester().documents("traces");
+  ASSERT_EQ(documents.size(), 1u);
+  const Value top = documents[0]["resourceSpans"].at(0);
+  bool has_service_name = false;
+  for (const Value& attribute : top["resource"]["attributes"].items()) {
+    if (attribute["key"] == "service.name") has_service_name = attribute["value"]["stringValue"] == "vuvodez";
+  }
+  EXPECT_TRUE(has_service_name);
+  Value game_span;
+  for (const Value& record : top["instrumentationLibrarySpans"].at(0)["spans"].items()) {
+    if (record["spanId"] == "77") game_span = record;
+  }
+  EXPECT_EQ(game_span["parentSpanId"], "5");
+  EXPECT_EQ(
+      json::encode(game_span["attributes"]),
+      R"([{"key":"k","value":{"stringValue":"bag"}},)"
+      R"({"key":"nested","value":{"kvlistValue":{"values":[{"key":"deep","value":{"boolValue":true}}]}}}])");
 }
 
 TEST_P(ApmFacadeTest, TheReadyMadeEventsCheckTheirArgumentsAndPost) {

@@ -19,7 +19,9 @@
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/libs/http_client.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
@@ -31,6 +33,10 @@ using sandbox::IngesterService;
 class ApmTest : public SdkTest {
  protected:
   ApmTest() { use<Log>().open_log(true); }
+  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
+  ~ApmTest() override {
+    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
+  }
 
   IngesterService& ingester() { return backend().service<IngesterService>(); }
   std::vector<Value> documents(std::string_view kind) {
@@ -545,6 +551,64 @@ TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
                          map({{"scene", "town"}, {"step", "1"}, {"event_name", "moved"}})));
   EXPECT_EQ(logged("table merging error: types of scene are number and string"), 1);
   EXPECT_EQ(queued.at(1)["attributes"]["scene"], "cave");
+}
+
+// The sandbox ingester takes only documents of the OTLP form, so that every test that reaches it checks the
+// form.
+class IngesterFormTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(IngesterFormTest, DocumentsThatAreNotOfTheOtlpFormAreRefused) {
+  const std::string resource = concat(R"({"resource":{"attributes":[{"key":"token","value":{"stringValue":")",
+                                      IngesterService::kToken, R"("}}]},)");
+  const auto logs = [&](std::string_view log) {
+    return concat(R"({"resourceLogs":[)", resource, R"("instrumentationLibraryLogs":[{"logs":[)", log,
+                  R"(],"instrumentationLibrary":{}}]}]})");
+  };
+  const std::string good = R"({"name":"apm_log","timeUnixNano":"1700000000000000001",)"
+                           R"("body":{"kvlistValue":{"values":[{"key":"a","value":{"doubleValue":1}}]}}})";
+  const struct {
+    std::string path;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"/v1/stats", logs(good), 200},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":"17","body":{"kvlistValue":{}}})"), 200},
+      {"/v1/traces",
+       concat(R"({"resourceSpans":[)", resource,
+              R"("instrumentationLibrarySpans":[{"spans":[{"traceId":"1","spanId":"2","name":"s",)"
+              R"("startTimeUnixNano":"5000000"}]}]}]})"),
+       200},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":"17","body":{"kvlistValue":{"values":[]}}})"),
+       400},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":17,"body":{"kvlistValue":{}}})"), 400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":[{"key":"a","value":{"intValue":1}}],)"
+            R"("body":{"kvlistValue":{}}})"),
+       400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":[{"key":1,"value":{"boolValue":true}}],)"
+            R"("body":{"kvlistValue":{}}})"),
+       400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":{},"body":{"kvlistValue":{}}})"), 400},
+      {"/v1/stats", R"({"resourceLogs":[]})", 400},
+      {"/v1/traces",
+       concat(R"({"resourceSpans":[)", resource,
+              R"("instrumentationLibrarySpans":[{"spans":[{"traceId":1,"spanId":"2","name":"s",)"
+              R"("startTimeUnixNano":"5000000"}]}]}]})"),
+       400},
+  };
+  const std::string base = concat(sdk().settings().apm_ingester_url, "/demo");
+  size_t refused = 0;
+  for (const auto& c : cases) {
+    Value status;
+    use<HttpClient>().post(concat(base, c.path), map(), CT_JSON, c.body,
+                           [&](const Value& answer) { status = answer["status"]; });
+    settle();
+    EXPECT_EQ(status, c.status) << c.body;
+    refused += c.status == 400 ? 1 : 0;
+  }
+  EXPECT_EQ(backend().service<IngesterService>().malformed().size(), refused);
 }
 
 class CountedModule final : public ApmModule {

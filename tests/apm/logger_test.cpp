@@ -34,6 +34,10 @@ class Catcher final : public LogBucket {
 class LoggerTest : public SdkTest {
  protected:
   LoggerTest() { use<Log>().open_log(true); }
+  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
+  ~LoggerTest() override {
+    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
+  }
 
   // A started package whose records reach the store rather than the host's log files.
   void start_without_binding() {
