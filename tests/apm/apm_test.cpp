@@ -354,6 +354,21 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
       R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
 }
 
+TEST_P(ApmTest, RecordTimesOnTheBridgeThatAreNoWholeMillisecondCountAreHeldWithinItsRange) {
+  const Value records = list();
+  for (const Value& ms :
+       {Value(1e300), Value(-5), Value(std::numeric_limits<double>::quiet_NaN()), Value("x")}) {
+    records.push(map({{"type", "apm_log"}, {"timestamp", ms}}));
+  }
+  const Value text = call("apm.reporter.otlp_http", "build_otlp_logs_v2", {map(), records}).first();
+  const Value logs = logs_of(json::decode(text.text_or("")));
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs.at(0)["timeUnixNano"], "9223372036854775807000001");
+  EXPECT_EQ(logs.at(1)["timeUnixNano"], "0000002");
+  EXPECT_EQ(logs.at(2)["timeUnixNano"], "0000003");
+  EXPECT_EQ(logs.at(3)["timeUnixNano"], "0000004");
+}
+
 // The logs document as tables would give it: a table per record from convert_kv_list, then the JSON writer.
 std::optional<std::string> tabled_logs_document(OtlpHttp& otlp, const Value& resource, const Value& records,
                                                 int64_t& sequence) {
