@@ -8,6 +8,7 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/common/rate_limiter.h"
 #include "vuvodez/apm/common/utils.h"
@@ -379,7 +380,8 @@ std::optional<std::string> tabled_logs_document(OtlpHttp& otlp, const Value& res
     const std::string digits = std::to_string(1000000 + sequence).substr(1);
     const Value log =
         map({{"name", record["type"]},
-             {"timeUnixNano", concat(ms.integer_or(static_cast<int64_t>(ms.number_or(0))), digits)}});
+             {"timeUnixNano",
+              concat(std::max<int64_t>(0, ms.integer_or(clamp_to<int64_t>(ms.number_or(0)))), digits)}});
     if (record["attributes"].is_table()) log.set("attributes", otlp.convert_kv_list(record["attributes"]));
     const Value body = record["body"].is_table() ? otlp.convert_kv_list(record["body"]) : Value();
     log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
