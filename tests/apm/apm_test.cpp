@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -152,6 +153,46 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   EXPECT_EQ(queued.at(0)["type"], "apm_stats");
   EXPECT_TRUE(deep_equal(queued.at(0)["body"], map({{"fps", 30}, {"apix", 3}, {"api_m", map({{"a", 1}})}})));
   EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
+}
+
+TEST_P(ApmTest, ABurstOfEventsLeavesInBatchesAndAFullStatsQueueCountsItsDrop) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_REPORT, "buff_size", list({50, 50, 50, 50}));
+  use<Apm>().init();
+  settle();
+  for (int i = 0; i < 101; ++i) use<ApmEvent>().post("burst", map({{"i", i}}), 0, "m", map());
+  std::vector<Value> logs = documents("logs");
+  ASSERT_EQ(logs.size(), 2u);  // The configuration record and 49 events, then 50 events.
+  std::vector<std::string> times;
+  for (const Value& document : logs) {
+    for (const Value& record : logs_of(document).items()) times.push_back(record["timeUnixNano"].text());
+  }
+  ASSERT_EQ(times.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_EQ(std::adjacent_find(times.begin(), times.end()), times.end());
+
+  wait(60s);  // The collection joins the 100 event records and pushes out the oldest.
+  EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 1);
+  wait(1s);
+  const std::vector<Value> stats = documents("stats");
+  ASSERT_EQ(stats.size(), 1u);
+  const Value records = logs_of(stats[0]);
+  ASSERT_EQ(records.size(), 100u);
+  EXPECT_EQ(records.at(99)["name"], "apm_stats");
+  bool throttled_once = false;
+  for (const Value& entry : records.at(99)["body"]["kvlistValue"]["values"].items()) {
+    if (entry["key"] == "apm_event_throttled") throttled_once = entry["value"]["doubleValue"] == 1;
+  }
+  EXPECT_TRUE(throttled_once);
+  EXPECT_EQ(documents("logs").size(), 3u);  // The one event log left over goes with the timer.
+  wait(60s);
+  const Value next = logs_of(documents("stats").at(1)).at(0);
+  bool dropped_once = false;
+  for (const Value& entry : next["body"]["kvlistValue"]["values"].items()) {
+    if (entry["key"] == "apm_dropped_stats") dropped_once = entry["value"]["doubleValue"] == 1;
+  }
+  EXPECT_TRUE(dropped_once);
 }
 
 TEST_P(ApmTest, AMessageLimitAtTheStartThatIsNoPositiveNumberKeepsTheDefault) {
