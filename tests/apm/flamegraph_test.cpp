@@ -195,6 +195,10 @@ TEST_P(FlamegraphTest, TaskChecksInTheirOrder) {
                                                   "400 task exceeds ttl", "400 unsupported actionMode :2",
                                                   "400 actionTimestamp is is too early"}));
   EXPECT_EQ(captures_.size(), 1u);  // The edge task.
+  settle();                         // The edge task's fallback of 0 s ends its capture.
+  publish(list({task("")}));        // An empty id is a text: the capture, not the check, refuses it.
+  EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph failed"}));
+  EXPECT_EQ(logged("task_id is invalid!"), 1);
 }
 
 TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterCapture) {

@@ -181,7 +181,8 @@ std::optional<std::string> Flamegraph::check_task(const Value& task) {
       return std::string(kInvalid);
     }
     // The id names a file of the game's: it must be a plain file name.
-    const bool fits = field.is_text ? value.has_text() && Path::is_plain_name(concat(value.text(), ".txt"))
+    // An empty id is a text: `generate_flamegraph` refuses it when the task starts.
+    const bool fits = field.is_text ? value.is_text() && Path::is_plain_name(concat(value.text(), ".txt"))
                                     : value.is_number();
     if (!fits) {
       log.error(kTag, field.name, " mismatch type, ignore! field:", to_text(value));
