@@ -3,6 +3,7 @@
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/engine_2d.h"
 #include "sandbox/host/log_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/apm_package.h"
@@ -30,14 +31,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ApmFacadeTest : public SdkTest {
+class ApmFacadeTest : public MonitorTest {
  protected:
-  ApmFacadeTest() { use<Log>().open_log(true); }
-  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
-  ~ApmFacadeTest() override {
-    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
-  }
-
   Dorix& dorix() { return use<Dorix>(); }
   Labeler& labeler() { return use<Labeler>(); }
   IngesterService& ingester() { return backend().service<IngesterService>(); }

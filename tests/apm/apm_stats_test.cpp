@@ -1,3 +1,4 @@
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/metrics.h"
@@ -15,10 +16,8 @@
 namespace vuvodez::test {
 namespace {
 
-class ApmStatsTest : public SdkTest {
+class ApmStatsTest : public MonitorTest {
  protected:
-  ApmStatsTest() { use<Log>().open_log(true); }
-
   Metrics& metrics() { return use<Metrics>(); }
   void configure(std::string_view key, const Value& value) {
     use<Configurator>().init();

@@ -7,6 +7,7 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/log_file_service.h"
 #include "sandbox/host/sample_package.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/math_utils.h"
@@ -32,14 +33,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ApmTest : public SdkTest {
+class ApmTest : public MonitorTest {
  protected:
-  ApmTest() { use<Log>().open_log(true); }
-  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
-  ~ApmTest() override {
-    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
-  }
-
   IngesterService& ingester() { return backend().service<IngesterService>(); }
   std::vector<Value> documents(std::string_view kind) {
     settle();

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/error/err_utils.h"
 #include "sandbox/backend/ingester_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
@@ -13,10 +14,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ErrUtilsTest : public SdkTest {
+class ErrUtilsTest : public MonitorTest {
  protected:
-  ErrUtilsTest() { use<Log>().open_log(true); }
-
   std::vector<Value> crashes() {
     settle();
     return backend().service<IngesterService>().documents("crash");

@@ -3,6 +3,7 @@
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/config/configurator.h"
@@ -24,10 +25,9 @@ namespace {
 using sandbox::IngesterService;
 namespace fs = std::filesystem;
 
-class FlamegraphTest : public SdkTest {
+class FlamegraphTest : public MonitorTest {
  protected:
   FlamegraphTest() {
-    use<Log>().open_log(true);
     dir_ = fs::path(::testing::TempDir()) / concat("apm_flamegraph_", static_cast<int>(GetParam()));
     fs::create_directories(dir_);
   }

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/log/logger.h"
 #include "sandbox/backend/ingester_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
@@ -31,14 +32,8 @@ class Catcher final : public LogBucket {
   std::vector<LogRecord> records;
 };
 
-class LoggerTest : public SdkTest {
+class LoggerTest : public MonitorTest {
  protected:
-  LoggerTest() { use<Log>().open_log(true); }
-  // Every stats, logs and traces document that reached the ingester is of the OTLP form.
-  ~LoggerTest() override {
-    EXPECT_EQ(backend().service<sandbox::IngesterService>().malformed(), std::vector<std::string>());
-  }
-
   // A started package whose records reach the store rather than the host's log files.
   void start_without_binding() {
     host().remove(host_names::kJsonBinding);
