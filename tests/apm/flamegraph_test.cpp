@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
@@ -196,7 +197,19 @@ TEST_P(FlamegraphTest, TaskChecksInTheirOrder) {
                                                   "400 actionTimestamp is is too early"}));
   EXPECT_EQ(captures_.size(), 1u);  // The edge task.
   settle();                         // The edge task's fallback of 0 s ends its capture.
-  publish(list({task("")}));        // An empty id is a text: the capture, not the check, refuses it.
+  // Figures that are no finite number, as a game may pass them, are mistyped fields.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::string_view field : {"duration", "createTime", "actionTimestamp"}) {
+    Value odd = task(concat("nan_", field));
+    odd.set(field, nan);
+    odd.set("actionMode", 1);
+    use<Flamegraph>().handle_config_update("tasks", list({odd}));
+    EXPECT_EQ(logged(concat(field, " mismatch type, ignore!")), 1) << field;
+  }
+  EXPECT_EQ(statuses(), std::vector<std::string>(3, "400 task fields is invalid"));
+  EXPECT_FALSE(use<Flamegraph>().generate_flamegraph("t", nan, "", Callback([] {})));
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+  publish(list({task("")}));  // An empty id is a text: the capture, not the check, refuses it.
   EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph failed"}));
   EXPECT_EQ(logged("task_id is invalid!"), 1);
 }
