@@ -132,6 +132,15 @@ TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
   EXPECT_EQ(ingester.documents("flamegraph").size(), 1u);
   ASSERT_EQ(done.count(), 1u);
   EXPECT_EQ(done.only()[0], true);
+
+  // A count of retries that is no finite number allows no retry.
+  backend().script("/v1/files/flamegraph", Response::failure(503));
+  const Value odd = map({{"retry_budget", 3}, {"retried_count", std::numeric_limits<double>::quiet_NaN()}});
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, odd, done});
+  settle();
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(done.last()[0], false);
+  EXPECT_EQ(done.last()[1], 503);
 }
 
 TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
