@@ -166,8 +166,10 @@ Response IngesterService::take(const Request& request, std::string_view kind) {
     body = *unpacked;
   }
   const Value document = json::decode(body);
-  if (!document.is_map()) return Response::failure(400);
-  if (const std::optional<std::string> fault = otlp_fault(document, kind)) {
+  const std::optional<std::string> fault = document.is_map()
+                                               ? otlp_fault(document, kind)
+                                               : std::optional<std::string>("the body is no JSON object");
+  if (fault) {
     malformed_.push_back(*fault);
     return Response::failure(400);
   }

@@ -645,6 +645,7 @@ TEST_F(IngesterFormTest, DocumentsThatAreNotOfTheOtlpFormAreRefused) {
       {"/v1/stats",
        logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":{},"body":{"kvlistValue":{}}})"), 400},
       {"/v1/stats", R"({"resourceLogs":[]})", 400},
+      {"/v1/logs", R"({"resourceLogs":[)", 400},
       {"/v1/traces",
        concat(R"({"resourceSpans":[)", resource,
               R"("instrumentationLibrarySpans":[{"spans":[{"traceId":1,"spanId":"2","name":"s",)"
