@@ -65,6 +65,21 @@ TEST_P(ErrUtilsTest, ACrashReportThatCannotBeSentOrIsRefusedLeavesAnErrorLine) {
   EXPECT_TRUE(crashes().empty());
 }
 
+TEST_P(ErrUtilsTest, StoppersSetOnTheBridgeRunAtTheShutdownAndAnythingElseIsIgnored) {
+  use<Apm>().init();
+  settle();
+  Spy collect_stopper;
+  call("apm.error.err_utils", "set_collect_stopper", {collect_stopper});
+  call("apm.error.err_utils", "set_report_stopper", {5});  // The reporter's own stays.
+  for (int i = 0; i < 5; ++i) fail("boom");
+  EXPECT_EQ(collect_stopper.count(), 1u);
+  // The collector, whose stopper was replaced, goes on; the reporter's pending pass is its last one.
+  wait(61s);
+  const size_t stats = backend().service<IngesterService>().documents("stats").size();
+  wait(600s);
+  EXPECT_EQ(backend().service<IngesterService>().documents("stats").size(), stats);
+}
+
 TEST_P(ErrUtilsTest, EachCollectionStartsTheCountAgain) {
   use<Apm>().init();
   settle();
