@@ -419,6 +419,9 @@ TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   use<StatsCollector>().collect();
   EXPECT_EQ(called.count(), 2u);
   EXPECT_EQ(ignored.count(), 0u);
+  call("apm.stats.abnormal_metrics_callback", "check", {"cpu", 6});
+  ASSERT_EQ(called.count(), 3u);
+  EXPECT_EQ(called.last()[0], "cpu");
 }
 
 }  // namespace

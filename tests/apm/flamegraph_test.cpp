@@ -155,6 +155,17 @@ TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
 }
 
+TEST_P(FlamegraphTest, AnUpdateCallbackSetOnTheBridgeTakesTheChangedKeys) {
+  start();
+  Spy changed;
+  call("apm.config.flamegraph_config", "set_update_callback", {"flamegraph_tasks", changed});
+  use<FlamegraphConfig>().handle_update(map({{"config", map({{"flamegraph_tasks", map({{"ttl", 5}})}})}}));
+  ASSERT_EQ(changed.count(), 1u);
+  EXPECT_EQ(changed.only()[0], "ttl");
+  EXPECT_EQ(changed.only()[1], 5);
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "ttl"}).first(), 5);
+}
+
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
   use<ConfigCenter>().init();
   start();
