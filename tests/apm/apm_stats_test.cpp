@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
@@ -382,6 +384,20 @@ TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
   update(map({{"enabled", true}}));
   wait(30s);
   EXPECT_EQ(collections(), 1u);
+}
+
+TEST_P(ApmStatsTest, ACustomFigureThatIsNoFiniteNumberIsLeftOutAndTheRestArrives) {
+  use<Apm>().init();
+  settle();
+  const std::shared_ptr<Stats> custom = use<StatsRegistry>().new_stats("custom", "cst");
+  ASSERT_NE(custom, nullptr);
+  custom->set_calc_func([] { return map({{"good", 1}, {"bad", std::numeric_limits<double>::quiet_NaN()}}); });
+  wait(61s);
+  const std::vector<Value> documents = backend().service<sandbox::IngesterService>().documents("stats");
+  ASSERT_EQ(documents.size(), 1u);
+  const std::string text = json::encode(documents[0]).value_or("");
+  EXPECT_NE(text.find(R"({"key":"cst_good","value":{"doubleValue":1}})"), std::string::npos);
+  EXPECT_EQ(text.find("cst_bad"), std::string::npos);
 }
 
 TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
