@@ -4,15 +4,18 @@
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
+#include "sandbox/host/device_service.h"
 #include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
@@ -153,6 +156,74 @@ TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   ASSERT_EQ(removed_.count(), 1u);
   EXPECT_EQ(removed_.only()[0], path);
   EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
+}
+
+TEST_P(FlamegraphTest, TheUploadAnswersItsArgumentFaultsAndRetriesOnlyWithinItsRules) {
+  start();
+  const std::string path = (dir_ / "up.txt").string();
+  std::ofstream(path) << "frames";
+  const std::string url = concat(sdk().settings().apm_ingester_url, "/demo/v1/files/flamegraph");
+  const Value params = map({{"form_header", map({{"k", "v"}})}});
+  std::vector<std::string> answers;
+  const auto upload = [&](const Value& form, const std::string& file, const Value& options) {
+    use<ApmHostUtils>().upload_file_to_dorix(url, form, file, options,
+                                             [&](bool ok, const Value& result, const std::string& message) {
+                                               answers.push_back(concat(ok, " ", result, " ", message));
+                                             });
+  };
+  upload(params, "up.txt", map());
+  upload(map({{"form_header", "x"}}), path, map());
+  EXPECT_EQ(answers, std::vector<std::string>({"false 7014101 file_name should not be nil",
+                                               "false 7014101 miss form_header or form_header is "
+                                               "invalid,won't upload file."}));
+  answers.clear();
+
+  backend().script("/v1/files/flamegraph", Response::failure(400));
+  upload(params, path, map({{"retry_budget", 3}}));
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>({"false 400 "}));  // Not retryable.
+  answers.clear();
+
+  backend().script("/v1/files/flamegraph", Response::failure(503), 100);
+  const Value options = map({{"retry_budget", 20}});
+  const size_t before = backend().requests("/v1/files/flamegraph").size();
+  upload(params, path, options);
+  settle();
+  EXPECT_EQ(options["retry_budget"], 10);  // Lowered before the first retry, and written back.
+  int seconds = 0;
+  while (answers.empty() && seconds < 2000) {
+    wait(1s);
+    ++seconds;
+  }
+  // Eleven attempts, the last 512 s after the tenth; then the status and the body.
+  EXPECT_EQ(seconds, 1 + 2 + 4 + 8 + 16 + 32 + 64 + 128 + 256 + 512);
+  EXPECT_EQ(backend().requests("/v1/files/flamegraph").size() - before, 11u);
+  EXPECT_EQ(answers, std::vector<std::string>({"false 503 "}));
+}
+
+TEST_P(FlamegraphTest, AnUploadNeedsAHostWithStructuredLogsOrOnWindowsANativeSdkOfAtLeastTwoTwoFour) {
+  host().service<DeviceService>().profile().sdk_versions["VUVODEZ"] = "2.2.3";  // Read once, at the start.
+  start();
+  const std::string path = (dir_ / "up.txt").string();
+  std::ofstream(path) << "frames";
+  std::vector<std::string> answers;
+  const auto upload = [&](const std::string& file) {
+    use<ApmHostUtils>().upload_file_to_dorix("https://apm.example.com/demo/v1/files/flamegraph",
+                                             map({{"form_header", map()}}), file, map(),
+                                             [&](bool ok, const Value& result, const std::string& message) {
+                                               answers.push_back(concat(ok, " ", result, " ", message));
+                                             });
+  };
+  if (GetParam() == Os::kWindows) {
+    upload(path);
+    upload((dir_ / "missing.txt").string());  // The version is tested before the file is read.
+    EXPECT_EQ(answers,
+              std::vector<std::string>(2, "false 7014100 expect vuvodez_ver above v2.2.4 but got2.2.3"));
+  } else {
+    host().remove(host_names::kJsonBinding);
+    upload(path);
+    EXPECT_EQ(answers, std::vector<std::string>({"false 7014100 sdk(native) version not support"}));
+  }
 }
 
 TEST_P(FlamegraphTest, AnUpdateCallbackSetOnTheBridgeTakesTheChangedKeys) {
