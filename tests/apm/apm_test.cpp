@@ -741,6 +741,25 @@ TEST_P(ApmFileReportTest, EightFailuresPauseTheUploadsForFiveReports) {
   EXPECT_EQ(uploads(), 16u);
 }
 
+TEST_P(ApmFileReportTest, ASizeThatTheHostGivesAsTextIsReadAsANumber) {
+  const std::string path = write_log("2001-01-01.log", "lines");
+  const Value listing =
+      map({{"data", list({map({{"file_name", "2001-01-01.log"}, {"file_path", path}, {"sizes", "5"}})})}});
+  if (GetParam() == Os::kIos) {
+    host().async_function("get_log_file_infos", [listing](sandbox::Reply reply, std::string_view) {
+      reply.values({json::encode(listing).value_or("")});
+    });
+  } else {
+    host().async_command("GET_LOG_FILES",
+                         [listing](const auto&, sandbox::Reply reply) { reply.json(listing); });
+  }
+  use<Apm>().init();
+  wait(61s);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(use<SelfStats>().value("size_file"), 5);
+  EXPECT_EQ(use<SelfStats>().value("failure_file"), 0);
+}
+
 TEST_P(ApmFileReportTest, NothingGoesUpWithoutStructuredLogFilesOrWhenSwitchedOff) {
   write_log("2001-01-01.log", "lines");
   use<Apm>().init();

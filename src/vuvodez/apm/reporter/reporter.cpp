@@ -13,6 +13,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/secrets.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/log/log_file.h"
@@ -201,7 +202,8 @@ void ApmReporter::report_files(const Reporter& reporter, const Value& resource) 
     for (const Value& entry : answer["data"].items()) {
       const Value path = entry["file_path"];
       const Value name = entry["file_name"];
-      const double size = entry["sizes"].number_or(0);
+      // Read as a number, as the log-file module reads the same listing: a host may give it as text.
+      const double size = to_number(entry["sizes"]).number_or(0);
       if (path.has_text() && name.has_text() && size > 0) {
         stats.add("size_file", size);
         upload_log_file(reporter, resource, path, name);
