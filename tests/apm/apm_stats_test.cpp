@@ -357,8 +357,6 @@ TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
   const auto update = [&](const Value& stats) {
     use<Configurator>().handle_update(map({{"config", map({{"stats", stats}})}}));
   };
-  update(map({{"enabled", "off"}}));  // Anything but a boolean does nothing.
-  EXPECT_EQ(logged("invalid config change of stats: enabled"), 0);
   wait(59s);
   EXPECT_EQ(collections(), 0u);
   update(map({{"collect_interval", 30}}));

@@ -161,8 +161,7 @@ Value StatsCollector::collect() {
 
 void StatsCollector::on_update(std::string_view key, const Value& value) {
   Log& log = use<Log>();
-  if (key == KEY_ENABLED) {
-    // Anything but a boolean does nothing.
+  if (key == KEY_ENABLED && value.is_bool()) {
     if (value.is_true() && is_stopping_) start();
     if (value.is_false() && !is_stopping_) stop();
   } else if (key == "collect_interval" && is_valid_interval(value)) {
