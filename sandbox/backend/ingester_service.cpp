@@ -95,7 +95,11 @@ std::optional<std::string> otlp_fault(const Value& document, std::string_view ki
   const Value resource = document[top].at(0);
   if (!has_only(resource, {"resource", library}) || !has_only(resource["resource"], {"attributes"}))
     return "the resource is malformed";
-  if (auto fault = kv_list_fault(resource["resource"]["attributes"], 0)) return fault;
+  // A resource without labels is written as an empty list; a record's empty list is left out instead.
+  const Value labels = resource["resource"]["attributes"];
+  if (!labels.is_table() || !labels.empty()) {
+    if (auto fault = kv_list_fault(labels, 0)) return fault;
+  }
   const Value libraries = resource[library];
   if (!libraries.is_list() || libraries.size() != 1) return "no single instrumentation library";
   const Value holder = libraries.at(0);

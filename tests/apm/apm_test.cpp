@@ -644,6 +644,10 @@ TEST_F(IngesterFormTest, DocumentsThatAreNotOfTheOtlpFormAreRefused) {
        400},
       {"/v1/stats",
        logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":{},"body":{"kvlistValue":{}}})"), 400},
+      {"/v1/stats",
+       concat(R"({"resourceLogs":[{"resource":{"attributes":[]},"instrumentationLibraryLogs":[{"logs":[)",
+              good, R"(],"instrumentationLibrary":{}}]}]})"),
+       401},  // Of the form, but without the token.
       {"/v1/stats", R"({"resourceLogs":[]})", 400},
       {"/v1/logs", R"({"resourceLogs":[)", 400},
       {"/v1/traces",
