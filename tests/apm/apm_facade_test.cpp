@@ -3,6 +3,7 @@
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/engine_2d.h"
 #include "sandbox/host/log_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/apm_package.h"
@@ -30,10 +31,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ApmFacadeTest : public SdkTest {
+class ApmFacadeTest : public MonitorTest {
  protected:
-  ApmFacadeTest() { use<Log>().open_log(true); }
-
   Dorix& dorix() { return use<Dorix>(); }
   Labeler& labeler() { return use<Labeler>(); }
   IngesterService& ingester() { return backend().service<IngesterService>(); }
@@ -316,6 +315,32 @@ TEST_P(ApmFacadeTest, SpansBecomeRecordsWithTheirBaggageAmongTheAttributes) {
   const size_t refused = static_cast<size_t>(use<SelfStats>().value("trace_throttled"));
   for (int i = 0; i < 10; ++i) dorix().trace_collect(span);
   EXPECT_EQ(use<SelfStats>().value("trace_throttled"), refused);  // The limit is off.
+}
+
+TEST_P(ApmFacadeTest, SpansReachTheIngesterAsOneSpansDocumentWithTheServiceName) {
+  start();
+  GameSpan span;
+  span.parent = "5";
+  span.tags = map({{"k", "tag"}, {"nested", map({{"deep", true}})}, {"list", list({1})}});
+  dorix().trace_collect(span);
+  wait(61s);
+  const std::vector<Value> documents = ingester().documents("traces");
+  ASSERT_EQ(documents.size(), 1u);
+  const Value top = documents[0]["resourceSpans"].at(0);
+  bool has_service_name = false;
+  for (const Value& attribute : top["resource"]["attributes"].items()) {
+    if (attribute["key"] == "service.name") has_service_name = attribute["value"]["stringValue"] == "vuvodez";
+  }
+  EXPECT_TRUE(has_service_name);
+  Value game_span;
+  for (const Value& record : top["instrumentationLibrarySpans"].at(0)["spans"].items()) {
+    if (record["spanId"] == "77") game_span = record;
+  }
+  EXPECT_EQ(game_span["parentSpanId"], "5");
+  EXPECT_EQ(
+      json::encode(game_span["attributes"]),
+      R"([{"key":"k","value":{"stringValue":"bag"}},)"
+      R"({"key":"nested","value":{"kvlistValue":{"values":[{"key":"deep","value":{"boolValue":true}}]}}}])");
 }
 
 TEST_P(ApmFacadeTest, TheReadyMadeEventsCheckTheirArgumentsAndPost) {

@@ -1,3 +1,6 @@
+#include <limits>
+
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/metrics.h"
@@ -15,10 +18,8 @@
 namespace vuvodez::test {
 namespace {
 
-class ApmStatsTest : public SdkTest {
+class ApmStatsTest : public MonitorTest {
  protected:
-  ApmStatsTest() { use<Log>().open_log(true); }
-
   Metrics& metrics() { return use<Metrics>(); }
   void configure(std::string_view key, const Value& value) {
     use<Configurator>().init();
@@ -403,6 +404,20 @@ TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
   EXPECT_EQ(collections(), 1u);
 }
 
+TEST_P(ApmStatsTest, ACustomFigureThatIsNoFiniteNumberIsLeftOutAndTheRestArrives) {
+  use<Apm>().init();
+  settle();
+  const std::shared_ptr<Stats> custom = use<StatsRegistry>().new_stats("custom", "cst");
+  ASSERT_NE(custom, nullptr);
+  custom->set_calc_func([] { return map({{"good", 1}, {"bad", std::numeric_limits<double>::quiet_NaN()}}); });
+  wait(61s);
+  const std::vector<Value> documents = backend().service<sandbox::IngesterService>().documents("stats");
+  ASSERT_EQ(documents.size(), 1u);
+  const std::string text = json::encode(documents[0]).value_or("");
+  EXPECT_NE(text.find(R"({"key":"cst_good","value":{"doubleValue":1}})"), std::string::npos);
+  EXPECT_EQ(text.find("cst_bad"), std::string::npos);
+}
+
 TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   use<Configurator>().init();
   const std::shared_ptr<Stats> app = use<StatsRegistry>().new_stats("watched", "app");
@@ -438,6 +453,9 @@ TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   use<StatsCollector>().collect();
   EXPECT_EQ(called.count(), 2u);
   EXPECT_EQ(ignored.count(), 0u);
+  call("apm.stats.abnormal_metrics_callback", "check", {"cpu", 6});
+  ASSERT_EQ(called.count(), 3u);
+  EXPECT_EQ(called.last()[0], "cpu");
 }
 
 }  // namespace
