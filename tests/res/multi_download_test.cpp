@@ -218,6 +218,24 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
   EXPECT_EQ(backend().requests("/files/list/f0.bin").size(), 1u);
 }
 
+// A file whose temporary copy is whole only needs its name, and finishes while the first batch is still being
+// submitted; it must still hand its place to the next file.
+TEST_P(MultiDownloadTest, AFileThatOnlyNeedsItsNameStillStartsTheNextOne) {
+  const Value items = publish(2);
+  const Value first = items.at(0);
+  MivoHttpDownloadModel& single = use<ResModelFactory>().get_http_res_model("single_model");
+  const Value params = single.get_task_init_params(first["path"].text(), first, map());
+  ASSERT_TRUE(disk::write(params["file_temp_path"].text(), std::string(100, 'a')));
+  single._update_file_range_info(params["task_id"].text(),
+                                 map({{"url", concat(kBase, "/", first["path"].text())}}));
+  const auto task = create(items, map({{"max_downloading_count", 1}}));
+  task->start_download();
+  wait(5s);
+  EXPECT_EQ(task->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
+  EXPECT_EQ(disk::read(first["_mv_ext"]["ex_complete_path"].text()), std::string(100, 'a'));
+}
+
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};
 
 TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndTheRestByTimer) {

@@ -684,7 +684,9 @@ void MivoHttpDownloadMultiTask::_inner_start_download(const std::string& event) 
 
 void MivoHttpDownloadMultiTask::begin_downloading() {
   is_submit_schedule_cancelled_ = false;
+  chained_requests_ = 0;
   _inner_submit_remain_tasks(rule_.first_batch, SubmitType::kTaskCount);
+  run_chained_requests();  // Files that finished while the first batch was submitted.
   if (rule_.submit_all) _inner_schedule_batch_submit_all_remain_tasks();
 }
 
@@ -766,11 +768,12 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
 
 void MivoHttpDownloadMultiTask::_inner_start_next_download_task() {
   if (is_submit_schedule_cancelled_ || rule_.submit_all) return;
-  if (submitting_) {
-    ++chained_requests_;  // The running loop starts it; nesting would grow the stack with every file.
-    return;
-  }
-  chained_requests_ = 1;
+  ++chained_requests_;
+  // Inside a submission its caller starts it; nesting would grow the stack with every file.
+  if (!submitting_) run_chained_requests();
+}
+
+void MivoHttpDownloadMultiTask::run_chained_requests() {
   while (chained_requests_ > 0 && !is_submit_schedule_cancelled_ && is_downloading()) {
     --chained_requests_;
     if (!_inner_submit_remain_tasks(1, SubmitType::kTaskCount)) break;

@@ -108,6 +108,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void begin_downloading();
   bool _inner_submit_remain_tasks(int64_t limit, SubmitType type);
   void _inner_start_next_download_task();
+  // One more file for each that finished since the last submission.
+  void run_chained_requests();
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
@@ -175,7 +177,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   bool disable_float_timer_ = false;
   bool is_submit_schedule_cancelled_ = true;
   std::optional<int> current_log_level_;
-  // Submission runs as one loop: a file that finishes inside it asks for one more instead of nesting.
+  // Submission runs as one loop: a file that finishes inside it asks for one more, which the loop's caller
+  // starts afterwards, instead of nesting.
   bool submitting_ = false;
   int64_t chained_requests_ = 0;
   std::vector<Callback> extra_stop_callbacks_;
