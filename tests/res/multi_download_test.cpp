@@ -13,6 +13,7 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -207,7 +208,9 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
 }
 
 // Two items with one destination share one single-file task: the list counts them once and fetches once.
+// The list's lines are written under its model and its tag.
 TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
+  use<Log>().open_log(true);
   const Value items = publish(3);
   items.push(deep_copy(items.at(0)));
   const auto task = create(items);
@@ -216,6 +219,9 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
   EXPECT_EQ(task->get_download_state()["state"], "complete");
   EXPECT_EQ(progress.last()[0]["total_count"], 3);
   EXPECT_EQ(backend().requests("/files/list/f0.bin").size(), 1u);
+  EXPECT_EQ(logged(concat("MVHttpMultiModel#", model().get_model_name(),
+                          "#list#no complete_invalid_file_list, now directly callback complete")),
+            1);
 }
 
 // A file whose temporary copy is whole only needs its name, and finishes while the first batch is still being

@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -79,7 +80,9 @@ TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSp
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// The warnings of a task are written under its own tag, which names the model and the task.
 TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
+  use<Log>().open_log(true);
   backend().script("/files/big.bin", Response::failure(503), Backend::kAlways);
   const auto task = create(file);
   task->start_download();
@@ -87,6 +90,10 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
   EXPECT_EQ(backend().requests("/files/big.bin").size(), 4u);
   EXPECT_TRUE(includes(task->get_download_state(),
                        R"({"state":"failed","err_code":503,"err_msg":"download failed"})"));
+  const std::string tag =
+      concat("MivoHttpDownloadModel#", model().get_model_name(), "#", task->task_id(), "#");
+  EXPECT_EQ(logged(tag + "download error big.bin, code:503, msg:download failed"), 4);
+  EXPECT_EQ(logged(tag + "retry times reaches max times now send download failed event, code:503"), 1);
 }
 
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.

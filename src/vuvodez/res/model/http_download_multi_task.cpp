@@ -52,6 +52,24 @@ std::vector<Value> items_of(const Value& list) {
 
 }  // namespace
 
+const std::string& MivoHttpDownloadMultiTask::get_log_tag() const {
+  if (log_tag_.empty()) {
+    log_tag_ = concat(model_.get_module_log_prefix().value_or(""), "#", model_name_);
+    if (!tag_.empty()) concat_to(log_tag_, "#", tag_);
+  }
+  return log_tag_;
+}
+
+template <class... Parts>
+void MivoHttpDownloadMultiTask::log_debug(const Parts&... parts) const {
+  sdk().use<Log>().debug(get_log_tag(), parts...);
+}
+
+template <class... Parts>
+void MivoHttpDownloadMultiTask::log_warn(const Parts&... parts) const {
+  sdk().use<Log>().warn(get_log_tag(), parts...);
+}
+
 MivoHttpDownloadMultiTask::MivoHttpDownloadMultiTask(std::string task_id, Value file_list, Value file_ext,
                                                      Value opts, Callback state_listener,
                                                      Callback progress_listener, MVHttpMultiModel& model,
@@ -179,7 +197,7 @@ void MivoHttpDownloadMultiTask::build_machine() {
 
 void MivoHttpDownloadMultiTask::queue(std::string_view event, bool at_front, Args args) {
   if (debug_enable_) {
-    model_.log_debug("submit event:", event);
+    log_debug("submit event:", event);
     sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_name_, tag_, event);
   }
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
@@ -288,7 +306,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   rule_ = _check_downloading_rule(total_list_count_);
   push_single_config();
   if (total_list_count_ == 0) {
-    model_.log_warn("file list count is 0, just to complete state");
+    log_warn("file list count is 0, just to complete state");
     fsm_.transition("idle", "complete");
     queue("init_succ", /*at_front=*/true);
     return StateMachine::sync();
@@ -305,7 +323,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
     }
   }
   const double elapsed = sdk().use<ServerTime>().system_clock() - begin;
-  model_.log_debug("multi task created, cost ms:", elapsed);
+  log_debug("multi task created, cost ms:", elapsed);
   sdk().use<HttpDownloadStat>().stat_action("mv_muli_task_create_total_cost", elapsed, total_list_count_,
                                             map());
   download_state_.set("total_count", total_list_count_);
@@ -332,7 +350,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_start(const std::string& fro
 
 StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from, const Callback& cb) {
   if (from != STATE::DOWNLOADING) {
-    if (from == STATE::IDLE) model_.log_debug("pause in idle state, just return true");
+    if (from == STATE::IDLE) log_debug("pause in idle state, just return true");
     cb(true);
     return StateMachine::sync();
   }
@@ -341,7 +359,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from
     const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
     if (!task) return;
     if (ok) task->fsm_.transition("downloading", "stopped");
-    if (!ok) task->model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+    if (!ok) task->log_warn("stop_download failed, code:", Value(), ", msg:", Value());
     cb(ok);
     for (const Callback& extra : std::exchange(task->extra_stop_callbacks_, {})) extra(ok);
     task->release("stop_download");
@@ -407,8 +425,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_remove(const std::string& fr
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   if (from == STATE::DOWNLOADING) {
     stop_then_queue_again("remove_download", cb, [this, cb] {
-      model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
-                      ", message:", Value());
+      log_warn("event remove_download, cancel download task faild, code:", Value(), ", message:", Value());
       cb(false);
     });
     return StateMachine::async();
@@ -647,10 +664,10 @@ void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& 
     done();
   };
   if (removals.empty()) {
-    model_.log_warn("no complete_invalid_file_list, now directly callback complete");
+    log_warn("no complete_invalid_file_list, now directly callback complete");
     return answer();
   }
-  model_.log_warn("complete_invalid_file_list > 0, need wait for remove");
+  log_warn("complete_invalid_file_list > 0, need wait for remove");
   const int64_t count = static_cast<int64_t>(removals.size());
   sdk().use<File>().batch_remove(
       removals,
@@ -746,7 +763,7 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
     const std::shared_ptr<MivoHttpDownloadTask> single = _get_task_with_file_item(item, code, message);
     if (!single) {
       submitting_ = false;
-      model_.log_warn("_create_task_with_file_item failed, item:", item["path"]);
+      log_warn("_create_task_with_file_item failed, item:", item["path"]);
       sdk().use<HttpDownloadStat>().stat_action_fail("mivo_multi_http_download",
                                                      "multi_unfinish_task_create_failed",
                                                      concat(code, "-", message), item["path"]);
@@ -760,8 +777,8 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
   submitting_ = false;
   const bool remains = current_downloading_unfinish_index_ < count;
   if (!remains || current_downloading_unfinish_index_ % kLogEvery == 0) {
-    model_.log_debug("submit cost ms:", clock.system_clock() - begin, ", started:", started,
-                     ", position:", current_downloading_unfinish_index_, "/", count);
+    log_debug("submit cost ms:", clock.system_clock() - begin, ", started:", started,
+              ", position:", current_downloading_unfinish_index_, "/", count);
   }
   return remains;
 }
@@ -798,7 +815,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
     return live->second;
   if (!item["path"].has_text() || base_url_.empty()) {
-    model_.log_warn("_get_task_with_file_item failed, file path or base_url is nil");
+    log_warn("_get_task_with_file_item failed, file path or base_url is nil");
     code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS;
     message = "base_url and path should not be nil";
     return nullptr;
@@ -952,9 +969,9 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
     const bool finished = finish_map_.contains(item["task_id"].text_or(""));
     const Value path = item["_mv_ext"][finished ? "ex_complete_path" : "ex_tmp_path"];
     if (!path.has_text()) {
-      model_.log_warn(finished ? "_inner_remove_download could not find complete path for item:"
-                               : "_inner_remove_download could not find temp path for item:",
-                      item["name"]);
+      log_warn(finished ? "_inner_remove_download could not find complete path for item:"
+                        : "_inner_remove_download could not find temp path for item:",
+               item["name"]);
       continue;
     }
     paths.push(path);
@@ -980,7 +997,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
               still_there = still_there || sdk.use<File>().exists_fullpath(path.text());
           }
         }
-        if (!ok) task->model_.log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
+        if (!ok) task->log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
         for (const auto& [id, single] : task->multi_tasks_) single->_fsm_transition_to("", "idle");
         sdk.use<HttpDownloadStat>().stat_action(
             "mivo_multi_http_download_rm", to_text(task->total_list_count_),
@@ -1027,7 +1044,7 @@ void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
 }
 
 void MivoHttpDownloadMultiTask::_notify_download_state_changed() {
-  if (!initted_) return model_.log_debug("skip notify while initting");
+  if (!initted_) return log_debug("skip notify while initting");
   const std::string state = download_state_["state"].text_or("");
   download_state_.set("state_changed", last_download_state_ != state);
   last_download_state_ = state;

@@ -129,6 +129,13 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::string duration_key() const;
   std::string model_task_name() const;
   Value config(std::string_view key) const;
+  // The model's log prefix, "#", its name and "#" with the tag; built at the first line written.
+  const std::string& get_log_tag() const;
+  // The task's own level is DEBUG: both kinds are written, as far as the log front lets them.
+  template <class... Parts>
+  void log_debug(const Parts&... parts) const;
+  template <class... Parts>
+  void log_warn(const Parts&... parts) const;
 
   std::string task_id_;
   std::string tag_;
@@ -141,6 +148,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   MVHttpMultiModel& model_;
   MivoHttpDownloadModel& single_model_;
   std::string model_name_;
+  mutable std::string log_tag_;
   Value download_state_;
   StateMachine fsm_;
   bool initted_ = false;
