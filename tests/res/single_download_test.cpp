@@ -96,6 +96,27 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
   EXPECT_EQ(logged(tag + "retry times reaches max times now send download failed event, code:503"), 1);
 }
 
+// A reply whose status is no number is a reply without status: the task fails with that code, and does not
+// pass for one that a command stopped (a list would wait for it for ever).
+TEST_P(SingleDownloadTest, AStatusThatIsNoNumberFailsAsAMissingOne) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's reply is a record as it sends it";
+  for (const Value& status : {Value("200"), Value(true), Value(200.5), Value(map())}) {
+    SCOPED_TRACE(show(status));
+    host().async_command("HTTP_GET", [status](const sandbox::Command&, Reply reply) {
+      reply.json(map({{"status", status}}));
+    });
+    const auto task = create(file);
+    task->start_download();
+    for (int i = 0; i < 5; ++i) wait(1s);
+    EXPECT_TRUE(includes(task->get_download_state(),
+                         concat(R"({"state":"failed","err_code":)",
+                                GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
+                                R"(,"err_msg":"download failed"})")));
+    task->remove_download();
+    settle();
+  }
+}
+
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
 TEST_P(SingleDownloadTest, ATaskWhoseFileIsGoneIsRemovedAndResetToo) {
   backend().script("/files/big.bin", Response::failure(404), Backend::kAlways);

@@ -654,14 +654,15 @@ void HttpFileTask::on_headers(const Value& headers) {
 }
 
 void HttpFileTask::on_reply(const Value& response) {
-  const Value status = response["status"];
-  if (status.is_nil())
+  // A status that is no whole number counts as none: taken as a code, it would read as 0, a cancellation.
+  const std::optional<int64_t> status = response["status"].integer();
+  if (!status)
     return on_attempt_failed(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
                              "download failed");
-  const int64_t code = status.integer_or(-1);
+  const int64_t code = *status;
   if (code == 0 || (code >= 200 && code <= 299)) return verify_and_rename();
-  log_warn("receive download failed:", status);
-  on_attempt_failed(status, "download failed");
+  log_warn("receive download failed:", code);
+  on_attempt_failed(code, "download failed");
 }
 
 void HttpFileTask::verify_and_rename() {
