@@ -224,6 +224,16 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
             1);
 }
 
+// A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
+// stop.
+TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {
+  const auto task = create(publish(2));
+  Spy second;
+  task->stop_download(Callback([&](Args) { task->stop_download(second); }));
+  settle();
+  EXPECT_EQ(show(second.only()), "[true]");
+}
+
 // A file whose temporary copy is whole only needs its name, and finishes while the first batch is still being
 // submitted; it must still hand its place to the next file.
 TEST_P(MultiDownloadTest, AFileThatOnlyNeedsItsNameStillStartsTheNextOne) {

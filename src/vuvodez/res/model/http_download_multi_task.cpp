@@ -351,7 +351,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_start(const std::string& fro
 StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from, const Callback& cb) {
   if (from != STATE::DOWNLOADING) {
     if (from == STATE::IDLE) log_debug("pause in idle state, just return true");
-    cb(true);
+    answer_stops(cb, true);
     return StateMachine::sync();
   }
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
@@ -360,11 +360,18 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from
     if (!task) return;
     if (ok) task->fsm_.transition("downloading", "stopped");
     if (!ok) task->log_warn("stop_download failed, code:", Value(), ", msg:", Value());
-    cb(ok);
-    for (const Callback& extra : std::exchange(task->extra_stop_callbacks_, {})) extra(ok);
+    task->answer_stops(cb, ok);
     task->release("stop_download");
   });
   return StateMachine::async();
+}
+
+void MivoHttpDownloadMultiTask::answer_stops(const Callback& cb, bool ok) {
+  cb(ok);
+  // An answer may ask for another stop, which joins this one while it is current.
+  while (!extra_stop_callbacks_.empty()) {
+    for (const Callback& extra : std::exchange(extra_stop_callbacks_, {})) extra(ok);
+  }
 }
 
 // Stops the running transfers, then puts the command back at the front of the queue; `refused` answers when

@@ -82,6 +82,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   StateMachine::Outcome on_init();
   StateMachine::Outcome on_start(const std::string& from);
   StateMachine::Outcome on_stop(const std::string& from, const Callback& cb);
+  // The caller of the stop and every stop asked for while it ran.
+  void answer_stops(const Callback& cb, bool ok);
   void stop_then_queue_again(const std::string& command, const Callback& cb, std::function<void()> refused);
   StateMachine::Outcome on_reset(const std::string& from, const Callback& cb);
   StateMachine::Outcome on_remove(const std::string& from, const Callback& cb, const Value& failure);
