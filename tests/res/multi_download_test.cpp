@@ -224,6 +224,24 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
             1);
 }
 
+// The paths that a removal deletes are the ones the check worked out; an item whose name is refused has none,
+// whatever paths it came with.
+TEST_P(MultiDownloadTest, ARemovalDeletesNoPathThatAnItemBroughtWithIt) {
+  const std::string kept = host().service<FileService>().files_dir() + "/kept.txt";
+  ASSERT_TRUE(disk::write(kept, "the game's bytes"));
+  const Value items = publish(1);
+  items.push(map({{"path", "list/x.bin"},
+                  {"name", ".."},
+                  {"dest_path", folder()},
+                  {"_mv_ext", map({{"ex_complete_path", kept}, {"ex_tmp_path", kept}})}}));
+  const auto task = create(items);
+  Spy removed;
+  task->remove_download(removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(disk::read(kept), "the game's bytes");
+}
+
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
 // stop.
 TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {

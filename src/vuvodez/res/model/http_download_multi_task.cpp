@@ -548,7 +548,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   bool looked_up_again = false;
   for (const Value& item : items_of(file_list_)) {
     const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
-    if (!params.is_map()) {  // A refused name or folder fails at submission.
+    if (!params.is_map()) {
+      // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
+      // would delete them.
+      item.erase("_mv_ext");
       checked->push_back({item, {}, item["task_id"].text_or("")});
       looked_up_again = true;
       continue;
