@@ -242,6 +242,18 @@ TEST_P(MultiDownloadTest, ARemovalDeletesNoPathThatAnItemBroughtWithIt) {
   EXPECT_EQ(disk::read(kept), "the game's bytes");
 }
 
+// An item whose name is refused fails the list when its turn comes, also as the last one: the list is not
+// complete without it.
+TEST_P(MultiDownloadTest, ARefusedItemFailsTheListAlsoWhenItComesLast) {
+  const Value items = publish(2);
+  items.push(map({{"path", "list/x.bin"}, {"name", ".."}, {"dest_path", folder()}}));
+  const auto task = create(items, map({{"max_downloading_count", 1}}));
+  task->start_download();
+  wait(5s);
+  EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                          DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+}
+
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
 // stop.
 TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {

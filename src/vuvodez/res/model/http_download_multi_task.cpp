@@ -611,13 +611,14 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                                                        const Value& temps, const CheckDone& done) {
   const Value md5_map = map(), removals = list();
   std::unordered_set<std::string_view> unfinished_ids;
-  int64_t finish_count = 0;
+  int64_t finish_count = 0, refused = 0;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const Value& params = entry.params;
     const std::string& id = entry.id;
     if (!params.is_map()) {
       unfinished_file_list_.push_back(item);
+      ++refused;  // Counted, so that the list does not complete without it.
       continue;
     }
     const Value local = params["local_info"];
@@ -658,7 +659,8 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
   download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + finish_count);
-  total_task_count_ = download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size());
+  total_task_count_ =
+      download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size()) + refused;
   _update_downloading_size(finish_downloading_size_);
   finish_check(md5_map, removals, done);
 }
@@ -735,15 +737,19 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   current_downloading_unfinish_index_ = 0;
   ids_to_download_ = map();
   std::unordered_set<std::string> ids;
+  int64_t refused = 0;
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
       id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
-    if (id.empty()) continue;
+    if (id.empty()) {
+      ++refused;  // Fails at submission; the list is not complete without it.
+      continue;
+    }
     ids.insert(id);
     ids_to_download_.set(id, true);
   }
-  total_task_count_ = static_cast<int64_t>(ids.size());
+  total_task_count_ = static_cast<int64_t>(ids.size()) + refused;
   _setup_notification_present_progress_info(ids_to_download_);
   fsm_.transition("idle", "downloading");
   begin_downloading();
