@@ -254,6 +254,21 @@ TEST_P(MultiDownloadTest, ARefusedItemFailsTheListAlsoWhenItComesLast) {
                                                           DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
 }
 
+// A storage type that is no name of one is the default one, for the list's file check as for its files.
+TEST_P(MultiDownloadTest, AnEmptyStorageTypeChecksTheFilesWhereTheyAre) {
+  const Value opts = map({{"storage_type", ""}});
+  const auto first = create(publish(3), opts);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  backend().forget_requests();
+  const auto again = create(publish(4), opts);
+  again->start_download();
+  settle();
+  EXPECT_EQ(again->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
+}
+
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
 // stop.
 TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {

@@ -108,8 +108,10 @@ std::shared_ptr<MivoHttpDownloadMultiTask> MivoHttpDownloadMultiTask::create(
   self.notification_present_ext_ =
       self.opts_["notification_present_ext"].is_map() ? self.opts_["notification_present_ext"] : map();
   self.debug_enable_ = self.config("debug_enable").is_true();
-  const Value storage_type = self.opts_["storage_type"].or_else(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
-  self.storage_path_ = MivoResModelBase::static_get_storage_path_by_type(model.sdk(), to_text(storage_type));
+  // As the single-file model reads it: a type that is no text, or empty, is the default.
+  const Value storage_type = self.opts_["storage_type"];
+  self.storage_path_ = MivoResModelBase::static_get_storage_path_by_type(
+      model.sdk(), storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE);
   self.base_url_ = Path::trim_end_separator(self.file_ext_["base_url"].text_or(""));
   self.total_task_count_ = self.total_list_count_;
   self.download_state_ = map({{"state", STATE::IDLE},
