@@ -242,11 +242,12 @@ TEST_P(MultiDownloadTest, ARemovalDeletesNoPathThatAnItemBroughtWithIt) {
   EXPECT_EQ(disk::read(kept), "the game's bytes");
 }
 
-// An item whose name is refused fails the list when its turn comes, also as the last one: the list is not
-// complete without it.
+// An item whose name is refused, or that is no record, fails the list when its turn comes, also as the last
+// one: the list is not complete without it.
 TEST_P(MultiDownloadTest, ARefusedItemFailsTheListAlsoWhenItComesLast) {
   const Value items = publish(2);
   items.push(map({{"path", "list/x.bin"}, {"name", ".."}, {"dest_path", folder()}}));
+  items.push(7);
   const auto task = create(items, map({{"max_downloading_count", 1}}));
   task->start_download();
   wait(5s);

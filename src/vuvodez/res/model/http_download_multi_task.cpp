@@ -553,7 +553,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     if (!params.is_map()) {
       // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
       // would delete them.
-      item.erase("_mv_ext");
+      if (item.is_map()) item.erase("_mv_ext");
       checked->push_back({item, {}, item["task_id"].text_or("")});
       looked_up_again = true;
       continue;
