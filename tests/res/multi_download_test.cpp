@@ -321,6 +321,34 @@ TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndThe
   EXPECT_EQ(backend().requests("/files/list/*").size(), 110u);  // One more every 100 ms.
 }
 
+// The host is told which transfers it must follow; without native-only updates the SDK keeps presenting, and
+// the end shows the finish texts and stops the foreground service.
+TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotification) {
+  host().service<DeviceService>().profile().passive_mode = true;
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
+  const Value items = list();
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = concat("q", i, ".bin");
+    backend().service<DownloadService>().publish("list/" + name, "q");
+    items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
+  }
+  const auto task = use<ResModelFactory>()
+                        .get_http_res_multi_model("passive")
+                        .create_task(items, map({{"base_url", kBase}, {"total_size", 120}}), map(), {})
+                        .task;
+  task->start_download();
+  wait(30s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
+  ASSERT_EQ(setup.size(), 1u);
+  EXPECT_EQ(setup[0][0]["downloading_list_info"]["task_ids"].size(), 120u);
+  const std::vector<Values> updates = host().calls("UPDATE_LOCAL_PROGRESS_NOTIFICATION");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_TRUE(includes(updates.back()[0], R"({"title":"Game resources download completed","progress":100,)"
+                                          R"("progress_visibility":false,"right_text":""})"));
+  EXPECT_EQ(host().calls("STOP_FOREGROUND_SERVICE").size(), 1u);
+}
+
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.
 TEST_F(PassiveMultiDownloadTest, ThePassiveRecordCountsAnAbsentNumberAsZero) {
   use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
