@@ -1,7 +1,9 @@
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/files/samples.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
@@ -78,6 +80,27 @@ TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSp
   EXPECT_EQ(sent[1].host, "b1.example.com");
   EXPECT_EQ(sent[2].host, "b2.example.com");
   EXPECT_EQ(state_names().back(), "complete");
+}
+
+// The statistics of a rename that failed name the address that the attempt fetched, a backup one included.
+TEST_P(SingleDownloadTest, AFailedRenameIsCountedWithTheAddressOfItsAttempt) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";
+  host().sync_function("renamefile", [](std::string_view, std::string_view) {
+    return Values{false, 5, "the file is busy"};
+  });
+  const std::string backup = "https://b1.example.com/files/big.bin";
+  backend().script("/files/big.bin", Response::failure(500));
+  const Value ext = deep_copy(file);
+  ext.set("backup_urls", list({backup}));
+  Analytics analytics(*this);
+  const auto task = create(ext);
+  task->start_download();
+  settle();
+  wait(1s);
+  const std::vector<Value> failed = analytics.actions("download_finish_rename_failed");
+  ASSERT_FALSE(failed.empty());
+  EXPECT_EQ(failed[0]["code"], backup);
+  EXPECT_EQ(failed[0]["type"], task->get_download_state()["file_path"]);
 }
 
 // The warnings of a task are written under its own tag, which names the model and the task.

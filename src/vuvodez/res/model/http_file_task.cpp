@@ -604,14 +604,20 @@ Value HttpFileTask::build_request(const std::string& url) {
   return request;
 }
 
-void HttpFileTask::submit_transfer() {
+std::string HttpFileTask::attempt_url(int64_t retry) const {
   const Value backups = file_ext_["backup_urls"];
   std::string url = url_;
-  if (backups.is_list() && !backups.empty() && current_retry_times_ > 0) {
-    const int64_t index = current_retry_times_ % static_cast<int64_t>(backups.size() + 1);
+  if (backups.is_list() && !backups.empty() && retry > 0) {
+    const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
     if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
   }
   if (url::decode_uri(url) == url) url = url::encode_uri(url);
+  return url;
+}
+
+void HttpFileTask::submit_transfer() {
+  attempt_retry_ = current_retry_times_;
+  const std::string url = attempt_url(attempt_retry_);
   last_progress_clock_ = 0;
   const Value request = build_request(url);
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
@@ -685,8 +691,8 @@ void HttpFileTask::verify_and_rename() {
   }
   const auto [renamed, detail] = rename_to_destination();
   if (!renamed) {
-    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_, url_,
-                                                 detail);
+    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_,
+                                                 attempt_url(attempt_retry_), detail);
     return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              "download finish file rename failed, " + detail);
   }

@@ -83,6 +83,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void enter_downloading();
   void enter_complete(const std::string& from);
 
+  // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
+  std::string attempt_url(int64_t retry) const;
   void submit_transfer();
   Value build_request(const std::string& url);
   void on_progress(Args values);
@@ -133,6 +135,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   bool invoker_managed_md5_data_ = false;
   bool debug_enable_ = false;
   int64_t current_retry_times_ = 0;
+  int64_t attempt_retry_ = 0;  // current_retry_times_ when the running attempt was submitted.
   int64_t download_begin_time_ = 0;
   double last_progress_clock_ = 0;
   std::optional<std::string> last_notified_state_;
