@@ -9,6 +9,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/download_durations.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
@@ -268,6 +269,18 @@ TEST_P(MultiDownloadTest, AnEmptyStorageTypeChecksTheFilesWhereTheyAre) {
   settle();
   EXPECT_EQ(again->get_download_state()["state"], "complete");
   EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
+}
+
+// Only a stored duration above 0 is carried on: a spoilt record gives no negative seconds.
+TEST_P(MultiDownloadTest, ANegativeStoredDurationIsNotCarriedOn) {
+  use<DownloadDurations>().set(concat(model().get_model_name(), 1000), -500);
+  const MVHttpMultiModel::Creation created = model().create_task(
+      publish(2), map({{"tag", "list"}, {"base_url", kBase}, {"total_size", 1000}}), map(), {});
+  ASSERT_TRUE(created.task);
+  wait(3s);
+  created.task->start_download();
+  settle();
+  EXPECT_GE(created.task->get_download_state()["duration"].number_or(-1), 0);
 }
 
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to

@@ -169,7 +169,8 @@ void MivoHttpDownloadMultiTask::build_machine() {
   fsm_.on("init_succ", with([](Task& t, const std::string&, Args) {
             t.initted_ = true;
             t.download_begin_time_ = t.sdk().use<ServerTime>().time();
-            t.last_total_duration_ = t.sdk().use<DownloadDurations>().get(t.duration_key());
+            // Only earlier seconds above 0 are carried on; a spoilt record adds nothing.
+            t.last_total_duration_ = std::max(0.0, t.sdk().use<DownloadDurations>().get(t.duration_key()));
             return StateMachine::sync();
           }));
   fsm_.on("start_download", with([](Task& t, const std::string& from, Args) { return t.on_start(from); }));
