@@ -215,6 +215,18 @@ TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
   }
 }
 
+// A temporary file longer than the file's known size is no beginning of it: it is not resumed (and shows no
+// percent above 100), but deleted.
+TEST_P(SingleDownloadTest, ATemporaryFileLongerThanTheFileIsNotResumed) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string temp = params["file_temp_path"].text();
+  ASSERT_TRUE(disk::write(temp, std::string(600000, 't')));
+  model()._update_file_range_info(params["task_id"].text(), map({{"url", url}, {"etag", "e"}}));
+  const auto task = create(file);
+  EXPECT_TRUE(includes(task->get_download_state(), R"({"state":"idle","recv_bytes":0})"));
+  EXPECT_FALSE(disk::exists(temp));
+}
+
 // The resume record outlives the process in the preferences store, which a PC does not have.
 class ResumeTest : public SingleDownloadTest {};
 VUVODEZ_ON_MOBILE(ResumeTest);

@@ -324,9 +324,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
         map({{"last_url", range["url"]}, {"url", url}, {"dest_file_path", temp}}));
     return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   }
-  // A total of 0 is unknown and never counts as reached.
+  // A total of 0 is unknown and never counts as reached; a file longer than a known total is none of it.
   const int64_t total = size != 0 ? size : number_of(range["complete_size"]);
   info.set("total_size", total);
+  if (total > 0 && temp_size > total) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
   if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   const std::optional<std::string> actual = utils.check_file_md5(temp);
