@@ -128,6 +128,8 @@ TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
   const auto untagged = model().create_task(items, map({{"base_url", kBase}}), map(), {}).task;
   const auto empty = model().create_task(items, map({{"tag", ""}, {"base_url", kBase}}), map(), {}).task;
   ASSERT_TRUE(first && second && untagged && empty);
+  EXPECT_EQ(empty->get_download_state()["tag"], "");  // The list carries the tag it was given.
+  EXPECT_EQ(untagged->get_download_state()["tag"], untagged->task_id());
   EXPECT_NE(first->task_id(), second->task_id());
   EXPECT_EQ(model().query_runtime_task_with_tag("t").task, second);
   EXPECT_EQ(model().query_runtime_task(first->task_id()).task, second);

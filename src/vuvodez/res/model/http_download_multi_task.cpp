@@ -100,7 +100,8 @@ std::shared_ptr<MivoHttpDownloadMultiTask> MivoHttpDownloadMultiTask::create(
   MivoHttpDownloadMultiTask& self = *task;
   self.total_list_count_ = file_list.is_table() ? static_cast<int64_t>(file_list.size()) : 0;
   self.build_machine();
-  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  // An empty tag is a tag, as the model registers it.
+  self.tag_ = self.file_ext_["tag"].is_text() ? self.file_ext_["tag"].text() : self.task_id_;
   self.model_name_ = model.get_model_name();
   self.use_independent_pool_ = boolean_of(self.opts_["use_independent_pool"]);
   self.foreground_notification_enabled_ = boolean_of(self.opts_["foreground_notification_enabled"]);
