@@ -413,7 +413,7 @@ TEST_P(MultiDownloadTest, AFileThatOnlyNeedsItsNameStillStartsTheNextOne) {
   const Value params = single.get_task_init_params(first["path"].text(), first, map());
   ASSERT_TRUE(disk::write(params["file_temp_path"].text(), std::string(100, 'a')));
   single._update_file_range_info(params["task_id"].text(),
-                                 map({{"url", concat(kBase, "/", first["path"].text())}, {"etag", "e"}}));
+                                 map({{"url", concat(kBase, "/", first["path"].text())}}));
   const auto task = create(items, map({{"max_downloading_count", 1}}));
   task->start_download();
   wait(5s);

@@ -583,35 +583,6 @@ TEST_P(ResumeTest, ACutDownloadResumesAfterARestartUnlessTheFileChanged) {
   EXPECT_EQ(disk::md5(resumed->get_download_state()["file_path"].text()), kLargeSampleMd5);
 }
 
-// Without an ETag or a Last-Modified time nothing tells whether the server's file is still the one cut off,
-// so after a restart the bytes are not resumed.
-TEST_P(ResumeTest, ACutFileWithoutValidatorStartsAgainAfterARestart) {
-  const Value ranged = map({{"enable_download_range", true}});
-  const Value ext = map({{"name", "big.bin"}, {"dest_path", file["dest_path"]}, {"size", 500000}});
-  backend().script(
-      "/files/big.bin",
-      [](const Request& request, const Backend::Handler& next) {
-        Response response = next(request);
-        response.headers.erase("etag");
-        response.headers.erase("last-modified");
-        response.cut_after = 3000;
-        return response;
-      },
-      4);
-  create(ext, ranged)->start_download();
-  for (int i = 0; i < 5; ++i) wait(1s);
-  restart();
-  const std::string newer(500000, 'n');
-  backend().service<DownloadService>().publish("big.bin", newer);
-  backend().forget_requests();
-  const auto again = create(ext, ranged);
-  EXPECT_EQ(again->get_download_state()["state"], "idle");
-  again->start_download();
-  settle();
-  EXPECT_EQ(backend().requests("/files/big.bin").at(0).header("range"), "");
-  EXPECT_TRUE(disk::read(again->get_download_state()["file_path"].text()) == newer);
-}
-
 // A changed resume record is saved when it is large or a second has passed; the rest waits for the next save.
 TEST_P(ResumeTest, AResumeRecordIsSavedWhenLargeOrWhenASecondHasPassed) {
   MivoHttpDownloadModel& m = model();

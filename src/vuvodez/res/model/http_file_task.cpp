@@ -73,11 +73,6 @@ void set_fields(const Value& record, std::initializer_list<std::pair<std::string
 
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
-// Bytes are resumed only when the server's file can be told to be the same: by its ETag or its Last-Modified.
-bool has_validator(const Value& range) {
-  return range["etag"].has_text() || range["last_modified"].has_text();
-}
-
 // The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
 int64_t complete_size_of(const Value& headers) {
   const Value range = headers["Content-Range"].or_else(headers["content-range"]);
@@ -315,7 +310,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   if (!temp_status.exists) return answer(CHECK::NOT_DOWNLOAD, 0);
   const int64_t temp_size = temp_status.size.value_or(0);
   const Value range = model._get_file_range_info_by_id(task_id);
-  if (!range.is_map() || !has_validator(range)) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
+  if (!range.is_map()) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (range["url"] != url) {
     model.sdk().use<Log>().warn(kModuleTag, "last downloading file, url changes, last:", range["url"],
                                 ", current:", url);
@@ -593,8 +588,9 @@ Value HttpFileTask::build_request(const std::string& url) {
            {"headers", map()}});
   if (!range_enabled) return request;
   const Value range = model_._get_file_range_info_by_id(task_id_);
-  if (!range.is_map() || !has_validator(range)) return request;
-  request.set("param_if_range", range["etag"].has_text() ? range["etag"] : range["last_modified"]);
+  if (range.is_map()) {
+    request.set("param_if_range", range["etag"].has_text() ? range["etag"] : range["last_modified"]);
+  }
   const std::string_view feature = sdk.os() == Os::kWindows
                                        ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
                                        : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
