@@ -511,14 +511,19 @@ template <class M>
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  const size_t slot = known_slot(labels.identity());
+  const bool looks = looks_at_known_tables();
+  ++misses_;
+  const size_t slot = looks ? known_slot(labels.identity()) : kKnownTables;
   if (slot < kKnownTables) {
     const Known& known = known_[slot];
-    if (known.member && known.changes == changes_of(labels)) return known.member;
+    if (known.member && known.changes == changes_of(labels)) {
+      misses_ = 0;
+      return known.member;
+    }
   }
   M* member = find_indexed(labels);
   if (!member) member = find_or_create(labels);
-  if (member) remember(labels, slot, member);
+  if (member && looks) remember(labels, slot, member);
   return member;
 }
 

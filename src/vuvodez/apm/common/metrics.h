@@ -197,6 +197,13 @@ class MetricGroup {
     M* member = nullptr;
   };
   static constexpr size_t kKnownTables = 8;
+  // A group whose lookups keep missing the tables it remembers is given new tables: it stops looking among
+  // them, and remembering each, after this many misses in a row, but for one lookup in kLookupsBetweenLooks.
+  static constexpr uint64_t kMissesBeforeSkipping = 16;
+  static constexpr uint64_t kLookupsBetweenLooks = 1024;
+  bool looks_at_known_tables() const {
+    return misses_ < kMissesBeforeSkipping || misses_ % kLookupsBetweenLooks == 0;
+  }
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
   void remember(const Value& labels, size_t slot, M* member);
@@ -210,6 +217,7 @@ class MetricGroup {
   // Apart from the rest, so that a look through every slot reads one cache line.
   std::array<const void*, kKnownTables> known_identities_{};
   size_t next_known_ = 0;
+  uint64_t misses_ = 0;  // Lookups in a row whose table was none of the remembered ones.
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };
 
