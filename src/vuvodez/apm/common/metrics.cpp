@@ -95,48 +95,66 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label text as the index reads it: its size, and its first and last eight bytes (overlapping below 16, the
-// rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared byte
-// by byte.
-struct Words {
-  uint64_t head;
-  uint64_t tail;
-  uint64_t size;
+// A label as the index reads it: each text's size, and its first and last eight bytes (overlapping below 16,
+// the rest zero below 8; below 4 its first, middle and last byte, which with the size stand for it). Up to
+// 16 bytes these stand for the text itself; a longer text is also compared byte by byte.
+struct LabelWords {
+  enum : size_t { kKeyHead, kKeyTail, kKeySize, kValueHead, kValueTail, kValueSize, kWords };
+  uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr size_t kExactWords = 2 * kWord;
+constexpr size_t kHalfWord = sizeof(uint32_t);
+
+// The head of a text below four bytes, in a form that the tables of constant texts are built with too.
+constexpr uint64_t short_head(const char* bytes, size_t size) {
+  const auto byte = [bytes](size_t at) { return uint64_t{static_cast<uint8_t>(bytes[at])}; };
+  return byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+}
+
+// The same below eight bytes, byte by byte.
+constexpr uint64_t head_of(std::string_view text) {
+  if (text.size() < kHalfWord) return text.empty() ? 0 : short_head(text.data(), text.size());
+  uint64_t head = 0;
+  for (size_t at = 0; at < text.size(); ++at) head |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
+  return head;
+}
 
 // Loads without a loop, whose end the branch predictor misses as the lengths of labels vary.
-[[gnu::always_inline]] inline Words words_of(std::string_view text) {
-  const auto load = [](const char* bytes, auto word) {
-    std::memcpy(&word, bytes, sizeof word);
+[[gnu::always_inline]] inline void read_words(const char* bytes, size_t size, uint64_t& head,
+                                              uint64_t& tail) {
+  const auto load = [](const char* from, auto word) {
+    std::memcpy(&word, from, sizeof word);
     return static_cast<uint64_t>(word);
   };
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  if (size >= kWord) return {load(bytes, uint64_t{}), load(bytes + size - kWord, uint64_t{}), size};
-  if (size >= sizeof(uint32_t)) {
-    const uint64_t high = load(bytes + size - sizeof(uint32_t), uint32_t{});
-    return {load(bytes, uint32_t{}) | (high << (8 * (size - sizeof(uint32_t)))), 0, size};
+  if (size >= kWord) {
+    head = load(bytes, uint64_t{});
+    tail = load(bytes + size - kWord, uint64_t{});
+    return;
   }
-  if (size == 0) return {0, 0, 0};
-  const uint64_t last = static_cast<uint8_t>(bytes[size - 1]);
-  if (size == 1) return {last, 0, size};
-  return {load(bytes, uint16_t{}) | (last << (8 * (size - 1))), 0, size};  // Of two bytes, the last twice.
+  tail = 0;
+  if (size >= kHalfWord) {
+    head = load(bytes, uint32_t{}) | load(bytes + size - kHalfWord, uint32_t{}) << 8 * (size - kHalfWord);
+    return;
+  }
+  head = size == 0 ? 0 : short_head(bytes, size);
 }
 
-[[gnu::always_inline]] inline uint64_t words_apart(const Words& a, const Words& b) {
-  return (a.head ^ b.head) | (a.tail ^ b.tail) | (a.size ^ b.size);
+[[gnu::always_inline]] inline uint64_t words_apart(const LabelWords& a, const LabelWords& b) {
+  uint64_t apart = 0;
+  for (size_t at = 0; at < LabelWords::kWords; ++at) apart |= a.word[at] ^ b.word[at];
+  return apart;
 }
-
-bool same_words(const Words& a, const Words& b) { return words_apart(a, b) == 0; }
 
 // The same for any order of the labels: they are summed, and the sum folded (see set_hash).
-[[gnu::always_inline]] inline uint64_t pair_hash(const Words& key, const Words& value) {
+[[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
-  const uint64_t hash = (key.head ^ std::rotl(key.tail, kTurn) ^ key.size) * kMixA;
-  return (hash ^ value.head ^ std::rotl(value.tail, kTurn) ^ (value.size << 32)) * kMixB;
+  const uint64_t* word = words.word;
+  using W = LabelWords;
+  const uint64_t key = (word[W::kKeyHead] ^ std::rotl(word[W::kKeyTail], kTurn) ^ word[W::kKeySize]) * kMixA;
+  return (key ^ word[W::kValueHead] ^ std::rotl(word[W::kValueTail], kTurn) ^ (word[W::kValueSize] << 32)) *
+         kMixB;
 }
 
 // A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot.
@@ -150,15 +168,13 @@ bool same_words(const Words& a, const Words& b) { return words_apart(a, b) == 0;
 struct PlainLabels {
   // Left uninitialised until read: the table is built on every lookup.
   struct Label {
-    Words key;
-    Words value;
+    LabelWords words;
     const char* key_text;
-    const char* value_text;  // Null for a whole number whose words hold all of it.
+    const Value* value;  // The table's, whose text the name writes.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
   Label labels[kSortedOnStack];
-  char digits[kSortedOnStack][24];  // The text of a whole number that kDigits does not hold.
 };
 
 // The text of each whole number below kDigitWords' size as words read it, with its size in the top byte.
@@ -166,24 +182,35 @@ constexpr size_t kDigitWords = 1000;
 constexpr std::array<uint32_t, kDigitWords> digit_words() {
   std::array<uint32_t, kDigitWords> words{};
   for (uint32_t number = 0; number < kDigitWords; ++number) {
-    uint32_t word = 0, size = 0;
-    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10, ++size)
-      word = word << 8 | ('0' + rest % 10);
-    words[number] = word | size << 24;
+    char digits[3] = {};
+    uint32_t size = number < 10 ? 1 : number < 100 ? 2 : 3;
+    for (uint32_t rest = number, at = size; at > 0; rest /= 10)
+      digits[--at] = static_cast<char>('0' + rest % 10);
+    words[number] = static_cast<uint32_t>(head_of({digits, size})) | size << 24;
   }
   return words;
 }
 constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
+constexpr std::string_view kTrue = "true", kFalse = "false";
+constexpr uint64_t kTrueHead = head_of(kTrue), kFalseHead = head_of(kFalse);
 
-// The words of a value that is not a text, as its text would read, and that text (null where the words hold
-// it all); false for a value that the name does not write as it stands. Without an optional, whose copy on
-// the stack stalls the loop that reads the labels.
-[[gnu::always_inline]] inline bool read_scalar(const Value& value, Words& words, const char*& text,
-                                               char (&digits)[24]) {
+// The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
+// program's.
+std::string_view scalar_text(const Value& value, char (&digits)[24]) {
+  if (value.is_bool()) return value.is_true() ? kTrue : kFalse;
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value.integer_or(0)).ptr;
+  return {digits, static_cast<size_t>(end - digits)};
+}
+
+// The words of a value that is not a text, as its text would read; false for a value that the name does not
+// write as it stands.
+[[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
+  using W = LabelWords;
+  word[W::kValueTail] = 0;
   if (value.is_bool()) {
-    const std::string_view name = value.is_true() ? "true" : "false";
-    words = words_of(name);
-    text = name.data();
+    const bool flag = value.is_true();
+    word[W::kValueHead] = flag ? kTrueHead : kFalseHead;
+    word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
     return true;
   }
   if (!value.is_number()) return false;
@@ -191,14 +218,15 @@ constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
   if (whole == 0 && !value.integer()) return false;
   if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
     constexpr uint32_t kBytes = 0xFFFFFF;
-    const uint32_t word = kDigits[static_cast<size_t>(whole)];
-    words = {word & kBytes, 0, word >> 24};
-    text = nullptr;
+    const uint32_t digits = kDigits[static_cast<size_t>(whole)];
+    word[W::kValueHead] = digits & kBytes;
+    word[W::kValueSize] = digits >> 24;
     return true;
   }
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), whole).ptr;
-  words = words_of({digits, static_cast<size_t>(end - digits)});
-  text = digits;
+  char digits[24];
+  const std::string_view text = scalar_text(value, digits);
+  read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
+  word[W::kValueSize] = text.size();
   return true;
 }
 
@@ -207,37 +235,39 @@ constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
 // (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
 // Out of line, so that the walk is inlined here and keeps its count and sum in registers.
 [[gnu::noinline]] bool read_plain(const Value& labels, PlainLabels& out) {
-  size_t n = 0;
+  using W = LabelWords;
+  PlainLabels::Label* label = out.labels;
   uint64_t sum = 0;
   const bool plain =
       labels.all_text_entries([&](std::string_view key, const Value& value) __attribute__((always_inline)) {
-        if (n == kSortedOnStack) return false;
-        PlainLabels::Label& label = out.labels[n];
-        label.key = words_of(key);
-        label.key_text = key.data();
+        if (label == std::end(out.labels)) return false;
+        uint64_t* word = label->words.word;
+        read_words(key.data(), key.size(), word[W::kKeyHead], word[W::kKeyTail]);
+        word[W::kKeySize] = key.size();
         if (value.is_text()) {
           const std::string_view text = value.view();
-          label.value = words_of(text);
-          label.value_text = text.data();
-        } else if (!read_scalar(value, label.value, label.value_text, out.digits[n])) {
+          read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
+          word[W::kValueSize] = text.size();
+        } else if (!read_scalar(value, word)) {
           return false;
         }
-        sum += pair_hash(label.key, label.value);
-        ++n;
+        label->key_text = key.data();
+        label->value = &value;
+        sum += pair_hash(label->words);
+        ++label;
         return true;
       });
-  out.n = n;
-  out.hash = set_hash(sum, n);
+  out.n = static_cast<size_t>(label - out.labels);
+  out.hash = set_hash(sum, out.n);
   return plain;
 }
 
 }  // namespace
 
-// Each pair's hash and words, and where it stands in `pairs`.
+// Each pair's words and hash, and where it stands in `pairs`.
 struct IndexedLabels::Pair {
+  LabelWords words;
   uint64_t hash;
-  Words key;
-  Words value;
   size_t at;
 };
 
@@ -247,12 +277,15 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    pair.key = words_of(key);
-    pair.value = words_of(value);
-    pair.hash = pair_hash(pair.key, pair.value);
+    uint64_t* word = pair.words.word;
+    read_words(key.data(), key.size(), word[LabelWords::kKeyHead], word[LabelWords::kKeyTail]);
+    word[LabelWords::kKeySize] = key.size();
+    read_words(value.data(), value.size(), word[LabelWords::kValueHead], word[LabelWords::kValueTail]);
+    word[LabelWords::kValueSize] = value.size();
+    pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
-    has_long_texts = has_long_texts || pair.key.size > kExactWords || pair.value.size > kExactWords;
+    has_long_texts = has_long_texts || key.size() > kExactWords || value.size() > kExactWords;
   }
   hash = set_hash(sum, pairs.size());
 }
@@ -265,8 +298,10 @@ namespace {
 bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& stored,
                      const IndexedLabels::Pair& pair) {
   const auto& [key, value] = stored.pairs[pair.at];
-  return (pair.key.size <= kExactWords || key == std::string_view(label.key_text, pair.key.size)) &&
-         (pair.value.size <= kExactWords || value == std::string_view(label.value_text, pair.value.size));
+  if (key.size() > kExactWords && key != std::string_view(label.key_text, key.size())) return false;
+  if (value.size() <= kExactWords) return true;
+  char digits[24];
+  return value == (label.value->is_text() ? label.value->view() : scalar_text(*label.value, digits));
 }
 
 // Each label looked for among the stored ones of its pair hash (a rare second of the same hash sends the
@@ -276,15 +311,12 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   std::array<IndexedLabels::Pair, kSortedOnStack> found;
   for (size_t i = 0; i < n; ++i) {
     const PlainLabels::Label& label = labels.labels[i];
-    const uint64_t hash = pair_hash(label.key, label.value);
+    const uint64_t hash = pair_hash(label.words);
     size_t at = n;
     for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == hash ? j : at;  // No branch to miss.
     if (at == n) return false;
     const IndexedLabels::Pair& pair = stored.read[at];
-    if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value) ||
-        !same_long_texts(label, stored, pair)) {
-      return false;
-    }
+    if (words_apart(pair.words, label.words) != 0 || !same_long_texts(label, stored, pair)) return false;
     found[i] = pair;
   }
   std::copy_n(found.begin(), n, stored.read.begin());
@@ -298,10 +330,7 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   const size_t n = labels.n;
   if (stored.read.size() != n) return false;
   uint64_t apart = 0;
-  for (size_t i = 0; i < n; ++i) {  // Without a branch to miss.
-    const IndexedLabels::Pair& pair = stored.read[i];
-    apart |= words_apart(pair.key, labels.labels[i].key) | words_apart(pair.value, labels.labels[i].value);
-  }
+  for (size_t i = 0; i < n; ++i) apart |= words_apart(stored.read[i].words, labels.labels[i].words);
   if (apart == 0 && !stored.has_long_texts) return true;
   bool in_order = apart == 0;
   for (size_t i = 0; in_order && i < n; ++i)
