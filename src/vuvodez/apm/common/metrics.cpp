@@ -326,11 +326,12 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
 // Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
 // labels are in the order of the table last found: a game builds its tables alike, and then each label is
 // the stored one at its place.
-[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, IndexedLabels& stored) {
+[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexedLabels::Pair* read,
+                                               size_t count, IndexedLabels& stored) {
   const size_t n = labels.n;
-  if (stored.read.size() != n) return false;
+  if (count != n) return false;
   uint64_t apart = 0;
-  for (size_t i = 0; i < n; ++i) apart |= words_apart(stored.read[i].words, labels.labels[i].words);
+  for (size_t i = 0; i < n; ++i) apart |= words_apart(read[i].words, labels.labels[i].words);
   if (apart == 0 && !stored.has_long_texts) return true;
   bool in_order = apart == 0;
   for (size_t i = 0; in_order && i < n; ++i)
@@ -489,7 +490,8 @@ M* MetricGroup<M>::find_indexed(const Value& labels) {
   for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
     const Indexed& slot = index_[at];
     if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, *slot.labels)) return slot.member;
+    if (slot.hash == plain.hash && same_labels(plain, slot.read, slot.count, *slot.labels))
+      return slot.member;
   }
 }
 
@@ -501,7 +503,7 @@ void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
   const size_t mask = index_.size() - 1;
   size_t at = hash & mask;
   while (index_[at].member) at = (at + 1) & mask;
-  index_[at] = {hash, member, &labels};
+  index_[at] = {hash, member, &labels, labels.read.data(), labels.read.size()};
   ++indexed_;
 }
 

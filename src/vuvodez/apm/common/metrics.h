@@ -188,6 +188,10 @@ class MetricGroup {
     uint64_t hash = 0;
     M* member = nullptr;  // Null for a free slot.
     IndexedLabels* labels = nullptr;
+    // The labels' words in the order last met, and their count, beside the hash: a match is confirmed
+    // without going through `labels`.
+    const IndexedLabels::Pair* read = nullptr;
+    size_t count = 0;
   };
   // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
   // tables finds their members without reading them.
