@@ -140,10 +140,25 @@ constexpr uint64_t head_of(std::string_view text) {
   head = size == 0 ? 0 : short_head(bytes, size);
 }
 
+// Two words at a time, as a vector register compares them.
+using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
+
+[[gnu::always_inline]] inline WordPair pair_at(const uint64_t* word) {
+  WordPair pair;
+  std::memcpy(&pair, word, sizeof pair);
+  return pair;
+}
+
+// Zero in both lanes when the words are the same.
+[[gnu::always_inline]] inline WordPair lanes_apart(const LabelWords& a, const LabelWords& b) {
+  static_assert(LabelWords::kWords == 6);
+  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2)) |
+         (pair_at(a.word + 4) ^ pair_at(b.word + 4));
+}
+
 [[gnu::always_inline]] inline uint64_t words_apart(const LabelWords& a, const LabelWords& b) {
-  uint64_t apart = 0;
-  for (size_t at = 0; at < LabelWords::kWords; ++at) apart |= a.word[at] ^ b.word[at];
-  return apart;
+  const WordPair apart = lanes_apart(a, b);
+  return apart[0] | apart[1];
 }
 
 // The same for any order of the labels: they are summed, and the sum folded (see set_hash).
@@ -330,10 +345,11 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
                                                size_t count, IndexedLabels& stored) {
   const size_t n = labels.n;
   if (count != n) return false;
-  uint64_t apart = 0;
-  for (size_t i = 0; i < n; ++i) apart |= words_apart(read[i].words, labels.labels[i].words);
-  if (apart == 0 && !stored.has_long_texts) return true;
-  bool in_order = apart == 0;
+  WordPair lanes{};
+  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(read[i].words, labels.labels[i].words);
+  const bool in_words = (lanes[0] | lanes[1]) == 0;
+  if (in_words && !stored.has_long_texts) return true;
+  bool in_order = in_words;
   for (size_t i = 0; in_order && i < n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
