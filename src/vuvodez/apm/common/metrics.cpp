@@ -96,36 +96,33 @@ void append_value(std::string& out, const Value& value) {
 }
 
 // A label as the index reads it: each text's size, and its first and last eight bytes (overlapping below 16,
-// the rest zero below 8; below 4 its first, middle and last byte, which with the size stand for it). Up to
-// 16 bytes these stand for the text itself; a longer text is also compared byte by byte.
+// the rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared
+// byte by byte.
 struct LabelWords {
   enum : size_t { kKeyHead, kKeyTail, kKeySize, kValueHead, kValueTail, kValueSize, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr size_t kExactWords = 2 * kWord;
-constexpr size_t kHalfWord = sizeof(uint32_t);
 
-// The head of a text below four bytes, in a form that the tables of constant texts are built with too.
-constexpr uint64_t short_head(const char* bytes, size_t size) {
-  const auto byte = [bytes](size_t at) { return uint64_t{static_cast<uint8_t>(bytes[at])}; };
-  return byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
-}
-
-// The same below eight bytes, byte by byte.
+// The head of a text below eight bytes, byte by byte, for the tables of constant texts.
 constexpr uint64_t head_of(std::string_view text) {
-  if (text.size() < kHalfWord) return text.empty() ? 0 : short_head(text.data(), text.size());
   uint64_t head = 0;
   for (size_t at = 0; at < text.size(); ++at) head |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
   return head;
 }
 
-// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary.
+// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary: below eight
+// bytes two loads of half, a quarter or an eighth of a word, which overlap.
 [[gnu::always_inline]] inline void read_words(const char* bytes, size_t size, uint64_t& head,
                                               uint64_t& tail) {
   const auto load = [](const char* from, auto word) {
     std::memcpy(&word, from, sizeof word);
     return static_cast<uint64_t>(word);
+  };
+  const auto ends = [&](auto word) {
+    constexpr size_t kSize = sizeof word;
+    return load(bytes, word) | load(bytes + size - kSize, word) << 8 * (size - kSize);
   };
   if (size >= kWord) {
     head = load(bytes, uint64_t{});
@@ -133,11 +130,13 @@ constexpr uint64_t head_of(std::string_view text) {
     return;
   }
   tail = 0;
-  if (size >= kHalfWord) {
-    head = load(bytes, uint32_t{}) | load(bytes + size - kHalfWord, uint32_t{}) << 8 * (size - kHalfWord);
-    return;
+  if (size >= sizeof(uint32_t)) {
+    head = ends(uint32_t{});
+  } else if (size >= sizeof(uint16_t)) {
+    head = ends(uint16_t{});
+  } else {
+    head = size == 0 ? 0 : load(bytes, uint8_t{});
   }
-  head = size == 0 ? 0 : short_head(bytes, size);
 }
 
 // Two words at a time, as a vector register compares them.
@@ -197,11 +196,10 @@ constexpr size_t kDigitWords = 1000;
 constexpr std::array<uint32_t, kDigitWords> digit_words() {
   std::array<uint32_t, kDigitWords> words{};
   for (uint32_t number = 0; number < kDigitWords; ++number) {
-    char digits[3] = {};
-    uint32_t size = number < 10 ? 1 : number < 100 ? 2 : 3;
-    for (uint32_t rest = number, at = size; at > 0; rest /= 10)
-      digits[--at] = static_cast<char>('0' + rest % 10);
-    words[number] = static_cast<uint32_t>(head_of({digits, size})) | size << 24;
+    uint32_t word = 0, size = 0;
+    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10, ++size)
+      word = word << 8 | ('0' + rest % 10);
+    words[number] = word | size << 24;
   }
   return words;
 }
