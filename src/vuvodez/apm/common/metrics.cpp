@@ -246,8 +246,7 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
 // False unless every key is a text and every value a text, a whole number or a boolean, at most
 // kSortedOnStack of them. Reads each byte once, up to 16 bytes a text. A key with "#$#" or a value with "|"
 // (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
-// Out of line, so that the walk is inlined here and keeps its count and sum in registers.
-[[gnu::noinline]] bool read_plain(const Value& labels, PlainLabels& out) {
+[[gnu::always_inline]] inline bool read_plain(const Value& labels, PlainLabels& out) {
   using W = LabelWords;
   PlainLabels::Label* label = out.labels;
   uint64_t sum = 0;
@@ -351,6 +350,20 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   for (size_t i = 0; in_order && i < n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
+}
+
+// The member whose labels are these, in an index that is not empty. Reads the labels, probes and confirms
+// in one frame.
+[[gnu::noinline]] Metric* find_in_index(const Value& labels, const std::vector<IndexSlot>& index) {
+  PlainLabels plain;
+  if (!read_plain(labels, plain)) return nullptr;
+  const size_t mask = index.size() - 1;
+  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
+    const IndexSlot& slot = index[at];
+    if (!slot.member) return nullptr;
+    if (slot.hash == plain.hash && same_labels(plain, slot.read, slot.count, *slot.labels))
+      return slot.member;
+  }
 }
 
 // Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
@@ -498,15 +511,7 @@ M* MetricGroup<M>::find(const Value& labels) {
 
 template <class M>
 M* MetricGroup<M>::find_indexed(const Value& labels) {
-  PlainLabels plain;
-  if (index_.empty() || !read_plain(labels, plain)) return nullptr;
-  const size_t mask = index_.size() - 1;
-  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
-    const Indexed& slot = index_[at];
-    if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, slot.read, slot.count, *slot.labels))
-      return slot.member;
-  }
+  return index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
 }
 
 template <class M>
@@ -526,7 +531,7 @@ void MetricGroup<M>::reindex() {
   constexpr size_t kFirstCapacity = 16;
   size_t capacity = kFirstCapacity;
   while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
-  index_.assign(capacity, Indexed{});
+  index_.assign(capacity, IndexSlot{});
   indexed_ = 0;
   for (Known& known : known_) known.member = nullptr;  // A member may be gone.
   for (const auto& [name, member] : vector_) {

@@ -141,6 +141,17 @@ struct IndexedLabels {
   bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
+// A member of a group by the hash of its label texts.
+struct IndexSlot {
+  uint64_t hash = 0;
+  Metric* member = nullptr;  // Null for a free slot.
+  IndexedLabels* labels = nullptr;
+  // The labels' words in the order last met, and their count, beside the hash: a match is confirmed without
+  // going through `labels`.
+  const IndexedLabels::Pair* read = nullptr;
+  size_t count = 0;
+};
+
 template <class M>
 class MetricGroup {
  public:
@@ -184,15 +195,6 @@ class MetricGroup {
   void index(M* member, IndexedLabels& labels);
   void reindex();
 
-  struct Indexed {
-    uint64_t hash = 0;
-    M* member = nullptr;  // Null for a free slot.
-    IndexedLabels* labels = nullptr;
-    // The labels' words in the order last met, and their count, beside the hash: a match is confirmed
-    // without going through `labels`.
-    const IndexedLabels::Pair* read = nullptr;
-    size_t count = 0;
-  };
   // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
   // tables finds their members without reading them.
   struct Known {
@@ -215,7 +217,7 @@ class MetricGroup {
   Members vector_;
   std::map<std::string, IndexedLabels, std::less<>> labels_;
   // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
-  std::vector<Indexed> index_;
+  std::vector<IndexSlot> index_;
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
   // Apart from the rest, so that a look through every slot reads one cache line.
