@@ -203,5 +203,36 @@ TEST_F(AssetDownloadTest, AZeroRatedHostKeepsThePathAsWritten) {
   EXPECT_EQ(stored_url(), "https://res.cloud.example.com:9443/files/ga%2Fme/");
 }
 
+class PcAssetDownloadTest : public CloudDownloadTestOn<Os::kWindows> {
+ protected:
+  // A start as the Android file model makes it: the configured address, then the list.
+  Values start() {
+    use<CloudConfig>().init_config({});
+    use<CloudConfig>().set_remote_urls(std::string(kBase));
+    use<AssetDownloadDefault>().init();
+    Values listed;
+    use<AssetDownloadDefault>().get_file_list([&listed](Args given) { listed = Values(given); }, Spy());
+    wait(Seconds(10));
+    return listed;
+  }
+};
+
+// The PC keeps no preferences, so the list kept from an earlier start comes without its stored address.
+TEST_F(PcAssetDownloadTest, AListKeptWithoutItsAddressDownloadsFromTheConfiguredOne) {
+  package();
+  publish_game({{"a.bin", "aaaa"}});
+  start();
+  restart();
+  const Values listed = start();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(fetches("game_resource_files.json"), 1u);
+  EXPECT_EQ(use<AssetDownloadDefault>().get_current_download_url(), kBase);
+  const Spy ok, failed;
+  use<AssetDownloadDefault>().download_assets(listed[0], 4, 0, ok, failed);
+  wait(Seconds(10));
+  EXPECT_EQ(ok.count(), 1u);
+  EXPECT_EQ(read("a.bin"), "aaaa");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_download_rules.h"
@@ -59,6 +61,16 @@ TEST_F(DownloadRulesTest, AStartedStreamStartsTheDownloadAfterTheTimeOut) {
   EXPECT_EQ(starts_.count(), 2u);
   rules().handle_sdk_connect_type_changed("unknown");
   EXPECT_EQ(starts_.count(), 2u);  // The initial type: nothing changes.
+}
+
+TEST_F(DownloadRulesTest, AStartTimeOutThatIsNoFiniteNumberTakesTheDefault) {
+  rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", 4}}));
+  rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", HUGE_VAL}}));
+  rules().handle_sdk_cloud_game_started();
+  wait(Seconds(9));
+  EXPECT_EQ(starts_.count(), 0u);
+  wait(Seconds(2));
+  EXPECT_EQ(starts_.count(), 1u);
 }
 
 TEST_F(DownloadRulesTest, TheWifiFlagKeepsItsValueWithoutTheKey) {

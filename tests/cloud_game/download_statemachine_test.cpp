@@ -1,12 +1,15 @@
 // The download state machine of cloud play over the real resource models and the sandbox backend.
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/download_fixture.h"
+#include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_download_strategy.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -15,7 +18,7 @@ namespace {
 
 class DownloadMachineTest : public CloudDownloadTestOn<Os::kAndroid> {
  protected:
-  DownloadMachineTest() { prepare(); }
+  explicit DownloadMachineTest(const Value& meta = map()) { prepare(meta); }
   void prepare(const Value& meta = map()) {
     package(meta);
     game_.configure();
@@ -103,6 +106,51 @@ TEST_F(DownloadMachineTest, AFailedUpdateCheckIsRetriedQuietlyAndAnEarlyStartWai
   EXPECT_EQ(states, (std::vector<std::string>{"initting", "initting", "waitting_download", "downloading",
                                               "downloading", "complete"}));
   EXPECT_TRUE(includes(last, R"({"state":"complete","total_size":4,"downloading_size":4})"));
+}
+
+TEST_F(DownloadMachineTest, AMachineBuiltAgainEndsTheRetriesOfTheOneBefore) {
+  publish_game({{"a.bin", "aaaa"}});
+  backend().script(CloudService::kConfig, Response::failure(500), 100);
+  machine();
+  wait(Seconds(1.5));
+  machine().init();
+  machine().init_game_res(map(), Spy());
+  wait(Seconds(0.1));
+  const size_t before = backend().requests(CloudService::kConfig).size();
+  wait(Seconds(30));
+  EXPECT_EQ(backend().requests(CloudService::kConfig).size() - before, 10u);  // One every 3 s.
+}
+
+// A device whose cloud play pages show.
+class DownloadDialogTest : public DownloadMachineTest {
+ protected:
+  DownloadDialogTest()
+      : DownloadMachineTest(
+            map({{"cloud_game_mode", "mobile"}, {"launcher_start", true}, {"self_start", true}})) {}
+};
+
+TEST_F(DownloadDialogTest, APreparationThatFailsOffersARetryAndAnswersOnlyItsSuccess) {
+  backend().service<CloudService>().config_reply.set("resourceDownloadUrl", "");
+  machine();
+  settle();
+  Analytics analytics(*this);
+  const Spy prepared;
+  machine().prepare_game_res_config(prepared);
+  settle();
+  wait(Seconds(5));  // The page queue opens the dialog once the checking indicator has gone.
+  EXPECT_EQ(Page(*this).startup_data()["init_params"]["dialog_info"]["scene"], "network_error_retry");
+  EXPECT_EQ(analytics.action("show_error_retry_ui")["code"],
+            CLOUD_GAME_ERROR_CODES::CLOUD_CONFIG_DOWNLOAD_URL_INVALID);
+  EXPECT_EQ(prepared.count(), 0u);
+
+  use<CloudConfig>().set_remote_urls(std::string(kBase));
+  publish_game({{"a.bin", "aaaa"}});
+  Page(*this).post(
+      map({{"chl", "cloud_game"}, {"type", "btn_click_event"}, {"params", map({{"btn_id", "2"}})}}));
+  settle();
+  ASSERT_EQ(prepared.count(), 1u);  // Only the success is answered.
+  EXPECT_TRUE(prepared.only()[0].has("a.bin"));
+  EXPECT_EQ(prepared.only()[1], 4);
 }
 
 TEST_F(DownloadMachineTest, WifiOnlyPausesOnPaidDataAndResumesOnWifi) {

@@ -5,6 +5,7 @@
 #include "sandbox/host/file_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
 namespace {
@@ -50,6 +51,29 @@ TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
   EXPECT_EQ(base, "https://h/a/");
   EXPECT_EQ(name, "b.json");
   EXPECT_EQ(DownloadUtils::get_parent_folder("/r/res/"), "/r/");
+}
+
+TEST_F(DownloadUtilsTest, ANameThatLeavesTheFolderReadsAndWritesNothing) {
+  std::filesystem::create_directories(folder());
+  const std::string outside = folder() + "../outside.txt";
+  std::ofstream(outside) << "kept";
+  DownloadUtils& downloads = utils();
+  for (const std::string name :
+       {"../outside.txt", "..\\outside.txt", "/../outside.txt", "a/../../outside.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(downloads.is_file_exist(name));
+    EXPECT_FALSE(downloads.read_file_content(name));
+    downloads.create_empty_file(name);
+    const Spy ok, failed;
+    downloads.down_file("https://res.example.com/x.bin", name, ok, failed);
+    EXPECT_EQ(failed.only()[0], CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID);
+    EXPECT_EQ(ok.count(), 0u);
+  }
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  // A leading slash stays inside: the peel map makes such names.
+  write("a.bin", "x");
+  EXPECT_TRUE(downloads.is_file_exist("/a.bin"));
 }
 
 TEST_F(DownloadUtilsTest, AFolderIsNoFileToRead) {

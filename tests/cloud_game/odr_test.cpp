@@ -1,4 +1,6 @@
 #include "vuvodez/vendors/odr/odr.h"
+
+#include <cmath>
 #include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/device_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
@@ -13,6 +15,7 @@
 #include "vuvodez/cloud_game/odr/odr_meters.h"
 #include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
 #include "vuvodez/res/model_factory.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -45,10 +48,12 @@ TEST_F(OdrTest, TheVendorHoldsPrioritiesToOneAndStartsOnce) {
   EXPECT_EQ(second.count(), 0u);
   use<DemandResManager>().set_load_priority("a", 1.7);
   use<DemandResManager>().set_load_priority("a", -0.2);
+  use<DemandResManager>().set_load_priority("a", HUGE_VAL);
   const auto calls = channel().calls("SYNC_ODR_SET_PRIORITY");
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].params["priority"], 1);
   EXPECT_EQ(calls[1].params["priority"], 0);
+  EXPECT_EQ(calls[2].params["priority"], 1);
   EXPECT_EQ(use<OdrStateUtil>().get_state("never"), "STATE_NOT_LOAD");
 }
 
@@ -183,6 +188,25 @@ TEST_F(OdrTest, TagsLoadOneAfterAnotherAndTheirBytesSurviveARestartOfTheSameVers
   EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 0);
 }
 
+TEST_F(OdrTest, ATagSizeThatIsNoFiniteNumberCountsNothingAndTheOtherBytesAreStillKept) {
+  start();
+  use<CloudConfig>().ODRConfig =
+      map({{"on_demand",
+            list({map({{"name", "c"}, {"size", HUGE_VAL}}), map({{"name", "a"}, {"size", 100 * kMb}})})}});
+  Spy progress;
+  AssetDownloadOdr& loader = downloader();
+  loader.register_download_progress_changed(progress);
+  loader.download_assets(parse(R"(["c","a"])"), 100 * kMb, 0, Spy(), Spy());
+  odr().progress("c", 0.5, 0);
+  odr().load("c");
+  settle();
+  odr().progress("a", 0.25, 0);
+  settle();
+  EXPECT_EQ(show(progress.last()), show(Values{25 * kMb, 100 * kMb}));
+  restart();
+  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 25 * kMb);
+}
+
 TEST_F(OdrTest, AnEmptyListFinishesAtOnce) {
   start();
   Analytics analytics(*this);
@@ -287,6 +311,25 @@ TEST_F(OdrModelTest, TheTagListAndTotalComeFromTheConfigurationOnce) {
   Spy refused;
   model().check_res_update(refused);
   EXPECT_EQ(show(refused.last()[0]), "true");  // The kept result.
+}
+
+// A tag is a text: an item named otherwise names no tag the host could load, and would hold the download
+// for ever. It is left out of the list and the total, as the state check leaves it out.
+TEST_F(OdrModelTest, ItemsWithoutATextNameAreLeftOut) {
+  use<Log>().open_log(true);
+  start(R"({"on_demand":[{"name":"a","size":600},{"name":5,"size":400},{"name":{"x":1},"size":1},
+      {"name":"","size":2},{"size":3},"d"]})");
+  Spy prepared;
+  model().prepare_res_list_for_download("ignored", prepared);
+  EXPECT_EQ(show(prepared.last()[1]), R"(["a"])");
+  EXPECT_EQ(prepared.last()[2]["total_size"], 600);
+  EXPECT_EQ(logged("tag item skipped, it names no tag"), 5);
+  model().start_download();
+  settle();
+  odr().load("a");
+  settle();
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(progress_state(), "complete");
 }
 
 TEST_F(OdrModelTest, AMissingConfigurationFailsAndIsTriedAgainEverySixSeconds) {

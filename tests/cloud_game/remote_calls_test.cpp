@@ -4,15 +4,21 @@
 #include <vector>
 
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_input_rpc.h"
 #include "vuvodez/cloud_game/cloud_local_logic.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/sensor.h"
+#include "vuvodez/platform/web_view.h"
+#include "vuvodez/push/push.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -130,6 +136,101 @@ TEST_F(RemoteCallsTest, AStoppedAppRefusesUntilItStartsAgain) {
   cloud().use<Gateway>().acquire_token("guest", {});
   settle();
   EXPECT_TRUE(cloud_game_.acquire_listener.last()[0].is_true());
+}
+
+// The cloud's game may send what the device's login refuses: the refusal answers the cloud, and the device's
+// own listener hears the device's next login.
+TEST_F(RemoteCallsTest, ALoginTheDeviceRefusesLeavesTheDevicesOwnListenerInPlace) {
+  join();
+  cloud().use<Gateway>().acquire_token("guest", 5);
+  settle();
+  const Values refused = cloud_game_.acquire_listener.only();
+  EXPECT_EQ(show(Values{refused[0], refused[1]}), concat("[false,", CLOUD_GAME_ERROR_CODES::UNKNOWN, "]"));
+  EXPECT_TRUE(cloud_game_.acquire_listener.only()[2].has_text());
+
+  use<Gateway>().acquire_token("guest", {});
+  settle();
+  ASSERT_EQ(phone_.acquire_listener.count(), 1u);
+  EXPECT_TRUE(phone_.acquire_listener.only()[0].is_true());
+  EXPECT_EQ(cloud_game_.acquire_listener.count(), 1u);
+}
+
+// The device calls a shake listener at every shake: the cloud's listener stays registered for all of them.
+TEST_F(RemoteCallsTest, TheCloudsShakeListenerHearsEveryShakeOfTheDevice) {
+  join();
+  const Spy shaken;
+  cloud().use<Sensor>().register_shake(shaken);
+  settle();
+  for (const char* event : {"SHAKE_BEGIN", "SHAKE_END", "SHAKE_BEGIN"}) {
+    host().service<FeatureService>().shake(event);
+    settle();
+  }
+  ASSERT_EQ(shaken.count(), 3u);
+  EXPECT_EQ(shaken.last()[0], "SHAKE_BEGIN");
+}
+
+// What the cloud side answers itself, and which publications reach the device.
+TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLanguageTopic) {
+  join();
+  std::vector<std::string>& sent = cloud_device_.host().service<CloudGameSdk>().sent;
+  const auto sends_for = [&](std::string_view module, std::string_view function, Values args) {
+    sent.clear();
+    cloud().catalog().find(module)->function(function).apply(args);
+    settle();
+    return sent.size();
+  };
+  EXPECT_EQ(sends_for("vuvodez_topic", "publish", {"vuvodez_config_changed_region", "x"}), 0u);
+  EXPECT_EQ(sends_for("vuvodez_topic", "publish", {"vuvodez_config_changed_lang", "en"}), 1u);
+  EXPECT_EQ(sends_for("vendors.zuvoze", "cast", {"APPLOG", "CAST_OTHER", map(), ""}), 0u);
+  EXPECT_EQ(sends_for("vendors.zuvoze", "cast", {"APPLOG", "CAST_SERVER_PURCHASE_SUCC", map(), ""}), 1u);
+
+  const Spy shared;
+  EXPECT_EQ(sends_for("vuvodez_social", "share", {"wechat", map(), shared}), 1u);  // The notice.
+  EXPECT_TRUE(contains_text(sent[0], "Toast.show"));
+  EXPECT_EQ(shared.only()[0]["code"], CLOUD_GAME_ERROR_CODES::NOT_SUPPORT);
+  EXPECT_EQ(sends_for("vuvodez_social", "is_support", {"wechat"}), 0u);
+  wait(Seconds(3));
+  EXPECT_TRUE(contains_text(sent.back(), "Toast.hide"));
+}
+
+// A forwarded call ends its arguments at the first one missing: a callback after an optional first argument
+// that the game left out must still reach the device and come back.
+TEST_F(RemoteCallsTest, ACallbackAfterAnOptionalArgumentLeftOutStillHearsTheDevice) {
+  join();
+  const Spy script, closed;
+  cloud().use<WebView>().open("https://m.example.com/notice", {}, {}, script, closed);
+  settle();
+  Page page(*this);
+  page->post(map({{"type", "first"}}));
+  page->post(map({{"type", "second"}}));
+  settle();
+  page.close();
+  EXPECT_EQ(script.count(), 2u);
+  EXPECT_EQ(closed.count(), 1u);
+
+  const struct {
+    const char* module;
+    const char* function;
+  } cases[] = {{"vuvodez_quarvel", "get_product_list"},
+               {"vendors.lbs", "get_location"},
+               {"custom.vuvodez_custom_service", "show_custom_service"}};
+  for (const auto& c : cases) {
+    const Spy answered;
+    cloud().catalog().find(c.module)->function(c.function).apply(Values{Value(), answered});
+    settle();
+    EXPECT_EQ(answered.count(), 1u) << c.module << " " << c.function;
+  }
+  const Spy products;
+  cloud().use<Gateway>().get_product_list_v2(products);
+  settle();
+  EXPECT_EQ(products.count(), 1u);
+
+  cloud().use<Push>().add_local_notification("Energy", "is full", map({{"second", 5}}), {},
+                                             map({{"sound", "bell"}}));
+  settle();
+  const std::vector<Values> scheduled = host().calls("ADD_LOCAL_NOTIFICATION");
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_TRUE(contains_text(show(scheduled[0]), "bell")) << show(scheduled[0]);
 }
 
 TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {

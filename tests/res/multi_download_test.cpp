@@ -1,13 +1,16 @@
 #include <filesystem>
 
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
@@ -113,6 +116,112 @@ TEST_P(MultiDownloadTest, ATagThatIsNoPlainFileNameKeepsNoDigestCache) {
   EXPECT_FALSE(std::filesystem::exists(files + "/escape"));
   model().save_file_list_md5("list", digests);
   EXPECT_EQ(model().load_file_list_md5("list")["id1"], "92eb5ffee6ae2fec3ad71c777531578f");
+}
+
+// A tag given again takes the lookups of the first task's id along; the first task goes on unregistered.
+TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
+  const Value items = publish(2);
+  const auto first = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
+  const auto second = model().create_task(items, map({{"tag", "t"}, {"base_url", kBase}}), map(), {}).task;
+  const auto untagged = model().create_task(items, map({{"base_url", kBase}}), map(), {}).task;
+  const auto empty = model().create_task(items, map({{"tag", ""}, {"base_url", kBase}}), map(), {}).task;
+  ASSERT_TRUE(first && second && untagged && empty);
+  EXPECT_NE(first->task_id(), second->task_id());
+  EXPECT_EQ(model().query_runtime_task_with_tag("t").task, second);
+  EXPECT_EQ(model().query_runtime_task(first->task_id()).task, second);
+  EXPECT_EQ(model().query_runtime_task(untagged->task_id()).task, untagged);
+  EXPECT_EQ(model().query_runtime_task_with_tag(untagged->task_id()).task, untagged);
+  const struct {
+    MVHttpMultiModel::Creation found;
+    int code;
+    std::string message;
+  } refusals[] = {
+      {model().query_runtime_task_with_tag(""), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task("no-such-id"), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task_with_tag("u"), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, "unknown task:u"},
+      // A task created with an empty tag is registered under it, and so found by no lookup.
+      {model().query_runtime_task(empty->task_id()), DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+       "tag or task_id is nil"},
+      {model().query_runtime_task_with_tag(empty->task_id()), DOWNLOAD_ERROR_CODES::UNKNOWN_TASK,
+       "unknown task:" + empty->task_id()}};
+  for (const auto& [found, code, message] : refusals) {
+    EXPECT_FALSE(found.task) << message;
+    EXPECT_EQ(found.code, code) << message;
+    EXPECT_EQ(found.message, message);
+  }
+  EXPECT_EQ(show(model().get_download_state_by_tag("")),
+            concat("[null,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:"])"));
+  EXPECT_EQ(model().get_download_state_by_tag("t")[0]["tag"], "t");
+  Spy stopped, removed;
+  model().stop_download("u", stopped);
+  model().remove_download_by_tag("u", removed);
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(show(removed.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:u"])"));
+}
+
+// The model pushes its own limits on every update, then hands the same record to the shared single-file
+// model.
+TEST_P(MultiDownloadTest, AConfigurationUpdatePushesEveryTimeAndReachesTheSingleFileModel) {
+  model();
+  host().forget_calls();
+  const Value update = map({{"max_band_width_kbytes_per_sec", 512},
+                            {"use_independent_pool", "x"},
+                            {"max_downloading_count", 5},
+                            {"foreground_notification_enabled", 1}});
+  model().update_download_config(update);
+  model().update_download_config(update);
+  EXPECT_TRUE(includes(
+      model().get_global_config(),
+      R"({"max_bandwidth_kbytes_per_sec":512,"use_independent_pool":true,"max_downloading_count":5})"));
+  EXPECT_TRUE(model().get_global_config()["foreground_notification_enabled"].is_nil());
+  const std::string_view name = os() == Os::kAndroid ? "HTTP_UPDATE_CONFIG"
+                                : os() == Os::kIos   ? "http_update_config"
+                                                     : "http_update_download_config";
+  std::vector<std::string> pushed;
+  for (const Values& call : host().calls(name)) pushed.push_back(show(json::decode_if_text(call[0])));
+  const std::string own = R"({"limit_interval":0.2,"limit_speed":512,"read_buffer_size_bytes":16384})";
+  EXPECT_EQ(pushed,
+            (std::vector<std::string>{own,
+                                      R"({"limit_interval":0.2,"limit_speed":512,)"
+                                      R"("progress_notify_interval":1000,"read_buffer_size_bytes":16384})",
+                                      own}));
+  EXPECT_EQ(use<ResModelFactory>()
+                .get_http_res_model("single_model")
+                .get_global_config()["max_bandwidth_kbytes_per_sec"],
+            512);
+}
+
+// The centre's download switch replaces four defaults of a multi-file model and two of a single-file one as
+// it stands, a member it lacks included; it is read when a model is built.
+TEST_P(MultiDownloadTest, TheCentresDownloadSwitchIsTakenAsItStandsWhenAModelIsBuilt) {
+  backend().service<ConfigCenterService>().publish(
+      "vuvodez_biz", map({{"cloud_download_switch",
+                           map({{"max_downloading_count", 20}, {"use_cache_complete_file_md5", "no"}})}}));
+  use<ConfigCenter>().get_configs_from_server({"vuvodez_biz"}, Spy());
+  settle();
+  const Value multi = use<ResModelFactory>().get_http_res_multi_model("switched").get_global_config();
+  EXPECT_EQ(show(multi),
+            R"({"connect_timeout":5000,"enable_download_range":false,"enable_limit_speed":true,)"
+            R"("log_output_level":0,"max_bandwidth_kbytes_per_sec":-1,"max_downloading_count":20,)"
+            R"("max_retry_times":3,"progress_notify_interval_millis":1000,"read_timeout":10000,)"
+            R"("use_cache_complete_file_md5":"no"})");
+  const Value single = use<ResModelFactory>().get_http_res_model("switched").get_global_config();
+  EXPECT_EQ(single["use_cache_complete_file_md5"], "no");
+  EXPECT_TRUE(single["use_independent_pool"].is_nil());
+  EXPECT_EQ(single["max_retry_times"], 3);
+}
+
+// A storage type that names no storage gives every file of the list an invalid destination.
+TEST_P(MultiDownloadTest, AListForAStorageThatDoesNotExistFails) {
+  const auto task = create(publish(3), map({{"storage_type", "sdcard"}}));
+  task->start_download();
+  settle();
+  EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                          DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+  EXPECT_TRUE(backend().requests("/files/*").empty());
 }
 
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {

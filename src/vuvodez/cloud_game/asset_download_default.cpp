@@ -109,7 +109,9 @@ void AssetDownloadDefault::get_file_list(Callback ok_cb, Callback fail_cb) {
   DownloadUtils& utils = use<DownloadUtils>();
   const Value config_files = utils.check_game_res_config_files();
   if (config_files["res_file_list"].has_text()) {
-    set_download_url(config_files["remote_res_url"].text());
+    // The PC keeps no preferences: a list kept without its address is fetched from the configured one.
+    const Value stored = config_files["remote_res_url"];
+    set_download_url(stored.has_text() ? stored.text() : use<CloudConfig>().REMOTE_URLS);
     return parse_file_list(std::move(ok_cb), std::move(fail_cb));
   }
   set_download_url(use<CloudConfig>().REMOTE_URLS);

@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/asset_download_odr.h"
 
+#include <cmath>
+
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
@@ -36,7 +38,10 @@ double AssetDownloadOdr::tag_size(const Value& tag) {
   const Value config = table_or_empty(use<CloudConfig>().ODRConfig);
   for (const std::string_view group : {ODR_TYPES::ON_DEMAND, ODR_TYPES::FAST_FOLLOW}) {
     for (const Value& item : table_or_empty(config[group]).items()) {
-      if (item[ODR_TAG_CONFIG_KEYS::NAME] == tag) return item[ODR_TAG_CONFIG_KEYS::SIZE].number_or(0);
+      if (item[ODR_TAG_CONFIG_KEYS::NAME] != tag) continue;
+      // The bytes are stored as JSON, which carries no infinity: such a size counts as none.
+      const double size = item[ODR_TAG_CONFIG_KEYS::SIZE].number_or(0);
+      return std::isfinite(size) ? size : 0;
     }
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_download_rules.h"
 
+#include <cmath>
+
 #include "vuvodez/cloud_game/cloud_download_manager.h"
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
@@ -38,7 +40,9 @@ void CloudDownloadRules::handle_sdk_config_from_server(const Value& given) {
   const Value config = table_or_empty(given);
   min_down_speed_ = config["min_down_speed"].number_or(kMinDownSpeed);
   limit_kps_ = config["game_res_download_limit_kps"].number_or(kLimitKps);
-  start_timeout_sec_ = config["res_down_start_timeout_sec"].number_or(kStartTimeoutSec);
+  // The timer takes a finite delay only: any other time-out counts as absent.
+  const double timeout = config["res_down_start_timeout_sec"].number_or(kStartTimeoutSec);
+  start_timeout_sec_ = std::isfinite(timeout) ? timeout : kStartTimeoutSec;
   progress_interval_ms_ = config["download_progress_notify_interval"].number_or(kProgressIntervalMs);
   if (config.has("limit_download_for_wifi")) limit_for_wifi_ = config["limit_download_for_wifi"].truthy();
   use<CloudDownloadManager>().update_limit_for_wifi(limit_for_wifi_);

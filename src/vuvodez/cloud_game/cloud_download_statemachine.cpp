@@ -170,7 +170,7 @@ void CloudDownloadStateMachine::initialise(const Callback& res_check_cb) {
     if (state == STARTUP_RES_STATE::DISABLE) return succeed(map({{"state", state}}), false);
     use<CloudDownloadManager>().register_download_progress_listener(
         [this](const Value& notice) { on_progress(notice); });
-    prepare_with_retries([succeed, state](Args delivered) {
+    prepare_with_retries(owner, [succeed, state](Args delivered) {
       succeed(map({{"state", state}, {"total_size", delivered[1]}, {"downloading_size", delivered[2]}}),
               false);
     });
@@ -191,22 +191,28 @@ void CloudDownloadStateMachine::init_succeeded(const Value& object, bool registe
   }
 }
 
-void CloudDownloadStateMachine::prepare_with_retries(Callback deliver) {
-  use<CloudDownloadManager>().check_game_res_update([this, deliver](Args answer) {
+// The retries end with the machine that started them: a machine built again runs its own.
+void CloudDownloadStateMachine::prepare_with_retries(const std::weak_ptr<StateMachine>& owner,
+                                                     Callback deliver) {
+  if (owner.lock() != machine_) return;
+  use<CloudDownloadManager>().check_game_res_update([this, owner, deliver](Args answer) {
     if (!answer[0].truthy()) {
       use<Log>().warn(kTag, "check_game_res_update failed, code: ", answer[1], ", msg: ", answer[2]);
-      return use<Timer>().once(kRetryDelay, [this, deliver] { prepare_with_retries(deliver); });
+      return use<Timer>().once(kRetryDelay, [this, owner, deliver] { prepare_with_retries(owner, deliver); });
     }
     record_.set("total_size", answer[1]["total_size"].or_if_nil(0));
     record_.update(map({{"downloading_size", 0}, {"progress", 0}, {"speed", 0}}));
-    prepare_quietly_with_retries(deliver);
+    prepare_quietly_with_retries(owner, deliver);
   });
 }
 
-void CloudDownloadStateMachine::prepare_quietly_with_retries(Callback deliver) {
-  prepare_game_res_quietly([this, deliver](Args answer) {
+void CloudDownloadStateMachine::prepare_quietly_with_retries(const std::weak_ptr<StateMachine>& owner,
+                                                             Callback deliver) {
+  if (owner.lock() != machine_) return;
+  prepare_game_res_quietly([this, owner, deliver](Args answer) {
     if (!answer[0].truthy()) {
-      return use<Timer>().once(kRetryDelay, [this, deliver] { prepare_quietly_with_retries(deliver); });
+      return use<Timer>().once(kRetryDelay,
+                               [this, owner, deliver] { prepare_quietly_with_retries(owner, deliver); });
     }
     deliver(answer[1], answer[2], answer[3]);
   });

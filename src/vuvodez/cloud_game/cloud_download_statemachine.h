@@ -86,8 +86,8 @@ class CloudDownloadStateMachine final : public Module {
   void submit(std::string_view event, Values args = {});
   void initialise(const Callback& res_check_cb);
   void init_succeeded(const Value& state_object, bool register_after);
-  void prepare_with_retries(Callback deliver);
-  void prepare_quietly_with_retries(Callback deliver);
+  void prepare_with_retries(const std::weak_ptr<StateMachine>& owner, Callback deliver);
+  void prepare_quietly_with_retries(const std::weak_ptr<StateMachine>& owner, Callback deliver);
   void on_prepared(const Value& answer_cb, Args answer);
   bool may_download();
   void recheck();

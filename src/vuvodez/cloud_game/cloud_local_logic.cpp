@@ -26,6 +26,25 @@ constexpr int kStopState = QUARVEL_ERROR_CODE::QUARVEL_ACQ_FAIL_WITH_STOP_STATE;
 constexpr std::string_view kAcquireListener = "acquire_listener";
 constexpr std::string_view kPayListener = "pay_listener";
 
+// Installs the device's own listener again in place of a one-time one.
+void put_back(Gateway& gateway, std::string_view key, const Callback& own) {
+  const Value table = table_or_empty(gateway.get_listener());
+  table.set(key, own);
+  gateway.set_listener(table);
+}
+
+// Runs the device's own call for a request of the cloud. When the call refuses the request's values, the
+// one-time listener would answer the device's next call: the own one goes back before the refusal answers.
+template <class Call>
+void run_with_one_time_listener(Gateway& gateway, std::string_view key, const Callback& own, Call call) {
+  try {
+    call();
+  } catch (...) {
+    put_back(gateway, key, own);
+    throw;
+  }
+}
+
 }  // namespace
 
 CloudLocalLogic::~CloudLocalLogic() = default;
@@ -111,13 +130,11 @@ void CloudLocalLogic::register_handlers() {
                       use<Stat>().stat_action_fail("mini_client_orvani_login_complete_request_cloud", {},
                                                    results[1], results[2]);
                     }
-                    Gateway& gateway = use<Gateway>();
-                    const Value table = table_or_empty(gateway.get_listener());
-                    table.set(kAcquireListener, own);
-                    gateway.set_listener(table);
+                    put_back(use<Gateway>(), kAcquireListener, own);
                   }));
     gateway.set_listener(listeners);
-    gateway.acquire_token(args[2], args[3]);
+    run_with_one_time_listener(gateway, kAcquireListener, own,
+                               [&gateway, &args] { gateway.acquire_token(args[2], args[3]); });
     use<CloudStat>().stat_action("mini_client_recieve_login_frequency");
   });
   msg_->rpc_register_handle("pay", [this](Args args) {
@@ -132,13 +149,11 @@ void CloudLocalLogic::register_handlers() {
     const Callback own = listeners[kPayListener].callback();
     listeners.set(kPayListener, Callback([this, response, own](Args results) {
                     response.apply(results);
-                    Gateway& gateway = use<Gateway>();
-                    const Value table = table_or_empty(gateway.get_listener());
-                    table.set(kPayListener, own);
-                    gateway.set_listener(table);
+                    put_back(use<Gateway>(), kPayListener, own);
                   }));
     gateway.set_listener(listeners);
-    gateway.pay(args[2], args[3], args[4], args[5]);
+    run_with_one_time_listener(gateway, kPayListener, own,
+                               [&gateway, &args] { gateway.pay(args[2], args[3], args[4], args[5]); });
   });
 }
 

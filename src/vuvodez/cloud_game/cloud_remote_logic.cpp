@@ -36,7 +36,6 @@ constexpr Forward kForwards[] = {
     {"vuvodez_quarvel", "get_ip_location_async"},
     {"vuvodez", "Sysinfo.cutout_async"},
     {"vuvodez", "Sysinfo.open_url"},
-    {"vuvodez", "WebView.open", true},
     {"vuvodez", "WebView.close"},
     {"vuvodez", "Permission.setting_dialog"},
     {"vuvodez", "Sensor.register_shake", true},
@@ -49,7 +48,6 @@ constexpr Forward kForwards[] = {
     {"vuvodez", "reset_brightness"},
     {"vuvodez", "vibrate"},
     {"vuvodez", "is_vibrate_support"},
-    {"vendors.lbs", "get_location"},
     {"vendors.lbs", "detect_location_permission"},
     {"vuvodez_community", "open"},
     {"vuvodez_community", "open_with_option"},
@@ -59,8 +57,6 @@ constexpr Forward kForwards[] = {
     {"qrcode.vuvodez_qrcode", "qrcode_scan"},
     {"qrcode.vuvodez_qrcode", "grant_qrcode"},
 };
-
-std::string lang_topic() { return concat("vuvodez_config_changed_", config_key::LANG); }
 
 }  // namespace
 
@@ -145,10 +141,12 @@ void CloudRemoteLogic::install_hooks() {
     invoke_stat_action("cloud_request_mini_client_usercenter", {}, true, {});
     return Values{};
   });
+  // The arguments of a forward end at the first one missing: these fill an optional first one, so that the
+  // callback after it still travels. The device reads an empty channel as none.
   hook("vuvodez_quarvel", "get_product_list", [this](Args args) {
     const Callback cb = args[2].callback();
     forward("vuvodez_quarvel", "get_product_list",
-            Values{args[1], Callback([cb](Args results) { cb.apply(results); })});
+            Values{args[1].or_if_nil(""), Callback([cb](Args results) { cb.apply(results); })});
     return Values{};
   });
   hook("vuvodez_quarvel", "get_recommend_servers", [this](Args args) {
@@ -207,7 +205,11 @@ void CloudRemoteLogic::install_hooks() {
        {"add_local_notification", "remove_local_notification", "remove_all_local_notification"}) {
     hook("push.vuvodez_push", name, [this, name](Args args) {
       invoke_stat_action(concat("cloud_request_mini_client_", name), {}, true, {});
-      forward("push.vuvodez_push", name, args.from(1));
+      // A notification's extra record is optional, and its configuration comes after it.
+      const bool adds = name == "add_local_notification";
+      forward(
+          "push.vuvodez_push", name,
+          adds ? Values{args[1], args[2], args[3], args[4].or_if_nil(map()), args[5]} : Values(args.from(1)));
       return Values{};
     });
   }
@@ -218,10 +220,20 @@ void CloudRemoteLogic::install_hooks() {
     }
     return args[0].callback().apply(args.from(1));
   });
+  // The page calls its script callback at every message.
+  hook("vuvodez", "WebView.open", [this](Args args) {
+    forward("vuvodez", "WebView.open",
+            Values{args[1], args[2].or_if_nil(map()), args[3].or_if_nil(map()), args[4], args[5]}, true);
+    return Values{};
+  });
+  hook("vendors.lbs", "get_location", [this](Args args) {
+    forward("vendors.lbs", "get_location", Values{args[1].or_if_nil(map()), args[2]});
+    return Values{};
+  });
   hook("custom.vuvodez_custom_service", "show_custom_service", [this](Args args) {
     const Callback cb = args[2].callback();
     forward("custom.vuvodez_custom_service", "show_custom_service",
-            Values{args[1], Callback([cb](Args results) { cb.apply(results); })});
+            Values{args[1].or_if_nil(map()), Callback([cb](Args results) { cb.apply(results); })});
     return Values{};
   });
   for (const std::string_view name : {"set_lang_list", "set"}) {
@@ -231,11 +243,13 @@ void CloudRemoteLogic::install_hooks() {
       return results;
     });
   }
-  hook("vuvodez_topic", "publish", [this](Args args) {
-    Values results = args[0].callback().apply(args.from(1));
-    if (args[1] == lang_topic()) forward("vuvodez_topic", "publish", args.from(1));
-    return results;
-  });
+  // The device follows the game's language: that topic alone is published there too.
+  hook("vuvodez_topic", "publish",
+       [this, lang_topic = Value(config_changed_topic(config_key::LANG))](Args args) {
+         Values results = args[0].callback().apply(args.from(1));
+         if (args[1] == lang_topic) forward("vuvodez_topic", "publish", args.from(1));
+         return results;
+       });
   hook("vuvodez_web", "open_webview", [this](Args args) {
     const Callback nothing = [] {};
     forward("vuvodez_web", "open_webview",
@@ -320,7 +334,7 @@ void CloudRemoteLogic::describe(Exports& exports) {
   exports.constant("SYNC_DEVICE_DATA_CONFIG",
                    map({{"RETRY_INTERVAL", SYNC_DEVICE_DATA_CONFIG::RETRY_INTERVAL}}));
   exports.constant("MAX_RETRY_TIMES", MAX_RETRY_TIMES);
-  exports.constant("TOPICS_NEED_NOTIFY_LOCAL_LOGIC", list({lang_topic()}));
+  exports.constant("TOPICS_NEED_NOTIFY_LOCAL_LOGIC", list({config_changed_topic(config_key::LANG)}));
   exports.function("init_message", &CloudRemoteLogic::init_message);
   exports.function("receive_message", &CloudRemoteLogic::receive_message);
   exports.function("on_remote_client_init", &CloudRemoteLogic::on_remote_client_init);

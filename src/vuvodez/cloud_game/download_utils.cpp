@@ -74,6 +74,9 @@ void DownloadUtils::down_file(const Value& url, const Value& file, Callback ok_c
   if (!download_folder_ || !url.has_text() || !file.has_text()) {
     return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "no download folder, url or file"), void();
   }
+  if (!inside(file.text())) {
+    return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "the file leaves the download folder"), void();
+  }
   auto job = std::make_shared<Download>();
   job->url = url;
   job->file = file.text();
@@ -213,11 +216,7 @@ void DownloadUtils::try_urls(const Value& urls, size_t index, Callback ok_cb, Ca
     if (index + 1 < urls.size()) return try_urls(urls, index + 1, ok_cb, fail_cb);
     fail_cb(concat("can't find file:", name));
   };
-  // The name comes from outside and becomes a path in the download folder.
-  if (!Path::stays_inside(name)) {
-    use<Log>().warn(kTag, "a URL names no file inside the download folder: ", name);
-    return next({});
-  }
+  // `down_file` refuses a name that leaves the download folder, and the next URL is tried.
   down_file(
       urls.at(index), name, [ok_cb, base = base, name = name](Args) { ok_cb(base, name); }, next);
 }
@@ -237,19 +236,30 @@ bool DownloadUtils::check_file_valid(std::string_view path, const Value& file_si
   return file_size.number() && static_cast<double>(stream.size()) == *file_size.number();
 }
 
+std::optional<std::string> DownloadUtils::inside(std::string_view file) {
+  if (!download_folder_) return std::nullopt;
+  // A leading separator still names a file of the folder: the peel map makes such names.
+  const size_t start = file.find_first_not_of("/\\");
+  if (start == std::string_view::npos || !Path::stays_inside(file.substr(start))) {
+    use<Log>().warn(kTag, "a name that leaves the download folder is refused: ", file);
+    return std::nullopt;
+  }
+  return *download_folder_ + std::string(file);
+}
+
 bool DownloadUtils::is_file_exist(std::string_view file) {
-  if (!download_folder_) return false;
-  return static_cast<bool>(FileStream(*download_folder_ + std::string(file), FileStream::Mode::kRead));
+  const std::optional<std::string> path = inside(file);
+  return path && static_cast<bool>(FileStream(*path, FileStream::Mode::kRead));
 }
 
 std::optional<std::string> DownloadUtils::read_file_content(std::string_view file) {
-  if (!download_folder_) return std::nullopt;
-  return read_whole(*download_folder_ + std::string(file));
+  const std::optional<std::string> path = inside(file);
+  return path ? read_whole(*path) : std::nullopt;
 }
 
 void DownloadUtils::create_empty_file(std::string_view file) {
-  if (!download_folder_) return;
-  FileStream(*download_folder_ + std::string(file), FileStream::Mode::kReplace).close();
+  if (const std::optional<std::string> path = inside(file))
+    FileStream(*path, FileStream::Mode::kReplace).close();
 }
 
 Values DownloadUtils::get_file_content(std::string_view file_path) {

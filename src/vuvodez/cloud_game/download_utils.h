@@ -46,7 +46,8 @@ class DownloadUtils final : public Module {
   static std::string get_parent_folder(std::string_view path);
   // Whether the file exists and has exactly that size.
   bool check_file_valid(std::string_view path, const Value& file_size);
-  // True when the file, relative to the download folder, can be read; false without a folder.
+  // Names relative to the download folder; one that would leave it reads, writes and downloads nothing.
+  // True when the file can be read; false without a folder.
   bool is_file_exist(std::string_view file);
   std::optional<std::string> read_file_content(std::string_view file);
   void create_empty_file(std::string_view file);
@@ -81,6 +82,8 @@ class DownloadUtils final : public Module {
   struct Download;
 
   Value state_record(std::string_view state);
+  // The full path of a name relative to the download folder, or none (logged) when it would leave it.
+  std::optional<std::string> inside(std::string_view file);
   void attempt_when_unpaused(const std::shared_ptr<Download>& job);
   void attempt(const std::shared_ptr<Download>& job);
   void attempt_windows(const std::shared_ptr<Download>& job);

@@ -32,7 +32,7 @@ void OdrVendor::load_res(const Value& tag) {
 
 void OdrVendor::set_priority(const Value& tag, const Value& priority) {
   const double given = priority.number_or(0);
-  const double held = std::isfinite(given) ? std::clamp(given, 0.0, 1.0) : 0.0;
+  const double held = std::isnan(given) ? 0.0 : std::clamp(given, 0.0, 1.0);
   use<Zuvoze>().sync_call(kChannel, "SYNC_ODR_SET_PRIORITY", map({{"tag", tag}, {"priority", held}}));
 }
 
