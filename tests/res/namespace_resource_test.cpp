@@ -1,8 +1,11 @@
 #include "sandbox/host/disk.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -193,6 +196,53 @@ TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFi
     files += request.path.ends_with(".txt") ? 1 : 0;
   EXPECT_EQ(files, 2);
   EXPECT_EQ(disk::read(v1_dir + "/f3.txt"), "one-3");  // Version 1 stays whole while it is in use.
+}
+
+TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  Spy applied, done, apply_progress;
+  const Callback on_res_apply = [done](const Value& context, const Value&, const Value&, Callback answer,
+                                       Callback progress) {
+    context["download_res_files"].callback()(list({"a.txt", "/dir/b.txt"}), map(), Callback(done), Value(),
+                                             Value());
+    progress("applying", map({{"percent", 50}}));
+    answer(true, false);
+  };
+  NamespaceDispatcher& dispatcher = use<NamespaceDispatcher>();
+  dispatcher.register_res_update_namespace(
+      kNamespace, kKey, map({{"on_res_apply_progress_change_listener", Callback(apply_progress)}}),
+      map({{"is_v2_facade", true}}), map({{"on_res_apply", on_res_apply}}));
+  EXPECT_TRUE(dispatcher.request_res_patch_apply(kNamespace, kKey, "/l", "/d",
+                                                 res().get_res_state(kNamespace, kKey, {}), applied));
+  settle();
+  const Values answer = done.only();
+  ASSERT_EQ(answer[0], true) << show(answer);
+  const std::string folder = answer[2]["mivo_temp_dest_abs_dir"].text();
+  EXPECT_EQ(disk::read(folder + "/a.txt"), "alpha");
+  EXPECT_EQ(disk::read(folder + "/dir/b.txt"), "bravo");
+  EXPECT_EQ(show(apply_progress.only()), R"(["applying",{"percent":50}])");
+  EXPECT_EQ(show(applied.only()), "[true,false]");
+}
+
+TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAFailedCheckAction) {
+  versions.publish_origin("1.0", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.0", map(), map(), done, {}, {});
+  settle();
+  const std::string location = done.only()[1]["res_downloading_info"]["res_location"].text();
+  Analytics analytics(*this);
+  for (const bool gone : {false, true}) {
+    restart();
+    use<QualityLog>().init();
+    analytics.clear();
+    if (gone) std::filesystem::remove_all(location);
+    const Value state = res().get_res_state(kNamespace, kKey, {})["res_downloading_info"];
+    EXPECT_EQ(state["state"], gone ? "unknown" : "complete") << show(state);
+    EXPECT_EQ(analytics.action("res_check_local_res_state_complete")["result"], !gone);
+  }
 }
 
 }  // namespace

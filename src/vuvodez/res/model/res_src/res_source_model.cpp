@@ -134,8 +134,7 @@ void MivoResSourceModel::_do_check_local_res_state() {
     } else if (state == STATE::COMPLETE && local_res_downloading_info_["res_location"].has_text()) {
       const bool exists = res_src_instance_->is_res_exists(local_res_downloading_info_["res_location"]);
       if (!exists) _reset_downloading_info();
-      sdk().use<QualityLog>().commit_action_succ_main("res_check_local_res_state_complete", {},
-                                                      map({{"result", exists}}));
+      sdk().use<QualityLog>().commit_action_main("res_check_local_res_state_complete", {}, exists);
     }
   }
   if (using_res_state_info_.is_nil()) _on_update_using_res_info(stored["using_res_info"]);
