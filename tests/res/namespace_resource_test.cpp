@@ -245,5 +245,31 @@ TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAF
   }
 }
 
+TEST_P(NamespaceResourceTest, PublishingTheDownloadedVersionFirstInANewProcessKeepsItAndDropsTheOlder) {
+  const auto download = [this](std::string_view using_version, std::string_view version) {
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, kKey,
+                                     map({{"using_res_info", map({{"version", using_version}})}}), map(),
+                                     checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
+    settle();
+    return done.only()[1]["res_downloading_info"]["res_location"].text();
+  };
+  versions.publish_origin("1.0", v11);
+  const std::string old_dir = download("", "1.0");
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  const std::string new_dir = download("1.0", "1.1");
+  ASSERT_NE(old_dir, new_dir);
+  restart();
+  res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
+  EXPECT_FALSE(disk::read(old_dir + "/a.txt"));
+  EXPECT_EQ(disk::read(new_dir + "/a.txt"), "alpha");
+  const Value state = res().get_res_state(kNamespace, kKey, {})["res_downloading_info"];
+  EXPECT_EQ(show(Values{state["state"], state["version"], state["res_location"]}),
+            show(Values{"complete", "1.1", new_dir}));
+}
+
 }  // namespace
 }  // namespace vuvodez::test
