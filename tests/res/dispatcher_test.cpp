@@ -68,6 +68,25 @@ TEST_F(DispatcherTest, TheEngineContextReadsTheVersionWhenTheEngineAsks) {
   EXPECT_EQ(done.only()[2], "target veresion not exists:2");
 }
 
+TEST_F(DispatcherTest, ApplyProgressGoesToTheRecordFoundWhenTheApplyWasDispatched) {
+  Callback apply_progress;
+  const Callback on_res_apply = [&apply_progress](const Value&, const Value&, const Value&, const Value&,
+                                                  Callback progress) { apply_progress = progress; };
+  Spy first, second;
+  const Value opts = map({{"is_v2_facade", true}});
+  dispatcher().register_res_update_namespace(
+      "N", "K", map({{"on_res_apply_progress_change_listener", Callback(first)}}), opts,
+      map({{"on_res_apply", on_res_apply}}));
+  Spy applied;
+  ASSERT_TRUE(dispatcher().request_res_patch_apply("N", "K", "/l", "/d", map(), applied));
+  dispatcher().unregister_res_update_namespace("N", "K", {});
+  dispatcher().register_res_update_namespace(
+      "N", "K", map({{"on_res_apply_progress_change_listener", Callback(second)}}), opts, {});
+  apply_progress("applying", map({{"percent", 10}}));
+  EXPECT_EQ(show(first.only()), R"(["applying",{"percent":10}])");
+  EXPECT_EQ(second.count(), 0u);
+}
+
 TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAsAPair) {
   Spy download;
   dispatcher().register_res_update_namespace(

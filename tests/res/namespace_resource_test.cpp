@@ -248,9 +248,8 @@ TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAF
 TEST_P(NamespaceResourceTest, PublishingTheDownloadedVersionFirstInANewProcessKeepsItAndDropsTheOlder) {
   const auto download = [this](std::string_view using_version, std::string_view version) {
     Spy checked, done;
-    res().check_namespace_res_update(kNamespace, kKey,
-                                     map({{"using_res_info", map({{"version", using_version}})}}), map(),
-                                     checked);
+    res().check_namespace_res_update(
+        kNamespace, kKey, map({{"using_res_info", map({{"version", using_version}})}}), map(), checked);
     settle();
     res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
     settle();

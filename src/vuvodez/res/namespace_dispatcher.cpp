@@ -277,13 +277,12 @@ bool NamespaceDispatcher::request_res_patch_apply(const Value& name_space, const
                                           complete_cb.callback(), state_listener.callback(),
                                           progress_listener.callback());
     };
-    const std::weak_ptr<Handlers> weak = record;
-    const Callback apply_progress = [this, weak](const Value& state, const Value& progress_info) {
-      const std::shared_ptr<Handlers> handlers = weak.lock();
-      if (!handlers || !handlers->on_res_apply_progress_change_listener) {
+    // The record found now, even once a later registration has replaced it.
+    const Callback apply_progress = [this, record](const Value& state, const Value& progress_info) {
+      if (!record->on_res_apply_progress_change_listener) {
         return use<ResLog>().debug(kTag, "not set on_res_apply_progress_change_listener, skip notify");
       }
-      handlers->on_res_apply_progress_change_listener(state, progress_info);
+      record->on_res_apply_progress_change_listener(state, progress_info);
     };
     record->on_res_complete_apply_v2(map({{"download_res_files", download}}), res_location, apply_dest_path,
                                      apply_cb, apply_progress);
