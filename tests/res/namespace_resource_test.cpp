@@ -270,5 +270,12 @@ TEST_P(NamespaceResourceTest, PublishingTheDownloadedVersionFirstInANewProcessKe
             show(Values{"complete", "1.1", new_dir}));
 }
 
+TEST_P(NamespaceResourceTest, AResourceWithoutRecordsAnswersTheInitialState) {
+  EXPECT_EQ(show(res().get_res_state(kNamespace, kKey, map({{"pending_file_list", true}}))),
+            R"({"res_downloading_info":{"file_list_type":"unknown","state":"unknown"},)"
+            R"("res_progress_info":{"downloading_size":0,"finish_count":0,"percent":0,"speed":0,)"
+            R"("total_count":0,"total_size":0},"res_update_info":{"has_new_update":false,"total_size":0}})");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

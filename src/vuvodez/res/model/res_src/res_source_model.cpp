@@ -68,7 +68,9 @@ std::shared_ptr<MivoResSourceModel> MivoResSourceModel::create(Sdk& sdk, std::st
   auto model = std::make_shared<MivoResSourceModel>(sdk, std::move(model_name), std::move(name_space),
                                                     std::move(res_key), opts);
   MivoResSourceModel& self = *model;
-  self.local_res_downloading_info_ = self.base_state_record();
+  // A reset also clears the error code; the first record has none.
+  self.local_res_downloading_info_ =
+      map({{"state", STATE::UNKNOWN}, {"file_list_type", FILE_LIST_TYPE::UNKNOWN}});
   self.res_update_info_ = map({{"has_new_update", false}, {"total_size", 0}});
   self.current_down_progress_info_ = self.base_progress_record();
   self.download_address_list_ = list();
