@@ -277,5 +277,29 @@ TEST_P(NamespaceResourceTest, AResourceWithoutRecordsAnswersTheInitialState) {
             R"("total_count":0,"total_size":0},"res_update_info":{"has_new_update":false,"total_size":0}})");
 }
 
+TEST_P(NamespaceResourceTest, ANewerVersionConfirmedDuringADownloadStopsItAndDownloadsTheNewer) {
+  versions.publish_origin("1.1", v11);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  Spy first, states;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), first, states, {});
+  wait(5s);
+  ASSERT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "downloading");
+
+  const ResVersions::Files v12{{"a.txt", "alpha2"}, {"dir/b.txt", "bravo2"}};
+  versions.publish_origin("1.2", v12);
+  check("1.0");
+  const Values done = confirm("1.2");
+  ASSERT_EQ(done[0], true) << show(done);
+  const Value state = done[1]["res_downloading_info"];
+  EXPECT_EQ(state["version"], "1.2");
+  EXPECT_EQ(disk::read(state["res_location"].text() + "/a.txt"), "alpha2");
+  // The first confirmation follows the model, which stopped its version and then completed the newer.
+  std::string seen;
+  for (const Values& call : states.calls()) seen += call[2].text() + " ";
+  EXPECT_EQ(seen, "downloading stopped downloading complete ");
+  EXPECT_EQ(first.only()[1]["res_update_info"]["version"], "1.2");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
