@@ -3,6 +3,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -299,6 +300,39 @@ TEST_P(NamespaceResourceTest, ANewerVersionConfirmedDuringADownloadStopsItAndDow
   for (const Values& call : states.calls()) seen += call[2].text() + " ";
   EXPECT_EQ(seen, "downloading stopped downloading complete ");
   EXPECT_EQ(first.only()[1]["res_update_info"]["version"], "1.2");
+}
+
+TEST_P(NamespaceResourceTest, TheUpdateQueryAndTheCheckAnswerWhatTheCentrePublished) {
+  versions.set_address_list(list({"https://backup.example.com"}));
+  versions.publish_origin("1.1", v11);
+  ConfigCenter& centre = use<ConfigCenter>();
+  Spy full;
+  res().request_namespace_res_update(list({kNamespace}), map(), full, map({{"product_code", "other"}}));
+  settle();
+  ASSERT_EQ(full.only()[0], true) << show(full.only());
+  EXPECT_TRUE(full.only()[1][kNamespace]["maps"].is_map());
+  EXPECT_FALSE(full.only()[1][kNamespace].has("initConf"));
+  EXPECT_EQ(show(full.only()[2]), R"({"game_res":{"addressList":["https://backup.example.com"]}})");
+  EXPECT_TRUE(centre.get_config(kNamespace).is_nil());  // A full answer for one product is not cached.
+  Spy cached;
+  res().request_namespace_res_update(list({kNamespace}), map(), cached, Value());
+  settle();
+  EXPECT_FALSE(centre.get_config(kNamespace).is_nil());
+
+  use<QualityLog>().init();
+  Analytics analytics(*this);
+  Spy other_key, never_fetched;
+  res().check_namespace_res_update(kNamespace, "sounds", map(), map(), other_key);
+  settle();
+  res().check_namespace_res_update("fresh_ns", kKey, map(), map({{"using_cc_cache_data", true}}),
+                                   never_fetched);
+  settle();
+  EXPECT_EQ(show(other_key.only()), "[true,false]");
+  EXPECT_EQ(show(never_fetched.only()), "[true,false]");
+  std::string types;
+  for (const Value& action : analytics.actions("check_namespace_res_update_complete"))
+    types += action["type"].text() + " ";
+  EXPECT_EQ(types, "no_update info_empty ");
 }
 
 }  // namespace
