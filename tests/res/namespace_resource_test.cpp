@@ -335,5 +335,16 @@ TEST_P(NamespaceResourceTest, TheUpdateQueryAndTheCheckAnswerWhatTheCentrePublis
   EXPECT_EQ(types, "no_update info_empty ");
 }
 
+TEST_P(NamespaceResourceTest, AKeyGivenAsANumberIsCheckedAndReadAsItsText) {
+  ResVersions numbered{backend(), std::string(kNamespace), "7"};
+  numbered.publish_origin("1.1", v11);
+  Spy checked;
+  res().check_namespace_res_update(kNamespace, 7, map(), map(), checked);
+  settle();
+  EXPECT_EQ(show(Values{checked.only()[0], checked.only()[1], checked.only()[2]}), "[true,true,true]");
+  EXPECT_EQ(res().get_res_state(kNamespace, 7, {})["res_update_info"]["version"], "1.1");
+  EXPECT_EQ(res().get_res_states(kNamespace)["7"]["res_update_info"]["version"], "1.1");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

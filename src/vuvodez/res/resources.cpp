@@ -24,7 +24,8 @@ namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 constexpr std::string_view kTag = "res#vuvodez_res";
 constexpr std::string_view kInitConf = "initConf";
 
-bool named(const Value& value) { return value.has_text(); }
+// A namespace or key the caller gave: a text that is not empty, or a number, which names it by its text.
+bool named(const Value& value) { return value.has_text() || value.is_number(); }
 
 // The options of a check or start that the source model takes.
 Value model_config_of(const Value& opts) {
@@ -130,10 +131,11 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
       update_cb(true, false);
       return log.commit_action_succ_main("check_namespace_res_update_complete", "info_empty", quality);
     }
+    const std::string key = to_text(res_key);
     Value entry, found_namespace;
     for (const auto& [ns, entries] : update_infos.entries()) {
-      if (entries[res_key.text()].is_map()) {
-        entry = entries[res_key.text()];
+      if (entries[key].is_map()) {
+        entry = entries[key];
         found_namespace = ns;
       }
     }
@@ -162,13 +164,13 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
         });
   };
   if (options["using_cc_cache_data"].is_true()) {
-    const Value record = use<ConfigCenter>().get_config(name_space.text());
+    const Value record = use<ConfigCenter>().get_config(to_text(name_space));
     if (record.is_nil()) return with_infos(map(), map());
     const auto [update_infos, namespace_exts] = infos_of(list({record}));
     return with_infos(update_infos, namespace_exts);
   }
   request_namespace_res_update(
-      list({name_space}), map({{name_space.text(), map({{res_key.text(), using_info}})}}),
+      list({to_text(name_space)}), map({{to_text(name_space), map({{to_text(res_key), using_info}})}}),
       [update_cb, with_infos, quality, &log](bool ok, Args rest) {
         if (!ok) {
           update_cb(false, rest[0], rest[1]);
@@ -334,7 +336,7 @@ Value Resources::get_res_states(const Value& name_space) {
     return {};
   }
   const Value states = map();
-  const Value resources = use<LocalResStore>().static_get_all_local_namespace_res()[name_space.text()];
+  const Value resources = use<LocalResStore>().static_get_all_local_namespace_res()[to_text(name_space)];
   if (!resources.is_map()) return states;
   for (const auto& [res_key, _] : resources.entries()) {
     const Value state = get_res_state(name_space, res_key, {});
