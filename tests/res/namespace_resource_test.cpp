@@ -346,5 +346,17 @@ TEST_P(NamespaceResourceTest, AKeyGivenAsANumberIsCheckedAndReadAsItsText) {
   EXPECT_EQ(res().get_res_states(kNamespace)["7"]["res_update_info"]["version"], "1.1");
 }
 
+TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownload) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  Spy done;
+  res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "a.txt"}}), "dir/b.txt"}), map(),
+                           done, {}, {});
+  settle();
+  EXPECT_EQ(show(done.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
+  EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

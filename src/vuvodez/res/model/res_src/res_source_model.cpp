@@ -702,6 +702,9 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
 
   if (!file_path_list.at(0).is_text()) {
     for (const Value& record : file_path_list.items()) {
+      // An item that is no record names no file; its text is all that can be told of it.
+      if (!record.is_table())
+        return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record));
       // A path from the origin list must stay below the temporary folder; a dest_path is the caller's choice.
       if (!record["dest_path"].has_text() && has_dotdot_segment(text_of(record["path"]))) {
         return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record["path"]));
