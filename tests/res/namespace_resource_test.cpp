@@ -9,6 +9,7 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -356,6 +357,14 @@ TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownloa
   EXPECT_EQ(show(done.only()),
             concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
   EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
+}
+
+TEST_P(NamespaceResourceTest, TheModuleLogsUnderTheResourceAreaTag) {
+  use<Log>().open_log(true);
+  EXPECT_TRUE(res().get_res_state("", kKey, {}).is_nil());
+  EXPECT_TRUE(res().get_res_states(Value()).is_nil());
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_state failed, namespace or res_key is nil"), 1);
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_states failed, namespace is nil"), 1);
 }
 
 }  // namespace

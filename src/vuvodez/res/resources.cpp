@@ -21,7 +21,7 @@ namespace vuvodez {
 namespace {
 
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
-constexpr std::string_view kTag = "res#vuvodez_res";
+constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kInitConf = "initConf";
 
 // A namespace or key the caller gave: a text that is not empty, or a number, which names it by its text.
