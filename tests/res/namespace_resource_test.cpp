@@ -367,5 +367,18 @@ TEST_P(NamespaceResourceTest, TheModuleLogsUnderTheResourceAreaTag) {
   EXPECT_EQ(logged("res_check#vuvodez_res#get_res_states failed, namespace is nil"), 1);
 }
 
+TEST_P(NamespaceResourceTest, TheCheckConfirmationStopAndFileDownloadsWriteTheirDebugLines) {
+  use<Log>().open_log(true);
+  check("1.0");
+  confirm("1.1");
+  res().stop_download_res_update(kNamespace, kKey, {});
+  res().download_res_files(kNamespace, kKey, "1.1", list(), map(), {}, {}, {});
+  for (const char* operation : {"check_namespace_res_update", "confirm_update_namespace_res",
+                                "stop_download_res_update", "download_res_files"}) {
+    EXPECT_EQ(logged(concat("res_check#vuvodez_res#", operation, ", namespace:game_res, res_key:maps")), 1)
+        << operation;
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -111,6 +111,8 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
     update_cb(false, CODES::RES_KEY_INVALID, "res_key or namespace not valid");
     return;
   }
+  use<ResLog>().debug(kTag,
+                      concat("check_namespace_res_update, namespace:", name_space, ", res_key:", res_key));
   const Value options = opts.is_map() ? opts : map();
   if (name_space == STARTUP_NAMESPACES::BZ_PATCH) {
     options.update(map({{"disable_update_cache", true}, {"update_type", CONFIG_CENTER_UPDATE_TYPE::ALL}}));
@@ -187,6 +189,8 @@ void Resources::confirm_update_namespace_res(const Value& name_space, const Valu
                                              const Value& opts, Callback complete_cb,
                                              Callback on_res_state_change_listener,
                                              Callback on_res_progress_change_listener) {
+  use<ResLog>().debug(kTag, concat("confirm_update_namespace_res, namespace:", name_space,
+                                   ", res_key:", res_key, ", version:", target_update_ver));
   const Value options = opts.is_map() ? opts : map();
   use<NamespaceDispatcher>().register_res_update_namespace(name_space, res_key, options["listeners"], options,
                                                            {});
@@ -256,6 +260,8 @@ void Resources::stop_download_res_update(const Value& name_space, const Value& r
     cb(false, found.code, found.message);
     return;
   }
+  use<ResLog>().debug(kTag,
+                      concat("stop_download_res_update, namespace:", name_space, ", res_key:", res_key));
   found.model->pause_download([cb](Args result) { cb(result[0]); });
 }
 
@@ -264,6 +270,8 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
                                    Callback state_listener, Callback progress_listener) {
   const int64_t begin = use<ServerTime>().time();
   const int64_t size = file_path_list.is_table() ? static_cast<int64_t>(file_path_list.size()) : 0;
+  use<ResLog>().debug(kTag, concat("download_res_files, namespace:", name_space, ", res_key:", res_key,
+                                   ", version:", res_version, ", size:", size));
   ResStat& stat = use<ResStat>();
   stat.stat_down_files_begin(name_space, res_key, res_version, size);
   const auto finish = [this, name_space, res_key, res_version, size, begin, complete_cb](bool succ,
