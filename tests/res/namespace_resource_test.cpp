@@ -6,6 +6,8 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/res_source_model.h"
+#include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
@@ -378,6 +380,17 @@ TEST_P(NamespaceResourceTest, TheCheckConfirmationStopAndFileDownloadsWriteTheir
     EXPECT_EQ(logged(concat("res_check#vuvodez_res#", operation, ", namespace:game_res, res_key:maps")), 1)
         << operation;
   }
+}
+
+TEST_P(NamespaceResourceTest, MovingAVersionThatAlreadyStandsAtTheSavePathKeepsItThere) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  const Value location = confirm("1.1")[1]["res_downloading_info"]["res_location"];
+  const auto model = use<ResModelFactory>().get_mivo_res_source_model(kNamespace, kKey).model;
+  const auto [moved, now] = model->move_res_to_path(location, save_dir(), "internal_app_private", true);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(now, location);
+  EXPECT_EQ(disk::read(location.text() + "/a.txt"), "alpha");
 }
 
 }  // namespace

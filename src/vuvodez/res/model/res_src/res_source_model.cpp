@@ -570,7 +570,11 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
         inner_target == Path::trim_end_separator(sdk().use<LocalResStore>().static_get_app_ext_file_dir());
     const bool nested = (inner_origin + "/").starts_with(inner_target + "/") ||
                         (inner_target + "/").starts_with(inner_origin + "/");
-    if (is_root || nested || inner_target.empty()) {
+    if (inner_target == inner_origin && !inner_target.empty() && files.exists_fullpath(origin)) {
+      // Already where a first rename would have put it.
+      state = "first_rename_succ";
+      moved = true;
+    } else if (is_root || nested || inner_target.empty()) {
       message = "invalid target path";
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);
