@@ -30,7 +30,7 @@ class NamespaceResourceTest : public SdkTest {
     return answered.only();
   }
 
-  Values confirm(std::string_view version) {
+  Values confirm(const Value& version) {
     Spy done;
     res().confirm_update_namespace_res(kNamespace, kKey, version, map(), options(), done, {}, {});
     settle();
@@ -391,6 +391,14 @@ TEST_P(NamespaceResourceTest, MovingAVersionThatAlreadyStandsAtTheSavePathKeepsI
   EXPECT_TRUE(moved);
   EXPECT_EQ(now, location);
   EXPECT_EQ(disk::read(location.text() + "/a.txt"), "alpha");
+}
+
+TEST_P(NamespaceResourceTest, AConfirmationNamesTheCheckedVersionByItsExactText) {
+  namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
+  // No check yet: only an absent version matches, not one whose text reads "nil".
+  EXPECT_EQ(show(confirm("nil")),
+            concat("[false,", CODES::RES_VERSION_NOT_EXISTS, ",\"target veresion not exists:nil\"]"));
+  EXPECT_EQ(confirm({})[0], true);
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ constexpr std::string_view kInitConf = "initConf";
 // A namespace or key the caller gave: a text that is not empty, or a number, which names it by its text.
 bool named(const Value& value) { return value.has_text() || value.is_number(); }
 
+// Whether a version the caller names is the checked one: both absent, or the same text.
+bool same_version(const Value& checked, const Value& named) {
+  return checked.is_nil() == named.is_nil() && to_text(checked) == to_text(named);
+}
+
 // The options of a check or start that the source model takes.
 Value model_config_of(const Value& opts) {
   return map({{"res_save_base_path", opts["res_save_base_path"]},
@@ -196,7 +201,7 @@ void Resources::confirm_update_namespace_res(const Value& name_space, const Valu
                                                            {});
   const Value state = get_res_state(name_space, res_key, {});
   const Value checked = state["res_update_info"]["version"];
-  if (!(checked.is_nil() && target_update_ver.is_nil()) && to_text(checked) != to_text(target_update_ver)) {
+  if (!same_version(checked, target_update_ver)) {
     complete_cb(false, CODES::RES_VERSION_NOT_EXISTS,
                 "target veresion not exists:" + to_text(target_update_ver));
     return;
@@ -286,8 +291,7 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
   if (size == 0) return finish(false, {CODES::RES_FILE_LIST_EMPTY, "file list empty"});
   // The checked version is asked first: a resource without one answers that this version does not exist.
   const Value checked = get_res_state(name_space, res_key, {})["res_update_info"]["version"];
-  if (to_text(checked.or_else("")) != to_text(res_version.or_else("")) ||
-      res_version.is_nil() != checked.is_nil()) {
+  if (!same_version(checked, res_version)) {
     return finish(false,
                   {CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
   }
