@@ -401,5 +401,20 @@ TEST_P(NamespaceResourceTest, AConfirmationNamesTheCheckedVersionByItsExactText)
   EXPECT_EQ(confirm({})[0], true);
 }
 
+TEST_P(NamespaceResourceTest, ANewerVersionTakesThePlaceOfTheOlderAtTheSavePath) {
+  versions.publish_origin("1.0", {{"a.txt", "old"}, {"gone.txt", "old"}});
+  check("");
+  const std::string location = confirm("1.0")[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  const Values done = confirm("1.1");
+  ASSERT_EQ(done[0], true) << show(done);
+  EXPECT_EQ(done[1]["res_downloading_info"]["res_location"], location);
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+  EXPECT_FALSE(disk::exists(location + "/gone.txt"));
+  EXPECT_FALSE(disk::exists(location + ".mivo_aside"));
+}
+
 }  // namespace
 }  // namespace vuvodez::test
