@@ -416,5 +416,22 @@ TEST_P(NamespaceResourceTest, ANewerVersionTakesThePlaceOfTheOlderAtTheSavePath)
   EXPECT_FALSE(disk::exists(location + ".mivo_aside"));
 }
 
+TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
+  versions.publish_origin("1.1", v11);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  Spy done, stopped;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, {});
+  wait(5s);
+  res().stop_download_res_update(kNamespace, kKey, stopped);
+  settle();
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "stopped");
+  EXPECT_EQ(done.count(), 0u);
+  Spy refused;
+  res().stop_download_res_update(kNamespace, "", refused);
+  EXPECT_EQ(refused.only()[2], "namespace or res_key invalid");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
