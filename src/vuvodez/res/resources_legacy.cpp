@@ -26,7 +26,7 @@ namespace vuvodez {
 namespace {
 
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
-constexpr std::string_view kTag = "res#vuvodez_res";
+constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kRoot = "vuvodez_res";
 constexpr std::string_view kH5Namespace = "h5_resource";
 
