@@ -27,8 +27,8 @@ class PendingFilesTest : public SdkTest {
     return *source_;
   }
 
-  std::string place(std::string_view name, std::string_view bytes) {
-    const std::string path = concat(*source().get_res_version_path("2"), "/", name);
+  std::string place(std::string_view name, std::string_view bytes, std::string_view version = "2") {
+    const std::string path = concat(*source().get_res_version_path(version), "/", name);
     const auto local = disk::local_path(os(), path);
     disk::make_dirs(local.parent_path());
     disk::write(local, bytes);
@@ -105,6 +105,32 @@ TEST_P(PendingFilesTest, AGameListOfTheSameVersionAgainKeepsWhatIsInPlace) {
   EXPECT_EQ(answer[1]["file_list"].size(), 1u);
   EXPECT_EQ(answer[2], 5);
   EXPECT_EQ(answer[4], 1);
+}
+
+// A host that fails the whole take-over without naming a path has taken nothing over: every candidate is
+// downloaded.
+TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) {
+  const Value files =
+      json::decode(R"([{"from": "a.bin", "md5": "1", "size": 5}, {"from": "b.bin", "md5": "2", "size": 3}])");
+  source().write_to_res_version_file("1", show(files), MivoResSource::FILE_NAME_LIST_JSON);
+  source().write_to_res_version_file("1", R"({"type":"sdk"})", MivoResSource::FILE_LIST_DESC_JSON);
+  place("a.bin", "12345", "1");
+  place("b.bin", "123", "1");
+  const Value busy = map({{"succ", false}, {"code", 9}, {"msg", "storage busy"}});
+  if (os() == Os::kAndroid) {
+    host().async_command("FILE_BATCH_COPY", [busy](const Command&, Reply reply) { reply.json(busy); });
+  } else {
+    host().async_function("batch_copy", [busy](Reply reply, std::string_view) { reply.json(busy); });
+  }
+
+  Spy answered;
+  source()._process_pending_download_file_list(
+      files, {}, map({{"version", "2"}, {"file_list_type", "origin"}, {"total_size", 8}}),
+      map({{"version", "1"}, {"state", "complete"}, {"file_list_type", "origin"}}), false, {}, answered);
+  settle();
+  const Values answer = answered.only();
+  EXPECT_EQ(show(names(answer[0])), R"(["a.bin","b.bin"])");
+  EXPECT_EQ(show(Values{answer[1], answer[3], answer[4]}), "[0,0,2]");
 }
 
 }  // namespace

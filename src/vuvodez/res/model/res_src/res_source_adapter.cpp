@@ -684,13 +684,15 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
   files.batch_info(
       sources,
       [this, candidates, pending, moves, copy, source, total_size, count, finishing](const Value& sizes) {
-        const Callback moved = [candidates, pending, source, sizes, total_size, count, finishing](bool,
+        const Callback moved = [candidates, pending, source, sizes, total_size, count, finishing](bool ok,
                                                                                                   Args rest) {
           const Value failures = rest[2].is_map() ? rest[2] : map();
+          // A failure that names no path may have taken nothing over.
+          const bool none_taken = !ok && failures.empty();
           int64_t done = 0, finished = 0;
           for (const Value& entry : candidates.items()) {
             const std::string path = source + "/" + destination_name(entry);
-            if (failures.has(path)) {
+            if (none_taken || failures.has(path)) {
               pending.push(entry);
               continue;
             }
