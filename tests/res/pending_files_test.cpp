@@ -133,5 +133,34 @@ TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) 
   EXPECT_EQ(show(Values{answer[1], answer[3], answer[4]}), "[0,0,2]");
 }
 
+// A changed list of the same version whose first download failed is still compared with the list it
+// replaces: that one waits in the backup list, and a file it lists with another digest is fetched again.
+TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackupList) {
+  ResVersions versions{backend(), "ns", "key"};
+  const auto list_files = [&](const Value& last) {
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    source().check_update_file_list(last, list(), checked.only()[1], listed);
+    settle();
+    wait(std::chrono::seconds(30));
+    return listed.only();
+  };
+  versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
+  ASSERT_EQ(list_files(map())[0], true);
+  place("a.bin", "12345");
+  place("b.bin", "123");
+  const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
+  versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}});
+  backend().script("/files/res/ns/key/2/index.json", sandbox::Response::failure(500), 100);
+  ASSERT_EQ(list_files(stopped)[0], false);
+  backend().clear_scripts();
+
+  const Values answer = list_files(stopped);
+  ASSERT_EQ(answer[0], true) << show(answer);
+  EXPECT_EQ(show(answer[1]["file_list"].at(0)["name"]), R"("a.bin")");
+  EXPECT_EQ(answer[1]["file_list"].size(), 1u);
+  EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

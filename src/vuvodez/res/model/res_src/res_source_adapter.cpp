@@ -330,6 +330,14 @@ void MivoResSource::_load_index_file_content(const std::string& index_file_url, 
     utils.os_remove(list_path + std::string(kBackupSuffix));
     utils.os_rename(list_path, list_path + std::string(kBackupSuffix));
     previous = local->first;
+  } else if (const std::optional<std::string> dir = get_res_version_path(target_version)) {
+    // An earlier fetch that moved the list aside and then failed left it as the backup: the files on disk
+    // still belong to it.
+    const std::string backup = *dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix);
+    const Value kept = sdk_.use<HttpResUtils>().file_exists(backup)
+                           ? json::decode(sdk_.use<FileSystem>().readfile_fullpath(backup).value_or(""))
+                           : Value();
+    if (kept.is_table() && is_safe_list(kept)) previous = kept;
   }
   fetch_index(
       index_file_md5, target_version,
