@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 #include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -105,6 +106,36 @@ TEST_P(PendingFilesTest, AGameListOfTheSameVersionAgainKeepsWhatIsInPlace) {
   EXPECT_EQ(answer[1]["file_list"].size(), 1u);
   EXPECT_EQ(answer[2], 5);
   EXPECT_EQ(answer[4], 1);
+}
+
+// A game's answer that is no list is refused; an absent one is an empty list.
+TEST_P(PendingFilesTest, AGameListThatIsNoListIsRefused) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_origin("2", {{"a.bin", "12345"}});
+  Value game_list;
+  const Callback on_request_file_list = [&game_list](const Value&, const Value&, const Value& answer,
+                                                     const Value&) {
+    answer.callback()(true, game_list, map());
+  };
+  use<NamespaceDispatcher>().register_res_update_namespace(
+      "ns", "key", map({{"on_request_file_list", on_request_file_list}}), map(), {});
+  Spy checked;
+  source().check_res_update(checked, versions.entry());
+  for (const Value& given : {Value("a.bin"), Value(5), Value()}) {
+    SCOPED_TRACE(show(given));
+    game_list = given;
+    Spy listed;
+    source().check_update_file_list(map(), list(), checked.only()[1], listed);
+    settle();
+    const std::string expected =
+        given.is_nil()
+            ? show(Values{
+                  true,
+                  map({{"file_ext", map({{"base_url", "https://cdn.example.com"}, {"total_size", 0}})}}), 0,
+                  0, 0, 0})
+            : show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"});
+    EXPECT_EQ(show(listed.only()), expected);
+  }
 }
 
 // A host that fails the whole take-over without naming a path has taken nothing over: every candidate is

@@ -585,7 +585,7 @@ void MivoResSource::from_game(const Value& update_info, const Value& last, const
             cb(false, answer[0], answer[1]);
             return;
           }
-          const Value list = answer[0].is_table() ? answer[0] : list_of({});
+          const Value list = answer[0].is_nil() ? list_of({}) : answer[0];  // Anything else must be a list.
           if (!is_safe_list(list)) {
             cb(false, CODES::RES_RESPONSE_INVALID, kInvalidList);
             return;
