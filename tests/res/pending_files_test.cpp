@@ -138,6 +138,18 @@ TEST_P(PendingFilesTest, AGameListThatIsNoListIsRefused) {
   }
 }
 
+// The one file of a one-file resource must be named inside the version directory, as any list's.
+TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_single("2", "dir/..", "bytes");
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  source().check_update_file_list(map(), list(), checked.only()[1], listed);
+  settle();
+  EXPECT_EQ(show(listed.only()),
+            show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"}));
+}
+
 // A host that fails the whole take-over without naming a path has taken nothing over: every candidate is
 // downloaded.
 TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) {

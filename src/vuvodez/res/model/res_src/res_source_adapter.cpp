@@ -432,6 +432,11 @@ void MivoResSource::_load_bz_file_list_with_type(const Value& update_info, std::
                                      {"to", last_segment(path)},
                                      {"size", part["size"].or_else(0)},
                                      {"md5", part["file_md5"]}})});
+    if (!is_safe_list(list)) {
+      sdk_.use<ResLog>().warn(kTag, "single file refused:" + path);
+      cb(false, CODES::RES_RESPONSE_INVALID, kInvalidList);
+      return;
+    }
     // The description marks the directory as a resource, as for any other list.
     write_to_res_version_file(version, R"({"type":"sdk"})", FILE_LIST_DESC_JSON);
     cache(list);
