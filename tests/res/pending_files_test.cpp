@@ -138,6 +138,24 @@ TEST_P(PendingFilesTest, AGameListThatIsNoListIsRefused) {
   }
 }
 
+// A second answer of the game's file-list handler changes nothing.
+TEST_P(PendingFilesTest, TheGamesSecondAnswerChangesNothing) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_origin("2", {{"a.bin", "12345"}});
+  const Callback on_request_file_list = [](const Value&, const Value&, const Value& answer, const Value&) {
+    answer.callback()(true, json::decode(R"([{"from": "a.bin", "md5": "1", "size": 5}])"), map());
+    answer.callback()(false, 9, "again");
+  };
+  use<NamespaceDispatcher>().register_res_update_namespace(
+      "ns", "key", map({{"on_request_file_list", on_request_file_list}}), map(), {});
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  source().check_update_file_list(map(), list(), checked.only()[1], listed);
+  settle();
+  ASSERT_EQ(listed.calls().size(), 1u);
+  EXPECT_EQ(listed.only()[0], true);
+}
+
 // The one file of a one-file resource must be named inside the version directory, as any list's.
 TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
   ResVersions versions{backend(), "ns", "key"};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -583,9 +584,11 @@ void MivoResSource::from_game(const Value& update_info, const Value& last, const
     }
     const Value origin_folder = rest[2]["folder"];
     const Value ask = map({{"origin_file_list", rest[0]}});
+    const auto answered = std::make_shared<bool>(false);
     sdk_.use<NamespaceDispatcher>().request_file_list(
         namespace_, res_key_,
-        [this, update_info, last, origin_folder, cb](bool succ, Args answer) {
+        [this, update_info, last, origin_folder, cb, answered](bool succ, Args answer) {
+          if (std::exchange(*answered, true)) return;  // A second answer changes nothing.
           if (!succ) {
             cb(false, answer[0], answer[1]);
             return;
