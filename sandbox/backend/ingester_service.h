@@ -21,6 +21,8 @@ class IngesterService final : public BackendService {
   // reports as "crash" and the flamegraph uploads as "flamegraph" ({path, file_name, data, resource}).
   std::vector<Value> documents(std::string_view kind) const;
   int token_requests() const { return token_requests_; }
+  // Why each refused stats, logs or traces document is not of the OTLP form, in order of arrival.
+  const std::vector<std::string>& malformed() const { return malformed_; }
 
  private:
   Response take(const Request& request, std::string_view kind);
@@ -28,6 +30,7 @@ class IngesterService final : public BackendService {
 
   std::vector<std::pair<std::string, Value>> documents_;
   std::vector<std::string> hosts_;
+  std::vector<std::string> malformed_;
   int token_requests_ = 0;
 };
 

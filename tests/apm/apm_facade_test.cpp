@@ -3,6 +3,7 @@
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/engine_2d.h"
 #include "sandbox/host/log_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/apm_package.h"
@@ -30,10 +31,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ApmFacadeTest : public SdkTest {
+class ApmFacadeTest : public MonitorTest {
  protected:
-  ApmFacadeTest() { use<Log>().open_log(true); }
-
   Dorix& dorix() { return use<Dorix>(); }
   Labeler& labeler() { return use<Labeler>(); }
   IngesterService& ingester() { return backend().service<IngesterService>(); }
@@ -161,6 +160,13 @@ TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
   EXPECT_EQ(labeler().get_resource("game_ver"), "2.0");
 }
 
+TEST_P(ApmFacadeTest, AGameVersionGivenAsANumberStaysWithoutAPackageOne) {
+  dorix().set_game_version(3);
+  start();
+  EXPECT_EQ(labeler().get_resource("game_ver"), 3);
+  EXPECT_EQ(logged("table merging error"), 0);  // Nothing came to merge.
+}
+
 TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   Spy with_args;
   dorix().add_dynamic_label("two", Callback([&](Args args) {
@@ -211,6 +217,32 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   wait(21600s);
   EXPECT_EQ(labeler().token(), IngesterService::kToken);
   EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, EachPassOfTheTokenLoopFromTheFirstLogsAndAsks) {
+  use<Configurator>().init();
+  use<Configurator>().set(CATEGORY_LOG, "open_log_param", map({{"is_save", true}, {"level", "debug"}}));
+  start();
+  EXPECT_EQ(logged("loop_refresh_token ..."), 1);
+  EXPECT_EQ(ingester().token_requests(), 1);
+  wait(21600s);
+  EXPECT_EQ(logged("loop_refresh_token ..."), 2);
+  EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
+  backend().script("/v1/token", Response::json(map({{"t", "x"}})));
+  start();
+  EXPECT_EQ(labeler().token(), R"({"t":"x"})");
+  backend().script("/v1/token", Response::json("abc"));
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), R"("abc")");
+  // A reply marked enciphered that cannot be read comes as the security layer's record: no token.
+  backend().script("/v1/token", Response{200, {{"mivo-rpc-info", "encrypt=true"}}, "short"});
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), "");
 }
 
 TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
@@ -283,6 +315,32 @@ TEST_P(ApmFacadeTest, SpansBecomeRecordsWithTheirBaggageAmongTheAttributes) {
   const size_t refused = static_cast<size_t>(use<SelfStats>().value("trace_throttled"));
   for (int i = 0; i < 10; ++i) dorix().trace_collect(span);
   EXPECT_EQ(use<SelfStats>().value("trace_throttled"), refused);  // The limit is off.
+}
+
+TEST_P(ApmFacadeTest, SpansReachTheIngesterAsOneSpansDocumentWithTheServiceName) {
+  start();
+  GameSpan span;
+  span.parent = "5";
+  span.tags = map({{"k", "tag"}, {"nested", map({{"deep", true}})}, {"list", list({1})}});
+  dorix().trace_collect(span);
+  wait(61s);
+  const std::vector<Value> documents = ingester().documents("traces");
+  ASSERT_EQ(documents.size(), 1u);
+  const Value top = documents[0]["resourceSpans"].at(0);
+  bool has_service_name = false;
+  for (const Value& attribute : top["resource"]["attributes"].items()) {
+    if (attribute["key"] == "service.name") has_service_name = attribute["value"]["stringValue"] == "vuvodez";
+  }
+  EXPECT_TRUE(has_service_name);
+  Value game_span;
+  for (const Value& record : top["instrumentationLibrarySpans"].at(0)["spans"].items()) {
+    if (record["spanId"] == "77") game_span = record;
+  }
+  EXPECT_EQ(game_span["parentSpanId"], "5");
+  EXPECT_EQ(
+      json::encode(game_span["attributes"]),
+      R"([{"key":"k","value":{"stringValue":"bag"}},)"
+      R"({"key":"nested","value":{"kvlistValue":{"values":[{"key":"deep","value":{"boolValue":true}}]}}}])");
 }
 
 TEST_P(ApmFacadeTest, TheReadyMadeEventsCheckTheirArgumentsAndPost) {
@@ -386,6 +444,28 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_EQ(rpc.at(0)["succ"], "0");
   EXPECT_EQ(rpc.at(0)["rc"], "E42");
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
+}
+
+TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {
+  start();
+  enter_game();
+  dorix().count_platform_api_call("a.b.c", "/x", 200, 5, 1);
+  dorix().count_game_rpc_call("svc", true, 0, 3);
+  call("apm", "init_modules");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", false}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/y", 200, 5, 1);  // Off: ignored.
+  EXPECT_EQ(logged("Stats模块已存在"), 0);
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_TRUE(collection["api_metric_group"].is_nil());
+  ASSERT_EQ(collection["rpc_metric_group"].size(), 1u);
+  EXPECT_EQ(json::decode(collection["rpc_metric_group"].at(0).text()).at(0)["svc"], "svc");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true}})}})}})}})}}));
+  const Value later = use<StatsCollector>().collect()["api_metric_group"];
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(json::decode(later.at(0).text()).size(), 1u);  // The call before the second start, not "/y".
+  EXPECT_EQ(json::decode(later.at(0).text()).at(0)["api"], "/x");
 }
 
 TEST_P(ApmFacadeTest, AppFiguresArriveAfterTheCollectionThatAskedForThem) {

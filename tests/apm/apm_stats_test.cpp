@@ -1,3 +1,6 @@
+#include <limits>
+
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/metrics.h"
@@ -15,10 +18,8 @@
 namespace vuvodez::test {
 namespace {
 
-class ApmStatsTest : public SdkTest {
+class ApmStatsTest : public MonitorTest {
  protected:
-  ApmStatsTest() { use<Log>().open_log(true); }
-
   Metrics& metrics() { return use<Metrics>(); }
   void configure(std::string_view key, const Value& value) {
     use<Configurator>().init();
@@ -104,6 +105,21 @@ TEST_P(ApmStatsTest, CountersAggregatesAndGaugesFollowTheirIdleRules) {
   gauge->set_calc_func([]() -> Value { throw Error("broken"); });
   EXPECT_EQ(gauge->get(), std::nullopt);
   EXPECT_EQ(logged("Executing function error."), 1);
+
+  // A function given no further arguments gets one empty list, as every function of the package does.
+  Spy bare;
+  const auto counted = [](const Spy& spy) {
+    return Callback([spy](Args args) {
+      spy.callback().apply(args);
+      return 4;
+    });
+  };
+  EXPECT_EQ(metrics().new_gauge_with_func("bare", false, counted(bare))->get(), 4);
+  ASSERT_EQ(bare.only().size(), 1u);
+  EXPECT_TRUE(bare.only()[0].is_table() && bare.only()[0].empty());
+  Spy spread;
+  metrics().new_gauge_with_func("spread", false, counted(spread), list({1, 2}))->get();
+  EXPECT_EQ(spread.only().size(), 2u);
 }
 
 TEST_P(ApmStatsTest, VerboseMetricsWaitForTheVerboseSetting) {
@@ -333,6 +349,11 @@ TEST_P(ApmStatsTest, ACollectionReadsListedMetricsAndCalculatedValues) {
   EXPECT_EQ(first["app_a"], 1);
   EXPECT_TRUE(first["app_b"].is_nil());
   EXPECT_EQ(first["api_b"], "x");
+  Spy asked;  // Given no further arguments, the function gets one empty list.
+  registry.new_stats("asked", "ask")->set_calc_func([asked](Args args) { asked.callback().apply(args); });
+  use<StatsCollector>().collect();
+  ASSERT_EQ(asked.only().size(), 1u);
+  EXPECT_TRUE(asked.only()[0].is_table() && asked.only()[0].empty());
   EXPECT_EQ(use<StatsCollector>().collect()["app_hits"], 0);
   EXPECT_EQ(use<StatsCollector>().collect()["app_cost_count"], 1);  // Aggregates run on.
 
@@ -383,6 +404,20 @@ TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
   EXPECT_EQ(collections(), 1u);
 }
 
+TEST_P(ApmStatsTest, ACustomFigureThatIsNoFiniteNumberIsLeftOutAndTheRestArrives) {
+  use<Apm>().init();
+  settle();
+  const std::shared_ptr<Stats> custom = use<StatsRegistry>().new_stats("custom", "cst");
+  ASSERT_NE(custom, nullptr);
+  custom->set_calc_func([] { return map({{"good", 1}, {"bad", std::numeric_limits<double>::quiet_NaN()}}); });
+  wait(61s);
+  const std::vector<Value> documents = backend().service<sandbox::IngesterService>().documents("stats");
+  ASSERT_EQ(documents.size(), 1u);
+  const std::string text = json::encode(documents[0]).value_or("");
+  EXPECT_NE(text.find(R"({"key":"cst_good","value":{"doubleValue":1}})"), std::string::npos);
+  EXPECT_EQ(text.find("cst_bad"), std::string::npos);
+}
+
 TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   use<Configurator>().init();
   const std::shared_ptr<Stats> app = use<StatsRegistry>().new_stats("watched", "app");
@@ -418,6 +453,9 @@ TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   use<StatsCollector>().collect();
   EXPECT_EQ(called.count(), 2u);
   EXPECT_EQ(ignored.count(), 0u);
+  call("apm.stats.abnormal_metrics_callback", "check", {"cpu", 6});
+  ASSERT_EQ(called.count(), 3u);
+  EXPECT_EQ(called.last()[0], "cpu");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -6,8 +7,10 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/log_file_service.h"
 #include "sandbox/host/sample_package.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/common/rate_limiter.h"
 #include "vuvodez/apm/common/utils.h"
@@ -19,7 +22,9 @@
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/libs/http_client.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
@@ -28,10 +33,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ApmTest : public SdkTest {
+class ApmTest : public MonitorTest {
  protected:
-  ApmTest() { use<Log>().open_log(true); }
-
   IngesterService& ingester() { return backend().service<IngesterService>(); }
   std::vector<Value> documents(std::string_view kind) {
     settle();
@@ -147,6 +150,46 @@ TEST_P(ApmTest, EventsWaitForTheStartUpAndTheLimiter) {
   EXPECT_TRUE(deep_equal(queued.at(2)["body"], map({{"api_x", "b"}})));
 }
 
+TEST_P(ApmTest, ABurstOfEventsLeavesInBatchesAndAFullStatsQueueCountsItsDrop) {
+  Configurator& config = use<Configurator>();
+  config.init();
+  config.set(CATEGORY_REPORT, "buff_size", list({50, 50, 50, 50}));
+  use<Apm>().init();
+  settle();
+  for (int i = 0; i < 101; ++i) use<ApmEvent>().post("burst", map({{"i", i}}), 0, "m", map());
+  std::vector<Value> logs = documents("logs");
+  ASSERT_EQ(logs.size(), 2u);  // The configuration record and 49 events, then 50 events.
+  std::vector<std::string> times;
+  for (const Value& document : logs) {
+    for (const Value& record : logs_of(document).items()) times.push_back(record["timeUnixNano"].text());
+  }
+  ASSERT_EQ(times.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_EQ(std::adjacent_find(times.begin(), times.end()), times.end());
+
+  wait(60s);  // The collection joins the 100 event records and pushes out the oldest.
+  EXPECT_EQ(use<SelfStats>().value("dropped_stats"), 1);
+  wait(1s);
+  const std::vector<Value> stats = documents("stats");
+  ASSERT_EQ(stats.size(), 1u);
+  const Value records = logs_of(stats[0]);
+  ASSERT_EQ(records.size(), 100u);
+  EXPECT_EQ(records.at(99)["name"], "apm_stats");
+  bool throttled_once = false;
+  for (const Value& entry : records.at(99)["body"]["kvlistValue"]["values"].items()) {
+    if (entry["key"] == "apm_event_throttled") throttled_once = entry["value"]["doubleValue"] == 1;
+  }
+  EXPECT_TRUE(throttled_once);
+  EXPECT_EQ(documents("logs").size(), 3u);  // The one event log left over goes with the timer.
+  wait(60s);
+  const Value next = logs_of(documents("stats").at(1)).at(0);
+  bool dropped_once = false;
+  for (const Value& entry : next["body"]["kvlistValue"]["values"].items()) {
+    if (entry["key"] == "apm_dropped_stats") dropped_once = entry["value"]["doubleValue"] == 1;
+  }
+  EXPECT_TRUE(dropped_once);
+}
+
 TEST_P(ApmTest, AMessageLimitAtTheStartThatIsNoPositiveNumberKeepsTheDefault) {
   Configurator& config = use<Configurator>();
   config.init();
@@ -241,6 +284,49 @@ TEST_P(ApmTest, TheGettersAndBlackListsReadTheLiveTreeOnTheBridge) {
   config.set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
   EXPECT_TRUE(get("is_formal_env").is_nil());
   EXPECT_TRUE(get("get_ingester_server").is_nil());
+}
+
+TEST_P(ApmTest, TheHelperAndTheModulesStartsAreOnTheBridge) {
+  const Value tree = map({{"stats", map({{"collect_interval", 60}, {"verbose", false}})}});
+  const auto helper = [&](std::string_view name, Args args) { return call("apm.config.helper", name, args); };
+  EXPECT_EQ(helper("get", {tree, "stats", "verbose", true}).first(), false);
+  EXPECT_EQ(helper("get", {tree, "none", "k", 7}).first(), 7);
+  helper("set", {tree, "added", "k", 1});
+  EXPECT_EQ(tree["added"]["k"], 1);
+  Spy changed;
+  helper("handle_cat_update", {tree, map({{"stats", changed.callback()}}), "stats",
+                               map({{"collect_interval", 30}, {"verbose", false}})});
+  ASSERT_EQ(changed.count(), 1u);
+  EXPECT_EQ(changed.only()[0], "collect_interval");
+  EXPECT_EQ(tree["stats"]["collect_interval"], 30);
+  EXPECT_THROW(helper("handle_cat_update", {tree, map(), "absent", map()}), Error);
+
+  call("apm.config.configurator", "init");
+  Spy event_changes;
+  call("apm.config.configurator", "set_update_callback", {"labeler", event_changes.callback()});
+  call("apm.config.configurator", "set_hanlder_err_fn", {"not a function"});
+  use<Configurator>().handle_update(map({{"config", map({{"labeler", map({{"http_post_timeout", 3}})}})}}));
+  ASSERT_EQ(event_changes.count(), 1u);
+  EXPECT_EQ(event_changes.only()[1], 3);
+
+  for (const char* module :
+       {"apm.label.labeler", "apm.event.event", "apm.trace.collector", "apm.stats.app_stats",
+        "apm.stats.api_stats", "apm.stats.rpc_stats", "apm.stats.engine_stats"}) {
+    call(module, "init");
+  }
+  settle();
+  EXPECT_EQ(ingester().token_requests(), 1);
+  EXPECT_TRUE(use<ApmEvent>().limiter());
+  EXPECT_TRUE(call("apm.stats.app_stats", "get_app_stats").first().is_table());
+  EXPECT_TRUE(call("apm.stats.engine_stats_mivo2d", "get_engine_stats").first().is_nil());
+  EXPECT_EQ(logged("mv2d profiler returns nil."), 1);
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 100, "event"})[1],
+            "scene:event has already registered");
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 1, "mine"})[0], "");
+  call("apm.stats.engine_stats_unity", "set_gen_engine_data_func", {Callback([] {
+         return map({{"drawCalls", 9}});
+       })});
+  EXPECT_EQ(call("apm.stats.engine_stats_unity", "get_engine_stats").first()["draw_call"], 9);
 }
 
 TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
@@ -348,6 +434,21 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
       R"("attributes":[{"key":"k","value":{"stringValue":"v"}}]}]}]}]})");
 }
 
+TEST_P(ApmTest, RecordTimesOnTheBridgeThatAreNoWholeMillisecondCountAreHeldWithinItsRange) {
+  const Value records = list();
+  for (const Value& ms :
+       {Value(1e300), Value(-5), Value(std::numeric_limits<double>::quiet_NaN()), Value("x")}) {
+    records.push(map({{"type", "apm_log"}, {"timestamp", ms}}));
+  }
+  const Value text = call("apm.reporter.otlp_http", "build_otlp_logs_v2", {map(), records}).first();
+  const Value logs = logs_of(json::decode(text.text_or("")));
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs.at(0)["timeUnixNano"], "9223372036854775807000001");
+  EXPECT_EQ(logs.at(1)["timeUnixNano"], "0000002");
+  EXPECT_EQ(logs.at(2)["timeUnixNano"], "0000003");
+  EXPECT_EQ(logs.at(3)["timeUnixNano"], "0000004");
+}
+
 // The logs document as tables would give it: a table per record from convert_kv_list, then the JSON writer.
 std::optional<std::string> tabled_logs_document(OtlpHttp& otlp, const Value& resource, const Value& records,
                                                 int64_t& sequence) {
@@ -358,7 +459,8 @@ std::optional<std::string> tabled_logs_document(OtlpHttp& otlp, const Value& res
     const std::string digits = std::to_string(1000000 + sequence).substr(1);
     const Value log =
         map({{"name", record["type"]},
-             {"timeUnixNano", concat(ms.integer_or(static_cast<int64_t>(ms.number_or(0))), digits)}});
+             {"timeUnixNano",
+              concat(std::max<int64_t>(0, ms.integer_or(clamp_to<int64_t>(ms.number_or(0)))), digits)}});
     if (record["attributes"].is_table()) log.set("attributes", otlp.convert_kv_list(record["attributes"]));
     const Value body = record["body"].is_table() ? otlp.convert_kv_list(record["body"]) : Value();
     log.set("body", map({{"kvlistValue", body.is_nil() ? map() : map({{"values", body}})}}));
@@ -513,6 +615,25 @@ TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDa
   EXPECT_EQ(documents("stats").size(), 2u);
 }
 
+TEST_P(ApmTest, TheStoreAndTheReporterOfferTheirOperationsOnTheBridge) {
+  use<Apm>().init();
+  settle();
+  call("apm.reporter.reporter", "set_encapsulator", {"grpc"});
+  EXPECT_EQ(logged("unsupported transport grpc"), 1);
+  call("apm.reporter.reporter", "set_encapsulator", {"http"});
+  EXPECT_EQ(call("apm.store.store", "retrieve_data", {int(DataType::kLog)}).first().size(), 1u);  // "conf"
+  EXPECT_TRUE(call("apm.store.store", "retrieve_data", {int(DataType::kLog)}).first().is_nil());
+  EXPECT_TRUE(call("apm.store.store", "retrieve_data", {int(DataType::kFile)}).first().is_nil());
+  EXPECT_THROW(call("apm.store.store", "set_report_by_bufsize_fn", {5}), Error);
+  Spy trigger;
+  call("apm.store.store", "set_report_by_bufsize_fn", {trigger});
+  for (int i = 0; i < 200; ++i) use<ApmStore>().submit_log(map({{"i", i}}));
+  ASSERT_EQ(trigger.count(), 1u);
+  EXPECT_EQ(trigger.last()[0], int(DataType::kLog));
+  call("apm.reporter.reporter", "report", {});
+  EXPECT_EQ(logs_of(documents("logs").at(0)).size(), 200u);
+}
+
 TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
   use<Labeler>().set_scene_func(Callback([] { return "town"; }));
   use<Apm>().init();
@@ -526,6 +647,69 @@ TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
                          map({{"scene", "town"}, {"step", "1"}, {"event_name", "moved"}})));
   EXPECT_EQ(logged("table merging error: types of scene are number and string"), 1);
   EXPECT_EQ(queued.at(1)["attributes"]["scene"], "cave");
+}
+
+// The sandbox ingester takes only documents of the OTLP form, so that every test that reaches it checks the
+// form.
+class IngesterFormTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(IngesterFormTest, DocumentsThatAreNotOfTheOtlpFormAreRefused) {
+  const std::string resource = concat(R"({"resource":{"attributes":[{"key":"token","value":{"stringValue":")",
+                                      IngesterService::kToken, R"("}}]},)");
+  const auto logs = [&](std::string_view log) {
+    return concat(R"({"resourceLogs":[)", resource, R"("instrumentationLibraryLogs":[{"logs":[)", log,
+                  R"(],"instrumentationLibrary":{}}]}]})");
+  };
+  const std::string good = R"({"name":"apm_log","timeUnixNano":"1700000000000000001",)"
+                           R"("body":{"kvlistValue":{"values":[{"key":"a","value":{"doubleValue":1}}]}}})";
+  const struct {
+    std::string path;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"/v1/stats", logs(good), 200},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":"17","body":{"kvlistValue":{}}})"), 200},
+      {"/v1/traces",
+       concat(R"({"resourceSpans":[)", resource,
+              R"("instrumentationLibrarySpans":[{"spans":[{"traceId":"1","spanId":"2","name":"s",)"
+              R"("startTimeUnixNano":"5000000"}]}]}]})"),
+       200},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":"17","body":{"kvlistValue":{"values":[]}}})"),
+       400},
+      {"/v1/stats", logs(R"({"name":"apm_log","timeUnixNano":17,"body":{"kvlistValue":{}}})"), 400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":[{"key":"a","value":{"intValue":1}}],)"
+            R"("body":{"kvlistValue":{}}})"),
+       400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":[{"key":1,"value":{"boolValue":true}}],)"
+            R"("body":{"kvlistValue":{}}})"),
+       400},
+      {"/v1/stats",
+       logs(R"({"name":"apm_log","timeUnixNano":"17","attributes":{},"body":{"kvlistValue":{}}})"), 400},
+      {"/v1/stats",
+       concat(R"({"resourceLogs":[{"resource":{"attributes":[]},"instrumentationLibraryLogs":[{"logs":[)",
+              good, R"(],"instrumentationLibrary":{}}]}]})"),
+       401},  // Of the form, but without the token.
+      {"/v1/stats", R"({"resourceLogs":[]})", 400},
+      {"/v1/logs", R"({"resourceLogs":[)", 400},
+      {"/v1/traces",
+       concat(R"({"resourceSpans":[)", resource,
+              R"("instrumentationLibrarySpans":[{"spans":[{"traceId":1,"spanId":"2","name":"s",)"
+              R"("startTimeUnixNano":"5000000"}]}]}]})"),
+       400},
+  };
+  const std::string base = concat(sdk().settings().apm_ingester_url, "/demo");
+  size_t refused = 0;
+  for (const auto& c : cases) {
+    Value status;
+    use<HttpClient>().post(concat(base, c.path), map(), CT_JSON, c.body,
+                           [&](const Value& answer) { status = answer["status"]; });
+    settle();
+    EXPECT_EQ(status, c.status) << c.body;
+    refused += c.status == 400 ? 1 : 0;
+  }
+  EXPECT_EQ(backend().service<IngesterService>().malformed().size(), refused);
 }
 
 class CountedModule final : public ApmModule {
@@ -602,6 +786,25 @@ TEST_P(ApmFileReportTest, EightFailuresPauseTheUploadsForFiveReports) {
   EXPECT_EQ(uploads(), 16u);  // The sixth report tries again, and fails again.
   wait(60s);
   EXPECT_EQ(uploads(), 16u);
+}
+
+TEST_P(ApmFileReportTest, ASizeThatTheHostGivesAsTextIsReadAsANumber) {
+  const std::string path = write_log("2001-01-01.log", "lines");
+  const Value listing =
+      map({{"data", list({map({{"file_name", "2001-01-01.log"}, {"file_path", path}, {"sizes", "5"}})})}});
+  if (GetParam() == Os::kIos) {
+    host().async_function("get_log_file_infos", [listing](sandbox::Reply reply, std::string_view) {
+      reply.values({json::encode(listing).value_or("")});
+    });
+  } else {
+    host().async_command("GET_LOG_FILES",
+                         [listing](const auto&, sandbox::Reply reply) { reply.json(listing); });
+  }
+  use<Apm>().init();
+  wait(61s);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(use<SelfStats>().value("size_file"), 5);
+  EXPECT_EQ(use<SelfStats>().value("failure_file"), 0);
 }
 
 TEST_P(ApmFileReportTest, NothingGoesUpWithoutStructuredLogFilesOrWhenSwitchedOff) {

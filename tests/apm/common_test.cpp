@@ -93,6 +93,7 @@ TEST(ApmTextTest, SplitTruncateAndTheBuffer) {
   EXPECT_EQ(split_fields("a.b%c", ".%"), std::vector<std::string>({"a", "b", "c"}));
   EXPECT_EQ(truncate("abcdef", 2.5), "abc");
   EXPECT_EQ(truncate("abcdef", -1), "abcdef");
+  EXPECT_EQ(truncate("abcdef", -0.5), "abcdef");  // Below 0, though it rounds up to 0.
   EXPECT_EQ(truncate("abcdef", "2"), "abcdef");
   EXPECT_EQ(truncate("abc", 0), "");
   EXPECT_EQ(truncate(42, 1), 42);

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/error/err_utils.h"
 #include "sandbox/backend/ingester_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
@@ -13,10 +14,8 @@ namespace {
 
 using sandbox::IngesterService;
 
-class ErrUtilsTest : public SdkTest {
+class ErrUtilsTest : public MonitorTest {
  protected:
-  ErrUtilsTest() { use<Log>().open_log(true); }
-
   std::vector<Value> crashes() {
     settle();
     return backend().service<IngesterService>().documents("crash");
@@ -64,6 +63,21 @@ TEST_P(ErrUtilsTest, ACrashReportThatCannotBeSentOrIsRefusedLeavesAnErrorLine) {
   fail("no address");
   EXPECT_EQ(logged("cannot get ingester_server from conf"), 1);
   EXPECT_TRUE(crashes().empty());
+}
+
+TEST_P(ErrUtilsTest, StoppersSetOnTheBridgeRunAtTheShutdownAndAnythingElseIsIgnored) {
+  use<Apm>().init();
+  settle();
+  Spy collect_stopper;
+  call("apm.error.err_utils", "set_collect_stopper", {collect_stopper});
+  call("apm.error.err_utils", "set_report_stopper", {5});  // The reporter's own stays.
+  for (int i = 0; i < 5; ++i) fail("boom");
+  EXPECT_EQ(collect_stopper.count(), 1u);
+  // The collector, whose stopper was replaced, goes on; the reporter's pending pass is its last one.
+  wait(61s);
+  const size_t stats = backend().service<IngesterService>().documents("stats").size();
+  wait(600s);
+  EXPECT_EQ(backend().service<IngesterService>().documents("stats").size(), stats);
 }
 
 TEST_P(ErrUtilsTest, EachCollectionStartsTheCountAgain) {

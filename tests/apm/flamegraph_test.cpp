@@ -1,17 +1,23 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
+#include "sandbox/host/device_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/vuvodez_utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/config/flamegraph_config.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/config.h"
@@ -23,10 +29,9 @@ namespace {
 using sandbox::IngesterService;
 namespace fs = std::filesystem;
 
-class FlamegraphTest : public SdkTest {
+class FlamegraphTest : public MonitorTest {
  protected:
   FlamegraphTest() {
-    use<Log>().open_log(true);
     dir_ = fs::path(::testing::TempDir()) / concat("apm_flamegraph_", static_cast<int>(GetParam()));
     fs::create_directories(dir_);
   }
@@ -114,6 +119,33 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(captures_.size(), 1u);
 }
 
+TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
+  start();
+  const std::string path = (dir_ / "bridge.txt").string();
+  std::ofstream(path) << "frames";
+  const std::string url = concat(sdk().settings().apm_ingester_url, "/demo/v1/files/flamegraph");
+  const Value params = map({{"form_header", map({{"k", "v"}})}});
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map()});
+  settle();
+  IngesterService& ingester = backend().service<IngesterService>();
+  EXPECT_TRUE(ingester.documents("flamegraph").empty());
+  Spy done;
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map(), done});
+  settle();
+  EXPECT_EQ(ingester.documents("flamegraph").size(), 1u);
+  ASSERT_EQ(done.count(), 1u);
+  EXPECT_EQ(done.only()[0], true);
+
+  // A count of retries that is no finite number allows no retry.
+  backend().script("/v1/files/flamegraph", Response::failure(503));
+  const Value odd = map({{"retry_budget", 3}, {"retried_count", std::numeric_limits<double>::quiet_NaN()}});
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, odd, done});
+  settle();
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(done.last()[0], false);
+  EXPECT_EQ(done.last()[1], 503);
+}
+
 TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   start();
   use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
@@ -124,6 +156,85 @@ TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   ASSERT_EQ(removed_.count(), 1u);
   EXPECT_EQ(removed_.only()[0], path);
   EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
+}
+
+TEST_P(FlamegraphTest, TheUploadAnswersItsArgumentFaultsAndRetriesOnlyWithinItsRules) {
+  start();
+  const std::string path = (dir_ / "up.txt").string();
+  std::ofstream(path) << "frames";
+  const std::string url = concat(sdk().settings().apm_ingester_url, "/demo/v1/files/flamegraph");
+  const Value params = map({{"form_header", map({{"k", "v"}})}});
+  std::vector<std::string> answers;
+  const auto upload = [&](const Value& form, const std::string& file, const Value& options) {
+    use<ApmHostUtils>().upload_file_to_dorix(url, form, file, options,
+                                             [&](bool ok, const Value& result, const std::string& message) {
+                                               answers.push_back(concat(ok, " ", result, " ", message));
+                                             });
+  };
+  upload(params, "up.txt", map());
+  upload(map({{"form_header", "x"}}), path, map());
+  EXPECT_EQ(answers, std::vector<std::string>({"false 7014101 file_name should not be nil",
+                                               "false 7014101 miss form_header or form_header is "
+                                               "invalid,won't upload file."}));
+  answers.clear();
+
+  backend().script("/v1/files/flamegraph", Response::failure(400));
+  upload(params, path, map({{"retry_budget", 3}}));
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>({"false 400 "}));  // Not retryable.
+  answers.clear();
+
+  backend().script("/v1/files/flamegraph", Response::failure(503), 100);
+  const Value options = map({{"retry_budget", 20}});
+  const size_t before = backend().requests("/v1/files/flamegraph").size();
+  upload(params, path, options);
+  settle();
+  EXPECT_EQ(options["retry_budget"], 10);  // Lowered before the first retry, and written back.
+  int seconds = 0;
+  while (answers.empty() && seconds < 2000) {
+    wait(1s);
+    ++seconds;
+  }
+  // Eleven attempts, the last 512 s after the tenth; then the status and the body.
+  EXPECT_EQ(seconds, 1 + 2 + 4 + 8 + 16 + 32 + 64 + 128 + 256 + 512);
+  EXPECT_EQ(backend().requests("/v1/files/flamegraph").size() - before, 11u);
+  EXPECT_EQ(answers, std::vector<std::string>({"false 503 "}));
+}
+
+TEST_P(FlamegraphTest, AnUploadNeedsAHostWithStructuredLogsOrOnWindowsANativeSdkOfAtLeastTwoTwoFour) {
+  host().service<DeviceService>().profile().sdk_versions["VUVODEZ"] = "2.2.3";  // Read once, at the start.
+  start();
+  const std::string path = (dir_ / "up.txt").string();
+  std::ofstream(path) << "frames";
+  std::vector<std::string> answers;
+  const auto upload = [&](const std::string& file) {
+    use<ApmHostUtils>().upload_file_to_dorix("https://apm.example.com/demo/v1/files/flamegraph",
+                                             map({{"form_header", map()}}), file, map(),
+                                             [&](bool ok, const Value& result, const std::string& message) {
+                                               answers.push_back(concat(ok, " ", result, " ", message));
+                                             });
+  };
+  if (GetParam() == Os::kWindows) {
+    upload(path);
+    upload((dir_ / "missing.txt").string());  // The version is tested before the file is read.
+    EXPECT_EQ(answers,
+              std::vector<std::string>(2, "false 7014100 expect vuvodez_ver above v2.2.4 but got2.2.3"));
+  } else {
+    host().remove(host_names::kJsonBinding);
+    upload(path);
+    EXPECT_EQ(answers, std::vector<std::string>({"false 7014100 sdk(native) version not support"}));
+  }
+}
+
+TEST_P(FlamegraphTest, AnUpdateCallbackSetOnTheBridgeTakesTheChangedKeys) {
+  start();
+  Spy changed;
+  call("apm.config.flamegraph_config", "set_update_callback", {"flamegraph_tasks", changed});
+  use<FlamegraphConfig>().handle_update(map({{"config", map({{"flamegraph_tasks", map({{"ttl", 5}})}})}}));
+  ASSERT_EQ(changed.count(), 1u);
+  EXPECT_EQ(changed.only()[0], "ttl");
+  EXPECT_EQ(changed.only()[1], 5);
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "ttl"}).first(), 5);
 }
 
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
@@ -176,6 +287,22 @@ TEST_P(FlamegraphTest, TaskChecksInTheirOrder) {
                                                   "400 task exceeds ttl", "400 unsupported actionMode :2",
                                                   "400 actionTimestamp is is too early"}));
   EXPECT_EQ(captures_.size(), 1u);  // The edge task.
+  settle();                         // The edge task's fallback of 0 s ends its capture.
+  // Figures that are no finite number, as a game may pass them, are mistyped fields.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::string_view field : {"duration", "createTime", "actionTimestamp"}) {
+    Value odd = task(concat("nan_", field));
+    odd.set(field, nan);
+    odd.set("actionMode", 1);
+    use<Flamegraph>().handle_config_update("tasks", list({odd}));
+    EXPECT_EQ(logged(concat(field, " mismatch type, ignore!")), 1) << field;
+  }
+  EXPECT_EQ(statuses(), std::vector<std::string>(3, "400 task fields is invalid"));
+  EXPECT_FALSE(use<Flamegraph>().generate_flamegraph("t", nan, "", Callback([] {})));
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+  publish(list({task("")}));  // An empty id is a text: the capture, not the check, refuses it.
+  EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph failed"}));
+  EXPECT_EQ(logged("task_id is invalid!"), 1);
 }
 
 TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterCapture) {

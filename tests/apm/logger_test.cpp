@@ -1,5 +1,6 @@
 #include "vuvodez/apm/log/logger.h"
 #include "sandbox/backend/ingester_service.h"
+#include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/global.h"
@@ -31,10 +32,8 @@ class Catcher final : public LogBucket {
   std::vector<LogRecord> records;
 };
 
-class LoggerTest : public SdkTest {
+class LoggerTest : public MonitorTest {
  protected:
-  LoggerTest() { use<Log>().open_log(true); }
-
   // A started package whose records reach the store rather than the host's log files.
   void start_without_binding() {
     host().remove(host_names::kJsonBinding);
@@ -155,12 +154,15 @@ TEST_P(LoggerTest, CloudRecordsReachTheIngesterAsTheirEntriesRead) {
   log.logger().tag("zone", "north \"gate\"");
   log.ErrorS({"paid {amount}", 30});
   log.Errorf({"took %.2f ms", 16.25});
+  log.Error({concat(std::string(8191, 'a'), "\xc3\xa9\x01")});  // The cut splits the character.
   const std::string time = use<ApmLogFormatter>().format_time(static_cast<double>(use<ApmTime>().now()));
   wait(61s);
   const std::vector<Value> documents = backend().service<IngesterService>().documents("logs");
   ASSERT_EQ(documents.size(), 1u);
   const Value records = documents[0]["resourceLogs"].at(0)["instrumentationLibraryLogs"].at(0)["logs"];
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(to_text(records.at(2)["body"]["kvlistValue"]["values"].at(1)["value"]["stringValue"]),
+            concat(std::string(8191, 'a'), "\xc3"));
   EXPECT_EQ(records.at(1)["name"], "apm_log");
   OtlpHttp& otlp = use<OtlpHttp>();
   const auto body = [&](const Value& entry) {

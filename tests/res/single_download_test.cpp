@@ -1,10 +1,20 @@
+#include <filesystem>
+
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
 #include "tests/files/samples.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -79,7 +89,30 @@ TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSp
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// The statistics of a rename that failed name the address that the attempt fetched, a backup one included.
+TEST_P(SingleDownloadTest, AFailedRenameIsCountedWithTheAddressOfItsAttempt) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";
+  host().sync_function("renamefile", [](std::string_view, std::string_view) {
+    return Values{false, 5, "the file is busy"};
+  });
+  const std::string backup = "https://b1.example.com/files/big.bin";
+  backend().script("/files/big.bin", Response::failure(500));
+  const Value ext = deep_copy(file);
+  ext.set("backup_urls", list({backup}));
+  Analytics analytics(*this);
+  const auto task = create(ext);
+  task->start_download();
+  settle();
+  wait(1s);
+  const std::vector<Value> failed = analytics.actions("download_finish_rename_failed");
+  ASSERT_FALSE(failed.empty());
+  EXPECT_EQ(failed[0]["code"], backup);
+  EXPECT_EQ(failed[0]["type"], task->get_download_state()["file_path"]);
+}
+
+// The warnings of a task are written under its own tag, which names the model and the task.
 TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
+  use<Log>().open_log(true);
   backend().script("/files/big.bin", Response::failure(503), Backend::kAlways);
   const auto task = create(file);
   task->start_download();
@@ -87,6 +120,31 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
   EXPECT_EQ(backend().requests("/files/big.bin").size(), 4u);
   EXPECT_TRUE(includes(task->get_download_state(),
                        R"({"state":"failed","err_code":503,"err_msg":"download failed"})"));
+  const std::string tag =
+      concat("MivoHttpDownloadModel#", model().get_model_name(), "#", task->task_id(), "#");
+  EXPECT_EQ(logged(tag + "download error big.bin, code:503, msg:download failed"), 4);
+  EXPECT_EQ(logged(tag + "retry times reaches max times now send download failed event, code:503"), 1);
+}
+
+// A reply whose status is no number is a reply without status: the task fails with that code, and does not
+// pass for one that a command stopped (a list would wait for it for ever).
+TEST_P(SingleDownloadTest, AStatusThatIsNoNumberFailsAsAMissingOne) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's reply is a record as it sends it";
+  for (const Value& status : {Value("200"), Value(true), Value(200.5), Value(map())}) {
+    SCOPED_TRACE(show(status));
+    host().async_command("HTTP_GET", [status](const sandbox::Command&, Reply reply) {
+      reply.json(map({{"status", status}}));
+    });
+    const auto task = create(file);
+    task->start_download();
+    for (int i = 0; i < 5; ++i) wait(1s);
+    EXPECT_TRUE(includes(task->get_download_state(),
+                         concat(R"({"state":"failed","err_code":)",
+                                GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
+                                R"(,"err_msg":"download failed"})")));
+    task->remove_download();
+    settle();
+  }
 }
 
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
@@ -133,15 +191,334 @@ TEST_P(SingleDownloadTest, AStopAndAStartBetweenTwoAttemptsLeadToOneTransfer) {
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// A storage type that names no storage has no root for a relative folder: it would land wherever the process
+// runs.
 TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
-  for (const Value& ext :
-       {map({{"name", ".."}}), map({{"name", "a\\..\\b"}}), map({{"name", "ok"}, {"dest_path", "x/../../y"}}),
-        map({{"name", "ok"}, {"dest_path", "/../etc"}})}) {
-    const MivoHttpDownloadModel::Creation created = model().create_task(url, ext, map(), {});
-    EXPECT_FALSE(created.task) << show(ext);
+  const struct {
+    Value ext, opts;
+  } cases[] = {{map({{"name", ".."}}), map()},
+               {map({{"name", "a\\..\\b"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", "x/../../y"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", "/../etc"}}), map()},
+               {map({{"name", "ok"}, {"dest_path", file["dest_path"]}}), map({{"storage_type", "internal"}})},
+               {map({{"name", "ok"}}), map({{"storage_type", "sdcard"}})}};
+  for (const auto& [ext, opts] : cases) {
+    const MivoHttpDownloadModel::Creation created = model().create_task(url, ext, opts, {});
+    EXPECT_FALSE(created.task) << show(ext) << show(opts);
     EXPECT_EQ(created.code, DOWNLOAD_ERROR_CODES::INVALID_PARAMS);
     EXPECT_EQ(created.message, "invalid file name or dest_path");
   }
+}
+
+// A tag given again to another file goes with it: the first file is then found, read and removed as its own,
+// and a new task for it is no second download of the other one.
+TEST_P(SingleDownloadTest, ATagGivenToAnotherFileLeavesTheFirstFileItsOwn) {
+  const std::string other_url = backend().service<DownloadService>().publish("other.bin", "other bytes");
+  const Value dest = file["dest_path"];
+  const auto first = create(map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "shared"}}));
+  first->start_download();
+  settle();
+  backend().delay("/files/other.bin", 5s);
+  const auto second =
+      model()
+          .create_task(other_url, map({{"name", "other.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(),
+                       {})
+          .task;
+  ASSERT_TRUE(second);
+  second->start_download();
+  settle();
+  ASSERT_TRUE(second->is_downloading());
+  const MivoHttpDownloadModel::Creation mine =
+      model().create_task(url, map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "mine"}}), map(), {});
+  EXPECT_TRUE(mine.task) << mine.message;
+  EXPECT_NE(mine.task, second);
+  wait(5s);
+  const std::string first_path = first->get_download_state()["file_path"].text();
+  const std::string second_path = second->get_download_state()["file_path"].text();
+  ASSERT_EQ(disk::read(second_path), "other bytes");
+
+  model().create_task(url, map({{"name", "big.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(), {});
+  model().create_task(other_url, map({{"name", "other.bin"}, {"dest_path", dest}, {"tag", "shared"}}), map(),
+                      {});
+  EXPECT_NE(model().query_runtime_task(url, dest, "big.bin", {}).task, second);
+  const Value state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_EQ(state["file_path"], first_path);
+  EXPECT_EQ(state["state"], "complete");
+  Spy removed;
+  model().remove_download(url, dest, "big.bin", {}, removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_FALSE(disk::exists(first_path));
+  EXPECT_EQ(disk::read(second_path), "other bytes");
+}
+
+// The class-level destination functions and the tables of the models' base reach a game by name.
+TEST_P(SingleDownloadTest, TheDestinationFunctionsReachAGameByName) {
+  constexpr std::string_view kModule = "res.mivo_http_download_model";
+  const Value params = model().get_task_init_params(url, file, map());
+  const Values found = call(kModule, "static_get_task_id", {url, file, map()});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], params["task_id"]);
+  EXPECT_EQ(found[1]["dest_file_path"], params["dest_file_path"]);
+  EXPECT_EQ(call(kModule, "find_task_id", {url, file["dest_path"], "big.bin", Value()})[0],
+            params["task_id"]);
+  EXPECT_EQ(call(kModule, "get_file_dest_info", {url, file, map()})[0]["dest_file_path"],
+            params["dest_file_path"]);
+  EXPECT_EQ(show(call(kModule, "static_get_task_id", {url, map({{"name", ".."}}), map()})),
+            concat("[null,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid file name or dest_path"])"));
+  EXPECT_EQ(call(kModule, "static_get_global_download_config")[0]["limit_interval"], 0.2);
+  EXPECT_EQ(variable(kModule, "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
+  EXPECT_EQ(variable(kModule, "LOCAL_FILE_STATUS")["DOWNLOADING"], "downloading");
+  EXPECT_EQ(variable(kModule, "INNER_LOG_LEVEL")["WARN"], 2);
+}
+
+// What the models hand the host downloader, in each dialect's own form.
+std::vector<std::string> pushed_limits(SandboxHost& host) {
+  const std::string_view name = host.os() == Os::kAndroid ? "HTTP_UPDATE_CONFIG"
+                                : host.os() == Os::kIos   ? "http_update_config"
+                                                          : "http_update_download_config";
+  std::vector<std::string> shown;
+  for (const Values& call : host.calls(name)) shown.push_back(show(json::decode_if_text(call[0])));
+  return shown;
+}
+
+// Limits are pushed only when one of the three changes; keys apply only with a value of their kind.
+TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOnlyChangedLimits) {
+  MivoHttpDownloadModel& first = model();
+  host().forget_calls();
+  MivoHttpDownloadModel& second = use<ResModelFactory>().get_http_res_model("second");
+  EXPECT_TRUE(pushed_limits(host()).empty());
+
+  first.update_download_config(map({{"max_bandwidth_kbytes_per_sec", 100},
+                                    {"max_retry_times", false},
+                                    {"debug_enable", "yes"},
+                                    {"log_output_level", "1"}}));
+  EXPECT_TRUE(pushed_limits(host()).empty());
+  EXPECT_TRUE(
+      includes(first.get_global_config(), R"({"max_bandwidth_kbytes_per_sec":-1,"max_retry_times":3})"));
+  EXPECT_TRUE(first.get_global_config()["debug_enable"].is_nil());
+  EXPECT_EQ(first.get_global_config()["log_output_level"], 0);
+
+  first.update_download_config(map({{"max_band_width_kbytes_per_sec", 100},
+                                    {"max_retry_times", 0},
+                                    {"log_output_level", 1},
+                                    {"temp_download_dir", ""}}));
+  first.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
+  EXPECT_TRUE(includes(first.get_global_config(),
+                       R"({"max_bandwidth_kbytes_per_sec":100,"max_retry_times":0,"log_output_level":1,)"
+                       R"("temp_download_dir":""})"));
+  const std::string limits =
+      R"({"limit_interval":0.2,"limit_speed":100,"progress_notify_interval":1000,"read_buffer_size_bytes":16384})";
+  EXPECT_EQ(pushed_limits(host()), std::vector<std::string>{limits});
+  EXPECT_EQ(show(MivoHttpDownloadModel::static_get_global_download_config(sdk())), limits);
+  // The temporary folder of tasks without init params: the configured one unless it is "", less one "/".
+  using Paths = std::pair<std::string, std::string>;
+  EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/d/n_dl_bak_", "/d"));
+  first.update_download_config(map({{"temp_download_dir", "/t//"}}));
+  EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/t//n_dl_bak_", "/t/"));
+  // The pushed values are the process's: another model that leaves them as they are pushes nothing.
+  second.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
+  EXPECT_EQ(pushed_limits(host()).size(), 1u);
+}
+
+// Digests of finished files live beside them, one file per folder and first letter of the id, written at most
+// once a second; marking a file incomplete drops its digest from that file at once, also after a restart.
+TEST_P(SingleDownloadTest, TheDigestCacheKeepsOneFilePerFolderAndLetter) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string id = params["task_id"].text(), path = params["dest_file_path"].text();
+  const std::string bucket =
+      concat(params["file_dest_info"]["dest_file_dir"], "/_dl_finish_md5@", id.front(), ".json");
+  const std::string neighbour = id.substr(0, 1) + "neighbour";
+  const auto written = [&] { return json::decode(disk::read(bucket).value_or("")); };
+  ASSERT_TRUE(disk::write(path, "x"));
+  wait(1100ms);  // The clock counts from the app's start, and the last write from 0.
+  model()._update_complete_file_md5(id, path, "d1");
+  model()._update_complete_file_md5(neighbour, path, "d2");
+  EXPECT_EQ(show(written()), concat(R"({")", id, R"(":"d1"})"));
+  EXPECT_EQ(model()._get_complete_file_md5_cache(neighbour, path), "d2");
+  model()._update_complete_file_md5(id, path, "");
+
+  restart();
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), "d1");
+  model()._mark_file_incomplete(id, path);
+  EXPECT_EQ(show(written()), "{}");
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+
+  restart();
+  // iOS tells its features by the functions it has.
+  os() == Os::kIos ? host().remove("make_dirs")
+                   : host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS, false);
+  ASSERT_TRUE(disk::write(bucket, concat(R"({")", id, R"(":"d1"})")));
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+}
+
+// The destination record: one trailing "/" of the folder goes, leading ones stay in the relative path only,
+// a name missing is guessed from the URL without its query, and the id follows the path alone.
+TEST_P(SingleDownloadTest, TheDestinationFollowsTheFolderTheNameAndTheStorage) {
+  const bool ios = os() == Os::kIos;
+  const std::string in = ios ? "Documents/" : "";
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value();
+  const auto dest = [&](std::string_view address, const Value& ext, const Value& opts = map()) {
+    return MivoHttpDownloadModel::static_get_task_id(sdk(), address, ext, opts);
+  };
+  const struct {
+    Value ext;
+    std::string rela, dir;
+  } cases[] = {
+      {map({{"name", "a.bin"}, {"dest_path", in + "res//"}}), in + "res//a.bin", root + "/" + in + "res/"},
+      {map({{"name", "a.bin"}, {"dest_path", "/" + in + "lead"}}), "/" + in + "lead/a.bin",
+       root + "/" + in + "lead"},
+      {map({{"name", "a.bin"}}), in + "mivo_download_temp/a.bin", root + "/" + in + "mivo_download_temp"},
+  };
+  for (const auto& [ext, rela, dir] : cases) {
+    const MivoHttpDownloadModel::TaskId id = dest(url, ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_rela_path"], rela) << show(ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_dir"], dir) << show(ext);
+    EXPECT_EQ(id.file_dest_info["dest_file_path"], dir + "/a.bin") << show(ext);
+    EXPECT_EQ(id.file_dest_info["storage_path"], root);
+    EXPECT_EQ(id.file_dest_info["dest_file_path_ios_no_application"].is_nil(), !ios);
+    if (ios) {
+      EXPECT_EQ(id.file_dest_info["dest_file_path_ios_no_application"],
+                MivoResModelBase::get_parent_folder(root) + rela);
+    }
+  }
+  const Value guessed = map({{"dest_path", in + "res"}});
+  const MivoHttpDownloadModel::TaskId first = dest("https://h.example.com/p/file.zip?v=1", guessed);
+  EXPECT_EQ(first.file_dest_info["name"], "file.zip");
+  EXPECT_EQ(dest("https://h.example.com/q/file.zip?v=2", guessed).task_id, first.task_id);
+  EXPECT_EQ(dest(url, map({{"name", "file.zip"}, {"dest_path", in + "res"}})).task_id, first.task_id);
+
+  const std::string outside = ios ? root + "/Documents/ext/" : root + "/ext/";
+  const MivoHttpDownloadModel::TaskId external =
+      dest(url, map({{"name", "a.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}));
+  EXPECT_EQ(external.file_dest_info["dest_file_path"], outside + "a.bin");
+  EXPECT_TRUE(external.file_dest_info["storage_path"].is_nil());
+  EXPECT_TRUE(external.file_dest_info["dest_file_path_ios_no_application"].is_nil());
+  const auto assertion = [&](const Value& ext, const Value& opts) -> std::string {
+    try {
+      dest(url, ext, opts);
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(assertion(map({{"name", "a.bin"}}), map({{"storage_type", "external_other"}})),
+            "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
+            "path:nil");
+  EXPECT_EQ(assertion(map({{"name", "a.bin"}, {"dest_path", "res"}}), map()),
+            ios ? "dest_path in ios inner storage directory should begin with 'Documents', 'Library', 'tmp', "
+                  "current storage type:internal_app_private, path:res"
+                : "");
+}
+
+// While a file downloads, the same URL gets the running task without the new listeners, another URL a
+// refusal.
+TEST_P(SingleDownloadTest, ARunningDownloadIsSharedByItsUrlAndRefusedToAnother) {
+  backend().delay("/files/big.bin", 5s);
+  const auto running = create(file);
+  running->start_download();
+  settle();
+  Spy later;
+  EXPECT_EQ(model().create_task(url, file, map(), later).task, running);
+  const std::string id = running->task_id();
+  const std::string other = "https://cdn.example.com/files/other.bin";
+  const MivoHttpDownloadModel::Creation refused = model().create_task(other, file, map(), {});
+  const Value tagged = shallow_copy(file);
+  tagged.set("tag", "other");
+  const MivoHttpDownloadModel::Creation named = model().create_task(other, tagged, map(), {});
+  EXPECT_EQ(
+      show(Values{refused.task != nullptr, refused.code, refused.message, named.task != nullptr, named.code,
+                  named.message}),
+      concat("[false,", DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, R"(,"downloading task already exists",)",
+             "false,", DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,
+             R"(,"downloading task already exists for task_id:)", id, ", tag:", id, R"(, new tag:other"])"));
+  wait(5s);
+  EXPECT_EQ(state_names().back(), "complete");
+  EXPECT_EQ(later.count(), 0u);
+  EXPECT_EQ(model().query_runtime_task_with_tag(id).task, running);
+  EXPECT_EQ(model().query_runtime_task(url, file["dest_path"], "big.bin", {}).task, running);
+  Spy unknown;
+  model().remove_download_by_tag("nobody", unknown);
+  EXPECT_EQ(show(unknown.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:nobody"])"));
+  EXPECT_EQ(show(model().get_download_state_by_tag("nobody")),
+            concat("[null,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:nobody"])"));
+  EXPECT_EQ(model().query_runtime_task_with_tag("").message, "tag is nil");
+}
+
+// A destination without a live task is answered from the disk; a task its caller keeps is found by no query,
+// and is still removed by its id.
+TEST_P(SingleDownloadTest, ADestinationWithoutALiveTaskIsAnsweredFromTheDisk) {
+  const Value dest = file["dest_path"];
+  const Value ext = map({{"name", "big.bin"}, {"dest_path", dest}});
+  const Value params = model().get_task_init_params(url, ext, map());
+  const std::string id = params["task_id"].text(), path = params["dest_file_path"].text();
+  ASSERT_TRUE(disk::write(path, "bytes"));
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));
+  const int ids_before = logged("gen_task_id for url:");
+  Value state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_TRUE(includes(state, concat(R"({"state":"complete","tag":")", id, R"("})")));
+  EXPECT_EQ(logged("gen_task_id for url:") - ids_before, 1);  // The destination is worked out once.
+
+  params.set("local_info", map({{"fin_exists", true}, {"fin_size", 5}}));
+  params.set("checked_init_state", DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID);
+  const auto kept = model()
+                        .create_task_with_init_params(url, ext, map({{"disable_cache_task_instance", true}}),
+                                                      {}, {}, params)
+                        .task;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(model().query_runtime_task_with_tag(id).code, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK);
+  EXPECT_EQ(model().get_download_state_by_tag(id)[0]["state"], "complete");
+  Spy removed;
+  model().remove_download_by_tag(id, removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_FALSE(disk::exists(path));
+  ASSERT_TRUE(disk::write(path, "bytes"));
+  const int ids_at_removal = logged("gen_task_id for url:");
+  model().remove_download(url, dest, "big.bin", {}, removed);
+  settle();
+  EXPECT_EQ(logged("gen_task_id for url:") - ids_at_removal, 1);
+  EXPECT_FALSE(disk::exists(path));
+
+  // Without ranges a temporary file cannot be resumed: the check from the disk deletes it.
+  ASSERT_TRUE(disk::write(path + "_dl_bak_", "part"));
+  state = model().get_download_state(url, dest, "big.bin", {});
+  EXPECT_EQ(state["state"], "idle");
+  EXPECT_FALSE(disk::exists(path + "_dl_bak_"));
+}
+
+// On iOS the id of a file below the storage root leaves out the app container's own folder, which an update
+// of the app may rename; a full folder of external storage keeps its whole path.
+class IosDestinationTest : public SdkTestOn<Os::kIos> {};
+
+TEST_F(IosDestinationTest, AnotherContainerFolderKeepsTheIdsOfTheFilesInside) {
+  const Value ext = map({{"name", "a.bin"}, {"dest_path", "Documents/res"}});
+  const std::string url = "https://cdn.example.com/files/a.bin";
+  const auto id_of = [&](const Value& file_ext, const Value& opts) {
+    return MivoHttpDownloadModel::static_get_task_id(sdk(), url, file_ext, opts);
+  };
+  const MivoHttpDownloadModel::TaskId before = id_of(ext, map());
+  const std::string documents = host().service<FileService>().files_dir();
+  const std::string outside = documents + "/ext";
+  const std::string external_id =
+      id_of(map({{"name", "a.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}))
+          .task_id;
+
+  const std::string moved = std::filesystem::path(documents).parent_path().parent_path() / "moved/Documents";
+  host().sync_function("sysinfo_paths", [moved] { return map({{"document_path", moved}}); });
+  restart();
+  const MivoHttpDownloadModel::TaskId after = id_of(ext, map());
+  EXPECT_NE(after.file_dest_info["dest_file_path"], before.file_dest_info["dest_file_path"]);
+  EXPECT_EQ(after.task_id, before.task_id);
+  EXPECT_EQ(after.file_dest_info["dest_file_path_ios_no_application"],
+            before.file_dest_info["dest_file_path_ios_no_application"]);
+  EXPECT_NE(id_of(map({{"name", "a.bin"}, {"dest_path", moved + "/ext"}}),
+                  map({{"storage_type", "external_other"}}))
+                .task_id,
+            external_id);
 }
 
 // What the caller's batch query found stands for the file: a size above 0 that it gave is not looked up
@@ -162,6 +539,18 @@ TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
     EXPECT_EQ(checked.check_state, DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID) << show(local_info);
     EXPECT_EQ(checked.state_info["real_size"], real_size) << show(local_info);
   }
+}
+
+// A temporary file longer than the file's known size is no beginning of it: it is not resumed (and shows no
+// percent above 100), but deleted.
+TEST_P(SingleDownloadTest, ATemporaryFileLongerThanTheFileIsNotResumed) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string temp = params["file_temp_path"].text();
+  ASSERT_TRUE(disk::write(temp, std::string(600000, 't')));
+  model()._update_file_range_info(params["task_id"].text(), map({{"url", url}, {"etag", "e"}}));
+  const auto task = create(file);
+  EXPECT_TRUE(includes(task->get_download_state(), R"({"state":"idle","recv_bytes":0})"));
+  EXPECT_FALSE(disk::exists(temp));
 }
 
 // The resume record outlives the process in the preferences store, which a PC does not have.
@@ -192,6 +581,36 @@ TEST_P(ResumeTest, ACutDownloadResumesAfterARestartUnlessTheFileChanged) {
   EXPECT_EQ(sent.header("range"), concat("bytes=", partial, "-"));
   EXPECT_FALSE(sent.header("if-range").empty());
   EXPECT_EQ(disk::md5(resumed->get_download_state()["file_path"].text()), kLargeSampleMd5);
+}
+
+// A changed resume record is saved when it is large or a second has passed; the rest waits for the next save.
+TEST_P(ResumeTest, AResumeRecordIsSavedWhenLargeOrWhenASecondHasPassed) {
+  MivoHttpDownloadModel& m = model();
+  const SPKeyStore store(sdk(), "download_range_info_cache", m.get_model_name());
+  ASSERT_TRUE(store.set("not json"));
+  const auto record = [](std::string_view etag, int64_t size) {
+    return map({{"etag", etag}, {"last_modified", "x"}, {"url", "u"}, {"complete_size", size}});
+  };
+  const auto stored = [&] { return json::decode(store.get().text_or("")); };
+  EXPECT_TRUE(m._get_file_range_info_by_id("a").is_nil());
+  wait(1100ms);  // The clock counts from the app's start, and the last save from 0.
+  m._update_file_range_info("a", record("1", 4000));
+  EXPECT_EQ(stored()["a"]["etag"], "1");  // The first save replaces what could not be read.
+  m._update_file_range_info("a", record("2", 4000));
+  m._update_file_range_info("b", record("1", 100));
+  EXPECT_EQ(stored()["a"]["etag"], "1");
+  EXPECT_EQ(m._get_file_range_info_by_id("a")["etag"], "2");
+  m._update_file_range_info("a", record("2", 6000));  // Only the size differs: no change.
+  EXPECT_EQ(stored()["a"]["etag"], "1");
+  m._update_file_range_info("a", record("3", 6000));
+  EXPECT_EQ(stored()["a"]["etag"], "3");
+  EXPECT_EQ(stored()["b"]["etag"], "1");
+  m._update_file_range_info("b", Value());
+  EXPECT_FALSE(stored()["b"].is_nil());
+  wait(1100ms);
+  m._update_file_range_info("c", record("1", 10));
+  EXPECT_TRUE(stored()["b"].is_nil());
+  EXPECT_EQ(stored()["c"]["etag"], "1");
 }
 
 TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {

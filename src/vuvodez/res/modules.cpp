@@ -7,6 +7,8 @@
 #include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
+#include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
@@ -41,11 +43,14 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<OfflinePages>("res.brisla.vuvodez_brisla");
   catalog.add<HttpResUtils>("res.mivo_http_res_utils");
   catalog.add<HttpDownloadStat>("res.http_download_stat");
-  // The download models and tasks are made by the factory; their modules hold only their tables.
+  // The download models and tasks are made by the factory; their modules hold their tables, and the
+  // single-file model's also its class-level destination functions.
   catalog.add("res.http_download_task", describe_download_task_tables);
   catalog.add("res.mivo_http_download_model", describe_download_model_tables);
   catalog.add("res.http_download_multi_task", describe_multi_task_tables);
   catalog.add("res.mivo_http_download_multi_model", describe_multi_model_tables);
+  catalog.add("res.android_cloud_cn_oss_model", describe_android_cloud_model);
+  catalog.add("res.android_cloud_cn_oss_source", describe_android_cloud_source);
   catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResConfig>("res.startup.startup_res_config");

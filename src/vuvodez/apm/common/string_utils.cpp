@@ -29,7 +29,8 @@ std::vector<std::string> split_fields(std::string_view text, std::string_view se
 }
 
 Value truncate(const Value& text, const Value& max_length) {
-  if (!max_length.is_number() || !text.is_text()) return text;
+  // A limit below 0 leaves the text, also one that would round up to 0.
+  if (!max_length.is_number() || !text.is_text() || max_length.number_or(0) < 0) return text;
   const double limit = std::ceil(max_length.number_or(0));
   if (!(limit >= 0)) return text;
   if (static_cast<double>(text.text().size()) <= limit) return text;

@@ -30,8 +30,12 @@ Value headers_of(const Value& params) {
   return params["http_header"].is_table() ? params["http_header"] : map({{"rawFile", "true"}});
 }
 
+bool is_finite_number(const Value& value) { return value.is_number() && std::isfinite(value.number_or(0)); }
+
 bool may_retry(const Value& options, int code) {
-  if (!options.is_map() || !options["retry_budget"].is_number() || !options["retried_count"].is_number()) {
+  // A figure that is no finite number would set a timer of no length and the upload would never answer.
+  if (!options.is_map() || !is_finite_number(options["retry_budget"]) ||
+      !is_finite_number(options["retried_count"])) {
     return false;
   }
   if (options["retry_budget"].number_or(0) > kMaxRetryBudget) options.set("retry_budget", kMaxRetryBudget);
@@ -131,6 +135,7 @@ void ApmHostUtils::describe(Exports& exports) {
   exports.function("upload_file_to_dorix",
                    [this](const std::string& url, const Value& params, const std::string& path,
                           const Value& options, Callback cb) {
+                     if (!cb) return;  // Without a callback nothing happens.
                      upload_file_to_dorix(url, params, path, options,
                                           [cb](bool ok, const Value& result, const std::string& message) {
                                             if (ok) return cb(true, result), void();

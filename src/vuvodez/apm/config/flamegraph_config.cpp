@@ -55,6 +55,10 @@ void FlamegraphConfig::handle_update(const Value& record) {
 
 void FlamegraphConfig::describe(Exports& exports) {
   exports.function("init", &FlamegraphConfig::init);
+  exports.function("set_update_callback", [this](std::string_view category, Callback callback) {
+    set_update_callback(
+        category, [callback](std::string_view key, const Value& value) { callback(Value(key), value); });
+  });
   exports.function("get", &FlamegraphConfig::get);
   exports.function("handle_update", &FlamegraphConfig::handle_update);
 }

@@ -79,6 +79,14 @@ void ErrUtils::describe(Exports& exports) {
   exports.constant("MAX_TOLERANT_EXCEPTION_COUNT", MAX_TOLERANT_EXCEPTION_COUNT);
   exports.function("handle_err", [this](const Value& error) { handle_err(to_text(error)); });
   exports.function("init", &ErrUtils::init);
+  // A setter ignores anything that is not a function.
+  const auto stopper = [](const Value& given) { return [function = given.callback()] { function(); }; };
+  exports.function("set_collect_stopper", [this, stopper](const Value& given) {
+    if (given.is_callback()) set_collect_stopper(stopper(given));
+  });
+  exports.function("set_report_stopper", [this, stopper](const Value& given) {
+    if (given.is_callback()) set_report_stopper(stopper(given));
+  });
 }
 
 }  // namespace vuvodez

@@ -1,6 +1,7 @@
 #include "vuvodez/apm/profile/flamegraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "vuvodez/apm/common/time.h"
@@ -96,7 +97,7 @@ bool Flamegraph::generate_flamegraph(const Value& task_id, const Value& duration
   if (!duration.is_number()) return fail("generate flamegraph failed,duration is not a number ,unexpected! ");
   if (!task_id.has_text()) return fail("task_id is invalid!");
   const double seconds = duration.number_or(0);
-  if (seconds < 0 || seconds > duration_limit()) {
+  if (!(seconds >= 0 && seconds <= duration_limit())) {
     return fail(concat("generate flamegraph failed,duration:", duration, " is unacceptable!"));
   }
   Value name = file_name;
@@ -181,8 +182,10 @@ std::optional<std::string> Flamegraph::check_task(const Value& task) {
       return std::string(kInvalid);
     }
     // The id names a file of the game's: it must be a plain file name.
-    const bool fits = field.is_text ? value.has_text() && Path::is_plain_name(concat(value.text(), ".txt"))
-                                    : value.is_number();
+    // An empty id is a text: `generate_flamegraph` refuses it when the task starts. A figure that is no
+    // finite number would pass every comparison below and set no timer.
+    const bool fits = field.is_text ? value.is_text() && Path::is_plain_name(concat(value.text(), ".txt"))
+                                    : value.is_number() && std::isfinite(value.number_or(0));
     if (!fits) {
       log.error(kTag, field.name, " mismatch type, ignore! field:", to_text(value));
       return std::string(kInvalid);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/error.h"
@@ -88,13 +89,6 @@ Value OtlpHttp::convert_kv_list(const Value& values, int level) {
   }
   converting_.pop_back();
   return out.empty() ? Value() : out;
-}
-
-std::string OtlpHttp::cvt_to_time_unix_nano(const Value& timestamp_ms) {
-  sequence_ = sequence_ + 1 >= kSequenceEnd ? 1 : sequence_ + 1;
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence_));
-  return concat(to_text(timestamp_ms.integer_or(static_cast<int64_t>(timestamp_ms.number_or(0)))), digits);
 }
 
 std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resource,
@@ -199,8 +193,9 @@ bool OtlpHttp::write_log(std::string& out, const Value& record) {
     }
     out += ',';
   }
+  // A time from outside that is no count of milliseconds since 1970 is held within that range.
   const Value ms = record["timestamp"];
-  write_time_unix_nano(out, ms.integer_or(static_cast<int64_t>(ms.number_or(0))));
+  write_time_unix_nano(out, std::max<int64_t>(0, ms.integer_or(clamp_to<int64_t>(ms.number_or(0)))));
   write_attributes(out, record["attributes"]);
   out += R"("body":{"kvlistValue":{)";
   if (const Value body = record["body"]; body.is_table()) write_values(out, body, 0);

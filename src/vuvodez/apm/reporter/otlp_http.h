@@ -33,8 +33,6 @@ class OtlpHttp final : public Module {
     std::string json;
   };
 
-  // The digits of the millisecond followed by six digits of a counter that runs from 1 to 999999.
-  std::string cvt_to_time_unix_nano(const Value& timestamp_ms);
   std::optional<std::string> get_static_resource_json(const Value& resource, std::string_view category);
   template <class Records>
   std::optional<std::string> logs_document(const Value& resource, std::string_view category,
@@ -52,7 +50,8 @@ class OtlpHttp final : public Module {
   void write_values(std::string& out, const Value& values, int level);
   // The "attributes" member and a comma, or nothing where the list is nil.
   void write_attributes(std::string& out, const Value& attributes);
-  // The "timeUnixNano" member as cvt_to_time_unix_nano gives it, and a comma.
+  // The "timeUnixNano" member, and a comma: the digits of the millisecond followed by six digits of a
+  // counter that runs from 1 to 999999.
   void write_time_unix_nano(std::string& out, int64_t millis);
 
   static constexpr size_t kCategories = 7;

@@ -13,6 +13,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/secrets.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/log/log_file.h"
@@ -60,9 +61,7 @@ void ApmReporter::init() {
   // A number that is no valid period is logged and the default stands; another kind failed the merge.
   const Value interval = config.get(CATEGORY_REPORT, "report_interval", 60);
   if (interval.is_number()) set_interval(interval.number_or(interval_));
-  const Value transport = config.get(CATEGORY_REPORT, "transport", "http");
-  has_encoder_ = transport == "http";
-  if (!has_encoder_) use<Log>().error(kTag, "unsupported transport ", transport);
+  set_encapsulator(to_text(config.get(CATEGORY_REPORT, "transport", "http")));
   skip_auth_ = config.get(CATEGORY_REPORT, "skip_auth", false).truthy();
   if (config.get(CATEGORY_REPORT, KEY_ENABLED, true).truthy()) start(interval_);
   config.set_update_callback(CATEGORY_REPORT,
@@ -97,6 +96,11 @@ void ApmReporter::set_ingester_server(const Value& server) {
   const Value product = use<Config>().get_config(config_key::PRODUCT);
   const std::string code = product.has_text() ? product.text() : "default";
   for (Reporter& reporter : reporters_) reporter.url = concat(base.text(), "/", code, reporter.api_name);
+}
+
+void ApmReporter::set_encapsulator(std::string_view transport) {
+  if (transport != "http") return use<Log>().error(kTag, "unsupported transport ", transport);
+  has_encoder_ = true;
 }
 
 void ApmReporter::set_interval(double seconds) {
@@ -198,7 +202,8 @@ void ApmReporter::report_files(const Reporter& reporter, const Value& resource) 
     for (const Value& entry : answer["data"].items()) {
       const Value path = entry["file_path"];
       const Value name = entry["file_name"];
-      const double size = entry["sizes"].number_or(0);
+      // Read as a number, as the log-file module reads the same listing: a host may give it as text.
+      const double size = to_number(entry["sizes"]).number_or(0);
       if (path.has_text() && name.has_text() && size > 0) {
         stats.add("size_file", size);
         upload_log_file(reporter, resource, path, name);
@@ -266,6 +271,7 @@ void ApmReporter::describe(Exports& exports) {
   exports.function("stop", &ApmReporter::stop);
   exports.function("set_interval", &ApmReporter::set_interval);
   exports.function("set_ingester_server", &ApmReporter::set_ingester_server);
+  exports.function("set_encapsulator", &ApmReporter::set_encapsulator);
   exports.function("report_by_bufsize", [this](int64_t data_type) {
     if (data_type < 1 || data_type > static_cast<int64_t>(DataType::kFile))
       return use<Log>().error(kTag, "could not retrieve reporter,dtype:", data_type);

@@ -28,6 +28,9 @@ class ApmReporter final : public Module {
   // The interval of the next scheduling; one that is not a finite number above 0 is refused.
   void set_interval(double seconds);
   void set_ingester_server(const Value& server);
+  // "http" gives the stats and log reporters the logs document and the trace reporter the spans document;
+  // another name is refused and sets no encoder.
+  void set_encapsulator(std::string_view transport);
   void report_by_bufsize(DataType type);
   // Every data type, in order; run by the timer.
   void report();

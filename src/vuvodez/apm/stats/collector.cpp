@@ -251,6 +251,7 @@ void AbnormalMetricsCallback::check(std::string_view name, const Value& value) {
 
 void AbnormalMetricsCallback::describe(Exports& exports) {
   exports.function("register_abnormal_metrics_cb", &AbnormalMetricsCallback::register_abnormal_metrics_cb);
+  exports.function("check", &AbnormalMetricsCallback::check);
 }
 
 }  // namespace vuvodez

@@ -184,6 +184,15 @@ void ApmStore::describe(Exports& exports) {
   exports.function("submit_log", [this](const Value& log) { submit_log(log); });
   exports.function("submit_trace", &ApmStore::submit_trace);
   exports.function("pack", &ApmStore::pack);
+  exports.function("retrieve_data", [this](int64_t data_type) {
+    const bool has_store = data_type >= 1 && data_type <= static_cast<int64_t>(kTypes);
+    return has_store ? retrieve_data(static_cast<DataType>(data_type)) : Value();
+  });
+  exports.function("set_report_by_bufsize_fn", [this](const Value& trigger) {
+    require(trigger.is_callback(), "expect a function");
+    set_report_by_bufsize_fn(
+        [function = trigger.callback()](DataType type) { function(static_cast<int64_t>(type)); });
+  });
 }
 
 }  // namespace vuvodez

@@ -1,6 +1,9 @@
 #include "vuvodez/res/model/download_tables.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
+#include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model/http_download_task.h"
 #include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
@@ -111,6 +114,12 @@ Value local_file_states() {
   return map({VUVODEZ_NAMED(COMPLETE), VUVODEZ_NAMED(INVALID), VUVODEZ_NAMED(DOWNLOADING)});
 }
 
+// A task id with its destination record, or (nil, code, message).
+Values task_id_values(const MivoHttpDownloadModel::TaskId& id) {
+  if (id.task_id.empty()) return {Value(), id.code, id.message};
+  return {id.task_id, id.file_dest_info};
+}
+
 }  // namespace
 
 Value public_download_states() {
@@ -204,7 +213,26 @@ void describe_download_task_tables(Sdk&, Exports& exports) {
   exports.constant("INNER_LOG_LEVEL", log_levels());
 }
 
-void describe_download_model_tables(Sdk&, Exports& exports) {
+void describe_download_model_tables(Sdk& sdk, Exports& exports) {
+  using Model = MivoHttpDownloadModel;
+  // Each computes a destination and touches no file.
+  exports.function("static_get_task_id",
+                   [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
+                     return task_id_values(Model::static_get_task_id(sdk, url, file_ext, opts));
+                   });
+  exports.function("find_task_id", [&sdk](std::string_view url, const Value& dest_path, const Value& name,
+                                          const Value& storage_type) {
+    return task_id_values(Model::find_task_id(sdk, url, dest_path, name, storage_type));
+  });
+  exports.function("get_file_dest_info",
+                   [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
+                     return Model::get_file_dest_info(sdk, url, file_ext, opts);
+                   });
+  exports.function("static_get_global_download_config",
+                   [&sdk] { return shallow_copy(Model::static_get_global_download_config(sdk)); });
+  exports.constant("STORAGE_TYPE", storage_types());
+  exports.constant("LOCAL_FILE_STATUS", local_file_states());
+  exports.constant("INNER_LOG_LEVEL", log_levels());
   exports.constant("DOWNLOAD_STATE", task_states());
   exports.constant("DOWNLOAD_CHECK_STATE", check_states());
   exports.constant("STATE_KEY", task_state_keys());
@@ -220,6 +248,28 @@ void describe_multi_task_tables(Sdk&, Exports& exports) {
   exports.constant("DOWNLOAD_STATE", public_download_states());
   exports.constant("STATE_KEY", multi_state_keys());
   exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
+  {
+    using K = MVHttpMultiTask::FILE_ITEM_EXT_KEY;
+    exports.constant("FILE_ITEM_EXT_KEY",
+                     map({{"COMPLETE_PATH", K::COMPLETE_PATH}, {"TMP_PATH", K::TMP_PATH}}));
+  }
+  using T = MivoHttpDownloadMultiTask;
+  for (const auto& [name, value] : std::initializer_list<std::pair<std::string_view, int64_t>>{
+           {"DOWNLOADING_COUNT_DEFAULT", T::DOWNLOADING_COUNT_DEFAULT},
+           {"DOWNLOADING_COUNT_ALL", T::DOWNLOADING_COUNT_ALL},
+           {"MAX_DOWNLOADING_COUNT", T::MAX_DOWNLOADING_COUNT},
+           {"DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS", T::DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS},
+           {"INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT",
+            T::INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT},
+           {"INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS",
+            T::INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS},
+           {"INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT",
+            T::INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT},
+           {"INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE", T::INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE},
+           {"NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT",
+            T::NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT}}) {
+    exports.constant(name, value);
+  }
 }
 
 void describe_multi_model_tables(Sdk&, Exports& exports) {

@@ -24,7 +24,8 @@ Value local_res_state_keys();
 
 // The single-file task's states, check results, record keys, suffix, interval and log levels.
 void describe_download_task_tables(Sdk& sdk, Exports& exports);
-// What the single-file model offers its callers, taken from the task and the error codes.
+// What the single-file model offers its callers: its class-level destination functions, and tables taken
+// from the task, the error codes and the models' base.
 void describe_download_model_tables(Sdk& sdk, Exports& exports);
 // The multi-file task's public states and record keys.
 void describe_multi_task_tables(Sdk& sdk, Exports& exports);

@@ -43,6 +43,12 @@ Value default_config() {
               {"enable_download_range", false}});
 }
 
+// Only these name a place; any other type would leave a relative folder to wherever the process runs.
+bool known_storage(std::string_view type) {
+  return type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE ||
+         type == STORAGE_TYPE::EXTERNAL_OTHER;
+}
+
 bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.text()); }
 
 // A folder under a storage root must stay below it.
@@ -98,6 +104,7 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
     fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
                 ", path:", folder));
   }
+  if (!known_storage(type)) return {};
   const std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
   if (refused_name(name) || refused_folder(folder, root.has_value())) return {};
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
@@ -197,13 +204,13 @@ MivoHttpDownloadModel::running_task(const std::string& task_id, const std::strin
     log_warn("different url and same task_id is downloading, current task is invalid, create failed");
     return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, "downloading task already exists"};
   }
-  const auto bound = id_tags_.find(task_id);
-  if (bound == id_tags_.end() || bound->second == tag) return std::monostate{};  // Already looked at.
-  if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(bound->second)) {
+  const std::string* bound = bound_tag(task_id);
+  if (!bound || *bound == tag) return std::monostate{};  // Already looked at.
+  if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(*bound)) {
     if (task->task_info()["url"] == url) return task;
-    return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,
-                    concat("downloading task already exists for task_id:", task_id, ", tag:", bound->second,
-                           ", new tag:", tag)};
+    return Creation{
+        nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING,
+        concat("downloading task already exists for task_id:", task_id, ", tag:", *bound, ", new tag:", tag)};
   }
   return std::monostate{};
 }
@@ -226,7 +233,12 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
   id_tags_[id.task_id] = tag;
-  registry_[tag] = {task, std::string(url), ext["name"], ext["dest_path"], options["storage_type"]};
+  registry_[tag] = {task,
+                    tag == id.task_id ? std::string() : id.task_id,
+                    std::string(url),
+                    ext["name"],
+                    ext["dest_path"],
+                    options["storage_type"]};
   return {task};
 }
 
@@ -248,8 +260,12 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
   id_tags_[task_id] = task_id;
-  registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task, std::string(url),
-                        ext["name"], ext["dest_path"], options["storage_type"]};
+  registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
+                        {},
+                        std::string(url),
+                        ext["name"],
+                        ext["dest_path"],
+                        options["storage_type"]};
   return {task};
 }
 
@@ -302,9 +318,9 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task(std::s
                                                                           const Value& name,
                                                                           const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, dest_path, name, storage_type);
-  const auto bound = id_tags_.find(id.task_id);
-  if (bound == id_tags_.end()) return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "tag is nil"};
-  return query_runtime_task_with_tag(bound->second);
+  const std::string* bound = bound_tag(id.task_id);
+  if (!bound) return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "tag is nil"};
+  return query_runtime_task_with_tag(*bound);
 }
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::string_view url,
@@ -313,6 +329,11 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::s
                                                                           const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
   if (id.task_id.empty()) return nullptr;
+  return offline_task(url, path, name, storage_type, id);
+}
+
+std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(
+    std::string_view url, const Value& path, const Value& name, const Value& storage_type, const TaskId& id) {
   return HttpFileTask::create(*this, id.task_id, std::string(url), map({{"name", name}, {"dest_path", path}}),
                               map({{"storage_type", storage_type}}), {.file_dest_info = id.file_dest_info});
 }
@@ -320,6 +341,15 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::s
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::registered_task(std::string_view tag) const {
   const auto found = registry_.find(tag);
   return found == registry_.end() ? nullptr : found->second.task;
+}
+
+const std::string* MivoHttpDownloadModel::bound_tag(std::string_view task_id) const {
+  const auto bound = id_tags_.find(task_id);
+  if (bound == id_tags_.end()) return nullptr;
+  const auto record = registry_.find(bound->second);
+  if (record == registry_.end()) return nullptr;
+  const std::string& owner = record->second.task_id.empty() ? record->first : record->second.task_id;
+  return owner == task_id ? &bound->second : nullptr;
 }
 
 void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {
@@ -335,10 +365,9 @@ void MivoHttpDownloadModel::remove_download(std::string_view url, const Value& p
     cb(false, id.code, id.message);
     return;
   }
-  const auto bound = id_tags_.find(id.task_id);
-  std::shared_ptr<MivoHttpDownloadTask> task =
-      bound == id_tags_.end() ? nullptr : registered_task(bound->second);
-  if (!task) task = offline_task(url, path, name, storage_type);
+  const std::string* bound = bound_tag(id.task_id);
+  std::shared_ptr<MivoHttpDownloadTask> task = bound ? registered_task(*bound) : nullptr;
+  if (!task) task = offline_task(url, path, name, storage_type, id);
   task->remove_download(cb);
 }
 
@@ -360,14 +389,14 @@ Value MivoHttpDownloadModel::get_download_state(std::string_view url, const Valu
                                                 const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
   if (id.task_id.empty()) return {};
-  const auto bound = id_tags_.find(id.task_id);
-  if (bound != id_tags_.end()) {
-    if (const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(bound->second)) {
+  const std::string* bound = bound_tag(id.task_id);
+  if (bound) {
+    if (const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(*bound)) {
       return task->get_download_state();
     }
   }
-  const Value state = offline_task(url, path, name, storage_type)->get_download_state();
-  state.set("tag", bound == id_tags_.end() ? id.task_id : bound->second);
+  const Value state = offline_task(url, path, name, storage_type, id)->get_download_state();
+  state.set("tag", bound ? *bound : id.task_id);
   return state;
 }
 

@@ -100,6 +100,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   };
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
+    std::string task_id;  // Empty when the tag is the id, as for every file of a list.
     std::string url;
     Value name, path, storage_type;
   };
@@ -108,16 +109,24 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     Value digests;
   };
 
-  // Refuses a name that is not a plain name, and a folder that leaves its storage root.
+  // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
+  // names no storage.
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
   // The task downloading into that destination, a refusal, or nothing.
   std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
       const std::string& task_id, const std::string& tag, std::string_view url);
-  // An unregistered task whose initial check reads the disk.
+  // An unregistered task whose initial check reads the disk; none for a refused destination.
   std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
                                                      const Value& name, const Value& storage_type);
+  // The same for a destination already worked out.
+  std::shared_ptr<MivoHttpDownloadTask> offline_task(std::string_view url, const Value& path,
+                                                     const Value& name, const Value& storage_type,
+                                                     const TaskId& id);
   std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
+  // The tag last bound to the id while its record is still that id's; a tag given again to another
+  // destination leaves the id unbound.
+  const std::string* bound_tag(std::string_view task_id) const;
   void push_host_limits();
   void load_range_infos();
   Bucket& bucket_of(std::string_view task_id, std::string_view path);

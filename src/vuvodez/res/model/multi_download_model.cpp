@@ -74,7 +74,8 @@ MVHttpMultiModel::Creation MVHttpMultiModel::create_task(const Value& file_list,
     }
   }
   const std::string task_id = sdk().uuid();
-  const std::string tag = file_ext["tag"].has_text() ? file_ext["tag"].text() : task_id;
+  // An empty tag is a tag: its task is found by no lookup.
+  const std::string tag = file_ext["tag"].is_text() ? file_ext["tag"].text() : task_id;
   std::shared_ptr<MVHttpMultiTask> task =
       MivoHttpDownloadMultiTask::create(task_id, file_list, file_ext, opts, std::move(state_listener),
                                         std::move(progress_listener), *this, *single_model_);

@@ -24,7 +24,8 @@ class MVHttpMultiModel : public MivoResModelBase, public std::enable_shared_from
     std::string message;
   };
 
-  // Constructors do nothing; `create` reads the configuration centre and pushes the host's limits.
+  // Constructors do nothing; `create` takes the shared single-file model and reads the configuration centre
+  // once. Nothing reaches the host before the first configuration update.
   MVHttpMultiModel(Sdk& sdk, std::string model_name);
   static std::shared_ptr<MVHttpMultiModel> create(Sdk& sdk, std::string model_name);
 
