@@ -1,6 +1,8 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
 namespace {
@@ -46,6 +48,27 @@ TEST_F(CloudAdapterTest, ACountFarBeyondTheTotalStillShowsItsText) {
   ASSERT_EQ(bars().size(), 1u);
   EXPECT_TRUE(bars()[0].params["text"].has_text()) << show(bars()[0].params);
   EXPECT_EQ(analytics.actions("mini_client_progress_95_tips").size(), 1u);
+}
+
+TEST_F(CloudAdapterTest, TheHandOverToLocalPlayHappensOnceAndOutlivesTheProcess) {
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return true; });
+  Analytics analytics(*this);
+  adapter().run_local_game();
+  adapter().run_local_game();
+  settle();
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+  ASSERT_EQ(cloud_channel(*this).calls("SYNC_SET_CLOUD_VISIBILITY").size(), 1u);
+  EXPECT_EQ(show(cloud_channel(*this).calls("SYNC_SET_CLOUD_VISIBILITY")[0].params),
+            R"({"visibility":false})");
+  EXPECT_EQ(analytics.actions("mini_client_download_source_startup").size(), 1u);
+  EXPECT_EQ(use<CloudStat>().get_mobile_run_mode(), MOBILE_RUN_MODE::MODE_RUN_WITH_LOCAL_RES);
+
+  restart();
+  Analytics after(*this);
+  EXPECT_EQ(use<CloudStat>().get_mobile_run_mode(), MOBILE_RUN_MODE::MODE_RUN_WITH_LOCAL_RES);
+  use<CloudGameVendor>().init(VendorOptions(map()), Spy());
+  settle();
+  EXPECT_EQ(after.actions("mini_client_download_source_history_init").size(), 1u);
 }
 
 }  // namespace
