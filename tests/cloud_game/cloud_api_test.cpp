@@ -202,6 +202,22 @@ TEST_F(CloudApiTest, AFailedServerConfigOfTheGamePlatformIsLoggedOnce) {
   EXPECT_EQ(logged("failed, code:"), 1);
 }
 
+// The game-platform lock has no name overseas: its refusal is a failure like any other, and logged as one.
+TEST_F(CloudApiTest, TheGamePlatformsServerConfigOverseasFailsAndIsLogged) {
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  ASSERT_TRUE(cloud.is_oversea());
+  const Spy configured;
+  use<Log>().open_log(true);
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+}
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;

@@ -121,7 +121,7 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
   if (overseas_) {
     const auto name = overseas_name(service);
     if (!name) {
-      cb(false, CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, concat(service, " is not served overseas"));
+      answer(false, CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, concat(service, " is not served overseas"));
       return;
     }
     if (!overseas_base_ready_) {
