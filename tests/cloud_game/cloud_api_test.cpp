@@ -293,12 +293,16 @@ TEST_F(CloudApiTest, SendingNeedsAMessageAndPassesTheHostsFailure) {
 TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
   CloudApi& cloud = api();
+  use<Log>().open_log(true);
   const Spy started;
   cloud.start_game({}, started, {});
   settle();
   EXPECT_EQ(show(started.only()),
             concat("[false,", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID, ",\"biz params invalid\"]"));
   EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
+  EXPECT_EQ(logged(concat("start game failed, code:", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID,
+                          ", msg:biz params invalid")),
+            1);
 }
 
 TEST_F(CloudApiTest, AFailedSecondInitialisationForALockAnswersItsMessageAsText) {

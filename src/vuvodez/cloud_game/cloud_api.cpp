@@ -332,6 +332,7 @@ void CloudApi::check_start_game(std::string_view mode, const Value& remote_confi
     }
     _get_schedule_start_params([this, mode, ex_params](Args results) {
       if (!results[0].truthy()) {
+        use<Log>().warn(kTag, "start game failed, code:", results[1], ", msg:", results[2]);
         end_start(results);
         return;
       }
