@@ -161,6 +161,13 @@ TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
   EXPECT_EQ(labeler().get_resource("game_ver"), "2.0");
 }
 
+TEST_P(ApmFacadeTest, AGameVersionGivenAsANumberStaysWithoutAPackageOne) {
+  dorix().set_game_version(3);
+  start();
+  EXPECT_EQ(labeler().get_resource("game_ver"), 3);
+  EXPECT_EQ(logged("table merging error"), 0);  // Nothing came to merge.
+}
+
 TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   Spy with_args;
   dorix().add_dynamic_label("two", Callback([&](Args args) {
@@ -211,6 +218,32 @@ TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   wait(21600s);
   EXPECT_EQ(labeler().token(), IngesterService::kToken);
   EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, EachPassOfTheTokenLoopFromTheFirstLogsAndAsks) {
+  use<Configurator>().init();
+  use<Configurator>().set(CATEGORY_LOG, "open_log_param", map({{"is_save", true}, {"level", "debug"}}));
+  start();
+  EXPECT_EQ(logged("loop_refresh_token ..."), 1);
+  EXPECT_EQ(ingester().token_requests(), 1);
+  wait(21600s);
+  EXPECT_EQ(logged("loop_refresh_token ..."), 2);
+  EXPECT_EQ(ingester().token_requests(), 2);
+}
+
+TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
+  backend().script("/v1/token", Response::json(map({{"t", "x"}})));
+  start();
+  EXPECT_EQ(labeler().token(), R"({"t":"x"})");
+  backend().script("/v1/token", Response::json("abc"));
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), R"("abc")");
+  // A reply marked enciphered that cannot be read comes as the security layer's record: no token.
+  backend().script("/v1/token", Response{200, {{"mivo-rpc-info", "encrypt=true"}}, "short"});
+  use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
+  settle();
+  EXPECT_EQ(labeler().token(), "");
 }
 
 TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
@@ -386,6 +419,28 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_EQ(rpc.at(0)["succ"], "0");
   EXPECT_EQ(rpc.at(0)["rc"], "E42");
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
+}
+
+TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {
+  start();
+  enter_game();
+  dorix().count_platform_api_call("a.b.c", "/x", 200, 5, 1);
+  dorix().count_game_rpc_call("svc", true, 0, 3);
+  call("apm", "init_modules");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", false}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/y", 200, 5, 1);  // Off: ignored.
+  EXPECT_EQ(logged("Stats模块已存在"), 0);
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_TRUE(collection["api_metric_group"].is_nil());
+  ASSERT_EQ(collection["rpc_metric_group"].size(), 1u);
+  EXPECT_EQ(json::decode(collection["rpc_metric_group"].at(0).text()).at(0)["svc"], "svc");
+  use<Configurator>().handle_update(map(
+      {{"config", map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true}})}})}})}})}}));
+  const Value later = use<StatsCollector>().collect()["api_metric_group"];
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(json::decode(later.at(0).text()).size(), 1u);  // The call before the second start, not "/y".
+  EXPECT_EQ(json::decode(later.at(0).text()).at(0)["api"], "/x");
 }
 
 TEST_P(ApmFacadeTest, AppFiguresArriveAfterTheCollectionThatAskedForThem) {

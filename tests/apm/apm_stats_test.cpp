@@ -104,6 +104,21 @@ TEST_P(ApmStatsTest, CountersAggregatesAndGaugesFollowTheirIdleRules) {
   gauge->set_calc_func([]() -> Value { throw Error("broken"); });
   EXPECT_EQ(gauge->get(), std::nullopt);
   EXPECT_EQ(logged("Executing function error."), 1);
+
+  // A function given no further arguments gets one empty list, as every function of the package does.
+  Spy bare;
+  const auto counted = [](const Spy& spy) {
+    return Callback([spy](Args args) {
+      spy.callback().apply(args);
+      return 4;
+    });
+  };
+  EXPECT_EQ(metrics().new_gauge_with_func("bare", false, counted(bare))->get(), 4);
+  ASSERT_EQ(bare.only().size(), 1u);
+  EXPECT_TRUE(bare.only()[0].is_table() && bare.only()[0].empty());
+  Spy spread;
+  metrics().new_gauge_with_func("spread", false, counted(spread), list({1, 2}))->get();
+  EXPECT_EQ(spread.only().size(), 2u);
 }
 
 TEST_P(ApmStatsTest, VerboseMetricsWaitForTheVerboseSetting) {
@@ -333,6 +348,11 @@ TEST_P(ApmStatsTest, ACollectionReadsListedMetricsAndCalculatedValues) {
   EXPECT_EQ(first["app_a"], 1);
   EXPECT_TRUE(first["app_b"].is_nil());
   EXPECT_EQ(first["api_b"], "x");
+  Spy asked;  // Given no further arguments, the function gets one empty list.
+  registry.new_stats("asked", "ask")->set_calc_func([asked](Args args) { asked.callback().apply(args); });
+  use<StatsCollector>().collect();
+  ASSERT_EQ(asked.only().size(), 1u);
+  EXPECT_TRUE(asked.only()[0].is_table() && asked.only()[0].empty());
   EXPECT_EQ(use<StatsCollector>().collect()["app_hits"], 0);
   EXPECT_EQ(use<StatsCollector>().collect()["app_cost_count"], 1);  // Aggregates run on.
 

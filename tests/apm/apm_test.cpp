@@ -243,6 +243,49 @@ TEST_P(ApmTest, TheGettersAndBlackListsReadTheLiveTreeOnTheBridge) {
   EXPECT_TRUE(get("get_ingester_server").is_nil());
 }
 
+TEST_P(ApmTest, TheHelperAndTheModulesStartsAreOnTheBridge) {
+  const Value tree = map({{"stats", map({{"collect_interval", 60}, {"verbose", false}})}});
+  const auto helper = [&](std::string_view name, Args args) { return call("apm.config.helper", name, args); };
+  EXPECT_EQ(helper("get", {tree, "stats", "verbose", true}).first(), false);
+  EXPECT_EQ(helper("get", {tree, "none", "k", 7}).first(), 7);
+  helper("set", {tree, "added", "k", 1});
+  EXPECT_EQ(tree["added"]["k"], 1);
+  Spy changed;
+  helper("handle_cat_update", {tree, map({{"stats", changed.callback()}}), "stats",
+                               map({{"collect_interval", 30}, {"verbose", false}})});
+  ASSERT_EQ(changed.count(), 1u);
+  EXPECT_EQ(changed.only()[0], "collect_interval");
+  EXPECT_EQ(tree["stats"]["collect_interval"], 30);
+  EXPECT_THROW(helper("handle_cat_update", {tree, map(), "absent", map()}), Error);
+
+  call("apm.config.configurator", "init");
+  Spy event_changes;
+  call("apm.config.configurator", "set_update_callback", {"labeler", event_changes.callback()});
+  call("apm.config.configurator", "set_hanlder_err_fn", {"not a function"});
+  use<Configurator>().handle_update(map({{"config", map({{"labeler", map({{"http_post_timeout", 3}})}})}}));
+  ASSERT_EQ(event_changes.count(), 1u);
+  EXPECT_EQ(event_changes.only()[1], 3);
+
+  for (const char* module :
+       {"apm.label.labeler", "apm.event.event", "apm.trace.collector", "apm.stats.app_stats",
+        "apm.stats.api_stats", "apm.stats.rpc_stats", "apm.stats.engine_stats"}) {
+    call(module, "init");
+  }
+  settle();
+  EXPECT_EQ(ingester().token_requests(), 1);
+  EXPECT_TRUE(use<ApmEvent>().limiter());
+  EXPECT_TRUE(call("apm.stats.app_stats", "get_app_stats").first().is_table());
+  EXPECT_TRUE(call("apm.stats.engine_stats_mivo2d", "get_engine_stats").first().is_nil());
+  EXPECT_EQ(logged("mv2d profiler returns nil."), 1);
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 100, "event"})[1],
+            "scene:event has already registered");
+  EXPECT_EQ(call("apm.common.ratelimit", "new_limiter", {10, 1, "mine"})[0], "");
+  call("apm.stats.engine_stats_unity", "set_gen_engine_data_func", {Callback([] {
+         return map({{"drawCalls", 9}});
+       })});
+  EXPECT_EQ(call("apm.stats.engine_stats_unity", "get_engine_stats").first()["draw_call"], 9);
+}
+
 TEST_P(ApmTest, AnInvalidReportIntervalIsRefused) {
   use<Apm>().init();
   use<Configurator>().handle_update(map({{"config", map({{"report", map({{"report_interval", 0}})}})}}));

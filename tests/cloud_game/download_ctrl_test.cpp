@@ -12,7 +12,7 @@ namespace {
 
 class ModelCtrlTest : public SdkTestOn<Os::kAndroid> {
  protected:
-  CloudResModelDownloadCtrl& ctrl() { return use<CloudResModelDownloadCtrl>(); }
+  CDLC_CloudResModel& ctrl() { return use<CDLC_CloudResModel>(); }
   void bind(std::string_view tag) {
     ctrl().set_impl("sdk_res_model",
                     map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", "game"}, {"task_tag", tag}}));
@@ -79,12 +79,36 @@ TEST_F(ModelCtrlTest, BindingAgainKeepsOneSubscriptionAndAnotherTaskForgetsTheOl
   Value current;
   ctrl().get_current_download_state([&](const Value& state) { current = state; });
   EXPECT_EQ(show(current), "{}");
+
+  // The same name and tag under another model type is another model's task.
+  progress("HTTP_MULTI_DOWNLOAD-game", "t2", map({{"percent", 100}, {"total_size", 10}}));
+  state("HTTP_MULTI_DOWNLOAD-game", "t2", "complete");
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_RES"}, {"model_name", "game"}, {"task_tag", "t2"}}));
+  EXPECT_EQ(show(answer_progress()), "{}");
+  // A name given as the model's cache key, without its type, binds the same task as before.
+  progress("HTTP_RES-game", "t2", map({{"percent", 100}, {"total_size", 10}}));
+  state("HTTP_RES-game", "t2", "complete");
+  ctrl().close();
+  ctrl().set_impl("sdk_res_model", map({{"model_name", "HTTP_RES-game"}, {"task_tag", "t2"}}));
+  EXPECT_EQ(answer_progress()["state"], "complete");
 }
 
 TEST_F(ModelCtrlTest, TheSpeedLimitReachesTheModelAndBadDataBindsNothing) {
   ctrl().set_impl("sdk_res_model", {});
   ctrl().set_impl("sdk_res_model", map({{"model_name", "game"}}));
+  // A name or tag that is no text names no model's task: the model of the default name stays unbound.
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", 5}, {"task_tag", "t1"}}));
+  ctrl().set_impl("sdk_res_model",
+                  map({{"model_type", "HTTP_MULTI_DOWNLOAD"}, {"model_name", "game"}, {"task_tag", true}}));
   EXPECT_TRUE(ctrl().get_ctrl_type().is_nil());
+  ctrl().set_download_speed_limit(300);
+  EXPECT_TRUE(use<ResModelFactory>()
+                  .get_http_res_multi_model("")
+                  .get_global_config()["max_downloading_count"]
+                  .is_nil());
   bind("t1");
   ctrl().set_download_speed_limit(300);
   const Value config = use<ResModelFactory>().get_http_res_multi_model("game").get_global_config();
@@ -118,8 +142,25 @@ TEST_F(ModelCtrlTest, TheServersDownloadSwitchesReplaceTheDefaultsOfTheirKind) {
 
 class ListenerCtrlTest : public SdkTestOn<Os::kAndroid> {};
 
+// The controllers' tables reach a game by name on each controller's module.
+TEST_F(ListenerCtrlTest, TheTablesAreExportedOnEveryController) {
+  for (const std::string_view module : {"cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy",
+                                        "cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy",
+                                        "cloud_game.ctrl_proxys.res_model_download_ctrl_proxy"}) {
+    EXPECT_EQ(variable(module, "CONTROLLER_PARAMS")["TASK_TAG_NAME"], "task_tag") << module;
+    EXPECT_EQ(variable(module, "CONTROLLER_LISTENER_NAMES")["LISTENER_GET_CUR_DOWNLOAD_PROGRESS"],
+              "get_cur_download_progress_listener")
+        << module;
+    EXPECT_EQ(variable(module, "PROGRESS_INFO_KEY")["PERCENT"], "download_progress") << module;
+    EXPECT_EQ(show(variable(module, "DOWNLOAD_STATE")),
+              R"({"COMPLETE":"complete","DOWNLOADING":"downloading","FAILED":"failed","IDLE":"idle",)"
+              R"("STOPPED":"stopped","UNKNOWN":"unknown"})")
+        << module;
+  }
+}
+
 TEST_F(ListenerCtrlTest, TheGamesFunctionsAnswerAndMissingOnesNever) {
-  GameListenersDownloadCtrl& ctrl = use<GameListenersDownloadCtrl>();
+  CDLC_GAME_LISTENERS& ctrl = use<CDLC_GAME_LISTENERS>();
   const Spy speeds;
   Callback progress_fn = [](const Value& cb) { cb.callback()(map({{"download_progress", 0.5}})); };
   ctrl.set_impl("game_listeners", map({{"set_download_speed_listener", Value(Callback(speeds))},

@@ -7,6 +7,7 @@
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_download_manager.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
 #include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/res/model_factory.h"
@@ -184,6 +185,24 @@ TEST_F(AndroidModelTest, TheStateAnswersTheConfiguredSizeUntilOneIsLearnt) {
   settle();
   EXPECT_TRUE(updated.only()[0].truthy());
   EXPECT_EQ(model().get_res_state()["res_update_info"]["total_size"], 1048576);
+}
+
+// The model's module offers the check states of model and source and the sizes the last run saved.
+TEST_F(AndroidModelTest, TheModuleOffersItsTablesAndTheSavedSizes) {
+  for (const std::string_view module :
+       {"res.android_cloud_cn_oss_model", "res.android_cloud_cn_oss_source"}) {
+    EXPECT_EQ(show(variable(module, "FILE_LIST_CHECK_STATE")),
+              R"({"CHECKING":"checking","CHECK_FINISHED":"check_finished","UNDEFINED":"undefined"})")
+        << module;
+  }
+  const Callback saved =
+      sdk().catalog().find("res.android_cloud_cn_oss_model")->function("get_init_res_downloading_size");
+  EXPECT_EQ(show(saved()), "[0,0]");
+  publish_game({{"a.bin", "12345"}, {"b.bin", "123"}});
+  model().start_download();
+  wait(Seconds(10));
+  EXPECT_EQ(progress()["state"], "complete");
+  EXPECT_EQ(show(saved()), "[8,8]");  // Total, then downloaded.
 }
 
 // --- The manager ---

@@ -15,6 +15,7 @@
 #include "vuvodez/cloud_game/odr/odr_meters.h"
 #include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
 #include "vuvodez/res/model_factory.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -310,6 +311,25 @@ TEST_F(OdrModelTest, TheTagListAndTotalComeFromTheConfigurationOnce) {
   Spy refused;
   model().check_res_update(refused);
   EXPECT_EQ(show(refused.last()[0]), "true");  // The kept result.
+}
+
+// A tag is a text: an item named otherwise names no tag the host could load, and would hold the download
+// for ever. It is left out of the list and the total, as the state check leaves it out.
+TEST_F(OdrModelTest, ItemsWithoutATextNameAreLeftOut) {
+  use<Log>().open_log(true);
+  start(R"({"on_demand":[{"name":"a","size":600},{"name":5,"size":400},{"name":{"x":1},"size":1},
+      {"name":"","size":2},{"size":3},"d"]})");
+  Spy prepared;
+  model().prepare_res_list_for_download("ignored", prepared);
+  EXPECT_EQ(show(prepared.last()[1]), R"(["a"])");
+  EXPECT_EQ(prepared.last()[2]["total_size"], 600);
+  EXPECT_EQ(logged("tag item skipped, it names no tag"), 5);
+  model().start_download();
+  settle();
+  odr().load("a");
+  settle();
+  EXPECT_EQ(odr().requested, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(progress_state(), "complete");
 }
 
 TEST_F(OdrModelTest, AMissingConfigurationFailsAndIsTriedAgainEverySixSeconds) {

@@ -27,7 +27,7 @@ class NativeCloudEventsTest : public NativeGameTest {
 VUVODEZ_ON_EVERY_OS(NativeCloudEventsTest);
 
 TEST_P(NativeCloudEventsTest, SpeedQuestionsAskOnceAndOneAnswerServesThemAll) {
-  GameListenersDownloadCtrl& controller = use<GameListenersDownloadCtrl>();
+  CDLC_GAME_LISTENERS& controller = use<CDLC_GAME_LISTENERS>();
   const Spy first, second;
   controller.get_current_download_speed(first);
   controller.get_current_download_speed(second);

@@ -3,6 +3,7 @@
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
 #include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/common/rate_limiter.h"
 #include "vuvodez/apm/common/string_utils.h"
 #include "vuvodez/apm/common/tb_utils.h"
 #include "vuvodez/apm/common/time.h"
@@ -22,12 +23,14 @@
 #include "vuvodez/apm/profile/mem_profiling.h"
 #include "vuvodez/apm/reporter/otlp_http.h"
 #include "vuvodez/apm/reporter/reporter.h"
+#include "vuvodez/apm/stats/app_stats.h"
 #include "vuvodez/apm/stats/call_stats.h"
 #include "vuvodez/apm/stats/collector.h"
 #include "vuvodez/apm/stats/common.h"
 #include "vuvodez/apm/stats/engine_stats.h"
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/apm/trace/collector.h"
 #include "vuvodez/areas.h"
 #include "vuvodez/core/exports.h"
 
@@ -38,6 +41,7 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<ApmGlobal>("apm.common.global");
   catalog.add("apm.common.version", describe_apm_version);
   catalog.add<ApmTime>("apm.common.time");
+  catalog.add<RateLimit>("apm.common.ratelimit");
   catalog.add<ApmUtils>("apm.common.utils");
   catalog.add<TbUtils>("apm.common.tb_utils");
   catalog.add<JsonUtils>("apm.common.json_utils");
@@ -62,9 +66,11 @@ void list_apm_modules(Catalog& catalog) {
   });
   catalog.add<Configurator>("apm.config.configurator");
   catalog.add("apm.config.collect_filter", describe_collect_filter);
+  catalog.add("apm.config.helper", describe_config_helper);
   catalog.add<Labeler>("apm.label.labeler");
   catalog.add<ApmStore>("apm.store.store");
   catalog.add<ApmEvent>("apm.event.event");
+  catalog.add<TraceCollector>("apm.trace.collector");
   catalog.add<ApmReporter>("apm.reporter.reporter");
   catalog.add<OtlpHttp>("apm.reporter.otlp_http");
   catalog.add<Dorix>("apm.dorix");
@@ -73,9 +79,11 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<StatsCommon>("apm.stats.common");
   catalog.add<StatsCollector>("apm.stats.collector");
   catalog.add<AbnormalMetricsCallback>("apm.stats.abnormal_metrics_callback");
+  catalog.add<AppStats>("apm.stats.app_stats");
   catalog.add<ApiStats>("apm.stats.api_stats");
   catalog.add<RpcStats>("apm.stats.rpc_stats");
   catalog.add<EngineStats>("apm.stats.engine_stats");
+  catalog.add<EngineStatsMivo2d>("apm.stats.engine_stats_mivo2d");
   catalog.add<EngineStatsUnity>("apm.stats.engine_stats_unity");
 }
 

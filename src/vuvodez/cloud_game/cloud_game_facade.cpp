@@ -43,8 +43,8 @@ void CloudGameFacade::init() {
 }
 
 ResStateListener* CloudGameFacade::choose_controller(const Value& type) {
-  if (type == "sdk_res_model") return &use<CloudResModelDownloadCtrl>();
-  if (type == "game_listeners") return &use<GameListenersDownloadCtrl>();
+  if (type == "sdk_res_model") return &use<CDLC_CloudResModel>();
+  if (type == "game_listeners") return &use<CDLC_GAME_LISTENERS>();
   return nullptr;
 }
 
@@ -402,7 +402,7 @@ void CloudGameFacade::describe(Exports& exports) {
   // The current controller by its module path; nil when none was chosen.
   exports.function("_test_get_proxy", [this] {
     if (controller_ == nullptr) return Value();
-    if (controller_ == &use<CloudResModelDownloadCtrl>()) {
+    if (controller_ == &use<CDLC_CloudResModel>()) {
       return Value("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
     }
     return Value("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");

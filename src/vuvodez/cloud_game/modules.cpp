@@ -81,8 +81,8 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<OdrSpeedUtil>("odr.speed_util");
   catalog.add<OdrStateUtil>("odr.state_util");
   catalog.add<ResStateListener>("cloud_game.ctrl_proxys.abs_res_download_state_ctrl_proxy");
-  catalog.add<GameListenersDownloadCtrl>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
-  catalog.add<CloudResModelDownloadCtrl>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
+  catalog.add<CDLC_GAME_LISTENERS>("cloud_game.ctrl_proxys.game_listeners_download_ctrl_proxy");
+  catalog.add<CDLC_CloudResModel>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
   catalog.add<ScriptProfile>("cloud_game.debug.profile");
   catalog.add<ChannelAdapter>("cloud_game.cloud_message.channel_adapter");
   catalog.add<CloudManager>("cloud_game.cloud_manager");

@@ -7,6 +7,8 @@
 #include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
+#include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/namespace_res_facade.h"
@@ -47,6 +49,8 @@ void list_res_modules(Catalog& catalog) {
   catalog.add("res.mivo_http_download_model", describe_download_model_tables);
   catalog.add("res.http_download_multi_task", describe_multi_task_tables);
   catalog.add("res.mivo_http_download_multi_model", describe_multi_model_tables);
+  catalog.add("res.android_cloud_cn_oss_model", describe_android_cloud_model);
+  catalog.add("res.android_cloud_cn_oss_source", describe_android_cloud_source);
   catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResConfig>("res.startup.startup_res_config");

@@ -79,8 +79,8 @@ class Gauge final : public Metric {
 
   // Gives the previous value.
   double set(double value = 0) { return std::exchange(value_, value); }
-  // From now on `get` asks the function, with these arguments.
-  void set_calc_func(Callback function, Value args = {});
+  // From now on `get` asks the function, with these arguments: spread, or one empty list when there are none.
+  void set_calc_func(Callback function, Value args = list());
   std::optional<double> get() const;
 
  private:
@@ -251,7 +251,7 @@ class Metrics final : public Module {
   std::shared_ptr<Counter> new_counter(std::string_view name, bool clearable = false, bool verbose = false);
   std::shared_ptr<Gauge> new_gauge(std::string_view name, bool verbose = false);
   std::shared_ptr<Gauge> new_gauge_with_func(std::string_view name, bool verbose, Callback function,
-                                             Value args = {});
+                                             Value args = list());
   // Not clearable.
   std::shared_ptr<Aggregate> new_aggregate(std::string_view name, bool verbose = false);
   std::shared_ptr<CounterGroup> new_counter_group(std::string_view name);

@@ -4,6 +4,7 @@
 
 #include "vuvodez/apm/common/metrics.h"
 #include "vuvodez/apm/stats/self_stats.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez {
@@ -33,5 +34,13 @@ RateLimit::Made RateLimit::new_limiter(const Value& limit, const Value& burst, c
 }
 
 bool RateLimit::allow(TokenBucket& limiter) const { return limiter.allow_n(sdk().wall_millis(), 1); }
+
+void RateLimit::describe(Exports& exports) {
+  exports.function("new_limiter", [this](const Value& limit, const Value& burst, const Value& scene) {
+    Made made = new_limiter(limit, burst, scene);
+    if (const auto* reason = std::get_if<std::string>(&made)) return Values{Value(), Value(*reason)};
+    return Values{Value("")};
+  });
+}
 
 }  // namespace vuvodez

@@ -52,6 +52,9 @@ class RateLimit final : public Module {
   // `allow_n` with the package's clock and one token.
   bool allow(TokenBucket& limiter) const;
 
+  // A limiter does not cross the bridge: a made one answers "", a refused one nothing and the reason.
+  void describe(Exports& exports) override;
+
  private:
   std::set<std::string, std::less<>> scene_list_;
 };

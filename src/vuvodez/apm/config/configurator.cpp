@@ -105,22 +105,30 @@ void Configurator::init() {
   });
 }
 
-Value Configurator::get(std::string_view category, std::string_view key, const Value& fallback) const {
-  const Value cat = conf_[category];
+Value get_in_tree(const Value& tree, std::string_view category, std::string_view key, const Value& fallback) {
+  const Value cat = tree[category];
   if (!cat.is_map() && !(cat.is_table() && cat.empty())) return fallback;
   if (key.empty()) return cat;
   const Value value = cat[key];
   return value.is_nil() ? fallback : value;
 }
 
-void Configurator::set(std::string_view category, std::string_view key, const Value& value) {
-  if (key.empty()) return conf_.set(category, value);
-  Value cat = conf_[category];
+void set_in_tree(const Value& tree, std::string_view category, std::string_view key, const Value& value) {
+  if (key.empty()) return tree.set(category, value);
+  Value cat = tree[category];
   if (!cat.is_table()) {
     cat = map();
-    conf_.set(category, cat);
+    tree.set(category, cat);
   }
   cat.set(key, value);
+}
+
+Value Configurator::get(std::string_view category, std::string_view key, const Value& fallback) const {
+  return get_in_tree(conf_, category, key, fallback);
+}
+
+void Configurator::set(std::string_view category, std::string_view key, const Value& value) {
+  set_in_tree(conf_, category, key, value);
 }
 
 void Configurator::set_update_callback(std::string_view category, UpdateCallback callback) {
@@ -205,13 +213,32 @@ Value Configurator::get_ingester_server() const {
   return server["is_formal_env"].is_true() ? server["formal_domain"] : server["test_domain"];
 }
 
+namespace {
+
+// A key absent on the bridge: the whole category.
+std::string key_of(const Value& key) { return key.is_nil() ? "" : to_text(key); }
+
+}  // namespace
+
 void Configurator::describe(Exports& exports) {
-  // The key may be absent: the whole category.
+  exports.function("init", &Configurator::init);
+  exports.function("set_update_callback", [this](const std::string& category, const Value& callback) {
+    if (!callback.is_callback()) return;
+    set_update_callback(category, [callback = callback.callback()](std::string_view key, const Value& value) {
+      callback(std::string(key), value);
+    });
+  });
+  // Anything that is not a function is ignored.
+  exports.function("set_hanlder_err_fn", [this](const Value& handler) {
+    if (!handler.is_callback()) return;
+    set_hanlder_err_fn(
+        [handler = handler.callback()](std::string_view error) { handler(std::string(error)); });
+  });
   exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
-    return get(category, key.is_nil() ? "" : to_text(key), fallback);
+    return get(category, key_of(key), fallback);
   });
   exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
-    set(category, key.is_nil() ? "" : to_text(key), value);
+    set(category, key_of(key), value);
   });
   exports.function("get_final_conf", [this] { return conf_; });
   exports.function("get_from_config_center", &Configurator::get_from_config_center);
@@ -258,6 +285,35 @@ void describe_collect_filter(Sdk& sdk, Exports& exports) {
                    [&config](const Value& name) { return config.is_in_log_blacklist(name); });
   exports.function("is_in_event_blacklist",
                    [&config](const Value& name) { return config.is_in_event_blacklist(name); });
+}
+
+void describe_config_helper(Sdk& sdk, Exports& exports) {
+  const auto require_tree = [](const Value& tree) {
+    require(tree.is_table(), "bad argument #1 (table expected)");
+  };
+  exports.function("get", [require_tree](const Value& tree, const std::string& category, const Value& key,
+                                         const Value& fallback) {
+    require_tree(tree);
+    return get_in_tree(tree, category, key_of(key), fallback);
+  });
+  exports.function("set", [require_tree](const Value& tree, const std::string& category, const Value& key,
+                                         const Value& value) {
+    require_tree(tree);
+    set_in_tree(tree, category, key_of(key), value);
+  });
+  // The callbacks are a map from category to function (key, value).
+  exports.function(
+      "handle_cat_update", [&sdk, require_tree](const Value& tree, const Value& callbacks,
+                                                const std::string& category, const Value& values) {
+        require_tree(tree);
+        require(tree[category].is_table(), "bad argument #3 (a category of the tree expected)");
+        require(values.is_table(), "bad argument #4 (table expected)");
+        const Callback callback = callbacks[category].callback();
+        const Configurator::UpdateCallback update = [callback](std::string_view key, const Value& value) {
+          callback(std::string(key), value);
+        };
+        update_category(sdk, category, tree[category], values, callback ? &update : nullptr);
+      });
 }
 
 }  // namespace vuvodez

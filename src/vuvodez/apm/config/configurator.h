@@ -73,6 +73,12 @@ class Configurator final : public Module {
 // The black-list answers, on the bridge.
 void describe_collect_filter(Sdk& sdk, Exports& exports);
 
+// The plain read and write of a configuration tree by category and key, by the rules of `get` and `set`.
+Value get_in_tree(const Value& tree, std::string_view category, std::string_view key, const Value& fallback);
+void set_in_tree(const Value& tree, std::string_view category, std::string_view key, const Value& value);
+// Those two and a category's update on any tree, on the bridge.
+void describe_config_helper(Sdk& sdk, Exports& exports);
+
 // An update record {config = {category = {key = value}}}: each category that holds a table and stands in
 // `conf` goes through `update_category`; anything else is logged under `tag`.
 void update_categories(Sdk& sdk, std::string_view tag, const Value& conf, const Value& record,

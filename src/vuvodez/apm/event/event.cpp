@@ -105,6 +105,7 @@ void EventPoster::post(const Value& labels, const Value& trace_id, const Value& 
 }
 
 void ApmEvent::describe(Exports& exports) {
+  exports.function("init", &ApmEvent::init);
   exports.function("post", &ApmEvent::post);
   exports.function("post_with_high_priority", &ApmEvent::post_with_high_priority);
 }

@@ -157,12 +157,11 @@ void Labeler::init() {
   if (is_inited_) return;
   is_inited_ = true;
   const Value fresh = init_labels();
-  // An absent package game version keeps the one that the game set.
-  if (fresh["game_ver"] == "" && labels_["game_ver"].has_text()) fresh.erase("game_ver");
+  // An absent package game version keeps the one that the game set, of whatever kind.
+  if (fresh["game_ver"] == "" && !labels_["game_ver"].is_nil()) fresh.erase("game_ver");
   use<ApmUtils>().merge_table(labels_, fresh, true);
   subscribe_topics();
   ask_device_score();
-  request_token();
   loop_refresh_token();
   use<Log>().debug(kTag, "Labeler initialized.");
 }
@@ -295,12 +294,11 @@ Seconds Labeler::token_interval(std::string_view key, double fallback) {
   return Seconds(fallback);
 }
 
+// One request now and the next pass after the normal interval, whatever the outcome.
 void Labeler::loop_refresh_token() {
-  use<Timer>().once(token_interval("normal_refresh_token_interval", 21600), [this] {
-    loop_refresh_token();
-    use<Log>().debug(kTag, "loop_refresh_token ...");
-    request_token();
-  });
+  use<Timer>().once(token_interval("normal_refresh_token_interval", 21600), [this] { loop_refresh_token(); });
+  use<Log>().debug(kTag, "loop_refresh_token ...");
+  request_token();
 }
 
 void Labeler::request_token() {
@@ -313,7 +311,9 @@ void Labeler::request_token() {
     return log.error(kTag, "app_name or pzdid is empty, unexpected! ");
   const Value body = map({{"app_name", app_name}, {"pzdid", pzdid}});
   Configurator& config = use<Configurator>();
-  const Value params = map({{"timeout", config.get(CATEGORY_LABELER, "http_post_timeout", 10)}});
+  // The token is the reply's body as it came, whatever content type the ingester gives it.
+  const Value params =
+      map({{"timeout", config.get(CATEGORY_LABELER, "http_post_timeout", 10)}, {"raw_body", true}});
   use<HttpClient>().post(concat(server.text(), "/v1/token"), params, CT_JSON,
                          json::encode(body).value_or("{}"), [this](const Value& response) {
                            if (response.is_nil()) {
@@ -323,7 +323,9 @@ void Labeler::request_token() {
                            Log& log = use<Log>();
                            const Value status = response["status"];
                            log.debug(kTag, "get_token status:", status);
-                           if (status == kOk) return labels_.set("token", to_text(response["body"]));
+                           // A body that is no text (the security layer's record of a reply it could
+                           // not read) is no token.
+                           if (status == kOk) return labels_.set("token", response["body"].text_or(""));
                            log.error(kTag, "get_token err ", ",status:", status, " body:", response["body"]);
                            if (failure_get_token_) failure_get_token_->inc();
                            labels_.erase("token");
@@ -336,6 +338,7 @@ void Labeler::request_token() {
 }
 
 void Labeler::describe(Exports& exports) {
+  exports.function("init", &Labeler::init);
   exports.function("set_namespace", &Labeler::set_namespace);
   exports.function("set_quality_level", &Labeler::set_quality_level);
   exports.function("set_device_level", &Labeler::set_device_level);

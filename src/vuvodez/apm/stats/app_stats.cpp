@@ -4,6 +4,7 @@
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/stats/stats.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -22,6 +23,8 @@ std::optional<double> number_of(const Value& value) {
 }  // namespace
 
 void AppStats::init() {
+  if (is_inited_) return;
+  is_inited_ = true;
   stats_ = use<StatsRegistry>().new_stats("app_stats", namespace_app_stats);
   if (stats_) stats_->set_calc_func([this] { return get_app_stats(); });
 }
@@ -73,6 +76,11 @@ Value AppStats::get_app_stats() {
     record.set("runtime", std::floor(static_cast<double>(run_time) / kMsPerSecond));
   }
   return record;
+}
+
+void AppStats::describe(Exports& exports) {
+  exports.function("init", &AppStats::init);
+  exports.function("get_app_stats", &AppStats::get_app_stats);
 }
 
 }  // namespace vuvodez

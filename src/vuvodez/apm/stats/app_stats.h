@@ -18,14 +18,18 @@ class AppStats final : public Module {
  public:
   using Module::Module;
 
+  // Runs once.
   void init();
   // The record of held figures; starts the reads for the next one.
   Value get_app_stats();
+
+  void describe(Exports& exports) override;
 
  private:
   void on_device_info(bool ok, const Value& record);
   void on_battery(const Value& reply);
 
+  bool is_inited_ = false;
   std::shared_ptr<Stats> stats_;
   std::optional<double> cpu_, cpu_total_, mem_, rss_mem_, temperature_, voltage_, run_time_;
 };

@@ -38,6 +38,7 @@ void set_caller(const Value& labels, const Value& caller_module) {
 void ApiStats::load() { invalid_ = use<SelfStats>().new_counter("invalid_report_api_count", true); }
 
 void ApiStats::init() {
+  if (group_) return;  // Once: a second start would drop the series that the group holds.
   stats_ = use<StatsRegistry>().new_stats("api_stats", namespace_api_stats);
   group_ = use<Metrics>().new_aggregate_group("api_agg_group");
   if (stats_) stats_->set_calc_func([this] { return use<StatsCommon>().get_stats(group_.get()); });
@@ -66,12 +67,14 @@ void ApiStats::count_platform_api_call(const Value& server, const Value& api, co
 }
 
 void ApiStats::describe(Exports& exports) {
+  exports.function("init", &ApiStats::init);
   exports.function("count_platform_api_call", &ApiStats::count_platform_api_call);
 }
 
 void RpcStats::load() { invalid_ = use<SelfStats>().new_counter("invalid_report_rpc_count", true); }
 
 void RpcStats::init() {
+  if (group_) return;  // Once: a second start would drop the series that the group holds.
   stats_ = use<StatsRegistry>().new_stats("rpc_stats", namespace_rpc_stats);
   group_ = use<Metrics>().new_aggregate_group("rpc_agg_group");
   if (stats_) stats_->set_calc_func([this] { return use<StatsCommon>().get_stats(group_.get()); });
@@ -99,6 +102,7 @@ void RpcStats::count_game_rpc_call(const Value& service, const Value& succ, cons
 }
 
 void RpcStats::describe(Exports& exports) {
+  exports.function("init", &RpcStats::init);
   exports.function("count_game_rpc_call", &RpcStats::count_game_rpc_call);
 }
 

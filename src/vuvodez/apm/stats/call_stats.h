@@ -26,6 +26,7 @@ class ApiStats final : public Module {
   using Module::Module;
 
   void load() override;
+  // Runs once.
   void init();
   // Ignored until `init` and while the package is not initialised; bad arguments are counted as refused.
   void count_platform_api_call(const Value& server, const Value& api, const Value& response_code,
@@ -44,6 +45,7 @@ class RpcStats final : public Module {
   using Module::Module;
 
   void load() override;
+  // Runs once.
   void init();
   void count_game_rpc_call(const Value& service, const Value& succ, const Value& response_code,
                            const Value& cost_ms, const Value& caller_module);

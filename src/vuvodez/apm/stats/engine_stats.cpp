@@ -87,6 +87,7 @@ Value EngineStatsUnity::get_engine_stats() {
 
 void EngineStatsUnity::describe(Exports& exports) {
   exports.function("set_gen_engine_data_func", &EngineStatsUnity::set_gen_engine_data_func);
+  exports.function("get_engine_stats", &EngineStatsUnity::get_engine_stats);
 }
 
 bool EngineStatsMivo2d::is_present(const Host& host) { return host.has(host_names::kEngineDebugInfo); }
@@ -102,6 +103,10 @@ Value EngineStatsMivo2d::get_engine_stats() {
     record.set("mv2d_app_mem", host().call(host_names::kEngineUsedMemory).first());
   }
   return record;
+}
+
+void EngineStatsMivo2d::describe(Exports& exports) {
+  exports.function("get_engine_stats", &EngineStatsMivo2d::get_engine_stats);
 }
 
 // --- Frames ---
@@ -160,6 +165,8 @@ void EngineStats::set_engine(const Value& engine_type, const Value& engine_data_
 }
 
 void EngineStats::init() {
+  if (is_inited_) return;
+  is_inited_ = true;
   Log& log = use<Log>();
   if (EngineStatsMivo2d::is_present(host())) {
     source_ = Source::kMivo2d;
@@ -234,6 +241,7 @@ void EngineStats::shutdown() {
 }
 
 void EngineStats::describe(Exports& exports) {
+  exports.function("init", &EngineStats::init);
   exports.function("update", &EngineStats::update);
   exports.function("set_engine", &EngineStats::set_engine);
   exports.function("get_engine_stats", &EngineStats::get_engine_stats);

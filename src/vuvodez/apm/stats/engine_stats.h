@@ -46,6 +46,8 @@ class EngineStatsMivo2d final : public Module {
   static bool is_present(const Host& host);
   // Nil when the engine gives no debug information.
   Value get_engine_stats();
+
+  void describe(Exports& exports) override;
 };
 
 class EngineStats final : public Module {
@@ -54,7 +56,7 @@ class EngineStats final : public Module {
 
   // Creates the interval accumulators, which count toward the series cap.
   void load() override;
-  // Chooses the source once and creates the stats module when there is one.
+  // Chooses the source and creates the stats module when there is one; runs once.
   void init();
   // Once per frame, with its delta time in seconds. Constant time, no allocation.
   void update(const Value& dt);
@@ -76,6 +78,7 @@ class EngineStats final : public Module {
   // Held from `load`, so that a frame looks nothing up.
   ApmGlobal* global_ = nullptr;
   Labeler* labeler_ = nullptr;
+  bool is_inited_ = false;
   Source source_ = Source::kNone;
   std::string engine_type_;
   Callback engine_data_func_;

@@ -42,8 +42,9 @@ class Stats {
   std::shared_ptr<Gauge> new_gauge_with_func(std::string_view name, bool verbose, Callback function);
   std::shared_ptr<Aggregate> new_aggregate(std::string_view name, bool verbose = false);
 
-  // Asked at each collection for a table from value name to value; replaces an earlier function.
-  void set_calc_func(Callback function, Value args = {});
+  // Asked at each collection for a table from value name to value; replaces an earlier function. The
+  // arguments are spread, or one empty list is handed over when there are none.
+  void set_calc_func(Callback function, Value args = list());
   const Callback& calc_func() const { return calc_func_; }
   const Value& calc_args() const { return calc_args_; }
 

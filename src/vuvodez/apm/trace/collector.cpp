@@ -2,6 +2,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/tracing/span.h"
 #include "vuvodez/runtime/log.h"
@@ -56,5 +57,7 @@ void TraceCollector::collect(const ApmSpan& span) {
     use<ApmStore>().submit_trace(span_record(span));
   });
 }
+
+void TraceCollector::describe(Exports& exports) { exports.function("init", &TraceCollector::init); }
 
 }  // namespace vuvodez

@@ -60,6 +60,9 @@ class TraceCollector final : public Module {
   static Value span_record(const ApmSpan& span);
   const TokenBucket* limiter() const { return settings_.limiter(); }
 
+  // Spans do not cross the bridge.
+  void describe(Exports& exports) override;
+
  private:
   IntakeSettings settings_;
 };

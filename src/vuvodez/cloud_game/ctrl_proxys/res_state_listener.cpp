@@ -5,6 +5,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/http_download_model.h"
 #include "vuvodez/res/model/multi_download_model.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -30,6 +31,7 @@ void ResStateListener::describe(Exports& exports) {
                                              {"TOTAL_BYTES", CTRL_PROGRESS_INFO_KEY::TOTAL_BYTES},
                                              {"DOWNLOAD_STATE", CTRL_PROGRESS_INFO_KEY::DOWNLOAD_STATE},
                                              {"SPEED", CTRL_PROGRESS_INFO_KEY::SPEED}}));
+  exports.constant("DOWNLOAD_STATE", public_download_states());  // The multi-file model's states.
   exports.function("set_download_speed_limit", [this](Value speed) { set_download_speed_limit(speed); });
   exports.function("get_current_download_speed", [this](Callback cb) { get_current_download_speed(cb); });
   exports.function("get_current_download_progress",
@@ -62,7 +64,7 @@ bool on_download_model(MivoResModelBase* model, const Action& action) {
 
 // --- Over the game's functions ---
 
-void GameListenersDownloadCtrl::set_impl(const Value& type, const Value& data) {
+void CDLC_GAME_LISTENERS::set_impl(const Value& type, const Value& data) {
   if (!data.is_table()) return use<Log>().warn(kTag, kSetupSkip);
   ctrl_type_ = type;
   const auto keep = [&data](Callback& slot, std::string_view key) {
@@ -73,22 +75,22 @@ void GameListenersDownloadCtrl::set_impl(const Value& type, const Value& data) {
   keep(get_progress_, CONTROLLER_LISTENER_NAMES::LISTENER_GET_CUR_DOWNLOAD_PROGRESS);
 }
 
-void GameListenersDownloadCtrl::set_download_speed_limit(const Value& speed) {
+void CDLC_GAME_LISTENERS::set_download_speed_limit(const Value& speed) {
   if (!set_speed_) return use<Log>().warn(kTag, "skip set_download_speed_limit for listener is nil");
   set_speed_(speed);
 }
 
-void GameListenersDownloadCtrl::get_current_download_speed(Callback cb) {
+void CDLC_GAME_LISTENERS::get_current_download_speed(Callback cb) {
   if (!get_speed_) return use<Log>().warn(kTag, "skip get_current_download_speed for listener is nil");
   get_speed_(Callback([cb](const Value& record) { cb(record); }));
 }
 
-void GameListenersDownloadCtrl::get_current_download_progress(Callback cb) {
+void CDLC_GAME_LISTENERS::get_current_download_progress(Callback cb) {
   if (!get_progress_) return use<Log>().warn(kTag, "skip get_current_download_progress for listener is nil");
   get_progress_(Callback([cb](const Value& record) { cb(record); }));
 }
 
-void GameListenersDownloadCtrl::close() {
+void CDLC_GAME_LISTENERS::close() {
   set_speed_ = {};
   get_speed_ = {};
   get_progress_ = {};
@@ -96,36 +98,39 @@ void GameListenersDownloadCtrl::close() {
 
 // --- Over a multi-file download model ---
 
-void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
+void CDLC_CloudResModel::set_impl(const Value& type, const Value& data) {
   if (!data.is_table()) return use<Log>().warn(kTag, kSetupSkip);
   const Value given_type = data[CONTROLLER_PARAMS::MODEL_TYPE];
   const Value given_name = data[CONTROLLER_PARAMS::MODEL_NAME];
   const Value given_tag = data[CONTROLLER_PARAMS::TASK_TAG_NAME];
-  if (!given_name.truthy() || !given_tag.truthy()) {
+  // Names and tags are texts; any other value would bind the model or task of another name.
+  if (!given_name.has_text() || !given_tag.has_text()) {
     return use<Log>().warn(kTag, "setup skip for model_name or task tag is invalied");
   }
   if (!(type == ctrl_type_) || !(given_type == model_type_) || !(given_name == model_name_) ||
       !(given_tag == task_tag_)) {
     close();
   }
-  // What was learnt of another task must not answer for this one.
-  if (!(given_name == last_bound_name_) || !(given_tag == last_bound_tag_)) {
-    speed_ = 0;
-    last_progress_ = {};
-    last_percent_ = {};
-    state_ = {};
-  }
   ctrl_type_ = type;
   model_type_ = given_type;
   model_name_ = given_name;
   task_tag_ = given_tag;
-  last_bound_name_ = given_name;
-  last_bound_tag_ = given_tag;
   if (switch_config_.is_nil()) {
     const Value business = use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ);
     if (business["config"].is_table()) switch_config_ = business["config"]["cloud_download_switch"];
   }
   find_model();
+  // The task is its model's own name (which holds the type) and its tag. What was learnt of another task
+  // must not answer for this one.
+  const Value bound_name = model_ ? listened_model_name_ : given_name;
+  if (!(bound_name == last_bound_name_) || !(given_tag == last_bound_tag_)) {
+    speed_ = 0;
+    last_progress_ = {};
+    last_percent_ = {};
+    state_ = {};
+  }
+  last_bound_name_ = bound_name;
+  last_bound_tag_ = given_tag;
   if (!state_handler_) state_handler_ = [this](Args args) { on_state(args); };
   if (!progress_handler_) progress_handler_ = [this](Args args) { on_progress(args); };
   Topics& topics = use<Topics>();
@@ -133,7 +138,7 @@ void CloudResModelDownloadCtrl::set_impl(const Value& type, const Value& data) {
   topics.subscribe(topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED, state_handler_);
 }
 
-MivoResModelBase* CloudResModelDownloadCtrl::find_model() {
+MivoResModelBase* CDLC_CloudResModel::find_model() {
   if (model_) return model_;
   const Value name = model_name_;
   MivoResModelBase* model = use<ResModelFactory>().get_model_by_type(model_type_, Args(&name, 1));
@@ -155,12 +160,12 @@ MivoResModelBase* CloudResModelDownloadCtrl::find_model() {
   return model_;
 }
 
-bool CloudResModelDownloadCtrl::is_listened(const Value& model_name, const Value& tag) {
+bool CDLC_CloudResModel::is_listened(const Value& model_name, const Value& tag) {
   find_model();
   return !listened_model_name_.is_nil() && model_name == listened_model_name_ && tag == listened_tag_;
 }
 
-void CloudResModelDownloadCtrl::on_state(Args args) {
+void CDLC_CloudResModel::on_state(Args args) {
   if (!is_listened(args[0], args[1])) return;
   const Value object = table_or_empty(args[2]);
   state_ = object["state"];
@@ -171,7 +176,7 @@ void CloudResModelDownloadCtrl::on_state(Args args) {
                                             {"msg", object["err_msg"]}}));
 }
 
-void CloudResModelDownloadCtrl::on_progress(Args args) {
+void CDLC_CloudResModel::on_progress(Args args) {
   if (!is_listened(args[0], args[1])) return;
   const Value record = table_or_empty(args[2]);
   speed_ = record["speed"].or_if_nil(0);
@@ -184,7 +189,7 @@ void CloudResModelDownloadCtrl::on_progress(Args args) {
                                             {"speed", record["speed"]}}));
 }
 
-void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
+void CDLC_CloudResModel::set_download_speed_limit(const Value& speed) {
   MivoResModelBase* model = find_model();
   if (!model) return use<Log>().warn(kTag, "set_download_speed_limit skip, model is nil");
   if (!speed.is_number() || !std::isfinite(speed.number_or(0))) {
@@ -195,11 +200,9 @@ void CloudResModelDownloadCtrl::set_download_speed_limit(const Value& speed) {
   });
 }
 
-void CloudResModelDownloadCtrl::get_current_download_speed(Callback cb) {
-  cb(map({{"actual_speed", speed_}}));
-}
+void CDLC_CloudResModel::get_current_download_speed(Callback cb) { cb(map({{"actual_speed", speed_}})); }
 
-void CloudResModelDownloadCtrl::get_current_download_progress(Callback cb) {
+void CDLC_CloudResModel::get_current_download_progress(Callback cb) {
   if (!last_progress_.is_table()) return cb(map()), void();
   if (state_.is_nil()) {
     MivoResModelBase* model = find_model();
@@ -225,7 +228,7 @@ void CloudResModelDownloadCtrl::get_current_download_progress(Callback cb) {
           {CTRL_PROGRESS_INFO_KEY::SPEED, record["speed"]}}));
 }
 
-void CloudResModelDownloadCtrl::get_current_download_state(Callback cb) {
+void CDLC_CloudResModel::get_current_download_state(Callback cb) {
   if (state_.is_nil()) {
     use<Log>().warn(kTag, "get_current_download_state no state_info, now return 0");
     return cb(map()), void();
@@ -233,7 +236,7 @@ void CloudResModelDownloadCtrl::get_current_download_state(Callback cb) {
   cb(state_);
 }
 
-void CloudResModelDownloadCtrl::close() {
+void CDLC_CloudResModel::close() {
   Topics& topics = use<Topics>();
   if (state_handler_) topics.unsubscribe(topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED, state_handler_);
   if (progress_handler_) {

@@ -61,7 +61,7 @@ class ResStateListener : public Module {
 };
 
 // Over three functions of the game.
-class GameListenersDownloadCtrl final : public ResStateListener {
+class CDLC_GAME_LISTENERS final : public ResStateListener {
  public:
   using ResStateListener::ResStateListener;
 
@@ -81,7 +81,7 @@ class MivoResModelBase;
 
 // Over one of the SDK's multi-file download models and one of its tasks. What it learnt of a task (speed,
 // progress, state) is forgotten when it is bound to another model or task.
-class CloudResModelDownloadCtrl final : public ResStateListener {
+class CDLC_CloudResModel final : public ResStateListener {
  public:
   using ResStateListener::ResStateListener;
 

@@ -9,8 +9,10 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
+#include "vuvodez/res/model/res_src/cloud_retry.h"
 #include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/server_time.h"
@@ -23,19 +25,13 @@ constexpr LazyKeyStoreOptions kPlainCleared{.auto_save = true, .is_json = false,
 
 double stored_number(LazyKeyStore& store) { return to_number(store.get()).number_or(0); }
 
-// Codes of the transfer itself keep the list; a checksum or size mismatch, and any other code, have it
-// fetched again and compared.
-bool keeps_file_list(const Value& code) {
-  const std::optional<int64_t> number = to_number(code).integer();
-  if (!number) return false;
-  if (*number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH ||
-      *number == DOWNLOAD_ERROR_CODES::DOWNFINISH_FILE_INVALID) {
-    return false;
-  }
-  return (*number >= -1006 && *number <= -1001) || (*number >= 7000000 && *number < 8000000);
-}
-
 }  // namespace
+
+void describe_android_cloud_model(Sdk& sdk, Exports& exports) {
+  describe_android_cloud_source(sdk, exports);  // The same table in model and source.
+  exports.function("get_init_res_downloading_size",
+                   [&sdk] { return MivoAnCloudCNResSourceModel::get_init_res_downloading_size(sdk); });
+}
 
 MivoAnCloudCNResSourceModel::MivoAnCloudCNResSourceModel(Sdk& sdk, std::string_view)
     : MivoResTypeModel(sdk),
@@ -192,7 +188,7 @@ void MivoAnCloudCNResSourceModel::on_attempt_failed(const Value& code, const Val
   retry_down_cnt_ += 1;
   log_warn("download attempt ", retry_down_cnt_, " failed, code: ", code, ", msg: ", message);
   CloudStat& stat = sdk().use<CloudStat>();
-  if (!keeps_file_list(code)) {
+  if (!failure_keeps_list(code)) {
     stat.stat_action("download_fail_redownload_file_list", to_text(code));
     mark_list_invalid();
   }

@@ -15,6 +15,10 @@
 
 namespace vuvodez {
 
+// The module's tables and its module-level function for the bridge: FILE_LIST_CHECK_STATE and
+// get_init_res_downloading_size.
+void describe_android_cloud_model(Sdk& sdk, Exports& exports);
+
 class MivoAnCloudCNResSourceModel final : public MivoResTypeModel {
  public:
   static constexpr Seconds kRetryDelay{6};

@@ -11,6 +11,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/model/res_src/cloud_retry.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr std::string_view kTag = "mivo_odr_res_model";
 constexpr Seconds kRetryDelay{6};
 constexpr double kDiskMargin = 0.1;
-
-// Codes that leave the tag list as it is; any other code, and one that is no number, has it built again.
-// The two mismatch codes say that the list itself is stale.
-bool keeps_list(const Value& code) {
-  const std::optional<double> number = to_number(code).number();
-  if (!number) return false;
-  if (*number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH ||
-      *number == DOWNLOAD_ERROR_CODES::DOWNFINISH_FILE_INVALID) {
-    return false;
-  }
-  return (*number >= -1006 && *number <= -1001) || (*number >= 7000000 && *number < 8000000);
-}
 
 }  // namespace
 
@@ -166,7 +155,7 @@ void MivoOdrResModel::complete() {
 void MivoOdrResModel::failed(const Value& code, const Value& message) {
   ++retry_down_cnt_;
   sdk().use<Log>().warn(kTag, "download failed ", retry_down_cnt_, " times, code: ", code);
-  if (!keeps_list(code)) {
+  if (!failure_keeps_list(code)) {
     stat("download_fail_redownload_file_list", code);
     res_update_info_.set("total_size", 0);
     source_.mark_update_res_invalid();

@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -16,6 +17,12 @@ constexpr std::string_view kTag = "AndroidCloudResSource";
 std::string text_or_nil(const Value& value) { return value.is_nil() ? "nil" : to_text(value); }
 
 }  // namespace
+
+void describe_android_cloud_source(Sdk&, Exports& exports) {
+  exports.constant("FILE_LIST_CHECK_STATE", map({{"UNDEFINED", FILE_LIST_CHECK_STATE::UNDEFINED},
+                                                 {"CHECKING", FILE_LIST_CHECK_STATE::CHECKING},
+                                                 {"CHECK_FINISHED", FILE_LIST_CHECK_STATE::CHECK_FINISHED}}));
+}
 
 void AndroidCloudResSource::check_res_update(Callback cb, const Value&) {
   if (res_update_info_["check_update_result"].is_true()) return cb(true, res_update_info_), void();

@@ -19,6 +19,9 @@ inline constexpr std::string_view CHECKING = "checking";
 inline constexpr std::string_view CHECK_FINISHED = "check_finished";
 }  // namespace FILE_LIST_CHECK_STATE
 
+// The module's tables for the bridge: FILE_LIST_CHECK_STATE.
+void describe_android_cloud_source(Sdk& sdk, Exports& exports);
+
 class AndroidCloudResSource final : public Module, public ResSourceAdapter {
  public:
   using Module::Module;

@@ -2,8 +2,14 @@
 
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "ios_cloud_odr_source";
+
+}  // namespace
 
 void IosCloudOdrSource::check_res_update(Callback cb) {
   if (res_update_info_["check_update_result"].is_true()) {
@@ -20,7 +26,11 @@ void IosCloudOdrSource::check_res_update(Callback cb) {
   double total = 0;
   for (const Value& group : config.items()) {
     for (const Value& item : table_or_empty(group).items()) {
-      if (item[ODR_TAG_CONFIG_KEYS::NAME].is_nil()) continue;
+      // A tag is a text; an item named otherwise could never load and would hold the download for ever.
+      if (!item[ODR_TAG_CONFIG_KEYS::NAME].has_text()) {
+        sdk_.use<Log>().warn(kTag, "tag item skipped, it names no tag: ", item);
+        continue;
+      }
       tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
       total += item[ODR_TAG_CONFIG_KEYS::SIZE].number_or(0);
     }

@@ -1,0 +1,20 @@
+#include "vuvodez/res/model/res_src/cloud_retry.h"
+
+#include <optional>
+
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez {
+
+bool failure_keeps_list(const Value& code) {
+  const std::optional<int64_t> number = to_number(code).integer();
+  if (!number) return false;
+  if (*number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH ||
+      *number == DOWNLOAD_ERROR_CODES::DOWNFINISH_FILE_INVALID) {
+    return false;
+  }
+  return (*number >= -1006 && *number <= -1001) || (*number >= 7000000 && *number < 8000000);
+}
+
+}  // namespace vuvodez
