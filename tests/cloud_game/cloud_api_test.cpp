@@ -218,6 +218,18 @@ TEST_F(CloudApiTest, TheGamePlatformsServerConfigOverseasFailsAndIsLogged) {
   EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
 }
 
+// The variant is named by the first entry that offers cloud play, even when that entry names none.
+TEST_F(CloudApiTest, TheFirstEntryWithTheAbilityChoosesTheVariant) {
+  host().service<SamplePackage>().add_sdk("", {"CLOUD_GAME"}).erase("name");
+  package_cloud_vendor(*this, map({{"game_product_id", "demo"}}));
+  use<CloudConfig>().init_config({});
+  publish_static_config(*this, static_config());
+  use<CloudApis>().get().init(Spy());
+  settle();
+  ASSERT_EQ(host_calls("ASYNC_INIT_CLOUD_GAME").size(), 1u);
+  EXPECT_TRUE(host_calls("ASYNC_INIT_CLOUD_GAME")[0].params.has("play_config"));
+}
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;

@@ -52,9 +52,11 @@ std::unique_ptr<CloudApi> CloudApi::create(Sdk& sdk) {
     // An unreadable package names no cloud SDK.
   }
   for (const Value& entry : sdks.items()) {
-    for (const Value& ability : entry["ability"].items()) {
-      if (ability == kCloudVendorName && name.is_nil()) name = entry["name"];
-    }
+    bool offers_cloud_play = false;
+    for (const Value& ability : entry["ability"].items()) offers_cloud_play |= ability == kCloudVendorName;
+    if (!offers_cloud_play) continue;
+    name = entry["name"];  // The first such entry decides, also when it names no SDK.
+    break;
   }
   if (name == CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME) return std::make_unique<KesCloudGameApi>(sdk);
   return std::make_unique<KesgameCloudGameApi>(sdk);
