@@ -230,6 +230,35 @@ TEST_F(CloudApiTest, TheFirstEntryWithTheAbilityChoosesTheVariant) {
   EXPECT_TRUE(host_calls("ASYNC_INIT_CLOUD_GAME")[0].params.has("play_config"));
 }
 
+// Overseas the token carries the advertising id, which the host is asked for once an installation: a server
+// config and a lock that build their tokens at once share the one answer.
+class CloudTokenTest : public CloudApiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloudTokenTest, TokensBuiltAtOnceAskTheHostForTheAdvertisingIdAsOftenAsOneAfterTheOther) {
+  const bool at_once = GetParam();
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api();
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  host().hold_replies("GET_GOOGLE_ADVERTISING_ID");
+  const Spy configured, started;
+  cloud.request_cloud_config(configured);
+  if (!at_once) {
+    host().release_replies("GET_GOOGLE_ADVERTISING_ID");
+    settle();
+  }
+  cloud.start_game({}, started, {});
+  settle();
+  host().release_replies("GET_GOOGLE_ADVERTISING_ID");
+  settle();
+  // Besides the variant's one question, the overseas request road asks once of its own.
+  EXPECT_EQ(host().calls("GET_GOOGLE_ADVERTISING_ID").size(), 2u);
+  EXPECT_EQ(configured.count(), 1u);
+  EXPECT_EQ(started.count(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(, CloudTokenTest, ::testing::Bool());
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;
