@@ -223,6 +223,35 @@ TEST_F(StartupManagerTest, AnInstallOverAnOlderPackageTellsTheGameOfUnfitCachesU
   EXPECT_TRUE(told.empty());
 }
 
+// A handling of unfit caches that finished in this process stays finished: a second run of the same process
+// leaves nothing for the next start to take up again.
+TEST_F(StartupManagerTest, ASecondRunAfterTheHandlingFinishedLeavesTheNextStartAlone) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_update_cached_res_info_by_type("ns", "c", INFO_TYPE_KEY::TYPE_USING_RES_INFO,
+                                              map({{"version", "1.2.0"}, {"res_type", "bz_patch"}}));
+  store.static_update_cached_res_info_by_type("ns", "c", INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE,
+                                              map({{"version", "1.2.0"}}));
+  const Value entries = list({map({{"namespace", "ns"}, {"res_key", "c"}, {"pkg_res_version", "1.2.0"}})});
+  Spy told;
+  const Value listeners =
+      map({{"on_cache_res_incompatible",
+            Callback([&](const Value&, const Value&, const Value&, const Value&, Callback cb) {
+              told.callback()();
+              cb(true);
+            })}});
+  const auto start = [&] {
+    use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", entries}}), map(), listeners);
+    settle();
+  };
+  start();
+  EXPECT_EQ(told.count(), 1u);
+  start();
+  EXPECT_EQ(told.count(), 1u);
+  restart();
+  start();
+  EXPECT_EQ(told.count(), 1u) << "the next start took up a handling that had finished";
+}
+
 TEST_F(StartupManagerTest, ARejectedResourceFallsBackToItsPackageVersionInTheRequest) {
   const Value entries = list(
       {map({{"namespace", "ns"}, {"res_key", "a"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}}),

@@ -113,6 +113,8 @@ void StartupInit::check_for_override_install_startup(Done done) {
   if (!is_override && !STARTUP_DEBUG::TestOverride) return done(Values{true});
   if (override_succeeded_ && !force && !STARTUP_DEBUG::TestOverride &&
       !STARTUP_DEBUG::TestResKeyIncompatible) {
+    // Handled in this process already: the next start has nothing to take up again.
+    override_status_.set("false");
     return done(Values{true});
   }
   const Done finish = [this, done](Args outcome) {
