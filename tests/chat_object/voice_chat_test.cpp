@@ -155,5 +155,23 @@ TEST_F(VoiceChatIosTest, AClosingWhileAnOpeningIsPendingWins) {
   EXPECT_EQ(mic_casts().back(), true);
 }
 
+TEST_F(VoiceChatAndroidTest, ASecondOpeningDoesNotCancelTheFirst) {
+  start();
+  voice().join_channel(kGroup);
+  this->frames();
+  voice().mute_local(true, {});
+  this->frames();
+  Analytics analytics(*this);
+  const Spy first, second;
+  voice().mute_local(false, first);
+  voice().mute_local(false, second);
+  this->frames();
+  // Only a closing makes an opening stale; the server agreed to both.
+  EXPECT_EQ(show(first.only()), "[true]");
+  EXPECT_EQ(show(second.only()), "[true]");
+  EXPECT_FALSE(voice().get_mute_local_value());
+  EXPECT_EQ(analytics.bizids("mic.user.online").size(), 2u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

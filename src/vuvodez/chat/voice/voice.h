@@ -173,8 +173,8 @@ class Voice final : public Module, public VoiceListener {
   bool auto_leave_channel_ = true;
   // A join that `uninit` abandoned while it was pending: its success leaves again at once.
   bool join_abandoned_ = false;
-  // Raised by each opening of the microphone and each closing: a late answer finds itself stale.
-  int64_t mic_requests_ = 0;
+  // Raised by each closing of the microphone: the late answer of an earlier opening finds itself stale.
+  int64_t mic_closings_ = 0;
   Value remote_mutes_ = map();
   LazyKeyStore stored_remote_mutes_{
       sdk(), "MVVOICE_Mute_Remote_Cache", {.auto_save = false, .is_json = true, .permanent = false}};

@@ -13,8 +13,8 @@ void Voice::mute_local(const Value& mute, Callback cb) {
     if (cb) cb(false, CHAT_ERROR_CODES::CODE_VOICE_VENDOR_MISS, "voice vendor not found");
     return;
   }
-  const int64_t request = ++mic_requests_;
   if (mute.truthy()) {
+    ++mic_closings_;
     engine_->mute_local(true);
     mute_local_ = true;
     reset_chat_header();
@@ -29,9 +29,9 @@ void Voice::mute_local(const Value& mute, Callback cb) {
   }
   use<RoleChat>().set_voice_channel_status(
       curr_channel_id_, voice_status_, false, curr_voice_user_id_, {},
-      [this, request, cb](const Value& ok, const Value& code, const Value& message) {
+      [this, closings = mic_closings_, cb](const Value& ok, const Value& code, const Value& message) {
         // A closing since this opening was asked for wins.
-        if (request != mic_requests_) {
+        if (closings != mic_closings_) {
           if (cb) cb(false, -1, "mute_local canceled");
           return;
         }
