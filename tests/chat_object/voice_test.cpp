@@ -6,12 +6,14 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
+#include "sandbox/host/log_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/agora/agora.h"
 
 namespace vuvodez::test {
@@ -257,6 +259,23 @@ TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
   voice().voice_channel_user_change(kGroup, map({{"7005", map({{"voice_user_id", "456"}})}}), {});
   ASSERT_EQ(heard["on_user_joined"].count(), 2u);
   EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
+}
+
+// The engine's listener is set through the adapter's own API, and the call is on the record.
+TEST_P(VoiceTest, SettingTheEnginesListenerIsRecorded) {
+  game().enter();
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  use<Agora>().init({}, [](bool) {});
+  const auto recorded = [&logger](std::string_view name) {
+    for (const LogService::Line& line : logger.lines()) {
+      if (contains_text(line.text, "call_api") && contains_text(line.text, name)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(recorded("\"set_listener\""));
+  EXPECT_FALSE(recorded("\"is_support_token_join\""));
 }
 
 TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {

@@ -65,6 +65,11 @@ void Agora::raise(std::string_view event, Args args) {
   if (listener_) listener_->on_voice_event(event, args);
 }
 
+void Agora::set_listener(VoiceListener* listener) {
+  use<ApiLog>().call_api({}, kTag, "set_listener", LOG_LEVEL::LOW);
+  listener_ = listener;
+}
+
 void Agora::join_channel(const Value& channel_id, const Value& player_id, const Value& opt) {
   use<ApiLog>().call_api({}, kTag, "join_channel", LOG_LEVEL::LOW);
   joining_ = true;

@@ -29,7 +29,7 @@ class Agora final : public Vendor, public VoiceEngine {
 
   // --- The engine object ---
 
-  void set_listener(VoiceListener* listener) override { listener_ = listener; }
+  void set_listener(VoiceListener* listener) override;
   void join_channel(const Value& channel_id, const Value& player_id, const Value& opt) override;
   void leave_channel() override;
   bool is_support_token_join() override;
