@@ -173,5 +173,20 @@ TEST_F(VoiceChatAndroidTest, ASecondOpeningDoesNotCancelTheFirst) {
   EXPECT_EQ(analytics.bizids("mic.user.online").size(), 2u);
 }
 
+TEST_F(VoiceChatWindowsTest, ARefusalOfAnOpeningClosedSinceStillNamesTheServersReason) {
+  start();
+  voice().join_channel(kGroup);
+  this->frames();
+  this->chat_server().script_reply(
+      "set_voice_channel_status",
+      map({{"code", 403}, {"cmd", "set_voice_channel_status"}, {"message", "muted"}}));
+  const Spy opened;
+  voice().mute_local(false, opened);
+  voice().mute_local(true, {});
+  this->frames();
+  EXPECT_EQ(show(opened.only()), R"([false,403,"muted"])");
+  EXPECT_TRUE(voice().get_mute_local_value());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

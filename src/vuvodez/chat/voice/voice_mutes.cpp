@@ -30,13 +30,13 @@ void Voice::mute_local(const Value& mute, Callback cb) {
   use<RoleChat>().set_voice_channel_status(
       curr_channel_id_, voice_status_, false, curr_voice_user_id_, {},
       [this, closings = mic_closings_, cb](const Value& ok, const Value& code, const Value& message) {
-        // A closing since this opening was asked for wins.
-        if (closings != mic_closings_) {
-          if (cb) cb(false, -1, "mute_local canceled");
-          return;
-        }
         if (!ok.truthy()) {
           if (cb) cb(false, code, message);
+          return;
+        }
+        // A closing since this opening was asked for wins over the server's consent.
+        if (closings != mic_closings_) {
+          if (cb) cb(false, -1, "mute_local canceled");
           return;
         }
         mute_local_ = false;
