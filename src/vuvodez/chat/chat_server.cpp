@@ -372,17 +372,24 @@ void ChatServer::rpc_call(std::string_view destination, const Value& request, Rp
   ApiLog& log = use<ApiLog>();
   Stat& stat = use<Stat>();
   // The warning names the failure in its own words; the caller gets the fixed text.
-  const auto refuse = [&](std::string_view reason, std::string_view message) {
-    log.warn(use<ChatLogUtil>().header(), kTag, concat("chat_rpc_call_fail_", reason),
-             map({{"code", -1}, {"msg", reason}}));
-    stat.stat_action_fail(kRpcAction, concat("chat_err_", reason), map({{"is_priority_high", true}}));
+  const auto refuse = [&](std::string_view warning, std::string_view reason, std::string_view type,
+                          std::string_view message) {
+    log.warn(use<ChatLogUtil>().header(), kTag, warning, map({{"code", -1}, {"msg", reason}}));
+    stat.stat_action_fail(kRpcAction, type, map({{"is_priority_high", true}}));
     if (cb) cb(failure(message));
   };
-  if (!socket_) return refuse("socket_not_init", RPC_ERROR_MSG::SOCKET_NOT_INIT);
-  if (use<Profile>().get_player_token_body().is_nil())
-    return refuse("token_is_nil", RPC_ERROR_MSG::TOKEN_MISS);
-  if (socket_->get_status() != ChatSocket::CHAT_CONNECTED)
-    return refuse("socket_not_connected", RPC_ERROR_MSG::SOCKET_NOT_CONNECTED);
+  if (!socket_) {
+    return refuse("chat_rpc_call_fail_socket_not_init", "socket_not_init", "chat_err_socket_not_init",
+                  RPC_ERROR_MSG::SOCKET_NOT_INIT);
+  }
+  if (use<Profile>().get_player_token_body().is_nil()) {
+    return refuse("chat_rpc_call_fail_token_is_nil", "token_is_nil", "chat_err_token_is_nil",
+                  RPC_ERROR_MSG::TOKEN_MISS);
+  }
+  if (socket_->get_status() != ChatSocket::CHAT_CONNECTED) {
+    return refuse("chat_rpc_call_fail_socket_not_connected", "socket_not_connected",
+                  "chat_err_socket_not_connected", RPC_ERROR_MSG::SOCKET_NOT_CONNECTED);
+  }
   if (cmd != "login") {
     const auto guard = guards_.find(destination);
     if (guard != guards_.end() && guard->second && !guard->second()) {
