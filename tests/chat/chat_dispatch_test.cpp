@@ -153,5 +153,17 @@ TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
                                               "on_connect_error:lresolve err: host not found"}));
 }
 
+TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogRecordsByName) {
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.ON_LOGIN"), "on_login");
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.INFO_QUARVEL_MSG"), "info_quarvel_msg");
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.CHANNEL_FRIEND_ADD"), "friend_add");
+  EXPECT_EQ(variable("vuvodez_chat_socket", "CHAT_CONNECTED"), "CONNECTED");
+  EXPECT_TRUE(contains_text(call("vuvodez_chat_log_util", "header")[0].text_or(""), "voice_mute=false"));
+  EXPECT_EQ(show(call("vuvodez_chat_log_util", "simple_group_info", {map({{"group_id", "g1"}})})[0]),
+            R"({"enable_voice":false,"group_id":"g1","member_infos":[],"name":"name_miss",)"
+            R"("sync_member":false,"type":"type_miss","voice_channel_mode":"mode_miss"})");
+  EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
