@@ -219,5 +219,21 @@ TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {
     EXPECT_EQ(logged(concat(R"(msg\"] => \")", msg, R"(\")")), 1) << msg;
 }
 
+TEST_F(ChatConnectionTest, TheCommandWrappersAreReachableByName) {
+  log_in();
+  std::vector<Value> replies;
+  const Callback keep([&](const Value& reply) { replies.push_back(reply); });
+  call("vuvodez_chat_server", "delete_msg", {"chat", "s1", Value(), keep});
+  call("vuvodez_chat_server", "ignore", {map(), keep});
+  call("vuvodez_chat_server", "create_group", {list(), "hi", "g", keep});
+  frames();
+  const auto requests = chat_server().requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(show(requests[1]["message"]["msg_ids"]), "{}");
+  EXPECT_EQ(show(requests[2]["message"]["data"]), R"({"group_types":[],"sessions":[]})");
+  EXPECT_EQ(show(requests[3]["message"]["members"]), concat(R"([")", Game::kPlayerId, R"("])"));
+  EXPECT_EQ(replies.size(), 3u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
