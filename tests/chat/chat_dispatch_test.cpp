@@ -116,6 +116,31 @@ TEST_F(ChatDispatchTest, TheSeventeenthRejectionWithinFourMinutesIsATokenError) 
   EXPECT_EQ(errors[17], "400");
 }
 
+TEST_F(ChatDispatchTest, AnAcceptedFrameWhoseHandlerReconnectsStillStartsTheRejectionCountOver) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  const std::string line = "CHAT 400 token rejected\r\n";
+  chat_server().reject_logins(line, 16);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    connection().init(map({{"player_id", Game::kPlayerId}}), false);
+    frames();
+    connection().login(DESTINATION::PLAYER);
+    frames();
+  }
+  connection().init(map({{"player_id", Game::kPlayerId}}), false);
+  frames();
+  connection().login(DESTINATION::PLAYER, [&](const Value&) {
+    connection().init(map({{"player_id", Game::kPlayerId}}), false);
+  });
+  frames();
+  chat_server().reject_logins(line, 1);
+  connection().login(DESTINATION::PLAYER);
+  frames();
+  // A new window opens: the rejection is not the token error of the old one.
+  EXPECT_TRUE(heard.events.back().ends_with(":400")) << heard.events.back();
+}
+
 class ChatResolverTest : public ChatTestOn<Os::kIos> {};
 
 TEST_F(ChatResolverTest, ALookupThatNeverEndsFailsAfterFifteenPolls) {

@@ -168,12 +168,12 @@ void ChatSocket::read() {
   };
   while (true) {
     const ChatParse parsed = handlers_.on_message(std::string_view(recv_buf_).substr(offset));
-    if (superseded_) return compact();  // The owner moved on to another socket.
     if (parsed.consumed) {
       offset += *parsed.consumed;
       reset_400_count();
-      continue;
     }
+    if (superseded_) return compact();  // The owner moved on to another socket.
+    if (parsed.consumed) continue;
     compact();
     if (fd_.is_nil()) return;
     const Values readable = host_call("socket.select", {fd_list_, Value(), 0});
