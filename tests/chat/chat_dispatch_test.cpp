@@ -2,6 +2,7 @@
 
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/text.h"
@@ -176,6 +177,25 @@ TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
   EXPECT_EQ(errors, (std::vector<std::string>{"on_connect_error:lresolve: dns resolve count 0",
                                               "on_connect_error:lresolve: dns resolve target_addr is nil",
                                               "on_connect_error:lresolve err: host not found"}));
+}
+
+TEST_F(ChatResolverTest, AServerAddressThatIsNoNameFailsItsLookupAtOnce) {
+  std::vector<std::string> errors;
+  ChatSocketHandlers handlers{
+      .on_connect_start = [] {},
+      .on_connecting = [] {},
+      .on_connected = [] {},
+      .on_connect_error = [&](const std::string& message, const std::string&) { errors.push_back(message); },
+      .on_disconnect = [] {},
+      .on_error = [](const std::string&, int64_t) {},
+      .on_message = [](std::string_view) { return ChatParse{}; }};
+  for (const Value& address : {Value(5), Value("")}) {
+    const auto socket =
+        ChatSocket::make(sdk(), map({{"addr", address}, {"port", 7100}, {"socket_type", "TCP"}}), handlers);
+    socket->run();
+    wait_frames(Seconds(4));
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"lresolve err: 5", "lresolve err: "}));
 }
 
 TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogRecordsByName) {

@@ -65,6 +65,8 @@ void ChatSocket::connect() {
   if (sdk_.os() != Os::kIos || !resolver.available()) return connect_to(server_["addr"]);
 
   sdk_.use<Log>().debug(kTag, "chat_connect: resolve ", server_["addr"]);
+  // The resolver never answers for a name that is no text; the attempt fails as a lookup failure instead.
+  if (!server_["addr"].has_text()) return on_resolved(false, server_["addr"]);
   std::weak_ptr<ChatSocket> weak = self;
   resolver.request(server_["addr"], PRE_RESOLVE_TIMEOUT_SEC, [weak](bool ok, const Value& data) {
     if (const auto socket = weak.lock()) socket->on_resolved(ok, data);
