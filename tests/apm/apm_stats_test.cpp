@@ -175,6 +175,16 @@ TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
   EXPECT_EQ(group->find(map({{"api", "/b"}}))->get()->count, 1);
   EXPECT_EQ(group->find(map({{"api", "/b"}, {"rc", 200}}))->get()->count, 3);
   EXPECT_EQ(group->find(map({{"api", "/a"}}))->get()->count, 1);
+
+  // New tables for a while, then one table changed before each call: each call reaches its own series.
+  constexpr int kCalls = 3000;
+  for (int i = 0; i < kCalls; ++i) group->update(1, map({{"api", i % 2 ? "/a" : "/b"}}));
+  for (int i = 0; i < kCalls; ++i) {
+    labels.set("api", i % 2 ? "/a" : "/b");
+    group->update(1, labels);
+  }
+  EXPECT_EQ(group->find(map({{"api", "/a"}}))->get()->count, 1 + kCalls);
+  EXPECT_EQ(group->find(map({{"api", "/b"}}))->get()->count, 1 + kCalls);
 }
 
 TEST_P(ApmStatsTest, LabelSetsWithOneNameReachOneMemberHoweverTheyAreWritten) {

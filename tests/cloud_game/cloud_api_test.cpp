@@ -202,6 +202,63 @@ TEST_F(CloudApiTest, AFailedServerConfigOfTheGamePlatformIsLoggedOnce) {
   EXPECT_EQ(logged("failed, code:"), 1);
 }
 
+// The game-platform lock has no name overseas: its refusal is a failure like any other, and logged as one.
+TEST_F(CloudApiTest, TheGamePlatformsServerConfigOverseasFailsAndIsLogged) {
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api(CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME);
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  ASSERT_TRUE(cloud.is_oversea());
+  const Spy configured;
+  use<Log>().open_log(true);
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_FALSE(configured.only()[0].truthy());
+  EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+}
+
+// The variant is named by the first entry that offers cloud play, even when that entry names none.
+TEST_F(CloudApiTest, TheFirstEntryWithTheAbilityChoosesTheVariant) {
+  host().service<SamplePackage>().add_sdk("", {"CLOUD_GAME"}).erase("name");
+  package_cloud_vendor(*this, map({{"game_product_id", "demo"}}));
+  use<CloudConfig>().init_config({});
+  publish_static_config(*this, static_config());
+  use<CloudApis>().get().init(Spy());
+  settle();
+  ASSERT_EQ(host_calls("ASYNC_INIT_CLOUD_GAME").size(), 1u);
+  EXPECT_TRUE(host_calls("ASYNC_INIT_CLOUD_GAME")[0].params.has("play_config"));
+}
+
+// Overseas the token carries the advertising id, which the host is asked for once an installation: a server
+// config and a lock that build their tokens at once share the one answer.
+class CloudTokenTest : public CloudApiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloudTokenTest, TokensBuiltAtOnceAskTheHostForTheAdvertisingIdAsOftenAsOneAfterTheOther) {
+  const bool at_once = GetParam();
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api();
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  host().hold_replies("GET_GOOGLE_ADVERTISING_ID");
+  const Spy configured, started;
+  cloud.request_cloud_config(configured);
+  if (!at_once) {
+    host().release_replies("GET_GOOGLE_ADVERTISING_ID");
+    settle();
+  }
+  cloud.start_game({}, started, {});
+  settle();
+  host().release_replies("GET_GOOGLE_ADVERTISING_ID");
+  settle();
+  // Besides the variant's one question, the overseas request road asks once of its own.
+  EXPECT_EQ(host().calls("GET_GOOGLE_ADVERTISING_ID").size(), 2u);
+  EXPECT_EQ(configured.count(), 1u);
+  EXPECT_EQ(started.count(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(, CloudTokenTest, ::testing::Bool());
+
 TEST_F(CloudApiTest, TheStartWithoutJoiningIsExported) {
   api();
   const Spy started;
@@ -277,12 +334,16 @@ TEST_F(CloudApiTest, SendingNeedsAMessageAndPassesTheHostsFailure) {
 TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
   CloudApi& cloud = api();
+  use<Log>().open_log(true);
   const Spy started;
   cloud.start_game({}, started, {});
   settle();
   EXPECT_EQ(show(started.only()),
             concat("[false,", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID, ",\"biz params invalid\"]"));
   EXPECT_TRUE(host_calls("ASYNC_START_CLOUD_GAME").empty());
+  EXPECT_EQ(logged(concat("start game failed, code:", CLOUD_GAME_ERROR_CODES::KESYUN_BIZ_PARAMS_INVALID,
+                          ", msg:biz params invalid")),
+            1);
 }
 
 TEST_F(CloudApiTest, AFailedSecondInitialisationForALockAnswersItsMessageAsText) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "sandbox/host/permission_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/cloud_game/debug/profile.h"
+#include "vuvodez/core/text.h"
 
 namespace vuvodez::test {
 namespace {
@@ -13,6 +15,46 @@ TEST(ProfileTest, TheDumpHasALinePerRecordInTheProfilersOrder) {
             "------- dump profile -------\n"
             "[1] C name:tick file:[L]a.lua:12 count:3 total:0.500000s ave:0.250000s percent:12.35%");
   EXPECT_EQ(ScriptProfile::dump_text(list()), "------- dump profile -------");
+}
+
+// A profiler of the host that records the options of its start. (The library reaches "/sdcard" directly,
+// which the sandbox maps only for its host services, so the renaming of the output files is not seen here.)
+class ScriptProfileTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  void SetUp() override {
+    host().define("profiler.init", [this](const std::string& options) { options_ = options; });
+    host().define("profiler.start", [this] { ++starts_; });
+    host().define("profiler.stop", [](int64_t count) {
+      return count == ScriptProfile::kDumpRecords ? parse(R"([{"point":"C","name":"tick","line":1}])")
+                                                  : Value();
+    });
+    host().define("profiler.destory", [this] { ++destroyed_; });
+  }
+
+  std::string options_;
+  int starts_ = 0;
+  int destroyed_ = 0;
+};
+
+TEST_F(ScriptProfileTest, StartsOnceTheStorageMayBeWrittenAndDumpsItsTopRecordsAtTheStop) {
+  host().service<PermissionService>().refuse_prompts();
+  ScriptProfile& profile = use<ScriptProfile>();
+  profile.script_profile_start();
+  settle();
+  EXPECT_EQ(starts_, 0);
+  EXPECT_EQ(logged("profile_start begin"), 0);
+
+  host().service<PermissionService>().refuse_prompts(false);
+  profile.script_profile_start();
+  settle();
+  profile.script_profile_stop();
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(options_, concat("log_path=", ScriptProfile::output_dir(),
+                             "&bool_profile_dmtrace=false&bool_profile_record_item=false"
+                             "&bool_profile_optick=false&int_flamegraph_sample_per_sec=50"));
+  EXPECT_EQ(logged("------- dump profile -------\n[1] C name:tick"), 1);
+  EXPECT_EQ(destroyed_, 1);
+  EXPECT_EQ(logged("profile_stop end"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sandbox/backend/download_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -66,6 +67,44 @@ TEST_F(DispatcherTest, TheEngineContextReadsTheVersionWhenTheEngineAsks) {
   state["res_update_info"].set("version", "2");
   context_download(list({"a.txt"}), map(), done, Value(), Value());
   EXPECT_EQ(done.only()[2], "target veresion not exists:2");
+}
+
+TEST_F(DispatcherTest, ApplyProgressGoesToTheRecordFoundWhenTheApplyWasDispatched) {
+  Callback apply_progress;
+  const Callback on_res_apply = [&apply_progress](const Value&, const Value&, const Value&, const Value&,
+                                                  Callback progress) { apply_progress = progress; };
+  Spy first, second;
+  const Value opts = map({{"is_v2_facade", true}});
+  dispatcher().register_res_update_namespace(
+      "N", "K", map({{"on_res_apply_progress_change_listener", Callback(first)}}), opts,
+      map({{"on_res_apply", on_res_apply}}));
+  Spy applied;
+  ASSERT_TRUE(dispatcher().request_res_patch_apply("N", "K", "/l", "/d", map(), applied));
+  dispatcher().unregister_res_update_namespace("N", "K", {});
+  dispatcher().register_res_update_namespace(
+      "N", "K", map({{"on_res_apply_progress_change_listener", Callback(second)}}), opts, {});
+  apply_progress("applying", map({{"percent", 10}}));
+  EXPECT_EQ(show(first.only()), R"(["applying",{"percent":10}])");
+  EXPECT_EQ(second.count(), 0u);
+}
+
+TEST_F(DispatcherTest, EachQuestionWritesADebugLineNamingItsResource) {
+  use<Log>().open_log(true);
+  const Callback ignore = [](Args) {};
+  dispatcher().dispatch_res_valid_check("N", "K", ignore);
+  dispatcher().dispatch_res_update_confirm("N", "K", map(), ignore);
+  dispatcher().dispatch_cache_res_incompatible("N", "K", map(), map(), ignore);
+  dispatcher().request_using_res_version("N", "K", ignore);
+  dispatcher().request_file_list("N", "K", ignore, map());
+  dispatcher().request_res_patch_apply("N", "K", "/l", "/d", map(), ignore);
+  dispatcher().dispatch_res_failed_retry_listener("N", "K", ignore, 1, "m", {});
+  for (const char* operation :
+       {"dispatch_res_valid_check", "dispatch_res_update_confirm", "dispatch_cache_res_incompatible",
+        "request_using_res_version", "request_file_list", "request_res_patch_apply",
+        "dispatch_res_failed_retry_listener"}) {
+    EXPECT_EQ(logged(concat("mivo_namespace_dispatcher#", operation, ", namespace:N, res_key:K")), 1)
+        << operation;
+  }
 }
 
 TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAsAPair) {

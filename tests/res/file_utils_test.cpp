@@ -95,6 +95,7 @@ TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
       {"res.http_download_multi_task", "DOWNLOAD_STATE", "UNKNOWN", "unknown"},
       {"res.http_download_multi_task", "STATE_KEY", "TOTAL_COUNT", "total_count"},
       {"res.http_download_multi_task", "PROGRESS_INFO_KEY", "LAST_FINISH_ITEM", "last_finish_item"},
+      {"res.http_download_multi_task", "FILE_ITEM_EXT_KEY", "TMP_PATH", "ex_tmp_path"},
       {"res.mivo_http_download_multi_model", "STORAGE_TYPE", "EXTERNAL_OTHER", "external_other"},
       {"res.mivo_http_download_multi_model", "LOCAL_FILE_STATUS", "INVALID", "invalid"},
       {"res.mivo_http_download_multi_model", "LOG_LEVEL", "WARN", 2},
@@ -128,6 +129,9 @@ TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
   EXPECT_EQ(show(variable("res.http_download_task", "DOWNLOADING_FILE_SUFFIX")), show("_dl_bak_"));
   EXPECT_EQ(show(variable("res.http_download_task", "DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS")), show(1000));
   EXPECT_EQ(variable("res.http_download_task", "DOWNLOAD_STATE").size(), 5u);
+  EXPECT_EQ(show(variable("res.http_download_multi_task", "DOWNLOADING_COUNT_ALL")), show(-1));
+  EXPECT_EQ(show(variable("res.http_download_multi_task", "INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE")),
+            show(100 * 1024 * 1024));
   EXPECT_EQ(variable("res.mivo_res_type_model", "RES_CONFIG_KEY").size(), 19u);
 }
 

@@ -69,5 +69,25 @@ TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {
   EXPECT_TRUE(disk::exists(root() + "config"));
 }
 
+// What a lookup or an update answers is the caller's: the cached and packaged records keep their own fields.
+TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
+  publish("2.0");
+  Spy found;
+  res().get_res({}, kKey, found);
+  settle();
+  ASSERT_EQ(found.only()[0], true) << show(found.only());
+  EXPECT_TRUE(found.only()[1].has("local_url"));
+  EXPECT_EQ(show(res().get_all_cached_resources()[kKey]),
+            R"({"key":"maps","need_release_from_bundle":true,"path":"index.html","version":"1.0"})");
+  EXPECT_FALSE(res().get_bundle_res_info(kKey).has("local_url"));
+
+  Spy updated;
+  res().res_update(kNamespace, kKey, updated);
+  settle();
+  EXPECT_TRUE(includes(updated.only()[1], R"({"version":"2.0","res_updated":true})")) << show(updated.only());
+  EXPECT_EQ(show(res().get_all_cached_resources()[kKey]),
+            R"({"key":"maps","path":"index.html","version":"2.0"})");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -12,10 +12,12 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/download_durations.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -126,6 +128,8 @@ TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
   const auto untagged = model().create_task(items, map({{"base_url", kBase}}), map(), {}).task;
   const auto empty = model().create_task(items, map({{"tag", ""}, {"base_url", kBase}}), map(), {}).task;
   ASSERT_TRUE(first && second && untagged && empty);
+  EXPECT_EQ(empty->get_download_state()["tag"], "");  // The list carries the tag it was given.
+  EXPECT_EQ(untagged->get_download_state()["tag"], untagged->task_id());
   EXPECT_NE(first->task_id(), second->task_id());
   EXPECT_EQ(model().query_runtime_task_with_tag("t").task, second);
   EXPECT_EQ(model().query_runtime_task(first->task_id()).task, second);
@@ -316,7 +320,9 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
 }
 
 // Two items with one destination share one single-file task: the list counts them once and fetches once.
+// The list's lines are written under its model and its tag.
 TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
+  use<Log>().open_log(true);
   const Value items = publish(3);
   items.push(deep_copy(items.at(0)));
   const auto task = create(items);
@@ -325,6 +331,95 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
   EXPECT_EQ(task->get_download_state()["state"], "complete");
   EXPECT_EQ(progress.last()[0]["total_count"], 3);
   EXPECT_EQ(backend().requests("/files/list/f0.bin").size(), 1u);
+  EXPECT_EQ(logged(concat("MVHttpMultiModel#", model().get_model_name(),
+                          "#list#no complete_invalid_file_list, now directly callback complete")),
+            1);
+}
+
+// The paths that a removal deletes are the ones the check worked out; an item whose name is refused has none,
+// whatever paths it came with.
+TEST_P(MultiDownloadTest, ARemovalDeletesNoPathThatAnItemBroughtWithIt) {
+  const std::string kept = host().service<FileService>().files_dir() + "/kept.txt";
+  ASSERT_TRUE(disk::write(kept, "the game's bytes"));
+  const Value items = publish(1);
+  items.push(map({{"path", "list/x.bin"},
+                  {"name", ".."},
+                  {"dest_path", folder()},
+                  {"_mv_ext", map({{"ex_complete_path", kept}, {"ex_tmp_path", kept}})}}));
+  const auto task = create(items);
+  Spy removed;
+  task->remove_download(removed);
+  settle();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(disk::read(kept), "the game's bytes");
+}
+
+// An item whose name is refused, or that is no record, fails the list when its turn comes, also as the last
+// one: the list is not complete without it.
+TEST_P(MultiDownloadTest, ARefusedItemFailsTheListAlsoWhenItComesLast) {
+  const Value items = publish(2);
+  items.push(map({{"path", "list/x.bin"}, {"name", ".."}, {"dest_path", folder()}}));
+  items.push(7);
+  const auto task = create(items, map({{"max_downloading_count", 1}}));
+  task->start_download();
+  wait(5s);
+  EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                          DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+}
+
+// A storage type that is no name of one is the default one, for the list's file check as for its files.
+TEST_P(MultiDownloadTest, AnEmptyStorageTypeChecksTheFilesWhereTheyAre) {
+  const Value opts = map({{"storage_type", ""}});
+  const auto first = create(publish(3), opts);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  backend().forget_requests();
+  const auto again = create(publish(4), opts);
+  again->start_download();
+  settle();
+  EXPECT_EQ(again->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
+}
+
+// Only a stored duration above 0 is carried on: a spoilt record gives no negative seconds.
+TEST_P(MultiDownloadTest, ANegativeStoredDurationIsNotCarriedOn) {
+  use<DownloadDurations>().set(concat(model().get_model_name(), 1000), -500);
+  const MVHttpMultiModel::Creation created = model().create_task(
+      publish(2), map({{"tag", "list"}, {"base_url", kBase}, {"total_size", 1000}}), map(), {});
+  ASSERT_TRUE(created.task);
+  wait(3s);
+  created.task->start_download();
+  settle();
+  EXPECT_GE(created.task->get_download_state()["duration"].number_or(-1), 0);
+}
+
+// A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
+// stop.
+TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {
+  const auto task = create(publish(2));
+  Spy second;
+  task->stop_download(Callback([&](Args) { task->stop_download(second); }));
+  settle();
+  EXPECT_EQ(show(second.only()), "[true]");
+}
+
+// A file whose temporary copy is whole only needs its name, and finishes while the first batch is still being
+// submitted; it must still hand its place to the next file.
+TEST_P(MultiDownloadTest, AFileThatOnlyNeedsItsNameStillStartsTheNextOne) {
+  const Value items = publish(2);
+  const Value first = items.at(0);
+  MivoHttpDownloadModel& single = use<ResModelFactory>().get_http_res_model("single_model");
+  const Value params = single.get_task_init_params(first["path"].text(), first, map());
+  ASSERT_TRUE(disk::write(params["file_temp_path"].text(), std::string(100, 'a')));
+  single._update_file_range_info(params["task_id"].text(),
+                                 map({{"url", concat(kBase, "/", first["path"].text())}}));
+  const auto task = create(items, map({{"max_downloading_count", 1}}));
+  task->start_download();
+  wait(5s);
+  EXPECT_EQ(task->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
+  EXPECT_EQ(disk::read(first["_mv_ext"]["ex_complete_path"].text()), std::string(100, 'a'));
 }
 
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};
@@ -348,6 +443,34 @@ TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndThe
   EXPECT_EQ(backend().requests("/files/list/*").size(), 100u);
   wait(1.05s);
   EXPECT_EQ(backend().requests("/files/list/*").size(), 110u);  // One more every 100 ms.
+}
+
+// The host is told which transfers it must follow; without native-only updates the SDK keeps presenting, and
+// the end shows the finish texts and stops the foreground service.
+TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotification) {
+  host().service<DeviceService>().profile().passive_mode = true;
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
+  const Value items = list();
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = concat("q", i, ".bin");
+    backend().service<DownloadService>().publish("list/" + name, "q");
+    items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
+  }
+  const auto task = use<ResModelFactory>()
+                        .get_http_res_multi_model("passive")
+                        .create_task(items, map({{"base_url", kBase}, {"total_size", 120}}), map(), {})
+                        .task;
+  task->start_download();
+  wait(30s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
+  ASSERT_EQ(setup.size(), 1u);
+  EXPECT_EQ(setup[0][0]["downloading_list_info"]["task_ids"].size(), 120u);
+  const std::vector<Values> updates = host().calls("UPDATE_LOCAL_PROGRESS_NOTIFICATION");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_TRUE(includes(updates.back()[0], R"({"title":"Game resources download completed","progress":100,)"
+                                          R"("progress_visibility":false,"right_text":""})"));
+  EXPECT_EQ(host().calls("STOP_FOREGROUND_SERVICE").size(), 1u);
 }
 
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.

@@ -1,10 +1,17 @@
 #include "sandbox/host/disk.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
+#include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/res_source_model.h"
+#include "vuvodez/res/model_factory.h"
+#include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -23,7 +30,7 @@ class NamespaceResourceTest : public SdkTest {
     return answered.only();
   }
 
-  Values confirm(std::string_view version) {
+  Values confirm(const Value& version) {
     Spy done;
     res().confirm_update_namespace_res(kNamespace, kKey, version, map(), options(), done, {}, {});
     settle();
@@ -193,6 +200,237 @@ TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFi
     files += request.path.ends_with(".txt") ? 1 : 0;
   EXPECT_EQ(files, 2);
   EXPECT_EQ(disk::read(v1_dir + "/f3.txt"), "one-3");  // Version 1 stays whole while it is in use.
+}
+
+TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  Spy applied, done, apply_progress;
+  const Callback on_res_apply = [done](const Value& context, const Value&, const Value&, Callback answer,
+                                       Callback progress) {
+    context["download_res_files"].callback()(list({"a.txt", "/dir/b.txt"}), map(), Callback(done), Value(),
+                                             Value());
+    progress("applying", map({{"percent", 50}}));
+    answer(true, false);
+  };
+  NamespaceDispatcher& dispatcher = use<NamespaceDispatcher>();
+  dispatcher.register_res_update_namespace(
+      kNamespace, kKey, map({{"on_res_apply_progress_change_listener", Callback(apply_progress)}}),
+      map({{"is_v2_facade", true}}), map({{"on_res_apply", on_res_apply}}));
+  EXPECT_TRUE(dispatcher.request_res_patch_apply(kNamespace, kKey, "/l", "/d",
+                                                 res().get_res_state(kNamespace, kKey, {}), applied));
+  settle();
+  const Values answer = done.only();
+  ASSERT_EQ(answer[0], true) << show(answer);
+  const std::string folder = answer[2]["mivo_temp_dest_abs_dir"].text();
+  EXPECT_EQ(disk::read(folder + "/a.txt"), "alpha");
+  EXPECT_EQ(disk::read(folder + "/dir/b.txt"), "bravo");
+  EXPECT_EQ(show(apply_progress.only()), R"(["applying",{"percent":50}])");
+  EXPECT_EQ(show(applied.only()), "[true,false]");
+}
+
+TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAFailedCheckAction) {
+  versions.publish_origin("1.0", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.0", map(), map(), done, {}, {});
+  settle();
+  const std::string location = done.only()[1]["res_downloading_info"]["res_location"].text();
+  Analytics analytics(*this);
+  for (const bool gone : {false, true}) {
+    restart();
+    use<QualityLog>().init();
+    analytics.clear();
+    if (gone) std::filesystem::remove_all(location);
+    const Value state = res().get_res_state(kNamespace, kKey, {})["res_downloading_info"];
+    EXPECT_EQ(state["state"], gone ? "unknown" : "complete") << show(state);
+    EXPECT_EQ(analytics.action("res_check_local_res_state_complete")["result"], !gone);
+  }
+}
+
+TEST_P(NamespaceResourceTest, PublishingTheDownloadedVersionFirstInANewProcessKeepsItAndDropsTheOlder) {
+  const auto download = [this](std::string_view using_version, std::string_view version) {
+    Spy checked, done;
+    res().check_namespace_res_update(
+        kNamespace, kKey, map({{"using_res_info", map({{"version", using_version}})}}), map(), checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
+    settle();
+    return done.only()[1]["res_downloading_info"]["res_location"].text();
+  };
+  versions.publish_origin("1.0", v11);
+  const std::string old_dir = download("", "1.0");
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  const std::string new_dir = download("1.0", "1.1");
+  ASSERT_NE(old_dir, new_dir);
+  restart();
+  res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
+  EXPECT_FALSE(disk::read(old_dir + "/a.txt"));
+  EXPECT_EQ(disk::read(new_dir + "/a.txt"), "alpha");
+  const Value state = res().get_res_state(kNamespace, kKey, {})["res_downloading_info"];
+  EXPECT_EQ(show(Values{state["state"], state["version"], state["res_location"]}),
+            show(Values{"complete", "1.1", new_dir}));
+}
+
+TEST_P(NamespaceResourceTest, AResourceWithoutRecordsAnswersTheInitialState) {
+  EXPECT_EQ(show(res().get_res_state(kNamespace, kKey, map({{"pending_file_list", true}}))),
+            R"({"res_downloading_info":{"file_list_type":"unknown","state":"unknown"},)"
+            R"("res_progress_info":{"downloading_size":0,"finish_count":0,"percent":0,"speed":0,)"
+            R"("total_count":0,"total_size":0},"res_update_info":{"has_new_update":false,"total_size":0}})");
+}
+
+TEST_P(NamespaceResourceTest, ANewerVersionConfirmedDuringADownloadStopsItAndDownloadsTheNewer) {
+  versions.publish_origin("1.1", v11);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  Spy first, states;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), first, states, {});
+  wait(5s);
+  ASSERT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "downloading");
+
+  const ResVersions::Files v12{{"a.txt", "alpha2"}, {"dir/b.txt", "bravo2"}};
+  versions.publish_origin("1.2", v12);
+  check("1.0");
+  const Values done = confirm("1.2");
+  ASSERT_EQ(done[0], true) << show(done);
+  const Value state = done[1]["res_downloading_info"];
+  EXPECT_EQ(state["version"], "1.2");
+  EXPECT_EQ(disk::read(state["res_location"].text() + "/a.txt"), "alpha2");
+  // The first confirmation follows the model, which stopped its version and then completed the newer.
+  std::string seen;
+  for (const Values& call : states.calls()) seen += call[2].text() + " ";
+  EXPECT_EQ(seen, "downloading stopped downloading complete ");
+  EXPECT_EQ(first.only()[1]["res_update_info"]["version"], "1.2");
+}
+
+TEST_P(NamespaceResourceTest, TheUpdateQueryAndTheCheckAnswerWhatTheCentrePublished) {
+  versions.set_address_list(list({"https://backup.example.com"}));
+  versions.publish_origin("1.1", v11);
+  ConfigCenter& centre = use<ConfigCenter>();
+  Spy full;
+  res().request_namespace_res_update(list({kNamespace}), map(), full, map({{"product_code", "other"}}));
+  settle();
+  ASSERT_EQ(full.only()[0], true) << show(full.only());
+  EXPECT_TRUE(full.only()[1][kNamespace]["maps"].is_map());
+  EXPECT_FALSE(full.only()[1][kNamespace].has("initConf"));
+  EXPECT_EQ(show(full.only()[2]), R"({"game_res":{"addressList":["https://backup.example.com"]}})");
+  EXPECT_TRUE(centre.get_config(kNamespace).is_nil());  // A full answer for one product is not cached.
+  Spy cached;
+  res().request_namespace_res_update(list({kNamespace}), map(), cached, Value());
+  settle();
+  EXPECT_FALSE(centre.get_config(kNamespace).is_nil());
+
+  use<QualityLog>().init();
+  Analytics analytics(*this);
+  Spy other_key, never_fetched;
+  res().check_namespace_res_update(kNamespace, "sounds", map(), map(), other_key);
+  settle();
+  res().check_namespace_res_update("fresh_ns", kKey, map(), map({{"using_cc_cache_data", true}}),
+                                   never_fetched);
+  settle();
+  EXPECT_EQ(show(other_key.only()), "[true,false]");
+  EXPECT_EQ(show(never_fetched.only()), "[true,false]");
+  std::string types;
+  for (const Value& action : analytics.actions("check_namespace_res_update_complete"))
+    types += action["type"].text() + " ";
+  EXPECT_EQ(types, "no_update info_empty ");
+}
+
+TEST_P(NamespaceResourceTest, AKeyGivenAsANumberIsCheckedAndReadAsItsText) {
+  ResVersions numbered{backend(), std::string(kNamespace), "7"};
+  numbered.publish_origin("1.1", v11);
+  Spy checked;
+  res().check_namespace_res_update(kNamespace, 7, map(), map(), checked);
+  settle();
+  EXPECT_EQ(show(Values{checked.only()[0], checked.only()[1], checked.only()[2]}), "[true,true,true]");
+  EXPECT_EQ(res().get_res_state(kNamespace, 7, {})["res_update_info"]["version"], "1.1");
+  EXPECT_EQ(res().get_res_states(kNamespace)["7"]["res_update_info"]["version"], "1.1");
+}
+
+TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownload) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  Spy done;
+  res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "a.txt"}}), "dir/b.txt"}), map(),
+                           done, {}, {});
+  settle();
+  EXPECT_EQ(show(done.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
+  EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
+}
+
+TEST_P(NamespaceResourceTest, TheModuleLogsUnderTheResourceAreaTag) {
+  use<Log>().open_log(true);
+  EXPECT_TRUE(res().get_res_state("", kKey, {}).is_nil());
+  EXPECT_TRUE(res().get_res_states(Value()).is_nil());
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_state failed, namespace or res_key is nil"), 1);
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_states failed, namespace is nil"), 1);
+}
+
+TEST_P(NamespaceResourceTest, TheCheckConfirmationStopAndFileDownloadsWriteTheirDebugLines) {
+  use<Log>().open_log(true);
+  check("1.0");
+  confirm("1.1");
+  res().stop_download_res_update(kNamespace, kKey, {});
+  res().download_res_files(kNamespace, kKey, "1.1", list(), map(), {}, {}, {});
+  for (const char* operation : {"check_namespace_res_update", "confirm_update_namespace_res",
+                                "stop_download_res_update", "download_res_files"}) {
+    EXPECT_EQ(logged(concat("res_check#vuvodez_res#", operation, ", namespace:game_res, res_key:maps")), 1)
+        << operation;
+  }
+}
+
+TEST_P(NamespaceResourceTest, MovingAVersionThatAlreadyStandsAtTheSavePathKeepsItThere) {
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  const Value location = confirm("1.1")[1]["res_downloading_info"]["res_location"];
+  const auto model = use<ResModelFactory>().get_mivo_res_source_model(kNamespace, kKey).model;
+  const auto [moved, now] = model->move_res_to_path(location, save_dir(), "internal_app_private", true);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(now, location);
+  EXPECT_EQ(disk::read(location.text() + "/a.txt"), "alpha");
+}
+
+TEST_P(NamespaceResourceTest, AConfirmationNamesTheCheckedVersionByItsExactText) {
+  namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
+  // No check yet: only an absent version matches, not one whose text reads "nil".
+  EXPECT_EQ(show(confirm("nil")),
+            concat("[false,", CODES::RES_VERSION_NOT_EXISTS, ",\"target veresion not exists:nil\"]"));
+  EXPECT_EQ(confirm({})[0], true);
+}
+
+TEST_P(NamespaceResourceTest, ANewerVersionTakesThePlaceOfTheOlderAtTheSavePath) {
+  versions.publish_origin("1.0", {{"a.txt", "old"}, {"gone.txt", "old"}});
+  check("");
+  const std::string location = confirm("1.0")[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  const Values done = confirm("1.1");
+  ASSERT_EQ(done[0], true) << show(done);
+  EXPECT_EQ(done[1]["res_downloading_info"]["res_location"], location);
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+  EXPECT_FALSE(disk::exists(location + "/gone.txt"));
+  EXPECT_FALSE(disk::exists(location + ".mivo_aside"));
+}
+
+TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
+  versions.publish_origin("1.1", v11);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  Spy done, stopped;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, {});
+  wait(5s);
+  res().stop_download_res_update(kNamespace, kKey, stopped);
+  settle();
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "stopped");
+  EXPECT_EQ(done.count(), 0u);
+  Spy refused;
+  res().stop_download_res_update(kNamespace, "", refused);
+  EXPECT_EQ(refused.only()[2], "namespace or res_key invalid");
 }
 
 }  // namespace

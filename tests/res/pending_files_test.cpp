@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 #include "vuvodez/res/namespace_dispatcher.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -27,8 +28,8 @@ class PendingFilesTest : public SdkTest {
     return *source_;
   }
 
-  std::string place(std::string_view name, std::string_view bytes) {
-    const std::string path = concat(*source().get_res_version_path("2"), "/", name);
+  std::string place(std::string_view name, std::string_view bytes, std::string_view version = "2") {
+    const std::string path = concat(*source().get_res_version_path(version), "/", name);
     const auto local = disk::local_path(os(), path);
     disk::make_dirs(local.parent_path());
     disk::write(local, bytes);
@@ -105,6 +106,121 @@ TEST_P(PendingFilesTest, AGameListOfTheSameVersionAgainKeepsWhatIsInPlace) {
   EXPECT_EQ(answer[1]["file_list"].size(), 1u);
   EXPECT_EQ(answer[2], 5);
   EXPECT_EQ(answer[4], 1);
+}
+
+// A game's answer that is no list is refused; an absent one is an empty list.
+TEST_P(PendingFilesTest, AGameListThatIsNoListIsRefused) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_origin("2", {{"a.bin", "12345"}});
+  Value game_list;
+  const Callback on_request_file_list = [&game_list](const Value&, const Value&, const Value& answer,
+                                                     const Value&) {
+    answer.callback()(true, game_list, map());
+  };
+  use<NamespaceDispatcher>().register_res_update_namespace(
+      "ns", "key", map({{"on_request_file_list", on_request_file_list}}), map(), {});
+  Spy checked;
+  source().check_res_update(checked, versions.entry());
+  for (const Value& given : {Value("a.bin"), Value(5), Value()}) {
+    SCOPED_TRACE(show(given));
+    game_list = given;
+    Spy listed;
+    source().check_update_file_list(map(), list(), checked.only()[1], listed);
+    settle();
+    const std::string expected =
+        given.is_nil()
+            ? show(Values{
+                  true,
+                  map({{"file_ext", map({{"base_url", "https://cdn.example.com"}, {"total_size", 0}})}}), 0,
+                  0, 0, 0})
+            : show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"});
+    EXPECT_EQ(show(listed.only()), expected);
+  }
+}
+
+// A second answer of the game's file-list handler changes nothing.
+TEST_P(PendingFilesTest, TheGamesSecondAnswerChangesNothing) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_origin("2", {{"a.bin", "12345"}});
+  const Callback on_request_file_list = [](const Value&, const Value&, const Value& answer, const Value&) {
+    answer.callback()(true, json::decode(R"([{"from": "a.bin", "md5": "1", "size": 5}])"), map());
+    answer.callback()(false, 9, "again");
+  };
+  use<NamespaceDispatcher>().register_res_update_namespace(
+      "ns", "key", map({{"on_request_file_list", on_request_file_list}}), map(), {});
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  source().check_update_file_list(map(), list(), checked.only()[1], listed);
+  settle();
+  ASSERT_EQ(listed.calls().size(), 1u);
+  EXPECT_EQ(listed.only()[0], true);
+}
+
+// The one file of a one-file resource must be named inside the version directory, as any list's.
+TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_single("2", "dir/..", "bytes");
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  source().check_update_file_list(map(), list(), checked.only()[1], listed);
+  settle();
+  EXPECT_EQ(show(listed.only()),
+            show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"}));
+}
+
+// A host that fails the whole take-over without naming a path has taken nothing over: every candidate is
+// downloaded.
+TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) {
+  const Value files =
+      json::decode(R"([{"from": "a.bin", "md5": "1", "size": 5}, {"from": "b.bin", "md5": "2", "size": 3}])");
+  source().write_to_res_version_file("1", show(files), MivoResSource::FILE_NAME_LIST_JSON);
+  source().write_to_res_version_file("1", R"({"type":"sdk"})", MivoResSource::FILE_LIST_DESC_JSON);
+  place("a.bin", "12345", "1");
+  place("b.bin", "123", "1");
+  const Value busy = map({{"succ", false}, {"code", 9}, {"msg", "storage busy"}});
+  if (os() == Os::kAndroid) {
+    host().async_command("FILE_BATCH_COPY", [busy](const Command&, Reply reply) { reply.json(busy); });
+  } else {
+    host().async_function("batch_copy", [busy](Reply reply, std::string_view) { reply.json(busy); });
+  }
+
+  Spy answered;
+  source()._process_pending_download_file_list(
+      files, {}, map({{"version", "2"}, {"file_list_type", "origin"}, {"total_size", 8}}),
+      map({{"version", "1"}, {"state", "complete"}, {"file_list_type", "origin"}}), false, {}, answered);
+  settle();
+  const Values answer = answered.only();
+  EXPECT_EQ(show(names(answer[0])), R"(["a.bin","b.bin"])");
+  EXPECT_EQ(show(Values{answer[1], answer[3], answer[4]}), "[0,0,2]");
+}
+
+// A changed list of the same version whose first download failed is still compared with the list it
+// replaces: that one waits in the backup list, and a file it lists with another digest is fetched again.
+TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackupList) {
+  ResVersions versions{backend(), "ns", "key"};
+  const auto list_files = [&](const Value& last) {
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    source().check_update_file_list(last, list(), checked.only()[1], listed);
+    settle();
+    wait(std::chrono::seconds(30));
+    return listed.only();
+  };
+  versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
+  ASSERT_EQ(list_files(map())[0], true);
+  place("a.bin", "12345");
+  place("b.bin", "123");
+  const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
+  versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}});
+  backend().script("/files/res/ns/key/2/index.json", sandbox::Response::failure(500), 100);
+  ASSERT_EQ(list_files(stopped)[0], false);
+  backend().clear_scripts();
+
+  const Values answer = list_files(stopped);
+  ASSERT_EQ(answer[0], true) << show(answer);
+  EXPECT_EQ(show(answer[1]["file_list"].at(0)["name"]), R"("a.bin")");
+  EXPECT_EQ(answer[1]["file_list"].size(), 1u);
+  EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
 }
 
 }  // namespace

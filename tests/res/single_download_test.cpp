@@ -4,6 +4,7 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "tests/files/samples.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
@@ -88,7 +89,30 @@ TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSp
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// The statistics of a rename that failed name the address that the attempt fetched, a backup one included.
+TEST_P(SingleDownloadTest, AFailedRenameIsCountedWithTheAddressOfItsAttempt) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";
+  host().sync_function("renamefile", [](std::string_view, std::string_view) {
+    return Values{false, 5, "the file is busy"};
+  });
+  const std::string backup = "https://b1.example.com/files/big.bin";
+  backend().script("/files/big.bin", Response::failure(500));
+  const Value ext = deep_copy(file);
+  ext.set("backup_urls", list({backup}));
+  Analytics analytics(*this);
+  const auto task = create(ext);
+  task->start_download();
+  settle();
+  wait(1s);
+  const std::vector<Value> failed = analytics.actions("download_finish_rename_failed");
+  ASSERT_FALSE(failed.empty());
+  EXPECT_EQ(failed[0]["code"], backup);
+  EXPECT_EQ(failed[0]["type"], task->get_download_state()["file_path"]);
+}
+
+// The warnings of a task are written under its own tag, which names the model and the task.
 TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
+  use<Log>().open_log(true);
   backend().script("/files/big.bin", Response::failure(503), Backend::kAlways);
   const auto task = create(file);
   task->start_download();
@@ -96,6 +120,31 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
   EXPECT_EQ(backend().requests("/files/big.bin").size(), 4u);
   EXPECT_TRUE(includes(task->get_download_state(),
                        R"({"state":"failed","err_code":503,"err_msg":"download failed"})"));
+  const std::string tag =
+      concat("MivoHttpDownloadModel#", model().get_model_name(), "#", task->task_id(), "#");
+  EXPECT_EQ(logged(tag + "download error big.bin, code:503, msg:download failed"), 4);
+  EXPECT_EQ(logged(tag + "retry times reaches max times now send download failed event, code:503"), 1);
+}
+
+// A reply whose status is no number is a reply without status: the task fails with that code, and does not
+// pass for one that a command stopped (a list would wait for it for ever).
+TEST_P(SingleDownloadTest, AStatusThatIsNoNumberFailsAsAMissingOne) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's reply is a record as it sends it";
+  for (const Value& status : {Value("200"), Value(true), Value(200.5), Value(map())}) {
+    SCOPED_TRACE(show(status));
+    host().async_command("HTTP_GET", [status](const sandbox::Command&, Reply reply) {
+      reply.json(map({{"status", status}}));
+    });
+    const auto task = create(file);
+    task->start_download();
+    for (int i = 0; i < 5; ++i) wait(1s);
+    EXPECT_TRUE(includes(task->get_download_state(),
+                         concat(R"({"state":"failed","err_code":)",
+                                GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
+                                R"(,"err_msg":"download failed"})")));
+    task->remove_download();
+    settle();
+  }
 }
 
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
@@ -490,6 +539,18 @@ TEST_P(SingleDownloadTest, TheCheckTakesTheCallersFactsOverTheFileOnDisk) {
     EXPECT_EQ(checked.check_state, DOWNLOAD_CHECK_STATE::COMPLETE_FILE_VALID) << show(local_info);
     EXPECT_EQ(checked.state_info["real_size"], real_size) << show(local_info);
   }
+}
+
+// A temporary file longer than the file's known size is no beginning of it: it is not resumed (and shows no
+// percent above 100), but deleted.
+TEST_P(SingleDownloadTest, ATemporaryFileLongerThanTheFileIsNotResumed) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string temp = params["file_temp_path"].text();
+  ASSERT_TRUE(disk::write(temp, std::string(600000, 't')));
+  model()._update_file_range_info(params["task_id"].text(), map({{"url", url}, {"etag", "e"}}));
+  const auto task = create(file);
+  EXPECT_TRUE(includes(task->get_download_state(), R"({"state":"idle","recv_bytes":0})"));
+  EXPECT_FALSE(disk::exists(temp));
 }
 
 // The resume record outlives the process in the preferences store, which a PC does not have.

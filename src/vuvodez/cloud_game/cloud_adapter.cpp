@@ -1,7 +1,5 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 
-#include <cmath>
-
 #include "vuvodez/cloud_game/cloud_api.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_install_pkg_manager.h"
@@ -9,6 +7,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_floater.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/stat.h"
@@ -104,8 +103,7 @@ void CloudAdapter::resume_game() {
 }
 
 void CloudAdapter::set_download_progress(double total_size, double downloading_size, const Value& text) {
-  const int64_t percent =
-      total_size > 0 ? static_cast<int64_t>(std::floor(downloading_size / total_size * 100)) : 0;
+  const int64_t percent = total_size > 0 ? floor_to_integer(downloading_size / total_size * 100) : 0;
   notify_download_progress(map({{"total_download_size", total_size}, {"downloading_size", downloading_size}}),
                            percent, text);
 }

@@ -52,9 +52,11 @@ std::unique_ptr<CloudApi> CloudApi::create(Sdk& sdk) {
     // An unreadable package names no cloud SDK.
   }
   for (const Value& entry : sdks.items()) {
-    for (const Value& ability : entry["ability"].items()) {
-      if (ability == kCloudVendorName && name.is_nil()) name = entry["name"];
-    }
+    bool offers_cloud_play = false;
+    for (const Value& ability : entry["ability"].items()) offers_cloud_play |= ability == kCloudVendorName;
+    if (!offers_cloud_play) continue;
+    name = entry["name"];  // The first such entry decides, also when it names no SDK.
+    break;
   }
   if (name == CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME) return std::make_unique<KesCloudGameApi>(sdk);
   return std::make_unique<KesgameCloudGameApi>(sdk);
@@ -121,7 +123,7 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
   if (overseas_) {
     const auto name = overseas_name(service);
     if (!name) {
-      cb(false, CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, concat(service, " is not served overseas"));
+      answer(false, CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, concat(service, " is not served overseas"));
       return;
     }
     if (!overseas_base_ready_) {
@@ -332,6 +334,7 @@ void CloudApi::check_start_game(std::string_view mode, const Value& remote_confi
     }
     _get_schedule_start_params([this, mode, ex_params](Args results) {
       if (!results[0].truthy()) {
+        use<Log>().warn(kTag, "start game failed, code:", results[1], ", msg:", results[2]);
         end_start(results);
         return;
       }

@@ -76,10 +76,11 @@ void KesCloudGameApi::with_gaid(Callback cb) {
     cb("");
     return;
   }
-  use<Sysinfo>().gaid_async([this, cb](const Value& answer) {
+  if (!gaid_waiters_.add(std::move(cb))) return;
+  use<Sysinfo>().gaid_async([this](const Value& answer) {
     gaid_ = answer["value"].text_or("");
     stored_gaid_.set(*gaid_);
-    cb(*gaid_);
+    gaid_waiters_.answer(Values{*gaid_});
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vuvodez/cloud_game/cloud_api.h"
+#include "vuvodez/core/waiters.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
@@ -48,6 +49,8 @@ class KesCloudGameApi final : public CloudApi {
   std::optional<int64_t> token_time_;
   std::optional<std::string> gaid_;
   LazyKeyStore stored_gaid_;
+  // The tokens that wait for the host's one advertising-id answer.
+  Waiters gaid_waiters_;
 };
 
 }  // namespace vuvodez

@@ -47,6 +47,12 @@ Value zero_progress() {
 
 }  // namespace
 
+void NamespaceDispatcher::trace(std::string_view operation, const Value& name_space, const Value& res_key) {
+  ResLog& log = use<ResLog>();
+  if (log.is_log_open())
+    log.debug(kTag, concat(operation, ", namespace:", name_space, ", res_key:", res_key));
+}
+
 std::shared_ptr<NamespaceDispatcher::Handlers> NamespaceDispatcher::find_res_dispatch_handler(
     const Value& name_space, const Value& res_key) const {
   const auto keys = namespace_handler_map_.find(to_text(name_space));
@@ -164,6 +170,7 @@ void NamespaceDispatcher::unregister_res_update_namespace(const Value& name_spac
 
 void NamespaceDispatcher::dispatch_res_valid_check(const Value& name_space, const Value& res_key,
                                                    Callback res_valid_check_cb) {
+  trace("dispatch_res_valid_check", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   if (record && record->on_res_valid_check)
     return record->on_res_valid_check(name_space, res_key, res_valid_check_cb), void();
@@ -175,6 +182,7 @@ void NamespaceDispatcher::dispatch_res_valid_check(const Value& name_space, cons
 void NamespaceDispatcher::dispatch_res_update_confirm(const Value& name_space, const Value& res_key,
                                                       const Value& res_state_info,
                                                       Callback confirm_download_cb) {
+  trace("dispatch_res_update_confirm", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   if (!record) {
     use<ResLog>().warn(kTag,
@@ -197,6 +205,7 @@ void NamespaceDispatcher::dispatch_cache_res_incompatible(const Value& name_spac
                                                           const Value& incompatible_data,
                                                           const Value& local_res_state_info,
                                                           Callback process_cb) {
+  trace("dispatch_cache_res_incompatible", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   const Callback answer = [this, process_cb](bool succ, Args rest) {
     if (succ) {
@@ -222,6 +231,7 @@ void NamespaceDispatcher::dispatch_cache_res_incompatible(const Value& name_spac
 
 bool NamespaceDispatcher::request_using_res_version(const Value& name_space, const Value& res_key,
                                                     Callback cb) {
+  trace("request_using_res_version", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   if (record && record->on_request_res_version) {
     record->on_request_res_version(name_space, res_key, cb);
@@ -233,6 +243,7 @@ bool NamespaceDispatcher::request_using_res_version(const Value& name_space, con
 
 bool NamespaceDispatcher::request_file_list(const Value& name_space, const Value& res_key,
                                             Callback file_list_cb, const Value& ext_info) {
+  trace("request_file_list", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   bool asked = false;
   if (record && record->on_request_file_list) {
@@ -259,6 +270,7 @@ bool NamespaceDispatcher::check_has_apply_handler(const Value& name_space, const
 bool NamespaceDispatcher::request_res_patch_apply(const Value& name_space, const Value& res_key,
                                                   const Value& res_location, const Value& apply_dest_path,
                                                   const Value& res_state_infos, Callback apply_cb) {
+  trace("request_res_patch_apply", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   bool asked = false;
   if (record && record->on_res_complete_apply) {
@@ -277,13 +289,12 @@ bool NamespaceDispatcher::request_res_patch_apply(const Value& name_space, const
                                           complete_cb.callback(), state_listener.callback(),
                                           progress_listener.callback());
     };
-    const std::weak_ptr<Handlers> weak = record;
-    const Callback apply_progress = [this, weak](const Value& state, const Value& progress_info) {
-      const std::shared_ptr<Handlers> handlers = weak.lock();
-      if (!handlers || !handlers->on_res_apply_progress_change_listener) {
+    // The record found now, even once a later registration has replaced it.
+    const Callback apply_progress = [this, record](const Value& state, const Value& progress_info) {
+      if (!record->on_res_apply_progress_change_listener) {
         return use<ResLog>().debug(kTag, "not set on_res_apply_progress_change_listener, skip notify");
       }
-      handlers->on_res_apply_progress_change_listener(state, progress_info);
+      record->on_res_apply_progress_change_listener(state, progress_info);
     };
     record->on_res_complete_apply_v2(map({{"download_res_files", download}}), res_location, apply_dest_path,
                                      apply_cb, apply_progress);
@@ -315,6 +326,7 @@ void NamespaceDispatcher::notify_progress_change_listener(const Value& name_spac
 bool NamespaceDispatcher::dispatch_res_failed_retry_listener(const Value& name_space, const Value& res_key,
                                                              Callback retry_cb, const Value& code,
                                                              const Value& msg, const Value& ext) {
+  trace("dispatch_res_failed_retry_listener", name_space, res_key);
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
   bool told = false;
   if (record && record->on_res_failed_retry_listener) {

@@ -81,6 +81,8 @@ class NamespaceDispatcher final : public Module {
       std::map<std::string, std::map<std::string, std::shared_ptr<Handlers>, std::less<>>, std::less<>>;
 
   std::shared_ptr<Handlers> find_res_dispatch_handler(const Value& name_space, const Value& res_key) const;
+  // The debug line of a question: its operation, namespace and res_key, rendered only while the log is open.
+  void trace(std::string_view operation, const Value& name_space, const Value& res_key);
 
   Registry namespace_handler_map_;
   std::vector<Callback> startup_complete_listeners_;

@@ -21,10 +21,16 @@ namespace vuvodez {
 namespace {
 
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
-constexpr std::string_view kTag = "res#vuvodez_res";
+constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kInitConf = "initConf";
 
-bool named(const Value& value) { return value.has_text(); }
+// A namespace or key the caller gave: a text that is not empty, or a number, which names it by its text.
+bool named(const Value& value) { return value.has_text() || value.is_number(); }
+
+// Whether a version the caller names is the checked one: both absent, or the same text.
+bool same_version(const Value& checked, const Value& named) {
+  return checked.is_nil() == named.is_nil() && to_text(checked) == to_text(named);
+}
 
 // The options of a check or start that the source model takes.
 Value model_config_of(const Value& opts) {
@@ -110,6 +116,8 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
     update_cb(false, CODES::RES_KEY_INVALID, "res_key or namespace not valid");
     return;
   }
+  use<ResLog>().debug(kTag,
+                      concat("check_namespace_res_update, namespace:", name_space, ", res_key:", res_key));
   const Value options = opts.is_map() ? opts : map();
   if (name_space == STARTUP_NAMESPACES::BZ_PATCH) {
     options.update(map({{"disable_update_cache", true}, {"update_type", CONFIG_CENTER_UPDATE_TYPE::ALL}}));
@@ -130,10 +138,11 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
       update_cb(true, false);
       return log.commit_action_succ_main("check_namespace_res_update_complete", "info_empty", quality);
     }
+    const std::string key = to_text(res_key);
     Value entry, found_namespace;
     for (const auto& [ns, entries] : update_infos.entries()) {
-      if (entries[res_key.text()].is_map()) {
-        entry = entries[res_key.text()];
+      if (entries[key].is_map()) {
+        entry = entries[key];
         found_namespace = ns;
       }
     }
@@ -162,13 +171,13 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
         });
   };
   if (options["using_cc_cache_data"].is_true()) {
-    const Value record = use<ConfigCenter>().get_config(name_space.text());
+    const Value record = use<ConfigCenter>().get_config(to_text(name_space));
     if (record.is_nil()) return with_infos(map(), map());
     const auto [update_infos, namespace_exts] = infos_of(list({record}));
     return with_infos(update_infos, namespace_exts);
   }
   request_namespace_res_update(
-      list({name_space}), map({{name_space.text(), map({{res_key.text(), using_info}})}}),
+      list({to_text(name_space)}), map({{to_text(name_space), map({{to_text(res_key), using_info}})}}),
       [update_cb, with_infos, quality, &log](bool ok, Args rest) {
         if (!ok) {
           update_cb(false, rest[0], rest[1]);
@@ -185,12 +194,14 @@ void Resources::confirm_update_namespace_res(const Value& name_space, const Valu
                                              const Value& opts, Callback complete_cb,
                                              Callback on_res_state_change_listener,
                                              Callback on_res_progress_change_listener) {
+  use<ResLog>().debug(kTag, concat("confirm_update_namespace_res, namespace:", name_space,
+                                   ", res_key:", res_key, ", version:", target_update_ver));
   const Value options = opts.is_map() ? opts : map();
   use<NamespaceDispatcher>().register_res_update_namespace(name_space, res_key, options["listeners"], options,
                                                            {});
   const Value state = get_res_state(name_space, res_key, {});
   const Value checked = state["res_update_info"]["version"];
-  if (!(checked.is_nil() && target_update_ver.is_nil()) && to_text(checked) != to_text(target_update_ver)) {
+  if (!same_version(checked, target_update_ver)) {
     complete_cb(false, CODES::RES_VERSION_NOT_EXISTS,
                 "target veresion not exists:" + to_text(target_update_ver));
     return;
@@ -254,6 +265,8 @@ void Resources::stop_download_res_update(const Value& name_space, const Value& r
     cb(false, found.code, found.message);
     return;
   }
+  use<ResLog>().debug(kTag,
+                      concat("stop_download_res_update, namespace:", name_space, ", res_key:", res_key));
   found.model->pause_download([cb](Args result) { cb(result[0]); });
 }
 
@@ -262,6 +275,8 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
                                    Callback state_listener, Callback progress_listener) {
   const int64_t begin = use<ServerTime>().time();
   const int64_t size = file_path_list.is_table() ? static_cast<int64_t>(file_path_list.size()) : 0;
+  use<ResLog>().debug(kTag, concat("download_res_files, namespace:", name_space, ", res_key:", res_key,
+                                   ", version:", res_version, ", size:", size));
   ResStat& stat = use<ResStat>();
   stat.stat_down_files_begin(name_space, res_key, res_version, size);
   const auto finish = [this, name_space, res_key, res_version, size, begin, complete_cb](bool succ,
@@ -276,8 +291,7 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
   if (size == 0) return finish(false, {CODES::RES_FILE_LIST_EMPTY, "file list empty"});
   // The checked version is asked first: a resource without one answers that this version does not exist.
   const Value checked = get_res_state(name_space, res_key, {})["res_update_info"]["version"];
-  if (to_text(checked.or_else("")) != to_text(res_version.or_else("")) ||
-      res_version.is_nil() != checked.is_nil()) {
+  if (!same_version(checked, res_version)) {
     return finish(false,
                   {CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
   }
@@ -334,7 +348,7 @@ Value Resources::get_res_states(const Value& name_space) {
     return {};
   }
   const Value states = map();
-  const Value resources = use<LocalResStore>().static_get_all_local_namespace_res()[name_space.text()];
+  const Value resources = use<LocalResStore>().static_get_all_local_namespace_res()[to_text(name_space)];
   if (!resources.is_map()) return states;
   for (const auto& [res_key, _] : resources.entries()) {
     const Value state = get_res_state(name_space, res_key, {});

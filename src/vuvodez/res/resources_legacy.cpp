@@ -26,7 +26,7 @@ namespace vuvodez {
 namespace {
 
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
-constexpr std::string_view kTag = "res#vuvodez_res";
+constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kRoot = "vuvodez_res";
 constexpr std::string_view kH5Namespace = "h5_resource";
 
@@ -250,11 +250,11 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
       failure.append(rest);
       return cb.apply(failure), void();
     }
-    if (rest[0].is_map()) {
-      rest[0].set("res_updated", true);
-      res_state_changed_list_.set(res_key, true);
-    }
-    cb(true, rest[0]);
+    if (!rest[0].is_map()) return cb(true, rest[0]), void();
+    const Value record = deep_copy(rest[0]);  // The cached record is answered, not changed.
+    record.set("res_updated", true);
+    res_state_changed_list_.set(res_key, true);
+    cb(true, record);
   });
 }
 
@@ -303,8 +303,9 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
   }
   const std::string key = res_key.text();
   legacy_stat("res_get", key);
-  const auto answer = [this, key, cb](bool available, const Value& record) {
-    if (available && record.is_map() && !record["version"].is_nil() && !record["path"].is_nil()) {
+  const auto answer = [this, key, cb](bool available, const Value& found) {
+    if (available && found.is_map() && !found["version"].is_nil() && !found["path"].is_nil()) {
+      const Value record = deep_copy(found);  // The cached and packaged records keep their own fields.
       std::string path = to_text(record["path"]);
       if (path.starts_with("./")) {
         path.erase(0, 1);
@@ -316,7 +317,7 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
       return cb(true, record), void();
     }
     legacy_stat("res_get", key, false);
-    cb(false, record);
+    cb(false, found);
   };
   const auto pending = res_update_list_.find(key);
   if (pending != res_update_list_.end() && (pending->second.force_update || pending->second.zip_release)) {

@@ -95,48 +95,80 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label text as the index reads it: its size, and its first and last eight bytes (overlapping below 16, the
-// rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared byte
-// by byte.
-struct Words {
-  uint64_t head;
-  uint64_t tail;
-  uint64_t size;
+// A label as the index reads it: each text's size, and its first and last eight bytes (overlapping below 16,
+// the rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared
+// byte by byte.
+struct LabelWords {
+  enum : size_t { kKeyHead, kKeyTail, kKeySize, kValueHead, kValueTail, kValueSize, kWords };
+  uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr size_t kExactWords = 2 * kWord;
 
-// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary.
-[[gnu::always_inline]] inline Words words_of(std::string_view text) {
-  const auto load = [](const char* bytes, auto word) {
-    std::memcpy(&word, bytes, sizeof word);
+// The head of a text below eight bytes, byte by byte, for the tables of constant texts.
+constexpr uint64_t head_of(std::string_view text) {
+  uint64_t head = 0;
+  for (size_t at = 0; at < text.size(); ++at) head |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
+  return head;
+}
+
+// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary: below eight
+// bytes two loads of half, a quarter or an eighth of a word, which overlap.
+[[gnu::always_inline]] inline void read_words(const char* bytes, size_t size, uint64_t& head,
+                                              uint64_t& tail) {
+  const auto load = [](const char* from, auto word) {
+    std::memcpy(&word, from, sizeof word);
     return static_cast<uint64_t>(word);
   };
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  if (size >= kWord) return {load(bytes, uint64_t{}), load(bytes + size - kWord, uint64_t{}), size};
-  if (size >= sizeof(uint32_t)) {
-    const uint64_t high = load(bytes + size - sizeof(uint32_t), uint32_t{});
-    return {load(bytes, uint32_t{}) | (high << (8 * (size - sizeof(uint32_t)))), 0, size};
+  const auto ends = [&](auto word) {
+    constexpr size_t kSize = sizeof word;
+    return load(bytes, word) | load(bytes + size - kSize, word) << 8 * (size - kSize);
+  };
+  if (size >= kWord) {
+    head = load(bytes, uint64_t{});
+    tail = load(bytes + size - kWord, uint64_t{});
+    return;
   }
-  if (size == 0) return {0, 0, 0};
-  const uint64_t last = static_cast<uint8_t>(bytes[size - 1]);
-  if (size == 1) return {last, 0, size};
-  return {load(bytes, uint16_t{}) | (last << (8 * (size - 1))), 0, size};  // Of two bytes, the last twice.
+  tail = 0;
+  if (size >= sizeof(uint32_t)) {
+    head = ends(uint32_t{});
+  } else if (size >= sizeof(uint16_t)) {
+    head = ends(uint16_t{});
+  } else {
+    head = size == 0 ? 0 : load(bytes, uint8_t{});
+  }
 }
 
-[[gnu::always_inline]] inline uint64_t words_apart(const Words& a, const Words& b) {
-  return (a.head ^ b.head) | (a.tail ^ b.tail) | (a.size ^ b.size);
+// Two words at a time, as a vector register compares them.
+using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
+
+[[gnu::always_inline]] inline WordPair pair_at(const uint64_t* word) {
+  WordPair pair;
+  std::memcpy(&pair, word, sizeof pair);
+  return pair;
 }
 
-bool same_words(const Words& a, const Words& b) { return words_apart(a, b) == 0; }
+// Zero in both lanes when the words are the same.
+[[gnu::always_inline]] inline WordPair lanes_apart(const LabelWords& a, const LabelWords& b) {
+  static_assert(LabelWords::kWords == 6);
+  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2)) |
+         (pair_at(a.word + 4) ^ pair_at(b.word + 4));
+}
+
+[[gnu::always_inline]] inline uint64_t words_apart(const LabelWords& a, const LabelWords& b) {
+  const WordPair apart = lanes_apart(a, b);
+  return apart[0] | apart[1];
+}
 
 // The same for any order of the labels: they are summed, and the sum folded (see set_hash).
-[[gnu::always_inline]] inline uint64_t pair_hash(const Words& key, const Words& value) {
+[[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
-  const uint64_t hash = (key.head ^ std::rotl(key.tail, kTurn) ^ key.size) * kMixA;
-  return (hash ^ value.head ^ std::rotl(value.tail, kTurn) ^ (value.size << 32)) * kMixB;
+  const uint64_t* word = words.word;
+  using W = LabelWords;
+  const uint64_t key = (word[W::kKeyHead] ^ std::rotl(word[W::kKeyTail], kTurn) ^ word[W::kKeySize]) * kMixA;
+  return (key ^ word[W::kValueHead] ^ std::rotl(word[W::kValueTail], kTurn) ^ (word[W::kValueSize] << 32)) *
+         kMixB;
 }
 
 // A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot.
@@ -150,15 +182,13 @@ bool same_words(const Words& a, const Words& b) { return words_apart(a, b) == 0;
 struct PlainLabels {
   // Left uninitialised until read: the table is built on every lookup.
   struct Label {
-    Words key;
-    Words value;
+    LabelWords words;
     const char* key_text;
-    const char* value_text;  // Null for a whole number whose words hold all of it.
+    const Value* value;  // The table's, whose text the name writes.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
   Label labels[kSortedOnStack];
-  char digits[kSortedOnStack][24];  // The text of a whole number that kDigits does not hold.
 };
 
 // The text of each whole number below kDigitWords' size as words read it, with its size in the top byte.
@@ -174,16 +204,26 @@ constexpr std::array<uint32_t, kDigitWords> digit_words() {
   return words;
 }
 constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
+constexpr std::string_view kTrue = "true", kFalse = "false";
+constexpr uint64_t kTrueHead = head_of(kTrue), kFalseHead = head_of(kFalse);
 
-// The words of a value that is not a text, as its text would read, and that text (null where the words hold
-// it all); false for a value that the name does not write as it stands. Without an optional, whose copy on
-// the stack stalls the loop that reads the labels.
-[[gnu::always_inline]] inline bool read_scalar(const Value& value, Words& words, const char*& text,
-                                               char (&digits)[24]) {
+// The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
+// program's.
+std::string_view scalar_text(const Value& value, char (&digits)[24]) {
+  if (value.is_bool()) return value.is_true() ? kTrue : kFalse;
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value.integer_or(0)).ptr;
+  return {digits, static_cast<size_t>(end - digits)};
+}
+
+// The words of a value that is not a text, as its text would read; false for a value that the name does not
+// write as it stands.
+[[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
+  using W = LabelWords;
+  word[W::kValueTail] = 0;
   if (value.is_bool()) {
-    const std::string_view name = value.is_true() ? "true" : "false";
-    words = words_of(name);
-    text = name.data();
+    const bool flag = value.is_true();
+    word[W::kValueHead] = flag ? kTrueHead : kFalseHead;
+    word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
     return true;
   }
   if (!value.is_number()) return false;
@@ -191,53 +231,55 @@ constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
   if (whole == 0 && !value.integer()) return false;
   if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
     constexpr uint32_t kBytes = 0xFFFFFF;
-    const uint32_t word = kDigits[static_cast<size_t>(whole)];
-    words = {word & kBytes, 0, word >> 24};
-    text = nullptr;
+    const uint32_t digits = kDigits[static_cast<size_t>(whole)];
+    word[W::kValueHead] = digits & kBytes;
+    word[W::kValueSize] = digits >> 24;
     return true;
   }
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), whole).ptr;
-  words = words_of({digits, static_cast<size_t>(end - digits)});
-  text = digits;
+  char digits[24];
+  const std::string_view text = scalar_text(value, digits);
+  read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
+  word[W::kValueSize] = text.size();
   return true;
 }
 
 // False unless every key is a text and every value a text, a whole number or a boolean, at most
 // kSortedOnStack of them. Reads each byte once, up to 16 bytes a text. A key with "#$#" or a value with "|"
 // (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
-// Out of line, so that the walk is inlined here and keeps its count and sum in registers.
-[[gnu::noinline]] bool read_plain(const Value& labels, PlainLabels& out) {
-  size_t n = 0;
+[[gnu::always_inline]] inline bool read_plain(const Value& labels, PlainLabels& out) {
+  using W = LabelWords;
+  PlainLabels::Label* label = out.labels;
   uint64_t sum = 0;
   const bool plain =
       labels.all_text_entries([&](std::string_view key, const Value& value) __attribute__((always_inline)) {
-        if (n == kSortedOnStack) return false;
-        PlainLabels::Label& label = out.labels[n];
-        label.key = words_of(key);
-        label.key_text = key.data();
+        if (label == std::end(out.labels)) return false;
+        uint64_t* word = label->words.word;
+        read_words(key.data(), key.size(), word[W::kKeyHead], word[W::kKeyTail]);
+        word[W::kKeySize] = key.size();
         if (value.is_text()) {
           const std::string_view text = value.view();
-          label.value = words_of(text);
-          label.value_text = text.data();
-        } else if (!read_scalar(value, label.value, label.value_text, out.digits[n])) {
+          read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
+          word[W::kValueSize] = text.size();
+        } else if (!read_scalar(value, word)) {
           return false;
         }
-        sum += pair_hash(label.key, label.value);
-        ++n;
+        label->key_text = key.data();
+        label->value = &value;
+        sum += pair_hash(label->words);
+        ++label;
         return true;
       });
-  out.n = n;
-  out.hash = set_hash(sum, n);
+  out.n = static_cast<size_t>(label - out.labels);
+  out.hash = set_hash(sum, out.n);
   return plain;
 }
 
 }  // namespace
 
-// Each pair's hash and words, and where it stands in `pairs`.
+// Each pair's words and hash, and where it stands in `pairs`.
 struct IndexedLabels::Pair {
+  LabelWords words;
   uint64_t hash;
-  Words key;
-  Words value;
   size_t at;
 };
 
@@ -247,12 +289,15 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    pair.key = words_of(key);
-    pair.value = words_of(value);
-    pair.hash = pair_hash(pair.key, pair.value);
+    uint64_t* word = pair.words.word;
+    read_words(key.data(), key.size(), word[LabelWords::kKeyHead], word[LabelWords::kKeyTail]);
+    word[LabelWords::kKeySize] = key.size();
+    read_words(value.data(), value.size(), word[LabelWords::kValueHead], word[LabelWords::kValueTail]);
+    word[LabelWords::kValueSize] = value.size();
+    pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
-    has_long_texts = has_long_texts || pair.key.size > kExactWords || pair.value.size > kExactWords;
+    has_long_texts = has_long_texts || key.size() > kExactWords || value.size() > kExactWords;
   }
   hash = set_hash(sum, pairs.size());
 }
@@ -265,8 +310,10 @@ namespace {
 bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& stored,
                      const IndexedLabels::Pair& pair) {
   const auto& [key, value] = stored.pairs[pair.at];
-  return (pair.key.size <= kExactWords || key == std::string_view(label.key_text, pair.key.size)) &&
-         (pair.value.size <= kExactWords || value == std::string_view(label.value_text, pair.value.size));
+  if (key.size() > kExactWords && key != std::string_view(label.key_text, key.size())) return false;
+  if (value.size() <= kExactWords) return true;
+  char digits[24];
+  return value == (label.value->is_text() ? label.value->view() : scalar_text(*label.value, digits));
 }
 
 // Each label looked for among the stored ones of its pair hash (a rare second of the same hash sends the
@@ -276,15 +323,12 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   std::array<IndexedLabels::Pair, kSortedOnStack> found;
   for (size_t i = 0; i < n; ++i) {
     const PlainLabels::Label& label = labels.labels[i];
-    const uint64_t hash = pair_hash(label.key, label.value);
+    const uint64_t hash = pair_hash(label.words);
     size_t at = n;
     for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == hash ? j : at;  // No branch to miss.
     if (at == n) return false;
     const IndexedLabels::Pair& pair = stored.read[at];
-    if (!same_words(pair.key, label.key) || !same_words(pair.value, label.value) ||
-        !same_long_texts(label, stored, pair)) {
-      return false;
-    }
+    if (words_apart(pair.words, label.words) != 0 || !same_long_texts(label, stored, pair)) return false;
     found[i] = pair;
   }
   std::copy_n(found.begin(), n, stored.read.begin());
@@ -294,19 +338,32 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
 // Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
 // labels are in the order of the table last found: a game builds its tables alike, and then each label is
 // the stored one at its place.
-[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, IndexedLabels& stored) {
+[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexedLabels::Pair* read,
+                                               size_t count, IndexedLabels& stored) {
   const size_t n = labels.n;
-  if (stored.read.size() != n) return false;
-  uint64_t apart = 0;
-  for (size_t i = 0; i < n; ++i) {  // Without a branch to miss.
-    const IndexedLabels::Pair& pair = stored.read[i];
-    apart |= words_apart(pair.key, labels.labels[i].key) | words_apart(pair.value, labels.labels[i].value);
-  }
-  if (apart == 0 && !stored.has_long_texts) return true;
-  bool in_order = apart == 0;
+  if (count != n) return false;
+  WordPair lanes{};
+  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(read[i].words, labels.labels[i].words);
+  const bool in_words = (lanes[0] | lanes[1]) == 0;
+  if (in_words && !stored.has_long_texts) return true;
+  bool in_order = in_words;
   for (size_t i = 0; in_order && i < n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
+}
+
+// The member whose labels are these, in an index that is not empty. Reads the labels, probes and confirms
+// in one frame.
+[[gnu::noinline]] Metric* find_in_index(const Value& labels, const std::vector<IndexSlot>& index) {
+  PlainLabels plain;
+  if (!read_plain(labels, plain)) return nullptr;
+  const size_t mask = index.size() - 1;
+  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
+    const IndexSlot& slot = index[at];
+    if (!slot.member) return nullptr;
+    if (slot.hash == plain.hash && same_labels(plain, slot.read, slot.count, *slot.labels))
+      return slot.member;
+  }
 }
 
 // Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
@@ -454,14 +511,7 @@ M* MetricGroup<M>::find(const Value& labels) {
 
 template <class M>
 M* MetricGroup<M>::find_indexed(const Value& labels) {
-  PlainLabels plain;
-  if (index_.empty() || !read_plain(labels, plain)) return nullptr;
-  const size_t mask = index_.size() - 1;
-  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
-    const Indexed& slot = index_[at];
-    if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, *slot.labels)) return slot.member;
-  }
+  return index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
 }
 
 template <class M>
@@ -472,7 +522,7 @@ void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
   const size_t mask = index_.size() - 1;
   size_t at = hash & mask;
   while (index_[at].member) at = (at + 1) & mask;
-  index_[at] = {hash, member, &labels};
+  index_[at] = {hash, member, &labels, labels.read.data(), labels.read.size()};
   ++indexed_;
 }
 
@@ -481,7 +531,7 @@ void MetricGroup<M>::reindex() {
   constexpr size_t kFirstCapacity = 16;
   size_t capacity = kFirstCapacity;
   while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
-  index_.assign(capacity, Indexed{});
+  index_.assign(capacity, IndexSlot{});
   indexed_ = 0;
   for (Known& known : known_) known.member = nullptr;  // A member may be gone.
   for (const auto& [name, member] : vector_) {
@@ -511,14 +561,19 @@ template <class M>
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  const size_t slot = known_slot(labels.identity());
+  const bool looks = looks_at_known_tables();
+  ++misses_;
+  const size_t slot = looks ? known_slot(labels.identity()) : kKnownTables;
   if (slot < kKnownTables) {
     const Known& known = known_[slot];
-    if (known.member && known.changes == changes_of(labels)) return known.member;
+    if (known.member && known.changes == changes_of(labels)) {
+      misses_ = 0;
+      return known.member;
+    }
   }
   M* member = find_indexed(labels);
   if (!member) member = find_or_create(labels);
-  if (member) remember(labels, slot, member);
+  if (member && looks) remember(labels, slot, member);
   return member;
 }
 

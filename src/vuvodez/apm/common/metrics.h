@@ -141,6 +141,17 @@ struct IndexedLabels {
   bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
+// A member of a group by the hash of its label texts.
+struct IndexSlot {
+  uint64_t hash = 0;
+  Metric* member = nullptr;  // Null for a free slot.
+  IndexedLabels* labels = nullptr;
+  // The labels' words in the order last met, and their count, beside the hash: a match is confirmed without
+  // going through `labels`.
+  const IndexedLabels::Pair* read = nullptr;
+  size_t count = 0;
+};
+
 template <class M>
 class MetricGroup {
  public:
@@ -184,11 +195,6 @@ class MetricGroup {
   void index(M* member, IndexedLabels& labels);
   void reindex();
 
-  struct Indexed {
-    uint64_t hash = 0;
-    M* member = nullptr;  // Null for a free slot.
-    IndexedLabels* labels = nullptr;
-  };
   // A label table met lately and its member, valid while the table is unchanged: a game that keeps its label
   // tables finds their members without reading them.
   struct Known {
@@ -197,6 +203,13 @@ class MetricGroup {
     M* member = nullptr;
   };
   static constexpr size_t kKnownTables = 8;
+  // A group whose lookups keep missing the tables it remembers is given new tables: it stops looking among
+  // them, and remembering each, after this many misses in a row, but for one lookup in kLookupsBetweenLooks.
+  static constexpr uint64_t kMissesBeforeSkipping = 16;
+  static constexpr uint64_t kLookupsBetweenLooks = 1024;
+  bool looks_at_known_tables() const {
+    return misses_ < kMissesBeforeSkipping || misses_ % kLookupsBetweenLooks == 0;
+  }
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
   void remember(const Value& labels, size_t slot, M* member);
@@ -204,12 +217,13 @@ class MetricGroup {
   Members vector_;
   std::map<std::string, IndexedLabels, std::less<>> labels_;
   // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
-  std::vector<Indexed> index_;
+  std::vector<IndexSlot> index_;
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
   // Apart from the rest, so that a look through every slot reads one cache line.
   std::array<const void*, kKnownTables> known_identities_{};
   size_t next_known_ = 0;
+  uint64_t misses_ = 0;  // Lookups in a row whose table was none of the remembered ones.
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };
 

@@ -3,6 +3,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/res/model/http_download_model.h"
+#include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model/http_download_task.h"
 #include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
@@ -247,6 +248,28 @@ void describe_multi_task_tables(Sdk&, Exports& exports) {
   exports.constant("DOWNLOAD_STATE", public_download_states());
   exports.constant("STATE_KEY", multi_state_keys());
   exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
+  {
+    using K = MVHttpMultiTask::FILE_ITEM_EXT_KEY;
+    exports.constant("FILE_ITEM_EXT_KEY",
+                     map({{"COMPLETE_PATH", K::COMPLETE_PATH}, {"TMP_PATH", K::TMP_PATH}}));
+  }
+  using T = MivoHttpDownloadMultiTask;
+  for (const auto& [name, value] : std::initializer_list<std::pair<std::string_view, int64_t>>{
+           {"DOWNLOADING_COUNT_DEFAULT", T::DOWNLOADING_COUNT_DEFAULT},
+           {"DOWNLOADING_COUNT_ALL", T::DOWNLOADING_COUNT_ALL},
+           {"MAX_DOWNLOADING_COUNT", T::MAX_DOWNLOADING_COUNT},
+           {"DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS", T::DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS},
+           {"INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT",
+            T::INDEPENDENT_POOL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT},
+           {"INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS",
+            T::INDEPENDENT_POOL_GAMETIME_SUBMIT_MAX_COST_TIME_MS},
+           {"INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT",
+            T::INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT},
+           {"INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE", T::INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE},
+           {"NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT",
+            T::NORMAL_STARTTIME_SUBMIT_DOWNLOADING_TASK_MAX_COUNT}}) {
+    exports.constant(name, value);
+  }
 }
 
 void describe_multi_model_tables(Sdk&, Exports& exports) {

@@ -52,6 +52,24 @@ std::vector<Value> items_of(const Value& list) {
 
 }  // namespace
 
+const std::string& MivoHttpDownloadMultiTask::get_log_tag() const {
+  if (log_tag_.empty()) {
+    log_tag_ = concat(model_.get_module_log_prefix().value_or(""), "#", model_name_);
+    if (!tag_.empty()) concat_to(log_tag_, "#", tag_);
+  }
+  return log_tag_;
+}
+
+template <class... Parts>
+void MivoHttpDownloadMultiTask::log_debug(const Parts&... parts) const {
+  sdk().use<Log>().debug(get_log_tag(), parts...);
+}
+
+template <class... Parts>
+void MivoHttpDownloadMultiTask::log_warn(const Parts&... parts) const {
+  sdk().use<Log>().warn(get_log_tag(), parts...);
+}
+
 MivoHttpDownloadMultiTask::MivoHttpDownloadMultiTask(std::string task_id, Value file_list, Value file_ext,
                                                      Value opts, Callback state_listener,
                                                      Callback progress_listener, MVHttpMultiModel& model,
@@ -82,7 +100,8 @@ std::shared_ptr<MivoHttpDownloadMultiTask> MivoHttpDownloadMultiTask::create(
   MivoHttpDownloadMultiTask& self = *task;
   self.total_list_count_ = file_list.is_table() ? static_cast<int64_t>(file_list.size()) : 0;
   self.build_machine();
-  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  // An empty tag is a tag, as the model registers it.
+  self.tag_ = self.file_ext_["tag"].is_text() ? self.file_ext_["tag"].text() : self.task_id_;
   self.model_name_ = model.get_model_name();
   self.use_independent_pool_ = boolean_of(self.opts_["use_independent_pool"]);
   self.foreground_notification_enabled_ = boolean_of(self.opts_["foreground_notification_enabled"]);
@@ -90,8 +109,10 @@ std::shared_ptr<MivoHttpDownloadMultiTask> MivoHttpDownloadMultiTask::create(
   self.notification_present_ext_ =
       self.opts_["notification_present_ext"].is_map() ? self.opts_["notification_present_ext"] : map();
   self.debug_enable_ = self.config("debug_enable").is_true();
-  const Value storage_type = self.opts_["storage_type"].or_else(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
-  self.storage_path_ = MivoResModelBase::static_get_storage_path_by_type(model.sdk(), to_text(storage_type));
+  // As the single-file model reads it: a type that is no text, or empty, is the default.
+  const Value storage_type = self.opts_["storage_type"];
+  self.storage_path_ = MivoResModelBase::static_get_storage_path_by_type(
+      model.sdk(), storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE);
   self.base_url_ = Path::trim_end_separator(self.file_ext_["base_url"].text_or(""));
   self.total_task_count_ = self.total_list_count_;
   self.download_state_ = map({{"state", STATE::IDLE},
@@ -149,7 +170,8 @@ void MivoHttpDownloadMultiTask::build_machine() {
   fsm_.on("init_succ", with([](Task& t, const std::string&, Args) {
             t.initted_ = true;
             t.download_begin_time_ = t.sdk().use<ServerTime>().time();
-            t.last_total_duration_ = t.sdk().use<DownloadDurations>().get(t.duration_key());
+            // Only earlier seconds above 0 are carried on; a spoilt record adds nothing.
+            t.last_total_duration_ = std::max(0.0, t.sdk().use<DownloadDurations>().get(t.duration_key()));
             return StateMachine::sync();
           }));
   fsm_.on("start_download", with([](Task& t, const std::string& from, Args) { return t.on_start(from); }));
@@ -179,7 +201,7 @@ void MivoHttpDownloadMultiTask::build_machine() {
 
 void MivoHttpDownloadMultiTask::queue(std::string_view event, bool at_front, Args args) {
   if (debug_enable_) {
-    model_.log_debug("submit event:", event);
+    log_debug("submit event:", event);
     sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_name_, tag_, event);
   }
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
@@ -288,7 +310,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   rule_ = _check_downloading_rule(total_list_count_);
   push_single_config();
   if (total_list_count_ == 0) {
-    model_.log_warn("file list count is 0, just to complete state");
+    log_warn("file list count is 0, just to complete state");
     fsm_.transition("idle", "complete");
     queue("init_succ", /*at_front=*/true);
     return StateMachine::sync();
@@ -305,7 +327,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
     }
   }
   const double elapsed = sdk().use<ServerTime>().system_clock() - begin;
-  model_.log_debug("multi task created, cost ms:", elapsed);
+  log_debug("multi task created, cost ms:", elapsed);
   sdk().use<HttpDownloadStat>().stat_action("mv_muli_task_create_total_cost", elapsed, total_list_count_,
                                             map());
   download_state_.set("total_count", total_list_count_);
@@ -332,8 +354,8 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_start(const std::string& fro
 
 StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from, const Callback& cb) {
   if (from != STATE::DOWNLOADING) {
-    if (from == STATE::IDLE) model_.log_debug("pause in idle state, just return true");
-    cb(true);
+    if (from == STATE::IDLE) log_debug("pause in idle state, just return true");
+    answer_stops(cb, true);
     return StateMachine::sync();
   }
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
@@ -341,12 +363,19 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_stop(const std::string& from
     const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
     if (!task) return;
     if (ok) task->fsm_.transition("downloading", "stopped");
-    if (!ok) task->model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
-    cb(ok);
-    for (const Callback& extra : std::exchange(task->extra_stop_callbacks_, {})) extra(ok);
+    if (!ok) task->log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+    task->answer_stops(cb, ok);
     task->release("stop_download");
   });
   return StateMachine::async();
+}
+
+void MivoHttpDownloadMultiTask::answer_stops(const Callback& cb, bool ok) {
+  cb(ok);
+  // An answer may ask for another stop, which joins this one while it is current.
+  while (!extra_stop_callbacks_.empty()) {
+    for (const Callback& extra : std::exchange(extra_stop_callbacks_, {})) extra(ok);
+  }
 }
 
 // Stops the running transfers, then puts the command back at the front of the queue; `refused` answers when
@@ -407,8 +436,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_remove(const std::string& fr
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   if (from == STATE::DOWNLOADING) {
     stop_then_queue_again("remove_download", cb, [this, cb] {
-      model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
-                      ", message:", Value());
+      log_warn("event remove_download, cancel download task faild, code:", Value(), ", message:", Value());
       cb(false);
     });
     return StateMachine::async();
@@ -524,7 +552,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   bool looked_up_again = false;
   for (const Value& item : items_of(file_list_)) {
     const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
-    if (!params.is_map()) {  // A refused name or folder fails at submission.
+    if (!params.is_map()) {
+      // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
+      // would delete them.
+      if (item.is_map()) item.erase("_mv_ext");
       checked->push_back({item, {}, item["task_id"].text_or("")});
       looked_up_again = true;
       continue;
@@ -584,13 +615,14 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                                                        const Value& temps, const CheckDone& done) {
   const Value md5_map = map(), removals = list();
   std::unordered_set<std::string_view> unfinished_ids;
-  int64_t finish_count = 0;
+  int64_t finish_count = 0, refused = 0;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const Value& params = entry.params;
     const std::string& id = entry.id;
     if (!params.is_map()) {
       unfinished_file_list_.push_back(item);
+      ++refused;  // Counted, so that the list does not complete without it.
       continue;
     }
     const Value local = params["local_info"];
@@ -631,7 +663,8 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
   download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + finish_count);
-  total_task_count_ = download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size());
+  total_task_count_ =
+      download_state_["finish_count"].integer_or(0) + int64_t(unfinished_ids.size()) + refused;
   _update_downloading_size(finish_downloading_size_);
   finish_check(md5_map, removals, done);
 }
@@ -647,10 +680,10 @@ void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& 
     done();
   };
   if (removals.empty()) {
-    model_.log_warn("no complete_invalid_file_list, now directly callback complete");
+    log_warn("no complete_invalid_file_list, now directly callback complete");
     return answer();
   }
-  model_.log_warn("complete_invalid_file_list > 0, need wait for remove");
+  log_warn("complete_invalid_file_list > 0, need wait for remove");
   const int64_t count = static_cast<int64_t>(removals.size());
   sdk().use<File>().batch_remove(
       removals,
@@ -684,7 +717,9 @@ void MivoHttpDownloadMultiTask::_inner_start_download(const std::string& event) 
 
 void MivoHttpDownloadMultiTask::begin_downloading() {
   is_submit_schedule_cancelled_ = false;
+  chained_requests_ = 0;
   _inner_submit_remain_tasks(rule_.first_batch, SubmitType::kTaskCount);
+  run_chained_requests();  // Files that finished while the first batch was submitted.
   if (rule_.submit_all) _inner_schedule_batch_submit_all_remain_tasks();
 }
 
@@ -706,15 +741,19 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   current_downloading_unfinish_index_ = 0;
   ids_to_download_ = map();
   std::unordered_set<std::string> ids;
+  int64_t refused = 0;
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
     if (id.empty())
       id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
-    if (id.empty()) continue;
+    if (id.empty()) {
+      ++refused;  // Fails at submission; the list is not complete without it.
+      continue;
+    }
     ids.insert(id);
     ids_to_download_.set(id, true);
   }
-  total_task_count_ = static_cast<int64_t>(ids.size());
+  total_task_count_ = static_cast<int64_t>(ids.size()) + refused;
   _setup_notification_present_progress_info(ids_to_download_);
   fsm_.transition("idle", "downloading");
   begin_downloading();
@@ -744,7 +783,7 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
     const std::shared_ptr<MivoHttpDownloadTask> single = _get_task_with_file_item(item, code, message);
     if (!single) {
       submitting_ = false;
-      model_.log_warn("_create_task_with_file_item failed, item:", item["path"]);
+      log_warn("_create_task_with_file_item failed, item:", item["path"]);
       sdk().use<HttpDownloadStat>().stat_action_fail("mivo_multi_http_download",
                                                      "multi_unfinish_task_create_failed",
                                                      concat(code, "-", message), item["path"]);
@@ -758,19 +797,20 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
   submitting_ = false;
   const bool remains = current_downloading_unfinish_index_ < count;
   if (!remains || current_downloading_unfinish_index_ % kLogEvery == 0) {
-    model_.log_debug("submit cost ms:", clock.system_clock() - begin, ", started:", started,
-                     ", position:", current_downloading_unfinish_index_, "/", count);
+    log_debug("submit cost ms:", clock.system_clock() - begin, ", started:", started,
+              ", position:", current_downloading_unfinish_index_, "/", count);
   }
   return remains;
 }
 
 void MivoHttpDownloadMultiTask::_inner_start_next_download_task() {
   if (is_submit_schedule_cancelled_ || rule_.submit_all) return;
-  if (submitting_) {
-    ++chained_requests_;  // The running loop starts it; nesting would grow the stack with every file.
-    return;
-  }
-  chained_requests_ = 1;
+  ++chained_requests_;
+  // Inside a submission its caller starts it; nesting would grow the stack with every file.
+  if (!submitting_) run_chained_requests();
+}
+
+void MivoHttpDownloadMultiTask::run_chained_requests() {
   while (chained_requests_ > 0 && !is_submit_schedule_cancelled_ && is_downloading()) {
     --chained_requests_;
     if (!_inner_submit_remain_tasks(1, SubmitType::kTaskCount)) break;
@@ -795,7 +835,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
     return live->second;
   if (!item["path"].has_text() || base_url_.empty()) {
-    model_.log_warn("_get_task_with_file_item failed, file path or base_url is nil");
+    log_warn("_get_task_with_file_item failed, file path or base_url is nil");
     code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS;
     message = "base_url and path should not be nil";
     return nullptr;
@@ -949,9 +989,9 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
     const bool finished = finish_map_.contains(item["task_id"].text_or(""));
     const Value path = item["_mv_ext"][finished ? "ex_complete_path" : "ex_tmp_path"];
     if (!path.has_text()) {
-      model_.log_warn(finished ? "_inner_remove_download could not find complete path for item:"
-                               : "_inner_remove_download could not find temp path for item:",
-                      item["name"]);
+      log_warn(finished ? "_inner_remove_download could not find complete path for item:"
+                        : "_inner_remove_download could not find temp path for item:",
+               item["name"]);
       continue;
     }
     paths.push(path);
@@ -977,7 +1017,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
               still_there = still_there || sdk.use<File>().exists_fullpath(path.text());
           }
         }
-        if (!ok) task->model_.log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
+        if (!ok) task->log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
         for (const auto& [id, single] : task->multi_tasks_) single->_fsm_transition_to("", "idle");
         sdk.use<HttpDownloadStat>().stat_action(
             "mivo_multi_http_download_rm", to_text(task->total_list_count_),
@@ -1024,7 +1064,7 @@ void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
 }
 
 void MivoHttpDownloadMultiTask::_notify_download_state_changed() {
-  if (!initted_) return model_.log_debug("skip notify while initting");
+  if (!initted_) return log_debug("skip notify while initting");
   const std::string state = download_state_["state"].text_or("");
   download_state_.set("state_changed", last_download_state_ != state);
   last_download_state_ = state;

@@ -82,6 +82,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   StateMachine::Outcome on_init();
   StateMachine::Outcome on_start(const std::string& from);
   StateMachine::Outcome on_stop(const std::string& from, const Callback& cb);
+  // The caller of the stop and every stop asked for while it ran.
+  void answer_stops(const Callback& cb, bool ok);
   void stop_then_queue_again(const std::string& command, const Callback& cb, std::function<void()> refused);
   StateMachine::Outcome on_reset(const std::string& from, const Callback& cb);
   StateMachine::Outcome on_remove(const std::string& from, const Callback& cb, const Value& failure);
@@ -108,6 +110,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void begin_downloading();
   bool _inner_submit_remain_tasks(int64_t limit, SubmitType type);
   void _inner_start_next_download_task();
+  // One more file for each that finished since the last submission.
+  void run_chained_requests();
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
@@ -127,6 +131,13 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::string duration_key() const;
   std::string model_task_name() const;
   Value config(std::string_view key) const;
+  // The model's log prefix, "#", its name and "#" with the tag; built at the first line written.
+  const std::string& get_log_tag() const;
+  // The task's own level is DEBUG: both kinds are written, as far as the log front lets them.
+  template <class... Parts>
+  void log_debug(const Parts&... parts) const;
+  template <class... Parts>
+  void log_warn(const Parts&... parts) const;
 
   std::string task_id_;
   std::string tag_;
@@ -139,6 +150,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   MVHttpMultiModel& model_;
   MivoHttpDownloadModel& single_model_;
   std::string model_name_;
+  mutable std::string log_tag_;
   Value download_state_;
   StateMachine fsm_;
   bool initted_ = false;
@@ -175,7 +187,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   bool disable_float_timer_ = false;
   bool is_submit_schedule_cancelled_ = true;
   std::optional<int> current_log_level_;
-  // Submission runs as one loop: a file that finishes inside it asks for one more instead of nesting.
+  // Submission runs as one loop: a file that finishes inside it asks for one more, which the loop's caller
+  // starts afterwards, instead of nesting.
   bool submitting_ = false;
   int64_t chained_requests_ = 0;
   std::vector<Callback> extra_stop_callbacks_;

@@ -99,6 +99,8 @@ class MivoHttpDownloadTask {
   virtual Value task_info() = 0;
   virtual std::string model_task_name() const = 0;
   virtual std::string get_log_tag() const = 0;
+  // The model configuration's log_output_level, else INFO.
+  virtual int get_log_level() const = 0;
 
   // Moves the machine from `from` (the current state when empty) to `to` with its leave and enter actions,
   // only if it is in `from` and `to` differs.

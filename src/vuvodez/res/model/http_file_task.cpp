@@ -85,6 +85,16 @@ int64_t complete_size_of(const Value& headers) {
 
 }  // namespace
 
+template <class... Parts>
+void HttpFileTask::log_debug(const Parts&... parts) const {
+  if (get_log_level() <= INNER_LOG_LEVEL::DEBUG) model_.sdk().use<Log>().debug(log_tag(), parts...);
+}
+
+template <class... Parts>
+void HttpFileTask::log_warn(const Parts&... parts) const {
+  if (get_log_level() <= INNER_LOG_LEVEL::WARN) model_.sdk().use<Log>().warn(log_tag(), parts...);
+}
+
 HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext,
                            Value opts, Params params)
     : model_(model),
@@ -184,7 +194,7 @@ void HttpFileTask::build_machine() {
 
 void HttpFileTask::queue(std::string_view event, bool at_front, Args args) {
   if (debug_enable_) {
-    model_.log_debug("submit event:", event);
+    log_debug("submit event:", event);
     model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(), tag_,
                                        event);
   }
@@ -219,6 +229,15 @@ std::string HttpFileTask::model_task_name() const { return model_task_name_; }
 
 std::string HttpFileTask::get_log_tag() const {
   return model_.get_module_log_prefix().value_or("") + "#" + model_.get_model_name() + "#" + task_id_;
+}
+
+int HttpFileTask::get_log_level() const {
+  return model_.get_log_output_level().value_or(INNER_LOG_LEVEL::INFO);
+}
+
+const std::string& HttpFileTask::log_tag() const {
+  if (log_tag_.empty()) log_tag_ = get_log_tag();
+  return log_tag_;
 }
 
 void HttpFileTask::_fsm_transition_to(std::string_view from, std::string_view to) {
@@ -300,9 +319,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
         map({{"last_url", range["url"]}, {"url", url}, {"dest_file_path", temp}}));
     return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   }
-  // A total of 0 is unknown and never counts as reached.
+  // A total of 0 is unknown and never counts as reached; a file longer than a known total is none of it.
   const int64_t total = size != 0 ? size : number_of(range["complete_size"]);
   info.set("total_size", total);
+  if (total > 0 && temp_size > total) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
   if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   const std::optional<std::string> actual = utils.check_file_md5(temp);
@@ -343,7 +363,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
     if (renamed) {
       fsm_.transition("idle", "complete");
     } else {
-      model_.log_warn("rename failed, ", detail);
+      log_warn("rename failed, ", detail);
       fsm_.transition("idle", "stopped");
     }
   }
@@ -378,7 +398,7 @@ StateMachine::Outcome HttpFileTask::on_stop(const std::string& from, const Callb
     return StateMachine::sync();
   }
   return stop_then_again("stop_download", cb, [](HttpFileTask& task, const Callback& answer) {
-    task.model_.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
+    task.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
     answer(false);
   });
 }
@@ -429,8 +449,8 @@ StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Cal
     queue("remove_download", /*at_front=*/true, {cb});
   } else {
     return stop_then_again("remove_download", cb, [](HttpFileTask& task, const Callback& answer) {
-      task.model_.log_warn("event remove_download, cancel download task faild, code:", Value(),
-                           ", message:", Value());
+      task.log_warn("event remove_download, cancel download task faild, code:", Value(),
+                    ", message:", Value());
       answer(false);
     });
   }
@@ -470,7 +490,7 @@ bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
 void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
   Sdk& sdk = model_.sdk();
   if (!sdk.use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_STOP)) {
-    model_.log_warn("_stop_download_task is not support");
+    log_warn("_stop_download_task is not support");
     fsm_.transition("downloading", "stopped");
     return done(true);
   }
@@ -581,14 +601,20 @@ Value HttpFileTask::build_request(const std::string& url) {
   return request;
 }
 
-void HttpFileTask::submit_transfer() {
+std::string HttpFileTask::attempt_url(int64_t retry) const {
   const Value backups = file_ext_["backup_urls"];
   std::string url = url_;
-  if (backups.is_list() && !backups.empty() && current_retry_times_ > 0) {
-    const int64_t index = current_retry_times_ % static_cast<int64_t>(backups.size() + 1);
+  if (backups.is_list() && !backups.empty() && retry > 0) {
+    const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
     if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
   }
   if (url::decode_uri(url) == url) url = url::encode_uri(url);
+  return url;
+}
+
+void HttpFileTask::submit_transfer() {
+  attempt_retry_ = current_retry_times_;
+  const std::string url = attempt_url(attempt_retry_);
   last_progress_clock_ = 0;
   const Value request = build_request(url);
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
@@ -635,14 +661,15 @@ void HttpFileTask::on_headers(const Value& headers) {
 }
 
 void HttpFileTask::on_reply(const Value& response) {
-  const Value status = response["status"];
-  if (status.is_nil())
+  // A status that is no whole number counts as none: taken as a code, it would read as 0, a cancellation.
+  const std::optional<int64_t> status = response["status"].integer();
+  if (!status)
     return on_attempt_failed(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
                              "download failed");
-  const int64_t code = status.integer_or(-1);
+  const int64_t code = *status;
   if (code == 0 || (code >= 200 && code <= 299)) return verify_and_rename();
-  model_.log_warn("receive download failed:", status);
-  on_attempt_failed(status, "download failed");
+  log_warn("receive download failed:", code);
+  on_attempt_failed(code, "download failed");
 }
 
 void HttpFileTask::verify_and_rename() {
@@ -661,8 +688,8 @@ void HttpFileTask::verify_and_rename() {
   }
   const auto [renamed, detail] = rename_to_destination();
   if (!renamed) {
-    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_, url_,
-                                                 detail);
+    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_,
+                                                 attempt_url(attempt_retry_), detail);
     return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              "download finish file rename failed, " + detail);
   }
@@ -683,7 +710,7 @@ std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
 }
 
 void HttpFileTask::on_attempt_failed(const Value& code, const std::string& message) {
-  model_.log_warn("download error ", name_, ", code:", code, ", msg:", message);
+  log_warn("download error ", name_, ", code:", code, ", msg:", message);
   const int64_t number = code.integer_or(0);
   if (number == DOWNLOAD_ERROR_CODES::CANCELLED) return;
   const bool client_error = number >= 400 && number <= 499 && number != 408 && number != 429 && number != 499;
@@ -696,8 +723,7 @@ void HttpFileTask::on_attempt_failed(const Value& code, const std::string& messa
   const int64_t max = own.is_number() ? own.integer_or(kDefaultRetries)
                                       : config("max_retry_times").integer_or(kDefaultRetries);
   if (current_retry_times_ > max) {
-    model_.log_warn("retry times reaches max times now send download failed event, code:", code,
-                    ", msg:", message);
+    log_warn("retry times reaches max times now send download failed event, code:", code, ", msg:", message);
     download_state_.update(map({{"err_code", code}, {"err_msg", message}}));
     const std::shared_ptr<HttpFileTask> alive = shared_from_this();
     fsm_.transition("downloading", "stopped");
@@ -716,7 +742,7 @@ void HttpFileTask::retry_later() {
       task->retry_skipped_ = true;  // The stop decides; a failed stop submits it.
       return;
     }
-    task->model_.log_warn(
+    task->log_warn(
         format_text("down_file fail,retry cnt=%s file=%s", {task->current_retry_times_, task->name_}));
     task->submit_transfer();
   });
@@ -725,7 +751,7 @@ void HttpFileTask::retry_later() {
 // --- Notifications ---
 
 void HttpFileTask::notify_state() {
-  if (!initted_) return model_.log_debug("skip notify while initting");
+  if (!initted_) return log_debug("skip notify while initting");
   const Value state = download_state_["state"];
   download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.text_or(""));
   last_notified_state_ = state.text_or("");

@@ -62,6 +62,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Value task_info() override;
   std::string model_task_name() const override;
   std::string get_log_tag() const override;
+  int get_log_level() const override;
   void _fsm_transition_to(std::string_view from, std::string_view to) override;
 
  private:
@@ -82,6 +83,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void enter_downloading();
   void enter_complete(const std::string& from);
 
+  // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
+  std::string attempt_url(int64_t retry) const;
   void submit_transfer();
   Value build_request(const std::string& url);
   void on_progress(Args values);
@@ -101,6 +104,12 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   void notify_state();
   void notify_progress();
+  // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
+  template <class... Parts>
+  void log_debug(const Parts&... parts) const;
+  template <class... Parts>
+  void log_warn(const Parts&... parts) const;
+  const std::string& log_tag() const;
   Value config(std::string_view key) const;
   bool option_or_config(std::string_view key) const;
 
@@ -109,6 +118,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   std::string url_;
   std::string tag_;
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
+  mutable std::string log_tag_;  // Built at the first line written.
   std::string name_;
   std::string dest_file_dir_;
   std::string dest_file_path_;
@@ -125,6 +135,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   bool invoker_managed_md5_data_ = false;
   bool debug_enable_ = false;
   int64_t current_retry_times_ = 0;
+  int64_t attempt_retry_ = 0;  // current_retry_times_ when the running attempt was submitted.
   int64_t download_begin_time_ = 0;
   double last_progress_clock_ = 0;
   std::optional<std::string> last_notified_state_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/error.h"
@@ -330,6 +331,14 @@ void MivoResSource::_load_index_file_content(const std::string& index_file_url, 
     utils.os_remove(list_path + std::string(kBackupSuffix));
     utils.os_rename(list_path, list_path + std::string(kBackupSuffix));
     previous = local->first;
+  } else if (const std::optional<std::string> dir = get_res_version_path(target_version)) {
+    // An earlier fetch that moved the list aside and then failed left it as the backup: the files on disk
+    // still belong to it.
+    const std::string backup = *dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix);
+    const Value kept = sdk_.use<HttpResUtils>().file_exists(backup)
+                           ? json::decode(sdk_.use<FileSystem>().readfile_fullpath(backup).value_or(""))
+                           : Value();
+    if (kept.is_table() && is_safe_list(kept)) previous = kept;
   }
   fetch_index(
       index_file_md5, target_version,
@@ -424,6 +433,11 @@ void MivoResSource::_load_bz_file_list_with_type(const Value& update_info, std::
                                      {"to", last_segment(path)},
                                      {"size", part["size"].or_else(0)},
                                      {"md5", part["file_md5"]}})});
+    if (!is_safe_list(list)) {
+      sdk_.use<ResLog>().warn(kTag, "single file refused:" + path);
+      cb(false, CODES::RES_RESPONSE_INVALID, kInvalidList);
+      return;
+    }
     // The description marks the directory as a resource, as for any other list.
     write_to_res_version_file(version, R"({"type":"sdk"})", FILE_LIST_DESC_JSON);
     cache(list);
@@ -570,14 +584,16 @@ void MivoResSource::from_game(const Value& update_info, const Value& last, const
     }
     const Value origin_folder = rest[2]["folder"];
     const Value ask = map({{"origin_file_list", rest[0]}});
+    const auto answered = std::make_shared<bool>(false);
     sdk_.use<NamespaceDispatcher>().request_file_list(
         namespace_, res_key_,
-        [this, update_info, last, origin_folder, cb](bool succ, Args answer) {
+        [this, update_info, last, origin_folder, cb, answered](bool succ, Args answer) {
+          if (std::exchange(*answered, true)) return;  // A second answer changes nothing.
           if (!succ) {
             cb(false, answer[0], answer[1]);
             return;
           }
-          const Value list = answer[0].is_table() ? answer[0] : list_of({});
+          const Value list = answer[0].is_nil() ? list_of({}) : answer[0];  // Anything else must be a list.
           if (!is_safe_list(list)) {
             cb(false, CODES::RES_RESPONSE_INVALID, kInvalidList);
             return;
@@ -684,13 +700,15 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
   files.batch_info(
       sources,
       [this, candidates, pending, moves, copy, source, total_size, count, finishing](const Value& sizes) {
-        const Callback moved = [candidates, pending, source, sizes, total_size, count, finishing](bool,
+        const Callback moved = [candidates, pending, source, sizes, total_size, count, finishing](bool ok,
                                                                                                   Args rest) {
           const Value failures = rest[2].is_map() ? rest[2] : map();
+          // A failure that names no path may have taken nothing over.
+          const bool none_taken = !ok && failures.empty();
           int64_t done = 0, finished = 0;
           for (const Value& entry : candidates.items()) {
             const std::string path = source + "/" + destination_name(entry);
-            if (failures.has(path)) {
+            if (none_taken || failures.has(path)) {
               pending.push(entry);
               continue;
             }

@@ -68,7 +68,9 @@ std::shared_ptr<MivoResSourceModel> MivoResSourceModel::create(Sdk& sdk, std::st
   auto model = std::make_shared<MivoResSourceModel>(sdk, std::move(model_name), std::move(name_space),
                                                     std::move(res_key), opts);
   MivoResSourceModel& self = *model;
-  self.local_res_downloading_info_ = self.base_state_record();
+  // A reset also clears the error code; the first record has none.
+  self.local_res_downloading_info_ =
+      map({{"state", STATE::UNKNOWN}, {"file_list_type", FILE_LIST_TYPE::UNKNOWN}});
   self.res_update_info_ = map({{"has_new_update", false}, {"total_size", 0}});
   self.current_down_progress_info_ = self.base_progress_record();
   self.download_address_list_ = list();
@@ -134,8 +136,7 @@ void MivoResSourceModel::_do_check_local_res_state() {
     } else if (state == STATE::COMPLETE && local_res_downloading_info_["res_location"].has_text()) {
       const bool exists = res_src_instance_->is_res_exists(local_res_downloading_info_["res_location"]);
       if (!exists) _reset_downloading_info();
-      sdk().use<QualityLog>().commit_action_succ_main("res_check_local_res_state_complete", {},
-                                                      map({{"result", exists}}));
+      sdk().use<QualityLog>().commit_action_main("res_check_local_res_state_complete", {}, exists);
     }
   }
   if (using_res_state_info_.is_nil()) _on_update_using_res_info(stored["using_res_info"]);
@@ -569,7 +570,11 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
         inner_target == Path::trim_end_separator(sdk().use<LocalResStore>().static_get_app_ext_file_dir());
     const bool nested = (inner_origin + "/").starts_with(inner_target + "/") ||
                         (inner_target + "/").starts_with(inner_origin + "/");
-    if (is_root || nested || inner_target.empty()) {
+    if (inner_target == inner_origin && !inner_target.empty() && files.exists_fullpath(origin)) {
+      // Already where a first rename would have put it.
+      state = "first_rename_succ";
+      moved = true;
+    } else if (is_root || nested || inner_target.empty()) {
       message = "invalid target path";
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);
@@ -701,6 +706,9 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
 
   if (!file_path_list.at(0).is_text()) {
     for (const Value& record : file_path_list.items()) {
+      // An item that is no record names no file; its text is all that can be told of it.
+      if (!record.is_table())
+        return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record));
       // A path from the origin list must stay below the temporary folder; a dest_path is the caller's choice.
       if (!record["dest_path"].has_text() && has_dotdot_segment(text_of(record["path"]))) {
         return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record["path"]));
