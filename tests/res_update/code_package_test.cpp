@@ -50,8 +50,10 @@ TEST_P(CodePackageTest, WithoutAnUpdateTheHostLoadsThePackagedCode) {
             R"([{"code":200,"data":{"res_updated":false},"result":true,"type":"formatted"}])");
   EXPECT_EQ(show(stored_path()), R"("")");
   EXPECT_TRUE(call(kUpdate, "get_res_location").first().is_nil());
-  EXPECT_EQ(show(call(kUpdate, "get_bundle_res_info")),
-            concat(R"([{"key":"vuvodez_vesk","version":")", CODE_VERSION, R"("}])"));
+  // Only the phones carry a packaged version file.
+  EXPECT_EQ(
+      show(call(kUpdate, "get_bundle_res_info")),
+      concat(R"([{"key":"vuvodez_vesk","version":")", os() == Os::kWindows ? "" : CODE_VERSION, R"("}])"));
   EXPECT_EQ(count(analytics, "res_update_warn"), 1u);
   EXPECT_EQ(count(analytics, "vesk_update_succ"), 1u);
   EXPECT_TRUE(analytics.actions("res_update").empty());

@@ -32,10 +32,13 @@ constexpr std::string_view kMinIosVersion = "10.0";
 
 int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
 
-// The running code is always the packaged code.
-Value packaged_version() { return std::string(CODE_VERSION); }
-
 }  // namespace
+
+// The running code is always the packaged code. Only the phones package a version file; elsewhere there is
+// no packaged version.
+Value CodePackageUpdate::packaged_version() const {
+  return on_android() || on_ios() ? Value(std::string(CODE_VERSION)) : Value("");
+}
 
 void CodePackageUpdate::stat(std::string_view action, const Value& result) {
   use<Stat>().stat_action(action, RES_KEY, result);
