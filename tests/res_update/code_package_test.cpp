@@ -121,6 +121,31 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   EXPECT_EQ(show(stored_path()), show(Value(location)));
 }
 
+// Nothing is fetched for a configured version that is absent or empty, and the check says so as a success;
+// a newer version that cannot name a directory is refused.
+TEST_P(CodePackagePhoneTest, AConfiguredVersionIsCheckedOnlyWhenItIsFetched) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  const struct {
+    Value version;
+    std::string answer;
+  } cases[] = {
+      {Value(), R"([true,{"key":"vuvodez_vesk","res_updated":false}])"},
+      {"", R"([true,{"key":"vuvodez_vesk","res_updated":false,"version":""}])"},
+      {"../x", concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RES_CONFIG_INVALID,
+                      R"(,"update config invalid"])")},
+  };
+  for (const auto& [version, expected] : cases) {
+    const Value entry = map({{"key", "vuvodez_vesk"}});
+    if (!version.is_nil()) entry.set("version", version);
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+    call(kUpdate, "init", {Spy()});
+    const Spy answer;
+    call(kUpdate, "res_update", {"vuvodez_vesk", answer});
+    settle();
+    EXPECT_EQ(show(answer.only()), expected);
+  }
+}
+
 TEST_P(CodePackagePhoneTest, AnArchiveWithoutItsDigestOrASwitchGivenAsTextInstallsNothing) {
   const std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}});
   const struct {

@@ -105,14 +105,14 @@ void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
     use<Log>().warn(kTag, "an update of ", key, " is running");
     return;
   }
-  // The version names the directory that the host loads code from.
-  if (!LocalResStore::is_valid_value_name(entry["version"])) {
-    return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
-  }
   const Value package = map({{"key", entry["key"]}, {"version", entry["version"]}});
   Value local = current_["version"];
   if (compare(packaged_version(), local) > 0) local = packaged_version();
   if (compare(local, entry["version"]) < 0) {
+    // The version names the directory that the host loads code from.
+    if (!LocalResStore::is_valid_value_name(entry["version"])) {
+      return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
+    }
     in_flight_.insert(key);
     return update(entry, package);
   }
