@@ -79,6 +79,11 @@ TEST_F(ServerInfoTest, ANewAccountKeepsItsRecommendedServerUntilLogout) {
               use<LauncherExt>().get_my_server_info(map({{"source_type", "best"}}), {});
             }),
             "source_type of params is invalid");
+  // A value that is no text is none of the four either; only an absent one means "pipeline".
+  EXPECT_EQ(error_of([&] {
+              use<LauncherExt>().get_my_server_info(map({{"source_type", 2}}), {});
+            }),
+            "source_type of params is invalid");
 }
 
 TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {

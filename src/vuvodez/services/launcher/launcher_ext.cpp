@@ -268,7 +268,9 @@ void LauncherExt::run_source(std::string_view source, const Value& params, Done 
 
 void LauncherExt::get_my_server_info(const Value& params, Callback cb) {
   const Value given = table_or_empty(params);
-  const std::string source = given["source_type"].text_or(SOURCE_TYPE::PIPELINE);
+  // Only an absent source means the pipeline; any other value must be one of the four.
+  const Value asked = given["source_type"];
+  const std::string source = asked.is_nil() ? std::string(SOURCE_TYPE::PIPELINE) : asked.text();
   if (given.is_table()) given.erase("source_type");
   constexpr std::string_view kSources[] = {SOURCE_TYPE::LAST_LOGIN, SOURCE_TYPE::RECOMMEND,
                                            SOURCE_TYPE::RANDOM, SOURCE_TYPE::PIPELINE};
