@@ -234,11 +234,14 @@ TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
   EXPECT_EQ(service().trace_events[1]["detail"]["step"], 2);
 
   // An empty list initialises but stores nothing, so the next start asks again.
+  // A second init while the first one's request is out asks again, and each answer publishes.
   service().vendors = list();
   const Spy inited = listen("launcher_inited");
   use<Launcher>().init(map({{"vendor", true}}));
+  use<Launcher>().init(map({{"vendor", true}}));
   settle();
-  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(backend().requests("/trace/partner").size(), 2u);
+  EXPECT_EQ(inited.count(), 2u);
   EXPECT_EQ(show(use<Launcher>().vendors()), "[]");
   EXPECT_TRUE(LazyKeyStore(sdk(), "VENDERS").get().is_nil());
 }
