@@ -122,6 +122,22 @@ TEST_P(BadgeManagerTest, ABatchReachesTheHostAndIsFetchedAgainAfterItsTimeToLive
   EXPECT_EQ(fetches(), 3u);
 }
 
+TEST_P(BadgeManagerTest, ATimeToLiveThatIsNoFiniteNumberCountsAsTheDefault) {
+  const Value tree = leaf_tree("t");
+  tree.set("cache_ttl", "1e999");
+  service().put_tree(tree);
+  game().enter();
+  const Spy cb;
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"), cb);
+  settle();
+  EXPECT_EQ(cb.only()[0], true);
+  EXPECT_EQ(last_configuration()["box"]["t"]["is_activated"], true);
+  wait(300s);
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 1u);
+  wait(300s);
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 2u);
+}
+
 TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {
   game().enter();
   service().put_tree(leaf_tree("t"));
