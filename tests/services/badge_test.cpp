@@ -8,6 +8,7 @@
 #include "vuvodez/badge/badge_tree.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -88,6 +89,18 @@ TEST_F(BadgeCacheTest, ATreeLivesForItsTimeToLive) {
   EXPECT_TRUE(cache.get_cache_tree("a", "zero").is_nil());
   wait(1s);
   EXPECT_TRUE(cache.get_cache_tree("a", "t").is_nil());
+}
+
+TEST_F(BadgeCacheTest, TheExportedClearingTakesOnlyAnAbsentRuleAsTheDefault) {
+  use<Log>().open_log(true);
+  const Value tree = leaf_tree("t")["tree_info"];
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "leaf", 5})[0], true);
+  EXPECT_EQ(tree["children"].at(0)["is_activated"], true);  // Another rule changes nothing.
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "leaf"})[0], true);
+  EXPECT_EQ(tree["children"].at(0)["is_activated"], false);
+
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "nowhere"})[0], false);
+  EXPECT_EQ(logged("nowhere"), 1);
 }
 
 class BadgeManagerTest : public GameTest {
