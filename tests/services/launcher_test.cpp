@@ -52,6 +52,14 @@ TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
   EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"b\")"));
   ticket_detail("login");
   EXPECT_EQ(details(), 3u);  // The broken file was replaced.
+  // So is a record of the current hash whose detail is no JSON text.
+  const std::string hash = service().hash_of("login");
+  for (const char* body : {"5", R"("{broken")"}) {
+    disk::write(cache_file("login_ticket_cache"),
+                concat(R"({"hash":")", hash, R"(","ticket":")", hash, R"(","body":)", body, "}"));
+    EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"b\")"));
+  }
+  EXPECT_EQ(details(), 5u);
 
   // A detail that is not JSON is answered, but fetched again next time.
   service().publish("event", parse("[]"));
@@ -59,7 +67,7 @@ TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
   EXPECT_EQ(show(ticket_detail("event")), concat(R"([true,"<html>",")", service().hash_of("event"), R"(",")",
                                                  service().hash_of("event"), R"("])"));
   ticket_detail("event");
-  EXPECT_EQ(details(), 5u);
+  EXPECT_EQ(details(), 7u);
 }
 
 TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
