@@ -7,6 +7,7 @@
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -129,6 +130,20 @@ TEST_F(CloudProfileStartTest, ThePhoneStartsTheScriptProfilerWhenItsDebugOptionI
   use<CloudGameVendor>().init(VendorOptions(map()), inited);
   settle();
   EXPECT_EQ(logged("profile_start begin"), 1);
+}
+
+class ProductAdapterTest : public SdkTest {};
+VUVODEZ_ON_EVERY_OS(ProductAdapterTest);
+
+TEST_P(ProductAdapterTest, TheDownloaderOfTheFullGameIsAModuleOfTheCatalogOrAbsent) {
+  const Value downloader = sdk().catalog().find("cloud_game.product_adapter")->variable("asset_download");
+  if (GetParam() == Os::kWindows) {
+    EXPECT_TRUE(downloader.is_nil());
+    return;
+  }
+  EXPECT_EQ(downloader,
+            GetParam() == Os::kIos ? "cloud_game.asset_download_odr" : "cloud_game.asset_download_default");
+  EXPECT_NE(sdk().catalog().find(downloader.text()), nullptr);
 }
 
 TEST(NeedInterceptErrorTest, OnlyCodesOfSevenDigitsFrom5002OnBelongToTheCaller) {
