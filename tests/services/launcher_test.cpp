@@ -135,6 +135,15 @@ TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
 }
 
+TEST_P(LauncherTest, AnAnnouncementListedTwiceIsOneNode) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"a"},{"_uuid":"b"},{"_uuid":"a"}])"));
+  const Spy tree;
+  use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
+  settle();
+  EXPECT_EQ(tree.only()[0]["tree_info"]["children"].size(), 2u);
+}
+
 TEST_P(LauncherTest, AWithdrawnUnreadAnnouncementGoesDarkAtTheSubscriber) {
   game().configure();
   service().publish("login", parse(R"([{"_uuid":"a"},{"_uuid":"b"}])"));
