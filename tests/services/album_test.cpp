@@ -1,3 +1,4 @@
+#include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/services/tesh_media_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
@@ -75,6 +76,13 @@ TEST_P(AlbumTest, AMediaGoesThroughPolicyUploadAndCommit) {
   EXPECT_EQ(
       show(ask("vuvodez_media_api", "upload_oss_with_group", {"clip", "voices", "b", "data", "audio/*"})),
       R"([false,5,""])");
+
+  // A refusal that is no error document, even one in JSON, gives the status and the whole body text.
+  backend().script(LogCollectorService::kBucketPath,
+                   Response::json(map({{"Status", "CallbackFailed"}}), 203));
+  EXPECT_EQ(
+      show(ask("vuvodez_media_api", "upload_oss_with_group", {"clip", "voices", "b", "data", "audio/*"})),
+      R"([false,203,"{\"Status\":\"CallbackFailed\"}"])");
 }
 
 TEST(ThumbUrl, TheProcessingJoinsTheAddressAsAQuery) {

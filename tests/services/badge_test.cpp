@@ -8,6 +8,7 @@
 #include "vuvodez/badge/badge_tree.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -90,6 +91,18 @@ TEST_F(BadgeCacheTest, ATreeLivesForItsTimeToLive) {
   EXPECT_TRUE(cache.get_cache_tree("a", "t").is_nil());
 }
 
+TEST_F(BadgeCacheTest, TheExportedClearingTakesOnlyAnAbsentRuleAsTheDefault) {
+  use<Log>().open_log(true);
+  const Value tree = leaf_tree("t")["tree_info"];
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "leaf", 5})[0], true);
+  EXPECT_EQ(tree["children"].at(0)["is_activated"], true);  // Another rule changes nothing.
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "leaf"})[0], true);
+  EXPECT_EQ(tree["children"].at(0)["is_activated"], false);
+
+  EXPECT_EQ(call("badge.vuvodez_badge_tree_op", "deactivate", {tree, "nowhere"})[0], false);
+  EXPECT_EQ(logged("nowhere"), 1);
+}
+
 class BadgeManagerTest : public GameTest {
  protected:
   BadgeBackend& service() { return backend().service<BadgeBackend>(); }
@@ -120,6 +133,22 @@ TEST_P(BadgeManagerTest, ABatchReachesTheHostAndIsFetchedAgainAfterItsTimeToLive
   EXPECT_EQ(fetches(), 1u);
   wait(60s);  // u's first, and t's second at the application's latest interval.
   EXPECT_EQ(fetches(), 3u);
+}
+
+TEST_P(BadgeManagerTest, ATimeToLiveThatIsNoFiniteNumberCountsAsTheDefault) {
+  const Value tree = leaf_tree("t");
+  tree.set("cache_ttl", "1e999");
+  service().put_tree(tree);
+  game().enter();
+  const Spy cb;
+  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"), cb);
+  settle();
+  EXPECT_EQ(cb.only()[0], true);
+  EXPECT_EQ(last_configuration()["box"]["t"]["is_activated"], true);
+  wait(300s);
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 1u);
+  wait(300s);
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 2u);
 }
 
 TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {

@@ -52,6 +52,14 @@ TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
   EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"b\")"));
   ticket_detail("login");
   EXPECT_EQ(details(), 3u);  // The broken file was replaced.
+  // So is a record of the current hash whose detail is no JSON text.
+  const std::string hash = service().hash_of("login");
+  for (const char* body : {"5", R"("{broken")"}) {
+    disk::write(cache_file("login_ticket_cache"),
+                concat(R"({"hash":")", hash, R"(","ticket":")", hash, R"(","body":)", body, "}"));
+    EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"b\")"));
+  }
+  EXPECT_EQ(details(), 5u);
 
   // A detail that is not JSON is answered, but fetched again next time.
   service().publish("event", parse("[]"));
@@ -59,7 +67,7 @@ TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
   EXPECT_EQ(show(ticket_detail("event")), concat(R"([true,"<html>",")", service().hash_of("event"), R"(",")",
                                                  service().hash_of("event"), R"("])"));
   ticket_detail("event");
-  EXPECT_EQ(details(), 5u);
+  EXPECT_EQ(details(), 7u);
 }
 
 TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
@@ -125,6 +133,15 @@ TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
   settle();
   EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
+}
+
+TEST_P(LauncherTest, AnAnnouncementListedTwiceIsOneNode) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"a"},{"_uuid":"b"},{"_uuid":"a"}])"));
+  const Spy tree;
+  use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
+  settle();
+  EXPECT_EQ(tree.only()[0]["tree_info"]["children"].size(), 2u);
 }
 
 TEST_P(LauncherTest, AWithdrawnUnreadAnnouncementGoesDarkAtTheSubscriber) {
@@ -234,11 +251,14 @@ TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
   EXPECT_EQ(service().trace_events[1]["detail"]["step"], 2);
 
   // An empty list initialises but stores nothing, so the next start asks again.
+  // A second init while the first one's request is out asks again, and each answer publishes.
   service().vendors = list();
   const Spy inited = listen("launcher_inited");
   use<Launcher>().init(map({{"vendor", true}}));
+  use<Launcher>().init(map({{"vendor", true}}));
   settle();
-  EXPECT_EQ(inited.count(), 1u);
+  EXPECT_EQ(backend().requests("/trace/partner").size(), 2u);
+  EXPECT_EQ(inited.count(), 2u);
   EXPECT_EQ(show(use<Launcher>().vendors()), "[]");
   EXPECT_TRUE(LazyKeyStore(sdk(), "VENDERS").get().is_nil());
 }

@@ -79,6 +79,11 @@ TEST_F(ServerInfoTest, ANewAccountKeepsItsRecommendedServerUntilLogout) {
               use<LauncherExt>().get_my_server_info(map({{"source_type", "best"}}), {});
             }),
             "source_type of params is invalid");
+  // A value that is no text is none of the four either; only an absent one means "pipeline".
+  EXPECT_EQ(error_of([&] {
+              use<LauncherExt>().get_my_server_info(map({{"source_type", 2}}), {});
+            }),
+            "source_type of params is invalid");
 }
 
 TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {
@@ -105,6 +110,26 @@ TEST_F(ServerInfoTest, TheListFailsOnceWhenTheLiveRequestFails) {
   EXPECT_EQ(answer[1]["server_list"].at(0)["recommend_data_info"], true);
   EXPECT_EQ(answer[1]["server_list"].at(1)["alive_data_info"]["crow_propertion"], 7);
   EXPECT_TRUE(answer[1]["players_list"].is_table());
+}
+
+TEST_F(ServerInfoTest, ADetailEntryThatIsNoRecordIsPassedOverNotFilledIn) {
+  game().login();
+  const Value odd = servers();
+  odd.push(5);
+  odd.push("s9");
+  backend().service<LauncherBackend>().publish_servers(odd);
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  const Values answer = ask("get_server_info_list", map());
+  ASSERT_EQ(answer[0], true);
+  EXPECT_EQ(answer[1]["server_list"].size(), 10u);
+  EXPECT_EQ(answer[1]["server_list"].at(8), 5);
+
+  for (int i = 0; i < 10; ++i) {
+    const Values picked = ask("get_my_server_info", map({{"source_type", "random"}}));
+    ASSERT_EQ(picked[0], true);
+    EXPECT_TRUE(picked[1].is_table());
+    call("vuvodez_launcher_ext", "reset_last_server_data");
+  }
 }
 
 }  // namespace

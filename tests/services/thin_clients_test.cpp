@@ -86,6 +86,15 @@ TEST_P(ThinClients, TheLiveHeartbeatFollowsTheServiceAndStopsWhenArchived) {
   EXPECT_EQ(handler.count(), 4u);
   wait(60s);
   EXPECT_EQ(beats(), 6u);
+
+  // An interval that is no finite number counts as none given.
+  call("vuvodez_live_api", "stop_live_sched_loop_tick");
+  service.next_heartbeat = parse(R"({"next_interval":"1e999"})");
+  call("vuvodez_live_api", "start_live_sched_loop_tick", {"s3", handler});
+  settle();
+  EXPECT_EQ(beats(), 7u);
+  wait(180s);
+  EXPECT_EQ(beats(), 8u);
 }
 
 TEST_P(ThinClients, SecondPasswordsAreEncipheredForTheService) {

@@ -1,6 +1,7 @@
 #include "vuvodez/badge/badge_anns.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -67,6 +68,7 @@ bool BadgeAnns::update(const std::string& type, const std::string& hash, const V
   const TypeState previous = states_[type];
   TypeState next{hash, {}};
   std::set<std::string> unread;
+  std::map<std::string, size_t, std::less<>> positions;  // One entry per id: a later listing replaces it.
   bool has_new = false;
   for (const Value& announcement : json::decode(detail_text.text())["anns"].items()) {
     const std::string id = id_of(announcement["_uuid"]);
@@ -74,8 +76,15 @@ bool BadgeAnns::update(const std::string& type, const std::string& hash, const V
     const bool was_listed = std::any_of(previous.body.begin(), previous.body.end(),
                                         [&](const Entry& entry) { return entry.uuid == id; });
     has_new = has_new || (!was_listed && !has_read);
-    if (!has_read) unread.insert(id);
-    next.body.push_back({id, has_read});
+    const auto [position, is_first] = positions.try_emplace(id, next.body.size());
+    if (is_first) {
+      next.body.push_back({id, has_read});
+    } else {
+      next.body[position->second].has_read = has_read;
+    }
+  }
+  for (const Entry& entry : next.body) {
+    if (!entry.has_read) unread.insert(entry.uuid);
   }
   const bool lost_unread = std::any_of(previous.body.begin(), previous.body.end(), [&](const Entry& entry) {
     return !entry.has_read && !unread.contains(entry.uuid);

@@ -1,5 +1,6 @@
 #include "vuvodez/badge/badge_manager.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,10 @@ bool shows_dot(const Value& node, int depth = 0) {
   return false;
 }
 
+// A time to live that is no finite number (a text such as "1e999" reads as infinity) counts as absent.
 Seconds ttl_of(const Value& record) {
-  return Seconds(to_number(record["cache_ttl"]).number_or(BadgeManager::kDefaultInterval.count()));
+  const double ttl = to_number(record["cache_ttl"]).number_or(BadgeManager::kDefaultInterval.count());
+  return std::isfinite(ttl) ? Seconds(ttl) : BadgeManager::kDefaultInterval;
 }
 
 std::string failure_text(std::string_view prefix, Args answer) {

@@ -150,10 +150,14 @@ void BadgeTreeOp::describe(Exports& exports) {
   exports.function("find_all", [kind_of](const Value& root, const Value& id, const Value& kind) {
     return find_all_nodes(root, id, kind_of(kind));
   });
-  exports.function(
-      "deactivate", [](const Value& root, const Value& node_id, const Value& rule, const Value& outer_path) {
-        return deactivate_node_in(root, node_id, rule.text_or(deactivate_mode::DEFAULT), outer_path);
-      });
+  // Only an absent rule is the default; any other value that names no rule changes nothing.
+  exports.function("deactivate", [this](const Value& root, const Value& node_id, const Value& rule,
+                                        const Value& outer_path) {
+    const std::string_view given = rule.is_nil() ? deactivate_mode::DEFAULT : std::string_view(rule.text());
+    if (deactivate_node_in(root, node_id, given, outer_path)) return true;
+    use<Log>().debug(kTag, "deactivate: no node ", node_id, " in the tree");
+    return false;
+  });
 }
 
 std::string BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {

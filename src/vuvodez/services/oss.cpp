@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/file_system.h"
@@ -72,7 +73,10 @@ std::optional<std::string> element(const std::string& document, std::string_view
 
 // (false, code, message) from the store's error document.
 Values refusal_of(const Value& response) {
-  const std::string body = response["body"].text();
+  // The HTTP layer decodes a JSON reply whatever its status; its text is the message all the same.
+  const Value given = response["body"];
+  const std::string body =
+      given.is_text() || given.is_nil() ? given.text() : json::encode(given).value_or("");
   const auto storage_code = element(body, "Code"), message = element(body, "Message");
   if (!storage_code || !message) return {false, response["status"], body};
 

@@ -164,7 +164,8 @@ Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
   const std::optional<std::string> text = use<FileSystem>().readfile_fullpath(*path);
   if (!text) return {};
   const Value record = json::decode(*text);
-  if (record["hash"] != hash) {
+  // Only decodable details are written, so a record whose detail is no JSON text was spoilt on the disk.
+  if (record["hash"] != hash || !record["body"].is_text() || json::decode(record["body"].text()).is_nil()) {
     use<Log>().debug(kTag, "ticket_detail  decode cache failed");
     return {};
   }

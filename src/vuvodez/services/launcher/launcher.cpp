@@ -80,8 +80,8 @@ void Launcher::init(const Value& opt) {
   use<BadgeAnns>().init();
 }
 
+// Each completion publishes, also that of a second init whose vendor request was out beside the first.
 void Launcher::finish_init() {
-  if (inited_) return;
   inited_ = true;
   use<Topics>().publish(topic::launcher::INITED, true);
 }

@@ -55,7 +55,7 @@ void fill_live_values(const Value& servers, const Value& entries) {
   std::map<std::string, Value> by_name;
   for (const Value& entry : entries.items()) by_name.emplace(to_text(entry["name"]), entry);
   for (const Value& server : servers.items()) {
-    if (server.has("alive_data_info")) continue;
+    if (!server.is_table() || server.has("alive_data_info")) continue;
     const auto found = by_name.find(to_text(server["name"]));
     server.set("alive_data_info", found == by_name.end() ? map() : found->second);
   }
@@ -65,7 +65,7 @@ void fill_recommendation(const Value& servers, const Value& ids) {
   std::set<std::string> recommended;
   for (const Value& id : ids.items()) recommended.insert(id_text(id));
   for (const Value& server : servers.items()) {
-    if (server["recommend_data_info"].truthy()) continue;
+    if (!server.is_table() || server["recommend_data_info"].truthy()) continue;
     server.set("recommend_data_info", recommended.contains(to_text(server["server_id"])));
   }
 }
@@ -177,8 +177,10 @@ void LauncherExt::last_login_server(Done done) {
 
 Value LauncherExt::pick_among(const Value& servers) {
   const Value live = list(), rest = list();
-  for (const Value& server : servers.items())
-    (server["alive_data_info"]["alive"].is_true() ? live : rest).push(server);
+  // An entry of the detail that is no record is no server to propose.
+  for (const Value& server : servers.items()) {
+    if (server.is_table()) (server["alive_data_info"]["alive"].is_true() ? live : rest).push(server);
+  }
   const Value chosen = live.empty() ? rest : live;
   if (chosen.empty()) return {};
   sort_server_info_list(chosen);
@@ -198,7 +200,7 @@ void LauncherExt::remembered(const Value& params, Done done) {
   fetch_servers(params, list({pick.server_id}), [pick, done](Args answer) {
     if (!answer[0].truthy()) return done(answer);
     const Value server = answer[1].at(0);
-    if (server.is_nil())
+    if (!server.is_table())
       return done({false, codes::QUARVEL_ERROR_TARGET_SERVER_NOT_FOUND, "target server not found"});
     server.set("source_type", pick.source);
     server.set("recommend_data_info", pick.recommended);
@@ -212,7 +214,7 @@ void LauncherExt::last_login(const Value& params, Done done) {
     fetch_servers(params, list({id[1]}), [this, done](Args answer) {
       if (!answer[0].truthy()) return done(answer);
       const Value server = answer[1].at(0);
-      if (server.is_nil())
+      if (!server.is_table())
         return done({false, codes::QUARVEL_ERROR_TARGET_SERVER_NOT_FOUND, "target server not found"});
       recommended_ids([this, server, done](Args ids) {
         if (ids[0].truthy()) fill_recommendation(list({server}), ids[1]);
@@ -268,7 +270,9 @@ void LauncherExt::run_source(std::string_view source, const Value& params, Done 
 
 void LauncherExt::get_my_server_info(const Value& params, Callback cb) {
   const Value given = table_or_empty(params);
-  const std::string source = given["source_type"].text_or(SOURCE_TYPE::PIPELINE);
+  // Only an absent source means the pipeline; any other value must be one of the four.
+  const Value asked = given["source_type"];
+  const std::string source = asked.is_nil() ? std::string(SOURCE_TYPE::PIPELINE) : asked.text();
   if (given.is_table()) given.erase("source_type");
   constexpr std::string_view kSources[] = {SOURCE_TYPE::LAST_LOGIN, SOURCE_TYPE::RECOMMEND,
                                            SOURCE_TYPE::RANDOM, SOURCE_TYPE::PIPELINE};

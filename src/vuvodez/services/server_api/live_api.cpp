@@ -1,6 +1,7 @@
 #include "vuvodez/services/server_api/live_api.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
@@ -108,7 +109,9 @@ void LiveApi::after_beat(const Loop& loop, const Callback& handler, Args answer)
       stop_live_sched_loop_tick();
       return;
     }
-    interval_ = std::max(to_number(next).number_or(default_tick_interval), kShortestInterval);
+    // An interval that is no finite number (a text such as "1e999" reads as infinity) counts as none.
+    const double given = to_number(next).number_or(default_tick_interval);
+    interval_ = std::max(std::isfinite(given) ? given : default_tick_interval, kShortestInterval);
   }
   use<Timer>().once(Seconds(interval_), [this, loop, handler] {
     if (!is_current(loop)) {
