@@ -203,6 +203,11 @@ TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
   EXPECT_EQ(instant["btn"].at(1).text(), use<UiStrings>().getString("cloud_btn_retry"));
   const Value stop = call("cloud_game.cloud_ui.cloud_content_normal", "stop_cloud_game_by_server").first();
   EXPECT_EQ(stop["btn"].size(), 1u);
+  // The instant set has no download: what it lacks fails by name.
+  EXPECT_EQ(error_of([&] {
+              call("cloud_game.cloud_ui.cloud_content_instant", "get_download_finish", {false, true});
+            }),
+            "get_download_finish unimplemented");
 }
 
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
