@@ -17,6 +17,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
+#include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/webview/web_queue.h"
 
@@ -191,6 +192,25 @@ TEST_F(CloudUiTest, TheContentGettersAnswerThroughTheBridge) {
     EXPECT_EQ(content["startupData"]["scene"], c.scene);
     EXPECT_TRUE(content["startupData"]["message"].text().ends_with(c.message_end));
   }
+}
+
+// The host's own dialogs get their contents by the sets' exported names, as the web contents do.
+TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
+  const Callback retry = [] {};
+  const Value normal =
+      call("cloud_game.cloud_ui.cloud_content_normal", "network_error", {3, Value()}).first();
+  EXPECT_EQ(normal["msg"].text(), use<UiStrings>().getString("cloud_mode_net_error_tips") + "(3-)");
+  const Value instant =
+      call("cloud_game.cloud_ui.cloud_content_instant", "network_error_retry", {3, 7, retry}).first();
+  ASSERT_EQ(instant["btn"].size(), 2u);
+  EXPECT_EQ(instant["btn"].at(1).text(), use<UiStrings>().getString("cloud_btn_retry"));
+  const Value stop = call("cloud_game.cloud_ui.cloud_content_normal", "stop_cloud_game_by_server").first();
+  EXPECT_EQ(stop["btn"].size(), 1u);
+  // The instant set has no download: what it lacks fails by name.
+  EXPECT_EQ(error_of([&] {
+              call("cloud_game.cloud_ui.cloud_content_instant", "get_download_finish", {false, true});
+            }),
+            "get_download_finish unimplemented");
 }
 
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {

@@ -5,6 +5,7 @@
 
 #include "sandbox/host/dialog_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -88,6 +89,17 @@ TEST_P(UiManagerTest, AFullQueueDropsTheNewDialog) {
   for (int i = 0; i < 11; ++i) press(0);
   EXPECT_EQ(shown(), "W9");
   EXPECT_EQ(screen().dialogs().size(), 11u);
+}
+
+TEST_P(UiManagerTest, ARecordThatIsNoDialogIsRefusedInTheLog) {
+  use<Log>().open_log(true);
+  for (const char* operation : {"add_dialog", "show_dialog"}) {
+    SCOPED_TRACE(operation);
+    call("vuvodez_ui_manager", operation, {"not a dialog"});
+    EXPECT_EQ(logged(std::string(operation) + " without a dialog"), 1);
+  }
+  EXPECT_TRUE(screen().dialogs().empty());
+  EXPECT_TRUE(queue().current_show_dialog().is_nil());
 }
 
 TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone) {

@@ -45,7 +45,7 @@ void UiManager::check_queue() {
 }
 
 void UiManager::show_dialog(const Value& dialog) {
-  if (!dialog.is_table()) return;
+  if (!dialog.is_table()) return use<Log>().warn(kTag, "show_dialog without a dialog");
   if (dialog["is_cancel"].truthy()) return check_queue();
   const Value content = dialog["ui_content"];
   const Value option = map({{"message", content["msg"]},

@@ -230,6 +230,20 @@ Value NormalNativeContent::cloud_error_without_download(const Value& error_type,
 
 void NormalNativeContent::describe(Exports& exports) {
   exports.function("show_flash_screen", &NormalNativeContent::show_flash_screen);
+  exports.function("get_storage_error", &NormalNativeContent::get_storage_error);
+  exports.function("get_updating_as_download_ui", &NormalNativeContent::get_updating_as_download_ui);
+  exports.function("get_single_updating_ui", &NormalNativeContent::get_single_updating_ui);
+  exports.function("get_mobile_network_tips", &NormalNativeContent::get_mobile_network_tips);
+  exports.function("get_download_finish", &NormalNativeContent::get_download_finish);
+  exports.function("stop_cloud_game_with_finish_download",
+                   &NormalNativeContent::stop_cloud_game_with_finish_download);
+  exports.function("stop_cloud_game_by_server_and_download_finish",
+                   &NormalNativeContent::stop_cloud_game_by_server_and_download_finish);
+  exports.function("stop_cloud_game_by_server", &NormalNativeContent::stop_cloud_game_by_server);
+  exports.function("network_error", &NormalNativeContent::network_error);
+  exports.function("network_error_retry", &NormalNativeContent::network_error_retry);
+  exports.function("cloud_error", &NormalNativeContent::cloud_error);
+  exports.function("cloud_error_without_download", &NormalNativeContent::cloud_error_without_download);
   exports.function("set_download_progress", &NormalNativeContent::set_download_progress);
   exports.function("_get_size_show", &NormalNativeContent::_get_size_show);
 }
@@ -319,6 +333,30 @@ Value InstantNativeContent::cloud_error(const Value& error_type, const Value& er
 
 void InstantNativeContent::describe(Exports& exports) {
   exports.function("show_flash_screen", &InstantNativeContent::show_flash_screen);
+  exports.function("get_mobile_network_tips", &InstantNativeContent::get_mobile_network_tips);
+  exports.function("stop_cloud_game_by_server", &InstantNativeContent::stop_cloud_game_by_server);
+  exports.function("network_error", &InstantNativeContent::network_error);
+  exports.function("network_error_retry", &InstantNativeContent::network_error_retry);
+  exports.function("cloud_error", &InstantNativeContent::cloud_error);
+  // What the instant set lacks answers by name with the interface's failure.
+  CloudContent& lacking = *this;
+  exports.function("get_storage_error",
+                   [&lacking](Callback retry_cb) { return lacking.get_storage_error(retry_cb); });
+  exports.function("get_download_finish", [&lacking](bool had_cg_error, bool connect_with_remote_enabled) {
+    return lacking.get_download_finish(had_cg_error, connect_with_remote_enabled);
+  });
+  exports.function("stop_cloud_game_with_finish_download",
+                   [&lacking] { return lacking.stop_cloud_game_with_finish_download(); });
+  exports.function("stop_cloud_game_by_server_and_download_finish",
+                   [&lacking] { return lacking.stop_cloud_game_by_server_and_download_finish(); });
+  exports.function("cloud_error_without_download",
+                   [&lacking](const Value& error_type, const Value& error_code, bool is_cloud_start_error) {
+                     return lacking.cloud_error_without_download(error_type, error_code,
+                                                                 is_cloud_start_error);
+                   });
+  exports.function("set_download_progress", [&lacking](double total_size, double downloading_size) {
+    lacking.set_download_progress(total_size, downloading_size);
+  });
 }
 
 }  // namespace vuvodez
