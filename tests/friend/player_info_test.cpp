@@ -1,4 +1,7 @@
 #include "vuvodez/player/player_info.h"
+
+#include <functional>
+#include <utility>
 #include "sandbox/backend/player_directory_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
@@ -154,18 +157,36 @@ TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
   EXPECT_NE(use<PlayerInfoScene>().get_scene_md5("friend"), "");
 }
 
-TEST_P(PlayerInfoTest, ARemovedPlayerTakesItsSceneStampsAlong) {
+TEST_P(PlayerInfoTest, ADroppedPlayerTakesItsSceneStampsAlong) {
   start();
   const Value tree = map({{"player_id", true}, {"friend_note", true}});
   use<PlayerInfoScene>().set_scene_info("friend", tree, false, "h1");
   use<PlayerInfoScene>().set_scene_info("chat", map({{"player_id", true}, {"nick", true}}), false, "h2");
-  const Value record = map({{"player_id", "p1"}, {"friend_note", "best"}, {"nick", "n"}, {"update_time", 1}});
-  cache().add_player_info("p1", record, "user_info_http", "friend");
-  cache().remove_player_info("p1");
-  cache().add_player_info("p1", map({{"player_id", "p1"}, {"nick", "n"}, {"update_time", 2}}),
-                          "chat_info_msg", "chat");
-  EXPECT_FALSE(cache().get_player_info("p1", "chat").is_nil());
-  EXPECT_TRUE(cache().get_player_info("p1", "friend").is_nil());
+  cache().set_expire_time(1);
+  // The entry leaves by removal, or by expiring on a lookup without scene.
+  const std::pair<std::string_view, std::function<void(std::string_view)>> drops[] = {
+      {"removed", [this](std::string_view id) { cache().remove_player_info(id); }},
+      {"expired",
+       [this](std::string_view id) {
+         wait(Seconds(61));
+         EXPECT_TRUE(cache().get_player_info(id).is_nil());
+       }},
+  };
+  for (const auto& [how, drop] : drops) {
+    SCOPED_TRACE(how);
+    const std::string id = concat("p_", how);
+    cache().add_player_info(
+        id, map({{"player_id", id}, {"account", "a"}, {"player_info", map()}, {"update_time", 1}}),
+        "user_info_http");
+    cache().add_player_info(id, map({{"player_id", id}, {"friend_note", "best"}, {"update_time", 1}}),
+                            "user_info_http", "friend");
+    drop(id);
+    cache().add_player_info(id, map({{"player_id", id}, {"nick", "n"}, {"update_time", 2}}), "chat_info_msg",
+                            "chat");
+    EXPECT_FALSE(cache().get_player_info(id, "chat").is_nil());
+    // No fresh friend fields are held, so the friend view must be fetched again.
+    EXPECT_TRUE(cache().get_player_info(id, "friend").is_nil());
+  }
 }
 
 TEST_P(PlayerInfoTest, SceneStoresMergeByTheSceneAndLookupsCutToIt) {
