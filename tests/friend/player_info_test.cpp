@@ -143,6 +143,21 @@ TEST_P(PlayerInfoTest, ANewSceneDefinitionChangesTheFieldsAnswered) {
   EXPECT_NE(bodies(kPlayers).back()["scene_hash"], "");
 }
 
+TEST_P(PlayerInfoTest, SceneEntriesWithoutAUsableIdAreSkipped) {
+  start();
+  const Value schema = map({{"children", map({{"a", map()}})}});
+  Value data = list();
+  for (const Value& id : {Value(true), Value(1.5), map({{"x", 1}}), list({"s"})}) {
+    data.push(map({{"scene_id", id}, {"hash", "bad"}, {"params", map({{"player_info", schema}})}}));
+  }
+  data.push(map({{"scene_id", "s"}, {"hash", "h"}, {"params", map({{"player_info", schema}})}}));
+  backend().script("/params_manage/get_scene_info", Response::json(map({{"code", 200}, {"data", data}})));
+  const Spy answer;
+  use<PlayerInfoScene>().get_scene_infos(list({"s"}), answer);
+  settle();
+  EXPECT_EQ(show(answer.only()), R"([true,{"s":{"a":true}},{"s":false},{"s":"h"}])");
+}
+
 TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
   start();
   game().enter();
