@@ -289,6 +289,17 @@ TEST_P(PlayerInfoTest, ABatchFetchAsksOnlyForTheKindsItHasAndAnswersOnce) {
   EXPECT_EQ(show(customers.only()),
             R"([true,{"customer_infos":{"cs_1":{"account_id":"cs_1","account_info":{"name":"desk"}}}}])");
 
+  // A record under an id that can be no key is left out.
+  backend().script(
+      "/player_api/get_chat_customer_info_list",
+      Response::json(map({{"code", 0},
+                          {"account_list", list({map({{"account_id", true}}),
+                                                 map({{"account_id", "cs_2"}, {"account_info", 1}})})}})));
+  const Spy odd;
+  directory().batch_get_infos(map({{"customer_account_ids", list({"cs_2"})}}), odd);
+  settle();
+  EXPECT_EQ(show(odd.only()), R"([true,{"customer_infos":{"cs_2":{"account_id":"cs_2","account_info":1}}}])");
+
   backend().script(kPlayers, Response::failure(503));
   const Spy failed;
   directory().batch_get_infos(map({{"player_ids", list({"7001"})}, {"account_ids", list({"x"})}}), map(),
