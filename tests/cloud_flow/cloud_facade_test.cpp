@@ -7,6 +7,7 @@
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
@@ -118,6 +119,22 @@ TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
   const Value info = facade().get_download_info_for_ui();
   EXPECT_EQ(info["remainDownloadTime"], "-");
   EXPECT_EQ(info["downloadSpeed"], 0);
+}
+
+// The game's own downloader reports any figures; the record the pages read is worked out without overflow.
+TEST_F(CloudFacadeTest, TheGamesHugeDownloadFiguresGiveARecordWithoutOverflow) {
+  use<CloudConfig>().DisableDownload = true;
+  const Value controller =
+      map({{"get_cur_download_progress_listener", Callback([](Callback cb) {
+              cb(map({{"download_progress", 0.5}, {"recv_bytes", -1e300}, {"total_bytes", 1e300}}));
+            })}});
+  facade().setup(
+      map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}), map());
+  start();
+  wait(Seconds(6));  // One poll.
+  const Value info = facade().get_download_info_for_ui();
+  EXPECT_EQ(info["remainBytes"].integer_or(0), floor_to_integer(1.8e19));
+  EXPECT_EQ(info["downloadProgress"], 50);
 }
 
 class CloudProfileStartTest : public SdkTestOn<Os::kAndroid> {};

@@ -199,13 +199,7 @@ void CloudDownloadBiz::describe_tables(Exports& exports) {
   exports.constant("DOWNLOAD_BIZ_STATE_INFO_KEY", map({{"STATE", "state"}}));
   exports.constant("DOWNLOAD_BIZ_INFO_KEY", map({{"STATE", "state"}}));
   // The download machine's own tables, under the same keys.
-  exports.constant("DOWNLOAD_STATES", map({{"IDLE", DOWNLOAD_STATES::IDLE},
-                                           {"INITTING", DOWNLOAD_STATES::INITTING},
-                                           {"WAITTING_DOWNLOAD", DOWNLOAD_STATES::WAITTING_DOWNLOAD},
-                                           {"DOWNLOADING", DOWNLOAD_STATES::DOWNLOADING},
-                                           {"DOWNLOAD_COMPLETE", DOWNLOAD_STATES::DOWNLOAD_COMPLETE},
-                                           {"DOWNLOAD_PAUSED", DOWNLOAD_STATES::DOWNLOAD_PAUSED},
-                                           {"DOWNLOAD_DISABLED", DOWNLOAD_STATES::DOWNLOAD_DISABLED}}));
+  exports.constant("DOWNLOAD_STATES", download_states_table());
   exports.constant("DOWNLOAD_STATE_INFO_KEY", map({{"KEY_STATE", "state"},
                                                    {"KEY_TOTAL_SIZE", "total_size"},
                                                    {"KEY_PROGRESS", "progress"},
