@@ -1,4 +1,7 @@
 #include "vuvodez/player/player_info.h"
+
+#include <functional>
+#include <utility>
 #include "sandbox/backend/player_directory_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
@@ -140,6 +143,21 @@ TEST_P(PlayerInfoTest, ANewSceneDefinitionChangesTheFieldsAnswered) {
   EXPECT_NE(bodies(kPlayers).back()["scene_hash"], "");
 }
 
+TEST_P(PlayerInfoTest, SceneEntriesWithoutAUsableIdAreSkipped) {
+  start();
+  const Value schema = map({{"children", map({{"a", map()}})}});
+  Value data = list();
+  for (const Value& id : {Value(true), Value(1.5), map({{"x", 1}}), list({"s"})}) {
+    data.push(map({{"scene_id", id}, {"hash", "bad"}, {"params", map({{"player_info", schema}})}}));
+  }
+  data.push(map({{"scene_id", "s"}, {"hash", "h"}, {"params", map({{"player_info", schema}})}}));
+  backend().script("/params_manage/get_scene_info", Response::json(map({{"code", 200}, {"data", data}})));
+  const Spy answer;
+  use<PlayerInfoScene>().get_scene_infos(list({"s"}), answer);
+  settle();
+  EXPECT_EQ(show(answer.only()), R"([true,{"s":{"a":true}},{"s":false},{"s":"h"}])");
+}
+
 TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
   start();
   game().enter();
@@ -154,18 +172,36 @@ TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
   EXPECT_NE(use<PlayerInfoScene>().get_scene_md5("friend"), "");
 }
 
-TEST_P(PlayerInfoTest, ARemovedPlayerTakesItsSceneStampsAlong) {
+TEST_P(PlayerInfoTest, ADroppedPlayerTakesItsSceneStampsAlong) {
   start();
   const Value tree = map({{"player_id", true}, {"friend_note", true}});
   use<PlayerInfoScene>().set_scene_info("friend", tree, false, "h1");
   use<PlayerInfoScene>().set_scene_info("chat", map({{"player_id", true}, {"nick", true}}), false, "h2");
-  const Value record = map({{"player_id", "p1"}, {"friend_note", "best"}, {"nick", "n"}, {"update_time", 1}});
-  cache().add_player_info("p1", record, "user_info_http", "friend");
-  cache().remove_player_info("p1");
-  cache().add_player_info("p1", map({{"player_id", "p1"}, {"nick", "n"}, {"update_time", 2}}),
-                          "chat_info_msg", "chat");
-  EXPECT_FALSE(cache().get_player_info("p1", "chat").is_nil());
-  EXPECT_TRUE(cache().get_player_info("p1", "friend").is_nil());
+  cache().set_expire_time(1);
+  // The entry leaves by removal, or by expiring on a lookup without scene.
+  const std::pair<std::string_view, std::function<void(std::string_view)>> drops[] = {
+      {"removed", [this](std::string_view id) { cache().remove_player_info(id); }},
+      {"expired",
+       [this](std::string_view id) {
+         wait(Seconds(61));
+         EXPECT_TRUE(cache().get_player_info(id).is_nil());
+       }},
+  };
+  for (const auto& [how, drop] : drops) {
+    SCOPED_TRACE(how);
+    const std::string id = concat("p_", how);
+    cache().add_player_info(
+        id, map({{"player_id", id}, {"account", "a"}, {"player_info", map()}, {"update_time", 1}}),
+        "user_info_http");
+    cache().add_player_info(id, map({{"player_id", id}, {"friend_note", "best"}, {"update_time", 1}}),
+                            "user_info_http", "friend");
+    drop(id);
+    cache().add_player_info(id, map({{"player_id", id}, {"nick", "n"}, {"update_time", 2}}), "chat_info_msg",
+                            "chat");
+    EXPECT_FALSE(cache().get_player_info(id, "chat").is_nil());
+    // No fresh friend fields are held, so the friend view must be fetched again.
+    EXPECT_TRUE(cache().get_player_info(id, "friend").is_nil());
+  }
 }
 
 TEST_P(PlayerInfoTest, SceneStoresMergeByTheSceneAndLookupsCutToIt) {
@@ -252,6 +288,17 @@ TEST_P(PlayerInfoTest, ABatchFetchAsksOnlyForTheKindsItHasAndAnswersOnce) {
   EXPECT_EQ(show(bodies("/player_api/get_chat_customer_info_list")[0]), R"({"chat_user_ids":["cs_1"]})");
   EXPECT_EQ(show(customers.only()),
             R"([true,{"customer_infos":{"cs_1":{"account_id":"cs_1","account_info":{"name":"desk"}}}}])");
+
+  // A record under an id that can be no key is left out.
+  backend().script(
+      "/player_api/get_chat_customer_info_list",
+      Response::json(map({{"code", 0},
+                          {"account_list", list({map({{"account_id", true}}),
+                                                 map({{"account_id", "cs_2"}, {"account_info", 1}})})}})));
+  const Spy odd;
+  directory().batch_get_infos(map({{"customer_account_ids", list({"cs_2"})}}), odd);
+  settle();
+  EXPECT_EQ(show(odd.only()), R"([true,{"customer_infos":{"cs_2":{"account_id":"cs_2","account_info":1}}}])");
 
   backend().script(kPlayers, Response::failure(503));
   const Spy failed;

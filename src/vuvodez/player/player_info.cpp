@@ -184,7 +184,9 @@ void PlayerInfo::batch_get_infos(const Value& ids, const Value& options, Callbac
                          }
                          Value by_id = map();
                          for (const Value& record : records.items()) {
-                           if (!record["account_id"].is_nil()) by_id.put(record["account_id"], record);
+                           // An id that can be no key (a flag, a fraction, a table) names no record.
+                           const Value id = record["account_id"];
+                           if (id.is_text() || id.integer()) by_id.put(id, record);
                          }
                          on_customers(true, by_id);
                        });

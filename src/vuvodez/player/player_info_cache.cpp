@@ -254,7 +254,12 @@ Value PlayerInfoCache::get_player_info_with_expire(const Value& player_id, const
 void PlayerInfoCache::remove_player_info(const Value& player_id) {
   use<PlayerLogUtil>().call(kTag, "remove_player_info", LOG_LEVEL::LOW);
   const std::string key = id_text(player_id);
-  players_.erase(key);
+  drop(players_, key);
+}
+
+void PlayerInfoCache::drop(Kind& kind, const std::string& key) {
+  kind.erase(key);
+  if (&kind != &players_) return;
   // Stale stamps would let a later scene store look fresh for fields it never brought.
   for (auto& [scene, stamps] : scene_stamps_) stamps.erase(key);
 }
@@ -311,7 +316,7 @@ Value PlayerInfoCache::lookup(Kind& kind, const Value& id, const Lookup& how) {
   if (how.lifetime_minutes &&
       sdk().wall_time() - entry.create_ts > *how.lifetime_minutes * kSecondsPerMinute) {
     trigger_expire_event(id);
-    kind.erase(key);
+    drop(kind, key);
     return {};
   }
   return copy_of(entry);

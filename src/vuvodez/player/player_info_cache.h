@@ -95,6 +95,8 @@ class PlayerInfoCache final : public Module {
   void merge_at_scene(Entry& entry, const Value& record, bool selected_all, const Value& tree) const;
   Value lookup(Kind& kind, const Value& id, const Lookup& how);
   Value lookup_at_scene(Kind& kind, const Value& id, const Entry& entry, const Lookup& how);
+  // Removes an entry, and for a player its scene stamps with it.
+  void drop(Kind& kind, const std::string& key);
   int64_t scene_lifetime(std::string_view scene) const;
   void warn_not_cached(const Value& id);
   void report_decode_error(std::string_view kind, const Value& record);

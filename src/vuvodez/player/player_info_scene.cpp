@@ -84,7 +84,8 @@ void PlayerInfoScene::fetch(const Value& missing, const Value& found, Callback c
               }
               for (const Value& entry : body["data"].items()) {
                 const Value schema = entry["params"]["player_info"];
-                if (!schema.is_table() || entry["scene_id"].is_nil()) continue;
+                // Scenes are named by texts; an entry under anything else defines none of them.
+                if (!schema.is_table() || !entry["scene_id"].is_text()) continue;
                 set_scene_info(entry["scene_id"], transform_to_scene_info(schema), schema["selected_all"],
                                entry["hash"]);
                 add_to(found, to_text(entry["scene_id"]));
