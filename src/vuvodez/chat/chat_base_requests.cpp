@@ -361,6 +361,7 @@ void ChatBase::describe(Exports& exports) {
   exports.function("set_global_search_cb", &ChatBase::set_global_search_cb);
   exports.constant("TYPE_PERSONAL", TYPE_PERSONAL);
   exports.constant("TYPE_GROUP", TYPE_GROUP);
+  exports.constant("TYPE_SYSTEM", TYPE_SYSTEM);
   exports.constant("GET_PLAYER_INFO_FAIL_CODE", GET_PLAYER_INFO_FAIL_CODE);
 }
 

@@ -4,6 +4,7 @@
 
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -122,6 +123,7 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
 }
 
 std::string ChatBase::personal_session_id(const Value& player_id) const {
+  require(!player_id.is_nil(), "with_player_id is nil!");
   const Value role = use<Gateway>().player_info()["player_id"];
   if (role.is_nil()) return "";
   const std::string own = to_text(role), other = to_text(player_id);
