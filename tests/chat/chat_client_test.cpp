@@ -13,6 +13,7 @@
 #include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -195,6 +196,56 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   EXPECT_EQ(account_offline.count(), 1u);
   EXPECT_FALSE(use<AccountChat>().is_login_succ());
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
+}
+
+TEST_F(ChatClientTest, AccountChatOffersTheRequestsOnItsOwnDestination) {
+  start_chat();
+  use<AccountChat>().init(map());
+  call("vuvodez_chat_account", "open", {false});
+  frames();
+  ASSERT_TRUE(use<AccountChat>().is_login_succ());
+  EXPECT_EQ(call("vuvodez_chat_account", "get_status").first(), "login_succ");
+
+  const std::string me = concat("acc_", use<Gateway>().user_info()["uid"]);
+  const std::string session = call("vuvodez_chat_account", "personal_session_id", {"acc_0"}).first().text();
+  EXPECT_EQ(session, concat("acc_0:", me));
+  EXPECT_EQ(call("vuvodez_chat_account", "personal_session_id", {"cs_9"}).first(), concat(me, ":cs_9"));
+  EXPECT_NE(error_of([&] {
+              call("vuvodez_chat_account", "personal_session_id", {Value()});
+            }).find("with_user_id is nil!"),
+            std::string::npos);
+  EXPECT_EQ(call("vuvodez_chat_account", "get_session_type", {session}).first()["from"], "0");
+
+  const Spy sent, config;
+  call("vuvodez_chat_account", "send_text_msg", {"hello", session, sent.callback()});
+  call("vuvodez_chat_account", "get_chat_config", {config.callback()});
+  frames();
+  ASSERT_EQ(sent.count(), 1u);
+  EXPECT_TRUE(sent.only()[0].is_true()) << show(sent.only());
+  ASSERT_FALSE(chat_server().requests("send").empty());
+  EXPECT_EQ(chat_server().requests("send").back()["destination"], "acc_chat");
+  EXPECT_EQ(config.count(), 1u);
+  EXPECT_EQ(call("vuvodez_chat_account", "get_last_error_msg").first(), "");
+}
+
+TEST_F(ChatClientTest, ALogoutBeforeTheFirstConnectionLeavesAccountChatOpen) {
+  game().configure();
+  use<RoleChat>().init(heard.table());
+  use<AccountChat>().init(map());
+  use<AccountChat>().open();
+  use<Gateway>().logout();
+  settle();
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_TRUE(use<AccountChat>().is_login_succ());
+
+  use<Gateway>().logout();
+  settle();
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_FALSE(use<AccountChat>().is_login_succ()) << "a logout after a connection closes account chat";
 }
 
 }  // namespace

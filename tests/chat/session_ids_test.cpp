@@ -64,14 +64,14 @@ TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
 }
 
 TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
-  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat"}) {
+  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
     SCOPED_TRACE(module);
     for (const auto& [name, value] :
          {std::pair{"TYPE_PERSONAL", "personal"}, {"TYPE_GROUP", "group"}, {"TYPE_SYSTEM", "system"}}) {
       EXPECT_EQ(variable(module, name), value) << name;
     }
   }
-  for (const std::string_view module : {"vuvodez_chat"}) {
+  for (const std::string_view module : {"vuvodez_chat", "vuvodez_chat_account"}) {
     SCOPED_TRACE(module);
     for (const auto& [name, value] : {std::pair{"SYSTEM_CHAT_GROUP", "chat_group"},
                                       {"SYSTEM_FRIEND", "friend"},
