@@ -424,12 +424,49 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   game().enter();
   frames();
   chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({map({{"user_id", "7002"}})})}}),
-                     "friend.v1.friend_add.player");
+                     "friend/player/v1/friend_add");
   frames();
   ASSERT_EQ(added.count(), 1u);
   EXPECT_EQ(added.only()[0].at(0)["player_id"], "7002");
   EXPECT_EQ(added.only()[0].at(0)["player"]["player_id"], "7002") << show(added.only());
   EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
+}
+
+TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
+  std::map<std::string, Spy> got;
+  Value table = map();
+  for (const std::string_view name : {"on_login", "info_friend_apply_refuse", "info_follow_add",
+                                      "info_follow_info_change", "info_favor_change", "info_offline"}) {
+    table.set(name, got[std::string(name)].callback());
+  }
+  game().configure();
+  use<RoleChat>().init(table);
+  game().enter();
+  frames();
+  ASSERT_EQ(got["on_login"].count(), 1u);
+  const struct {
+    std::string_view method, handler;
+    size_t count;
+  } cases[] = {
+      {"friend/player/v1/friend_apply_refuse", "info_friend_apply_refuse", 1},
+      {"friend//player/v1/friend_apply_refuse", "info_friend_apply_refuse", 1},
+      {"friend/player/friend_apply_refuse", "info_friend_apply_refuse", 0},
+      {"friend/player/v1/friend_apply_refuse/x", "info_friend_apply_refuse", 0},
+      {"friend/channel/v1/friend_apply_refuse", "info_friend_apply_refuse", 0},
+      {"follow/player/v1/follow_add", "info_follow_add", 1},
+      {"follow/player/v1/follow_info_change", "info_follow_info_change", 1},
+      {"favor/player/v1/favor_change", "info_favor_change", 1},
+      {"friend.v1.friend_apply_refuse.player", "info_friend_apply_refuse", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    for (auto& [name, spy] : got) spy.clear();
+    chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_offline"}, {"user_list", list()}}),
+                       c.method);
+    frames();
+    EXPECT_EQ(got[std::string(c.handler)].count(), c.count);
+    EXPECT_EQ(got["info_offline"].count(), 0u) << "a push with a method is routed by it only";
+  }
 }
 
 TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
@@ -446,7 +483,7 @@ TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
     chat_server().push(
         Game::kPlayerId, "chat",
         map({{"search_id", started[1]}, {"region", concat("r", i)}, {"player_info_list", list()}}),
-        "search.global_search_resp");
+        "search/global_search_resp");
   }
   frames();
   ASSERT_EQ(left.size(), static_cast<size_t>(regions));

@@ -207,9 +207,9 @@ void AccountChat::route(const Value& header, const Value& body) {
 
 void AccountChat::route_friend(const std::string& method, const Value& data) {
   // Only the channel-friend pushes concern the account.
-  const std::vector<std::string> pieces = split(method, '.');
+  const std::vector<std::string> pieces = ChatBase::method_pieces(method);
   if (!method.starts_with("friend") || pieces.size() != 4) return;
-  use<ChatBase>().route_channel_friend(kHere, pieces[2], pieces[3], data);
+  use<ChatBase>().route_channel_friend(kHere, pieces[3], pieces[1], data);
 }
 
 void AccountChat::describe(Exports& exports) {

@@ -587,55 +587,55 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
 }
 
 void RoleChat::route_method(std::string_view method, const Value& data) {
-  const std::vector<std::string> pieces = split(method, '.');
-  if (method == "mail_update_push") return deliver(HANDLER_NAME::INFO_MAIL_UPDATE_PUSH, {data});
-  if (method.starts_with("search")) {
-    if (pieces.size() > 1 && pieces[1] == "global_search_resp")
-      use<ChatBase>().handle_global_search_resp(data);
+  // "<area>/<kind>/<version>/<api>"; a search answer is "search/<api>".
+  const std::vector<std::string> pieces = ChatBase::method_pieces(method);
+  const bool routed = pieces.size() == 4;
+  const std::string kind = routed ? pieces[1] : "", api = routed ? pieces[3] : "";
+  ChatBase& base = use<ChatBase>();
+  if (method.starts_with("friend")) {
+    if (!routed || base.route_channel_friend(kHere, api, kind, data) || kind != "player") return;
+    const auto to_game = [this](std::string_view name) {
+      return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
+        if (ok) deliver(name, {entries});
+      });
+    };
+    if (api == "friend_add")
+      return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
+    if (api == "friend_del")
+      return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
+    if (api == "friend_apply")
+      return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
+    if (api == "friend_info_change") {
+      return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
+    }
+    if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
+    if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
     return;
   }
-  if (pieces.size() != 4) return;
-  const std::string& api = pieces[2];
+  if (method.starts_with("search")) {
+    if (pieces.size() > 1 && pieces[1] == "global_search_resp") base.handle_global_search_resp(data);
+    return;
+  }
+  if (method.starts_with("favor")) {
+    if (kind == "player" && api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
+    return;
+  }
   if (method.starts_with("follow")) {
+    if (kind != "player") return;
     for (const auto& [name, handler] : {std::pair{"follow_add", HANDLER_NAME::INFO_FOLLOW_ADD},
                                         std::pair{"follow_be_add", HANDLER_NAME::INFO_FOLLOW_BE_ADD},
                                         std::pair{"follow_del", HANDLER_NAME::INFO_FOLLOW_DEL},
                                         std::pair{"follow_be_del", HANDLER_NAME::INFO_FOLLOW_BE_DEL}}) {
       if (api == name) return deliver(handler, {data});
     }
+    if (api == "follow_info_change") {
+      base.process_friend_player_info_change(data, Callback([this](bool, const Value& changed) {
+                                               deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
+                                             }));
+    }
     return;
   }
-  if (method.starts_with("favor")) {
-    if (api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
-    return;
-  }
-  if (method.starts_with("follow") && api == "follow_info_change") {
-    return use<ChatBase>().process_friend_player_info_change(
-        data, Callback([this](bool, const Value& changed) {
-          deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
-        }));
-  }
-  if (!method.starts_with("friend")) return;
-  ChatBase& base = use<ChatBase>();
-  const std::string& kind = pieces[3];
-  const auto to_game = [this](std::string_view name) {
-    return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
-      if (ok) deliver(name, {entries});
-    });
-  };
-  if (base.route_channel_friend(kHere, api, kind, data)) return;
-  if (kind != "player") return;
-  if (api == "friend_add")
-    return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
-  if (api == "friend_del")
-    return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
-  if (api == "friend_apply")
-    return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
-  if (api == "friend_info_change") {
-    return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
-  }
-  if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
-  if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
+  if (method == "mail_update_push") deliver(HANDLER_NAME::INFO_MAIL_UPDATE_PUSH, {data});
 }
 
 // --- Exports ---
