@@ -81,5 +81,29 @@ TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
   }
 }
 
+TEST_F(SessionIdsTest, AGameTableOfServerInitNoticesIsCalledForItsDestinationOnly) {
+  std::vector<std::string> heard;
+  const auto table = [&](std::string destination) {
+    Value handlers = map();
+    for (const std::string name : {"on_server_init_start", "get_chat_token_start", "get_chat_token_end"}) {
+      handlers.set(
+          name, Callback([&heard, destination, name] { heard.push_back(concat(destination, ":", name)); }));
+    }
+    return handlers;
+  };
+  for (const std::string destination : {"chat", "acc_chat", "badge"})
+    call("vuvodez_chat_base", "register_server_init_handlers", {destination, table(destination)});
+  call("vuvodez_chat_base", "call_get_chat_token_start");
+  EXPECT_EQ(heard, (std::vector<std::string>{"chat:get_chat_token_start", "acc_chat:get_chat_token_start"}));
+  heard.clear();
+  call("vuvodez_chat_base", "unregister_server_init_handlers", {"chat"});
+  call("vuvodez_chat_base", "register_server_init_handlers", {"acc_chat", map()});
+  call("vuvodez_chat_base", "call_on_server_init_start");
+  call("vuvodez_chat_base", "call_get_chat_token_end");
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(variable("vuvodez_chat_base", "GET_PLAYER_INFO_FAIL_MESSAGE"), "get player info fail");
+  EXPECT_EQ(variable("vuvodez_chat_base", "SYSTEM_QUARVEL"), "quarvel");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
