@@ -9,6 +9,7 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -191,10 +192,12 @@ TEST_F(ChatConnectionTest, AGarbageFrameClosesTheConnection) {
 }
 
 TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {
+  use<Log>().open_log(true);
   std::vector<Value> replies;
   const RpcCallback keep = [&](const Value& reply) { replies.push_back(reply); };
   connection().rpc_chat(map({{"cmd", "get_chat_config"}}), keep);
   game().enter();
+  use<Log>().open_log(true);  // Entering sets the level of the game's configuration.
   sockets().faults.never_writable = true;
   connection().init(map({{"player_id", Game::kPlayerId}}), true);
   connection().rpc_chat(map({{"cmd", "get_chat_config"}}), keep);
@@ -211,6 +214,25 @@ TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {
   EXPECT_EQ(show(replies[2]), concat(R"({"code":)", CHAT_ERROR_CODES::CODE_NOT_LOGIN,
                                      R"(,"message":"call rpc on not login"})"));
   EXPECT_TRUE(includes(replies[3], R"({"code":0,"cmd":"login"})"));
+  // The warnings name the failure in their own words, apart from the caller's text.
+  for (const std::string_view msg : {"socket_not_init", "socket_not_connected", "check_rpc_call_start"})
+    EXPECT_EQ(logged(concat(R"(msg\"] => \")", msg, R"(\")")), 1) << msg;
+}
+
+TEST_F(ChatConnectionTest, TheCommandWrappersAreReachableByName) {
+  log_in();
+  std::vector<Value> replies;
+  const Callback keep([&](const Value& reply) { replies.push_back(reply); });
+  call("vuvodez_chat_server", "delete_msg", {"chat", "s1", Value(), keep});
+  call("vuvodez_chat_server", "ignore", {map(), keep});
+  call("vuvodez_chat_server", "create_group", {list(), "hi", "g", keep});
+  frames();
+  const auto requests = chat_server().requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(show(requests[1]["message"]["msg_ids"]), "{}");
+  EXPECT_EQ(show(requests[2]["message"]["data"]), R"({"group_types":[],"sessions":[]})");
+  EXPECT_EQ(show(requests[3]["message"]["members"]), concat(R"([")", Game::kPlayerId, R"("])"));
+  EXPECT_EQ(replies.size(), 3u);
 }
 
 }  // namespace

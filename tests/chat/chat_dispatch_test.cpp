@@ -2,6 +2,7 @@
 
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/text.h"
@@ -116,6 +117,31 @@ TEST_F(ChatDispatchTest, TheSeventeenthRejectionWithinFourMinutesIsATokenError) 
   EXPECT_EQ(errors[17], "400");
 }
 
+TEST_F(ChatDispatchTest, AnAcceptedFrameWhoseHandlerReconnectsStillStartsTheRejectionCountOver) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  const std::string line = "CHAT 400 token rejected\r\n";
+  chat_server().reject_logins(line, 16);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    connection().init(map({{"player_id", Game::kPlayerId}}), false);
+    frames();
+    connection().login(DESTINATION::PLAYER);
+    frames();
+  }
+  connection().init(map({{"player_id", Game::kPlayerId}}), false);
+  frames();
+  connection().login(DESTINATION::PLAYER, [&](const Value&) {
+    connection().init(map({{"player_id", Game::kPlayerId}}), false);
+  });
+  frames();
+  chat_server().reject_logins(line, 1);
+  connection().login(DESTINATION::PLAYER);
+  frames();
+  // A new window opens: the rejection is not the token error of the old one.
+  EXPECT_TRUE(heard.events.back().ends_with(":400")) << heard.events.back();
+}
+
 class ChatResolverTest : public ChatTestOn<Os::kIos> {};
 
 TEST_F(ChatResolverTest, ALookupThatNeverEndsFailsAfterFifteenPolls) {
@@ -151,6 +177,37 @@ TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
   EXPECT_EQ(errors, (std::vector<std::string>{"on_connect_error:lresolve: dns resolve count 0",
                                               "on_connect_error:lresolve: dns resolve target_addr is nil",
                                               "on_connect_error:lresolve err: host not found"}));
+}
+
+TEST_F(ChatResolverTest, AServerAddressThatIsNoNameFailsItsLookupAtOnce) {
+  std::vector<std::string> errors;
+  ChatSocketHandlers handlers{
+      .on_connect_start = [] {},
+      .on_connecting = [] {},
+      .on_connected = [] {},
+      .on_connect_error = [&](const std::string& message, const std::string&) { errors.push_back(message); },
+      .on_disconnect = [] {},
+      .on_error = [](const std::string&, int64_t) {},
+      .on_message = [](std::string_view) { return ChatParse{}; }};
+  for (const Value& address : {Value(5), Value("")}) {
+    const auto socket =
+        ChatSocket::make(sdk(), map({{"addr", address}, {"port", 7100}, {"socket_type", "TCP"}}), handlers);
+    socket->run();
+    wait_frames(Seconds(4));
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"lresolve err: 5", "lresolve err: "}));
+}
+
+TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogRecordsByName) {
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.ON_LOGIN"), "on_login");
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.INFO_QUARVEL_MSG"), "info_quarvel_msg");
+  EXPECT_EQ(variable("vuvodez_chat_callback_manager", "HANDLER_NAME.CHANNEL_FRIEND_ADD"), "friend_add");
+  EXPECT_EQ(variable("vuvodez_chat_socket", "CHAT_CONNECTED"), "CONNECTED");
+  EXPECT_TRUE(contains_text(call("vuvodez_chat_log_util", "header")[0].text_or(""), "voice_mute=false"));
+  EXPECT_EQ(show(call("vuvodez_chat_log_util", "simple_group_info", {map({{"group_id", "g1"}})})[0]),
+            R"({"enable_voice":false,"group_id":"g1","member_infos":[],"name":"name_miss",)"
+            R"("sync_member":false,"type":"type_miss","voice_channel_mode":"mode_miss"})");
+  EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
 }
 
 }  // namespace

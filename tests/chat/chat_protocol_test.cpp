@@ -93,5 +93,23 @@ TEST(ChatHeaderTest, RejectionLineCodes) {
   }
 }
 
+class ChatCodecByNameTest : public Fixture {
+ protected:
+  ChatCodecByNameTest() : Fixture(Os::kAndroid) {}
+};
+
+TEST_F(ChatCodecByNameTest, TheHeaderCodecAndTheFramesAreReachableByName) {
+  const Value chunk =
+      call("vuvodez_chat_protocol", "encode_header", {map({{"codec", "json"}, {"session", 0}})})[0];
+  EXPECT_EQ(to_hex(chunk.text()), "81818385");
+  EXPECT_EQ(show(call("vuvodez_chat_protocol", "decode_header", {chunk})[0]),
+            R"({"codec":"json","session":"0"})");
+  EXPECT_EQ(show(variable("vuvodez_chat_protocol", "vtt")),
+            R"(["json","sproto","protobuf","raw","0","deflate"])");
+  EXPECT_EQ(variable("vuvodez_chat_protocol", "StatusMethodNotFound"), 41);
+  EXPECT_EQ(variable("vuvodez_chat_data_pack", "DATA_PARTS.CONTENT_BODY"), "content_body");
+  EXPECT_EQ(show(call("vuvodez_chat_data_pack", "unpack_data", {"x"})), "[false]");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

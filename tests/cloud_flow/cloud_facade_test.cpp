@@ -7,6 +7,8 @@
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
+#include "vuvodez/cloud_game/whole_number.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -119,6 +121,22 @@ TEST_F(CloudFacadeTest, TheFacadesRecordsShowSpeedAndRemainingTime) {
   EXPECT_EQ(info["downloadSpeed"], 0);
 }
 
+// The game's own downloader reports any figures; the record the pages read is worked out without overflow.
+TEST_F(CloudFacadeTest, TheGamesHugeDownloadFiguresGiveARecordWithoutOverflow) {
+  use<CloudConfig>().DisableDownload = true;
+  const Value controller =
+      map({{"get_cur_download_progress_listener", Callback([](Callback cb) {
+              cb(map({{"download_progress", 0.5}, {"recv_bytes", -1e300}, {"total_bytes", 1e300}}));
+            })}});
+  facade().setup(
+      map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}), map());
+  start();
+  wait(Seconds(6));  // One poll.
+  const Value info = facade().get_download_info_for_ui();
+  EXPECT_EQ(info["remainBytes"].integer_or(0), floor_to_integer(1.8e19));
+  EXPECT_EQ(info["downloadProgress"], 50);
+}
+
 class CloudProfileStartTest : public SdkTestOn<Os::kAndroid> {};
 
 TEST_F(CloudProfileStartTest, ThePhoneStartsTheScriptProfilerWhenItsDebugOptionIsOn) {
@@ -129,6 +147,20 @@ TEST_F(CloudProfileStartTest, ThePhoneStartsTheScriptProfilerWhenItsDebugOptionI
   use<CloudGameVendor>().init(VendorOptions(map()), inited);
   settle();
   EXPECT_EQ(logged("profile_start begin"), 1);
+}
+
+class ProductAdapterTest : public SdkTest {};
+VUVODEZ_ON_EVERY_OS(ProductAdapterTest);
+
+TEST_P(ProductAdapterTest, TheDownloaderOfTheFullGameIsAModuleOfTheCatalogOrAbsent) {
+  const Value downloader = sdk().catalog().find("cloud_game.product_adapter")->variable("asset_download");
+  if (GetParam() == Os::kWindows) {
+    EXPECT_TRUE(downloader.is_nil());
+    return;
+  }
+  EXPECT_EQ(downloader,
+            GetParam() == Os::kIos ? "cloud_game.asset_download_odr" : "cloud_game.asset_download_default");
+  EXPECT_NE(sdk().catalog().find(downloader.text()), nullptr);
 }
 
 TEST(NeedInterceptErrorTest, OnlyCodesOfSevenDigitsFrom5002OnBelongToTheCaller) {

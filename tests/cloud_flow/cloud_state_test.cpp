@@ -92,5 +92,17 @@ TEST_F(CloudStateTest, EachChangeBetweenTwoReadsShowsInTheSecond) {
   EXPECT_EQ(info["download_biz_state"], biz);
 }
 
+// The play-time figures come from the server as they are: the time left is worked out without overflowing.
+TEST_F(CloudStateTest, ThePlayTimeLeftOfHugeServerFiguresIsWorkedOutWithoutOverflow) {
+  const Value checker = use<CloudTimeLimitChecker>().current_state_info();
+  checker.set("total_time_limit_sec", 1e30);
+  checker.set("play_time_sec", -1e30);
+  const Value info = facade().get_download_info_for_ui();
+  EXPECT_GT(info["remainPlayTimeMin"].number_or(0), 9e18);
+  checker.set("total_time_limit_sec", -1e30);
+  checker.set("play_time_sec", 1e30);
+  EXPECT_EQ(facade().get_download_info_for_ui()["remainPlayTimeMin"], 0);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -1,4 +1,6 @@
 // The cloud dialogs and tips as the page, the streaming host and the player see them.
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
+#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez::test {
@@ -284,6 +287,29 @@ TEST_F(CloudUiTest, EachProcessRecordsItsFirstStepAndEachNewTensStepOfTheDownloa
                       R"({"duration":15,"restart_times":1,"result":1,"speed":380,"type":10})",
                       R"({"duration":0,"type":0})",
                   }));
+}
+
+// A stored record from an earlier process may hold any figures: they add up without wrapping round.
+TEST_F(CloudUiTest, AStoredProgressRecordWithHugeFiguresIsCountedOnWithoutWrapping) {
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  LazyKeyStore stored(sdk(), "CLOUD_DOWNLOAD_PROGRESS_INFO", {.is_json = true, .permanent = false});
+  stored.set(parse(R"({"index":4,"index_time":-9000000000000000000,"duration_time":9000000000000000000,
+                       "restart_times":9223372036854775807})"));
+  use<CloudUi>().set_download_progress(6'000'000, 10'000'000);  // a new step: the time since adds up
+  const std::vector<Value> first = Analytics(*this).actions("download_progress");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0]["type"], 6);
+  EXPECT_EQ(first[0]["duration"], kMost);
+  restart();
+  game_.configure();
+  use<CloudConfig>().init_config({});
+  use<CloudUi>().set_download_progress(6'500'000, 10'000'000);  // the same step: one restart more
+  const std::vector<Value> again = Analytics(*this).actions("download_progress");
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[1]["restart_times"], kMost);
+  EXPECT_EQ(again[1]["duration"], kMost);
+  LazyKeyStore reread(sdk(), "CLOUD_DOWNLOAD_PROGRESS_INFO", {.is_json = true, .permanent = false});
+  EXPECT_EQ(reread.get()["index"], 6);
 }
 
 TEST_F(CloudUiTest, AnErrorTakesItsDialogByTheNetworkAndIsNotShownOnceTheDownloadFinished) {

@@ -8,6 +8,7 @@
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -98,6 +99,22 @@ TEST_P(PlayTimeLeftTest, TheDialogsRecordCountsPlayTimeLeftInSecondsAndNeverBelo
 }
 
 INSTANTIATE_TEST_SUITE_P(Played, PlayTimeLeftTest, testing::Values(90, 7200, 7300));
+
+TEST_F(ConnectBizTest, TheConnectionsTablesArePassedThroughUnchanged) {
+  const ExportTable& biz = *sdk().catalog().find("cloud_game.cloud_biz_connect_statemachine");
+  const ExportTable& connect = *sdk().catalog().find("cloud_game.cloud_connect_statemachine");
+  const struct {
+    const char* name;
+    const char* from;
+  } cases[] = {{"LIMIT_STAGES", "LIMIT_STAGES"},
+               {"CONNECT_STATE", "STATES"},
+               {"CONNECT_PARAMS", "PARAMS"},
+               {"CONNECT_STATE_INFO_KEY", "STATE_INFO_KEY"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(biz.variable(c.name)), show(connect.variable(c.from))) << c.name;
+    EXPECT_TRUE(connect.variable(c.from).is_map()) << c.from;
+  }
+}
 
 TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {
   const Value record =

@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_biz_download.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -106,6 +107,23 @@ TEST_F(DownloadBizTest, DisabledDownloadsAnswerTrueAloneAndCompleteOnTheGamesWor
   EXPECT_EQ(show(inited.only()), "[true]");
   use<CloudDownloadBiz>().on_game_res_ready();
   EXPECT_EQ(use<CloudDownloadBiz>().current_state(), "game_res_ready");
+}
+
+TEST_F(DownloadBizTest, TheDownloadsTablesAreOfferedAsTheDownloadMachineHasThem) {
+  use<CloudDownloadBiz>();
+  const ExportTable& biz = *sdk().catalog().find("cloud_game.cloud_biz_download_statemachine");
+  const ExportTable& download = *sdk().catalog().find("cloud_game.cloud_download_statemachine");
+  const struct {
+    const char* name;
+    const char* from;
+  } cases[] = {{"DOWNLOAD_STATES", "STATES"},
+               {"DOWNLOAD_STRATEGY", "DOWNLOAD_STRATEGYS"},
+               {"DOWNLOAD_STATE_INFO_KEY", "STATE_INFO_KEY"},
+               {"STARTUP_RES_STATE", "STARTUP_RES_STATE"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(biz.variable(c.name)), show(download.variable(c.from))) << c.name;
+    EXPECT_TRUE(download.variable(c.from).is_map()) << c.from;
+  }
 }
 
 }  // namespace

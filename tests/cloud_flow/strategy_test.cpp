@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/biz_strategy/cloud_game_res_biz.h"
 #include "vuvodez/cloud_game/biz_strategy/cloud_pkg_res_biz.h"
 #include "vuvodez/cloud_game/cloud_biz_download.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/runtime/server_time.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
@@ -113,6 +114,7 @@ struct StrategyCase {
   std::string_view type;
   bool game_res;
   bool refresh_remain_time;
+  std::string_view module;
 };
 
 class StrategySelectionTest : public StrategyTest, public ::testing::WithParamInterface<StrategyCase> {};
@@ -130,9 +132,27 @@ TEST_P(StrategySelectionTest, TheResourceTypePicksTheStrategyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, StrategySelectionTest,
-                         ::testing::Values(StrategyCase{"game_res", true, true},
-                                           StrategyCase{"odr", true, true},
-                                           StrategyCase{"package", false, false}));
+                         ::testing::Values(StrategyCase{"game_res", true, true, "cloud_game_res_biz"},
+                                           StrategyCase{"odr", true, true, "cloud_game_res_biz"},
+                                           StrategyCase{"package", false, false, "cloud_pkg_res_biz"}));
+
+TEST_P(StrategySelectionTest, TheChosenStrategyAnswersThroughItsExportedName) {
+  const StrategyCase& c = GetParam();
+  package(c.type);
+  const Values chosen =
+      sdk().catalog().find("cloud_game.biz_strategy.cloud_biz_strategy")->function("get_biz_strategy")();
+  const std::string path = "cloud_game.biz_strategy." + std::string(c.module);
+  ASSERT_EQ(chosen[0], path);
+  const ExportTable& strategy = *sdk().catalog().find(path);
+  for (const char* name :
+       {"init", "handle_download_biz_state_change", "handle_connect_biz_state_change",
+        "download_complete_future_time_sec", "start_game_activity", "open_full_download"}) {
+    EXPECT_TRUE(strategy.function(name)) << name;
+  }
+  strategy.function("handle_download_biz_state_change")(state("initting"));
+  strategy.function("handle_connect_biz_state_change")(state("initting"));
+  EXPECT_EQ(strategy.function("download_complete_future_time_sec")()[0], -1);
+}
 
 TEST_F(StrategyTest, TheFullSpeedDownloadIsCountedAtTheServersTime) {
   package("game_res");

@@ -1,5 +1,10 @@
+#include <algorithm>
+
+#include "sandbox/host/log_service.h"
 #include "tests/native/native_game.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -69,6 +74,23 @@ TEST_P(NativeChatTest, WithoutAVoiceEngineTheQueriesGiveTheirNeutralValues) {
     call("native.modules.chat", c.query, args);
     EXPECT_EQ(show(last("voice")), c.answer) << c.query;
   }
+}
+
+// The chat client writes an API record for every question it is asked, the native road's included.
+TEST_P(NativeChatTest, TheChatClientRecordsTheSessionQuestionsOfTheNativeRoad) {
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  const auto asked_for_a_session = [&logger] {
+    const auto& lines = logger.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const LogService::Line& line) {
+      return contains_text(line.text, "call_api") && contains_text(line.text, "personal_session_id");
+    });
+  };
+  logger.forget_lines();
+  call("native.modules.chat", "async_personal_session_id", list({"p2", cb("session")}));
+  EXPECT_EQ(asked_for_a_session(), 1);
+  call("native.modules.chat", "send_msg", list({parse(R"({"msg":"hi","player_id":"p2"})"), cb("sent")}));
+  EXPECT_EQ(asked_for_a_session(), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/native/native_game.h"
 #include "vuvodez/runtime/init.h"
+#include "vuvodez/vendors/registry.h"
 
 namespace vuvodez::test {
 namespace {
@@ -102,6 +103,16 @@ TEST_P(NativeCoreTest, KeepsTheVendorOptionsCompletedFromThePackage) {
 
   init(parse(R"({"sdk_list":{"FB":{"app":"mine"},"XX":{"_disable":false}}})"));
   EXPECT_TRUE(includes(call("native.core.init", "get_opts").at(0), R"({"FB":{"app":"mine"},"XX":{}})"));
+}
+
+// The game's own table goes to the gateway, which would otherwise add a vendor that the game switched off
+// back from the package.
+TEST_P(NativeCoreTest, AVendorTheGameSwitchesOffStaysOffThoughThePackageHasIt) {
+  host().service<SamplePackage>().add_sdk("FB", {"ACCOUNT"}, parse(R"({"app":"a1"})"));
+  init(parse(R"({"sdk_list":{"FB":{"_disable":true},"XX":{}}})"));
+  ASSERT_EQ(show(last("inited")), "[true,200]");
+  EXPECT_EQ(show(call("native.core.init", "get_opts")), R"([{"XX":{}}])");
+  for (const auto& [key, vendor] : use<VendorRegistry>().loaded()) EXPECT_NE(key, "FB");
 }
 
 TEST_P(NativeCoreTest, FormatsPaymentReportsForTheLastPay) {

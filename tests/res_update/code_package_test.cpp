@@ -50,8 +50,10 @@ TEST_P(CodePackageTest, WithoutAnUpdateTheHostLoadsThePackagedCode) {
             R"([{"code":200,"data":{"res_updated":false},"result":true,"type":"formatted"}])");
   EXPECT_EQ(show(stored_path()), R"("")");
   EXPECT_TRUE(call(kUpdate, "get_res_location").first().is_nil());
-  EXPECT_EQ(show(call(kUpdate, "get_bundle_res_info")),
-            concat(R"([{"key":"vuvodez_vesk","version":")", CODE_VERSION, R"("}])"));
+  // Only the phones carry a packaged version file.
+  EXPECT_EQ(
+      show(call(kUpdate, "get_bundle_res_info")),
+      concat(R"([{"key":"vuvodez_vesk","version":")", os() == Os::kWindows ? "" : CODE_VERSION, R"("}])"));
   EXPECT_EQ(count(analytics, "res_update_warn"), 1u);
   EXPECT_EQ(count(analytics, "vesk_update_succ"), 1u);
   EXPECT_TRUE(analytics.actions("res_update").empty());
@@ -117,6 +119,31 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// Nothing is fetched for a configured version that is absent or empty, and the check says so as a success;
+// a newer version that cannot name a directory is refused.
+TEST_P(CodePackagePhoneTest, AConfiguredVersionIsCheckedOnlyWhenItIsFetched) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  const struct {
+    Value version;
+    std::string answer;
+  } cases[] = {
+      {Value(), R"([true,{"key":"vuvodez_vesk","res_updated":false}])"},
+      {"", R"([true,{"key":"vuvodez_vesk","res_updated":false,"version":""}])"},
+      {"../x", concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RES_CONFIG_INVALID,
+                      R"(,"update config invalid"])")},
+  };
+  for (const auto& [version, expected] : cases) {
+    const Value entry = map({{"key", "vuvodez_vesk"}});
+    if (!version.is_nil()) entry.set("version", version);
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+    call(kUpdate, "init", {Spy()});
+    const Spy answer;
+    call(kUpdate, "res_update", {"vuvodez_vesk", answer});
+    settle();
+    EXPECT_EQ(show(answer.only()), expected);
+  }
 }
 
 TEST_P(CodePackagePhoneTest, AnArchiveWithoutItsDigestOrASwitchGivenAsTextInstallsNothing) {

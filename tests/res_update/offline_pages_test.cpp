@@ -159,6 +159,22 @@ TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   EXPECT_EQ(releases(), 0u);
 }
 
+// Versions given as numbers compare in their text form.
+TEST_P(OfflinePagesTest, ANumericVersionComparesAsItsText) {
+  carry("pkg", map({{"urls", list({kPage})}, {"version", 3}, {"res_key", "k"}, {"path", "/index.html"}}),
+        ZipService::archive_of({{"index.html", "<p>carried</p>"}}));
+  game().init();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
+  EXPECT_EQ(releases(), 1u);
+  EXPECT_EQ(cached()[kCode]["paths"]["3"], "vuvodez_brisla_res/k/3/index.html");
+
+  // The next start finds that version recorded.
+  game().restart();
+  host().forget_calls();
+  game().init();
+  EXPECT_EQ(releases(), 0u);
+}
+
 TEST_P(OfflinePagesTest, ABrokenCarriedArchiveRecordsNoPage) {
   carry("pkg",
         map({{"urls", list({kPage, "https://act.example.com/c"})},
@@ -207,7 +223,7 @@ TEST_P(OfflinePagesTest, SwitchedOffItemsSendThePageBackToTheNetwork) {
 }
 
 TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
-  const auto item = [](std::string_view version, const Value& ext) {
+  const auto item = [](const Value& version, const Value& ext) {
     ext.set("_bz_urls", list({kPage}));
     return map({{"version", version}, {"ext", ext}});
   };
@@ -225,6 +241,9 @@ TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
             {"b", item("1.10", map({{"_bz_activeStatus", 1}}))}}),
        false},
       {map({{"a", item("2", map({{"_bz_activeStatus", 0}}))},
+            {"b", item("1.10", map({{"_bz_activeStatus", 1}}))}}),
+       true},
+      {map({{"a", item(2, map({{"_bz_activeStatus", 0}}))},
             {"b", item("1.10", map({{"_bz_activeStatus", 1}}))}}),
        true},
   };

@@ -223,6 +223,35 @@ TEST_F(StartupManagerTest, AnInstallOverAnOlderPackageTellsTheGameOfUnfitCachesU
   EXPECT_TRUE(told.empty());
 }
 
+// A handling of unfit caches that finished in this process stays finished: a second run of the same process
+// leaves nothing for the next start to take up again.
+TEST_F(StartupManagerTest, ASecondRunAfterTheHandlingFinishedLeavesTheNextStartAlone) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_update_cached_res_info_by_type("ns", "c", INFO_TYPE_KEY::TYPE_USING_RES_INFO,
+                                              map({{"version", "1.2.0"}, {"res_type", "bz_patch"}}));
+  store.static_update_cached_res_info_by_type("ns", "c", INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE,
+                                              map({{"version", "1.2.0"}}));
+  const Value entries = list({map({{"namespace", "ns"}, {"res_key", "c"}, {"pkg_res_version", "1.2.0"}})});
+  Spy told;
+  const Value listeners =
+      map({{"on_cache_res_incompatible",
+            Callback([&](const Value&, const Value&, const Value&, const Value&, Callback cb) {
+              told.callback()();
+              cb(true);
+            })}});
+  const auto start = [&] {
+    use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", entries}}), map(), listeners);
+    settle();
+  };
+  start();
+  EXPECT_EQ(told.count(), 1u);
+  start();
+  EXPECT_EQ(told.count(), 1u);
+  restart();
+  start();
+  EXPECT_EQ(told.count(), 1u) << "the next start took up a handling that had finished";
+}
+
 TEST_F(StartupManagerTest, ARejectedResourceFallsBackToItsPackageVersionInTheRequest) {
   const Value entries = list(
       {map({{"namespace", "ns"}, {"res_key", "a"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}}),
@@ -236,6 +265,39 @@ TEST_F(StartupManagerTest, ARejectedResourceFallsBackToItsPackageVersionInTheReq
   const Value sent = use<StartupResConfig>().get_startup_local_res_infos()["ns"];
   EXPECT_EQ(show(sent["a"]["version"]), R"("1.0.0")");
   EXPECT_EQ(show(sent["b"]["version"]), R"("2.0.0")");
+}
+
+// The game answers each question of the start-up once; an answer given twice changes nothing, and the run
+// waits for every question it asked.
+TEST_F(StartupManagerTest, AQuestionThatTheGameAnswersTwiceCountsOnce) {
+  use<LocalResStore>().static_update_cached_res_info_by_type(
+      "ns", "old", INFO_TYPE_KEY::TYPE_USING_RES_INFO, map({{"version", "0.9"}, {"res_type", "bz_patch"}}));
+  const Value entries = list(
+      {map({{"namespace", "ns"}, {"res_key", "a"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}}),
+       map({{"namespace", "ns"}, {"res_key", "b"}, {"version", "2.0.0"}, {"pkg_res_version", "1.0.0"}})});
+  Callback held;
+  Spy complete;
+  const auto twice = [](Callback cb) {
+    cb(true);
+    cb(true);
+  };
+  const Value listeners = map(
+      {{"on_startup_update_complete", complete},
+       {"on_res_valid_check", Callback([&](const Value&, const Value& key, Callback cb) {
+          key == Value("a") ? twice(cb) : void(held = cb);
+        })},
+       {"on_cache_res_incompatible",
+        Callback([&](const Value&, const Value&, const Value&, const Value&, Callback cb) { twice(cb); })},
+       {"on_startup_config_changed",
+        Callback([&](const Value&, const Value&, const Value&, const Value&, Callback cb) { twice(cb); })}});
+  use<StartupResManager>().startup_check_update(map({{"current_res_info_arr", entries}}), map(), listeners);
+  settle();
+  EXPECT_EQ(complete.count(), 0u) << "the run went on before every resource was checked";
+  ASSERT_TRUE(held);
+  held(false);
+  settle();
+  EXPECT_EQ(show(complete.only()), "[true]");
+  EXPECT_EQ(show(use<StartupResConfig>().get_startup_local_res_infos()["ns"]["b"]["version"]), R"("1.0.0")");
 }
 
 }  // namespace

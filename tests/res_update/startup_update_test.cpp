@@ -251,12 +251,18 @@ TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgain
 }
 
 TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInsideTheAppsStorage) {
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
   const struct {
     Value ext;
     bool applied;
   } cases[] = {
       {map({{"to_folder", "../../elsewhere"}, {"to_storage_type", "internal_app_private"}}), false},
       {map({{"to_folder", "/etc/elsewhere"}, {"to_storage_type", "external_other"}}), false},
+      // The storage root itself is not a folder inside it.
+      {map({{"to_folder", "."}, {"to_storage_type", "internal_app_private"}}), false},
+      {map({{"to_folder", "./."}, {"to_storage_type", "external_app_private"}}), false},
+      {map({{"to_folder", concat(root, "/./")}, {"to_storage_type", "external_other"}}), false},
       {map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}), true},
   };
   std::string version = "1.1";
@@ -284,8 +290,10 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
                         apply_cb(true);
                       }));
       }
+      ASSERT_TRUE(disk::write(concat(root, "/kept.txt"), "kept"));
       const Values outcome = start_up(
           list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}), listeners);
+      EXPECT_EQ(disk::read(concat(root, "/kept.txt")).value_or("<lost>"), "kept") << show(ext);
       if (applied) {
         EXPECT_EQ(show(outcome), "[true]") << patch;
       } else {

@@ -78,6 +78,57 @@ void ChatCallbackManager::describe(Exports& exports) {
   });
   exports.function("global_callback", [this](std::string name, Args args) { global_callback(name, args); });
   exports.function("get_channel_handler_name", &ChatCallbackManager::get_channel_handler_name);
+  // Each name is its text in capitals; the channel short names carry "CHANNEL_" before it.
+  using namespace HANDLER_NAME;
+  Exports names = exports.group("HANDLER_NAME");
+  for (const std::string_view name : {ON_CONNECTED,
+                                      ON_DISCONNECT,
+                                      ON_CONNECTING,
+                                      ON_ERROR,
+                                      ON_CONNECT_LOST,
+                                      ON_HANDLERS_ERROR,
+                                      ON_LOGIN,
+                                      ON_LOGOUT,
+                                      INFO_CHAT_MSG,
+                                      INFO_PERSONAL_MSG,
+                                      INFO_SYSTEM_MSG,
+                                      INFO_QUARVEL_MSG,
+                                      INFO_GROUP_MSG,
+                                      INFO_SYSTEM_CHAT,
+                                      INFO_GROUP_INVITED,
+                                      INFO_FRIEND_ADD,
+                                      INFO_FRIEND_DEL,
+                                      INFO_FRIEND_APPLY,
+                                      INFO_FRIEND_APPLY_REFUSE,
+                                      INFO_FRIEND_APPLY_DELETE,
+                                      INFO_FRIEND_INFO_CHANGE,
+                                      INFO_CHAT_GAME,
+                                      INFO_OFFLINE,
+                                      INFO_CREATE_GROUP,
+                                      INFO_UPDATE_GROUP,
+                                      INFO_VOICE_CHANNEL_USER_CHANGE,
+                                      INFO_ADD_INVITED_MEMBER,
+                                      INFO_ADD_GROUP_MEMBER,
+                                      INFO_DELETE_GROUP,
+                                      INFO_REMOVE_GROUP_MEMBER,
+                                      INFO_DELETE_VOICE_GROUP,
+                                      INFO_CREATE_VOICE_GROUP,
+                                      INFO_FAVOR_CHANGE,
+                                      INFO_UPDATE_SESSION,
+                                      INFO_FB_FRIEND_ADD,
+                                      INFO_FB_FRIEND_DEL,
+                                      INFO_FB_FRIEND_INFO_CHANGE,
+                                      INFO_FOLLOW_ADD,
+                                      INFO_FOLLOW_BE_ADD,
+                                      INFO_FOLLOW_DEL,
+                                      INFO_FOLLOW_BE_DEL,
+                                      INFO_FOLLOW_INFO_CHANGE,
+                                      INFO_MAIL_UPDATE_PUSH}) {
+    names.constant(to_upper(name), name);
+  }
+  for (const std::string_view name : {CHANNEL_FRIEND_ADD, CHANNEL_FRIEND_DEL, CHANNEL_FRIEND_INFO_CHANGE}) {
+    names.constant(concat("CHANNEL_", to_upper(name)), name);
+  }
 }
 
 }  // namespace vuvodez

@@ -4,6 +4,7 @@
 #include "vuvodez/chat/chat_protocol.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/gzip.h"
@@ -187,6 +188,28 @@ void ChatDataPack::reset() {
   state.inflate.reset();
   state.is_first_rpc_request = true;
   state.server_deflate_support = false;
+}
+
+void ChatDataPack::describe(Exports& exports) {
+  exports.function("init", &ChatDataPack::init);
+  exports.function("pack_data", [this](const Value& request, const Value& options) {
+    return std::string(pack_data({.rpc_header = request["rpc_header"].text_or(""),
+                                  .content_header = request["content_header"],
+                                  .content_body = request["content_body"],
+                                  .encode_empty_array = options["encode_empty_array"].truthy()}));
+  });
+  exports.function("unpack_data", [this](std::string_view payload) -> Values {
+    const auto frame = unpack_data(payload);
+    if (!frame) return {false};
+    return {true, frame->header, frame->message};
+  });
+  exports.function("reset", &ChatDataPack::reset);
+  exports.function("is_support_deflate", &ChatDataPack::is_support_deflate);
+  Exports parts = exports.group("DATA_PARTS");
+  parts.constant("RPC_HEADER", "rpc_header");
+  parts.constant("CONTENT_HEADER", "content_header");
+  parts.constant("CONTENT_BODY", "content_body");
+  exports.group("ENCODING_TYPES").constant("DEFLATE", kDeflate);
 }
 
 }  // namespace vuvodez

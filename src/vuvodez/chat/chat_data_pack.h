@@ -41,6 +41,8 @@ class ChatDataPack final : public Module {
   void reset();
   bool is_support_deflate() const { return true; }
 
+  void describe(Exports& exports) override;
+
  private:
   struct Streams;
   std::unique_ptr<Streams> streams_;

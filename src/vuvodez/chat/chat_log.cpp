@@ -2,6 +2,7 @@
 
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/libs/http_tracing.h"
@@ -49,6 +50,32 @@ void ChatJf::get_group_fail(std::string_view chat_type, const Value& params) {
   event("chat_get_group_fail", params, chat_type);
 }
 
+void ChatJf::describe(Exports& exports) {
+  exports.function("connect_fail", &ChatJf::connect_fail);
+  exports.function("login_fail",
+                   [this](std::string action, const Value& params) { login_fail(action, params); });
+  exports.function("login_result_group_empty", &ChatJf::login_result_group_empty);
+  const auto by_chat_type = [this](void (ChatJf::*fail)(std::string_view, const Value&)) {
+    return [this, fail](std::string chat_type, const Value& params) { (this->*fail)(chat_type, params); };
+  };
+  exports.function("get_latest_session_fail", by_chat_type(&ChatJf::get_latest_session_fail));
+  exports.function("get_msg_fail", by_chat_type(&ChatJf::get_msg_fail));
+  exports.function("send_msg_fail", by_chat_type(&ChatJf::send_msg_fail));
+  exports.function("get_group_fail", by_chat_type(&ChatJf::get_group_fail));
+  Exports types = exports.group("ACTION_TYPE");
+  types.constant("ERROR", kErrorType);
+  types.constant("EVENT", "chat_event");
+  Exports actions = exports.group("ACTION");
+  actions.constant("CONNECT_FAIL", "chat_connect_fail");
+  actions.constant("LOGIN_GROUP_EMPTY", "chat_login_group_empty");
+  actions.constant("LOGIN_FAIL_CAUSE_BY_RPC", LOGIN_FAIL_CAUSE_BY_RPC);
+  actions.constant("LOGIN_FAIL_CAUSE_BY_CHECK_GROUPS", LOGIN_FAIL_CAUSE_BY_CHECK_GROUPS);
+  actions.constant("GET_LATEST_SESSION_FAIL", "chat_get_latest_session_fail");
+  actions.constant("GET_MSG_FAIL", "chat_get_msg_fail");
+  actions.constant("SEND_MSG_FAIL", "chat_send_msg_fail");
+  actions.constant("GET_GROUP_FAIL", "chat_get_group_fail");
+}
+
 // --- Log records ---
 
 const Value& ChatLogUtil::header() {
@@ -67,6 +94,15 @@ const Value& ChatLogUtil::header() {
   facts.set("voice_mute", voice.get_mute_local_value());
   header_ = ApiLog::encode_header(facts);
   return header_;
+}
+
+void ChatLogUtil::describe(Exports& exports) {
+  exports.function("header", [this] { return header(); });
+  exports.function("resset_header", &ChatLogUtil::resset_header);
+  exports.function("session_ids", &ChatLogUtil::session_ids);
+  exports.function("simple_msg_infos", &ChatLogUtil::simple_msg_infos);
+  exports.function("simple_group_info", &ChatLogUtil::simple_group_info);
+  exports.function("simple_group_infos", &ChatLogUtil::simple_group_infos);
 }
 
 Value ChatLogUtil::session_ids(const Value& sessions) {

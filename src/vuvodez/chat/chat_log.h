@@ -30,6 +30,8 @@ class ChatJf final : public Module {
   void send_msg_fail(std::string_view chat_type, const Value& params);
   void get_group_fail(std::string_view chat_type, const Value& params);
 
+  void describe(Exports& exports) override;
+
  private:
   void event(std::string_view action, const Value& params, std::optional<std::string_view> chat_type = {});
 };
@@ -47,6 +49,8 @@ class ChatLogUtil final : public Module {
   static Value simple_msg_infos(const Value& messages);
   static Value simple_group_info(const Value& group);
   static Value simple_group_infos(const Value& groups);
+
+  void describe(Exports& exports) override;
 
  private:
   Value header_;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -222,6 +223,25 @@ int64_t plaintext_code(std::string_view bytes) {
   if (!(number > -9.2e18 && number < 9.2e18))
     return CHAT_ERROR_CODES::CODE_SERVER_PLAINTEXT_CODE_FIRST_LINE_MISS;
   return static_cast<int64_t>(number);
+}
+
+void describe(Exports& exports) {
+  exports.function("encode_header", [](const Value& header) { return encode_header(header); });
+  exports.function("decode_header", [](std::string_view chunk) { return decode_header(chunk); });
+  const auto table = [](const auto& texts) {
+    const Value entries = list();
+    for (const std::string_view text : texts) entries.push(text);
+    return entries;
+  };
+  exports.constant("ktt", table(kKeys));
+  exports.constant("vtt", table(kValues));
+  exports.constant("StatusSucceed", StatusSucceed);
+  exports.constant("StatusUnknown", StatusUnknown);
+  exports.constant("StatusCanceled", StatusCanceled);
+  exports.constant("StatusBadRequest", StatusBadRequest);
+  exports.constant("StatusMethodNotFound", StatusMethodNotFound);
+  exports.constant("StatusCodecNotSupported", StatusCodecNotSupported);
+  exports.constant("StatusInternalServerError", StatusInternalServerError);
 }
 
 }  // namespace vuvodez::chat_protocol

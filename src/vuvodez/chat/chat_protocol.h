@@ -10,6 +10,10 @@
 
 #include "vuvodez/core/value.h"
 
+namespace vuvodez {
+class Exports;
+}
+
 namespace vuvodez::chat_protocol {
 
 inline constexpr int StatusSucceed = 0;
@@ -43,5 +47,8 @@ Value decode_header(std::string_view chunk, const StaticTexts& texts);
 
 // The code with which a plaintext line rejects the connection: its second word as a number.
 int64_t plaintext_code(std::string_view bytes);
+
+// The codec, the static tables and the status codes, by name.
+void describe(Exports& exports);
 
 }  // namespace vuvodez::chat_protocol

@@ -371,23 +371,24 @@ void ChatServer::rpc_call(std::string_view destination, const Value& request, Rp
   const std::string cmd = request["cmd"].text_or("");
   ApiLog& log = use<ApiLog>();
   Stat& stat = use<Stat>();
-  const auto refuse = [&](std::string_view warning, std::string_view type, const Value& record) {
-    log.warn(use<ChatLogUtil>().header(), kTag, warning,
-             map({{"code", record["code"]}, {"msg", record["message"]}}));
+  // The warning names the failure in its own words; the caller gets the fixed text.
+  const auto refuse = [&](std::string_view warning, std::string_view reason, std::string_view type,
+                          std::string_view message) {
+    log.warn(use<ChatLogUtil>().header(), kTag, warning, map({{"code", -1}, {"msg", reason}}));
     stat.stat_action_fail(kRpcAction, type, map({{"is_priority_high", true}}));
-    if (cb) cb(record);
+    if (cb) cb(failure(message));
   };
   if (!socket_) {
-    return refuse("chat_rpc_call_fail_socket_not_init", "chat_err_socket_not_init",
-                  failure(RPC_ERROR_MSG::SOCKET_NOT_INIT));
+    return refuse("chat_rpc_call_fail_socket_not_init", "socket_not_init", "chat_err_socket_not_init",
+                  RPC_ERROR_MSG::SOCKET_NOT_INIT);
   }
   if (use<Profile>().get_player_token_body().is_nil()) {
-    return refuse("chat_rpc_call_fail_token_is_nil", "chat_err_token_is_nil",
-                  failure(RPC_ERROR_MSG::TOKEN_MISS));
+    return refuse("chat_rpc_call_fail_token_is_nil", "token_is_nil", "chat_err_token_is_nil",
+                  RPC_ERROR_MSG::TOKEN_MISS);
   }
   if (socket_->get_status() != ChatSocket::CHAT_CONNECTED) {
-    return refuse("chat_rpc_call_fail_socket_not_connected", "chat_err_socket_not_connected",
-                  failure(RPC_ERROR_MSG::SOCKET_NOT_CONNECTED));
+    return refuse("chat_rpc_call_fail_socket_not_connected", "socket_not_connected",
+                  "chat_err_socket_not_connected", RPC_ERROR_MSG::SOCKET_NOT_CONNECTED);
   }
   if (cmd != "login") {
     const auto guard = guards_.find(destination);
@@ -851,6 +852,102 @@ void ChatServer::describe(Exports& exports) {
                                          const Value& voice_user_id, const Value& channel_info, Callback cb) {
         set_voice_channel_status(group_id, status, mute, voice_user_id, channel_info, reply_to(cb));
       });
+  exports.function("send_msg", [this](std::string destination, const Value& msg, const Value& session_id,
+                                      const Value& msg_send_id, Callback cb, const Value& at_list) {
+    send_msg(destination, msg, session_id, msg_send_id, reply_to(cb), at_list);
+  });
+  exports.function("send_custom", [this](std::string destination, const Value& custom,
+                                         const Value& session_id, Callback cb, const Value& at_list) {
+    send_custom(destination, custom, session_id, reply_to(cb), at_list);
+  });
+  exports.function("send_rich_text_msg", [this](std::string destination, const Value& text,
+                                                const Value& extend_data, const Value& session_id,
+                                                const Value& msg_send_id, Callback cb, const Value& at_list) {
+    send_rich_text_msg(destination, text, extend_data, session_id, msg_send_id, reply_to(cb), at_list);
+  });
+  exports.function("send_resource_msg",
+                   [this](std::string destination, const Value& text, const Value& res_type,
+                          const Value& res_id, const Value& extend_data, const Value& session_id,
+                          const Value& at_list, const Value& msg_send_id, Callback cb) {
+                     send_resource_msg(destination, text, res_type, res_id, extend_data, session_id, at_list,
+                                       msg_send_id, reply_to(cb));
+                   });
+  exports.function("get_player_latest_at_msgs", [this](std::string destination, Callback cb) {
+    get_player_latest_at_msgs(destination, reply_to(cb));
+  });
+  exports.function("get_user_group_broker_info",
+                   [this](std::string destination, const Value& query, Callback cb) {
+                     get_user_group_broker_info(destination, query, reply_to(cb));
+                   });
+  exports.function("switch_group_id", [this](std::string destination, const Value& group_broker_id,
+                                             const Value& group_id, Callback cb) {
+    switch_group_id(destination, group_broker_id, group_id, reply_to(cb));
+  });
+  exports.function("get_msg_by_id",
+                   [this](std::string destination, const Value& session_id, const Value& msg_ids,
+                          Callback cb) { get_msg_by_id(destination, session_id, msg_ids, reply_to(cb)); });
+  exports.function("set_msg_received_with_ts",
+                   [this](std::string destination, const Value& session_id, const Value& ts, Callback cb) {
+                     set_msg_received_with_ts(destination, session_id, ts, reply_to(cb));
+                   });
+  exports.function("delete_msg",
+                   [this](std::string destination, const Value& session_id, const Value& msg_ids,
+                          Callback cb) { delete_msg(destination, session_id, msg_ids, reply_to(cb)); });
+  exports.function("clean_session_msg",
+                   [this](std::string destination, const Value& session_id, const Value& ts, Callback cb) {
+                     clean_session_msg(destination, session_id, ts, reply_to(cb));
+                   });
+  exports.function("get_chat_config", [this](std::string destination, Callback cb) {
+    get_chat_config(destination, reply_to(cb));
+  });
+  exports.function("set_chat_config", [this](std::string destination, const Value& chat_config, Callback cb) {
+    set_chat_config(destination, chat_config, reply_to(cb));
+  });
+  exports.function("create_group",
+                   [this](const Value& members, const Value& invite_msg, const Value& group_name,
+                          Callback cb) { create_group(members, invite_msg, group_name, reply_to(cb)); });
+  exports.function("add_group_member",
+                   [this](const Value& adds, const Value& invite_msg, const Value& group_id, Callback cb) {
+                     add_group_member(adds, invite_msg, group_id, reply_to(cb));
+                   });
+  exports.function("reply_add_group_member",
+                   [this](const Value& reply_msg, const Value& is_agree, const Value& group_id, Callback cb,
+                          const Value& inviter_user_id) {
+                     reply_add_group_member(reply_msg, is_agree, group_id, reply_to(cb), inviter_user_id);
+                   });
+  exports.function("remove_group_member",
+                   [this](const Value& removes, const Value& remove_msg, const Value& group_id, Callback cb) {
+                     remove_group_member(removes, remove_msg, group_id, reply_to(cb));
+                   });
+  exports.function("update_group", [this](const Value& info, const Value& group_id, Callback cb) {
+    update_group(info, group_id, reply_to(cb));
+  });
+  exports.function("delete_group",
+                   [this](const Value& group_id, Callback cb) { delete_group(group_id, reply_to(cb)); });
+  exports.function("exit_group",
+                   [this](const Value& group_id, Callback cb) { exit_group(group_id, reply_to(cb)); });
+  exports.function("get_group_be_invited_history",
+                   [this](Callback cb) { get_group_be_invited_history(reply_to(cb)); });
+  exports.function("set_voice_channel_mode", [this](const Value& group_id, const Value& mode, Callback cb) {
+    set_voice_channel_mode(group_id, mode, reply_to(cb));
+  });
+  exports.function("manage_voice_channel_status",
+                   [this](const Value& group_id, const Value& operations, Callback cb) {
+                     manage_voice_channel_status(group_id, operations, reply_to(cb));
+                   });
+  exports.function("get_player_info",
+                   [this](const Value& player_id, Callback cb) { get_player_info(player_id, reply_to(cb)); });
+  exports.function("get_player_infos", [this](const Value& player_ids, Callback cb) {
+    get_player_infos(player_ids, reply_to(cb));
+  });
+  exports.function("ignore",
+                   [this](const Value& ignore_data, Callback cb) { ignore(ignore_data, reply_to(cb)); });
+  exports.function(
+      "unignore", [this](const Value& unignore_data, Callback cb) { unignore(unignore_data, reply_to(cb)); });
+  exports.function("report_msg", [this](const Value& report_type_id, const Value& report_desc,
+                                        const Value& session_id, const Value& msg_id, Callback cb) {
+    report_msg(report_type_id, report_desc, session_id, msg_id, reply_to(cb));
+  });
   Exports destinations = exports.group("DESTINATION");
   destinations.constant("PLAYER", DESTINATION::PLAYER);
   destinations.constant("ACCOUNT", DESTINATION::ACCOUNT);

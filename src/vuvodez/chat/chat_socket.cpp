@@ -65,6 +65,8 @@ void ChatSocket::connect() {
   if (sdk_.os() != Os::kIos || !resolver.available()) return connect_to(server_["addr"]);
 
   sdk_.use<Log>().debug(kTag, "chat_connect: resolve ", server_["addr"]);
+  // The resolver never answers for a name that is no text; the attempt fails as a lookup failure instead.
+  if (!server_["addr"].has_text()) return on_resolved(false, server_["addr"]);
   std::weak_ptr<ChatSocket> weak = self;
   resolver.request(server_["addr"], PRE_RESOLVE_TIMEOUT_SEC, [weak](bool ok, const Value& data) {
     if (const auto socket = weak.lock()) socket->on_resolved(ok, data);
@@ -168,12 +170,12 @@ void ChatSocket::read() {
   };
   while (true) {
     const ChatParse parsed = handlers_.on_message(std::string_view(recv_buf_).substr(offset));
-    if (superseded_) return compact();  // The owner moved on to another socket.
     if (parsed.consumed) {
       offset += *parsed.consumed;
       reset_400_count();
-      continue;
     }
+    if (superseded_) return compact();  // The owner moved on to another socket.
+    if (parsed.consumed) continue;
     compact();
     if (fd_.is_nil()) return;
     const Values readable = host_call("socket.select", {fd_list_, Value(), 0});

@@ -3,7 +3,11 @@
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/chat/chat_data_pack.h"
+#include "vuvodez/chat/chat_log.h"
+#include "vuvodez/chat/chat_protocol.h"
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/object/object_modules.h"
@@ -19,6 +23,15 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<WordFilter>("block.vuvodez_block");
   catalog.alias("vuvodez_block", "block.vuvodez_block");
   catalog.add<ChatServer>("vuvodez_chat_server");
+  catalog.add("vuvodez_chat_socket", [](Sdk&, Exports& exports) {
+    exports.constant("CHAT_STOP", ChatSocket::CHAT_STOP);
+    exports.constant("CHAT_DISCONNECT", ChatSocket::CHAT_DISCONNECT);
+    exports.constant("CHAT_CONNECTED", ChatSocket::CHAT_CONNECTED);
+  });
+  catalog.add("vuvodez_chat_protocol", [](Sdk&, Exports& exports) { chat_protocol::describe(exports); });
+  catalog.add<ChatDataPack>("vuvodez_chat_data_pack");
+  catalog.add<ChatLogUtil>("vuvodez_chat_log_util");
+  catalog.add<ChatJf>("vuvodez_chat_jf");
   catalog.add<ChatStates>("vuvodez_chat_states");
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");

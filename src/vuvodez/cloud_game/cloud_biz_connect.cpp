@@ -378,6 +378,13 @@ void CloudConnBiz::describe(Exports& exports) {
                                   {"TIME_END", STATES::TIME_END}}));
   exports.constant("CONNECT_BIZ_INFO_KEY", map({{"STATE", "state"}}));
   describe_tables(exports);
+  // The connection's own tables, as it offers them.
+  for (const auto& table :
+       {std::pair{"LIMIT_STAGES", "LIMIT_STAGES"}, std::pair{"CONNECT_STATE", "STATES"}}) {
+    exports.variable(table.first, [this, from = table.second] {
+      return sdk().catalog().find("cloud_game.cloud_connect_statemachine")->variable(from);
+    });
+  }
   exports.function("init", &CloudConnBiz::init);
   exports.function("connect_remote", &CloudConnBiz::connect_remote);
   exports.function("check_cloud_available", &CloudConnBiz::check_cloud_available);

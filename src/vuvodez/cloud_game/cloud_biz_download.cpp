@@ -198,13 +198,8 @@ void CloudDownloadBiz::describe_tables(Exports& exports) {
                                                {"DOWNLOAD_DISABLE", STATES::DOWNLOAD_DISABLE}}));
   exports.constant("DOWNLOAD_BIZ_STATE_INFO_KEY", map({{"STATE", "state"}}));
   exports.constant("DOWNLOAD_BIZ_INFO_KEY", map({{"STATE", "state"}}));
-  exports.constant("DOWNLOAD_STATES", map({{"IDLE", "idle"},
-                                           {"INITTING", "initting"},
-                                           {"WAITTING_DOWNLOAD", "waitting_download"},
-                                           {"DOWNLOADING", "downloading"},
-                                           {"COMPLETE", "complete"},
-                                           {"PAUSED", "paused"},
-                                           {"DISABLED", "disabled"}}));
+  // The download machine's own tables, under the same keys.
+  exports.constant("DOWNLOAD_STATES", download_states_table());
   exports.constant("DOWNLOAD_STATE_INFO_KEY", map({{"KEY_STATE", "state"},
                                                    {"KEY_TOTAL_SIZE", "total_size"},
                                                    {"KEY_PROGRESS", "progress"},
@@ -228,10 +223,11 @@ void CloudDownloadBiz::describe(Exports& exports) {
                                              {"DOWNLOADING", "downloading"},
                                              {"UPDATING", "updating"},
                                              {"DISABLE", "disable"}}));
-  exports.constant("DOWNLOAD_STRATEGY",
-                   map({{"UNKNOWN", "unknown"},
-                        {"DOWNLOAD_IN_WIFI_ONLY", "download_in_wifi_only"},
-                        {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", "download_force_in_mobile_network"}}));
+  exports.constant(
+      "DOWNLOAD_STRATEGY",
+      map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
+           {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
+           {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}}));
   exports.function("init", &CloudDownloadBiz::init);
   exports.function("current_state", &CloudDownloadBiz::current_state);
   exports.function("current_download_state", &CloudDownloadBiz::current_download_state);

@@ -409,14 +409,18 @@ bool CloudDownloadStateMachine::is_init_succ() const {
   return state != DOWNLOAD_STATES::IDLE && state != DOWNLOAD_STATES::INITTING;
 }
 
+Value download_states_table() {
+  return map({{"IDLE", DOWNLOAD_STATES::IDLE},
+              {"INITTING", DOWNLOAD_STATES::INITTING},
+              {"WAITTING_DOWNLOAD", DOWNLOAD_STATES::WAITTING_DOWNLOAD},
+              {"DOWNLOADING", DOWNLOAD_STATES::DOWNLOADING},
+              {"DOWNLOAD_COMPLETE", DOWNLOAD_STATES::DOWNLOAD_COMPLETE},
+              {"DOWNLOAD_PAUSED", DOWNLOAD_STATES::DOWNLOAD_PAUSED},
+              {"DOWNLOAD_DISABLED", DOWNLOAD_STATES::DOWNLOAD_DISABLED}});
+}
+
 void CloudDownloadStateMachine::describe(Exports& exports) {
-  exports.constant("STATES", map({{"IDLE", DOWNLOAD_STATES::IDLE},
-                                  {"INITTING", DOWNLOAD_STATES::INITTING},
-                                  {"WAITTING_DOWNLOAD", DOWNLOAD_STATES::WAITTING_DOWNLOAD},
-                                  {"DOWNLOADING", DOWNLOAD_STATES::DOWNLOADING},
-                                  {"DOWNLOAD_COMPLETE", DOWNLOAD_STATES::DOWNLOAD_COMPLETE},
-                                  {"DOWNLOAD_PAUSED", DOWNLOAD_STATES::DOWNLOAD_PAUSED},
-                                  {"DOWNLOAD_DISABLED", DOWNLOAD_STATES::DOWNLOAD_DISABLED}}));
+  exports.constant("STATES", download_states_table());
   exports.constant("STARTUP_RES_STATE", map({{"FINISH", STARTUP_RES_STATE::FINISH},
                                              {"DOWNLOADING", STARTUP_RES_STATE::DOWNLOADING},
                                              {"UPDATING", STARTUP_RES_STATE::UPDATING},

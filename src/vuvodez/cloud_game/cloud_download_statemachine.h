@@ -24,6 +24,9 @@ inline constexpr std::string_view DOWNLOAD_PAUSED = "paused";
 inline constexpr std::string_view DOWNLOAD_DISABLED = "disabled";
 }  // namespace DOWNLOAD_STATES
 
+// The states above as the module offers them, by their names.
+Value download_states_table();
+
 namespace DOWNLOAD_STATE_INFO_KEY {
 inline constexpr std::string_view KEY_STATE = "state";
 inline constexpr std::string_view KEY_TOTAL_SIZE = "total_size";

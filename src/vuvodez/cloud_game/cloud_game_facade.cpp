@@ -289,7 +289,8 @@ Value CloudGameFacade::get_download_info_for_ui() {
     const double fraction = progress["download_progress"].number_or(0);
     info.set("recvBytes", recv);
     info.set("totalBytes", total);
-    info.set("remainBytes", total - recv);
+    // Taken as figures: the game's sizes may be of any size, and their difference too.
+    info.set("remainBytes", floor_to_integer(static_cast<double>(total) - static_cast<double>(recv)));
     info.set("downloadProgress", fraction > 0 ? floor_to_integer(fraction * 100) : 0);
     info.set("downloadState", progress["state"]);
     if (last_speed_.is_nil()) query_speed();

@@ -223,8 +223,8 @@ void CloudManager::describe(Exports& exports) {
 // --- The product adapter ---
 
 void ProductAdapter::load() {
-  if (on_android()) asset_download_ = "asset_download_default";
-  if (on_ios()) asset_download_ = "asset_download_odr";
+  if (on_android()) asset_download_ = "cloud_game.asset_download_default";
+  if (on_ios()) asset_download_ = "cloud_game.asset_download_odr";
 }
 
 void ProductAdapter::init_sdk(Callback cb, Args further) {

@@ -99,7 +99,8 @@ class ProductAdapter final : public Module {
   // cb(true) at once, unless the app starts cloud play by itself: then the SDK's start-up runs with cb and
   // the further arguments.
   void init_sdk(Callback cb, Args further = {});
-  // "asset_download_default" on Android, "asset_download_odr" on iOS, nothing elsewhere.
+  // The downloader module by its path: "cloud_game.asset_download_default" on Android,
+  // "cloud_game.asset_download_odr" on iOS, nothing elsewhere.
   const std::optional<std::string>& asset_download() const { return asset_download_; }
 
   void describe(Exports& exports) override;

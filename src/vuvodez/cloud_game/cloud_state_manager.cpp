@@ -236,7 +236,8 @@ Value CloudStateManager::get_download_info_for_ui() {
   const int64_t pure_total = seconds("experience_play_total_time_min");
   const int64_t play_total = seconds("play_total_time_min");
   const int64_t current = seconds("current_play_time_min");
-  double remain_play = std::max<int64_t>(0, play_total - current);
+  // In figures, not whole numbers: the server's times may be of any size, and their difference too.
+  double remain_play = std::max(0.0, static_cast<double>(play_total) - static_cast<double>(current));
   if (download["state"] == "complete" &&
       use<CloudBizStrategy>().if_need_refresh_remain_time_when_download_complete()) {
     const double future = download_complete_future_time_sec();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "vuvodez/cloud_game/cloud_adapter.h"
@@ -40,6 +41,17 @@ constexpr double kFloaterTipSeconds = 5;
 constexpr double kMobileTipSeconds = 3;
 constexpr Seconds kServerStopCheck{10};
 constexpr Seconds kServerStopReload{30};
+
+// Sums of the stored record's figures, which an earlier process or a damaged store may have left at any
+// size: they stop at the ends of the range instead of wrapping round.
+int64_t saturated(int64_t a, int64_t b, bool subtract = false) {
+  int64_t result = 0;
+  const bool overflow =
+      subtract ? __builtin_sub_overflow(a, b, &result) : __builtin_add_overflow(a, b, &result);
+  if (!overflow) return result;
+  return (subtract ? b < 0 : b > 0) ? std::numeric_limits<int64_t>::max()
+                                    : std::numeric_limits<int64_t>::min();
+}
 
 }  // namespace
 
@@ -112,12 +124,13 @@ void CloudUi::record_step(int64_t step, double downloaded) {
   if (!info.is_table()) {
     info = map({{"index", step}, {"index_time", now}, {"duration_time", 0}});
   } else if (info["index"].integer_or(0) != step) {
-    const int64_t duration = now - info["index_time"].integer_or(now) + info["duration_time"].integer_or(0);
+    const int64_t duration = saturated(saturated(now, info["index_time"].integer_or(now), true),
+                                       info["duration_time"].integer_or(0));
     info.set("index", step);
     info.set("duration_time", duration);
     info.set("index_time", now);
   } else {
-    info.set("restart_times", info["restart_times"].integer_or(0) + 1);
+    info.set("restart_times", saturated(info["restart_times"].integer_or(0), 1));
     info.set("index_time", now);
   }
   info.set("speed", speed_sample(downloaded, now));

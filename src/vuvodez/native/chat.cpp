@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
@@ -64,7 +63,7 @@ void NativeChat::send_msg(const Value& params, Callback cb) {
   const std::string text = params["msg"].text_or(""), player_id = to_text(params["player_id"].or_else(""));
   if (text.empty()) return void(notify(cb, FAIL, "消息为空"));
   if (player_id.empty()) return void(notify(cb, FAIL, "player_id为空"));
-  const std::string session_id = use<ChatBase>().personal_session_id(player_id);
+  const std::string session_id = use<RoleChat>().personal_session_id(player_id);
   if (session_id.empty()) return void(notify(cb, FAIL, "session_id为空"));
   use<RoleChat>().send_text_msg(
       text, session_id, [cb](bool ok, const Value& session_or_code, const Value& id_or_message) {
@@ -88,7 +87,7 @@ void NativeChat::describe(Exports& exports) {
   exports.function("receive_personal_msg", &NativeChat::receive_personal_msg);
   exports.function("async_is_login_succ", [this](Callback cb) { cb(use<RoleChat>().is_login_succ()); });
   exports.function("async_personal_session_id", [this](const Value& player_id, Callback cb) {
-    cb(use<ChatBase>().personal_session_id(player_id));
+    cb(use<RoleChat>().personal_session_id(player_id));
   });
   exports.function("async_get_voice_group_info", [this](const Value& group_id, Callback cb) {
     const Value group = use<Voice>().get_voice_group_info(group_id);

@@ -71,6 +71,9 @@ void NativeInit::init(const Value& params, const Value& listeners, Callback cb) 
   chain.quarvel(sdk_list == kAutoVendors ? Value(kAutoVendors) : vendor_options_, gateway_listeners);
   register_features(params["features"].integer_or(0));
   chain.init();
+  // The gateway shares a given table and drops its disabled vendors itself, remembering them so that it does
+  // not add them again from the package; dropping them before it looked would have it initialise them.
+  drop_disabled_vendors();
 }
 
 void NativeInit::configure_windows_alert(const Value& params, const Value& listeners) {
@@ -100,9 +103,14 @@ Value NativeInit::complete_vendor_options(const Value& sdk_list) {
   }
   for (const auto& [key, vendor_options] : options.sorted_entries()) {
     require(vendor_options.is_table(), concat("the options of ", to_text(key), " are not a record"));
-    if (is_disabled(vendor_options)) options.put(key, {});
   }
   return options;
+}
+
+void NativeInit::drop_disabled_vendors() {
+  for (const auto& [key, vendor_options] : vendor_options_.sorted_entries()) {
+    if (is_disabled(vendor_options)) vendor_options_.put(key, {});
+  }
 }
 
 void NativeInit::register_features(int64_t features) {

@@ -38,6 +38,7 @@ class NativeInit final : public Module {
  private:
   void configure_windows_alert(const Value& params, const Value& listeners);
   Value complete_vendor_options(const Value& sdk_list);
+  void drop_disabled_vendors();
   void register_features(int64_t features);
   void start_chat(const Value& handlers);
   void tick_chat();

@@ -32,10 +32,13 @@ constexpr std::string_view kMinIosVersion = "10.0";
 
 int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
 
-// The running code is always the packaged code.
-Value packaged_version() { return std::string(CODE_VERSION); }
-
 }  // namespace
+
+// The running code is always the packaged code. Only the phones package a version file; elsewhere there is
+// no packaged version.
+Value CodePackageUpdate::packaged_version() const {
+  return on_android() || on_ios() ? Value(std::string(CODE_VERSION)) : Value("");
+}
 
 void CodePackageUpdate::stat(std::string_view action, const Value& result) {
   use<Stat>().stat_action(action, RES_KEY, result);
@@ -102,14 +105,14 @@ void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
     use<Log>().warn(kTag, "an update of ", key, " is running");
     return;
   }
-  // The version names the directory that the host loads code from.
-  if (!LocalResStore::is_valid_value_name(entry["version"])) {
-    return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
-  }
   const Value package = map({{"key", entry["key"]}, {"version", entry["version"]}});
   Value local = current_["version"];
   if (compare(packaged_version(), local) > 0) local = packaged_version();
   if (compare(local, entry["version"]) < 0) {
+    // The version names the directory that the host loads code from.
+    if (!LocalResStore::is_valid_value_name(entry["version"])) {
+      return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
+    }
     in_flight_.insert(key);
     return update(entry, package);
   }

@@ -36,6 +36,7 @@ class CodePackageUpdate final : public Module {
   using Answer = std::function<void(Args)>;
 
   bool is_supported();
+  Value packaged_version() const;
   bool is_switched_on();
   void check_cache_res_state();
   void handle_namespace(const Value& record, const Answer& answer);

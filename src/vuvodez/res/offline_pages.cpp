@@ -38,7 +38,7 @@ constexpr std::string_view kMinIosVersion = "10.0";
 
 bool is_active(const Value& status) { return status == 1 || status == "1"; }
 
-int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
+int compare(const Value& a, const Value& b) { return PageCache::compare_versions_of(a, b); }
 
 // "index.html", "./index.html" and "/index.html" all name "/index.html".
 std::string entry_path(const Value& path) {
@@ -152,7 +152,7 @@ bool OfflinePages::is_support_use_local_res(const Value& item_key) {
   const Value os_version = info["versions"]["os_version"];
   const std::string os = info["os"].text_or("");
   if (os == "android") return to_number(os_version).integer_or(0) >= kMinAndroidApi;
-  if (os == "ios") return os_version.has_text() && compare(os_version, kMinIosVersion) >= 0;
+  if (os == "ios") return compare(os_version, kMinIosVersion) >= 0;
   return true;
 }
 
@@ -305,7 +305,7 @@ void OfflinePages::record_pages(const std::shared_ptr<Item>& item, const std::st
     const Value old_paths = pages_.record(code)["paths"];
     const Value paths = map();
     for (const auto& [known, path] : old_paths.entries()) paths.put(known, path);
-    paths.put(version, entry_path);
+    paths.put(PageCache::version_text(version), entry_path);
     record.set("paths", paths);
     pages_.set_record(code, record);
     pages_.set_local_path_to_url_code(code, entry_path);

@@ -13,8 +13,10 @@ BizStrategy* CloudBizStrategy::get_biz_strategy() {
   const std::string& type = use<CloudConfig>().ResourceType;
   if (type == RESOURCE_TYPE::GAME_RES || type == RESOURCE_TYPE::ODR) {
     selected_ = &use<CloudGameResBiz>();
+    selected_path_ = "cloud_game.biz_strategy.cloud_game_res_biz";
   } else if (type == RESOURCE_TYPE::PACKAGE) {
     selected_ = &use<CloudPkgResBiz>();
+    selected_path_ = "cloud_game.biz_strategy.cloud_pkg_res_biz";
   } else {
     return nullptr;
   }
@@ -52,6 +54,9 @@ bool CloudBizStrategy::if_need_refresh_remain_time_when_download_complete() {
 }
 
 void CloudBizStrategy::describe(Exports& exports) {
+  // The strategy module by its path; nil for a type without a strategy.
+  exports.function("get_biz_strategy",
+                   [this] { return get_biz_strategy() ? Value(selected_path_) : Value(); });
   exports.function("dispatch_download_biz_state", &CloudBizStrategy::dispatch_download_biz_state);
   exports.function("dispatch_connect_biz_state", &CloudBizStrategy::dispatch_connect_biz_state);
   exports.function("start_game_activity", &CloudBizStrategy::start_game_activity);

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -22,6 +23,11 @@ class BizStrategy {
   virtual double download_complete_future_time_sec() = 0;
   virtual void start_game_activity() = 0;
   virtual void open_full_download() = 0;
+
+ protected:
+  // The operations above, under their names, for the strategy module `Strategy`.
+  template <class Strategy>
+  static void describe_strategy(Exports& exports);
 };
 
 class CloudBizStrategy final : public Module {
@@ -41,6 +47,17 @@ class CloudBizStrategy final : public Module {
 
  private:
   BizStrategy* selected_ = nullptr;
+  std::string_view selected_path_;
 };
+
+template <class Strategy>
+void BizStrategy::describe_strategy(Exports& exports) {
+  exports.function("init", &Strategy::init);
+  exports.function("handle_download_biz_state_change", &Strategy::handle_download_biz_state_change);
+  exports.function("handle_connect_biz_state_change", &Strategy::handle_connect_biz_state_change);
+  exports.function("download_complete_future_time_sec", &Strategy::download_complete_future_time_sec);
+  exports.function("start_game_activity", &Strategy::start_game_activity);
+  exports.function("open_full_download", &Strategy::open_full_download);
+}
 
 }  // namespace vuvodez

@@ -24,6 +24,7 @@ class CloudGameResBiz final : public Module, public BizStrategy {
   double download_complete_future_time_sec() override { return download_complete_time_; }
   void start_game_activity() override;
   void open_full_download() override;
+  void describe(Exports& exports) override { describe_strategy<CloudGameResBiz>(exports); }
 
  private:
   void on_game_res_ready(const std::string& previous);

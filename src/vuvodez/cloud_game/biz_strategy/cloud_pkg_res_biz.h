@@ -21,6 +21,7 @@ class CloudPkgResBiz final : public Module, public BizStrategy {
   double download_complete_future_time_sec() override { return -1; }
   void start_game_activity() override;
   void open_full_download() override {}
+  void describe(Exports& exports) override { describe_strategy<CloudPkgResBiz>(exports); }
 
  private:
   bool is_installed() const;

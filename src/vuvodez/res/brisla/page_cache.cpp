@@ -27,7 +27,7 @@ constexpr std::string_view kFileScheme = "file://";
 
 bool is_active(const Value& status) { return status == 1 || status == "1"; }
 
-int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
+int compare(const Value& a, const Value& b) { return PageCache::compare_versions_of(a, b); }
 
 }  // namespace
 
@@ -40,6 +40,14 @@ struct PageCache::Release {
 std::optional<std::string> PageCache::page_code(const Value& url) {
   if (!url.is_text()) return std::nullopt;
   return url_clipping(url.text());
+}
+
+std::string PageCache::version_text(const Value& version) {
+  return version.is_text() || version.is_number() ? to_text(version) : std::string();
+}
+
+int PageCache::compare_versions_of(const Value& a, const Value& b) {
+  return compare_versions(version_text(a), version_text(b));
 }
 
 bool PageCache::is_safe_entry_path(const Value& path) {
@@ -181,8 +189,8 @@ void PageCache::record_builtin(std::string_view code, const Value& config) {
   record.set("version", config["version"]);
   record.set("path", config["path"]);
   if (!record["paths"].is_map() || record["paths"].empty()) record.set("paths", map());
-  record["paths"].put(config["version"], concat(kRoot, "/", config["res_key"], "/", config["version"],
-                                                config["path"].text_or("")));
+  record["paths"].put(version_text(config["version"]), concat(kRoot, "/", config["res_key"], "/",
+                                                              config["version"], config["path"].text_or("")));
 }
 
 // --- Start-up selection ---
@@ -276,7 +284,7 @@ Value PageCache::get_url_infos_from_cache(std::string_view url, std::string_view
   const std::string code = url_clipping(url);
   Value chosen;
   for (const Value& item : sdk_.use<ConfigCenter>().get_config(name_space)["config"].items()) {
-    if (!item.is_table() || item.empty() || !item["version"].has_text()) continue;
+    if (!item.is_table() || item.empty() || version_text(item["version"]).empty()) continue;
     bool lists_page = false;
     for (const Value& listed : item["ext"]["_bz_urls"].items()) lists_page |= page_code(listed) == code;
     if (lists_page && (chosen.is_nil() || compare(item["version"], chosen["version"]) > 0)) chosen = item;

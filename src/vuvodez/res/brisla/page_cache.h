@@ -29,6 +29,10 @@ class PageCache {
   static std::optional<std::string> page_code(const Value& url);
   // Whether an entry path inside a package keeps to the package.
   static bool is_safe_entry_path(const Value& path);
+  // A version in its text form: a number counts as its digits, anything but a text or a number as no version.
+  static std::string version_text(const Value& version);
+  // 1, 0 or -1 as the dotted version `a` is newer, equal or older than `b`.
+  static int compare_versions_of(const Value& a, const Value& b);
   // The newest version of a record's `paths`, and the path stored under it.
   static Value newest_version(const Value& paths);
   static Value newest_version_path(const Value& paths);

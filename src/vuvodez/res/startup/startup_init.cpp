@@ -1,6 +1,7 @@
 #include "vuvodez/res/startup/startup_init.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -88,14 +89,16 @@ void StartupInit::res_valid_check(std::function<void()> done) {
   auto waiting = std::make_shared<size_t>(listed.size());
   for (const Listed& resource : listed) {
     sdk().use<NamespaceDispatcher>().dispatch_res_valid_check(
-        resource.name_space, resource.res_key, [this, resource, waiting, done](const Value& valid) {
+        resource.name_space, resource.res_key,
+        [this, resource, waiting, done, answered = std::make_shared<bool>(false)](const Value& valid) {
+          if (std::exchange(*answered, true)) return;  // Each question counts once.
           if (valid.is_false()) {
             Resources& resources = sdk().use<Resources>();
             resources.remove_res_version(resource.name_space, resource.res_key, resource.version);
             resources.publish_using_res_version(resource.name_space, resource.res_key, {}, {}, {});
             resource.record.set("version", resource.record["pkg_res_version"]);
           }
-          if (*waiting > 0 && --*waiting == 0) done();
+          if (--*waiting == 0) done();
         });
   }
 }
@@ -110,6 +113,8 @@ void StartupInit::check_for_override_install_startup(Done done) {
   if (!is_override && !STARTUP_DEBUG::TestOverride) return done(Values{true});
   if (override_succeeded_ && !force && !STARTUP_DEBUG::TestOverride &&
       !STARTUP_DEBUG::TestResKeyIncompatible) {
+    // Handled in this process already: the next start has nothing to take up again.
+    override_status_.set("false");
     return done(Values{true});
   }
   const Done finish = [this, done](Args outcome) {
@@ -188,7 +193,9 @@ void StartupInit::handle_incompatible(std::shared_ptr<std::vector<Incompatibilit
                           {"is_version_incompatible", version_incompatible},
                           {"is_res_key_incompatible", key_incompatible}});
   sdk().use<NamespaceDispatcher>().dispatch_cache_res_incompatible(
-      entry.name_space, entry.res_key, data, entry.cache_state, [this, list, index, finish](Args answer) {
+      entry.name_space, entry.res_key, data, entry.cache_state,
+      [this, list, index, finish, answered = std::make_shared<bool>(false)](Args answer) {
+        if (std::exchange(*answered, true)) return;  // The game's first answer holds.
         if (answer[0].truthy()) return handle_incompatible(list, index + 1, finish);
         sdk().use<ResStat>().stat_on_cache_res_incompatible_end(false, answer[1], answer[2]);
         finish(Values{false, answer[1], answer[2]});

@@ -1,5 +1,8 @@
 #include "vuvodez/res/startup/startup_steps.h"
 
+#include <memory>
+#include <utility>
+
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/res_tables.h"
@@ -40,7 +43,10 @@ void UpdatePrepareStep::run() {
 
   stat.stat_startup_config_changed_begin();
   sdk().use<NamespaceDispatcher>().notify_startup_config_changed(
-      current, is_review, common, review_data, [this, record](Args answer) {
+      current, is_review, common, review_data,
+      [this, record, answered = std::make_shared<bool>(false)](Args answer) {
+        // The dispatcher answers again for every answer beyond its count; the run goes on once.
+        if (std::exchange(*answered, true)) return;
         if (!answer[0].truthy()) {
           sdk().use<Log>().warn(get_tag(), "on_startup_config_changed failed: ", answer[1], " ", answer[2]);
         }

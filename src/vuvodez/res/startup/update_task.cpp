@@ -41,6 +41,15 @@ constexpr std::string_view ON_APPLY_SUCC = "on_apply_succ";
 
 bool is_full_record(const Value& value) { return value.is_table() && !value.empty(); }
 
+// A path below a storage root that stays inside it and names a folder there, not the root itself.
+bool names_folder_below(std::string_view relative) {
+  if (!Path::stays_inside(relative)) return false;
+  for (const std::string& segment : split(replace_all(relative, "\\", "/"), '/')) {
+    if (!segment.empty() && segment != ".") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 StartupUpdateTask::StartupUpdateTask(Sdk& sdk, Value name_space, Value res_key, Value update_info,
@@ -354,15 +363,12 @@ std::optional<std::string> StartupUpdateTask::checked_save_path() {
   if (!save_path_published_) return base;
   const std::string type = res_save_storage_type_.text_or("");
   if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) {
-    const std::string relative = Path::trim_begin_separator(base);
-    if (relative.empty() || !Path::stays_inside(relative)) return std::nullopt;
-    return base;
+    return names_folder_below(Path::trim_begin_separator(base)) ? std::optional(base) : std::nullopt;
   }
   for (const auto root_type : {STORAGE_TYPE::INTERNAL_APP_PRIVATE, STORAGE_TYPE::EXTERNAL_APP_PRIVATE}) {
     const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk_, root_type);
     if (!root || root->empty() || !base.starts_with(*root + "/")) continue;
-    const std::string below = base.substr(root->size() + 1);
-    if (!below.empty() && Path::stays_inside(below)) return base;
+    if (names_folder_below(base.substr(root->size() + 1))) return base;
   }
   return std::nullopt;
 }
