@@ -228,7 +228,7 @@ Response FriendService::add_apply(Role&, const std::string& player_id, const Val
   // The target hears of it at once when it is on chat.
   backend_.service<ChatStandIn>().push(target, "chat",
                                        map({{"friend_apply_list", list({deep_copy(application)})}}),
-                                       "friend.v1.friend_apply.player");
+                                       "friend/player/v1/friend_apply");
   return success();
 }
 
@@ -241,7 +241,7 @@ Response FriendService::accept_apply(Role& role, const std::string& player_id, c
     backend_.service<ChatStandIn>().push(
         application["user_id"].text(), "chat",
         map({{"user_list", list({map({{"user_id", player_id}})})}, {"rtype", application["rtype"]}}),
-        "friend.v1.friend_add.player");
+        "friend/player/v1/friend_add");
     return success();
   }
   return refusal(kApplyNotFound, "friend apply not found");

@@ -13,6 +13,7 @@
 #include "vuvodez/chat/translate/translate.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -197,6 +198,56 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
 }
 
+TEST_F(ChatClientTest, AccountChatOffersTheRequestsOnItsOwnDestination) {
+  start_chat();
+  use<AccountChat>().init(map());
+  call("vuvodez_chat_account", "open", {false});
+  frames();
+  ASSERT_TRUE(use<AccountChat>().is_login_succ());
+  EXPECT_EQ(call("vuvodez_chat_account", "get_status").first(), "login_succ");
+
+  const std::string me = concat("acc_", use<Gateway>().user_info()["uid"]);
+  const std::string session = call("vuvodez_chat_account", "personal_session_id", {"acc_0"}).first().text();
+  EXPECT_EQ(session, concat("acc_0:", me));
+  EXPECT_EQ(call("vuvodez_chat_account", "personal_session_id", {"cs_9"}).first(), concat(me, ":cs_9"));
+  EXPECT_NE(error_of([&] {
+              call("vuvodez_chat_account", "personal_session_id", {Value()});
+            }).find("with_user_id is nil!"),
+            std::string::npos);
+  EXPECT_EQ(call("vuvodez_chat_account", "get_session_type", {session}).first()["from"], "0");
+
+  const Spy sent, config;
+  call("vuvodez_chat_account", "send_text_msg", {"hello", session, sent.callback()});
+  call("vuvodez_chat_account", "get_chat_config", {config.callback()});
+  frames();
+  ASSERT_EQ(sent.count(), 1u);
+  EXPECT_TRUE(sent.only()[0].is_true()) << show(sent.only());
+  ASSERT_FALSE(chat_server().requests("send").empty());
+  EXPECT_EQ(chat_server().requests("send").back()["destination"], "acc_chat");
+  EXPECT_EQ(config.count(), 1u);
+  EXPECT_EQ(call("vuvodez_chat_account", "get_last_error_msg").first(), "");
+}
+
+TEST_F(ChatClientTest, ALogoutBeforeTheFirstConnectionLeavesAccountChatOpen) {
+  game().configure();
+  use<RoleChat>().init(heard.table());
+  use<AccountChat>().init(map());
+  use<AccountChat>().open();
+  use<Gateway>().logout();
+  settle();
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_TRUE(use<AccountChat>().is_login_succ());
+
+  use<Gateway>().logout();
+  settle();
+  game().enter();
+  frames();
+  ASSERT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_FALSE(use<AccountChat>().is_login_succ()) << "a logout after a connection closes account chat";
+}
+
 }  // namespace
 }  // namespace vuvodez::test
 
@@ -373,12 +424,49 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   game().enter();
   frames();
   chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({map({{"user_id", "7002"}})})}}),
-                     "friend.v1.friend_add.player");
+                     "friend/player/v1/friend_add");
   frames();
   ASSERT_EQ(added.count(), 1u);
   EXPECT_EQ(added.only()[0].at(0)["player_id"], "7002");
   EXPECT_EQ(added.only()[0].at(0)["player"]["player_id"], "7002") << show(added.only());
   EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
+}
+
+TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
+  std::map<std::string, Spy> got;
+  Value table = map();
+  for (const std::string_view name : {"on_login", "info_friend_apply_refuse", "info_follow_add",
+                                      "info_follow_info_change", "info_favor_change", "info_offline"}) {
+    table.set(name, got[std::string(name)].callback());
+  }
+  game().configure();
+  use<RoleChat>().init(table);
+  game().enter();
+  frames();
+  ASSERT_EQ(got["on_login"].count(), 1u);
+  const struct {
+    std::string_view method, handler;
+    size_t count;
+  } cases[] = {
+      {"friend/player/v1/friend_apply_refuse", "info_friend_apply_refuse", 1},
+      {"friend//player/v1/friend_apply_refuse", "info_friend_apply_refuse", 1},
+      {"friend/player/friend_apply_refuse", "info_friend_apply_refuse", 0},
+      {"friend/player/v1/friend_apply_refuse/x", "info_friend_apply_refuse", 0},
+      {"friend/channel/v1/friend_apply_refuse", "info_friend_apply_refuse", 0},
+      {"follow/player/v1/follow_add", "info_follow_add", 1},
+      {"follow/player/v1/follow_info_change", "info_follow_info_change", 1},
+      {"favor/player/v1/favor_change", "info_favor_change", 1},
+      {"friend.v1.friend_apply_refuse.player", "info_friend_apply_refuse", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    for (auto& [name, spy] : got) spy.clear();
+    chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_offline"}, {"user_list", list()}}),
+                       c.method);
+    frames();
+    EXPECT_EQ(got[std::string(c.handler)].count(), c.count);
+    EXPECT_EQ(got["info_offline"].count(), 0u) << "a push with a method is routed by it only";
+  }
 }
 
 TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
@@ -395,7 +483,7 @@ TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
     chat_server().push(
         Game::kPlayerId, "chat",
         map({{"search_id", started[1]}, {"region", concat("r", i)}, {"player_info_list", list()}}),
-        "search.global_search_resp");
+        "search/global_search_resp");
   }
   frames();
   ASSERT_EQ(left.size(), static_cast<size_t>(regions));

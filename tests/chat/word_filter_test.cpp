@@ -9,6 +9,7 @@
 #include "sandbox/host/sensitive_words_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/topic_names.h"
 
@@ -47,6 +48,25 @@ TEST_P(WordFilterTest, BothMatchersFindTheLongestWordAtEachPlace) {
   words.clean();
   EXPECT_TRUE(words.is_empty());
   EXPECT_FALSE(words.is_contain_keyword("abcd"));
+}
+
+TEST_P(WordFilterTest, TheGameReachesTheMatcherItself) {
+  const auto keywords = [&](std::string_view method, Args args = {}) {
+    return call("vuvodez_block", concat("sensitive_keywords.", method), args).first();
+  };
+  EXPECT_NE(error_of([&] { keywords("insert", {"ab"}); }), "") << "no matcher before init";
+  matcher();
+  EXPECT_TRUE(keywords("is_empty").is_true());
+  keywords("insert", {"ab"});
+  EXPECT_FALSE(keywords("is_empty").is_true());
+  EXPECT_TRUE(keywords("is_contain_keyword", {"xaby"}).is_true());
+  EXPECT_EQ(keywords("replace_keyword", {"xaby", "#"}), "x##y");
+  if (GetParam()) {
+    EXPECT_TRUE(keywords("size").is_number()) << "the host's count";
+  }
+  EXPECT_NE(error_of([&] { keywords("is_contain_keyword", {"\xff"}); }), "");
+  keywords("clean");
+  EXPECT_TRUE(keywords("is_empty").is_true());
 }
 
 INSTANTIATE_TEST_SUITE_P(, WordFilterTest, ::testing::Bool(),

@@ -6,10 +6,13 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/player/player_info.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -21,7 +24,25 @@ constexpr std::string_view kTag = "chat#chat_account";
 constexpr std::string_view kHere = DESTINATION::ACCOUNT;
 constexpr int64_t kLoginSpacing = 3;
 
+constexpr std::string_view kLow = LOG_LEVEL::LOW;
+constexpr std::string_view kHigh = LOG_LEVEL::HIGH;
+
 }  // namespace
+
+AccountChat::AccountChat(Sdk& sdk)
+    : Module(sdk), functions_(sdk, kHere, kTag, ChatFunctions::PageRecords::kOnce) {}
+
+void AccountChat::load() {
+  use<Topics>().subscribe(topic::chat::UPDATE_STATE,
+                          Callback([this](const Value& state, const Value& result) {
+                            if (!state.is_text()) return;
+                            if ((state == chat_state::LOGIN_SUCC || state == chat_state::LOGIN_FAIL) &&
+                                result["destination"] != kHere) {
+                              return;
+                            }
+                            state_ = state.text();
+                          }));
+}
 
 void AccountChat::init(const Value& handlers) {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "init", "high");
@@ -30,20 +51,11 @@ void AccountChat::init(const Value& handlers) {
       kHere, [this](const Value& header, const Value& body) { route(header, body); });
   if (!server_handlers_) {
     auto table = std::make_shared<ServerHandlers>();
-    table->on_connected = [this] {
-      if (should_open_) guarded_login();
-    };
+    table->on_connected = [this] { on_connected(); };
     table->on_connect_error = [this](const std::string&) { login_succ_ = false; };
     table->on_disconnect = [this] { login_succ_ = false; };
     table->on_error = [this](const std::string&, int64_t) { login_succ_ = false; };
     server_handlers_ = table;
-    const Callback on_account_logout([this] {
-      should_open_ = false;
-      login_succ_ = false;
-      login_process_start_time_ = 0;
-    });
-    use<Topics>().subscribe(topic::quarvel::LOGOUT, on_account_logout);
-    use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
     use<Topics>().subscribe(topic::account_chat::OPEN, Callback([this] {
                               use<ApiLog>().info(use<ChatLogUtil>().header(), kTag,
                                                  "listen_account_chat_open", "account_chat_login",
@@ -70,13 +82,51 @@ void AccountChat::init(const Value& handlers) {
   });
 }
 
+// The gateway's logout closes account chat only once a connection has been seen.
+void AccountChat::on_connected() {
+  if (should_open_) guarded_login();
+  if (follows_logout_) return;
+  follows_logout_ = true;
+  const Callback on_account_logout([this] {
+    should_open_ = false;
+    login_succ_ = false;
+    login_process_start_time_ = 0;
+  });
+  use<Topics>().subscribe(topic::quarvel::LOGOUT, on_account_logout);
+  use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
+}
+
 void AccountChat::open(const Value& flag) {
+  functions_.record_call("open", kHigh);
   if (should_open_) return;
   should_open_ = true;
   guarded_login();
 }
 
-void AccountChat::login() { guarded_login(); }
+void AccountChat::login() {
+  functions_.record_call("login", kHigh);
+  guarded_login();
+}
+
+Value AccountChat::get_session_type(const Value& session_id) {
+  functions_.record_call("get_session_type", kLow);
+  require(!session_id.is_nil(), "session_id is nil!");
+  Value kind = use<ChatBase>().get_session_type(to_text(session_id)).to_value();
+  functions_.record_sync_return("get_session_type", kLow);
+  return kind;
+}
+
+std::string AccountChat::personal_session_id(const Value& with_user_id) {
+  functions_.record_call("personal_session_id", kLow);
+  require(!with_user_id.is_nil(), "with_user_id is nil!");
+  const Value uid = use<Gateway>().user_info()["uid"];
+  std::string id;
+  if (!uid.is_nil() && !to_text(uid).empty()) {
+    id = ChatBase::ordered_session_id(concat(USER_ID_PREFIX_ACCOUNT, uid), to_text(with_user_id));
+  }
+  functions_.record_sync_return("personal_session_id", kLow);
+  return id;
+}
 
 void AccountChat::guarded_login() {
   Stat& stat = use<Stat>();
@@ -157,16 +207,63 @@ void AccountChat::route(const Value& header, const Value& body) {
 
 void AccountChat::route_friend(const std::string& method, const Value& data) {
   // Only the channel-friend pushes concern the account.
-  const std::vector<std::string> pieces = split(method, '.');
+  const std::vector<std::string> pieces = ChatBase::method_pieces(method);
   if (!method.starts_with("friend") || pieces.size() != 4) return;
-  use<ChatBase>().route_channel_friend(kHere, pieces[2], pieces[3], data);
+  use<ChatBase>().route_channel_friend(kHere, pieces[3], pieces[1], data);
 }
 
 void AccountChat::describe(Exports& exports) {
   exports.function("init", [this](const Value& handlers) { init(handlers); });
   exports.function("open", [this](const Value& flag) { open(flag); });
   exports.function("login", &AccountChat::login);
-  exports.function("is_login_succ", &AccountChat::is_login_succ);
+  exports.function("logout", &AccountChat::logout);
+  exports.function("get_status", &AccountChat::get_status);
+  exports.function("is_login_succ", [this] {
+    functions_.record_call("is_login_succ", kLow);
+    functions_.record_sync_return("is_login_succ", kLow);
+    return login_succ_;
+  });
+  exports.function("get_last_error_msg", &AccountChat::get_last_error_msg);
+  exports.function("get_session_type", &AccountChat::get_session_type);
+  exports.function("personal_session_id", &AccountChat::personal_session_id);
+  using V = const Value&;
+  ChatFunctions& f = functions_;
+  exports.function("send_text_msg",
+                   [&f](V text, V session_id, Callback cb) { f.send_text_msg(text, session_id, cb, {}); });
+  exports.function("resend_text_msg", [&f](V send_id, Callback cb) { f.resend_text_msg(send_id, cb); });
+  exports.function("send_custom",
+                   [&f](V custom, V session_id, Callback cb) { f.send_custom(custom, session_id, cb, {}); });
+  exports.function("send_rich_text_msg", [&f](V text, V extend_data, V session_id, Callback cb) {
+    f.send_rich_text_msg(text, extend_data, session_id, cb, {});
+  });
+  exports.function("resend_rich_text_msg",
+                   [&f](V send_id, Callback cb) { f.resend_rich_text_msg(send_id, cb); });
+  exports.function("send_resource_msg",
+                   [&f](V text, V res_type, V res_id, V extend_data, V session_id, V at_list, Callback cb) {
+                     f.send_resource_msg(text, res_type, res_id, extend_data, session_id, at_list, cb);
+                   });
+  exports.function("resend_resource_msg",
+                   [&f](V send_id, Callback cb) { f.resend_resource_msg(send_id, cb); });
+  exports.function("set_msg_received",
+                   [&f](V session_id, V msg_id, Callback cb) { f.set_msg_received(session_id, msg_id, cb); });
+  exports.function("set_msg_received_with_ts",
+                   [&f](V session_id, V ts, Callback cb) { f.set_msg_received_with_ts(session_id, ts, cb); });
+  exports.function("get_latest_session", [&f](Callback cb) { f.get_latest_session(cb); });
+  exports.function("get_latest_session_v2", [&f](Callback cb) { f.get_latest_session_v2(cb); });
+  exports.function("get_msg",
+                   [&f](V session_id, V options, Callback cb) { f.get_msg(session_id, options, cb); });
+  exports.function("get_msg_by_id",
+                   [&f](V session_id, V msg_ids, Callback cb) { f.get_msg_by_id(session_id, msg_ids, cb); });
+  exports.function("get_chat_config", [&f](Callback cb) { f.get_chat_config(cb); });
+  exports.function("set_chat_config",
+                   [&f](V chat_config, Callback cb) { f.set_chat_config(chat_config, cb); });
+  exports.function("HANDLERS", [this](V header, V body) { route(header, body); });
+  exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
+  exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);
+  exports.constant("TYPE_SYSTEM", ChatBase::TYPE_SYSTEM);
+  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
+  exports.constant("SYSTEM_FRIEND", "friend");
+  exports.constant("SYSTEM_GAME", "game");
 }
 
 }  // namespace vuvodez

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "vuvodez/chat/chat_functions.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -13,14 +14,26 @@ struct ServerHandlers;
 
 class AccountChat final : public Module {
  public:
-  using Module::Module;
+  explicit AccountChat(Sdk& sdk);
+  void load() override;
 
   // (game handler table)
   void init(const Value& handlers = {});
   // Opens account chat and logs in; while open, later calls do nothing.
   void open(const Value& flag = {});
   void login();
+  // Takes no action: the connection is role chat's.
+  void logout() {}
   bool is_login_succ() const { return login_succ_; }
+  const std::string& get_status() const { return state_; }
+  // Account chat keeps no error text of its own.
+  std::string get_last_error_msg() const { return ""; }
+  Value get_session_type(const Value& session_id);
+  // The session between the signed-in account and another chat user id; "" without an account.
+  std::string personal_session_id(const Value& with_user_id);
+
+  // The requests, as role chat's on destination "acc_chat", without at-lists.
+  ChatFunctions& functions() { return functions_; }
   // Set when the guarded re-export of this module is built: from then on every call of its exported
   // functions runs as a guarded call, also through the bare name.
   void set_guarded() { guarded_ = true; }
@@ -35,7 +48,12 @@ class AccountChat final : public Module {
   void route_friend(const std::string& method, const Value& data);
   void deliver(std::string_view name, Args args);
 
+  void on_connected();
+
+  ChatFunctions functions_;
+  std::string state_{"no_player_token"};
   bool should_open_ = false;
+  bool follows_logout_ = false;
   bool guarded_ = false;
   bool login_succ_ = false;
   bool get_chat_token_process_ = false;

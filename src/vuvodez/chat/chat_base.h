@@ -79,6 +79,10 @@ class ChatBase final : public Module {
   SessionTypeInfo get_session_type(std::string_view session_id) const;
   // "" while no role is online.
   std::string personal_session_id(const Value& player_id) const;
+  // The non-empty pieces of a push method between its "/".
+  static std::vector<std::string> method_pieces(std::string_view method);
+  // The two ids in ascending byte order joined by ":", the own first when they are equal.
+  static std::string ordered_session_id(std::string_view own, std::string_view other);
   // False for a reply with code 0; otherwise cb(false, code, message) (when both are given) and true.
   bool check_ret_fail(const Callback& cb, const Value& reply, std::string_view stat_name);
   // The same for a send: cb(false, code, message, send id, error detail).

@@ -2,6 +2,7 @@
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/player/player_info.h"
@@ -110,6 +111,12 @@ void ChatBase::process_friend_channel_info_change(const Value& channel, const Va
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().update_channel_friend(channel, entry);
   fill_channel_friends(entries, "channel friend info change, get account info fail", cb);
+}
+
+std::vector<std::string> ChatBase::method_pieces(std::string_view method) {
+  std::vector<std::string> pieces = split(method, '/');
+  std::erase_if(pieces, [](const std::string& piece) { return piece.empty(); });
+  return pieces;
 }
 
 bool ChatBase::route_channel_friend(std::string_view destination, std::string_view api, std::string_view kind,

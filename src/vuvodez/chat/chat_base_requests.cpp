@@ -361,7 +361,33 @@ void ChatBase::describe(Exports& exports) {
   exports.function("set_global_search_cb", &ChatBase::set_global_search_cb);
   exports.constant("TYPE_PERSONAL", TYPE_PERSONAL);
   exports.constant("TYPE_GROUP", TYPE_GROUP);
+  exports.constant("TYPE_SYSTEM", TYPE_SYSTEM);
+  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
+  exports.constant("SYSTEM_CHAT", "chat");
+  exports.constant("SYSTEM_FRIEND", "friend");
+  exports.constant("SYSTEM_GAME", "game");
+  exports.constant("SYSTEM_QUARVEL", "quarvel");
   exports.constant("GET_PLAYER_INFO_FAIL_CODE", GET_PLAYER_INFO_FAIL_CODE);
+  exports.constant("GET_PLAYER_INFO_FAIL_MESSAGE", GET_PLAYER_INFO_FAIL_MSG);
+  // A chat interface's table of notices: each member is optional.
+  exports.function("register_server_init_handlers", [this](std::string destination, const Value& table) {
+    const auto member = [&table](std::string_view name) -> std::function<void()> {
+      const Value handler = table[name];
+      if (!handler.is_callback()) return {};
+      return [cb = handler.callback()] { cb(); };
+    };
+    register_server_init_handlers(destination, {.on_server_init_start = member("on_server_init_start"),
+                                                .get_chat_token_start = member("get_chat_token_start"),
+                                                .get_chat_token_end = member("get_chat_token_end")});
+  });
+  exports.function("unregister_server_init_handlers",
+                   [this](std::string destination) { unregister_server_init_handlers(destination); });
+  exports.function("call_on_server_init_start",
+                   [this] { call_server_init(&ServerInitHandlers::on_server_init_start); });
+  exports.function("call_get_chat_token_start",
+                   [this] { call_server_init(&ServerInitHandlers::get_chat_token_start); });
+  exports.function("call_get_chat_token_end",
+                   [this] { call_server_init(&ServerInitHandlers::get_chat_token_end); });
 }
 
 void ChatBase::describe_requests(Exports& exports) {

@@ -4,6 +4,7 @@
 
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -122,9 +123,13 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
 }
 
 std::string ChatBase::personal_session_id(const Value& player_id) const {
+  require(!player_id.is_nil(), "with_player_id is nil!");
   const Value role = use<Gateway>().player_info()["player_id"];
   if (role.is_nil()) return "";
-  const std::string own = to_text(role), other = to_text(player_id);
+  return ordered_session_id(to_text(role), to_text(player_id));
+}
+
+std::string ChatBase::ordered_session_id(std::string_view own, std::string_view other) {
   return text_before(other, own) ? concat(other, ":", own) : concat(own, ":", other);
 }
 

@@ -31,7 +31,8 @@ Value login_result() { return map({{"destination", kHere}}); }
 
 }  // namespace
 
-RoleChat::RoleChat(Sdk& sdk) : Module(sdk) {}
+RoleChat::RoleChat(Sdk& sdk)
+    : Module(sdk), functions_(sdk, kHere, kTag, ChatFunctions::PageRecords::kPerBlock) {}
 RoleChat::~RoleChat() = default;
 
 void RoleChat::load() {
@@ -198,7 +199,7 @@ void RoleChat::close() {
   use<ChatBase>().reset_retry_connect_index();
   use<ChatStates>().publish(chat_state::USER_CLOSE);
   login_succ_ = false;
-  re_send_id_.clear();
+  functions_.forget_resends();
   use<ChatBase>().close();
 }
 
@@ -218,14 +219,6 @@ namespace {
 constexpr std::string_view kHigh = "high";
 constexpr std::string_view kLow = "low";
 
-// Callback records of a page of messages: one per started block of five messages that have an id.
-size_t message_blocks(Args results) {
-  if (!results[0].truthy()) return 1;
-  size_t counted = 0;
-  for (const Value& message : results[1].items()) counted += message["msg_id"].is_nil() ? 0 : 1;
-  return (counted + 4) / 5;
-}
-
 // Callback records of the group map: one per started block of three groups.
 size_t group_blocks(Args results) {
   if (!results[0].truthy()) return 1;
@@ -237,152 +230,67 @@ size_t group_blocks(Args results) {
 }  // namespace
 
 void RoleChat::record_call(std::string_view api, std::string_view weight) {
-  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, api, weight);
+  functions_.record_call(api, weight);
 }
 
 void RoleChat::record_sync_return(std::string_view api, std::string_view weight) {
-  use<ApiLog>().call_api_sync_return(use<ChatLogUtil>().header(), kTag, api, weight);
+  functions_.record_sync_return(api, weight);
 }
 
 Callback RoleChat::forward(std::string_view api, std::string_view weight, Callback cb,
                            std::function<void(Args)> on_answer, size_t (*records)(Args)) {
-  record_call(api, weight);
-  return Callback([this, api = std::string(api), weight = std::string(weight), cb,
-                   on_answer = std::move(on_answer), records](Args results) {
-    if (on_answer) on_answer(results);
-    cb.apply(results);
-    const size_t count = records ? records(results) : 1;
-    for (size_t i = 0; i < count; ++i) {
-      use<ApiLog>().call_api_async_callback(use<ChatLogUtil>().header(), kTag, api, weight, {}, cb);
-    }
-  });
-}
-
-std::function<void(Args)> RoleChat::on_send_answer(std::string_view method, const std::string& send_id) {
-  return [this, method = std::string(method), send_id](Args results) {
-    if (results[0].truthy()) return void(re_send_id_.erase(send_id));
-    use<ChatJf>().send_msg_fail(kHere, map({{"method", method}, {"code", results[1]}, {"msg", results[2]}}));
-  };
-}
-
-Value RoleChat::resend_record(const Value& send_id) const {
-  const auto found = re_send_id_.find(to_text(send_id));
-  return found == re_send_id_.end() ? Value() : found->second;
+  return functions_.forward(api, weight, std::move(cb), std::move(on_answer), records);
 }
 
 void RoleChat::get_msg(const Value& session_id, const Value& options, Callback cb) {
-  use<ChatBase>().get_msg(
-      kHere, session_id, options.is_table() ? options : map(),
-      forward(
-          "get_msg", kHigh, cb,
-          [this](Args results) {
-            if (results[0].truthy()) return;
-            use<ChatJf>().get_msg_fail(kHere, map({{"code", results[1]}, {"msg", results[2]}}));
-          },
-          message_blocks));
+  functions_.get_msg(session_id, options, std::move(cb));
 }
 
 void RoleChat::get_msg_by_id(const Value& session_id, const Value& msg_ids, Callback cb) {
-  use<ChatBase>().get_msg_by_id(
-      kHere, session_id, msg_ids,
-      forward(
-          "get_msg_by_id", kHigh, cb,
-          [this](Args results) {
-            if (results[0].truthy()) return;
-            use<ChatJf>().get_msg_fail(
-                kHere, map({{"code", results[1]}, {"msg", results[2]}, {"type", "get_msg_by_id"}}));
-          },
-          message_blocks));
+  functions_.get_msg_by_id(session_id, msg_ids, std::move(cb));
 }
 
 void RoleChat::set_msg_received(const Value& session_id, const Value& msg_id, Callback cb) {
-  use<ChatBase>().set_msg_received(kHere, session_id, msg_id, forward("set_msg_received", kLow, cb));
+  functions_.set_msg_received(session_id, msg_id, std::move(cb));
 }
 
 void RoleChat::set_msg_received_with_ts(const Value& session_id, const Value& ts, Callback cb) {
-  use<ChatBase>().set_msg_received_with_ts(kHere, session_id, ts,
-                                           forward("set_msg_received_with_ts", kLow, cb));
+  functions_.set_msg_received_with_ts(session_id, ts, std::move(cb));
 }
 
-std::function<void(Args)> RoleChat::on_latest_session_answer(int api_version) {
-  return [this, api_version](Args results) {
-    if (results[0].truthy()) return;
-    use<ChatJf>().get_latest_session_fail(
-        kHere, map({{"api_version", api_version}, {"code", results[1]}, {"msg", results[2]}}));
-  };
-}
+void RoleChat::get_latest_session(Callback cb) { functions_.get_latest_session(std::move(cb)); }
 
-void RoleChat::get_latest_session(Callback cb) {
-  use<ChatBase>().get_latest_session(kHere,
-                                     forward("get_latest_session", kHigh, cb, on_latest_session_answer(1)));
-}
-
-void RoleChat::get_latest_session_v2(Callback cb) {
-  use<ChatBase>().get_latest_session_v2(
-      kHere, forward("get_latest_session_v2", kHigh, cb, on_latest_session_answer(2)));
-}
+void RoleChat::get_latest_session_v2(Callback cb) { functions_.get_latest_session_v2(std::move(cb)); }
 
 void RoleChat::send_text_msg(const Value& text, const Value& session_id, Callback cb, const Value& at_list) {
-  const std::string send_id = use<ChatServer>().send_id();
-  const Callback answer = forward("send_text_msg", kHigh, cb, on_send_answer("send_text_msg", send_id));
-  re_send_id_[send_id] = map({{"text", text}, {"session_id", session_id}, {"at_list", at_list}});
-  use<ChatBase>().send_text_msg(kHere, send_id, text, session_id, at_list, answer);
+  functions_.send_text_msg(text, session_id, std::move(cb), at_list);
 }
 
 void RoleChat::resend_text_msg(const Value& send_id, Callback cb) {
-  const Callback answer =
-      forward("resend_text_msg", kHigh, cb, on_send_answer("resend_text_msg", to_text(send_id)));
-  use<ChatBase>().resend_text_msg(kHere, resend_record(send_id), send_id, answer);
+  functions_.resend_text_msg(send_id, std::move(cb));
 }
 
 void RoleChat::send_rich_text_msg(const Value& text, const Value& extend_data, const Value& session_id,
                                   Callback cb, const Value& at_list) {
-  const std::string send_id = use<ChatServer>().send_id();
-  const Callback answer =
-      forward("send_rich_text_msg", kHigh, cb, on_send_answer("send_rich_text_msg", send_id));
-  re_send_id_[send_id] =
-      map({{"text", text}, {"extend_data", extend_data}, {"session_id", session_id}, {"at_list", at_list}});
-  use<ChatBase>().send_rich_text_msg(kHere, send_id, text, extend_data, session_id, answer, at_list);
+  functions_.send_rich_text_msg(text, extend_data, session_id, std::move(cb), at_list);
 }
 
 void RoleChat::resend_rich_text_msg(const Value& send_id, Callback cb) {
-  const Callback answer =
-      forward("resend_rich_text_msg", kHigh, cb, on_send_answer("resend_rich_text_msg", to_text(send_id)));
-  use<ChatBase>().resend_rich_text_msg(kHere, resend_record(send_id), send_id, answer);
+  functions_.resend_rich_text_msg(send_id, std::move(cb));
 }
 
 void RoleChat::send_resource_msg(const Value& text, const Value& res_type, const Value& res_id,
                                  const Value& extend_data, const Value& session_id, const Value& at_list,
                                  Callback cb) {
-  const std::string send_id = use<ChatServer>().send_id();
-  const Callback answer =
-      forward("send_resource_msg", kHigh, cb, on_send_answer("send_resource_msg", send_id));
-  re_send_id_[send_id] = map({{"text", text},
-                              {"res_type", res_type},
-                              {"res_id", res_id},
-                              {"extend_data", extend_data},
-                              {"session_id", session_id},
-                              {"at_list", at_list}});
-  use<ChatBase>().send_resource_msg(kHere, text, res_type, res_id, extend_data, session_id, at_list, send_id,
-                                    answer);
+  functions_.send_resource_msg(text, res_type, res_id, extend_data, session_id, at_list, std::move(cb));
 }
 
 void RoleChat::resend_resource_msg(const Value& send_id, Callback cb) {
-  const Callback answer =
-      forward("resend_resource_msg", kHigh, cb, on_send_answer("resend_resource_msg", to_text(send_id)));
-  use<ChatBase>().resend_resource_msg(kHere, resend_record(send_id), send_id, answer);
+  functions_.resend_resource_msg(send_id, std::move(cb));
 }
 
 void RoleChat::send_custom(const Value& custom, const Value& session_id, Callback cb, const Value& at_list) {
-  use<ChatBase>().send_custom(
-      kHere, custom, session_id,
-      forward("send_custom", kHigh, cb,
-              [this](Args results) {
-                if (results[0].truthy()) return;
-                use<ChatJf>().send_msg_fail(
-                    kHere, map({{"method", "send_custom"}, {"code", results[1]}, {"msg", results[2]}}));
-              }),
-      at_list);
+  functions_.send_custom(custom, session_id, std::move(cb), at_list);
 }
 
 void RoleChat::get_agora_channel_token(const Value& group_id, const Value& versions, Callback cb) {
@@ -468,12 +376,10 @@ void RoleChat::clean_session_msg(const Value& session_id, const Value& ts, Callb
   use<ChatBase>().clean_session_msg(kHere, session_id, ts, forward("clean_session_msg", kLow, cb));
 }
 
-void RoleChat::get_chat_config(Callback cb) {
-  use<ChatBase>().get_chat_config(kHere, forward("get_chat_config", kLow, cb));
-}
+void RoleChat::get_chat_config(Callback cb) { functions_.get_chat_config(std::move(cb)); }
 
 void RoleChat::set_chat_config(const Value& chat_config, Callback cb) {
-  use<ChatBase>().set_chat_config(kHere, chat_config, forward("set_chat_config", kHigh, cb));
+  functions_.set_chat_config(chat_config, std::move(cb));
 }
 
 void RoleChat::report_msg(const Value& report_type_id, const Value& report_desc, const Value& session_id,
@@ -681,55 +587,55 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
 }
 
 void RoleChat::route_method(std::string_view method, const Value& data) {
-  const std::vector<std::string> pieces = split(method, '.');
-  if (method == "mail_update_push") return deliver(HANDLER_NAME::INFO_MAIL_UPDATE_PUSH, {data});
-  if (method.starts_with("search")) {
-    if (pieces.size() > 1 && pieces[1] == "global_search_resp")
-      use<ChatBase>().handle_global_search_resp(data);
+  // "<area>/<kind>/<version>/<api>"; a search answer is "search/<api>".
+  const std::vector<std::string> pieces = ChatBase::method_pieces(method);
+  const bool routed = pieces.size() == 4;
+  const std::string kind = routed ? pieces[1] : "", api = routed ? pieces[3] : "";
+  ChatBase& base = use<ChatBase>();
+  if (method.starts_with("friend")) {
+    if (!routed || base.route_channel_friend(kHere, api, kind, data) || kind != "player") return;
+    const auto to_game = [this](std::string_view name) {
+      return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
+        if (ok) deliver(name, {entries});
+      });
+    };
+    if (api == "friend_add")
+      return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
+    if (api == "friend_del")
+      return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
+    if (api == "friend_apply")
+      return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
+    if (api == "friend_info_change") {
+      return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
+    }
+    if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
+    if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
     return;
   }
-  if (pieces.size() != 4) return;
-  const std::string& api = pieces[2];
+  if (method.starts_with("search")) {
+    if (pieces.size() > 1 && pieces[1] == "global_search_resp") base.handle_global_search_resp(data);
+    return;
+  }
+  if (method.starts_with("favor")) {
+    if (kind == "player" && api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
+    return;
+  }
   if (method.starts_with("follow")) {
+    if (kind != "player") return;
     for (const auto& [name, handler] : {std::pair{"follow_add", HANDLER_NAME::INFO_FOLLOW_ADD},
                                         std::pair{"follow_be_add", HANDLER_NAME::INFO_FOLLOW_BE_ADD},
                                         std::pair{"follow_del", HANDLER_NAME::INFO_FOLLOW_DEL},
                                         std::pair{"follow_be_del", HANDLER_NAME::INFO_FOLLOW_BE_DEL}}) {
       if (api == name) return deliver(handler, {data});
     }
+    if (api == "follow_info_change") {
+      base.process_friend_player_info_change(data, Callback([this](bool, const Value& changed) {
+                                               deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
+                                             }));
+    }
     return;
   }
-  if (method.starts_with("favor")) {
-    if (api == "favor_change") deliver(HANDLER_NAME::INFO_FAVOR_CHANGE, {data});
-    return;
-  }
-  if (method.starts_with("follow") && api == "follow_info_change") {
-    return use<ChatBase>().process_friend_player_info_change(
-        data, Callback([this](bool, const Value& changed) {
-          deliver(HANDLER_NAME::INFO_FOLLOW_INFO_CHANGE, {changed});
-        }));
-  }
-  if (!method.starts_with("friend")) return;
-  ChatBase& base = use<ChatBase>();
-  const std::string& kind = pieces[3];
-  const auto to_game = [this](std::string_view name) {
-    return Callback([this, name = std::string(name)](bool ok, const Value& entries) {
-      if (ok) deliver(name, {entries});
-    });
-  };
-  if (base.route_channel_friend(kHere, api, kind, data)) return;
-  if (kind != "player") return;
-  if (api == "friend_add")
-    return base.process_player_friend_add(data, to_game(HANDLER_NAME::INFO_FRIEND_ADD));
-  if (api == "friend_del")
-    return base.process_player_friend_del(data, to_game(HANDLER_NAME::INFO_FRIEND_DEL));
-  if (api == "friend_apply")
-    return base.process_friend_player_apply(data, to_game(HANDLER_NAME::INFO_FRIEND_APPLY));
-  if (api == "friend_info_change") {
-    return base.process_friend_player_info_change(data, to_game(HANDLER_NAME::INFO_FRIEND_INFO_CHANGE));
-  }
-  if (api == "friend_apply_refuse") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_REFUSE, {data});
-  if (api == "friend_apply_delete") return deliver(HANDLER_NAME::INFO_FRIEND_APPLY_DELETE, {data});
+  if (method == "mail_update_push") deliver(HANDLER_NAME::INFO_MAIL_UPDATE_PUSH, {data});
 }
 
 // --- Exports ---

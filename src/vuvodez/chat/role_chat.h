@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/chat/chat_functions.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
@@ -135,16 +136,13 @@ class RoleChat final : public Module {
   // callback records (one, or as many as `records` counts).
   Callback forward(std::string_view api, std::string_view weight, Callback cb,
                    std::function<void(Args)> on_answer = {}, size_t (*records)(Args) = nullptr);
-  std::function<void(Args)> on_send_answer(std::string_view method, const std::string& send_id);
-  std::function<void(Args)> on_latest_session_answer(int api_version);
-  Value resend_record(const Value& send_id) const;
 
   std::string state_{"no_player_token"};
   bool guarded_ = false;
   bool login_succ_ = false;
   bool logining_ = false;
   bool get_chat_token_process_ = false;
-  std::map<std::string, Value, std::less<>> re_send_id_;
+  ChatFunctions functions_;
   std::shared_ptr<const ServerHandlers> server_handlers_;
   // Advanced when the game closes or logs out: a login that was cut off then runs no retry.
   Generation closes_;

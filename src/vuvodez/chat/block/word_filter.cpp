@@ -103,6 +103,7 @@ class ScriptTrie final : public WordTrie {
     words_ = 0;
   }
   bool is_empty() override { return words_ == 0; }
+  Value size() override { return {}; }
 
  private:
   struct Node {
@@ -129,6 +130,7 @@ class HostTrie final : public WordTrie {
   }
   void clean() override { call("clean"); }
   bool is_empty() override { return call("is_empty").first().truthy(); }
+  Value size() override { return call("size").first(); }
 
  private:
   Values call(std::string_view name, Args args = {}) {
@@ -310,6 +312,21 @@ void WordFilter::describe(Exports& exports) {
   exports.function("replace_keyword", [this](std::string text, const Value& block_char) {
     return keyword_ ? keyword_->replace_keyword(text, block_char.text_or("")) : text;
   });
+  // The matcher itself, as the game reaches it: `sensitive_keywords.<method>`.
+  Exports matcher = exports.group("sensitive_keywords");
+  const auto chosen = [this]() -> KeywordMatcher& {
+    if (!keyword_) throw Error("sensitive_keywords before init");
+    return *keyword_;
+  };
+  matcher.function("insert", [chosen](std::string word) { chosen().insert(word); });
+  matcher.function("clean", [chosen] { chosen().clean(); });
+  matcher.function("is_empty", [chosen] { return chosen().is_empty(); });
+  matcher.function("is_contain_keyword",
+                   [chosen](std::string text) { return chosen().is_contain_keyword(text); });
+  matcher.function("replace_keyword", [chosen](std::string text, const Value& block_char) {
+    return chosen().replace_keyword(text, block_char.text_or(""));
+  });
+  matcher.function("size", [chosen] { return chosen().trie().size(); });
 }
 
 }  // namespace vuvodez

@@ -23,6 +23,8 @@ class WordTrie {
   virtual void insert(const std::vector<char32_t>& word) = 0;
   virtual void clean() = 0;
   virtual bool is_empty() = 0;
+  // The host's count for its trie; nil for the SDK's own, which offers none.
+  virtual Value size() = 0;
 };
 
 // Finds listed words in a text. At each position the longest word that starts there is taken, and the walk

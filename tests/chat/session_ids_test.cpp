@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/analytics.h"
+#include "tests/support/game.h"
+#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
+
+namespace vuvodez::test {
+namespace {
+
+class SessionIdsTest : public GameTestOn<Os::kAndroid> {
+ protected:
+  ChatBase& base() { return use<ChatBase>(); }
+  Value kind_of(std::string_view id) { return call("vuvodez_chat_base", "get_session_type", {id}).first(); }
+  Analytics analytics{*this};
+};
+
+TEST_F(SessionIdsTest, SessionKindsAndPartiesFromTheId) {
+  game().enter();
+  const std::string uid = to_text(use<Gateway>().user_info()["uid"]);
+  const std::string me = std::string(Game::kPlayerId);
+  const struct {
+    std::string id, expected;
+  } cases[] = {
+      {"group_123:x", R"({"type":"group","from":"group_123"})"},
+      {"group_123", R"({"type":"group","from":"group_123"})"},
+      {"system:p1", R"({"type":"system","from":""})"},
+      {"system_chat_group:p1", R"({"type":"system","from":"chat_group"})"},
+      {"system_quarvel:p1", R"({"type":"system","from":"quarvel"})"},
+      {concat("7000:", me),
+       concat(R"({"type":"personal","from":"7000","from_chat_user_id":"7000","my":")", me,
+              R"(","my_chat_user_id":")", me, R"(","personal_user_type":"player"})")},
+      {concat("acc_", uid, ":acc_u9"),
+       concat(R"({"type":"personal","from":"u9","from_chat_user_id":"acc_u9","my":")", uid,
+              R"(","my_chat_user_id":"acc_)", uid, R"(","personal_user_type":"account"})")},
+      {concat("acc_", uid, ":cs_7"), R"({"type":"personal","from":"cs_7","personal_user_type":"cs"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_TRUE(includes(kind_of(c.id), c.expected)) << show(kind_of(c.id));
+  }
+  EXPECT_TRUE(analytics.actions("mivo_chat_from_nil_check").empty());
+
+  EXPECT_TRUE(includes(kind_of(concat(me, ":", me)),
+                       concat(R"({"from":")", me, R"(","from_chat_user_id":")", me, R"("})")));
+  const Value empty = kind_of("");
+  EXPECT_EQ(empty["from"], "");
+  EXPECT_TRUE(empty["personal_user_type"].is_nil());
+  ASSERT_EQ(analytics.actions("mivo_chat_from_nil_check").size(), 2u);
+  EXPECT_EQ(analytics.actions("mivo_chat_from_nil_check").back()["err_info"], "session:,def:");
+}
+
+TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
+  EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(), "");
+  game().enter();
+  EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(),
+            concat(Game::kPlayerId, ":800"));
+  EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"10"}).first(), concat("10:", Game::kPlayerId));
+  EXPECT_NE(error_of([&] {
+              call("vuvodez_chat_base", "personal_session_id", {Value()});
+            }).find("with_player_id is nil!"),
+            std::string::npos);
+}
+
+TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
+  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    for (const auto& [name, value] :
+         {std::pair{"TYPE_PERSONAL", "personal"}, {"TYPE_GROUP", "group"}, {"TYPE_SYSTEM", "system"}}) {
+      EXPECT_EQ(variable(module, name), value) << name;
+    }
+  }
+  for (const std::string_view module : {"vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    for (const auto& [name, value] : {std::pair{"SYSTEM_CHAT_GROUP", "chat_group"},
+                                      {"SYSTEM_FRIEND", "friend"},
+                                      {"SYSTEM_GAME", "game"}}) {
+      EXPECT_EQ(variable(module, name), value) << name;
+    }
+  }
+}
+
+TEST_F(SessionIdsTest, AGameTableOfServerInitNoticesIsCalledForItsDestinationOnly) {
+  std::vector<std::string> heard;
+  const auto table = [&](std::string destination) {
+    Value handlers = map();
+    for (const std::string name : {"on_server_init_start", "get_chat_token_start", "get_chat_token_end"}) {
+      handlers.set(
+          name, Callback([&heard, destination, name] { heard.push_back(concat(destination, ":", name)); }));
+    }
+    return handlers;
+  };
+  for (const std::string destination : {"chat", "acc_chat", "badge"})
+    call("vuvodez_chat_base", "register_server_init_handlers", {destination, table(destination)});
+  call("vuvodez_chat_base", "call_get_chat_token_start");
+  EXPECT_EQ(heard, (std::vector<std::string>{"chat:get_chat_token_start", "acc_chat:get_chat_token_start"}));
+  heard.clear();
+  call("vuvodez_chat_base", "unregister_server_init_handlers", {"chat"});
+  call("vuvodez_chat_base", "register_server_init_handlers", {"acc_chat", map()});
+  call("vuvodez_chat_base", "call_on_server_init_start");
+  call("vuvodez_chat_base", "call_get_chat_token_end");
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(variable("vuvodez_chat_base", "GET_PLAYER_INFO_FAIL_MESSAGE"), "get player info fail");
+  EXPECT_EQ(variable("vuvodez_chat_base", "SYSTEM_QUARVEL"), "quarvel");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
