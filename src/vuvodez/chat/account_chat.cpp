@@ -32,17 +32,7 @@ constexpr std::string_view kHigh = LOG_LEVEL::HIGH;
 AccountChat::AccountChat(Sdk& sdk)
     : Module(sdk), functions_(sdk, kHere, kTag, ChatFunctions::PageRecords::kOnce) {}
 
-void AccountChat::load() {
-  use<Topics>().subscribe(topic::chat::UPDATE_STATE,
-                          Callback([this](const Value& state, const Value& result) {
-                            if (!state.is_text()) return;
-                            if ((state == chat_state::LOGIN_SUCC || state == chat_state::LOGIN_FAIL) &&
-                                result["destination"] != kHere) {
-                              return;
-                            }
-                            state_ = state.text();
-                          }));
-}
+void AccountChat::load() { functions_.follow_state(state_); }
 
 void AccountChat::init(const Value& handlers) {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "init", "high");

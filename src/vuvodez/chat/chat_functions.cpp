@@ -3,9 +3,12 @@
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_states.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
 namespace {
@@ -25,6 +28,18 @@ size_t message_blocks(Args results) {
 
 ChatFunctions::ChatFunctions(Sdk& sdk, std::string_view destination, std::string_view tag, PageRecords pages)
     : sdk_(sdk), destination_(destination), tag_(tag), pages_(pages) {}
+
+void ChatFunctions::follow_state(std::string& state) {
+  sdk_.use<Topics>().subscribe(
+      topic::chat::UPDATE_STATE, Callback([this, &state](const Value& changed, const Value& result) {
+        if (!changed.is_text()) return;
+        if ((changed == chat_state::LOGIN_SUCC || changed == chat_state::LOGIN_FAIL) &&
+            result["destination"] != destination_) {
+          return;
+        }
+        state = changed.text();
+      }));
+}
 
 void ChatFunctions::record_call(std::string_view api, std::string_view weight) {
   sdk_.use<ApiLog>().call_api(sdk_.use<ChatLogUtil>().header(), tag_, api, weight);

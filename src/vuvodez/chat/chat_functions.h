@@ -24,6 +24,9 @@ class ChatFunctions {
 
   ChatFunctions(Sdk& sdk, std::string_view destination, std::string_view tag, PageRecords pages);
 
+  // Keeps `state` at the chat's published state, where a login's result counts only for this destination.
+  void follow_state(std::string& state);
+
   void record_call(std::string_view api, std::string_view weight);
   void record_sync_return(std::string_view api, std::string_view weight);
   // Writes the call record; the callback it gives runs `on_answer`, answers the caller and writes the

@@ -35,17 +35,7 @@ RoleChat::RoleChat(Sdk& sdk)
     : Module(sdk), functions_(sdk, kHere, kTag, ChatFunctions::PageRecords::kPerBlock) {}
 RoleChat::~RoleChat() = default;
 
-void RoleChat::load() {
-  use<Topics>().subscribe(topic::chat::UPDATE_STATE,
-                          Callback([this](const Value& state, const Value& result) {
-                            if (!state.is_text()) return;
-                            if ((state == chat_state::LOGIN_SUCC || state == chat_state::LOGIN_FAIL) &&
-                                result["destination"] != kHere) {
-                              return;
-                            }
-                            state_ = state.text();
-                          }));
-}
+void RoleChat::load() { functions_.follow_state(state_); }
 
 // --- Life cycle ---
 
