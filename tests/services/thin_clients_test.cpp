@@ -97,6 +97,27 @@ TEST_P(ThinClients, TheLiveHeartbeatFollowsTheServiceAndStopsWhenArchived) {
   EXPECT_EQ(beats(), 8u);
 }
 
+TEST_P(ThinClients, TheGameSetsTheHeartbeatIntervalForRepliesThatNameNone) {
+  game().enter();
+  backend().service<TeshMediaService>().next_heartbeat = parse(R"({"sched_info":{}})");
+  const auto beats = [&] { return backend().requests("/live_sched/api/tick").size(); };
+  call("vuvodez_live_api", "set_default_tick_interval", {30});
+  call("vuvodez_live_api", "set_default_tick_interval", {"1e999"});  // Refused: 30 stays.
+  EXPECT_EQ(variable("vuvodez_live_api", "default_tick_interval"), 30);
+  call("vuvodez_live_api", "start_live_sched_loop_tick", {"s1", Spy()});
+  settle();
+  wait(29s);
+  EXPECT_EQ(beats(), 1u);
+  wait(1s);
+  EXPECT_EQ(beats(), 2u);
+
+  call("vuvodez_live_api", "set_default_tick_interval", {3});  // Raised to ten.
+  wait(30s);
+  EXPECT_EQ(beats(), 3u);
+  wait(10s);
+  EXPECT_EQ(beats(), 4u);
+}
+
 TEST_P(ThinClients, SecondPasswordsAreEncipheredForTheService) {
   game().enter();
   const std::string uid = use<Gateway>().user_info()["uid"].text();

@@ -122,6 +122,15 @@ void LiveApi::after_beat(const Loop& loop, const Callback& handler, Args answer)
   });
 }
 
+void LiveApi::set_default_tick_interval(const Value& seconds) {
+  const double given = to_number(seconds).number_or(NAN);
+  if (!std::isfinite(given)) {
+    use<Log>().warn(kTag, "default_tick_interval refused: ", seconds);
+    return;
+  }
+  default_tick_interval = given;
+}
+
 void LiveApi::describe(Exports& exports) {
   exports.function("get_topical_scheds", &LiveApi::get_topical_scheds);
   exports.function("get_topical_scheds_with_params", &LiveApi::get_topical_scheds_with_params);
@@ -133,6 +142,7 @@ void LiveApi::describe(Exports& exports) {
   exports.function("exit_with_params", &LiveApi::exit_with_params);
   exports.function("start_live_sched_loop_tick", &LiveApi::start_live_sched_loop_tick);
   exports.function("stop_live_sched_loop_tick", &LiveApi::stop_live_sched_loop_tick);
+  exports.function("set_default_tick_interval", &LiveApi::set_default_tick_interval);
   exports.variable("default_tick_interval", [this] { return default_tick_interval; });
 }
 

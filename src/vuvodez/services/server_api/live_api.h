@@ -40,8 +40,10 @@ class LiveApi final : public Module {
 
   void describe(Exports& exports) override;
 
-  // Read whenever a heartbeat reply names no interval.
+  // Read whenever a heartbeat reply names no interval. The game may change it; a value that is no finite
+  // number is refused, so that a heartbeat always has a time.
   double default_tick_interval = kFirstInterval;
+  void set_default_tick_interval(const Value& seconds);
 
  private:
   struct Loop {
