@@ -86,12 +86,25 @@ void ChatModelImpl::update_session_msgs(const Value& session_id, const Value& ms
   if (held.is_nil()) {
     return create_mock_session_by_msgs(
         msgs, [session_id, msgs, type](ChatModelImpl& self, const Value& session) {
+          // Another batch may have built the session while this one waited for its fill:
+          // then this batch's count and newest message join that record.
+          const Value built = self.sessions_.get(session_id);
+          if (built.is_map()) {
+            self.add_session_unread(to_text(session_id), session["session_info"]["unread"].integer_or(0));
+            return self.update_held_session(built, type, session_id, msgs);
+          }
           self.sessions_.put(session_id, session);
           self.info_chat_session_change(map({{to_text(session_id), session}}), map(), map());
           self.info_chat_msgs(type, session_id, msgs);
           self.store_msgs(session_id, msgs);
         });
   }
+  update_held_session(held, type, session_id, msgs);
+}
+
+void ChatModelImpl::update_held_session(const Value& held, const Value& type, const Value& session_id,
+                                        const Value& msgs) {
+  const std::string id = to_text(session_id);
   const Value last = held["last_msgs"].at(0);
   const Value newest = msgs.at(msgs.size() - 1);
   if (last.is_nil() || smaller(last, newest) || same_message(last, newest)) {
