@@ -282,10 +282,10 @@ TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {
   chat_server().push(Game::kPlayerId, "chat",
                      map({{"cmd", "info_msg"},
                           {"msgs", list({message(first, 12, "7002"), message(second, 11, "7003"),
-                                         message(first, 10, "7002")})}}));
+                                         message(first, 10, "7002"), message(second, 11, "7003")})}}));
   frames();
   EXPECT_EQ(me.impl().sessions()[first]["session_info"]["unread"], 2);
-  EXPECT_EQ(me.impl().sessions()[second]["session_info"]["unread"], 1);
+  EXPECT_EQ(me.impl().sessions()[second]["session_info"]["unread"], 1);  // its message came twice
   // Each batch arrives ascending.
   EXPECT_EQ(me.impl().session_msgs(first)->get_sorted_msg().at(0)["msg_id"], 10);
   EXPECT_EQ(me.impl().sessions()[first]["last_msgs"].at(0)["msg_id"], 12);
