@@ -282,10 +282,10 @@ TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {
   chat_server().push(Game::kPlayerId, "chat",
                      map({{"cmd", "info_msg"},
                           {"msgs", list({message(first, 12, "7002"), message(second, 11, "7003"),
-                                         message(first, 10, "7002")})}}));
+                                         message(first, 10, "7002"), message(second, 11, "7003")})}}));
   frames();
   EXPECT_EQ(me.impl().sessions()[first]["session_info"]["unread"], 2);
-  EXPECT_EQ(me.impl().sessions()[second]["session_info"]["unread"], 1);
+  EXPECT_EQ(me.impl().sessions()[second]["session_info"]["unread"], 1);  // its message came twice
   // Each batch arrives ascending.
   EXPECT_EQ(me.impl().session_msgs(first)->get_sorted_msg().at(0)["msg_id"], 10);
   EXPECT_EQ(me.impl().sessions()[first]["last_msgs"].at(0)["msg_id"], 12);
@@ -300,6 +300,26 @@ TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {
   me.impl().update_session_msgs(system, list({message(system, 30, "sys")}));
   me.impl().update_session_msgs(system, list({message(system, 20, "sys")}));
   EXPECT_EQ(me.impl().sessions()[system]["last_msgs"].at(0)["msg_id"], 30);
+}
+
+// Two batches of a session not yet held: the second is built while the first still waits for its fill.
+TEST_F(ChatModelTest, TwoBatchesOfANewSessionKeepBothCounts) {
+  Player& me = start();
+  ticks();
+  const std::string session = concat(Game::kPlayerId, ":7004");
+  const auto message = [&session](int64_t id) {
+    return map({{"msg_id", id},
+                {"session_id", session},
+                {"src_id", "7004"},
+                {"reader_status", 0},
+                {"content", map({{"type", "text"}, {"data", "x"}})}});
+  };
+  me.impl().update_session_msgs(session, list({message(11)}));
+  me.impl().update_session_msgs(session, list({message(12)}));
+  ticks(2);
+  EXPECT_EQ(me.impl().sessions()[session]["session_info"]["unread"], 2);
+  EXPECT_EQ(me.impl().sessions()[session]["last_msgs"].at(0)["msg_id"], 12);
+  EXPECT_EQ(me.impl().session_msgs(session)->count(), 2u);
 }
 
 TEST_F(ChatModelTest, AFailedSendIsResentWhenOnlineAgain) {

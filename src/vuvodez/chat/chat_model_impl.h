@@ -149,6 +149,7 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
   bool is_ignore(const Value& session_id) const;
   Value own_info() const;
   void store_msgs(const Value& session_id, const Value& msgs);
+  void update_held_session(const Value& held, const Value& type, const Value& session_id, const Value& msgs);
 
   void process_group_on_login(const Value& reply);
   void process_groups_on_change(const Value& groups);

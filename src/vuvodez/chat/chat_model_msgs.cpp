@@ -1,5 +1,6 @@
 // The object chat model's sessions, messages, sends, read marks and unread counts, and its push dispatch.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "vuvodez/chat/chat_base.h"
@@ -62,8 +63,18 @@ void ChatModelImpl::merge_session(const Value& session_list, const Value& adds, 
 }
 
 int64_t ChatModelImpl::get_session_unread_count(const Value& msgs) const {
+  // A message that a batch carries twice is one message.
+  std::unordered_set<std::string> counted;
   int64_t count = 0;
-  for (const Value& message : msgs.items()) count += from_others_unread(message, user_id_) ? 1 : 0;
+  for (const Value& message : msgs.items()) {
+    if (!from_others_unread(message, user_id_)) continue;
+    const bool acknowledged = !message["msg_id"].is_nil();
+    if (acknowledged || !message["send_id"].is_nil()) {
+      const Value key = acknowledged ? message["msg_id"] : message["send_id"];
+      if (!counted.insert(concat(acknowledged ? "m" : "s", to_text(key))).second) continue;
+    }
+    ++count;
+  }
   return count;
 }
 
@@ -86,12 +97,25 @@ void ChatModelImpl::update_session_msgs(const Value& session_id, const Value& ms
   if (held.is_nil()) {
     return create_mock_session_by_msgs(
         msgs, [session_id, msgs, type](ChatModelImpl& self, const Value& session) {
+          // Another batch may have built the session while this one waited for its fill:
+          // then this batch's count and newest message join that record.
+          const Value built = self.sessions_.get(session_id);
+          if (built.is_map()) {
+            self.add_session_unread(to_text(session_id), session["session_info"]["unread"].integer_or(0));
+            return self.update_held_session(built, type, session_id, msgs);
+          }
           self.sessions_.put(session_id, session);
           self.info_chat_session_change(map({{to_text(session_id), session}}), map(), map());
           self.info_chat_msgs(type, session_id, msgs);
           self.store_msgs(session_id, msgs);
         });
   }
+  update_held_session(held, type, session_id, msgs);
+}
+
+void ChatModelImpl::update_held_session(const Value& held, const Value& type, const Value& session_id,
+                                        const Value& msgs) {
+  const std::string id = to_text(session_id);
   const Value last = held["last_msgs"].at(0);
   const Value newest = msgs.at(msgs.size() - 1);
   if (last.is_nil() || smaller(last, newest) || same_message(last, newest)) {
@@ -368,13 +392,13 @@ void ChatModelImpl::info_msg(const Value& body) {
       batch->second.push(message);
     }
     for (const auto& [id, batch] : batches) {
+      // A message pushed again is not unread again.
       const SessionMsgModel* held = self.session_msgs(id);
-      int64_t unread = 0;
+      const Value fresh = list();
       for (const Value& message : batch.items()) {
-        // A message pushed again is not unread again.
-        if (from_others_unread(message, self.user_id_) && !(held && held->query_msg_idx(message))) ++unread;
+        if (!(held && held->query_msg_idx(message))) fresh.push(message);
       }
-      self.add_session_unread(id, unread);
+      self.add_session_unread(id, self.get_session_unread_count(fresh));
       sort_msgs(batch);
       self.update_session_msgs(batch.at(0)["session_id"], batch);
     }
