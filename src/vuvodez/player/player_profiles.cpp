@@ -47,7 +47,12 @@ void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options,
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "<<<<<<<<<<<< get_player_infos >>>>>>>>>>", LOG_LEVEL::LOW);
   const Settled settled = settle_options(options, std::move(cb));
-  const Callback answer = log.answering(kTag, "get_player_infos", LOG_LEVEL::LOW, settled.cb);
+  // The answered profiles are logged after the callback and before the answer record.
+  const Callback answer =
+      log.answering(kTag, "get_player_infos", LOG_LEVEL::LOW, settled.cb, [this](Args results) {
+        if (results.size() > 1 && results[0].truthy())
+          log_profiles("log_player_infos", "chat_log_player_infos", results[1]);
+      });
   const Value scene =
       settled.options["scene"].has_text() ? settled.options["scene"] : OFFICIAL_SCENE::DEFAULT;
   settled.options.set("scene", scene);
@@ -69,7 +74,6 @@ void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options,
           }
         }
         answer(true, profiles);
-        log_profiles("log_player_infos", "chat_log_player_infos", found);
       });
 }
 
