@@ -134,14 +134,21 @@ void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value&
   Stat& stat = use<Stat>();
   ApiLog& log = use<ApiLog>();
   const Value& header = use<PlayerLogUtil>().header();
+  const auto warn = [&](const Value& code, const Value& message) {
+    log.warn(header, kTag, "https_get_player_infos_resp_fail", map({{"code", code}, {"msg", message}}));
+  };
   const auto fail = [&](std::string_view name, const Value& params, const Value& code, const Value& message) {
     stat.stat_error_with_limit(kTag, name, name, kStatType, params);
-    log.warn(header, kTag, "https_get_player_infos_resp_fail", map({{"code", code}, {"msg", message}}));
+    warn(code, message);
     end_batches(fetch, true, code, message);
   };
   if (status != kHttpOk) {
-    fail("get_player_infos_fail_on_http_error", map({{"player_id_list", batch}, {"status", or_null(status)}}),
-         status, "");
+    // An HTTP error is counted, answered, and only then written down.
+    stat.stat_error_with_limit(kTag, "get_player_infos_fail_on_http_error",
+                               "get_player_infos_fail_on_http_error", kStatType,
+                               map({{"player_id_list", batch}, {"status", or_null(status)}}));
+    end_batches(fetch, true, status, "");
+    warn(status, "");
     return;
   }
   if (!body.is_map()) {
