@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 #include "sandbox/backend/player_directory_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/tables.h"
@@ -11,6 +12,7 @@
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/player/player_info_scene.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -69,6 +71,55 @@ TEST_P(PlayerInfoTest, ProfilesGoOutInBatchesOf200AndAreServedFromTheCacheUntilT
   directory().get_player_infos(ids, map({{"scene", "friend"}}), {});
   settle();
   EXPECT_EQ(batch_sizes().size(), 6u);
+}
+
+TEST_P(PlayerInfoTest, TheAnsweredProfilesAreLoggedAfterTheCallbackAndBeforeTheAnswerRecord) {
+  start();
+  game().enter();
+  use<Log>().open_log(true);
+  const Value ids = profiles(0, 2);
+  directory().get_player_infos(ids, {}, {});
+  settle();
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  size_t at_callback = 0;
+  directory().get_player_infos(list({"p1", "p1"}), {},
+                               Callback([&](Args) { at_callback = logger.lines().size(); }));
+  std::vector<std::string> after;
+  for (size_t i = at_callback; i < logger.lines().size(); ++i) after.push_back(logger.lines()[i].text);
+  ASSERT_EQ(after.size(), 2u);
+  // The list answered, its one profile twice, and then the answer record.
+  EXPECT_NE(after[0].find("log_player_infos"), std::string::npos) << after[0];
+  const std::string& line = after[0];
+  size_t named = 0;
+  for (size_t at = line.find("\"p1\""); at != std::string::npos; at = line.find("\"p1\"", at + 1)) ++named;
+  EXPECT_EQ(named, 2u) << line;
+  EXPECT_NE(after[1].find("api_cb"), std::string::npos) << after[1];
+  EXPECT_NE(after[1].find("get_player_infos"), std::string::npos) << after[1];
+}
+
+TEST_P(PlayerInfoTest, AnHttpErrorIsAnsweredBeforeItsWarningRecord) {
+  start();
+  game().enter();
+  use<Log>().open_log(true);
+  const Value ids = profiles(0, 1);
+  backend().script(kPlayers, Response::failure(503));
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  size_t at_callback = 0;
+  Value answered;
+  directory().get_player_infos(ids, {}, Callback([&](Args results) {
+                                 at_callback = logger.lines().size();
+                                 answered = list({results[0], results[1], results[2]});
+                               }));
+  settle();
+  EXPECT_EQ(show(answered), R"([false,503,""])");
+  size_t warned = logger.lines().size();
+  for (size_t i = 0; i < logger.lines().size(); ++i) {
+    if (logger.lines()[i].text.find("https_get_player_infos_resp_fail") != std::string::npos) warned = i;
+  }
+  ASSERT_LT(warned, logger.lines().size());
+  EXPECT_GE(warned, at_callback);
 }
 
 TEST_P(PlayerInfoTest, ALaterFailingBatchStillAnswersWhatCameBefore) {

@@ -48,9 +48,10 @@ void RoleLogHeader::returned(std::string_view tag, std::string_view name, std::s
 }
 
 Callback RoleLogHeader::answering(std::string_view tag, std::string_view name, std::string_view level,
-                                  Callback cb) {
-  return Callback([this, tag, name = std::string(name), level, cb](Args results) {
+                                  Callback cb, std::function<void(Args)> after) {
+  return Callback([this, tag, name = std::string(name), level, cb, after](Args results) {
     cb.apply(results);
+    if (after) after(results);
     if (writes(tag, level))
       use<ApiLog>().call_api_async_callback(header(), tag, name, level, {},
                                             cb ? Value(cb) : Value("_cb_miss"));

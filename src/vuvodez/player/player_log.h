@@ -2,6 +2,7 @@
 // and player modules, and the short profile records that those logs carry in place of whole profiles.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ class RoleLogHeader : public Module {
   // is LOG_LEVEL::HIGH or LOG_LEVEL::LOW.
   void call(std::string_view tag, std::string_view name, std::string_view level);
   void returned(std::string_view tag, std::string_view name, std::string_view level);
-  // cb (when there is one), then the answer record.
-  Callback answering(std::string_view tag, std::string_view name, std::string_view level, Callback cb);
+  // cb (when there is one), then `after` (when there is one), then the answer record.
+  Callback answering(std::string_view tag, std::string_view name, std::string_view level, Callback cb,
+                     std::function<void(Args)> after = {});
 
   // {player_id, account, server_id}, "id_miss" for each that the profile lacks.
   static Value simple_player_info(const Value& profile);

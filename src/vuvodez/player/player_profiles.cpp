@@ -47,7 +47,12 @@ void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options,
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "<<<<<<<<<<<< get_player_infos >>>>>>>>>>", LOG_LEVEL::LOW);
   const Settled settled = settle_options(options, std::move(cb));
-  const Callback answer = log.answering(kTag, "get_player_infos", LOG_LEVEL::LOW, settled.cb);
+  // The answered profiles are logged after the callback and before the answer record.
+  const Callback answer =
+      log.answering(kTag, "get_player_infos", LOG_LEVEL::LOW, settled.cb, [this](Args results) {
+        if (results.size() > 1 && results[0].truthy())
+          log_profiles("log_player_infos", "chat_log_player_infos", results[1]);
+      });
   const Value scene =
       settled.options["scene"].has_text() ? settled.options["scene"] : OFFICIAL_SCENE::DEFAULT;
   settled.options.set("scene", scene);
@@ -69,7 +74,6 @@ void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options,
           }
         }
         answer(true, profiles);
-        log_profiles("log_player_infos", "chat_log_player_infos", found);
       });
 }
 
@@ -130,14 +134,21 @@ void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value&
   Stat& stat = use<Stat>();
   ApiLog& log = use<ApiLog>();
   const Value& header = use<PlayerLogUtil>().header();
+  const auto warn = [&](const Value& code, const Value& message) {
+    log.warn(header, kTag, "https_get_player_infos_resp_fail", map({{"code", code}, {"msg", message}}));
+  };
   const auto fail = [&](std::string_view name, const Value& params, const Value& code, const Value& message) {
     stat.stat_error_with_limit(kTag, name, name, kStatType, params);
-    log.warn(header, kTag, "https_get_player_infos_resp_fail", map({{"code", code}, {"msg", message}}));
+    warn(code, message);
     end_batches(fetch, true, code, message);
   };
   if (status != kHttpOk) {
-    fail("get_player_infos_fail_on_http_error", map({{"player_id_list", batch}, {"status", or_null(status)}}),
-         status, "");
+    // An HTTP error is counted, answered, and only then written down.
+    stat.stat_error_with_limit(kTag, "get_player_infos_fail_on_http_error",
+                               "get_player_infos_fail_on_http_error", kStatType,
+                               map({{"player_id_list", batch}, {"status", or_null(status)}}));
+    end_batches(fetch, true, status, "");
+    warn(status, "");
     return;
   }
   if (!body.is_map()) {
