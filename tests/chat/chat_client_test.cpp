@@ -295,6 +295,25 @@ TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) 
   EXPECT_EQ(second.last()[0]["data"], Value());
 }
 
+TEST_F(RealtimeMsgTest, AnAnnouncementWithoutAnIdStillLetsTheRestOfThePushThrough) {
+  start_chat();
+  RealtimeMsg& realtime = use<RealtimeMsg>();
+  const Spy listener, handlers_error;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"on_handlers_error", handlers_error.callback()}}));
+  realtime.add_callback("notice", listener);
+  const Value nameless = announcement(0);
+  nameless.set("msg_id", Value());
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_msg"}, {"msgs", list({nameless, announcement(43)})}}));
+  frames();
+  EXPECT_EQ(listener.count(), 2u);
+  EXPECT_EQ(handlers_error.count(), 0u);
+  const Spy marked;
+  realtime.set_received(Value(), marked);
+  EXPECT_EQ(marked.only()[1], REALTIME_MSG_ERROR_CODES::CODE_INAVLID_MSG);
+}
+
 TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
   start_chat();
   const Spy done, refused;

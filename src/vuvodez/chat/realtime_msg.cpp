@@ -66,8 +66,11 @@ Value RealtimeMsg::convert(const Value& message) {
     record.set("data", content["data"]);
     record.set("msg_type", content["data"]["_type"]);
     record.set("timeliness", content["timeliness"]);
-    msg_id_to_cache_.put(
-        msg_id, map({{"msg_type", content["data"]["_type"]}, {"timeliness", content["timeliness"]}}));
+    // An id that cannot key the table is delivered, but can be neither withdrawn nor marked.
+    if (msg_id.is_text() || msg_id.integer().has_value()) {
+      msg_id_to_cache_.put(
+          msg_id, map({{"msg_type", content["data"]["_type"]}, {"timeliness", content["timeliness"]}}));
+    }
     return record;
   }
   const Value remembered = msg_id.is_nil() ? Value() : msg_id_to_cache_.get(msg_id);
