@@ -15,6 +15,7 @@
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -312,6 +313,23 @@ TEST_F(RealtimeMsgTest, AnAnnouncementWithoutAnIdStillLetsTheRestOfThePushThroug
   const Spy marked;
   realtime.set_received(Value(), marked);
   EXPECT_EQ(marked.only()[1], REALTIME_MSG_ERROR_CODES::CODE_INAVLID_MSG);
+}
+
+TEST_F(RealtimeMsgTest, TheOutcomeOfEachCallbackIsLogged) {
+  start_chat();
+  use<Log>().open_log(true);
+  const Spy marked, read;
+  announce(announcement(44));
+  const int before = logged("set_received");
+  use<RealtimeMsg>().set_received(44, marked);
+  frames();
+  ASSERT_EQ(marked.count(), 1u);
+  EXPECT_EQ(logged("set_received"), before + 2);
+  const int reads = logged("get_realtime_msgs");
+  use<RealtimeMsg>().get_realtime_msgs(map(), read);
+  frames();
+  ASSERT_EQ(read.count(), 1u);
+  EXPECT_EQ(logged("get_realtime_msgs"), reads + 2);
 }
 
 TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
