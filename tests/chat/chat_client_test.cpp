@@ -469,6 +469,25 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
 }
 
+TEST_F(ChatClientTest, AFriendDeletePushDeliversOnlyTheProfilesFound) {
+  Spy deleted;
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "7002"}, {"player_name", "Bea"}}));
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_friend_del", deleted.callback()}}));
+  game().enter();
+  frames();
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"user_list", list({"7002", "7999"})}, {"rtype", "friend"}}),
+                     "friend/player/v1/friend_del");
+  frames();
+  ASSERT_EQ(deleted.count(), 1u);
+  ASSERT_EQ(deleted.only()[0].size(), 1u) << show(deleted.only());
+  EXPECT_EQ(deleted.only()[0].at(0)["player"]["player_id"], "7002");
+  EXPECT_EQ(deleted.only()[0].at(0)["rtype"], "friend");
+}
+
 TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
   std::map<std::string, Spy> got;
   Value table = map();
