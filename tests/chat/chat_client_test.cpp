@@ -14,6 +14,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -486,6 +487,35 @@ TEST_F(ChatClientTest, AFriendDeletePushDeliversOnlyTheProfilesFound) {
   ASSERT_EQ(deleted.only()[0].size(), 1u) << show(deleted.only());
   EXPECT_EQ(deleted.only()[0].at(0)["player"]["player_id"], "7002");
   EXPECT_EQ(deleted.only()[0].at(0)["rtype"], "friend");
+}
+
+TEST_F(ChatClientTest, OldFormFriendMessagesReadTheirInnerDataAndMergeChangedProfiles) {
+  game().configure();
+  use<PlayerInfoCache>().add_player_info(
+      "7002", map({{"player_id", "7002"}, {"account", "a2"}, {"player_info", map({{"player_name", "Bea"}})}}),
+      PlayerInfoCache::kSourceHttp);
+  const auto message = [](const Value& cmd, const Value& data) {
+    return map({{"ts", 5}, {"content", map({{"data", map({{"cmd", cmd}, {"data", data}})}})}});
+  };
+  const Value changed = list({map({{"player_id", "7002"}, {"player_info", map({{"player_name", "Cy"}})}}),
+                              map({{"player_id", "7999"}, {"player_info", map({{"player_name", "Di"}})}})});
+  const Value records = use<ChatBase>().process_friend_msgs(list({
+      message("friend_del", map({{"player", map({{"player_id", "7003"}})}})),
+      message("friend_add",
+              map({{"friend", map({{"create_time", 3}, {"player", map({{"player_id", "7004"}})}})}})),
+      message("friend_info_change", map({{"player_info_list", changed}})),
+      message("friend_info_change", map()),
+      message("friend_info_change", map({{"player_info_list", list({map({{"player_id", "7005"}})})}})),
+  }));
+  EXPECT_EQ(show(records["friend_del_msgs"]), R"([{"player":{"player_id":"7003"},"ts":5}])");
+  EXPECT_EQ(show(records["friend_add_msgs"]), R"([{"create_time":3,"player":{"player_id":"7004"},"ts":5}])");
+  const Value changes = records["friend_info_change_msgs"];
+  ASSERT_EQ(changes.size(), 3u) << show(changes);
+  ASSERT_EQ(changes.at(0)["player_info_list"].size(), 1u) << show(changes);
+  EXPECT_EQ(show(changes.at(0)["player_info_list"].at(0)["player_info"]),
+            R"({"player_id":"7002","player_name":"Cy"})");
+  EXPECT_EQ(show(changes.at(1)), R"({"player_info_list":[]})");
+  EXPECT_EQ(show(changes.at(2)), R"({"player_info_list":[{"player_id":"7005"}]})");
 }
 
 TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
