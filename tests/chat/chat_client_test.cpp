@@ -14,7 +14,9 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -295,6 +297,42 @@ TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) 
   EXPECT_EQ(second.last()[0]["data"], Value());
 }
 
+TEST_F(RealtimeMsgTest, AnAnnouncementWithoutAnIdStillLetsTheRestOfThePushThrough) {
+  start_chat();
+  RealtimeMsg& realtime = use<RealtimeMsg>();
+  const Spy listener, handlers_error;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"on_handlers_error", handlers_error.callback()}}));
+  realtime.add_callback("notice", listener);
+  const Value nameless = announcement(0);
+  nameless.set("msg_id", Value());
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_msg"}, {"msgs", list({nameless, announcement(43)})}}));
+  frames();
+  EXPECT_EQ(listener.count(), 2u);
+  EXPECT_EQ(handlers_error.count(), 0u);
+  const Spy marked;
+  realtime.set_received(Value(), marked);
+  EXPECT_EQ(marked.only()[1], REALTIME_MSG_ERROR_CODES::CODE_INAVLID_MSG);
+}
+
+TEST_F(RealtimeMsgTest, TheOutcomeOfEachCallbackIsLogged) {
+  start_chat();
+  use<Log>().open_log(true);
+  const Spy marked, read;
+  announce(announcement(44));
+  const int before = logged("set_received");
+  use<RealtimeMsg>().set_received(44, marked);
+  frames();
+  ASSERT_EQ(marked.count(), 1u);
+  EXPECT_EQ(logged("set_received"), before + 2);
+  const int reads = logged("get_realtime_msgs");
+  use<RealtimeMsg>().get_realtime_msgs(map(), read);
+  frames();
+  ASSERT_EQ(read.count(), 1u);
+  EXPECT_EQ(logged("get_realtime_msgs"), reads + 2);
+}
+
 TEST_F(ChatClientTest, TranslatesWithThePlayerToken) {
   start_chat();
   const Spy done, refused;
@@ -430,6 +468,54 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   EXPECT_EQ(added.only()[0].at(0)["player_id"], "7002");
   EXPECT_EQ(added.only()[0].at(0)["player"]["player_id"], "7002") << show(added.only());
   EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
+}
+
+TEST_F(ChatClientTest, AFriendDeletePushDeliversOnlyTheProfilesFound) {
+  Spy deleted;
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "7002"}, {"player_name", "Bea"}}));
+  game().configure();
+  use<RoleChat>().init(
+      map({{"on_login", heard["on_login"].callback()}, {"info_friend_del", deleted.callback()}}));
+  game().enter();
+  frames();
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"user_list", list({"7002", "7999"})}, {"rtype", "friend"}}),
+                     "friend/player/v1/friend_del");
+  frames();
+  ASSERT_EQ(deleted.count(), 1u);
+  ASSERT_EQ(deleted.only()[0].size(), 1u) << show(deleted.only());
+  EXPECT_EQ(deleted.only()[0].at(0)["player"]["player_id"], "7002");
+  EXPECT_EQ(deleted.only()[0].at(0)["rtype"], "friend");
+}
+
+TEST_F(ChatClientTest, OldFormFriendMessagesReadTheirInnerDataAndMergeChangedProfiles) {
+  game().configure();
+  use<PlayerInfoCache>().add_player_info(
+      "7002", map({{"player_id", "7002"}, {"account", "a2"}, {"player_info", map({{"player_name", "Bea"}})}}),
+      PlayerInfoCache::kSourceHttp);
+  const auto message = [](const Value& cmd, const Value& data) {
+    return map({{"ts", 5}, {"content", map({{"data", map({{"cmd", cmd}, {"data", data}})}})}});
+  };
+  const Value changed = list({map({{"player_id", "7002"}, {"player_info", map({{"player_name", "Cy"}})}}),
+                              map({{"player_id", "7999"}, {"player_info", map({{"player_name", "Di"}})}})});
+  const Value records = use<ChatBase>().process_friend_msgs(list({
+      message("friend_del", map({{"player", map({{"player_id", "7003"}})}})),
+      message("friend_add",
+              map({{"friend", map({{"create_time", 3}, {"player", map({{"player_id", "7004"}})}})}})),
+      message("friend_info_change", map({{"player_info_list", changed}})),
+      message("friend_info_change", map()),
+      message("friend_info_change", map({{"player_info_list", list({map({{"player_id", "7005"}})})}})),
+  }));
+  EXPECT_EQ(show(records["friend_del_msgs"]), R"([{"player":{"player_id":"7003"},"ts":5}])");
+  EXPECT_EQ(show(records["friend_add_msgs"]), R"([{"create_time":3,"player":{"player_id":"7004"},"ts":5}])");
+  const Value changes = records["friend_info_change_msgs"];
+  ASSERT_EQ(changes.size(), 3u) << show(changes);
+  ASSERT_EQ(changes.at(0)["player_info_list"].size(), 1u) << show(changes);
+  EXPECT_EQ(show(changes.at(0)["player_info_list"].at(0)["player_info"]),
+            R"({"player_id":"7002","player_name":"Cy"})");
+  EXPECT_EQ(show(changes.at(1)), R"({"player_info_list":[]})");
+  EXPECT_EQ(show(changes.at(2)), R"({"player_info_list":[{"player_id":"7005"}]})");
 }
 
 TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {

@@ -109,7 +109,10 @@ class ChatBase final : public Module {
   // quarvel, group} by session kind, updates pinned messages and fills senders; cb(buckets) once.
   void process_info_msg(const Value& messages, Callback cb);
   // The friend notices of the older form, in four lists.
-  static Value process_friend_msgs(const Value& messages);
+  Value process_friend_msgs(const Value& messages);
+  // A friend_info_change list: in the form with player_info, merged into the player cache, cached players
+  // only.
+  Value changed_players(const Value& infos);
   // cb(list of invitations with their inviters filled), only when any was found.
   void fill_chat_group_invite_msgs(const Value& messages, Callback cb);
   // The group pushes run in arrival order per group, each after the member fill of the one before; a fill

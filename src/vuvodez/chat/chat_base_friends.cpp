@@ -62,7 +62,15 @@ void ChatBase::process_player_friend_del(const Value& data, Callback cb) {
   }
   const Value entries = list();
   for (size_t i = 0; i < ids.size(); ++i) entries.push(map({{"rtype", data["rtype"]}}));
-  fill_players(entries, ids, "friend delete, get player info fail", cb);
+  // Only the players whose profile was found are reported.
+  fill_players(entries, ids, "friend delete, get player info fail", Callback([cb](Args results) {
+                 if (!results[0].truthy()) return void(cb.apply(results));
+                 const Value found = list();
+                 for (const Value& entry : results[1].items()) {
+                   if (!entry["player"].is_nil()) found.push(entry);
+                 }
+                 cb(true, found);
+               }));
 }
 
 void ChatBase::process_friend_player_apply(const Value& data, Callback cb) {

@@ -8,6 +8,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
+#include "vuvodez/player/player_info_cache.h"
 
 namespace vuvodez {
 namespace {
@@ -98,8 +99,8 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
 Value ChatBase::process_friend_msgs(const Value& messages) {
   const Value dels = list(), adds = list(), applies = list(), changes = list();
   for (const Value& message : messages.items()) {
-    const Value data = message["content"]["data"];
-    const Value cmd = data["cmd"];
+    const Value cmd = message["content"]["data"]["cmd"];
+    const Value data = message["content"]["data"]["data"];
     if (cmd == "friend_del") {
       dels.push(map({{"player", data["player"]}, {"ts", message["ts"]}}));
     } else if (cmd == "friend_add") {
@@ -116,13 +117,26 @@ Value ChatBase::process_friend_msgs(const Value& messages) {
                         {"apply_id", apply["apply_id"]},
                         {"ts", message["ts"]}}));
     } else if (cmd == "friend_info_change") {
-      changes.push(map({{"player_info_list", data["player_info_list"]}}));
+      changes.push(map({{"player_info_list", changed_players(data["player_info_list"])}}));
     }
   }
   return map({{"friend_del_msgs", dels},
               {"friend_add_msgs", adds},
               {"friend_apply_msgs", applies},
               {"friend_info_change_msgs", changes}});
+}
+
+Value ChatBase::changed_players(const Value& infos) {
+  if (!infos.is_list()) return list();
+  if (!infos.at(0)["player_info"].is_table()) return infos;  // The old form is taken as sent.
+  const Value merged = list();
+  for (const Value& entry : infos.items()) {
+    const Value record = use<PlayerInfoCache>().update_player_info(entry["player_id"], entry);
+    if (!record.is_table()) continue;
+    if (record["player_info"].is_map()) record["player_info"].set("player_id", entry["player_id"]);
+    merged.push(record);
+  }
+  return merged;
 }
 
 void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {

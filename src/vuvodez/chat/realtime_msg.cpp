@@ -66,8 +66,11 @@ Value RealtimeMsg::convert(const Value& message) {
     record.set("data", content["data"]);
     record.set("msg_type", content["data"]["_type"]);
     record.set("timeliness", content["timeliness"]);
-    msg_id_to_cache_.put(
-        msg_id, map({{"msg_type", content["data"]["_type"]}, {"timeliness", content["timeliness"]}}));
+    // An id that cannot key the table is delivered, but can be neither withdrawn nor marked.
+    if (msg_id.is_text() || msg_id.integer().has_value()) {
+      msg_id_to_cache_.put(
+          msg_id, map({{"msg_type", content["data"]["_type"]}, {"timeliness", content["timeliness"]}}));
+    }
     return record;
   }
   const Value remembered = msg_id.is_nil() ? Value() : msg_id_to_cache_.get(msg_id);
@@ -96,8 +99,16 @@ void RealtimeMsg::on_system_msgs(const Value& messages) {
   }
 }
 
-void RealtimeMsg::set_received(const Value& msg_id, Callback cb) {
-  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "set_received", "low");
+Callback RealtimeMsg::logged_callback(std::string_view api, Callback cb) {
+  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, api, "low");
+  return Callback([this, api = std::string(api), cb](Args results) {
+    cb.apply(results);
+    use<ApiLog>().call_api_async_callback(use<ChatLogUtil>().header(), kTag, api, "low", {}, cb);
+  });
+}
+
+void RealtimeMsg::set_received(const Value& msg_id, Callback given) {
+  const Callback cb = logged_callback("set_received", std::move(given));
   const Value session = session_id();
   if (session.is_nil())
     return void(cb(false, REALTIME_MSG_ERROR_CODES::CODE_PLAYER_ID_NIL, "player id is nil"));
@@ -110,8 +121,8 @@ void RealtimeMsg::set_received(const Value& msg_id, Callback cb) {
   use<RoleChat>().set_msg_received(session, msg_id, cb);
 }
 
-void RealtimeMsg::get_realtime_msgs(const Value& options, Callback cb) {
-  use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "get_realtime_msgs", "low");
+void RealtimeMsg::get_realtime_msgs(const Value& options, Callback given) {
+  const Callback cb = logged_callback("get_realtime_msgs", std::move(given));
   const Value session = session_id();
   if (session.is_nil())
     return void(cb(false, REALTIME_MSG_ERROR_CODES::CODE_PLAYER_ID_NIL, "player id is nil"));

@@ -31,6 +31,8 @@ class RealtimeMsg final : public Module {
 
  private:
   void on_system_msgs(const Value& messages);
+  // Records the call, and the outcome once the answer has gone to `cb`.
+  Callback logged_callback(std::string_view api, Callback cb);
   // The announcement record, or nil for a message that is none.
   Value convert(const Value& message);
   Value session_id() const;
