@@ -58,23 +58,22 @@ void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options,
   settled.options.set("scene", scene);
   const ProfileQuery query{scene.text(), settled.options["use_cache"].is_false()};
   const bool as_map = settled.options["playerid_to_info"].is_true();
-  fetch_profiles(
-      player_ids, query,
-      [this, player_ids, as_map, answer](const Value& ok, const Value& found, const Value& message) {
-        if (!ok.truthy()) {
-          answer(false, found, message);
-          return;
-        }
-        Value profiles = found;
-        if (!as_map) {
-          profiles = list();
-          for (const Value& id : player_ids.items()) {
-            const Value profile = found[to_text(id)];
-            if (!profile.is_nil()) profiles.push(profile);
-          }
-        }
-        answer(true, profiles);
-      });
+  fetch_profiles(player_ids, query,
+                 [player_ids, as_map, answer](const Value& ok, const Value& found, const Value& message) {
+                   if (!ok.truthy()) {
+                     answer(false, found, message);
+                     return;
+                   }
+                   Value profiles = found;
+                   if (!as_map) {
+                     profiles = list();
+                     for (const Value& id : player_ids.items()) {
+                       const Value profile = found[to_text(id)];
+                       if (!profile.is_nil()) profiles.push(profile);
+                     }
+                   }
+                   answer(true, profiles);
+                 });
 }
 
 void PlayerInfo::fetch_profiles(const Value& player_ids, const ProfileQuery& query, Callback done) {
