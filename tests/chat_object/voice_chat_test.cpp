@@ -33,6 +33,14 @@ class VoiceChatTestOn : public ChatTestOn<kOs> {
     this->template use<Agora>().init({}, [](bool) {});
     this->frames();
   }
+  // Started, in the group's channel, with the microphone closed.
+  void start_in_group_muted() {
+    start();
+    voice().join_channel(kGroup);
+    this->frames();
+    voice().mute_local(true, {});
+    this->frames();
+  }
   Voice& voice() { return this->template use<Voice>(); }
   VoiceEngineSdk& engine() { return this->host().template service<VoiceEngineSdk>(); }
   Channel& channel() { return this->host().template service<ChannelService>().channel("AGORA"); }
@@ -116,11 +124,7 @@ TEST_F(VoiceChatIosTest, AServerWithoutTokensLeadsToTheAccountJoin) {
 }
 
 TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
-  start();
-  voice().join_channel(kGroup);
-  this->frames();
-  voice().mute_local(true, {});
-  this->frames();
+  start_in_group_muted();
   this->chat_server().script_reply(
       "set_voice_channel_status",
       map({{"code", 403}, {"cmd", "set_voice_channel_status"}, {"message", "muted"}}));
@@ -134,11 +138,7 @@ TEST_F(VoiceChatAndroidTest, ARefusedOpeningKeepsTheMicrophoneClosed) {
 }
 
 TEST_F(VoiceChatIosTest, AClosingWhileAnOpeningIsPendingWins) {
-  start();
-  voice().join_channel(kGroup);
-  this->frames();
-  voice().mute_local(true, {});
-  this->frames();
+  start_in_group_muted();
   Analytics analytics(*this);
   channel().forget_calls();
   const Spy opened, closed;
@@ -156,11 +156,7 @@ TEST_F(VoiceChatIosTest, AClosingWhileAnOpeningIsPendingWins) {
 }
 
 TEST_F(VoiceChatAndroidTest, ASecondOpeningDoesNotCancelTheFirst) {
-  start();
-  voice().join_channel(kGroup);
-  this->frames();
-  voice().mute_local(true, {});
-  this->frames();
+  start_in_group_muted();
   Analytics analytics(*this);
   const Spy first, second;
   voice().mute_local(false, first);

@@ -37,6 +37,16 @@ class NamespaceResourceTest : public SdkTest {
     return done.only();
   }
 
+  // A first check and download of a version, without a using record and without options.
+  Values check_and_confirm_without_options(const Value& version) {
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
+    settle();
+    return done.only();
+  }
+
   Value options() const { return map({{"res_save_base_path", save_dir()}}); }
   std::string save_dir() const { return os() == Os::kIos ? "Documents/game_maps" : "game_maps"; }
 
@@ -130,13 +140,9 @@ TEST_P(NamespaceResourceTest, AFailedIndexOfANewerVersionLeavesTheCompleteVersio
 
 TEST_P(NamespaceResourceTest, PublishingANewerVersionFirstInANewProcessRemovesTheOlderOne) {
   versions.publish_origin("1.0", v11);
-  Spy checked, done;
-  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
-  settle();
-  res().confirm_update_namespace_res(kNamespace, kKey, "1.0", map(), map(), done, {}, {});
-  settle();
-  ASSERT_EQ(done.only()[0], true);
-  const std::string old_dir = done.only()[1]["res_downloading_info"]["res_location"].text();
+  const Values done = check_and_confirm_without_options("1.0");
+  ASSERT_EQ(done[0], true);
+  const std::string old_dir = done[1]["res_downloading_info"]["res_location"].text();
   ASSERT_TRUE(disk::read(old_dir + "/a.txt"));
   restart();
   res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
@@ -170,16 +176,11 @@ TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFi
   ResVersions::Files v1;
   for (int i = 0; i < 10; ++i) v1[concat("f", i, ".txt")] = concat("one-", i);
   versions.publish_origin("1", v1);
-  Spy first_check;
-  res().check_namespace_res_update(kNamespace, kKey, map(), map(), first_check);
-  settle();
   // Without a save path the version stays in its directory, where the next version finds it.
-  Spy done;
-  res().confirm_update_namespace_res(kNamespace, kKey, "1", map(), map(), done, {}, {});
-  settle();
-  ASSERT_EQ(done.only()[0], true);
+  const Values done = check_and_confirm_without_options("1");
+  ASSERT_EQ(done[0], true);
   res().publish_using_res_version(kNamespace, kKey, "1", "", "");
-  const std::string v1_dir = done.only()[1]["res_downloading_info"]["res_location"].text();
+  const std::string v1_dir = done[1]["res_downloading_info"]["res_location"].text();
 
   ResVersions::Files v2 = v1;
   v2["f3.txt"] = "two-3";
@@ -231,12 +232,8 @@ TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemp
 
 TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAFailedCheckAction) {
   versions.publish_origin("1.0", v11);
-  Spy checked, done;
-  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
-  settle();
-  res().confirm_update_namespace_res(kNamespace, kKey, "1.0", map(), map(), done, {}, {});
-  settle();
-  const std::string location = done.only()[1]["res_downloading_info"]["res_location"].text();
+  const Values done = check_and_confirm_without_options("1.0");
+  const std::string location = done[1]["res_downloading_info"]["res_location"].text();
   Analytics analytics(*this);
   for (const bool gone : {false, true}) {
     restart();

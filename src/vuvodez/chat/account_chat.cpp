@@ -248,12 +248,7 @@ void AccountChat::describe(Exports& exports) {
   exports.function("set_chat_config",
                    [&f](V chat_config, Callback cb) { f.set_chat_config(chat_config, cb); });
   exports.function("HANDLERS", [this](V header, V body) { route(header, body); });
-  exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
-  exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);
-  exports.constant("TYPE_SYSTEM", ChatBase::TYPE_SYSTEM);
-  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
-  exports.constant("SYSTEM_FRIEND", "friend");
-  exports.constant("SYSTEM_GAME", "game");
+  ChatBase::describe_session_kinds(exports);
 }
 
 }  // namespace vuvodez

@@ -239,6 +239,8 @@ class ChatBase final : public Module {
   void handle_global_search_resp(const Value& data);
 
   void describe(Exports& exports) override;
+  // The session kinds and the system senders that every chat interface offers.
+  static void describe_session_kinds(Exports& exports);
 
  private:
   struct State;

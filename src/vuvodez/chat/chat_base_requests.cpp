@@ -359,13 +359,8 @@ void ChatBase::describe(Exports& exports) {
   exports.function("replace_groups_player_info", &ChatBase::replace_groups_user_info);
   exports.function("global_player_search", &ChatBase::global_player_search);
   exports.function("set_global_search_cb", &ChatBase::set_global_search_cb);
-  exports.constant("TYPE_PERSONAL", TYPE_PERSONAL);
-  exports.constant("TYPE_GROUP", TYPE_GROUP);
-  exports.constant("TYPE_SYSTEM", TYPE_SYSTEM);
-  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
+  describe_session_kinds(exports);
   exports.constant("SYSTEM_CHAT", "chat");
-  exports.constant("SYSTEM_FRIEND", "friend");
-  exports.constant("SYSTEM_GAME", "game");
   exports.constant("SYSTEM_QUARVEL", "quarvel");
   exports.constant("GET_PLAYER_INFO_FAIL_CODE", GET_PLAYER_INFO_FAIL_CODE);
   exports.constant("GET_PLAYER_INFO_FAIL_MESSAGE", GET_PLAYER_INFO_FAIL_MSG);
@@ -388,6 +383,15 @@ void ChatBase::describe(Exports& exports) {
                    [this] { call_server_init(&ServerInitHandlers::get_chat_token_start); });
   exports.function("call_get_chat_token_end",
                    [this] { call_server_init(&ServerInitHandlers::get_chat_token_end); });
+}
+
+void ChatBase::describe_session_kinds(Exports& exports) {
+  exports.constant("TYPE_PERSONAL", TYPE_PERSONAL);
+  exports.constant("TYPE_GROUP", TYPE_GROUP);
+  exports.constant("TYPE_SYSTEM", TYPE_SYSTEM);
+  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
+  exports.constant("SYSTEM_FRIEND", "friend");
+  exports.constant("SYSTEM_GAME", "game");
 }
 
 void ChatBase::describe_requests(Exports& exports) {

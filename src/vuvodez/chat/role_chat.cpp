@@ -708,12 +708,7 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_friend_with_latest_session_v2", &RoleChat::get_friend_with_latest_session_v2);
   exports.function("get_friend_with_latest_session", &RoleChat::get_friend_with_latest_session);
   exports.function("HANDLERS", &RoleChat::handlers);
-  exports.constant("TYPE_PERSONAL", ChatBase::TYPE_PERSONAL);
-  exports.constant("TYPE_GROUP", ChatBase::TYPE_GROUP);
-  exports.constant("TYPE_SYSTEM", ChatBase::TYPE_SYSTEM);
-  exports.constant("SYSTEM_CHAT_GROUP", "chat_group");
-  exports.constant("SYSTEM_FRIEND", "friend");
-  exports.constant("SYSTEM_GAME", "game");
+  ChatBase::describe_session_kinds(exports);
 }
 
 }  // namespace vuvodez
