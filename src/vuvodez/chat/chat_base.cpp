@@ -473,7 +473,7 @@ void ChatBase::check_groups_with_login_result(std::string_view destination, cons
   };
   replace_groups_user_info(groups, Callback([this, reply, groups, where, finish, connection] {
                              if (!connection.is_current()) return;
-                             use<ChatCache>().set_groups(groups);
+                             use<ChatCache>().login_group(groups);
                              use<ChatCache>().set_ignore_data(reply["ignore_data"]);
                              use<Voice>().init();
                              for (const Value& group : groups.items()) join_voice_group(where, group);

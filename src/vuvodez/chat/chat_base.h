@@ -269,7 +269,6 @@ class ChatBase final : public Module {
   // Sets each entry's `player` to its chat-scene profile; the failure carries `fail_text`.
   void fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb);
   void fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb);
-  void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
   // A reply callback that answers cb(true, reply[field]), cb(true) without a field, cb(true, reply) for
   // "*", or the failure.
   RpcCallback answer(Callback cb, std::string_view stat_name, std::string_view field = {});

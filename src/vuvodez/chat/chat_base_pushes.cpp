@@ -13,23 +13,19 @@
 namespace vuvodez {
 namespace {
 
-// The pinned message of a group message replaces the group's pin of the same id, or joins the list.
-bool update_pin(const Value& group, const Value& sticky) {
-  if (!group.is_table() || !sticky.is_table()) return false;
+// The pinned message joins the group's pins, or replaces the last pin of the same message.
+void update_pin(const Value& group, const Value& sticky, const Value& msg_id) {
   Value pins = group["sticky_data"];
   if (!pins.is_list()) {
     pins = list();
     group.set("sticky_data", pins);
   }
   const Value copy = deep_copy(sticky);
-  for (size_t i = 0; i < pins.size(); ++i) {
-    if (pins.at(i)["msg_id"] == copy["msg_id"]) {
-      pins.put(static_cast<int64_t>(i + 1), copy);
-      return true;
-    }
+  copy.set("msg_id", msg_id);
+  for (size_t i = pins.size(); i > 0; --i) {
+    if (pins.at(i - 1)["msg_id"] == msg_id) return pins.put(static_cast<int64_t>(i), copy);
   }
   pins.push(copy);
-  return true;
 }
 
 }  // namespace
@@ -41,7 +37,6 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
                             {"system", list()},
                             {"quarvel", list()},
                             {"group", list()}});
-  const Value changed_groups = map();
   ChatCache& cache = use<ChatCache>();
   for (const Value& message : messages.items()) {
     if (!message.is_table()) continue;
@@ -51,9 +46,13 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
       chat_msg.push(message);
       (kind.type == TYPE_PERSONAL ? personal_msg : group_msg).push(message);
       message.set("is_ignore", cache.is_ignore_session(session_id));
-      if (kind.type == TYPE_GROUP) {
-        const Value group = cache.find_group(session_id);
-        if (update_pin(group, message["sticky_data"])) changed_groups.set(session_id, group);
+      const Value sticky = message["sticky_data"];
+      if (kind.type == TYPE_GROUP && sticky.is_table()) {
+        const Value group = cache.get_group(session_id);
+        if (!group.is_table()) continue;
+        update_pin(group, sticky, message["msg_id"]);
+        cache.update_group(group);
+        result["group"].push(group);
       }
       continue;
     }
@@ -67,7 +66,6 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
     }
     result[bucket].push(message);
   }
-  for (const Value& group : changed_groups.items()) result["group"].push(group);
   msgs_player_to_cache(messages);
 
   // The system-chat fill first, then the chat fill; each success adds its lists.
@@ -196,7 +194,7 @@ void ChatBase::process_create_group_msg(std::string_view destination, const Valu
   in_group_order(group["group_id"], [this, group, where, cb](std::function<void()> done) {
     fill_group(group, [this, group, where, cb, done](bool ok) {
       if (ok) {
-        use<ChatCache>().update_group(group);
+        use<ChatCache>().create_group(group);
         join_voice_group(where, group);
         use<Voice>().update_voice_mute(curr_voice_channel());
         cb(group);
@@ -235,10 +233,9 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
     const std::string group_id = to_text(push["group_id"]);
-    const Value group = use<ChatCache>().find_group(group_id);
-    use<ChatCache>().remove_group(group_id);
-    if (group["attr"]["enable_voice"].truthy()) {
-      Voice& voice = use<Voice>();
+    use<ChatCache>().delete_group(group_id);
+    Voice& voice = use<Voice>();
+    if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);
       if (voice.is_auto_leave_channel()) voice.leave_channel(group_id);
       callback_destination(
@@ -248,30 +245,6 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
     if (cb) cb(push);
     done();
   });
-}
-
-void ChatBase::apply_voice_users(const Value& group_id, const Value& updates, const Value& removes) {
-  const Value group = use<ChatCache>().find_group(to_text(group_id));
-  if (!group.is_table()) return;
-  Value users = group["voice_users"];
-  if (!users.is_list()) {
-    users = list();
-    group.set("voice_users", users);
-  }
-  const Value kept = list();
-  for (const Value& user : users.items()) {
-    const Value id = user["user_id"];
-    if (removes.get(id).truthy()) continue;
-    const Value update = updates.get(id);
-    if (update.is_table()) user.update(update);
-    kept.push(user);
-  }
-  for (const auto& [id, update] : updates.entries()) {
-    bool known = false;
-    for (const Value& user : kept.items()) known = known || user["user_id"] == id;
-    if (!known) kept.push(update);
-  }
-  group.set("voice_users", kept);
 }
 
 void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb) {
@@ -284,7 +257,7 @@ void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb)
       if (id.has_text() && !id.text().empty()) removes.put(id, true);
     }
     if (!push["group_id"].is_nil()) {
-      apply_voice_users(push["group_id"], updates, removes);
+      use<ChatCache>().voice_channel_user_change_update_group(push["group_id"], removes, updates);
       use<Voice>().voice_channel_user_change(push["group_id"], updates, removes, push["voice_channel"]);
     }
     if (cb) cb(push);
@@ -300,7 +273,7 @@ void ChatBase::process_remove_group_member(const Value& push, Callback cb) {
     }
     // Only the voice channel of this very group loses the users.
     if (!curr_voice_channel().is_nil() && curr_voice_channel() == push["group_id"]) {
-      apply_voice_users(push["group_id"], map(), removes);
+      use<ChatCache>().voice_channel_user_change_update_group(push["group_id"], removes, {});
       use<Voice>().voice_channel_user_change(push["group_id"], map(), removes, {});
     }
     if (cb) cb(push);

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/chat/role_chat.h"
+#include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/error.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kCache = "vuvodez_chat_cache";
+
+Value voice_user(std::string_view id, bool management_mute) {
+  return map({{"user_id", id}, {"mute", false}, {"management_mute", management_mute}});
+}
+
+Value voice_group(std::string_view id) {
+  return map({{"group_id", id},
+              {"info", map({{"name", "raid"}, {"type", "team"}})},
+              {"attr", map({{"enable_voice", true}, {"voice_channel_administrator", list({"7001"})}})},
+              {"member_infos", list()},
+              {"voice_channel_users", list({voice_user("7001", true), voice_user("7002", true)})}});
+}
+
+// The user ids of the cached group's voice users, with "!" after those muted by management.
+std::string voice_users(const Value& group) {
+  std::string shown;
+  for (const Value& user : group["voice_channel_users"].items()) {
+    shown += to_text(user["user_id"]) + (user["management_mute"].is_true() ? "! " : " ");
+  }
+  return shown;
+}
+
+class GroupCacheTest : public ChatTestOn<Os::kAndroid> {
+ protected:
+  Value cached(std::string_view id) { return call(kCache, "get_group", {id})[0]; }
+};
+
+TEST_F(GroupCacheTest, StoresCopiesKeepsOtherGroupsAndNeverMutesAnAdministratorByManagement) {
+  call(kCache, "create_group", {map({{"group_id", "group_c"}})});
+  const Value a = voice_group("group_a");
+  call(kCache, "login_group", {list({a, map({{"group_id", "group_b"}}), map({{"name", "no id"}})})});
+  for (const std::string_view id : {"group_a", "group_b", "group_c"})
+    EXPECT_TRUE(cached(id).is_table()) << id;
+  EXPECT_EQ(voice_users(cached("group_a")), "7001 7002! ");
+
+  // Neither the stored record nor a copy handed out reaches the cache.
+  a["info"].set("name", "changed");
+  cached("group_a")["info"].set("name", "changed too");
+  EXPECT_EQ(cached("group_a")["info"]["name"], "raid");
+
+  // Removals come first; a removed and updated user comes back with the update's fields only.
+  call(kCache, "voice_channel_user_change_update_group",
+       {"group_a", map({{"7002", true}}),
+        map({{"7001", map({{"management_mute", true}})},
+             {"7002", map({{"user_id", "7002"}, {"mute", true}})},
+             {"7003", map({{"user_id", "7003"}, {"management_mute", true}})}})});
+  const Value group = cached("group_a");
+  EXPECT_EQ(voice_users(group), "7001 7002 7003! ");
+  EXPECT_EQ(show(group["voice_channel_users"].at(1)), R"({"mute":true,"user_id":"7002"})");
+  call(kCache, "voice_channel_user_change_update_group", {"group_z", map({{"7001", true}}), Value()});
+  EXPECT_EQ(cached("group_z"), Value());
+
+  call(kCache, "delete_group", {"group_b"});
+  EXPECT_EQ(cached("group_b"), Value());
+  EXPECT_EQ(variable(kCache, "EXPRIED_TIME"), 60);
+}
+
+TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
+  call(kCache, "login_group", {list({map({{"group_id", "group_untyped"}})})});
+  call(kCache, "set_ignore_data", {map({{"group_types", list({""})}})});
+  // A cached group without a type has the type "".
+  EXPECT_TRUE(call(kCache, "is_ignore_session", {"group_untyped"})[0].is_true());
+  EXPECT_FALSE(call(kCache, "is_ignore_session", {"group_other"})[0].is_true());
+
+  EXPECT_NE(error_of([&] { call(kCache, "set_expried_time", {"10"}); }).find("expried_time must be number"),
+            std::string::npos);
+  EXPECT_NE(error_of([&] { call(kCache, "init", {"10"}); }).find("expried_time must be number"),
+            std::string::npos);
+  EXPECT_EQ(variable(kCache, "EXPRIED_TIME"), 60);
+  call(kCache, "init", {30});
+  EXPECT_EQ(variable(kCache, "EXPRIED_TIME"), 30);
+}
+
+// Role chat logged in, with the game's handlers of group pushes.
+class GroupPushTest : public ChatTestOn<Os::kAndroid> {
+ protected:
+  void start_chat() {
+    Value handlers = map();
+    for (const std::string_view name : {"on_login", "info_update_group", "info_create_voice_group",
+                                        "info_delete_voice_group", "info_delete_group", "info_group_msg"}) {
+      handlers.set(name, heard[std::string(name)].callback());
+    }
+    game().configure();
+    use<RoleChat>().init(handlers);
+    game().enter();
+    frames();
+    ASSERT_EQ(heard["on_login"].count(), 1u);
+  }
+  void push(Value body) {
+    chat_server().push(Game::kPlayerId, "chat", body);
+    frames();
+  }
+  std::map<std::string, Spy> heard;
+};
+
+TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {
+  start_chat();
+  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_v")}}));
+  push(map({{"cmd", "info_voice_channel_user_change"},
+            {"group_id", "group_v"},
+            {"updates", list({map({{"user_id", "7003"}, {"mute", true}})})},
+            {"removes", list({"7002"})}}));
+  EXPECT_EQ(voice_users(use<ChatCache>().get_group("group_v")), "7001 7003 ");
+}
+
+TEST_F(GroupPushTest, EachPinnedMessageGivesAGroupCopyAndTheCacheKeepsThePins) {
+  start_chat();
+  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_p")}}));
+  const auto pinned = [](std::string_view msg_id, std::string_view text) {
+    return map({{"msg_id", msg_id},
+                {"session_id", "group_p"},
+                {"src_type", "system"},
+                {"content", map()},
+                {"sticky_data", map({{"text", text}})}});
+  };
+  push(map({{"cmd", "info_msg"},
+            {"msgs", list({pinned("m1", "first"), pinned("m2", "second"), pinned("m1", "first again"),
+                           map({{"msg_id", "m9"},
+                                {"session_id", "group_unknown"},
+                                {"src_type", "system"},
+                                {"sticky_data", map({{"text", "lost"}})}})})}}));
+  const Spy& updated = heard["info_update_group"];
+  ASSERT_EQ(updated.count(), 3u);
+  const auto pins = [](const Value& group) {
+    std::string shown;
+    for (const Value& pin : group["sticky_data"].items())
+      shown += concat(pin["msg_id"], "=", pin["text"], " ");
+    return shown;
+  };
+  EXPECT_EQ(pins(updated.calls()[0][0]), "m1=first ");
+  EXPECT_EQ(pins(updated.calls()[1][0]), "m1=first m2=second ");
+  EXPECT_EQ(pins(updated.calls()[2][0]), "m1=first again m2=second ");
+  EXPECT_EQ(pins(use<ChatCache>().get_group("group_p")), "m1=first again m2=second ");
+  EXPECT_EQ(use<ChatCache>().get_group("group_unknown"), Value());
+  // What the game got is its own.
+  updated.calls()[2][0].set("sticky_data", list());
+  EXPECT_EQ(use<ChatCache>().get_group("group_p")["sticky_data"].size(), 2u);
+}
+
+TEST_F(GroupPushTest, ADeletedGroupLeavesTheVoiceChannelThatWasJoinedForIt) {
+  start_chat();
+  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_d")}}));
+  ASSERT_EQ(heard["info_create_voice_group"].count(), 1u);
+  ASSERT_TRUE(use<Voice>().is_voice_channel("group_d"));
+  // The group's record loses its voice settings; the join parameters stay with the voice facade.
+  push(
+      map({{"cmd", "info_update_group"}, {"group_id", "group_d"}, {"delete", list({map({{"k", "attr"}})})}}));
+  push(map({{"cmd", "info_delete_group"}, {"group_id", "group_d"}, {"reason", 1}}));
+  ASSERT_EQ(heard["info_delete_voice_group"].count(), 1u);
+  EXPECT_EQ(heard["info_delete_voice_group"].only()[0], "group_d");
+  EXPECT_FALSE(use<Voice>().is_voice_channel("group_d"));
+  EXPECT_EQ(heard["info_delete_group"].count(), 1u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
