@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
@@ -162,6 +163,24 @@ TEST_F(GroupPushTest, ADeletedGroupLeavesTheVoiceChannelThatWasJoinedForIt) {
   EXPECT_EQ(heard["info_delete_voice_group"].only()[0], "group_d");
   EXPECT_FALSE(use<Voice>().is_voice_channel("group_d"));
   EXPECT_EQ(heard["info_delete_group"].count(), 1u);
+}
+
+TEST_F(GroupPushTest, AGameHandlerThatThrowsHoldsBackNoLaterPushOfItsGroup) {
+  start_chat();
+  int updates = 0;
+  use<ChatCallbackManager>().register_callback("chat", map({{"info_update_group", Callback([&] {
+                                                               if (++updates == 1)
+                                                                 throw Error("the game's own fault");
+                                                             })}}));
+  // Answered at once, and after a profile fetch.
+  for (const Value& members : {list(), list({map({{"user_id", "7002"}, {"user_type", "player"}})})}) {
+    updates = 0;
+    const Value update = map(
+        {{"cmd", "info_update_group"}, {"group", map({{"group_id", "group_t"}, {"member_infos", members}})}});
+    push(update);
+    push(update);
+    EXPECT_EQ(updates, 2) << show(members);
+  }
 }
 
 }  // namespace

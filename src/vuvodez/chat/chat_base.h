@@ -264,6 +264,8 @@ class ChatBase final : public Module {
   // Runs the step for the group once the steps before it have called their `done`.
   void in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step);
   void run_group_front(const std::string& key, Generation::Mark clears);
+  // Runs the end of a group step that waited for a fill, then the next step, also when the end throws.
+  void finish_group_step(const std::function<void()>& done, const std::function<void()>& body);
   void fill_group(const Value& group, std::function<void(bool ok)> done);
   void join_voice_group(std::string_view destination, const Value& group);
   // Sets each entry's `player` to its chat-scene profile; the failure carries `fail_text`.

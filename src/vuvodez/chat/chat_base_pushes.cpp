@@ -193,13 +193,13 @@ void ChatBase::process_create_group_msg(std::string_view destination, const Valu
   const std::string where(destination);
   in_group_order(group["group_id"], [this, group, where, cb](std::function<void()> done) {
     fill_group(group, [this, group, where, cb, done](bool ok) {
-      if (ok) {
+      finish_group_step(done, [&] {
+        if (!ok) return;
         use<ChatCache>().create_group(group);
         join_voice_group(where, group);
         use<Voice>().update_voice_mute(curr_voice_channel());
         cb(group);
-      }
-      done();
+      });
     });
   });
 }
@@ -217,12 +217,12 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
       for (const Value& removed : push["delete"].items()) group.put(removed["k"], Value());
     }
     fill_group(group, [this, group, cb, done](bool ok) {
-      if (ok) {
+      finish_group_step(done, [&] {
+        if (!ok) return;
         use<ChatCache>().update_group(group);
         use<Voice>().update_voice_mute(curr_voice_channel());
         cb(group);
-      }
-      done();
+      });
     });
   });
   if (!group_id.is_nil() && !token.is_nil())
