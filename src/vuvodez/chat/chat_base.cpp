@@ -174,6 +174,8 @@ void ChatBase::init(const Value& auto_login, const Value& retry_times) {
   use<ChatPushDispatcher>().register_server_handlers(state.server_handlers);
 }
 
+const ServerHandlers* ChatBase::server_handlers() const { return state_->server_handlers.get(); }
+
 void ChatBase::subscribe_topics() {
   State& state = *state_;
   if (state.subscribed) return;

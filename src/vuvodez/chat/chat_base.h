@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
@@ -277,6 +278,9 @@ class ChatBase final : public Module {
   void resend(std::string_view kind, const Value& resend_data, const Value& send_id, Callback cb,
               const std::function<void(const Value& data)>& send_again);
   void describe_requests(Exports& exports);
+  void describe_pushes(Exports& exports);
+  // The table registered with the dispatcher, or null before `init`.
+  const ServerHandlers* server_handlers() const;
 
   std::unique_ptr<State> state_;
   Callback global_search_cb_;

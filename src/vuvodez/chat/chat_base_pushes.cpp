@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
@@ -279,6 +280,66 @@ void ChatBase::process_remove_group_member(const Value& push, Callback cb) {
     if (cb) cb(push);
     done();
   });
+}
+
+void ChatBase::describe_pushes(Exports& exports) {
+  using S = const std::string&;
+  using V = const Value&;
+  exports.function("login", [this](S to, Callback cb) { login(to, [cb](V reply) { cb(reply); }); });
+  // The connection events as the dispatcher hands them over; nothing before `init`.
+  Exports handlers = exports.group("SERVER_HANDLERS");
+  handlers.function("on_connect_start", [this] {
+    if (server_handlers()) server_handlers()->on_connect_start();
+  });
+  handlers.function("on_connecting", [this] {
+    if (server_handlers()) server_handlers()->on_connecting();
+  });
+  handlers.function("on_connected", [this] {
+    if (server_handlers()) server_handlers()->on_connected();
+  });
+  handlers.function("on_connect_error", [this](V message) {
+    if (server_handlers()) server_handlers()->on_connect_error(message.text_or(""));
+  });
+  handlers.function("on_disconnect", [this] {
+    if (server_handlers()) server_handlers()->on_disconnect();
+  });
+  handlers.function("on_error", [this](V message, V code) {
+    if (server_handlers()) server_handlers()->on_error(message.text_or(""), code.integer_or(0));
+  });
+
+  exports.function("process_info_msg", &ChatBase::process_info_msg);
+  exports.function("process_friend_msgs", &ChatBase::process_friend_msgs);
+  exports.function("fill_chat_group_invite_msgs", &ChatBase::fill_chat_group_invite_msgs);
+  exports.function("process_create_group_msg",
+                   [this](S to, V push, Callback cb) { process_create_group_msg(to, push, cb); });
+  exports.function("process_update_group", &ChatBase::process_update_group);
+  exports.function("process_delete_group",
+                   [this](S to, V push, Callback cb) { process_delete_group(to, push, cb); });
+  exports.function("process_voice_channel_user_change", &ChatBase::process_voice_channel_user_change);
+  exports.function("process_remove_group_member", &ChatBase::process_remove_group_member);
+  exports.function("check_groups_with_login_result",
+                   [this](S to, V reply, Callback cb) { check_groups_with_login_result(to, reply, cb); });
+  exports.function("get_common_scene", &ChatBase::get_common_scene);
+  exports.function("callback_global", [this](S name, Args args) { callback_global(name, args); });
+  exports.function("callback_destination",
+                   [this](S to, S name, Args args) { callback_destination(to, name, args); });
+  exports.function("callback_channel",
+                   [this](S to, V channel, V name, Args args) { callback_channel(to, channel, name, args); });
+
+  exports.function("process_player_friend_add", &ChatBase::process_player_friend_add);
+  exports.function("process_player_friend_del", &ChatBase::process_player_friend_del);
+  exports.function("process_friend_player_apply", &ChatBase::process_friend_player_apply);
+  exports.function("process_friend_player_info_change", &ChatBase::process_friend_player_info_change);
+  exports.function("process_player_follow_info_change", &ChatBase::process_friend_player_info_change);
+  exports.function("process_channel_friend_add", &ChatBase::process_channel_friend_add);
+  exports.function("process_channel_friend_del", &ChatBase::process_channel_friend_del);
+  exports.function("process_friend_channel_info_change", &ChatBase::process_friend_channel_info_change);
+  // What these pushes carry goes to the game as it came.
+  for (const std::string_view name :
+       {"process_player_follow_add", "process_player_follow_be_add", "process_player_follow_del",
+        "process_player_follow_be_del", "process_favor_change"}) {
+    exports.function(name, [](V data, Callback cb) { cb(true, data); });
+  }
 }
 
 }  // namespace vuvodez

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/callback_manager.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kBase = "vuvodez_chat_base";
+
+class PushExportsTest : public ChatTestOn<Os::kAndroid> {};
+
+TEST_F(PushExportsTest, ThePushOperationsAreReachableByName) {
+  const Value data = map({{"player_id", "7002"}});
+  for (const auto& [module, name] : {std::pair{kBase, "process_player_follow_add"},
+                                     {kBase, "process_player_follow_be_add"},
+                                     {kBase, "process_player_follow_del"},
+                                     {kBase, "process_player_follow_be_del"},
+                                     {kBase, "process_favor_change"},
+                                     {"vuvodez_chat_friend", "process_friend_player_apply_refuse"},
+                                     {"vuvodez_chat_friend", "process_friend_player_apply_delete"}}) {
+    const Spy answered;
+    call(module, name, {data, answered});
+    ASSERT_EQ(answered.count(), 1u) << name;
+    EXPECT_TRUE(answered.only()[0].is_true()) << name;
+    EXPECT_EQ(answered.only()[1], data) << name;
+  }
+  call("vuvodez_chat_friend", "process_friend_player_apply_refuse", {data});  // No callback: nothing.
+
+  const Value friends =
+      call(kBase, "process_friend_msgs",
+           {list({map({{"ts", 9},
+                       {"content", map({{"data", map({{"cmd", "friend_del"},
+                                                      {"data", map({{"player", "7002"}})}})}})}})})})[0];
+  EXPECT_EQ(show(friends["friend_del_msgs"]), R"([{"player":"7002","ts":9}])");
+
+  const Spy sorted;
+  call(kBase, "process_info_msg",
+       {list({map({{"session_id", "system_quarvel:7001"}, {"msg_id", "1"}})}), sorted});
+  ASSERT_EQ(sorted.count(), 1u);
+  EXPECT_EQ(sorted.only()[0]["quarvel"].size(), 1u);
+
+  const Spy channel_friend_add;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"info_fb_friend_add", channel_friend_add.callback()}}));
+  call(kBase, "callback_channel", {"chat", "FB", "friend_add", "entries"});
+  EXPECT_EQ(show(channel_friend_add.only()), R"(["entries"])");
+
+  // Before `init` there is no server-handler table, and the events do nothing.
+  call(kBase, "SERVER_HANDLERS.on_connect_error", {"refused"});
+  EXPECT_EQ(call(kBase, "get_last_error_msg")[0], "");
+  call(kBase, "init");
+  call(kBase, "SERVER_HANDLERS.on_connect_error", {"refused"});
+  EXPECT_EQ(call(kBase, "get_last_error_msg")[0], "refused");
+
+  const Spy login;
+  call(kBase, "login", {"chat", login});
+  frames();
+  ASSERT_EQ(login.count(), 1u);
+  EXPECT_NE(login.only()[0]["code"], 0) << show(login.only());
+}
+
+}  // namespace
+}  // namespace vuvodez::test
