@@ -98,7 +98,8 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
       const Value role = gateway.player_info()["player_id"];
       const std::string own = role.is_nil() ? "" : to_text(role);
       if (!role.is_nil()) fallback = own;
-      info.personal_user_type = PERSONAL_USER_TYPE::PLAYER;
+      if (info.personal_user_type != PERSONAL_USER_TYPE::CUSTOMER)
+        info.personal_user_type = PERSONAL_USER_TYPE::PLAYER;
       if (role.is_nil() || part != own) {
         info.from = part;
         info.from_chat_user_id = part;
