@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "sandbox/backend/player_directory_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/player/player_info.h"
 
 namespace vuvodez::test {
 namespace {
@@ -181,6 +184,58 @@ TEST_F(GroupPushTest, AGameHandlerThatThrowsHoldsBackNoLaterPushOfItsGroup) {
     push(update);
     EXPECT_EQ(updates, 2) << show(members);
   }
+}
+
+TEST_F(GroupPushTest, TheListsOfOneMessagePushReachTheGameInTheTablesOrder) {
+  std::vector<std::string> order;
+  Value handlers = map({{"on_login", heard["on_login"].callback()}});
+  for (const std::string_view name :
+       {"info_group_invited", "info_system_chat", "info_system_msg", "info_chat_msg", "info_personal_msg",
+        "info_group_msg", "info_quarvel_msg", "info_update_group"}) {
+    handlers.set(name, Callback([&order, name] { order.emplace_back(name); }));
+  }
+  for (const std::string_view id : {"7002", "7003"}) {
+    backend().service<PlayerDirectoryService>().set_profile(map(
+        {{"player_id", id}, {"account", "a1"}, {"server_id", "s1"}, {"player_info", map({{"name", id}})}}));
+  }
+  game().configure();
+  use<RoleChat>().init(handlers);
+  game().enter();
+  frames();
+  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_o")}}));
+  const auto message = [](std::string_view session, Value extra = map()) {
+    const Value m = map({{"msg_id", session},
+                         {"session_id", session},
+                         {"src_type", "user"},
+                         {"src_info", map({{"user_id", "7002"}})},
+                         {"content", map({{"type", "text"}, {"data", "hi"}})}});
+    m.update(extra);
+    return m;
+  };
+  push(map(
+      {{"cmd", "info_msg"},
+       {"msgs",
+        list({message("system_quarvel:7001"), message("7001:7002"),
+              message("group_o", map({{"sticky_data", map({{"text", "pin"}})}})), message("system_game:7001"),
+              message(
+                  "system_chat_group:7001",
+                  map({{"content", map({{"type", "chat_group_invite"},
+                                        {"data", map({{"inviter", map({{"user_id", "7003"}})}})}})}}))})}}));
+  EXPECT_EQ(
+      join(order, " "),
+      "info_group_invited info_system_msg info_chat_msg info_personal_msg info_group_msg info_quarvel_msg "
+      "info_update_group");
+
+  // An inviter who cannot be found holds back nothing else.
+  order.clear();
+  push(map(
+      {{"cmd", "info_msg"},
+       {"msgs", list({message("7001:7002"),
+                      message("system_chat_group:7001",
+                              map({{"content",
+                                    map({{"type", "chat_group_invite"},
+                                         {"data", map({{"inviter", map({{"user_id", "7999"}})}})}})}}))})}}));
+  EXPECT_EQ(join(order, " "), "info_chat_msg info_personal_msg");
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ class ChatBase final : public Module {
   // A friend_info_change list: in the form with player_info, merged into the player cache, cached players
   // only.
   Value changed_players(const Value& infos);
-  // cb(list of invitations with their inviters filled), only when any was found.
-  void fill_chat_group_invite_msgs(const Value& messages, Callback cb);
+  // cb(list of invitations with their inviters filled), only when any was found; `then` runs afterwards in
+  // every case, also when there was nothing to fill.
+  void fill_chat_group_invite_msgs(const Value& messages, Callback cb, std::function<void()> then = {});
   // The group pushes run in arrival order per group, each after the member fill of the one before; a fill
   // that ends after the cache was emptied stores nothing. Each callback gets the filled group or the push.
   void process_create_group_msg(std::string_view destination, const Value& push, Callback cb);

@@ -138,7 +138,7 @@ Value ChatBase::changed_players(const Value& infos) {
   return merged;
 }
 
-void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
+void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb, std::function<void()> then) {
   const Value invitations = list();
   Value ids = list();
   for (const Value& message : messages.items()) {
@@ -148,12 +148,15 @@ void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
     invitations.push(data);
     ids.push(data["inviter"]["user_id"]);
   }
-  if (invitations.empty()) return;
+  if (invitations.empty()) {
+    if (then) then();
+    return;
+  }
   use<PlayerInfo>().get_player_infos(ids, map({{"scene", "chat"}, {"playerid_to_info", true}}),
-                                     Callback([invitations, cb](bool ok, const Value& by_id) {
-                                       if (!ok) return;
+                                     Callback([invitations, cb, then](bool ok, const Value& by_id) {
                                        const Value found = list();
                                        for (const Value& data : invitations.items()) {
+                                         if (!ok) break;
                                          const Value id = data["inviter"]["user_id"];
                                          const Value profile = by_id.get(id);
                                          if (!profile.is_table()) continue;
@@ -162,7 +165,13 @@ void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
                                          data.set("inviter", inviter);
                                          found.push(data);
                                        }
-                                       if (!found.empty()) cb(true, found);
+                                       try {
+                                         if (!found.empty()) cb(true, found);
+                                       } catch (...) {
+                                         if (then) then();
+                                         throw;
+                                       }
+                                       if (then) then();
                                      }));
 }
 
@@ -309,7 +318,8 @@ void ChatBase::describe_pushes(Exports& exports) {
 
   exports.function("process_info_msg", &ChatBase::process_info_msg);
   exports.function("process_friend_msgs", &ChatBase::process_friend_msgs);
-  exports.function("fill_chat_group_invite_msgs", &ChatBase::fill_chat_group_invite_msgs);
+  exports.function("fill_chat_group_invite_msgs",
+                   [this](V messages, Callback cb) { fill_chat_group_invite_msgs(messages, cb); });
   exports.function("process_create_group_msg",
                    [this](S to, V push, Callback cb) { process_create_group_msg(to, push, cb); });
   exports.function("process_update_group", &ChatBase::process_update_group);
