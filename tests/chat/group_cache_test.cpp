@@ -9,6 +9,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -236,6 +237,20 @@ TEST_F(GroupPushTest, TheListsOfOneMessagePushReachTheGameInTheTablesOrder) {
                                     map({{"type", "chat_group_invite"},
                                          {"data", map({{"inviter", map({{"user_id", "7999"}})}})}})}}))})}}));
   EXPECT_EQ(join(order, " "), "info_chat_msg info_personal_msg");
+}
+
+TEST_F(GroupPushTest, AChannelFriendAddWhoseAccountsCannotBeFetchedIsLoggedAsAWarning) {
+  start_chat();
+  use<Log>().open_log(true);
+  backend().script("/client_api/get_account_infos", Response::failure(500), 3);
+  const Value entry = map({{"user_id", "u9"}, {"channel", "FB"}});
+  for (const std::string_view api : {"friend_add", "friend_del"}) {
+    chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({entry})}}),
+                       concat("friend/channel/v1/", api));
+    frames();
+  }
+  EXPECT_EQ(logged("friend add, get account infos fail"), 1);
+  EXPECT_EQ(logged("friend delete, get account info fail"), 0);
 }
 
 }  // namespace
