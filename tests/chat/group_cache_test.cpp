@@ -79,6 +79,17 @@ TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
   EXPECT_TRUE(call(kCache, "is_ignore_session", {"group_untyped"})[0].is_true());
   EXPECT_FALSE(call(kCache, "is_ignore_session", {"group_other"})[0].is_true());
 
+  // Ids of the wrong kind from the server are left out, the others kept.
+  call(kCache, "set_ignore_data", {map({{"sessions", list({map(), "7001:7002", 1.5})}})});
+  EXPECT_TRUE(call(kCache, "is_ignore_session", {"7001:7002"})[0].is_true());
+  const Value odd = voice_group("group_odd");
+  odd["attr"].set("voice_channel_administrator", list({map(), "7001"}));
+  odd["voice_channel_users"].push(map({{"mute", true}}));  // No user id.
+  call(kCache, "create_group", {odd});
+  call(kCache, "voice_channel_user_change_update_group",
+       {"group_odd", map(), map({{"7002", map({{"mute", true}})}})});
+  EXPECT_EQ(voice_users(cached("group_odd")), "7001 7002! nil ");
+
   EXPECT_NE(error_of([&] { call(kCache, "set_expried_time", {"10"}); }).find("expried_time must be number"),
             std::string::npos);
   EXPECT_NE(error_of([&] { call(kCache, "init", {"10"}); }).find("expried_time must be number"),

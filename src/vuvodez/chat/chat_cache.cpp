@@ -14,10 +14,13 @@ namespace {
 constexpr std::string_view kTag = "chat#chat_cache";
 constexpr std::string_view kExpriedTimeMustBeNumber = "expried_time must be number";
 
+// What can key a table: a text or a whole number. The server's other values are left out.
+bool is_key(const Value& id) { return id.is_text() || id.integer().has_value(); }
+
 Value as_set(const Value& ids) {
   Value set = map();
   for (const Value& id : ids.items()) {
-    if (!id.is_nil()) set.put(id, true);
+    if (is_key(id)) set.put(id, true);
   }
   return set;
 }
@@ -26,7 +29,8 @@ Value administrators(const Value& group) { return as_set(group["attr"]["voice_ch
 
 // A channel administrator is never muted by management.
 void unmute_administrator(const Value& user, const Value& admins) {
-  if (user.is_map() && admins.get(user["user_id"]).truthy()) user.set("management_mute", false);
+  if (user.is_map() && is_key(user["user_id"]) && admins.get(user["user_id"]).truthy())
+    user.set("management_mute", false);
 }
 
 }  // namespace
@@ -124,7 +128,9 @@ void ChatCache::voice_channel_user_change_update_group(const Value& group_id, co
   if (!updates.is_table() || updates.empty()) return;
   const Value admins = administrators(group);
   const Value by_id = map();
-  for (const Value& user : users.items()) by_id.put(user["user_id"], user);
+  for (const Value& user : users.items()) {
+    if (is_key(user["user_id"])) by_id.put(user["user_id"], user);
+  }
   for (const auto& [id, fields] : updates.entries()) {
     Value user = by_id.get(id);
     if (user.is_table()) {
