@@ -126,7 +126,7 @@ TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {
   push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_v")}}));
   push(map({{"cmd", "info_voice_channel_user_change"},
             {"group_id", "group_v"},
-            {"updates", list({map({{"user_id", "7003"}, {"mute", true}})})},
+            {"updates", list({map({{"user_id", map()}}), map({{"user_id", "7003"}, {"mute", true}})})},
             {"removes", list({"7002"})}}));
   EXPECT_EQ(voice_users(use<ChatCache>().get_group("group_v")), "7001 7003 ");
 }

@@ -261,7 +261,8 @@ void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb)
   in_group_order(push["group_id"], [this, push, cb](std::function<void()> done) {
     const Value updates = map(), removes = map();
     for (const Value& update : push["updates"].items()) {
-      if (!update["user_id"].is_nil()) updates.put(update["user_id"], update);
+      const Value id = update["user_id"];
+      if (id.is_text() || id.integer().has_value()) updates.put(id, update);
     }
     for (const Value& id : push["removes"].items()) {
       if (id.has_text() && !id.text().empty()) removes.put(id, true);
