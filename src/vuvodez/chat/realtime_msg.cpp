@@ -1,6 +1,7 @@
 #include "vuvodez/chat/realtime_msg.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
@@ -90,7 +91,7 @@ void RealtimeMsg::on_system_msgs(const Value& messages) {
     for (const Callback& listener : listeners) {
       try {
         listener(record);
-      } catch (const Error& error) {
+      } catch (const std::exception& error) {  // The game's own exceptions too.
         use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "do_callback_error",
                            map({{"msg_type", record["msg_type"]}, {"error", error.what()}}));
         use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
