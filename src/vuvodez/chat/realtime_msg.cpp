@@ -8,7 +8,6 @@
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/role_chat.h"
-#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
