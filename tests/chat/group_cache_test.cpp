@@ -121,6 +121,21 @@ class GroupPushTest : public ChatTestOn<Os::kAndroid> {
   std::map<std::string, Spy> heard;
 };
 
+TEST_F(GroupPushTest, AFilledMemberKeepsItsIdsAndKind) {
+  backend().service<PlayerDirectoryService>().set_profile(map({{"player_id", "7002"},
+                                                               {"account", "a1"},
+                                                               {"server_id", "s1"},
+                                                               {"player_info", map({{"name", "Bea"}})}}));
+  start_chat();
+  const Value group = voice_group("group_m");
+  group.set("member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})}));
+  push(map({{"cmd", "info_create_group"}, {"group", group}}));
+  const Value member = use<ChatCache>().get_group("group_m")["member_infos"].at(0);
+  EXPECT_EQ(member["player_info"]["name"], "Bea") << show(member);
+  EXPECT_TRUE(includes(member, R"({"user_id":"7002","chat_user_id":"7002","user_type":"player"})"))
+      << show(member);
+}
+
 TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {
   start_chat();
   push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_v")}}));
