@@ -2,6 +2,7 @@
 
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/player/player_info_cache.h"
 
 namespace vuvodez::test {
 namespace {
@@ -58,6 +59,22 @@ TEST_F(PushExportsTest, ThePushOperationsAreReachableByName) {
   frames();
   ASSERT_EQ(login.count(), 1u);
   EXPECT_NE(login.only()[0]["code"], 0) << show(login.only());
+}
+
+TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {
+  use<PlayerInfoCache>().add_player_info(
+      "7002", map({{"player_id", "7002"}, {"account", "a2"}, {"player_info", map({{"player_name", "Bea"}})}}),
+      PlayerInfoCache::kSourceHttp);
+  for (const std::string_view name :
+       {"process_friend_player_info_change", "process_player_follow_info_change"}) {
+    const Spy changed;
+    const Value entry =
+        map({{"player_id", "7002"}, {"user_id", "7002x"}, {"player_info", map({{"player_name", "Cy"}})}});
+    call(kBase, name, {map({{"user_list", list({entry})}}), changed});
+    ASSERT_EQ(changed.count(), 1u) << name;
+    EXPECT_EQ(changed.only()[1].at(0)["player_info_list"].at(0)["player_info"]["player_name"], "Cy")
+        << name << " " << show(changed.only());
+  }
 }
 
 }  // namespace

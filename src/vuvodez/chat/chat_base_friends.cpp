@@ -94,7 +94,7 @@ void ChatBase::process_friend_player_info_change(const Value& data, Callback cb)
   const Value merged = list();
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& entry : data["user_list"].items()) {
-    const Value record = cache.update_player_info(entry["user_id"].or_else(entry["player_id"]), entry);
+    const Value record = cache.update_player_info(entry["player_id"].or_else(entry["user_id"]), entry);
     if (record.is_table()) merged.push(record);
   }
   cb(true, merged.empty() ? list() : list({map({{"player_info_list", merged}})}));
