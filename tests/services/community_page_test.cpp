@@ -42,6 +42,15 @@ TEST_P(CommunityPageTest, ANotificationTellsTheCommunityPageOnlyOnceItShows) {
   ASSERT_EQ(community.scripts().size(), os() == Os::kWindows ? 2u : 1u);
   EXPECT_NE(community.scripts().back().find(R"(vuvoDezNotify("community", "open"))"), std::string::npos);
   EXPECT_EQ(show(call("vuvodez_community", "get_from_source_data")[0]), R"({"post":3})");
+
+  // Hidden and shown again, it is told once more.
+  call("vuvodez_community", "hide");
+  call("vuvodez_community", "open");
+  settle();
+  const size_t told = community.scripts().size();
+  notify(R"({"post":4})");
+  EXPECT_EQ(community.scripts().size(), told + 1);
+  EXPECT_EQ(web().pages().size(), 2u);
 }
 
 }  // namespace
