@@ -29,7 +29,9 @@ std::optional<std::string> SecondPassword::encipher(const Value& password) {
   const std::optional<std::string> cipher =
       crypt.rc4_encrypt(to_text(password), settings().second_password_key);
   if (!cipher) return std::nullopt;
-  return crypt.base64encode(*cipher);
+  std::string text = crypt.base64encode(*cipher);
+  if (text.empty() && !cipher->empty()) return std::nullopt;
+  return text;
 }
 
 void SecondPassword::post(std::string_view api, const Value& body, Callback cb) {
