@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/secrets.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
@@ -141,7 +142,7 @@ void Survey::open_page(const Value& detail, Callback cb, const Value& screen_ori
   if (shows_already(detail["url"])) {
     // The queue takes an address only once at a time, so this survey has no page of its own: it ends with
     // the one that shows, as a page that closed without a result.
-    use<Log>().info(kTag, "the survey page already shows: ", detail["url"]);
+    use<Log>().info(kTag, "the survey page already shows: ", mask_secrets(detail["url"]));
     use<Topics>().subscribe_once(topic::WEBVIEW_CLOSE, [on_close] { on_close(); });
     return;
   }
