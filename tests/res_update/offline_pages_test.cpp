@@ -135,6 +135,27 @@ TEST_P(OfflinePagesTest, StartUpKeepsOnlyTheCopyThatIsServed) {
   EXPECT_EQ(results.size(), 5u);
 }
 
+// A stored path may carry the "file://" scheme, as an earlier build wrote it: a version served that way
+// keeps its directory, and one dropped that way is removed.
+TEST_P(OfflinePagesTest, StartUpReadsStoredPathsWithTheFileScheme) {
+  for (const auto* file : {"k/1/a.html", "k/1/b.html", "k/2/b.html", "c/1/c.html", "c/2/c.html"})
+    put(concat("vuvodez_brisla_res/", file), "x");
+  const std::string absolute = concat("file://", on_disk("vuvodez_brisla_res/c/1/c.html"));
+  cache(map({{"host/a",
+              map({{"activeStatus", 1}, {"paths", map({{"1", "file://vuvodez_brisla_res/k/1/a.html"}})}})},
+             {"host/b", map({{"activeStatus", 1},
+                             {"paths", map({{"1", "vuvodez_brisla_res/k/1/b.html"},
+                                            {"2", "vuvodez_brisla_res/k/2/b.html"}})}})},
+             {"host/c", map({{"activeStatus", 1},
+                             {"paths", map({{"1", absolute}, {"2", "vuvodez_brisla_res/c/2/c.html"}})}})}}));
+  game().init();
+
+  EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/1/a.html")));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/2/b.html"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/c/1"));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/c/2/c.html"));
+}
+
 TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   carry("pkg",
         map({{"urls", list({"https://act.example.com/a/index.html", "https://act.example.com/b/"})},
