@@ -33,6 +33,16 @@ std::string backup_name(std::string_view target) {
 
 Values failure(int code, std::string_view message) { return {false, code, message}; }
 
+// A target names a file below the program directory: every segment a plain name, so neither the program
+// directory itself nor a folder.
+bool is_file_target(const Value& target) {
+  if (!target.is_text() || !Path::stays_inside(target.text())) return false;
+  for (const std::string& segment : split(replace_all(target.text(), "/", "\\"), '\\')) {
+    if (!Path::is_plain_name(segment)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string WindowsUpdater::program_dir() {
@@ -58,7 +68,7 @@ Values WindowsUpdater::install_update(const Value& file_list) {
     }
   }
   for (const auto& [source, target] : entries) {
-    if (!target.is_text() || !Path::stays_inside(target.text())) {
+    if (!is_file_target(target)) {
       return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, concat("invalid target: ", target));
     }
   }
