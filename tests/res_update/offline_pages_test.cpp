@@ -307,6 +307,37 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   EXPECT_TRUE(backend().requests(concat("/files/res/", versions.folder("2"), "/k.zip")).empty());
 }
 
+// A carried page is served until a poll brings a newer package; the next start deletes the carried copy.
+TEST_P(OfflinePagesTest, ANewerPublishedPackageTakesOverFromTheCarriedOne) {
+  carry("pkg", map({{"urls", list({kPage})}, {"version", "3"}, {"res_key", "k"}, {"path", "/index.html"}}),
+        ZipService::archive_of({{"index.html", "<p>3</p>"}}));
+  game().init();
+  ASSERT_EQ(served(concat(kPage, "?x=1#top")),
+            concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html"), "?x=1#top"));
+
+  ResVersions versions{backend(), "bz_h5_res", "k"};
+  versions.publish_single("4", "k.zip", ZipService::archive_of({{"index.html", "<p>4</p>"}}));
+  const Value item = deep_copy(versions.entry());
+  item.set("key", "k");
+  item.set("handler", "bzH5Handler");
+  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "index.html"}}));
+  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  Spy fetched;
+  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+  settle();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/index.html"));
+
+  game().restart();
+  host().forget_calls();
+  game().init();
+  settle();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/3"));
+  EXPECT_EQ(releases(), 0u);
+  EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"4":"vuvodez_brisla_res/k/4/index.html"})");
+}
+
 // Each failed test of a pending item ends its handling before anything is downloaded.
 TEST_P(OfflinePagesTest, APendingItemThatFailsATestIsNotDownloaded) {
   host().service<DeviceService>().profile().free_storage = 600LL * 1024 * 1024;
