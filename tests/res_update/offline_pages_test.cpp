@@ -180,13 +180,21 @@ TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   EXPECT_EQ(releases(), 0u);
 }
 
-// Versions given as numbers compare in their text form.
+// Versions and keys given as numbers count in their text form.
 TEST_P(OfflinePagesTest, ANumericVersionComparesAsItsText) {
   carry("pkg", map({{"urls", list({kPage})}, {"version", 3}, {"res_key", "k"}, {"path", "/index.html"}}),
         ZipService::archive_of({{"index.html", "<p>carried</p>"}}));
+  carry("numbered",
+        map({{"urls", list({"https://act.example.com/n"})},
+             {"version", "1"},
+             {"res_key", 42},
+             {"path", "/n.html"}}),
+        ZipService::archive_of({{"n.html", "<p>42</p>"}}));
   game().init();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
-  EXPECT_EQ(releases(), 1u);
+  EXPECT_EQ(served("https://act.example.com/n"),
+            concat("file://", on_disk("vuvodez_brisla_res/42/1/n.html")));
+  EXPECT_EQ(releases(), 2u);
   EXPECT_EQ(cached()[kCode]["paths"]["3"], "vuvodez_brisla_res/k/3/index.html");
 
   // The next start finds that version recorded.

@@ -141,7 +141,7 @@ void PageCache::check_webview_cache(std::function<void()> done) {
   std::map<std::string, std::shared_ptr<Release>, std::less<>> releases;
   for (const auto& [code, config] : builtin_) {
     if (compare(config["version"], records_[code]["version"]) <= 0) continue;
-    auto& release = releases[config["res_key"].text()];
+    auto& release = releases[to_text(config["res_key"])];  // A key may be given as a number.
     if (!release) release = std::make_shared<Release>(Release{config, {}});
     release->codes.push_back(code);
   }
