@@ -33,14 +33,12 @@ std::string backup_name(std::string_view target) {
 
 Values failure(int code, std::string_view message) { return {false, code, message}; }
 
-// A target names a file below the program directory: every segment a plain name, so neither the program
+// A target names a file below the program directory: it ends in a plain name, so it is neither the program
 // directory itself nor a folder.
 bool is_file_target(const Value& target) {
   if (!target.is_text() || !Path::stays_inside(target.text())) return false;
-  for (const std::string& segment : split(replace_all(target.text(), "/", "\\"), '\\')) {
-    if (!Path::is_plain_name(segment)) return false;
-  }
-  return true;
+  const std::string_view text = target.text();
+  return Path::is_plain_name(text.substr(text.find_last_of("\\/") + 1));
 }
 
 }  // namespace
