@@ -371,6 +371,33 @@ TEST_F(CloudUiTest, AnErrorTakesItsDialogByTheNetworkAndIsNotShownOnceTheDownloa
   EXPECT_EQ(opened().size(), pages);
 }
 
+// The switch tip is already waiting behind the download-complete tip when the player presses the latter.
+TEST_F(CloudUiTest, ThePlayerWhoLeavesByTheCompleteTipIsNotSwitchedAgainWhenTheCountdownEnds) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));
+  wait(Seconds(11));  // The first check finds the deadline passed and puts the switch tip in line.
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  wait(Seconds(31));
+  const std::vector<Value> exits = analytics.actions("mini_client_exit_cloud_game");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0]["type"], "complete_tips");
+  EXPECT_TRUE(analytics.actions("download_complete_play_again_timeup_page_reload").empty());
+}
+
+TEST_F(CloudUiTest, TheSwitchTipsButtonSwitchesOnceAndItsTimerFindsItDone) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));
+  wait(Seconds(11));
+  end_tip(map({{"tips_cb_event", "onClose"}}));  // The complete tip goes; the switch tip shows.
+  wait(Seconds(2));
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  wait(Seconds(31));
+  const std::vector<Value> exits = analytics.actions("mini_client_exit_cloud_game");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0]["type"], "complete_tips");
+  EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page_click_reload").size(), 1u);
+}
+
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
   struct Case {
     double total, downloaded;

@@ -259,9 +259,9 @@ void CloudUi::show_switch_tip() {
   use<Timer>().once(Seconds(kSwitchCountDown), [this] { switch_to_local(false); });
 }
 
+// Once, by the button or the timer; not at all when the player has already gone to the local game.
 void CloudUi::switch_to_local(bool pressed) {
-  if (switch_done_) return;
-  switch_done_ = true;
+  if (is_switch_to_local_) return;
   use<CloudAdapter>().cloud_stat_action("download_complete_play_again_timeup_page_reload");
   if (pressed) use<CloudStat>().stat_action("download_complete_play_again_timeup_page_click_reload");
   is_switch_to_local_ = true;

@@ -141,7 +141,6 @@ class CloudUi final : public Module {
   std::optional<double> force_to_local_game_time_;
   int64_t last_retrict_show_time_ = 0;
   bool is_switch_to_local_ = false;
-  bool switch_done_ = false;
   bool not_wifi_tip_shown_ = false;
   bool server_stop_finished_ = false;
   Callback install_cb_;
