@@ -384,6 +384,19 @@ TEST_F(CloudUiTest, ThePlayerWhoLeavesByTheCompleteTipIsNotSwitchedAgainWhenTheC
   EXPECT_TRUE(analytics.actions("download_complete_play_again_timeup_page_reload").empty());
 }
 
+// The resources were lost and completed again: the second completion's countdown takes the place of the
+// first.
+TEST_F(CloudUiTest, ANewCompletionsCountdownReplacesTheEarlierOne) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()) + 100);
+  wait(Seconds(5));
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()) + 100);
+  wait(Seconds(200));
+  EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page").size(), 1u);
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS").size(),
+            1u);  // At the new one's first check.
+}
+
 TEST_F(CloudUiTest, TheSwitchTipsButtonSwitchesOnceAndItsTimerFindsItDone) {
   Analytics analytics(*this);
   use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));

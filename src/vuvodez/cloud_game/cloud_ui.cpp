@@ -237,11 +237,14 @@ void CloudUi::show_download_finish(double force_to_local_time) {
     use<CloudStat>().stat_cloud_exit("complete_tips");
   });
   force_to_local_game_time_ = force_to_local_time;
-  use<Timer>().once(Seconds(kFinishCheckInterval), [this] { finish_check(true); });
+  // A later completion's countdown takes the place of this one.
+  finish_checks_.advance();
+  use<Timer>().once(Seconds(kFinishCheckInterval),
+                    [this, mark = finish_checks_.mark()] { finish_check(mark, true); });
 }
 
-void CloudUi::finish_check(bool first) {
-  if (is_switch_to_local_) return;
+void CloudUi::finish_check(const Generation::Mark& mark, bool first) {
+  if (is_switch_to_local_ || !mark.is_current()) return;
   if (first) {
     use<CloudFloater>().show_download_complete(use<CloudConfig>().FinishDownloadContinuePlayTime,
                                                kFloaterTipSeconds);
@@ -249,7 +252,8 @@ void CloudUi::finish_check(bool first) {
   const double left = std::max(
       0.0, std::floor(force_to_local_game_time_.value_or(0) - static_cast<double>(sdk().wall_time())));
   if (left <= kSwitchNearSeconds) return show_switch_tip();
-  use<Timer>().once(Seconds(std::min(kFinishCheckInterval, left)), [this] { finish_check(false); });
+  use<Timer>().once(Seconds(std::min(kFinishCheckInterval, left)),
+                    [this, mark] { finish_check(mark, false); });
 }
 
 void CloudUi::show_switch_tip() {
