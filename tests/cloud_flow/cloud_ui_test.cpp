@@ -397,6 +397,30 @@ TEST_F(CloudUiTest, ANewCompletionsCountdownReplacesTheEarlierOne) {
             1u);  // At the new one's first check.
 }
 
+// The server's stop notice came twice: one dialog, brought back once each ten seconds.
+TEST_F(CloudUiTest, ARepeatedServerStopKeepsOneLoop) {
+  const auto shown = [this] {
+    size_t count = 0;
+    for (const WebPage& page : host().service<WebViewService>().pages()) {
+      count += page.startup_data()["init_params"]["dialog_info"]["scene"] == "exper_time_over";
+    }
+    return count;
+  };
+  use<CloudUi>().show_stop_cloud_game_by_server();
+  wait(Seconds(5));
+  use<CloudUi>().show_stop_cloud_game_by_server();
+  settle();
+  const size_t at_first = shown();
+  wait(Seconds(20));
+  EXPECT_EQ(shown(), at_first + 2);
+  Analytics analytics(*this);
+  use<CloudUi>().mark_download_finish();
+  wait(Seconds(41));  // The next check finds the download finished; the local game follows 30 s later.
+  EXPECT_EQ(analytics.actions("stop_cloud_game_download_complete_play_again_timeup_page").size(), 1u);
+  EXPECT_EQ(analytics.actions("stop_cloud_game_download_complete_play_again_timeup_page_auto_reload").size(),
+            1u);
+}
+
 TEST_F(CloudUiTest, TheSwitchTipsButtonSwitchesOnceAndItsTimerFindsItDone) {
   Analytics analytics(*this);
   use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));

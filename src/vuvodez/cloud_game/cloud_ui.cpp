@@ -279,13 +279,16 @@ void CloudUi::show_stop_cloud_game_by_server() {
   use<CloudAdapter>().stop_cloud_game({});
   if (cur_state_ == State::FinishDownload) return server_stop_finish();
   use<CloudUiWeb>().show_stop_cloud_game_by_server(install_cb_);
-  use<Timer>().once(kServerStopCheck, [this] { server_stop_check(); });
+  // A repeated notice takes the place of the earlier loop.
+  server_stop_checks_.advance();
+  use<Timer>().once(kServerStopCheck, [this, mark = server_stop_checks_.mark()] { server_stop_check(mark); });
 }
 
-void CloudUi::server_stop_check() {
+void CloudUi::server_stop_check(const Generation::Mark& mark) {
+  if (!mark.is_current()) return;
   if (cur_state_ == State::FinishDownload) return server_stop_finish();
   use<CloudUiWeb>().show_stop_cloud_game_by_server(install_cb_);
-  use<Timer>().once(kServerStopCheck, [this] { server_stop_check(); });
+  use<Timer>().once(kServerStopCheck, [this, mark] { server_stop_check(mark); });
 }
 
 void CloudUi::server_stop_finish() {

@@ -127,7 +127,7 @@ class CloudUi final : public Module {
   void finish_check(const Generation::Mark& mark, bool first);
   void show_switch_tip();
   void switch_to_local(bool pressed);
-  void server_stop_check();
+  void server_stop_check(const Generation::Mark& mark);
   void server_stop_finish();
 
   int cur_state_ = State::Empty;
@@ -145,6 +145,7 @@ class CloudUi final : public Module {
   Generation finish_checks_;
   bool not_wifi_tip_shown_ = false;
   bool server_stop_finished_ = false;
+  Generation server_stop_checks_;
   Callback install_cb_;
   double baseline_size_ = 0;
   int64_t baseline_time_ = 0;
