@@ -435,6 +435,12 @@ TEST_F(CloudUiTest, TheSwitchTipsButtonSwitchesOnceAndItsTimerFindsItDone) {
   EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page_click_reload").size(), 1u);
 }
 
+TEST_F(CloudUiTest, AbsentSizesCountAsNothingThroughTheBridge) {
+  call("cloud_game.cloud_ui", "set_download_progress", {Value(), 2'000'000});
+  EXPECT_EQ(show(call("cloud_game.cloud_ui", "get_download_progress_text")), R"(["1.5M",0])");
+  EXPECT_EQ(show(call("cloud_game.cloud_ui", "_get_size_show", {2'000'000})), R"(["1.5M",0])");
+}
+
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
   struct Case {
     double total, downloaded;

@@ -565,9 +565,15 @@ void CloudUi::describe(Exports& exports) {
                                      {"InitSdkError", ErrorType::InitSdkError}}));
   exports.constant("CLOUD_TOPIC",
                    map({{"TOPIC_DOWNLOAD_PROGRESS_CHANGED", TOPIC_DOWNLOAD_PROGRESS_CHANGED}}));
-  exports.function("set_download_progress", &CloudUi::set_download_progress);
+  // An absent size counts as 0.
+  exports.function("set_download_progress",
+                   [this](std::optional<double> downloading, std::optional<double> total) {
+                     set_download_progress(downloading.value_or(0), total.value_or(0));
+                   });
   exports.function("get_download_progress_text", &CloudUi::get_download_progress_text);
-  exports.function("_get_size_show", &CloudUi::_get_size_show);
+  exports.function("_get_size_show", [this](std::optional<double> total, std::optional<double> downloading) {
+    return _get_size_show(total.value_or(0), downloading.value_or(0));
+  });
   exports.function("set_state", &CloudUi::set_state);
   exports.function("get_state", &CloudUi::get_state);
   exports.function("mark_download_finish", &CloudUi::mark_download_finish);
