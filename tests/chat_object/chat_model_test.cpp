@@ -143,6 +143,37 @@ TEST_F(ChatModelTest, DestroyingAConnectedModelReportsOfflineOnceAndThenNothing)
   EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
 }
 
+// A game that destroys its model when it hears "offline", heard inside the model's own tick.
+struct DestroyOnOffline final : ChatBaseHandler {
+  ChatModel* model = nullptr;
+  void info_chat_state(const Value& state) override {
+    if (state == "offline" && model) model->destroy();
+  }
+};
+
+TEST_F(ChatModelTest, AModelDestroyedInsideItsTickDoesNotReconnect) {
+  game().configure();
+  game().enter();
+  settle();
+  const auto heard = std::make_shared<DestroyOnOffline>();
+  ChatModel model(sdk(), heard);
+  heard->model = &model;
+  for (int i = 0; i < 6; ++i) {
+    settle();
+    model.tick();
+    frames();
+  }
+  ASSERT_EQ(model.impl().status(), CHAT_MODEL_STATUS::online1);
+  ASSERT_TRUE(use<ChatTokenUtil>().is_chat_token_valid());
+  chat_server().send_garbage(Game::kPlayerId);
+  model.tick();  // reads the undecodable frame: "offline", and the game destroys the model
+  ASSERT_TRUE(model.impl().is_destroyed());
+  settle();
+  frames();
+  EXPECT_EQ(chat_server().accepted(), 1);
+  EXPECT_TRUE(connection().get_conn_status().is_nil());
+}
+
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
   game().configure();
   use<Log>().open_log(true);

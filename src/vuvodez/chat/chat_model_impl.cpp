@@ -223,6 +223,8 @@ void ChatModelImpl::tick() {
   if (destroy_flag_) return use<Log>().error(kTag, "chat_model has destroy, please new instance");
   ChatServer& connection = use<ChatServer>();
   connection.tick();
+  // The game may have destroyed the model while it heard an event of this tick: it stays closed.
+  if (destroy_flag_) return;
   if (rpc_process_time_.find(RPC_PROCESS_TYPE::init_connect) != rpc_process_time_.end() &&
       connection.get_conn_status() == kStop) {
     clear(RPC_PROCESS_TYPE::init_connect);
