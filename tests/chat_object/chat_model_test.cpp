@@ -174,6 +174,36 @@ TEST_F(ChatModelTest, AModelDestroyedInsideItsTickDoesNotReconnect) {
   EXPECT_TRUE(connection().get_conn_status().is_nil());
 }
 
+// Pushes whose users are still being fetched when the model is destroyed.
+TEST_F(ChatModelTest, PushesThatAreStillBeingFilledAtDestructionAreDropped) {
+  Player& me = start();
+  ticks();
+  const std::string stranger = "7009";
+  backend().delay("/player_api/get_player_info_list", Seconds(5), 2);
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_msg"},
+                          {"msgs", list({map({{"msg_id", 3},
+                                              {"session_id", concat(Game::kPlayerId, ":", stranger)},
+                                              {"src_id", stranger},
+                                              {"src_info", map({{"user_id", stranger}})},
+                                              {"reader_status", 0},
+                                              {"content", map({{"type", "text"}, {"data", "hi"}})}})})}}));
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_create_group"},
+                          {"group", map({{"group_id", "group_9"},
+                                         {"member_infos", list({map({{"user_id", stranger}})})}})}}));
+  frames();  // both wait for the stranger's profile
+  const size_t msgs = me.heard->msgs.size(), sessions = me.heard->session_changes.size(),
+               groups = me.heard->group_changes.size();
+  me.model->destroy();
+  wait_frames(Seconds(6));
+  EXPECT_TRUE(me.impl().sessions().empty());
+  EXPECT_TRUE(me.impl().groups().empty());
+  EXPECT_EQ(me.heard->msgs.size(), msgs);
+  EXPECT_EQ(me.heard->session_changes.size(), sessions);
+  EXPECT_EQ(me.heard->group_changes.size(), groups);
+}
+
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
   game().configure();
   use<Log>().open_log(true);
