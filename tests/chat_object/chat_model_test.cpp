@@ -363,6 +363,39 @@ TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {
   EXPECT_EQ(me.impl().sessions()[system]["last_msgs"].at(0)["msg_id"], 30);
 }
 
+// A push whose sender was still being fetched reports the session as it is then, not as an earlier
+// notice copied it.
+TEST_F(ChatModelTest, ALatePushReportsTheSessionAsItIsNow) {
+  Player& me = start();
+  ticks();
+  const std::string session = concat(Game::kPlayerId, ":", kOther);
+  const auto push = [&](int64_t id) {
+    chat_server().push(Game::kPlayerId, "chat",
+                       map({{"cmd", "info_msg"},
+                            {"msgs", list({map({{"msg_id", id},
+                                                {"session_id", session},
+                                                {"src_id", kOther},
+                                                {"src_info", map({{"user_id", kOther}})},
+                                                {"reader_status", 0},
+                                                {"content", map({{"type", "text"}, {"data", "x"}})}})})}}));
+    frames();
+  };
+  push(5);
+  settle();
+  frames();
+  ASSERT_TRUE(me.impl().sessions()[session].is_map());
+  backend().delay("/player_api/get_player_info_list", Seconds(5));
+  push(20);  // waits for its sender
+  push(10);
+  settle();
+  frames();
+  ASSERT_EQ(me.heard->session_changes.back()[1][session]["last_msgs"].at(0)["msg_id"], 10);
+  wait_frames(Seconds(6));
+  const Value reported = me.heard->session_changes.back()[1][session];
+  EXPECT_EQ(reported["last_msgs"].at(0)["msg_id"], 20);
+  EXPECT_EQ(reported["session_info"]["unread"], 3);
+}
+
 // Two batches of a session not yet held: the second is built while the first still waits for its fill.
 TEST_F(ChatModelTest, TwoBatchesOfANewSessionKeepBothCounts) {
   Player& me = start();
