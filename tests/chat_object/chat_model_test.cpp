@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_model_impl.h"
@@ -90,6 +91,15 @@ class ChatModelTest : public ChatTestOn<Os::kAndroid> {
     }
   }
   Player& first() { return players_.front(); }
+  // How many lines hold both texts.
+  int logged_with(std::string_view one, std::string_view other) {
+    int count = 0;
+    for (const auto& line : host().service<sandbox::LogService>().lines()) {
+      const std::string all = concat(line.text, line.record);
+      if (all.find(one) != std::string::npos && all.find(other) != std::string::npos) ++count;
+    }
+    return count;
+  }
 
   std::deque<Player> players_;
 };
@@ -294,6 +304,7 @@ TEST_F(ChatModelTest, ASendTurnsFromSendingIntoTheEchoedMessageAndCountsUnreadOn
   const Value session = me.model->get_to_user_session_id(kOther);
   EXPECT_EQ(session, concat(Game::kPlayerId, ":", kOther));
 
+  use<Log>().open_log(true);
   const Value task = me.model->send(session, map({{"type", "text"}, {"data", "hello"}}));
   ASSERT_TRUE(task.is_text());
   EXPECT_TRUE(me.model->add_callback(task, Callback([](Args) {})).is_true());
@@ -302,6 +313,8 @@ TEST_F(ChatModelTest, ASendTurnsFromSendingIntoTheEchoedMessageAndCountsUnreadOn
   const Value sending = me.heard->msgs.back()[2].at(0);
   EXPECT_EQ(sending["reader_status"], MSG_STATUS::sending);
   EXPECT_TRUE(sending["msg_id"].is_nil());
+  // The debug line of the notice names the local message by its send id.
+  EXPECT_EQ(logged_with("info_chat_msgs", sending["send_id"].text()), 1);
   // A session that the model did not hold comes first, unread 0 since the sender is the user.
   ASSERT_FALSE(me.heard->session_changes.empty());
   EXPECT_EQ(me.heard->session_changes.back()[0][session.text()]["session_info"]["unread"], 0);
@@ -492,6 +505,7 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   Player& owner = start();
   Player& guest = start(kOther);
   ticks();
+  use<Log>().open_log(true);
   const Value refused = owner.model->create_group(list(), "join us", {});
   EXPECT_EQ(refused["message"], "sdk_inner_error");
   EXPECT_EQ(chat_server().requests("create_group").size(), 0u);
@@ -501,6 +515,7 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   const Value group_id = owner.heard->result_of("create_group")["group_id"];
   ASSERT_TRUE(group_id.is_text());
   EXPECT_TRUE(owner.heard->group_changes.back()[0][group_id.text()].is_map());
+  EXPECT_GE(logged_with("info_group_changes", group_id.text()), 1);
   EXPECT_EQ(owner.impl().sessions()[group_id.text()]["session_info"]["unread"], 0);
 
   guest.model->reply_add_group_member("ok", true, group_id);
