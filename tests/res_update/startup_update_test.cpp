@@ -308,6 +308,28 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
   }
 }
 
+// A host that names no storage root leaves a published save directory nowhere to lie inside.
+TEST_P(StartupUpdateTest, APublishedSaveDirectoryIsRefusedWhenTheHostNamesNoStorageRoot) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "only the PC's host names its root through one function";
+  host().remove("get_paths");
+  std::vector<std::string> saves;
+  const Callback rename = host().function("renamefile");
+  host().define("renamefile", [&, rename](std::string_view from, std::string_view to) {
+    if (!contains_text(to, "published_maps")) return rename(from, to);
+    saves.emplace_back(to);
+    return Values{false, "refused by the test"};  // Nothing is written outside the app's data.
+  });
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  const Value entry = deep_copy(versions.entry());
+  entry["origin"].set("ext",
+                      map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}));
+  backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+  EXPECT_EQ(show(start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}))),
+            concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                   R"(,"rename to dest path failed"])"));
+  EXPECT_TRUE(saves.empty()) << saves.front();
+}
+
 TEST_P(StartupUpdateTest, OnlyTheGamesFirstAnswerToAConfirmationCounts) {
   versions.publish_origin("1.1", {{"a.txt", "alpha"}});
   Analytics analytics(*this);

@@ -363,6 +363,9 @@ std::optional<std::string> StartupUpdateTask::checked_save_path() {
   if (!save_path_published_) return base;
   const std::string type = res_save_storage_type_.text_or("");
   if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) {
+    // A host that names no root would put the folder at the top of the file system.
+    const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk_, type);
+    if (!root || root->empty()) return std::nullopt;
     return names_folder_below(Path::trim_begin_separator(base)) ? std::optional(base) : std::nullopt;
   }
   for (const auto root_type : {STORAGE_TYPE::INTERNAL_APP_PRIVATE, STORAGE_TYPE::EXTERNAL_APP_PRIVATE}) {
