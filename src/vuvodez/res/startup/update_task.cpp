@@ -14,6 +14,7 @@
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_res_manager.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -426,6 +427,10 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
     return done(Values{true});
   }
   const std::optional<std::string> base = checked_save_path();
+  if (base && save_path_published_) {
+    sdk_.use<StartupResManager>().remember_published_save_dir(namespace_, res_key_, Value(*base),
+                                                              res_save_storage_type_);
+  }
   const bool moved =
       base && res_model_ && res_model_->move_res_to_path(location, *base, res_save_storage_type_, true).first;
   if (!moved) {
