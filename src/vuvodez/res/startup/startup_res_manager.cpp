@@ -52,6 +52,7 @@ void StartupResManager::init_startup_res(const Value& product_code, const Value&
   if (!configured_ || options["force_check_update"].truthy()) {
     use<Init>().config(product_code, given["init_config"].is_table() ? given["init_config"] : given);
     if (!use<Config>().get_config("product").has_text()) {
+      configured_ = false;  // Even after a forced configuration: the SDK has no product code now.
       const Value complete = listeners["on_startup_update_complete"];
       if (complete.is_callback()) {
         complete.callback()(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "product code invalid");
