@@ -74,7 +74,10 @@ void StartupResManager::startup_check_update(const Value& params, const Value& o
                                                                     : config.get_public_product_code());
   // The completion listeners are filed even when no resource is named, so that the outcome reaches them.
   use<NamespaceDispatcher>().register_startup_listeners(listeners);
-  for (const Value& entry : given["current_res_info_arr"].items()) record(entry, listeners, options);
+  const Value published_dirs = published_save_dirs_.get();  // Read once: the store is read again while empty.
+  for (const Value& entry : given["current_res_info_arr"].items()) {
+    record(entry, listeners, options, published_dirs);
+  }
   config.update_game_startup_params(res_table_, options);
 
   if (running_) {
@@ -92,7 +95,8 @@ void StartupResManager::startup_check_update(const Value& params, const Value& o
   get_module_by_name(STEP::INIT_FLOW)->run();
 }
 
-void StartupResManager::record(const Value& entry, const Value& listeners, const Value& opts) {
+void StartupResManager::record(const Value& entry, const Value& listeners, const Value& opts,
+                               const Value& published_dirs) {
   if (!entry.is_table() || !entry["res_key"].has_text()) {
     use<Log>().warn(kTag, "resource entry without res_key skipped: ", entry);
     return;
@@ -121,7 +125,7 @@ void StartupResManager::record(const Value& entry, const Value& listeners, const
   MivoResSourceModel::restore_set_aside(
       sdk(), entry["res_save_base_path"],
       entry["res_save_storage_type"].or_else(Value(STORAGE_TYPE::INTERNAL_APP_PRIVATE)));
-  const Value published = published_save_dirs_.get()[resource_key(name_space, res_key)];
+  const Value published = published_dirs[resource_key(name_space, res_key)];
   MivoResSourceModel::restore_set_aside(sdk(), published["path"], published["storage_type"]);
 }
 

@@ -61,7 +61,7 @@ class StartupResManager final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void record(const Value& entry, const Value& listeners, const Value& opts);
+  void record(const Value& entry, const Value& listeners, const Value& opts, const Value& published_dirs);
 
   bool configured_ = false;
   bool running_ = false;
