@@ -234,6 +234,8 @@ TEST_P(MultiDownloadTest, AnExternalListItemWithoutFolderFailsTheList) {
   for (const size_t without_folder : {0, 1}) {
     SCOPED_TRACE(without_folder);
     const Value items = publish(2);
+    for (const Value& item : items.items())
+      item.set("dest_path", use<FileSystem>().get_ext_file_dir() + "/outside");
     items.at(without_folder).set("dest_path", Value());
     const auto task = create(items, map({{"storage_type", "external_other"}}));
     ASSERT_TRUE(task);
