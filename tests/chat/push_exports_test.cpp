@@ -77,5 +77,29 @@ TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {
   }
 }
 
+TEST_F(PushExportsTest, OnlyPersonalAndGroupMessagesLeaveTheirSendersProfilesInTheCache) {
+  game().configure();
+  game().enter();
+  call(kBase, "get_common_scene");
+  frames();
+  const auto from = [](std::string_view session, std::string_view sender) {
+    return map({{"session_id", session},
+                {"src_type", "user"},
+                {"reader_status", 0},
+                {"src_info", map({{"user_id", sender},
+                                  {"player_id", sender},
+                                  {"account", "a1"},
+                                  {"player_info", map({{"name", sender}})}})}});
+  };
+  const Spy sorted;
+  call(
+      kBase, "process_info_msg",
+      {list({from("system_game:7001", "7008"), from("7001:7009", "7009"), from("group_5", "7010")}), sorted});
+  PlayerInfoCache& cache = use<PlayerInfoCache>();
+  EXPECT_TRUE(cache.get_player_info("7008", "chat").is_nil());
+  EXPECT_TRUE(cache.get_player_info("7009", "chat").is_table());
+  EXPECT_TRUE(cache.get_player_info("7010", "chat").is_table());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

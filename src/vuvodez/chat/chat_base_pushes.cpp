@@ -67,7 +67,7 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
     }
     result[bucket].push(message);
   }
-  msgs_player_to_cache(messages);
+  msgs_player_to_cache(chat_msg);
 
   // The system-chat fill first, then the chat fill; each success adds its lists.
   const auto add_chat_lists = [result, personal_msg, group_msg] {
