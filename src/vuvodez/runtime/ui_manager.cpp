@@ -1,6 +1,7 @@
 #include "vuvodez/runtime/ui_manager.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/runtime/log.h"
 
@@ -58,7 +59,13 @@ void UiManager::show_dialog(const Value& dialog) {
                     [this, dialog](const Value& index) { on_answer(dialog, index); });
 }
 
-void UiManager::on_answer(const Value& dialog, const Value& index) {
+void UiManager::on_answer(const Value& dialog, const Value& answered) {
+  // An answer without a whole button index presses no button: the dialog ended without a press.
+  Value index = to_number(answered);
+  if (!index.integer()) {
+    use<Log>().warn(kTag, "a dialog answered without a button index: ", answered);
+    index = Modal::kNoButton;
+  }
   dialog.set("status", DIALOG_STATUS::FINISH);
   // The answer of a dialog that a newer one closed comes after the newer one opened: it must not clear it,
   // even when both carry the same name.
