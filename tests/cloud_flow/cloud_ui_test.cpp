@@ -213,6 +213,36 @@ TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
             "get_download_finish unimplemented");
 }
 
+// The interface and each set answer by name every operation of the interface; what a set lacks fails.
+TEST_F(CloudUiTest, WhatAContentSetLacksFailsByItsName) {
+  struct Case {
+    const char* module;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"cloud_content_interface", "show_flash_screen"},
+      {"cloud_content_interface", "get_storage_error"},
+      {"cloud_content_interface", "set_download_progress"},
+      {"cloud_content_normal_web", "show_flash_screen"},
+      {"cloud_content_normal_web", "network_error"},
+      {"cloud_content_normal_web", "cloud_error"},
+      {"cloud_content_normal_web", "set_download_progress"},
+      {"cloud_content_instant", "get_storage_error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(error_of([&] {
+                call(concat("cloud_game.cloud_ui.", c.module), c.operation, {1, 2});
+              }),
+              concat(c.operation, " unimplemented"));
+  }
+  // The built-in texts are a module of their own.
+  const Value ext = variable("cloud_game.cloud_ui.cloud_web_text_res", "ext");
+  EXPECT_EQ(ext["ab_flag"], "A");
+  EXPECT_EQ(variable("cloud_game.cloud_ui.cloud_web_text_res", "dialog_infos_try_play").at(0)["scene"],
+            "splash_wifi");
+}
+
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
   const Spy download;
   use<CloudUiWeb>().show_cloud_error_without_download({}, {}, true, download);
