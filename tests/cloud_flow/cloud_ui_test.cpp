@@ -18,6 +18,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/webview/web_queue.h"
 
@@ -111,6 +112,19 @@ TEST_F(CloudUiTest, WaitingTipsKeepTheirPlaceAndAPressReachesTheContent) {
   EXPECT_EQ(shown_tips, (std::vector<std::string>{"c", "second a", "b"}));
   EXPECT_EQ(show(pressed.only()),
             R"([{"args":{"chl":"cloud_game","params":{"btn_id":"1"},"type":"btn_click_event"}}])");
+}
+
+TEST_F(CloudUiTest, AGameTipWithoutARecordIsRefusedInTheLog) {
+  use<Log>().open_log(true);
+  for (const Value& content : {Value("a tip"), map(), map({{"startupData", "a tip"}})}) {
+    call("cloud_game.cloud_ui.cloud_tips_helper", "show_tips", {content});
+  }
+  settle();
+  EXPECT_TRUE(shown_tips.empty());
+  EXPECT_EQ(logged("show_tips without a tip record"), 3);
+  use<CloudTipsHelper>().show_tips(tip("A", "a"));
+  settle();
+  EXPECT_EQ(shown_tips, (std::vector<std::string>{"a"}));
 }
 
 TEST_F(CloudUiTest, ATipsButtonClosesNoPageThatHappensToBeOpen) {
