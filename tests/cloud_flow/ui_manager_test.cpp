@@ -97,7 +97,9 @@ TEST_P(UiManagerTest, ARecordThatIsNoDialogIsRefusedInTheLog) {
   for (const char* operation : {"add_dialog", "show_dialog"}) {
     SCOPED_TRACE(operation);
     call("vuvodez_ui_manager", operation, {"not a dialog"});
-    EXPECT_EQ(logged(std::string(operation) + " without a dialog"), 1);
+    // Without contents the host would show a dialog that nothing can end, and the queue would wait for good.
+    call("vuvodez_ui_manager", operation, {map({{"name", "A"}, {"ui_content", "not contents"}})});
+    EXPECT_EQ(logged(std::string(operation) + " without a dialog"), 2);
   }
   EXPECT_TRUE(screen().dialogs().empty());
   EXPECT_TRUE(queue().current_show_dialog().is_nil());
