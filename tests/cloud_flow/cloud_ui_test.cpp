@@ -441,6 +441,20 @@ TEST_F(CloudUiTest, ANewCompletionsCountdownReplacesTheEarlierOne) {
             1u);  // At the new one's first check.
 }
 
+// The floater's completion tip names its minutes; a call without them is the caller's error, never "nil" on
+// the player's screen.
+TEST_F(CloudUiTest, TheCompletionTipOfTheFloaterNamesItsMinutes) {
+  EXPECT_FALSE(
+      error_of([&] { call("cloud_game.cloud_ui.cloud_floater", "show_download_complete"); }).empty());
+  EXPECT_TRUE(cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS").empty());
+  call("cloud_game.cloud_ui.cloud_floater", "show_download_complete", {30, 5});
+  call("cloud_game.cloud_ui.cloud_floater", "show_download_complete", {0.5});
+  const std::vector<ChannelCall> tips = cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS");
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(tips[0].params["floater_tips_message"], "30分钟后将自动打开完整版");
+  EXPECT_EQ(tips[1].params["floater_tips_message"], "0.5分钟后将自动打开完整版");
+}
+
 // The server's stop notice came twice: one dialog, brought back once each ten seconds.
 TEST_F(CloudUiTest, ARepeatedServerStopKeepsOneLoop) {
   const auto shown = [this] {
