@@ -184,6 +184,9 @@ TEST_P(LauncherTest, StoredVendorsAreKnownWhenTheLauncherIsInited) {
 
 TEST_P(LauncherTest, AnAnnouncementPageAnswersWhenItCloses) {
   game().configure();
+  // The game tells the page's failures apart by the module's own table.
+  EXPECT_EQ(show(variable("vuvodez_launcher", "SHOW_TICKET_DETAIL_CODE")),
+            R"({"ERR_EMPTY_LIST":-2,"ERR_GET_DETAIL":-1,"ERR_NOT_RENDER_WITH_H5":-3})");
   service().publish("login", parse(R"([{"_uuid":"a","_render_type":0}])"));
   EXPECT_EQ(show(ask("show_ticket_detail", {"login", Value(), Value()})), R"([false,-3,"公告非H5渲染"])");
   service().publish("login", parse("[]"));

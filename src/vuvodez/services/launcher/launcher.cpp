@@ -167,6 +167,10 @@ std::optional<std::string> Launcher::cache_path(std::string_view name) {
 
 void Launcher::describe(Exports& exports) {
   exports.constant("TRACE_EVENT", TRACE_EVENT);
+  exports.constant("SHOW_TICKET_DETAIL_CODE",
+                   map({{"ERR_GET_DETAIL", SHOW_TICKET_DETAIL_CODE::ERR_GET_DETAIL},
+                        {"ERR_EMPTY_LIST", SHOW_TICKET_DETAIL_CODE::ERR_EMPTY_LIST},
+                        {"ERR_NOT_RENDER_WITH_H5", SHOW_TICKET_DETAIL_CODE::ERR_NOT_RENDER_WITH_H5}}));
   exports.function("init", &Launcher::init);
   exports.function("event", &Launcher::event);
   exports.function("vendors", &Launcher::vendors);
