@@ -1,4 +1,5 @@
-#include "vuvodez/services/launcher/launcher.h"
+#include <filesystem>
+
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/user_info_service.h"
 #include "sandbox/host/disk.h"
@@ -14,6 +15,7 @@
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/services/launcher/launcher.h"
 
 namespace vuvodez::test {
 namespace {
@@ -85,6 +87,21 @@ TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
   settle();
   EXPECT_EQ(show(cb.only()), R"([true,"{\"anns\":[]}"])");
   EXPECT_FALSE(disk::exists(cache_file("a/b_sl_cache")));
+}
+
+TEST_P(LauncherTest, WithoutAFilesFolderNothingIsCached) {
+  // An older host that names no files folder.
+  host().remove_command("GET_EXT_STG_DIR");
+  host().remove("sysinfo_paths");
+  host().remove("get_paths");
+  restart();
+  game().configure();
+  service().publish("folderless", parse(R"([{"_uuid":"x"}])"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ask("ticket_detail", {"folderless", Value(), Value()})[0], true);
+  EXPECT_EQ(details(), 2u);
+  const bool strayed = disk::exists("/folderless_ticket_cache");
+  if (strayed) std::filesystem::remove("/folderless_ticket_cache");
+  EXPECT_FALSE(strayed);
 }
 
 TEST_P(LauncherTest, ATicketWithoutAHashFails) {
