@@ -402,6 +402,23 @@ TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRe
   EXPECT_TRUE(members.only()[1].at(1)["player"].is_nil());
 }
 
+TEST_P(FriendsTest, GroupMembersWithoutAnIdGetNoRecordAndDoNotStopTheAnswer) {
+  start();
+  game().enter();
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "nil"}, {"account", "a"}, {"server_id", "s1"}, {"player_info", map()}}));
+  backend().script("/friend/v2.0/get_friend_group_member",
+                   Response::json(parse(R"({"code":0,"friend_list":[{"user_id":"nil"},{"name":"x"},5]})")));
+  const Spy members;
+  friends().get_friend_group_member("g", members);
+  settle();
+  ASSERT_EQ(members.count(), 1u);
+  const Value answered = members.only()[1];
+  EXPECT_EQ(answered.at(0)["player"]["player_id"], "nil");
+  EXPECT_EQ(show(answered.at(1)), R"({"name":"x"})");
+  EXPECT_EQ(answered.at(2), 5);
+}
+
 TEST_P(FriendsTest, TheBridgeReachesThePlainForms) {
   start();
   game().enter();
