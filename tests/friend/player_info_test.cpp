@@ -283,21 +283,28 @@ TEST_P(PlayerInfoTest, UndecodableVersionsLeaveTheUpdateTimeOut) {
   struct Case {
     std::string version;
     bool decoded;
+    std::string_view report;  // The kind reported, each at most once in a process.
   };
   const std::string good = PlayerDirectoryService::version_of(77);
   std::string bad_format = *use<Crypt>().base64decode(good);
   bad_format[0] = 2;
   const Case cases[] = {
-      {good, true},
-      {use<Crypt>().base64encode(bad_format), false},
-      {PlayerDirectoryService::version_of(0), false},
-      {"not base64!", false},
-      {use<Crypt>().base64encode("\x01short"), false},
+      {good, true, ""},
+      {use<Crypt>().base64encode("\x02"), false, "version_num_unknown"},
+      {use<Crypt>().base64encode(bad_format), false, ""},
+      {PlayerDirectoryService::version_of(0), false, "update_time_illegal"},
+      {"not base64!", false, ""},
+      {use<Crypt>().base64encode("\x01short"), false, ""},
   };
+  Analytics analytics(*this);
   for (const Case& c : cases) {
+    analytics.clear();
     const Value record = map({{"version", c.version}});
     cache().decode_update_time(record);
     EXPECT_EQ(record["update_time"].is_number(), c.decoded) << c.version;
+    for (const std::string_view kind : {"version_num_unknown", "update_time_illegal"}) {
+      EXPECT_EQ(analytics.actions(kind).size(), kind == c.report ? 1u : 0u) << c.version << " " << kind;
+    }
   }
 }
 

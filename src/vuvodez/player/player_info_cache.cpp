@@ -410,12 +410,13 @@ void PlayerInfoCache::decode_update_time(const Value& record) {
   const Crypt& crypt = use<Crypt>();
   const std::optional<std::string> blob =
       version.is_text() ? crypt.base64decode(version.text()) : std::nullopt;
-  if (!blob || blob->size() < kBlobSize) {
-    report_decode_error("update_time_illegal", record);
+  // The format byte is read first: a short blob of another format is of an unknown format.
+  if (blob && !blob->empty() && static_cast<unsigned char>((*blob)[0]) != kBlobFormat) {
+    report_decode_error("version_num_unknown", record);
     return;
   }
-  if (static_cast<unsigned char>((*blob)[0]) != kBlobFormat) {
-    report_decode_error("version_num_unknown", record);
+  if (!blob || blob->size() < kBlobSize) {
+    report_decode_error("update_time_illegal", record);
     return;
   }
   const auto random = little_endian<uint32_t>(std::string_view(*blob).substr(kRandomOffset, 4));
