@@ -308,6 +308,28 @@ TEST_P(PlayerInfoTest, UndecodableVersionsLeaveTheUpdateTimeOut) {
   }
 }
 
+TEST_P(PlayerInfoTest, AWholeProfileNeedsItsIdsAndANestedRecordWrittenEitherWay) {
+  start();
+  Analytics analytics(*this);
+  struct Case {
+    std::string_view profile;
+    bool stored;
+  };
+  const Case cases[] = {
+      {R"({"player_id":"p","account":"a","player_info":{"name":"n"},"update_time":1})", true},
+      {R"({"player_id":"p","account":"a","player_info":[],"update_time":2})", true},
+      {R"({"player_id":"p","account":"a","player_info":"n","update_time":3})", false},
+      {R"({"player_id":"p","player_info":{},"update_time":4})", false},
+  };
+  for (const Case& c : cases) {
+    analytics.clear();
+    const Value profile = parse(c.profile);
+    cache().add_player_info("p", profile, "chat_info_msg");
+    EXPECT_EQ(cache().get_player_info("p")["update_time"] == profile["update_time"], c.stored) << c.profile;
+    EXPECT_EQ(analytics.actions("found_no_valid_player_info").size(), c.stored ? 0u : 1u) << c.profile;
+  }
+}
+
 TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {
   start();
   struct Case {

@@ -70,12 +70,13 @@ void PlayerInfoCache::store_player(const Value& player_id, const Value& record, 
 
 void PlayerInfoCache::store_whole(Kind& kind, const Value& id, const Value& record, const Value& source,
                                   Copying copying, bool check_player) {
-  if (check_player &&
-      (record["player_id"].is_nil() || record["account"].is_nil() || !record["player_info"].is_map())) {
+  // Peers write an empty nested record as {} or [].
+  const bool has_info = record["player_info"].is_table();
+  if (check_player && (record["player_id"].is_nil() || record["account"].is_nil() || !has_info)) {
     use<Stat>().stat_fatal_error("found_no_valid_player_info", "chat_err_found_no_valid_player_info", false,
                                  map({{"player_id", record["player_id"]},
                                       {"account", record["account"]},
-                                      {"player_info_exist", record["player_info"].is_map()},
+                                      {"player_info_exist", has_info},
                                       {"update_time", record["update_time"]}}));
     return;
   }
