@@ -330,6 +330,18 @@ TEST_P(PlayerInfoTest, AWholeProfileNeedsItsIdsAndANestedRecordWrittenEitherWay)
   }
 }
 
+TEST_P(PlayerInfoTest, AnEmptyNestedRecordWrittenAsAListMergesNothing) {
+  start();
+  cache().add_player_info("p",
+                          parse(R"({"player_id":"p","account":"a","player_info":{"name":"n","tags":["x"]}})"),
+                          "chat_info_msg");
+  const Value merged = cache().update_player_info("p", parse(R"({"player_info":[],"level":2})"));
+  EXPECT_EQ(show(merged["player_info"]), R"({"name":"n","tags":["x"]})");
+  // A list in place of a list still replaces it.
+  EXPECT_EQ(show(cache().update_player_info("p", parse(R"({"player_info":{"tags":[]}})"))["player_info"]),
+            R"({"name":"n","tags":[]})");
+}
+
 TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {
   start();
   struct Case {
