@@ -1,6 +1,9 @@
 #include "vuvodez/friend/friends.h"
+#include <algorithm>
+
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/player_directory_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/tables.h"
@@ -8,6 +11,7 @@
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -400,6 +404,51 @@ TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRe
   settle();
   EXPECT_EQ(members.only()[1].at(0)["player"]["player_id"], kOther);
   EXPECT_TRUE(members.only()[1].at(1)["player"].is_nil());
+}
+
+TEST_P(FriendsTest, GroupMembersWithoutAnIdGetNoRecordAndDoNotStopTheAnswer) {
+  start();
+  game().enter();
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "nil"}, {"account", "a"}, {"server_id", "s1"}, {"player_info", map()}}));
+  backend().script("/friend/v2.0/get_friend_group_member",
+                   Response::json(parse(R"({"code":0,"friend_list":[{"user_id":"nil"},{"name":"x"},5]})")));
+  const Spy members;
+  friends().get_friend_group_member("g", members);
+  settle();
+  ASSERT_EQ(members.count(), 1u);
+  const Value answered = members.only()[1];
+  EXPECT_EQ(answered.at(0)["player"]["player_id"], "nil");
+  EXPECT_EQ(show(answered.at(1)), R"({"name":"x"})");
+  EXPECT_EQ(answered.at(2), 5);
+}
+
+TEST_P(FriendsTest, AFailedFriendInfoListSendsItsStatisticBetweenTheCallbackAndTheAnswerRecord) {
+  start();
+  game().enter();
+  use<Log>().open_log(true);
+  backend().script("/friend/v2.0/get_friend_info_list",
+                   Response::json(map({{"code", 3}, {"message", "no"}})));
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  size_t at_callback = 0;
+  Value answered;
+  friends().get_my_friend_info_list_v2({}, map(), Callback([&](Args results) {
+                                         at_callback = logger.lines().size();
+                                         answered = list({results[0], results[1], results[2]});
+                                       }));
+  settle();
+  EXPECT_EQ(show(answered), R"([false,3,"no"])");
+  std::vector<std::string> after;
+  for (size_t i = at_callback; i < logger.lines().size(); ++i) after.push_back(logger.lines()[i].text);
+  const auto first = [&after](std::string_view word) {
+    return std::find_if(after.begin(), after.end(),
+                        [word](const std::string& line) { return line.find(word) != std::string::npos; }) -
+           after.begin();
+  };
+  ASSERT_LT(first("get_friend_list_fail"), static_cast<long>(after.size()));
+  ASSERT_LT(first("api_cb"), static_cast<long>(after.size()));
+  EXPECT_LT(first("get_friend_list_fail"), first("api_cb"));
 }
 
 TEST_P(FriendsTest, TheBridgeReachesThePlainForms) {

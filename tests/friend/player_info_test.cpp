@@ -283,22 +283,63 @@ TEST_P(PlayerInfoTest, UndecodableVersionsLeaveTheUpdateTimeOut) {
   struct Case {
     std::string version;
     bool decoded;
+    std::string_view report;  // The kind reported, each at most once in a process.
   };
   const std::string good = PlayerDirectoryService::version_of(77);
   std::string bad_format = *use<Crypt>().base64decode(good);
   bad_format[0] = 2;
   const Case cases[] = {
-      {good, true},
-      {use<Crypt>().base64encode(bad_format), false},
-      {PlayerDirectoryService::version_of(0), false},
-      {"not base64!", false},
-      {use<Crypt>().base64encode("\x01short"), false},
+      {good, true, ""},
+      {use<Crypt>().base64encode("\x02"), false, "version_num_unknown"},
+      {use<Crypt>().base64encode(bad_format), false, ""},
+      {PlayerDirectoryService::version_of(0), false, "update_time_illegal"},
+      {"not base64!", false, ""},
+      {use<Crypt>().base64encode("\x01short"), false, ""},
   };
+  Analytics analytics(*this);
   for (const Case& c : cases) {
+    analytics.clear();
     const Value record = map({{"version", c.version}});
     cache().decode_update_time(record);
     EXPECT_EQ(record["update_time"].is_number(), c.decoded) << c.version;
+    for (const std::string_view kind : {"version_num_unknown", "update_time_illegal"}) {
+      EXPECT_EQ(analytics.actions(kind).size(), kind == c.report ? 1u : 0u) << c.version << " " << kind;
+    }
   }
+}
+
+TEST_P(PlayerInfoTest, AWholeProfileNeedsItsIdsAndANestedRecordWrittenEitherWay) {
+  start();
+  Analytics analytics(*this);
+  struct Case {
+    std::string_view profile;
+    bool stored;
+  };
+  const Case cases[] = {
+      {R"({"player_id":"p","account":"a","player_info":{"name":"n"},"update_time":1})", true},
+      {R"({"player_id":"p","account":"a","player_info":[],"update_time":2})", true},
+      {R"({"player_id":"p","account":"a","player_info":"n","update_time":3})", false},
+      {R"({"player_id":"p","player_info":{},"update_time":4})", false},
+  };
+  for (const Case& c : cases) {
+    analytics.clear();
+    const Value profile = parse(c.profile);
+    cache().add_player_info("p", profile, "chat_info_msg");
+    EXPECT_EQ(cache().get_player_info("p")["update_time"] == profile["update_time"], c.stored) << c.profile;
+    EXPECT_EQ(analytics.actions("found_no_valid_player_info").size(), c.stored ? 0u : 1u) << c.profile;
+  }
+}
+
+TEST_P(PlayerInfoTest, AnEmptyNestedRecordWrittenAsAListMergesNothing) {
+  start();
+  cache().add_player_info("p",
+                          parse(R"({"player_id":"p","account":"a","player_info":{"name":"n","tags":["x"]}})"),
+                          "chat_info_msg");
+  const Value merged = cache().update_player_info("p", parse(R"({"player_info":[],"level":2})"));
+  EXPECT_EQ(show(merged["player_info"]), R"({"name":"n","tags":["x"]})");
+  // A list in place of a list still replaces it.
+  EXPECT_EQ(show(cache().update_player_info("p", parse(R"({"player_info":{"tags":[]}})"))["player_info"]),
+            R"({"name":"n","tags":[]})");
 }
 
 TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {

@@ -128,11 +128,15 @@ void Friends::get_my_friend_info_list_v2(const Value& rtype, const Value& params
     }
     friend_post(
         "get_friend_info_list", body,
-        [this, body, answer](const Value& status, const Value& reply, const Generation::Mark& sent_in) {
+        [this, body, cb, answer](const Value& status, const Value& reply, const Generation::Mark& sent_in) {
           if (status != kHttpOk) {
             const Value code = code_of(status, reply);
-            answer(false, code, message_of(reply));
-            send_list_failure(use<FriendJf>(), "get_my_friend_info_list_v2", code, message_of(reply));
+            const Value message = message_of(reply);
+            // The statistic follows the callback and comes before the answer record.
+            use<FriendLogUtil>().answering(
+                kTag, "get_my_friend_info_list_v2", LOG_LEVEL::LOW, cb, [this, code, message](Args) {
+                  send_list_failure(use<FriendJf>(), "get_my_friend_info_list_v2", code, message);
+                })(false, code, message);
             return;
           }
           PlayerInfoCache& cache = use<PlayerInfoCache>();

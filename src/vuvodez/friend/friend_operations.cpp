@@ -420,7 +420,9 @@ void Friends::get_friend_group_member(const Value& group_id, Callback cb) {
                         return;
                       }
                       for (const Value& member : members.items()) {
-                        const Value profile = profiles[to_text(member["user_id"])];
+                        // A member without an id has no record, whatever id text "nil" may name.
+                        const Value id = member["user_id"];
+                        const Value profile = id.is_nil() ? Value() : profiles[to_text(id)];
                         if (!profile.is_nil()) member.set("player", profile);
                       }
                       answer(true, members);

@@ -70,12 +70,13 @@ void PlayerInfoCache::store_player(const Value& player_id, const Value& record, 
 
 void PlayerInfoCache::store_whole(Kind& kind, const Value& id, const Value& record, const Value& source,
                                   Copying copying, bool check_player) {
-  if (check_player &&
-      (record["player_id"].is_nil() || record["account"].is_nil() || !record["player_info"].is_map())) {
+  // Peers write an empty nested record as {} or [].
+  const bool has_info = record["player_info"].is_table();
+  if (check_player && (record["player_id"].is_nil() || record["account"].is_nil() || !has_info)) {
     use<Stat>().stat_fatal_error("found_no_valid_player_info", "chat_err_found_no_valid_player_info", false,
                                  map({{"player_id", record["player_id"]},
                                       {"account", record["account"]},
-                                      {"player_info_exist", record["player_info"].is_map()},
+                                      {"player_info_exist", has_info},
                                       {"update_time", record["update_time"]}}));
     return;
   }
@@ -410,12 +411,13 @@ void PlayerInfoCache::decode_update_time(const Value& record) {
   const Crypt& crypt = use<Crypt>();
   const std::optional<std::string> blob =
       version.is_text() ? crypt.base64decode(version.text()) : std::nullopt;
-  if (!blob || blob->size() < kBlobSize) {
-    report_decode_error("update_time_illegal", record);
+  // The format byte is read first: a short blob of another format is of an unknown format.
+  if (blob && !blob->empty() && static_cast<unsigned char>((*blob)[0]) != kBlobFormat) {
+    report_decode_error("version_num_unknown", record);
     return;
   }
-  if (static_cast<unsigned char>((*blob)[0]) != kBlobFormat) {
-    report_decode_error("version_num_unknown", record);
+  if (!blob || blob->size() < kBlobSize) {
+    report_decode_error("update_time_illegal", record);
     return;
   }
   const auto random = little_endian<uint32_t>(std::string_view(*blob).substr(kRandomOffset, 4));

@@ -8,12 +8,15 @@ namespace {
 
 enum class Kind { kNil, kBool, kNumber, kText, kRecord, kList, kCallback };
 
+// Peers write an empty record as [] as well as {}.
+bool is_record(const Value& value) { return value.is_map() || (value.is_list() && value.empty()); }
+
 Kind kind_of(const Value& value) {
   if (value.is_nil()) return Kind::kNil;
   if (value.is_bool()) return Kind::kBool;
   if (value.is_number()) return Kind::kNumber;
   if (value.is_text()) return Kind::kText;
-  if (value.is_map()) return Kind::kRecord;
+  if (is_record(value)) return Kind::kRecord;
   return value.is_list() ? Kind::kList : Kind::kCallback;
 }
 
@@ -24,7 +27,7 @@ void merge(const Value& stored, const Value& fresh, int depth, Merged& merged) {
   if (!merged.emplace(stored.identity(), fresh.identity()).second) return;
   for (const auto& [key, value] : fresh.entries()) {
     const Value held = stored.get(key);
-    if (depth < kMaxDepth && held.is_map() && value.is_map()) {
+    if (depth < kMaxDepth && held.is_map() && is_record(value)) {
       merge(held, value, depth + 1, merged);
     } else {
       stored.put(key, value);

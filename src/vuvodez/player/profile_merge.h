@@ -1,4 +1,5 @@
-// The merges of profile records. Lists are values, not records: a list replaces whole.
+// The merges of profile records. Lists are values, not records: a list replaces whole, but an empty [] in
+// place of a record is that record written empty.
 #pragma once
 
 #include "vuvodez/core/value.h"
