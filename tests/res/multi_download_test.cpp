@@ -120,6 +120,20 @@ TEST_P(MultiDownloadTest, ATagThatIsNoPlainFileNameKeepsNoDigestCache) {
   EXPECT_EQ(model().load_file_list_md5("list")["id1"], "92eb5ffee6ae2fec3ad71c777531578f");
 }
 
+// An empty digest map clears the cache, also on an older host that names no files folder, where the removal
+// by full path would name a file at the top of the disk.
+TEST_P(MultiDownloadTest, AnEmptyDigestMapClearsTheCacheWithoutAFilesFolder) {
+  host().remove_command("GET_EXT_STG_DIR");
+  host().remove("sysinfo_paths");
+  host().remove("get_paths");
+  restart();
+  // The Windows host still writes below its own folder; the mobile ones then keep nothing at all.
+  model().save_file_list_md5("list", map({{"id1", "92eb5ffee6ae2fec3ad71c777531578f"}}));
+  EXPECT_EQ(model().load_file_list_md5("list").is_map(), os() == Os::kWindows);
+  model().save_file_list_md5("list", map());
+  EXPECT_TRUE(model().load_file_list_md5("list")["id1"].is_nil());
+}
+
 // A tag given again takes the lookups of the first task's id along; the first task goes on unregistered.
 TEST_P(MultiDownloadTest, TheRegistryAnswersByTagAndIdAndKnowsNoEmptyTag) {
   const Value items = publish(2);

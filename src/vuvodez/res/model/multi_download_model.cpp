@@ -164,8 +164,11 @@ void MVHttpMultiModel::save_file_list_md5(std::string_view tag, const Value& tas
   FileSystem& files = sdk().use<FileSystem>();
   if (text && !text->empty()) {
     files.writefile(name, *text);
+  } else if (const std::string& dir = files.get_ext_file_dir(); !dir.empty()) {
+    files.process_remove(dir + "/" + name);
   } else {
-    files.process_remove(files.get_ext_file_dir() + "/" + name);
+    // A host that names no files folder gives the file no full path to remove it by: it keeps no digest.
+    files.writefile(name, "{}");
   }
 }
 
