@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/runtime/constants.h"
@@ -75,6 +76,27 @@ TEST_F(ChatDispatchTest, ServerHandlerTablesAreHeardOnceEachInOrder) {
   const std::string error = concat("on_error:lost:", CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE);
   EXPECT_EQ(first.events, std::vector<std::string>{error});
   EXPECT_EQ(second.events, (std::vector<std::string>{error, "on_disconnect"}));
+}
+
+TEST_F(ChatDispatchTest, AGameTableIsRegisteredOverTheBridgeOnceAndRemovedOnlyByItself) {
+  use<Log>().open_log(true);
+  const ExportTable& dispatcher = *sdk().catalog().find("vuvodez_chat_push_dispatcher");
+  Spy errors;
+  const Value table = map({{"on_error", errors.callback()}});
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("on_error")("lost");
+  dispatcher.function("on_disconnect")();  // The table has no such member.
+  dispatcher.function("unregister_server_handlers")(map({{"on_error", errors.callback()}}));
+  dispatcher.function("on_error")("still", 7);
+  dispatcher.function("unregister_server_handlers")(table);
+  dispatcher.function("on_error")("gone", 8);
+  ASSERT_EQ(errors.count(), 2u);
+  EXPECT_EQ(show(errors.calls()[0]),
+            concat(R"(["lost",)", CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE, "]"));
+  EXPECT_EQ(show(errors.calls()[1]), R"(["still",7])");
+  EXPECT_EQ(logged("exec_server_handler_method_not_found"), 1);
+  EXPECT_THROW(dispatcher.function("register_server_handlers")("not a table"), Error);
 }
 
 TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
