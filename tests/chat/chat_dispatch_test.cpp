@@ -230,6 +230,8 @@ TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogReco
             R"({"enable_voice":false,"group_id":"g1","member_infos":[],"name":"name_miss",)"
             R"("sync_member":false,"type":"type_miss","voice_channel_mode":"mode_miss"})");
   EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
+  const ExportTable& jf = *sdk().catalog().find("vuvodez_chat_jf");
+  EXPECT_TRUE(jf.has("login_succ") && jf.has("re_login"));
 }
 
 }  // namespace
