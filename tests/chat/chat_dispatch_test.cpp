@@ -115,6 +115,12 @@ TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
   EXPECT_EQ(login_topic.count(), 1u);
   EXPECT_EQ(manager.get_channel_handler_name("FB", "friend_del"), "info_fb_friend_del");
   EXPECT_EQ(manager.get_channel_handler_name({}, "friend_del"), Value());
+
+  // A game that registers no table for role chat has none: its events are heard as unhandled.
+  use<Log>().open_log(true);
+  call("vuvodez_chat_callback_manager", "register_callback", {"chat", Value()});
+  manager.callback("chat", HANDLER_NAME::ON_LOGIN, {true});
+  EXPECT_EQ(logged("get_game_handler_fail"), 1);
 }
 
 TEST_F(ChatDispatchTest, TheSeventeenthRejectionWithinFourMinutesIsATokenError) {
