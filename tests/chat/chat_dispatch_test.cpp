@@ -207,6 +207,17 @@ TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
                                               "on_connect_error:lresolve err: host not found"}));
 }
 
+// A host that writes its empty answer as {} has found no address, as one that writes [].
+TEST_F(ChatResolverTest, AnEmptyRecordFromTheHostIsALookupWithoutAddresses) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  host().sync_function("resolve.request_wait", [](int64_t) -> Values { return {true, map()}; });
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  wait_frames(Seconds(1));
+  EXPECT_EQ(heard.events.back(), "on_connect_error:lresolve: dns resolve count 0");
+}
+
 TEST_F(ChatResolverTest, AServerAddressThatIsNoNameFailsItsLookupAtOnce) {
   std::vector<std::string> errors;
   ChatSocketHandlers handlers{
