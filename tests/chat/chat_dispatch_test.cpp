@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/runtime/constants.h"
@@ -77,6 +78,27 @@ TEST_F(ChatDispatchTest, ServerHandlerTablesAreHeardOnceEachInOrder) {
   EXPECT_EQ(second.events, (std::vector<std::string>{error, "on_disconnect"}));
 }
 
+TEST_F(ChatDispatchTest, AGameTableIsRegisteredOverTheBridgeOnceAndRemovedOnlyByItself) {
+  use<Log>().open_log(true);
+  const ExportTable& dispatcher = *sdk().catalog().find("vuvodez_chat_push_dispatcher");
+  Spy errors;
+  const Value table = map({{"on_error", errors.callback()}});
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("on_error")("lost");
+  dispatcher.function("on_disconnect")();  // The table has no such member.
+  dispatcher.function("unregister_server_handlers")(map({{"on_error", errors.callback()}}));
+  dispatcher.function("on_error")("still", 7);
+  dispatcher.function("unregister_server_handlers")(table);
+  dispatcher.function("on_error")("gone", 8);
+  ASSERT_EQ(errors.count(), 2u);
+  EXPECT_EQ(show(errors.calls()[0]),
+            concat(R"(["lost",)", CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE, "]"));
+  EXPECT_EQ(show(errors.calls()[1]), R"(["still",7])");
+  EXPECT_EQ(logged("exec_server_handler_method_not_found"), 1);
+  EXPECT_THROW(dispatcher.function("register_server_handlers")("not a table"), Error);
+}
+
 TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
   ChatCallbackManager& manager = use<ChatCallbackManager>();
   Spy role, account;
@@ -93,6 +115,12 @@ TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
   EXPECT_EQ(login_topic.count(), 1u);
   EXPECT_EQ(manager.get_channel_handler_name("FB", "friend_del"), "info_fb_friend_del");
   EXPECT_EQ(manager.get_channel_handler_name({}, "friend_del"), Value());
+
+  // A game that registers no table for role chat has none: its events are heard as unhandled.
+  use<Log>().open_log(true);
+  call("vuvodez_chat_callback_manager", "register_callback", {"chat", Value()});
+  manager.callback("chat", HANDLER_NAME::ON_LOGIN, {true});
+  EXPECT_EQ(logged("get_game_handler_fail"), 1);
 }
 
 TEST_F(ChatDispatchTest, TheSeventeenthRejectionWithinFourMinutesIsATokenError) {
@@ -179,6 +207,17 @@ TEST_F(ChatResolverTest, LookupsWithoutAnAddressFail) {
                                               "on_connect_error:lresolve err: host not found"}));
 }
 
+// A host that writes its empty answer as {} has found no address, as one that writes [].
+TEST_F(ChatResolverTest, AnEmptyRecordFromTheHostIsALookupWithoutAddresses) {
+  game().enter();
+  HeardEvents heard;
+  use<ChatPushDispatcher>().register_server_handlers(heard.table());
+  host().sync_function("resolve.request_wait", [](int64_t) -> Values { return {true, map()}; });
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  wait_frames(Seconds(1));
+  EXPECT_EQ(heard.events.back(), "on_connect_error:lresolve: dns resolve count 0");
+}
+
 TEST_F(ChatResolverTest, AServerAddressThatIsNoNameFailsItsLookupAtOnce) {
   std::vector<std::string> errors;
   ChatSocketHandlers handlers{
@@ -208,6 +247,8 @@ TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogReco
             R"({"enable_voice":false,"group_id":"g1","member_infos":[],"name":"name_miss",)"
             R"("sync_member":false,"type":"type_miss","voice_channel_mode":"mode_miss"})");
   EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
+  const ExportTable& jf = *sdk().catalog().find("vuvodez_chat_jf");
+  EXPECT_TRUE(jf.has("login_succ") && jf.has("re_login"));
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(ChatHeaderTest, DecodesNumbersAsTextAndLaterEntriesWin) {
   EXPECT_EQ(show(header), R"({"session":"7","trace":"0"})");
   EXPECT_EQ(show(decode_header("")), "{}");
   EXPECT_EQ(show(decode_header("\x81")), "{}");
-  EXPECT_EQ(show(decode_header("\x81\xff")), "{}");  // An unknown static value leaves its key out.
+  EXPECT_EQ(show(decode_header("\x81\xff")), "{}");  // An unknown static value leaves its key out,
+  EXPECT_EQ(show(decode_header("\x81\x81\x83\x85\x81\xff")),
+            R"({"session":"0"})");  // also when it came before.
   EXPECT_NE(error_of([] { decode_header("\x8f\x81"); }), "");
   EXPECT_NE(error_of([] { decode_header("\x05key\x81"); }), "");
   EXPECT_NE(error_of([] {

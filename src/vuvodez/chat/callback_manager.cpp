@@ -15,6 +15,7 @@ constexpr std::string_view kTag = "chat#cb_mgr";
 }  // namespace
 
 void ChatCallbackManager::register_callback(std::string_view destination, const Value& handlers) {
+  if (handlers.is_nil()) return unregister_callback(destination);  // No table is no table, not an empty one.
   tables_[std::string(destination)] = handlers;
 }
 

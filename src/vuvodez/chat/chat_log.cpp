@@ -62,6 +62,9 @@ void ChatJf::describe(Exports& exports) {
   exports.function("get_msg_fail", by_chat_type(&ChatJf::get_msg_fail));
   exports.function("send_msg_fail", by_chat_type(&ChatJf::send_msg_fail));
   exports.function("get_group_fail", by_chat_type(&ChatJf::get_group_fail));
+  // Callers report these two as well; neither is an event, so nothing is sent.
+  exports.function("login_succ", [](const Value&) {});
+  exports.function("re_login", [](const Value&) {});
   Exports types = exports.group("ACTION_TYPE");
   types.constant("ERROR", kErrorType);
   types.constant("EVENT", "chat_event");

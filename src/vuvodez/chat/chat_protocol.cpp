@@ -131,9 +131,9 @@ Value read_header(std::string_view chunk, Text text) {
     }
     const uint8_t value_byte = reader.byte();
     if (value_byte & kStatic) {
-      // An unknown static value leaves the key out.
+      // An unknown static value is no value: the key is left out, also when an earlier entry gave it one.
       const size_t index = value_byte & 0x7F;
-      if (index >= 1 && index <= kValues.size()) header.put(key, text(kValues, index - 1));
+      header.put(key, index >= 1 && index <= kValues.size() ? text(kValues, index - 1) : Value());
       continue;
     }
     size_t length = value_byte & 0x3F;

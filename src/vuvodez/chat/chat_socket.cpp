@@ -89,7 +89,7 @@ void ChatSocket::on_resolved(bool ok, const Value& data) {
   resolved_ = true;
   if (status_ == CHAT_STOP) return;  // Closed meanwhile: nothing more to report.
   using namespace RPC_ERROR_CODES;
-  if (!ok || !data.is_list()) {
+  if (!ok || !data.is_table() || (data.is_map() && !data.empty())) {  // {} is an empty list.
     return handlers_.on_connect_error(concat("lresolve err: ", error_text(data)),
                                       to_text(CODE_SOCKET_CONNECT_RESOLVE_ERR));
   }

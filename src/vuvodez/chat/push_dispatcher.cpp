@@ -9,6 +9,7 @@
 #include "vuvodez/chat/log_copy.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -17,6 +18,24 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "chat#dsp";
+
+// The members that the table holds now; a member that it lacks is left empty and heard as missing.
+ServerHandlersPtr handlers_of(const Value& table) {
+  const auto member = [&table](std::string_view name) {
+    const Value cb = table[name];
+    return cb.is_callback() ? cb.callback() : Callback();
+  };
+  auto handlers = std::make_shared<ServerHandlers>();
+  if (const Callback cb = member("on_connect_start")) handlers->on_connect_start = [cb] { cb(); };
+  if (const Callback cb = member("on_connecting")) handlers->on_connecting = [cb] { cb(); };
+  if (const Callback cb = member("on_connected")) handlers->on_connected = [cb] { cb(); };
+  if (const Callback cb = member("on_connect_error"))
+    handlers->on_connect_error = [cb](const std::string& message) { cb(message); };
+  if (const Callback cb = member("on_disconnect")) handlers->on_disconnect = [cb] { cb(); };
+  if (const Callback cb = member("on_error"))
+    handlers->on_error = [cb](const std::string& message, int64_t code) { cb(message, code); };
+  return handlers;
+}
 
 }  // namespace
 
@@ -147,6 +166,31 @@ void ChatPushDispatcher::describe(Exports& exports) {
   exports.function("unregister_chat_v2_handlers",
                    [this](std::string destination) { unregister_chat_v2_handlers(destination); });
   exports.function("handle_message", &ChatPushDispatcher::handle_message);
+  exports.function("register_server_handlers", [this](const Value& table) {
+    if (!table.is_table()) throw Error("register_server_handlers: the handlers must be a table");
+    for (const auto& [known, handlers] : exported_tables_) {
+      if (known == table) return;
+    }
+    exported_tables_.emplace_back(table, handlers_of(table));
+    register_server_handlers(exported_tables_.back().second);
+  });
+  exports.function("unregister_server_handlers", [this](const Value& table) {
+    const auto found = std::find_if(exported_tables_.begin(), exported_tables_.end(),
+                                    [&table](const auto& entry) { return entry.first == table; });
+    if (found == exported_tables_.end()) return;
+    unregister_server_handlers(found->second);
+    exported_tables_.erase(found);
+  });
+  exports.function("on_connect_start", &ChatPushDispatcher::on_connect_start);
+  exports.function("on_connecting", &ChatPushDispatcher::on_connecting);
+  exports.function("on_connected", &ChatPushDispatcher::on_connected);
+  exports.function("on_connect_error", [this](const Value& message) {
+    on_connect_error(message.is_nil() ? "" : to_text(message));
+  });
+  exports.function("on_disconnect", &ChatPushDispatcher::on_disconnect);
+  exports.function("on_error", [this](const Value& message, std::optional<int64_t> code) {
+    on_error(message.is_nil() ? "" : to_text(message), code);
+  });
 }
 
 }  // namespace vuvodez

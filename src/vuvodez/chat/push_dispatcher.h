@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/module.h"
@@ -65,6 +66,8 @@ class ChatPushDispatcher final : public Module {
                         const Value& body, bool notify_game);
 
   std::vector<ServerHandlersPtr> server_handlers_;
+  // The handler tables that came over the bridge, by their identity, with what each was registered as.
+  std::vector<std::pair<Value, ServerHandlersPtr>> exported_tables_;
   std::map<std::string, PushHandler, std::less<>> chat_handlers_;
   struct ModelHandler {
     PushHandler handler;

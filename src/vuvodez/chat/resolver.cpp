@@ -55,7 +55,9 @@ void Resolver::wait(double seconds) {
       const Values result = host().call("resolve.request_wait", lookup.handle);
       const Done cb = std::move(lookup.cb);
       pending_.erase(found);
-      cb(result[1].is_list(), result[1]);
+      // An empty table is an empty list, however the host wrote it.
+      const Value& addresses = result[1];
+      cb(addresses.is_list() || (addresses.is_table() && addresses.empty()), addresses);
       continue;
     } catch (const std::exception& error) {
       use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "resolve_request_wait_failed",
