@@ -137,6 +137,7 @@ TEST_F(ChatClientTest, AnExpiredPlayerTokenEndsChatUntilTheRoleComesBack) {
   EXPECT_EQ(heard["on_connect_lost"].only()[0], CHAT_ERROR_CODES::CODE_CONNECT_LOST_FROM_TOKEN_EXPIRE);
   EXPECT_EQ(use<ChatStates>().get_current_state(), "no_player_token");
   EXPECT_EQ(use<RoleChat>().get_last_error_msg().rfind("player token expire, detail:", 0), 0u);
+  EXPECT_EQ(use<RoleChat>().personal_session_id(kOther), "");  // the gateway still has the role
   wait_frames(Seconds(40));
   EXPECT_EQ(chat_server().accepted(), 0);
 }

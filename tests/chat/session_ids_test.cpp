@@ -52,6 +52,7 @@ TEST_F(SessionIdsTest, SessionKindsAndPartiesFromTheId) {
 }
 
 TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
+  base().init(false);
   EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(), "");
   game().enter();
   EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(),

@@ -124,7 +124,8 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
 
 std::string ChatBase::personal_session_id(const Value& player_id) const {
   require(!player_id.is_nil(), "with_player_id is nil!");
-  const Value role = use<Gateway>().player_info()["player_id"];
+  // The role that chat holds: none once it went offline or its chat token was refused.
+  const Value role = state_player_id();
   if (role.is_nil()) return "";
   return ordered_session_id(to_text(role), to_text(player_id));
 }
