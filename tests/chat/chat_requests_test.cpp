@@ -3,6 +3,7 @@
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/role_chat.h"
@@ -159,6 +160,28 @@ TEST_F(ChatRequestsTest, PagesWriteOneCallbackRecordPerFiveMessages) {
   const Value asked = chat_server().requests("get_session_msg").back()["message"];
   EXPECT_EQ(asked["search_direction"], -1);
   EXPECT_EQ(asked["max_msg_count"], 50);
+}
+
+TEST_F(ChatRequestsTest, TheStateQuestionsWriteACallAndAReturnRecord) {
+  game().configure();
+  use<RoleChat>().init(map());
+  use<AccountChat>().init(map());
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  const auto records = [&logger](std::string_view kind) {
+    int count = 0;
+    for (const LogService::Line& line : logger.lines()) count += contains_text(line.record, kind);
+    return count;
+  };
+  for (const auto& [module, api] :
+       {std::pair{"vuvodez_chat", "get_status"}, std::pair{"vuvodez_chat", "get_last_error_msg"},
+        std::pair{"vuvodez_chat_account", "get_status"}}) {
+    SCOPED_TRACE(concat(module, ".", api));
+    logger.forget_lines();
+    call(module, api);
+    EXPECT_EQ(records(concat(R"(api_name\"] => \")", api, R"(\")")), 2);
+    EXPECT_EQ(records(R"(cb_type\"] => \"sync)"), 1);
+  }
 }
 
 TEST_F(ChatRequestsTest, GroupCommandsAndTheInvitationHistory) {

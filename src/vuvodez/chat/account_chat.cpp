@@ -86,6 +86,12 @@ void AccountChat::on_connected() {
   use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
 }
 
+std::string AccountChat::get_status() {
+  functions_.record_call("get_status", kLow);
+  functions_.record_sync_return("get_status", kLow);
+  return state_;
+}
+
 void AccountChat::open(const Value& flag) {
   functions_.record_call("open", kHigh);
   if (should_open_) return;

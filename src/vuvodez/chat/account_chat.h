@@ -25,7 +25,7 @@ class AccountChat final : public Module {
   // Takes no action: the connection is role chat's.
   void logout() {}
   bool is_login_succ() const { return login_succ_; }
-  const std::string& get_status() const { return state_; }
+  std::string get_status();
   // Account chat keeps no error text of its own.
   std::string get_last_error_msg() const { return ""; }
   Value get_session_type(const Value& session_id);

@@ -200,7 +200,18 @@ void RoleChat::logout() {
   use<ChatBase>().logout();
 }
 
-std::string RoleChat::get_last_error_msg() const { return use<ChatBase>().get_last_error_msg(); }
+std::string RoleChat::get_status() {
+  functions_.record_call("get_status", LOG_LEVEL::LOW);
+  functions_.record_sync_return("get_status", LOG_LEVEL::LOW);
+  return state_;
+}
+
+std::string RoleChat::get_last_error_msg() {
+  functions_.record_call("get_last_error_msg", LOG_LEVEL::LOW);
+  std::string text = use<ChatBase>().get_last_error_msg();
+  functions_.record_sync_return("get_last_error_msg", LOG_LEVEL::LOW);
+  return text;
+}
 
 // --- Requests ---
 
@@ -640,7 +651,7 @@ void RoleChat::describe(Exports& exports) {
   exports.function("logout", &RoleChat::logout);
   exports.function("retry_connect", &RoleChat::retry_connect);
   exports.function("close", &RoleChat::close);
-  exports.function("get_status", [this] { return state_; });
+  exports.function("get_status", &RoleChat::get_status);
   exports.function("is_login_succ", &RoleChat::is_login_succ);
   exports.function("get_last_error_msg", &RoleChat::get_last_error_msg);
   exports.function("get_msg", &RoleChat::get_msg);

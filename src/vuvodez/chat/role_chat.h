@@ -40,8 +40,8 @@ class RoleChat final : public Module {
   void close();
   // Writes its API records.
   bool is_login_succ();
-  const std::string& get_status() const { return state_; }
-  std::string get_last_error_msg() const;
+  std::string get_status();
+  std::string get_last_error_msg();
 
   // Every request below answers cb(true, values...) or cb(false, code, message) and writes its API
   // records; the sends answer cb(false, code, message, send id, error detail) and keep their resend record
