@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/backend/friend_service.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
@@ -123,14 +124,19 @@ TEST_F(ChatRequestsTest, GroupReadsNeedTheLoginAndRoleChat) {
 }
 
 TEST_F(ChatRequestsTest, LatestSessionsByKind) {
+  backend().service<PlayerDirectoryService>().set_profile(map({{"player_id", kOther}}));
   start_chat();
   const auto session_of = [](std::string_view id) {
     return map({{"session_info", map({{"id", id}, {"unread", 0}})}, {"last_msgs", list()}});
   };
+  const Value group = session_of("group_1");
+  group["session_info"].set(
+      "info", map({{"group_id", "group_1"},
+                   {"member_infos", list({map({{"user_id", kOther}, {"user_type", "player"}})})}}));
   chat_server().script_reply(
       "get_latest_session",
       map({{"code", 0},
-           {"sessions", list({session_of(session()), session_of("group_1"),
+           {"sessions", list({session_of(session()), group,
                               session_of(concat("system_chat_rule_msg:", Game::kPlayerId))})}}));
   const Spy sessions;
   chat().get_latest_session_v2(sessions);
@@ -143,6 +149,8 @@ TEST_F(ChatRequestsTest, LatestSessionsByKind) {
   EXPECT_TRUE(split["other"].is_list() && split["other"].empty());
   EXPECT_EQ(split["personal"].at(0)["_session_type_info"]["from"], kOther);
   EXPECT_FALSE(split["group"].at(0)["session_info"]["is_ignore"].truthy());
+  const Value member = split["group"].at(0)["session_info"]["info"]["member_infos"].at(0);
+  EXPECT_EQ(member["chat_user_id"], kOther) << show(member);  // the member's profile, filled
   EXPECT_TRUE(split["system"].at(0)["session_info"]["is_ignore"].is_nil());
 }
 

@@ -231,7 +231,7 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
       for (const Value& last : session["last_msgs"].items())
         players.classify_ids(ids, last["src_info"]["user_id"]);
     }
-    const Value group = session["group"];
+    const Value group = kind.type == TYPE_GROUP ? session["session_info"]["info"] : Value();
     for (const Value& entry : group["member_infos"].items()) players.classify_ids(ids, entry["user_id"]);
     for (const Value& entry : group["invited_member_infos"].items())
       players.classify_ids(ids, entry["user_id"]);
@@ -265,9 +265,10 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
             session["session_info"].set(
                 "_info", players.find_and_copy_in_combined_infos(combined, kind.from_chat_user_id));
           }
-          if (session["group"].is_table()) {
-            fill_list(session["group"]["member_infos"]);
-            fill_list(session["group"]["invited_member_infos"]);
+          const Value group = session["session_info"]["info"];
+          if (kind.type == TYPE_GROUP && group.is_table()) {
+            fill_list(group["member_infos"]);
+            fill_list(group["invited_member_infos"]);
           }
           if (id.starts_with(kSystemChatPrefix) && !session["last_msgs"].empty()) {
             for (const Value& user : event_users(session["last_msgs"].at(0))) {
