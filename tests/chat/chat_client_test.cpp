@@ -453,6 +453,23 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
 namespace vuvodez::test {
 namespace {
 
+// A fetched profile is merged into what the message knows of its sender, record by record.
+TEST_F(ChatClientTest, ASendersFetchedProfileMergesIntoTheRecordsTheMessageCarries) {
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", kOther}, {"player_info", map({{"level", 3}})}}));
+  start_chat();
+  const Value message = map({{"msg_id", 6},
+                             {"session_id", concat(Game::kPlayerId, ":", kOther)},
+                             {"src_type", "user"},
+                             {"src_info", map({{"user_id", kOther}, {"player_info", map({{"title", "t"}})}})},
+                             {"content", map({{"type", "text"}, {"data", "hi"}})}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+  frames();
+  ASSERT_EQ(heard["info_personal_msg"].count(), 1u);
+  const Value sender = heard["info_personal_msg"].only()[0].at(0)["src_info"];
+  EXPECT_TRUE(includes(sender, R"({"player_info":{"title":"t","level":3}})")) << show(sender);
+}
+
 TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   Spy added;
   backend().service<PlayerDirectoryService>().set_profile(

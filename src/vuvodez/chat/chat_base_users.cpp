@@ -201,13 +201,13 @@ void ChatBase::replace_msgs_user_info_before_cb(const Value& messages, Callback 
                                     for (const Value& user : event_users(message)) {
                                       const Value found =
                                           players.find_and_copy_in_combined_infos(combined, user["user_id"]);
-                                      if (found.is_table()) user.update(found);
+                                      if (found.is_table()) deep_merge(user, found);
                                     }
                                     continue;
                                   }
                                   const Value found = players.find_and_copy_in_combined_infos(
                                       combined, message["src_info"]["user_id"]);
-                                  if (found.is_table()) message["src_info"].update(found);
+                                  if (found.is_table()) deep_merge(message["src_info"], found);
                                 }
                               } else {
                                 run->failed = true;
@@ -258,7 +258,7 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
             for (const Value& last : session["last_msgs"].items()) {
               const Value found =
                   players.find_and_copy_in_combined_infos(combined, last["src_info"]["user_id"]);
-              if (found.is_table()) last["src_info"].update(found);
+              if (found.is_table()) deep_merge(last["src_info"], found);
             }
           }
           if (kind.type == TYPE_PERSONAL && !kind.personal_user_type.empty()) {
@@ -273,7 +273,7 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
           if (id.starts_with(kSystemChatPrefix) && !session["last_msgs"].empty()) {
             for (const Value& user : event_users(session["last_msgs"].at(0))) {
               const Value found = players.find_and_copy_in_combined_infos(combined, user["user_id"]);
-              if (found.is_table()) user.update(found);
+              if (found.is_table()) deep_merge(user, found);
             }
           }
         }
