@@ -184,6 +184,26 @@ TEST_F(ChatClientTest, CloseDuringABackOffOrATokenFetchStaysClosed) {
   EXPECT_EQ(use<ChatServer>().get_conn_status(), Value());
 }
 
+// A login that close cut off does not hold back the login of the next connection, and its late time-out
+// leaves that login standing.
+TEST_F(ChatClientTest, TheConnectionAfterACloseLogsInWhileTheCutOffLoginStillWaits) {
+  chat_server().hold_replies(true);
+  start_chat();
+  ASSERT_EQ(chat_server().requests("login").size(), 1u);
+  use<RoleChat>().close();
+  frames();
+  chat_server().hold_replies(false);
+  use<RoleChat>().retry_connect();
+  wait_frames(Seconds(2));
+  EXPECT_EQ(chat_server().requests("login").size(), 2u);
+  EXPECT_TRUE(use<RoleChat>().is_login_succ());
+  wait_frames(Seconds(10));
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_TRUE(heard["on_login"].calls()[0][0].is_true());
+  EXPECT_TRUE(heard["on_login"].last()[0].is_false());  // the cut-off login's time-out
+  EXPECT_TRUE(use<RoleChat>().is_login_succ());
+}
+
 TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRoleChatUp) {
   start_chat();
   Spy account_login, account_offline;

@@ -89,7 +89,8 @@ void RoleChat::start_login() {
   logining_ = true;
   const Generation::Mark connection = closes_.mark();
   use<ChatBase>().login(kHere, [this, connection](const Value& reply) {
-    logining_ = false;
+    // A close or logout already let the next connection log in.
+    if (connection.is_current()) logining_ = false;
     on_login(reply, connection);
   });
 }
@@ -99,7 +100,8 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
   ChatStates& states = use<ChatStates>();
   ChatJf& jf = use<ChatJf>();
   const auto fail = [&](const Value& code, const Value& message, std::string_view cause) {
-    login_succ_ = false;
+    // A login that the game's close or logout cut off leaves the login of a later connection standing.
+    if (connection.is_current()) login_succ_ = false;
     states.publish(chat_state::LOGIN_FAIL, login_result());
     base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
     jf.login_fail(cause, map({{"ret_code", code}}));
@@ -185,7 +187,7 @@ void RoleChat::retry_connect() { use<ChatBase>().retry_connect(); }
 
 void RoleChat::close() {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "close", "low");
-  closes_.advance();
+  cut_off_login();
   use<ChatBase>().reset_retry_connect_index();
   use<ChatStates>().publish(chat_state::USER_CLOSE);
   login_succ_ = false;
@@ -193,9 +195,14 @@ void RoleChat::close() {
   use<ChatBase>().close();
 }
 
+void RoleChat::cut_off_login() {
+  closes_.advance();
+  logining_ = false;
+}
+
 void RoleChat::logout() {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "logout", "high");
-  closes_.advance();
+  cut_off_login();
   login_succ_ = false;
   use<ChatBase>().logout();
 }

@@ -126,6 +126,8 @@ class RoleChat final : public Module {
   void start_login();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
+  // The login under way belongs to a connection that the game ended: the next connection logs in anew.
+  void cut_off_login();
   void route(const Value& header, const Value& body);
   void route_method(std::string_view method, const Value& data);
   void deliver(std::string_view name, Args args = {});
