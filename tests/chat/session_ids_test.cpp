@@ -64,6 +64,14 @@ TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
             std::string::npos);
 }
 
+TEST_F(SessionIdsTest, EveryInterfaceAsksForASessionId) {
+  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    EXPECT_NE(error_of([&] { call(module, "get_session_type", {Value()}); }).find("session_id is nil!"),
+              std::string::npos);
+  }
+}
+
 TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
   for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
     SCOPED_TRACE(module);

@@ -478,6 +478,7 @@ void RoleChat::get_friend_with_latest_session(Callback cb) {
 
 Value RoleChat::get_session_type(const Value& session_id) {
   record_call("get_session_type", kLow);
+  require(!session_id.is_nil(), "session_id is nil!");
   return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
 }
 
