@@ -159,7 +159,7 @@ bool ChatBase::check_send_ret_fail(const Callback& cb, const Value& reply, const
                                     map({{"code", code.or_else("")},
                                          {"message", reply["message"].or_else("")},
                                          {"cmd", "send"},
-                                         {"send_id", send_id}}));
+                                         {"send_id", send_id.or_else("")}}));
   cb(false, code, reply["message"].or_else(""), send_id,
      reply["error_detail"].is_nil() ? map() : reply["error_detail"]);
   return true;
