@@ -202,6 +202,7 @@ TEST_F(ChatClientTest, TheConnectionAfterACloseLogsInWhileTheCutOffLoginStillWai
   EXPECT_TRUE(heard["on_login"].calls()[0][0].is_true());
   EXPECT_TRUE(heard["on_login"].last()[0].is_false());  // the cut-off login's time-out
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "login_succ");
 }
 
 TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRoleChatUp) {

@@ -101,8 +101,10 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
   ChatJf& jf = use<ChatJf>();
   const auto fail = [&](const Value& code, const Value& message, std::string_view cause) {
     // A login that the game's close or logout cut off leaves the login of a later connection standing.
-    if (connection.is_current()) login_succ_ = false;
-    states.publish(chat_state::LOGIN_FAIL, login_result());
+    if (connection.is_current() || !login_succ_) {
+      login_succ_ = false;
+      states.publish(chat_state::LOGIN_FAIL, login_result());
+    }
     base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
     jf.login_fail(cause, map({{"ret_code", code}}));
     // A login that the game's close or logout cut off is not retried.
