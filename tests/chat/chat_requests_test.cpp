@@ -12,6 +12,7 @@
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 namespace {
@@ -190,6 +191,25 @@ TEST_F(ChatRequestsTest, TheStateQuestionsWriteACallAndAReturnRecord) {
     EXPECT_EQ(records(concat(R"(api_name\"] => \")", api, R"(\")")), 2);
     EXPECT_EQ(records(R"(cb_type\"] => \"sync)"), 1);
   }
+}
+
+// The open notice of the friend service is not a call of the game: it leaves no "open" call record.
+TEST_F(ChatRequestsTest, TheOpenNoticeOpensAccountChatUnderItsOwnRecord) {
+  start_chat();
+  use<AccountChat>().init(map());
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  use<Topics>().publish("account_chat_open");
+  frames();
+  EXPECT_TRUE(use<AccountChat>().is_login_succ());
+  int opens = 0, notices = 0;
+  for (const LogService::Line& line : logger.lines()) {
+    opens += contains_text(line.record, R"(api_name\"] => \"open\")");
+    notices += contains_text(line.record, "listen_account_chat_open");
+  }
+  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(notices, 1);
 }
 
 TEST_F(ChatRequestsTest, GroupCommandsAndTheInvitationHistory) {

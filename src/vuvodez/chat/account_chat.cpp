@@ -50,7 +50,7 @@ void AccountChat::init(const Value& handlers) {
                               use<ApiLog>().info(use<ChatLogUtil>().header(), kTag,
                                                  "listen_account_chat_open", "account_chat_login",
                                                  map({{"should_open", should_open_}}));
-                              open();
+                              open_once();
                             }));
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
@@ -94,6 +94,10 @@ std::string AccountChat::get_status() {
 
 void AccountChat::open(const Value& flag) {
   functions_.record_call("open", kHigh);
+  open_once();
+}
+
+void AccountChat::open_once() {
   if (should_open_) return;
   should_open_ = true;
   guarded_login();

@@ -42,6 +42,8 @@ class AccountChat final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // Sets should_open and logs in, unless account chat is open already.
+  void open_once();
   void guarded_login();
   void on_login(const Value& reply);
   void route(const Value& header, const Value& body);
