@@ -137,6 +137,7 @@ TEST_F(ChatClientTest, AnExpiredPlayerTokenEndsChatUntilTheRoleComesBack) {
   EXPECT_EQ(heard["on_connect_lost"].only()[0], CHAT_ERROR_CODES::CODE_CONNECT_LOST_FROM_TOKEN_EXPIRE);
   EXPECT_EQ(use<ChatStates>().get_current_state(), "no_player_token");
   EXPECT_EQ(use<RoleChat>().get_last_error_msg().rfind("player token expire, detail:", 0), 0u);
+  EXPECT_EQ(use<RoleChat>().personal_session_id(kOther), "");  // the gateway still has the role
   wait_frames(Seconds(40));
   EXPECT_EQ(chat_server().accepted(), 0);
 }
@@ -181,6 +182,27 @@ TEST_F(ChatClientTest, CloseDuringABackOffOrATokenFetchStaysClosed) {
   wait_frames(Seconds(40));
   EXPECT_EQ(heard["on_login"].count(), 1u);
   EXPECT_EQ(use<ChatServer>().get_conn_status(), Value());
+}
+
+// A login that close cut off does not hold back the login of the next connection, and its late time-out
+// leaves that login standing.
+TEST_F(ChatClientTest, TheConnectionAfterACloseLogsInWhileTheCutOffLoginStillWaits) {
+  chat_server().hold_replies(true);
+  start_chat();
+  ASSERT_EQ(chat_server().requests("login").size(), 1u);
+  use<RoleChat>().close();
+  frames();
+  chat_server().hold_replies(false);
+  use<RoleChat>().retry_connect();
+  wait_frames(Seconds(2));
+  EXPECT_EQ(chat_server().requests("login").size(), 2u);
+  EXPECT_TRUE(use<RoleChat>().is_login_succ());
+  wait_frames(Seconds(10));
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_TRUE(heard["on_login"].calls()[0][0].is_true());
+  EXPECT_TRUE(heard["on_login"].last()[0].is_false());  // the cut-off login's time-out
+  EXPECT_TRUE(use<RoleChat>().is_login_succ());
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "login_succ");
 }
 
 TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRoleChatUp) {
@@ -466,6 +488,23 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
 
 namespace vuvodez::test {
 namespace {
+
+// A fetched profile is merged into what the message knows of its sender, record by record.
+TEST_F(ChatClientTest, ASendersFetchedProfileMergesIntoTheRecordsTheMessageCarries) {
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", kOther}, {"player_info", map({{"level", 3}})}}));
+  start_chat();
+  const Value message = map({{"msg_id", 6},
+                             {"session_id", concat(Game::kPlayerId, ":", kOther)},
+                             {"src_type", "user"},
+                             {"src_info", map({{"user_id", kOther}, {"player_info", map({{"title", "t"}})}})},
+                             {"content", map({{"type", "text"}, {"data", "hi"}})}});
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", list({message})}}));
+  frames();
+  ASSERT_EQ(heard["info_personal_msg"].count(), 1u);
+  const Value sender = heard["info_personal_msg"].only()[0].at(0)["src_info"];
+  EXPECT_TRUE(includes(sender, R"({"player_info":{"title":"t","level":3}})")) << show(sender);
+}
 
 TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   Spy added;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/backend/friend_service.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/role_chat.h"
@@ -10,6 +12,7 @@
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 namespace {
@@ -122,14 +125,19 @@ TEST_F(ChatRequestsTest, GroupReadsNeedTheLoginAndRoleChat) {
 }
 
 TEST_F(ChatRequestsTest, LatestSessionsByKind) {
+  backend().service<PlayerDirectoryService>().set_profile(map({{"player_id", kOther}}));
   start_chat();
   const auto session_of = [](std::string_view id) {
     return map({{"session_info", map({{"id", id}, {"unread", 0}})}, {"last_msgs", list()}});
   };
+  const Value group = session_of("group_1");
+  group["session_info"].set(
+      "info", map({{"group_id", "group_1"},
+                   {"member_infos", list({map({{"user_id", kOther}, {"user_type", "player"}})})}}));
   chat_server().script_reply(
       "get_latest_session",
       map({{"code", 0},
-           {"sessions", list({session_of(session()), session_of("group_1"),
+           {"sessions", list({session_of(session()), group,
                               session_of(concat("system_chat_rule_msg:", Game::kPlayerId))})}}));
   const Spy sessions;
   chat().get_latest_session_v2(sessions);
@@ -142,6 +150,8 @@ TEST_F(ChatRequestsTest, LatestSessionsByKind) {
   EXPECT_TRUE(split["other"].is_list() && split["other"].empty());
   EXPECT_EQ(split["personal"].at(0)["_session_type_info"]["from"], kOther);
   EXPECT_FALSE(split["group"].at(0)["session_info"]["is_ignore"].truthy());
+  const Value member = split["group"].at(0)["session_info"]["info"]["member_infos"].at(0);
+  EXPECT_EQ(member["chat_user_id"], kOther) << show(member);  // the member's profile, filled
   EXPECT_TRUE(split["system"].at(0)["session_info"]["is_ignore"].is_nil());
 }
 
@@ -159,6 +169,47 @@ TEST_F(ChatRequestsTest, PagesWriteOneCallbackRecordPerFiveMessages) {
   const Value asked = chat_server().requests("get_session_msg").back()["message"];
   EXPECT_EQ(asked["search_direction"], -1);
   EXPECT_EQ(asked["max_msg_count"], 50);
+}
+
+TEST_F(ChatRequestsTest, TheStateQuestionsWriteACallAndAReturnRecord) {
+  game().configure();
+  use<RoleChat>().init(map());
+  use<AccountChat>().init(map());
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  const auto records = [&logger](std::string_view kind) {
+    int count = 0;
+    for (const LogService::Line& line : logger.lines()) count += contains_text(line.record, kind);
+    return count;
+  };
+  for (const auto& [module, api] :
+       {std::pair{"vuvodez_chat", "get_status"}, std::pair{"vuvodez_chat", "get_last_error_msg"},
+        std::pair{"vuvodez_chat_account", "get_status"}}) {
+    SCOPED_TRACE(concat(module, ".", api));
+    logger.forget_lines();
+    call(module, api);
+    EXPECT_EQ(records(concat(R"(api_name\"] => \")", api, R"(\")")), 2);
+    EXPECT_EQ(records(R"(cb_type\"] => \"sync)"), 1);
+  }
+}
+
+// The open notice of the friend service is not a call of the game: it leaves no "open" call record.
+TEST_F(ChatRequestsTest, TheOpenNoticeOpensAccountChatUnderItsOwnRecord) {
+  start_chat();
+  use<AccountChat>().init(map());
+  use<Log>().open_log(true);
+  LogService& logger = host().service<LogService>();
+  logger.forget_lines();
+  use<Topics>().publish("account_chat_open");
+  frames();
+  EXPECT_TRUE(use<AccountChat>().is_login_succ());
+  int opens = 0, notices = 0;
+  for (const LogService::Line& line : logger.lines()) {
+    opens += contains_text(line.record, R"(api_name\"] => \"open\")");
+    notices += contains_text(line.record, "listen_account_chat_open");
+  }
+  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(notices, 1);
 }
 
 TEST_F(ChatRequestsTest, GroupCommandsAndTheInvitationHistory) {

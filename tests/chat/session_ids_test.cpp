@@ -56,6 +56,7 @@ TEST_F(SessionIdsTest, SessionKindsAndPartiesFromTheId) {
 }
 
 TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
+  base().init(false);
   EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(), "");
   game().enter();
   EXPECT_EQ(call("vuvodez_chat_base", "personal_session_id", {"800"}).first(),
@@ -65,6 +66,31 @@ TEST_F(SessionIdsTest, APersonalSessionIdOrdersItsPartiesAsText) {
               call("vuvodez_chat_base", "personal_session_id", {Value()});
             }).find("with_player_id is nil!"),
             std::string::npos);
+}
+
+TEST_F(SessionIdsTest, AFailedReplyIsCountedThirtyTimesPerCommandAndCodeAndAlwaysAnswered) {
+  const Spy asked, sent;
+  for (int i = 0; i < 31; ++i) {
+    EXPECT_TRUE(base().check_ret_fail(asked, map({{"code", 7}, {"message", "m"}}), "delete_msg"));
+    EXPECT_TRUE(base().check_send_ret_fail(sent, map({{"code", 7}}), Value()));
+  }
+  EXPECT_EQ(asked.count(), 31u);
+  EXPECT_EQ(show(sent.last()), "[false,7,\"\",null,{}]");
+  const std::vector<Value> events = analytics.actions("mivo_chat_ret_fail");
+  ASSERT_EQ(events.size(), 60u);
+  EXPECT_TRUE(includes(events[0], R"({"code":7,"message":"m","cmd":"delete_msg","send_id":""})"))
+      << show(events[0]);
+  EXPECT_TRUE(includes(events[1], R"({"code":7,"message":"","cmd":"send","send_id":""})")) << show(events[1]);
+  EXPECT_FALSE(base().check_ret_fail(asked, map({{"code", 0}}), "delete_msg"));
+  EXPECT_TRUE(base().check_ret_fail({}, map({{"code", 0}}), "delete_msg"));  // nobody to answer
+}
+
+TEST_F(SessionIdsTest, EveryInterfaceAsksForASessionId) {
+  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    EXPECT_NE(error_of([&] { call(module, "get_session_type", {Value()}); }).find("session_id is nil!"),
+              std::string::npos);
+  }
 }
 
 TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {

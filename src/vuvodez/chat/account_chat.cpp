@@ -50,7 +50,7 @@ void AccountChat::init(const Value& handlers) {
                               use<ApiLog>().info(use<ChatLogUtil>().header(), kTag,
                                                  "listen_account_chat_open", "account_chat_login",
                                                  map({{"should_open", should_open_}}));
-                              open();
+                              open_once();
                             }));
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
@@ -86,8 +86,18 @@ void AccountChat::on_connected() {
   use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
 }
 
+std::string AccountChat::get_status() {
+  functions_.record_call("get_status", kLow);
+  functions_.record_sync_return("get_status", kLow);
+  return state_;
+}
+
 void AccountChat::open(const Value& flag) {
   functions_.record_call("open", kHigh);
+  open_once();
+}
+
+void AccountChat::open_once() {
   if (should_open_) return;
   should_open_ = true;
   guarded_login();

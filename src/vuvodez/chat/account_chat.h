@@ -25,7 +25,7 @@ class AccountChat final : public Module {
   // Takes no action: the connection is role chat's.
   void logout() {}
   bool is_login_succ() const { return login_succ_; }
-  const std::string& get_status() const { return state_; }
+  std::string get_status();
   // Account chat keeps no error text of its own.
   std::string get_last_error_msg() const { return ""; }
   Value get_session_type(const Value& session_id);
@@ -42,6 +42,8 @@ class AccountChat final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // Sets should_open and logs in, unless account chat is open already.
+  void open_once();
   void guarded_login();
   void on_login(const Value& reply);
   void route(const Value& header, const Value& body);

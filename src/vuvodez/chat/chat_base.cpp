@@ -84,6 +84,8 @@ struct ChatBase::State {
 
 Value& ChatBase::state_searches() { return state_->searches; }
 
+Value ChatBase::state_player_id() const { return state_->player_info["player_id"]; }
+
 Generation::Mark ChatBase::state_cache_clears() const { return state_->cache_clears.mark(); }
 
 void ChatBase::in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step) {

@@ -262,6 +262,8 @@ class ChatBase final : public Module {
   void cut_off_reconnects();
 
   Value& state_searches();
+  // The player id of the role that chat holds (`player_info`), or nil.
+  Value state_player_id() const;
   Generation::Mark state_cache_clears() const;
   // Runs the step for the group once the steps before it have called their `done`.
   void in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step);

@@ -339,7 +339,10 @@ void ChatBase::describe(Exports& exports) {
   exports.function("reset_retry_connect_index", &ChatBase::reset_retry_connect_index);
   exports.function("common_params_for_connect", &ChatBase::common_params_for_connect);
   exports.function("get_last_error_msg", &ChatBase::get_last_error_msg);
-  exports.function("get_session_type", [this](std::string id) { return get_session_type(id); });
+  exports.function("get_session_type", [this](const Value& id) {
+    require(!id.is_nil(), "session_id is nil!");
+    return get_session_type(to_text(id)).to_value();
+  });
   exports.function("personal_session_id", &ChatBase::personal_session_id);
   exports.function("is_ignore_session", [this](std::string id) { return is_ignore_session(id); });
   exports.function("get_latest_session",

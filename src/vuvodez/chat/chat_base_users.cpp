@@ -125,7 +125,8 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
 
 std::string ChatBase::personal_session_id(const Value& player_id) const {
   require(!player_id.is_nil(), "with_player_id is nil!");
-  const Value role = use<Gateway>().player_info()["player_id"];
+  // The role that chat holds: none once it went offline or its chat token was refused.
+  const Value role = state_player_id();
   if (role.is_nil()) return "";
   return ordered_session_id(to_text(role), to_text(player_id));
 }
@@ -159,7 +160,7 @@ bool ChatBase::check_send_ret_fail(const Callback& cb, const Value& reply, const
                                     map({{"code", code.or_else("")},
                                          {"message", reply["message"].or_else("")},
                                          {"cmd", "send"},
-                                         {"send_id", send_id}}));
+                                         {"send_id", send_id.or_else("")}}));
   cb(false, code, reply["message"].or_else(""), send_id,
      reply["error_detail"].is_nil() ? map() : reply["error_detail"]);
   return true;
@@ -201,13 +202,13 @@ void ChatBase::replace_msgs_user_info_before_cb(const Value& messages, Callback 
                                     for (const Value& user : event_users(message)) {
                                       const Value found =
                                           players.find_and_copy_in_combined_infos(combined, user["user_id"]);
-                                      if (found.is_table()) user.update(found);
+                                      if (found.is_table()) deep_merge(user, found);
                                     }
                                     continue;
                                   }
                                   const Value found = players.find_and_copy_in_combined_infos(
                                       combined, message["src_info"]["user_id"]);
-                                  if (found.is_table()) message["src_info"].update(found);
+                                  if (found.is_table()) deep_merge(message["src_info"], found);
                                 }
                               } else {
                                 run->failed = true;
@@ -231,7 +232,7 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
       for (const Value& last : session["last_msgs"].items())
         players.classify_ids(ids, last["src_info"]["user_id"]);
     }
-    const Value group = session["group"];
+    const Value group = kind.type == TYPE_GROUP ? session["session_info"]["info"] : Value();
     for (const Value& entry : group["member_infos"].items()) players.classify_ids(ids, entry["user_id"]);
     for (const Value& entry : group["invited_member_infos"].items())
       players.classify_ids(ids, entry["user_id"]);
@@ -258,21 +259,22 @@ void ChatBase::replace_latest_sessions_user_info_before_cb(const Value& sessions
             for (const Value& last : session["last_msgs"].items()) {
               const Value found =
                   players.find_and_copy_in_combined_infos(combined, last["src_info"]["user_id"]);
-              if (found.is_table()) last["src_info"].update(found);
+              if (found.is_table()) deep_merge(last["src_info"], found);
             }
           }
           if (kind.type == TYPE_PERSONAL && !kind.personal_user_type.empty()) {
             session["session_info"].set(
                 "_info", players.find_and_copy_in_combined_infos(combined, kind.from_chat_user_id));
           }
-          if (session["group"].is_table()) {
-            fill_list(session["group"]["member_infos"]);
-            fill_list(session["group"]["invited_member_infos"]);
+          const Value group = session["session_info"]["info"];
+          if (kind.type == TYPE_GROUP && group.is_table()) {
+            fill_list(group["member_infos"]);
+            fill_list(group["invited_member_infos"]);
           }
           if (id.starts_with(kSystemChatPrefix) && !session["last_msgs"].empty()) {
             for (const Value& user : event_users(session["last_msgs"].at(0))) {
               const Value found = players.find_and_copy_in_combined_infos(combined, user["user_id"]);
-              if (found.is_table()) user.update(found);
+              if (found.is_table()) deep_merge(user, found);
             }
           }
         }

@@ -89,7 +89,8 @@ void RoleChat::start_login() {
   logining_ = true;
   const Generation::Mark connection = closes_.mark();
   use<ChatBase>().login(kHere, [this, connection](const Value& reply) {
-    logining_ = false;
+    // A close or logout already let the next connection log in.
+    if (connection.is_current()) logining_ = false;
     on_login(reply, connection);
   });
 }
@@ -99,8 +100,11 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
   ChatStates& states = use<ChatStates>();
   ChatJf& jf = use<ChatJf>();
   const auto fail = [&](const Value& code, const Value& message, std::string_view cause) {
-    login_succ_ = false;
-    states.publish(chat_state::LOGIN_FAIL, login_result());
+    // A login that the game's close or logout cut off leaves the login of a later connection standing.
+    if (connection.is_current() || !login_succ_) {
+      login_succ_ = false;
+      states.publish(chat_state::LOGIN_FAIL, login_result());
+    }
     base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
     jf.login_fail(cause, map({{"ret_code", code}}));
     // A login that the game's close or logout cut off is not retried.
@@ -185,7 +189,7 @@ void RoleChat::retry_connect() { use<ChatBase>().retry_connect(); }
 
 void RoleChat::close() {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "close", "low");
-  closes_.advance();
+  cut_off_login();
   use<ChatBase>().reset_retry_connect_index();
   use<ChatStates>().publish(chat_state::USER_CLOSE);
   login_succ_ = false;
@@ -193,14 +197,30 @@ void RoleChat::close() {
   use<ChatBase>().close();
 }
 
+void RoleChat::cut_off_login() {
+  closes_.advance();
+  logining_ = false;
+}
+
 void RoleChat::logout() {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "logout", "high");
-  closes_.advance();
+  cut_off_login();
   login_succ_ = false;
   use<ChatBase>().logout();
 }
 
-std::string RoleChat::get_last_error_msg() const { return use<ChatBase>().get_last_error_msg(); }
+std::string RoleChat::get_status() {
+  functions_.record_call("get_status", LOG_LEVEL::LOW);
+  functions_.record_sync_return("get_status", LOG_LEVEL::LOW);
+  return state_;
+}
+
+std::string RoleChat::get_last_error_msg() {
+  functions_.record_call("get_last_error_msg", LOG_LEVEL::LOW);
+  std::string text = use<ChatBase>().get_last_error_msg();
+  functions_.record_sync_return("get_last_error_msg", LOG_LEVEL::LOW);
+  return text;
+}
 
 // --- Requests ---
 
@@ -460,6 +480,7 @@ void RoleChat::get_friend_with_latest_session(Callback cb) {
 
 Value RoleChat::get_session_type(const Value& session_id) {
   record_call("get_session_type", kLow);
+  require(!session_id.is_nil(), "session_id is nil!");
   return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
 }
 
@@ -645,7 +666,7 @@ void RoleChat::describe(Exports& exports) {
   exports.function("logout", &RoleChat::logout);
   exports.function("retry_connect", &RoleChat::retry_connect);
   exports.function("close", &RoleChat::close);
-  exports.function("get_status", [this] { return state_; });
+  exports.function("get_status", &RoleChat::get_status);
   exports.function("is_login_succ", &RoleChat::is_login_succ);
   exports.function("get_last_error_msg", &RoleChat::get_last_error_msg);
   exports.function("get_msg", &RoleChat::get_msg);

@@ -40,8 +40,8 @@ class RoleChat final : public Module {
   void close();
   // Writes its API records.
   bool is_login_succ();
-  const std::string& get_status() const { return state_; }
-  std::string get_last_error_msg() const;
+  std::string get_status();
+  std::string get_last_error_msg();
 
   // Every request below answers cb(true, values...) or cb(false, code, message) and writes its API
   // records; the sends answer cb(false, code, message, send id, error detail) and keep their resend record
@@ -126,6 +126,8 @@ class RoleChat final : public Module {
   void start_login();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
+  // The login under way belongs to a connection that the game ended: the next connection logs in anew.
+  void cut_off_login();
   void route(const Value& header, const Value& body);
   void route_method(std::string_view method, const Value& data);
   void deliver(std::string_view name, Args args = {});
