@@ -184,5 +184,31 @@ TEST_F(VoiceChatWindowsTest, ARefusalOfAnOpeningClosedSinceStillNamesTheServersR
   EXPECT_TRUE(voice().get_mute_local_value());
 }
 
+// The engine names a newcomer by voice user id alone; the chat server's push of the channel's users,
+// applied to the chat cache, tells who it is.
+TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {
+  chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", kGroup},
+                                                       {"attr", map({{"enable_voice", true}})},
+                                                       {"member_infos", list()},
+                                                       {"voice_channel_users", list()}})}));
+  start();
+  const Spy user_joined;
+  voice().set_listener(map({{"on_user_joined", user_joined.callback()}}));
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  engine().report("EVT_USER_JOINED", map({{"uid", ""}, {"voice_user_id", 456}}));
+  frames();
+  EXPECT_EQ(user_joined.count(), 0u);
+  chat_server().push(
+      Game::kPlayerId, "chat",
+      map({{"cmd", "info_voice_channel_user_change"},
+           {"group_id", kGroup},
+           {"updates", list({map({{"user_id", "7005"}, {"voice_user_id", 456}, {"mute", true}})})}}));
+  frames();
+  EXPECT_EQ(show(user_joined.only()), R"(["7005"])");
+  EXPECT_EQ(voice().get_voice_group_info(kGroup)["voice_channel_users"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -253,10 +253,10 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
 void ChatBase::apply_voice_users(const Value& group_id, const Value& updates, const Value& removes) {
   const Value group = use<ChatCache>().find_group(to_text(group_id));
   if (!group.is_table()) return;
-  Value users = group["voice_users"];
+  Value users = group["voice_channel_users"];
   if (!users.is_list()) {
     users = list();
-    group.set("voice_users", users);
+    group.set("voice_channel_users", users);
   }
   const Value kept = list();
   for (const Value& user : users.items()) {
@@ -271,7 +271,7 @@ void ChatBase::apply_voice_users(const Value& group_id, const Value& updates, co
     for (const Value& user : kept.items()) known = known || user["user_id"] == id;
     if (!known) kept.push(update);
   }
-  group.set("voice_users", kept);
+  group.set("voice_channel_users", kept);
 }
 
 void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb) {
