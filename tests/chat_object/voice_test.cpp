@@ -222,6 +222,21 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
 }
 
+// A voice user whose id is no id (the server's record is broken) is passed over; the join still completes.
+TEST_P(VoiceTest, AVoiceUserWithoutAProperIdDoesNotStopTheJoin) {
+  start();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", 1.5}, {"voice_user_id", "87"}}),
+                                         map({{"user_id", "7002"}, {"voice_user_id", "88"}})})}}));
+  join();
+  EXPECT_EQ(voice().get_state(), "joined");
+  EXPECT_EQ(heard["on_join_channel_succ"].count(), 1u);
+  const auto remote = channel().calls("CAST_MUTE_REMOTE");
+  ASSERT_EQ(remote.size(), 2u);
+  EXPECT_EQ(show(remote[1].params), R"({"mute":false,"uid":"7002","voice_user_id":"88"})");
+}
+
 TEST_P(VoiceTest, StatisticsNameTheRoleUnlessTheConfigurationForbidsItsName) {
   for (const bool forbid : {false, true}) {
     SCOPED_TRACE(forbid);

@@ -17,6 +17,9 @@ constexpr int kNotInChannel = 18;
 
 std::string id_text(const Value& id) { return id.is_text() ? id.text() : to_text(id); }
 
+// A player id that can key a map: a text or a whole number. The chat server's record may hold anything.
+bool is_player_id(const Value& id) { return id.is_text() || id.integer().has_value(); }
+
 }  // namespace
 
 void Agora::handle_event(const Value& type, const Value& body_value) {
@@ -173,7 +176,7 @@ Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& 
   const Value forward = voice_user_id_maps_[channel];
   Value answer;
   for (const Value& user : users.items()) {
-    if (user["user_id"].is_nil()) continue;
+    if (!is_player_id(user["user_id"])) continue;
     forward.put(user["user_id"], user["voice_user_id"]);
     if (user["user_id"] == player_id) answer = user["voice_user_id"];
   }
