@@ -210,5 +210,21 @@ TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {
   EXPECT_EQ(voice().get_voice_group_info(kGroup)["voice_channel_users"].size(), 2u);
 }
 
+// A lost role-chat connection takes the player out of the voice channel, and the game hears of the leave.
+TEST_F(VoiceChatWindowsTest, AHeartbeatTimeOutWhileJoinedLeavesTheChannel) {
+  start();
+  const Spy left;
+  voice().set_listener(map({{"on_leave_channel_succ", left.callback()}}));
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 5 + 10));
+  EXPECT_EQ(channel().calls("CAST_LEAVE_CHANNEL").size(), 1u);
+  EXPECT_EQ(show(left.only()), R"(["group_1"])");
+  EXPECT_EQ(voice().get_state(), "not_join");
+  EXPECT_TRUE(voice().get_curr_channel_id().is_nil());
+}
+
 }  // namespace
 }  // namespace vuvodez::test
