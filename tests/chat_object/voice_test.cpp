@@ -276,6 +276,26 @@ TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
   EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
 }
 
+// A user who leaves the channel is gone from the cached voice users by the time the game hears of it; one
+// whose player id is unknown is told at once, with no player id.
+TEST_P(VoiceTest, AUserWhoLeavesIsRemovedFromTheChannelsVoiceUsersFirst) {
+  start();
+  join();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7002"}, {"voice_user_id", "88"}}),
+                                         map({{"user_id", "7003"}, {"voice_user_id", "89"}})})}}));
+  std::vector<std::string> heard_left;
+  listener.set("on_user_leave", Callback([&](const Value& uid, const Value& reason) {
+                 const Value users = use<ChatCache>().get_group(kGroup)["voice_channel_users"];
+                 heard_left.push_back(concat(uid, "/", reason, "/", users.size()));
+               }));
+  engine().report("EVT_USER_OFFLINE", map({{"uid", ""}, {"voice_user_id", 88}, {"reason", 1}}));
+  engine().report("EVT_USER_OFFLINE", map({{"uid", ""}, {"voice_user_id", 404}, {"reason", 2}}));
+  settle();
+  EXPECT_EQ(heard_left, (std::vector<std::string>{"7002/1/1", "/2/1"}));
+}
+
 // The engine's listener is set through the adapter's own API, and the call is on the record.
 TEST_P(VoiceTest, SettingTheEnginesListenerIsRecorded) {
   game().enter();

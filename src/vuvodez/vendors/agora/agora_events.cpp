@@ -66,7 +66,12 @@ void Agora::handle_event(const Value& type, const Value& body_value) {
   }
   if (name == "EVT_USER_OFFLINE") {
     replace_voice_user_id_to_player_id(body);
-    if (!last_join_channel_.is_nil() && body["uid"].has_text()) remove_offline_user(body["uid"]);
+    if (!last_join_channel_.is_nil() && body["uid"].has_text()) {
+      // Gone from the channel: the chat cache's record of its voice users loses the user.
+      const Value removes = map();
+      removes.put(body["uid"], true);
+      use<ChatCache>().voice_channel_user_change_update_group(last_join_channel_, removes, {});
+    }
     return raise(E::ON_USER_LEAVE, {body["uid"], body["reason"]});
   }
   if (name == "EVT_USER_MUTED") {
@@ -141,18 +146,6 @@ void Agora::commit_error_stat(const Value& code, const Value& message) {
 
 Value Agora::voice_users_of(const Value& channel_id) const {
   return channel_id.is_nil() ? Value() : sdk().use<ChatCache>().get_group(channel_id)["voice_channel_users"];
-}
-
-void Agora::remove_offline_user(const Value& uid) {
-  // The chat cache's own record: the user is gone from the channel's voice users.
-  const Value group = use<ChatCache>().find_group(id_text(last_join_channel_));
-  const Value users = group["voice_channel_users"];
-  if (!users.is_list()) return;
-  Value kept = list();
-  for (const Value& user : users.items()) {
-    if (user["user_id"] != uid) kept.push(user);
-  }
-  group.set("voice_channel_users", kept);
 }
 
 void Agora::update_id_maps(const Value& channel_id, const Value& player_id, const Value& voice_user_id) {
