@@ -325,6 +325,18 @@ TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   EXPECT_EQ(channel().calls("SYNC_GET_COUNT").size(), os() == Os::kWindows ? 1u : 0u);
 }
 
+// A neutral answer is the caller's own: filling in one empty device record leaves the next one empty.
+TEST_P(VoiceTest, AnEmptyDeviceRecordIsTheCallersOwn) {
+  start();
+  for (const char* query : {"get_default_device", "get_playback_device_info"}) {
+    SCOPED_TRACE(query);
+    const Value first = voice().pass_through(query, {"playback"}).first();
+    ASSERT_TRUE(first.is_map());
+    first.set("name", "changed by the game");
+    EXPECT_EQ(show(voice().pass_through(query, {"playback"}).first()), "{}");
+  }
+}
+
 TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
   start();
   join();
