@@ -210,6 +210,33 @@ TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {
   EXPECT_EQ(voice().get_voice_group_info(kGroup)["voice_channel_users"].size(), 2u);
 }
 
+// The server's pushes carry only what changed: a user's own opening of the microphone leaves the
+// administration's mute of that user standing, and a change without the player's own mute state leaves
+// the player's microphone as it is.
+TEST_F(VoiceChatIosTest, APartialVoiceUserChangeKeepsTheMutesItDoesNotName) {
+  chat_server().set_groups(
+      Game::kPlayerId,
+      list({map({{"group_id", kGroup},
+                 {"attr", map({{"enable_voice", true}})},
+                 {"member_infos", list()},
+                 {"voice_channel_users",
+                  list({map({{"user_id", "7002"}, {"voice_user_id", 88}, {"management_mute", true}})})}})}));
+  start_in_group_muted();
+  const auto push = [this](const Value& update) {
+    chat_server().push(
+        Game::kPlayerId, "chat",
+        map({{"cmd", "info_voice_channel_user_change"}, {"group_id", kGroup}, {"updates", list({update})}}));
+    frames();
+  };
+  channel().forget_calls();
+  push(map({{"user_id", "7002"}, {"mute", false}}));
+  ASSERT_EQ(channel().calls("CAST_MUTE_REMOTE").size(), 1u);
+  EXPECT_EQ(channel().calls("CAST_MUTE_REMOTE")[0].params["mute"], true);
+  push(map({{"user_id", Game::kPlayerId}, {"management_mute", true}}));
+  for (const Value& mute : mic_casts()) EXPECT_EQ(mute, true);
+  EXPECT_TRUE(voice().get_mute_local_value());
+}
+
 // A lost role-chat connection takes the player out of the voice channel, and the game hears of the leave.
 TEST_F(VoiceChatWindowsTest, AHeartbeatTimeOutWhileJoinedLeavesTheChannel) {
   start();

@@ -360,6 +360,20 @@ TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
   EXPECT_EQ(heard["on_leave_channel_succ"].count(), 1u);
 }
 
+// The channel's record of the player without a microphone state leaves the microphone as it is.
+TEST_P(VoiceTest, AVoiceUserRecordWithoutAMuteStateLeavesTheMicrophone) {
+  start();
+  join();
+  voice().mute_local(true);
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7001"}, {"voice_user_id", "1"}})})}}));
+  channel().forget_calls();
+  voice().update_voice_mute(kGroup);
+  EXPECT_TRUE(channel().calls("CAST_MUTE_LOCAL").empty());
+  EXPECT_TRUE(voice().get_mute_local_value());
+}
+
 TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   start();
   join();
