@@ -62,15 +62,15 @@ void DialogService::on_restart() {
   is_loading_ = false;
 }
 
-void DialogService::press(int button) {
+void DialogService::press(int button) { answer(button); }
+
+void DialogService::answer(const Value& index) {
   if (unanswered_.empty()) return host_.complain("no dialog is open");
   const Reply reply = unanswered_.back();
   unanswered_.pop_back();
-  if (host_.os() == Os::kIos) {
-    reply.values({button});
-  } else {
-    reply.json(map({{"index", button}}));
-  }
+  if (host_.os() != Os::kIos) return reply.json(map({{"index", index}}));
+  if (index.is_nil()) return reply.values();
+  reply.values({index});
 }
 
 void DialogService::open(Dialog dialog, Reply reply) {

@@ -25,6 +25,8 @@ class DialogService final : public HostService {
   bool is_open() const { return !unanswered_.empty(); }
   // Ends the topmost dialog with that button, or with -1 for none. A complaint when no dialog is open.
   void press(int button);
+  // Ends the topmost dialog with an answer of the host's own making: `index` as it stands, or none when nil.
+  void answer(const Value& index);
   // Has every later dialog answered as soon as it opens.
   void always_press(int button) { standing_answer_ = button; }
 

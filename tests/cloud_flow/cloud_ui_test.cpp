@@ -18,6 +18,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/webview/web_queue.h"
 
@@ -111,6 +112,19 @@ TEST_F(CloudUiTest, WaitingTipsKeepTheirPlaceAndAPressReachesTheContent) {
   EXPECT_EQ(shown_tips, (std::vector<std::string>{"c", "second a", "b"}));
   EXPECT_EQ(show(pressed.only()),
             R"([{"args":{"chl":"cloud_game","params":{"btn_id":"1"},"type":"btn_click_event"}}])");
+}
+
+TEST_F(CloudUiTest, AGameTipWithoutARecordIsRefusedInTheLog) {
+  use<Log>().open_log(true);
+  for (const Value& content : {Value("a tip"), map(), map({{"startupData", "a tip"}})}) {
+    call("cloud_game.cloud_ui.cloud_tips_helper", "show_tips", {content});
+  }
+  settle();
+  EXPECT_TRUE(shown_tips.empty());
+  EXPECT_EQ(logged("show_tips without a tip record"), 3);
+  use<CloudTipsHelper>().show_tips(tip("A", "a"));
+  settle();
+  EXPECT_EQ(shown_tips, (std::vector<std::string>{"a"}));
 }
 
 TEST_F(CloudUiTest, ATipsButtonClosesNoPageThatHappensToBeOpen) {
@@ -211,6 +225,36 @@ TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
               call("cloud_game.cloud_ui.cloud_content_instant", "get_download_finish", {false, true});
             }),
             "get_download_finish unimplemented");
+}
+
+// The interface and each set answer by name every operation of the interface; what a set lacks fails.
+TEST_F(CloudUiTest, WhatAContentSetLacksFailsByItsName) {
+  struct Case {
+    const char* module;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"cloud_content_interface", "show_flash_screen"},
+      {"cloud_content_interface", "get_storage_error"},
+      {"cloud_content_interface", "set_download_progress"},
+      {"cloud_content_normal_web", "show_flash_screen"},
+      {"cloud_content_normal_web", "network_error"},
+      {"cloud_content_normal_web", "cloud_error"},
+      {"cloud_content_normal_web", "set_download_progress"},
+      {"cloud_content_instant", "get_storage_error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(error_of([&] {
+                call(concat("cloud_game.cloud_ui.", c.module), c.operation, {1, 2});
+              }),
+              concat(c.operation, " unimplemented"));
+  }
+  // The built-in texts are a module of their own.
+  const Value ext = variable("cloud_game.cloud_ui.cloud_web_text_res", "ext");
+  EXPECT_EQ(ext["ab_flag"], "A");
+  EXPECT_EQ(variable("cloud_game.cloud_ui.cloud_web_text_res", "dialog_infos_try_play").at(0)["scene"],
+            "splash_wifi");
 }
 
 TEST_F(CloudUiTest, TheDownloadOfTheErrorWithoutDownloadIsTheCallersAction) {
@@ -395,6 +439,20 @@ TEST_F(CloudUiTest, ANewCompletionsCountdownReplacesTheEarlierOne) {
   EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page").size(), 1u);
   EXPECT_EQ(cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS").size(),
             1u);  // At the new one's first check.
+}
+
+// The floater's completion tip names its minutes; a call without them is the caller's error, never "nil" on
+// the player's screen.
+TEST_F(CloudUiTest, TheCompletionTipOfTheFloaterNamesItsMinutes) {
+  EXPECT_FALSE(
+      error_of([&] { call("cloud_game.cloud_ui.cloud_floater", "show_download_complete"); }).empty());
+  EXPECT_TRUE(cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS").empty());
+  call("cloud_game.cloud_ui.cloud_floater", "show_download_complete", {30, 5});
+  call("cloud_game.cloud_ui.cloud_floater", "show_download_complete", {0.5});
+  const std::vector<ChannelCall> tips = cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS");
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(tips[0].params["floater_tips_message"], "30分钟后将自动打开完整版");
+  EXPECT_EQ(tips[1].params["floater_tips_message"], "0.5分钟后将自动打开完整版");
 }
 
 // The server's stop notice came twice: one dialog, brought back once each ten seconds.

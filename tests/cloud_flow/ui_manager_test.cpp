@@ -5,6 +5,7 @@
 
 #include "sandbox/host/dialog_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -96,10 +97,31 @@ TEST_P(UiManagerTest, ARecordThatIsNoDialogIsRefusedInTheLog) {
   for (const char* operation : {"add_dialog", "show_dialog"}) {
     SCOPED_TRACE(operation);
     call("vuvodez_ui_manager", operation, {"not a dialog"});
-    EXPECT_EQ(logged(std::string(operation) + " without a dialog"), 1);
+    // Without contents the host would show a dialog that nothing can end, and the queue would wait for good.
+    call("vuvodez_ui_manager", operation, {map({{"name", "A"}, {"ui_content", "not contents"}})});
+    EXPECT_EQ(logged(std::string(operation) + " without a dialog"), 2);
   }
   EXPECT_TRUE(screen().dialogs().empty());
   EXPECT_TRUE(queue().current_show_dialog().is_nil());
+}
+
+// A host answer without a whole button index presses no button: the dialog counts as closed.
+TEST_P(UiManagerTest, AnAnswerWithoutAButtonIndexPressesNoButton) {
+  use<Log>().open_log(true);
+  const Value answers_given[] = {Value(), "first", 1.5, map({{"index", 0}})};
+  for (const Value& given : answers_given) {
+    SCOPED_TRACE(to_text(given));
+    answers.clear();
+    queue().add_dialog(dialog("A"));
+    queue().add_dialog(dialog("B"));
+    screen().answer(given);
+    settle();
+    EXPECT_EQ(answers, (std::vector<std::string>{"A:closed"}));
+    EXPECT_EQ(shown(), "B");
+    press(0);
+  }
+  // Outside iOS the platform already reads a missing index as none.
+  EXPECT_EQ(logged("a dialog answered without a button index"), os() == Os::kIos ? 4 : 3);
 }
 
 TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone) {

@@ -257,5 +257,13 @@ TEST_F(BadgeFacadeTest, CallersShareOneRequestAndItsTimeOut) {
   EXPECT_EQ(cached.only()[1]["is_activated"], false);  // At once, from the cache.
 }
 
+TEST_F(BadgeFacadeTest, ARuleThatIsNoneOfTheTwoClearsNothing) {
+  game().enter();
+  use<BadgeTreeCache>().add_badge_tree("box", "t", leaf_tree("t")["tree_info"], 5, 300);
+  const Spy cleared;
+  call("badge.vuvodez_badge", "deactivate_node", {"box", "t", "leaf", cleared});
+  EXPECT_EQ(cleared.only()[1]["children"].at(0)["is_activated"], true);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

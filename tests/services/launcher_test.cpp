@@ -1,4 +1,5 @@
-#include "vuvodez/services/launcher/launcher.h"
+#include <filesystem>
+
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/user_info_service.h"
 #include "sandbox/host/disk.h"
@@ -14,6 +15,7 @@
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/value_stores.h"
+#include "vuvodez/services/launcher/launcher.h"
 
 namespace vuvodez::test {
 namespace {
@@ -85,6 +87,21 @@ TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
   settle();
   EXPECT_EQ(show(cb.only()), R"([true,"{\"anns\":[]}"])");
   EXPECT_FALSE(disk::exists(cache_file("a/b_sl_cache")));
+}
+
+TEST_P(LauncherTest, WithoutAFilesFolderNothingIsCached) {
+  // An older host that names no files folder.
+  host().remove_command("GET_EXT_STG_DIR");
+  host().remove("sysinfo_paths");
+  host().remove("get_paths");
+  restart();
+  game().configure();
+  service().publish("folderless", parse(R"([{"_uuid":"x"}])"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ask("ticket_detail", {"folderless", Value(), Value()})[0], true);
+  EXPECT_EQ(details(), 2u);
+  const bool strayed = disk::exists("/folderless_ticket_cache");
+  if (strayed) std::filesystem::remove("/folderless_ticket_cache");
+  EXPECT_FALSE(strayed);
 }
 
 TEST_P(LauncherTest, ATicketWithoutAHashFails) {
@@ -184,6 +201,9 @@ TEST_P(LauncherTest, StoredVendorsAreKnownWhenTheLauncherIsInited) {
 
 TEST_P(LauncherTest, AnAnnouncementPageAnswersWhenItCloses) {
   game().configure();
+  // The game tells the page's failures apart by the module's own table.
+  EXPECT_EQ(show(variable("vuvodez_launcher", "SHOW_TICKET_DETAIL_CODE")),
+            R"({"ERR_EMPTY_LIST":-2,"ERR_GET_DETAIL":-1,"ERR_NOT_RENDER_WITH_H5":-3})");
   service().publish("login", parse(R"([{"_uuid":"a","_render_type":0}])"));
   EXPECT_EQ(show(ask("show_ticket_detail", {"login", Value(), Value()})), R"([false,-3,"公告非H5渲染"])");
   service().publish("login", parse("[]"));

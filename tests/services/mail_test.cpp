@@ -74,6 +74,16 @@ TEST_F(MailTest, ManyIdsGoInBatchesAndAFailedBatchCostsOnlyItself) {
   EXPECT_EQ(requests("/read"), 1u);
 }
 
+TEST_F(MailTest, ABatchSizeBeyondEveryCountSendsOneRequest) {
+  service().batch_size = 1e19;  // More than any id count, and more than a 64-bit count can hold.
+  start();
+  const Spy cb;
+  call("vuvodez_mail", "set_mails_read", {map({{"mail_ids", list({"m1", "m2", "m3"})}}), cb, Spy()});
+  settle();
+  EXPECT_EQ(requests("/read"), 1u);
+  EXPECT_EQ(cb.only().size(), 4u) << show(cb.only());  // A single request's failure keeps its body.
+}
+
 TEST_F(MailTest, AOneTapLoopGoesOnWhileThereIsMoreUntilInterrupted) {
   start();
   const Spy cb, batch_cb;

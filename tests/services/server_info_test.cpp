@@ -132,5 +132,18 @@ TEST_F(ServerInfoTest, ADetailEntryThatIsNoRecordIsPassedOverNotFilledIn) {
   }
 }
 
+TEST_F(ServerInfoTest, AServerWithoutAnIdIsNotOfferedAgainByIt) {
+  game().login();
+  const Value nameless = list();
+  for (int i = 1; i <= 3; ++i) nameless.push(map({{"name", concat("n", i)}}));
+  backend().service<LauncherBackend>().publish_servers(nameless);
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  ASSERT_EQ(ask("get_my_server_info", map({{"source_type", "random"}}))[0], true);
+  // No id was remembered, so the next call chooses afresh instead of asking for the servers of no id.
+  const Values again = ask("get_my_server_info", map({{"source_type", "random"}}));
+  EXPECT_EQ(again[0], true) << show(again);
+  EXPECT_FALSE(backend().requests("/ann/realm/ticket").back().query().has("server_ids"));
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -75,7 +75,7 @@ void BadgeFacade::deactivate_node(const Value& badge_app_id, const Value& badge_
 
 void BadgeFacade::clear(const Value& app_id, const Value& tree_id, const Value& root, const Value& node_id,
                         const Value& rule) {
-  if (!deactivate_node_in(root, node_id, rule.text_or(deactivate_mode::DEFAULT))) return;
+  if (!deactivate_node_in(root, node_id, rule_of(rule))) return;
   use<BadgeApi>().report_visit_node(app_id, tree_id, list({node_id}), [this, node_id](Args answer) {
     use<Log>().debug(kTag, "visit of ", node_id, " reported: ", answer[0], " ", answer[1], " ", answer[2]);
   });

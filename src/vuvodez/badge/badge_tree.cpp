@@ -100,6 +100,8 @@ void carry_up(const Value& path, size_t first) {
 
 }  // namespace
 
+std::string_view rule_of(const Value& rule) { return rule.is_nil() ? deactivate_mode::DEFAULT : rule.view(); }
+
 bool node_state(const Value& node) {
   const Value linked = linked_root(node);
   if (!has_children(node) && linked.is_nil()) return false;
@@ -150,11 +152,9 @@ void BadgeTreeOp::describe(Exports& exports) {
   exports.function("find_all", [kind_of](const Value& root, const Value& id, const Value& kind) {
     return find_all_nodes(root, id, kind_of(kind));
   });
-  // Only an absent rule is the default; any other value that names no rule changes nothing.
   exports.function("deactivate", [this](const Value& root, const Value& node_id, const Value& rule,
                                         const Value& outer_path) {
-    const std::string_view given = rule.is_nil() ? deactivate_mode::DEFAULT : std::string_view(rule.text());
-    if (deactivate_node_in(root, node_id, given, outer_path)) return true;
+    if (deactivate_node_in(root, node_id, rule_of(rule), outer_path)) return true;
     use<Log>().debug(kTag, "deactivate: no node ", node_id, " in the tree");
     return false;
   });

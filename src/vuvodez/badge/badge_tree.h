@@ -27,6 +27,10 @@ inline constexpr std::string_view REMOVE_FORCE = "RECURSION";
 
 enum class IdType { kNode = 1, kRefTree = 2 };
 
+// The clearing rule that a tree or a caller gives: only an absent one is the default, and any other value
+// that names no rule clears nothing.
+std::string_view rule_of(const Value& rule);
+
 // Whether a node ought to be lit by what lies below it: a child that is lit, or the root of its linked tree.
 bool node_state(const Value& node);
 

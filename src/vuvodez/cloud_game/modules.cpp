@@ -101,6 +101,13 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<CloudUiWeb>("cloud_game.cloud_ui.cloud_ui_web");
   catalog.add<NormalWebContent>("cloud_game.cloud_ui.cloud_content_normal_web");
   catalog.add<CloudTextWeb>("cloud_game.cloud_ui.cloud_text_web");
+  catalog.add("cloud_game.cloud_ui.cloud_web_text_res", [](Sdk&, Exports& exports) {
+    for (const Value::Entry& entry : built_in_web_ui_content().entries()) {
+      exports.constant(entry.key.text(), entry.value);
+    }
+  });
+  catalog.add("cloud_game.cloud_ui.cloud_content_interface",
+              [](Sdk&, Exports& exports) { describe_cloud_content_interface(exports); });
   catalog.add<CloudTipsHelper>("cloud_game.cloud_ui.cloud_tips_helper");
   catalog.add<CloudFloater>("cloud_game.cloud_ui.cloud_floater");
   catalog.add<NormalNativeContent>("cloud_game.cloud_ui.cloud_content_normal");

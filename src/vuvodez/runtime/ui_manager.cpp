@@ -1,6 +1,7 @@
 #include "vuvodez/runtime/ui_manager.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/runtime/log.h"
 
@@ -11,6 +12,9 @@ constexpr std::string_view kTag = "vuvodez_ui_manager";
 
 bool same_name(const Value& a, const Value& b) { return a["name"] == b["name"]; }
 
+// A record with contents to show: the host could end no dialog built from anything else.
+bool is_dialog(const Value& dialog) { return dialog.is_table() && dialog["ui_content"].is_table(); }
+
 }  // namespace
 
 RingQueue<Value>& UiManager::queue_of(const Value& priority) {
@@ -19,7 +23,7 @@ RingQueue<Value>& UiManager::queue_of(const Value& priority) {
 }
 
 void UiManager::add_dialog(const Value& dialog, const Value& priority) {
-  if (!dialog.is_table()) return use<Log>().warn(kTag, "add_dialog without a dialog");
+  if (!is_dialog(dialog)) return use<Log>().warn(kTag, "add_dialog without a dialog");
   if (current_.is_nil()) return show_dialog(dialog);
   if (same_name(current_, dialog)) {
     // A PC never confirms a close, so there the new record shows at once over the old one.
@@ -45,7 +49,7 @@ void UiManager::check_queue() {
 }
 
 void UiManager::show_dialog(const Value& dialog) {
-  if (!dialog.is_table()) return use<Log>().warn(kTag, "show_dialog without a dialog");
+  if (!is_dialog(dialog)) return use<Log>().warn(kTag, "show_dialog without a dialog");
   if (dialog["is_cancel"].truthy()) return check_queue();
   const Value content = dialog["ui_content"];
   const Value option = map({{"message", content["msg"]},
@@ -58,7 +62,13 @@ void UiManager::show_dialog(const Value& dialog) {
                     [this, dialog](const Value& index) { on_answer(dialog, index); });
 }
 
-void UiManager::on_answer(const Value& dialog, const Value& index) {
+void UiManager::on_answer(const Value& dialog, const Value& answered) {
+  // An answer without a whole button index presses no button: the dialog ended without a press.
+  Value index = to_number(answered);
+  if (!index.integer()) {
+    use<Log>().warn(kTag, "a dialog answered without a button index: ", answered);
+    index = Modal::kNoButton;
+  }
   dialog.set("status", DIALOG_STATUS::FINISH);
   // The answer of a dialog that a newer one closed comes after the newer one opened: it must not clear it,
   // even when both carry the same name.

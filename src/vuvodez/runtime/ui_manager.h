@@ -49,7 +49,7 @@ class UiManager final : public Module {
 
  private:
   RingQueue<Value>& queue_of(const Value& priority);
-  void on_answer(const Value& dialog, const Value& index);
+  void on_answer(const Value& dialog, const Value& answered);
 
   RingQueue<Value> high_{kQueueCapacity};
   RingQueue<Value> normal_{kQueueCapacity};

@@ -1,6 +1,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_content.h"
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez {
@@ -8,6 +9,26 @@ namespace {
 
 [[noreturn]] void unimplemented(std::string_view operation) {
   throw Error(concat(operation, " unimplemented"));
+}
+
+// The operations of the interface, in its order.
+constexpr std::string_view kOperations[] = {
+    "show_flash_screen",
+    "get_storage_error",
+    "get_mobile_network_tips",
+    "get_download_finish",
+    "stop_cloud_game_with_finish_download",
+    "stop_cloud_game_by_server_and_download_finish",
+    "stop_cloud_game_by_server",
+    "network_error",
+    "network_error_retry",
+    "cloud_error",
+    "cloud_error_without_download",
+    "set_download_progress",
+};
+
+void describe_unimplemented(Exports& exports, std::string_view operation) {
+  exports.function(operation, [operation](Args) { unimplemented(operation); });
 }
 
 }  // namespace
@@ -36,6 +57,14 @@ Value CloudContent::cloud_error_without_download(const Value&, const Value&, boo
   unimplemented("cloud_error_without_download");
 }
 void CloudContent::set_download_progress(double, double) { unimplemented("set_download_progress"); }
+
+void describe_unimplemented(Exports& exports, std::initializer_list<std::string_view> operations) {
+  for (const std::string_view operation : operations) describe_unimplemented(exports, operation);
+}
+
+void describe_cloud_content_interface(Exports& exports) {
+  for (const std::string_view operation : kOperations) describe_unimplemented(exports, operation);
+}
 
 std::string error_suffix(std::string_view pattern, const Value& error_type, const Value& error_code) {
   const auto part = [](const Value& value) { return value.is_nil() ? std::string() : to_text(value); };

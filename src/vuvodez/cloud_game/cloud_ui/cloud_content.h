@@ -2,9 +2,14 @@
 // operation fails with "<operation> unimplemented", so a caller that asks the wrong set learns it at once.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "vuvodez/core/callback.h"
 
 namespace vuvodez {
+
+class Exports;
 
 class CloudContent {
  public:
@@ -25,6 +30,11 @@ class CloudContent {
                                              bool is_cloud_start_error);
   virtual void set_download_progress(double total_size, double downloading_size);
 };
+
+// Exports each operation that a set lacks, so that a call by its name fails as the interface's does.
+void describe_unimplemented(Exports& exports, std::initializer_list<std::string_view> operations);
+// `cloud_content_interface` itself: every operation fails.
+void describe_cloud_content_interface(Exports& exports);
 
 // "(type-code)", each part empty when absent; the pattern is the content set's own.
 std::string error_suffix(std::string_view pattern, const Value& error_type, const Value& error_code);

@@ -339,24 +339,10 @@ void InstantNativeContent::describe(Exports& exports) {
   exports.function("network_error_retry", &InstantNativeContent::network_error_retry);
   exports.function("cloud_error", &InstantNativeContent::cloud_error);
   // What the instant set lacks answers by name with the interface's failure.
-  CloudContent& lacking = *this;
-  exports.function("get_storage_error",
-                   [&lacking](Callback retry_cb) { return lacking.get_storage_error(retry_cb); });
-  exports.function("get_download_finish", [&lacking](bool had_cg_error, bool connect_with_remote_enabled) {
-    return lacking.get_download_finish(had_cg_error, connect_with_remote_enabled);
-  });
-  exports.function("stop_cloud_game_with_finish_download",
-                   [&lacking] { return lacking.stop_cloud_game_with_finish_download(); });
-  exports.function("stop_cloud_game_by_server_and_download_finish",
-                   [&lacking] { return lacking.stop_cloud_game_by_server_and_download_finish(); });
-  exports.function("cloud_error_without_download",
-                   [&lacking](const Value& error_type, const Value& error_code, bool is_cloud_start_error) {
-                     return lacking.cloud_error_without_download(error_type, error_code,
-                                                                 is_cloud_start_error);
-                   });
-  exports.function("set_download_progress", [&lacking](double total_size, double downloading_size) {
-    lacking.set_download_progress(total_size, downloading_size);
-  });
+  describe_unimplemented(exports,
+                         {"get_storage_error", "get_download_finish", "stop_cloud_game_with_finish_download",
+                          "stop_cloud_game_by_server_and_download_finish", "cloud_error_without_download",
+                          "set_download_progress"});
 }
 
 }  // namespace vuvodez

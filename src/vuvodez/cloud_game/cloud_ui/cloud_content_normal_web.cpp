@@ -463,6 +463,11 @@ Values NormalWebContent::_get_size_show(double total_size, double downloading_si
 
 void NormalWebContent::describe(Exports& exports) {
   CloudTextWeb::describe_scenes(exports);
+  // The web set offers none of the interface's other operations.
+  describe_unimplemented(exports, {"show_flash_screen", "stop_cloud_game_with_finish_download",
+                                   "stop_cloud_game_by_server_and_download_finish",
+                                   "stop_cloud_game_by_server", "network_error", "network_error_retry",
+                                   "cloud_error", "cloud_error_without_download", "set_download_progress"});
   exports.function("handle_btn_event", [](const Value& message) { return Value(handle_btn_event(message)); });
   exports.function("_get_size_show", &NormalWebContent::_get_size_show);
   exports.function("get_flash_screen", &NormalWebContent::get_flash_screen);

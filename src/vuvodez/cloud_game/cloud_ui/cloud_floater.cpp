@@ -78,8 +78,8 @@ void CloudFloater::show_download_complete_coming(double show_time) {
 void CloudFloater::show_download_with_mobile_net(double show_time) {
   show_tip("请注意流量消耗", kPlainColor, show_time);
 }
-void CloudFloater::show_download_complete(const Value& minutes, double show_time) {
-  show_tip(concat(minutes, "分钟后将自动打开完整版"), kPlainColor, show_time);
+void CloudFloater::show_download_complete(double minutes, double show_time) {
+  show_tip(concat(Value(minutes), "分钟后将自动打开完整版"), kPlainColor, show_time);
 }
 void CloudFloater::show_pkg_installed(double show_time) {
   show_tip("完整版本已准备好", kPlainColor, show_time);
@@ -101,10 +101,9 @@ void CloudFloater::describe(Exports& exports) {
   exports.function("show_download_with_mobile_net", [this, seconds](std::optional<double> time) {
     show_download_with_mobile_net(seconds(time));
   });
-  exports.function("show_download_complete",
-                   [this, seconds](const Value& minutes, std::optional<double> time) {
-                     show_download_complete(minutes, seconds(time));
-                   });
+  exports.function("show_download_complete", [this, seconds](double minutes, std::optional<double> time) {
+    show_download_complete(minutes, seconds(time));
+  });
   exports.function("show_pkg_installed",
                    [this, seconds](std::optional<double> time) { show_pkg_installed(seconds(time)); });
   exports.function("show_install_pkg",

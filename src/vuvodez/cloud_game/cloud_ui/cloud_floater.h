@@ -25,7 +25,7 @@ class CloudFloater final : public Module {
   void show_download_complete_coming(double show_time = kDefaultShowTime);
   void show_download_with_mobile_net(double show_time = kDefaultShowTime);
   // `minutes` followed by the text that the full version opens then.
-  void show_download_complete(const Value& minutes, double show_time = kDefaultShowTime);
+  void show_download_complete(double minutes, double show_time = kDefaultShowTime);
   void show_pkg_installed(double show_time = kDefaultShowTime);
   void show_install_pkg(double show_time = kDefaultShowTime);
 

@@ -28,6 +28,7 @@ bool CloudTipsHelper::is_visible() { return use<CloudGameFacade>().is_cloud_game
 
 void CloudTipsHelper::show_tips(const Value& content) {
   const Value info = content["startupData"];
+  if (!info.is_table()) return use<Log>().warn(kTag, "show_tips without a tip record");
   auto tip = std::make_shared<Tip>();
   tip->record = map({{"scene", info["scene"]},
                      {"tips_content", info["message"]},

@@ -156,17 +156,27 @@ void Launcher::commit_fail_before_role(const Value& action, const Value& type, c
   use<QualityLog>().commit_action_fail_main(action, type, code, message, params);
 }
 
-// A cache file is named after something from outside; only a plain name stays in its folder.
+// A cache file is named after something from outside; only a plain name stays in its folder. A host that
+// names no files folder gets no cache, since the name alone would reach the root of the disk.
 std::optional<std::string> Launcher::cache_path(std::string_view name) {
   if (!Path::is_plain_name(name)) {
     use<Log>().warn(kTag, "refused the cache file name ", name);
     return std::nullopt;
   }
-  return use<FileSystem>().join({use<FileSystem>().get_ext_file_dir(), std::string(name)});
+  FileSystem& files = use<FileSystem>();
+  if (files.get_ext_file_dir().empty()) {
+    use<Log>().warn(kTag, "no files folder for the cache file ", name);
+    return std::nullopt;
+  }
+  return files.join({files.get_ext_file_dir(), std::string(name)});
 }
 
 void Launcher::describe(Exports& exports) {
   exports.constant("TRACE_EVENT", TRACE_EVENT);
+  exports.constant("SHOW_TICKET_DETAIL_CODE",
+                   map({{"ERR_GET_DETAIL", SHOW_TICKET_DETAIL_CODE::ERR_GET_DETAIL},
+                        {"ERR_EMPTY_LIST", SHOW_TICKET_DETAIL_CODE::ERR_EMPTY_LIST},
+                        {"ERR_NOT_RENDER_WITH_H5", SHOW_TICKET_DETAIL_CODE::ERR_NOT_RENDER_WITH_H5}}));
   exports.function("init", &Launcher::init);
   exports.function("event", &Launcher::event);
   exports.function("vendors", &Launcher::vendors);

@@ -191,13 +191,15 @@ Value LauncherExt::pick_among(const Value& servers) {
 void LauncherExt::propose(const Value& server, std::string_view source, Done done) {
   server.set("source_type", source);
   server.set("recommend_data_info", server["recommend_data_info"].is_true());
-  pick_ = Pick{to_text(server["server_id"]), std::string(source), server["recommend_data_info"].is_true()};
+  const Value id = server["server_id"];
+  pick_ = Pick{id.is_nil() ? std::nullopt : std::optional(to_text(id)), std::string(source),
+               server["recommend_data_info"].is_true()};
   done({true, server});
 }
 
 void LauncherExt::remembered(const Value& params, Done done) {
   const Pick pick = *pick_;
-  fetch_servers(params, list({pick.server_id}), [pick, done](Args answer) {
+  fetch_servers(params, list({*pick.server_id}), [pick, done](Args answer) {
     if (!answer[0].truthy()) return done(answer);
     const Value server = answer[1].at(0);
     if (!server.is_table())
@@ -262,7 +264,7 @@ void LauncherExt::run_source(std::string_view source, const Value& params, Done 
       });
     });
   }
-  if (pick_ && pick_->source == source) return remembered(params, std::move(done));
+  if (pick_ && pick_->server_id && pick_->source == source) return remembered(params, std::move(done));
   if (source == SOURCE_TYPE::LAST_LOGIN) return last_login(params, std::move(done));
   if (source == SOURCE_TYPE::RECOMMEND) return recommend(params, std::move(done));
   random(params, std::move(done));

@@ -43,7 +43,7 @@ class LauncherExt final : public Module {
  private:
   using Done = std::function<void(Args answer)>;
   struct Pick {
-    std::string server_id;
+    std::optional<std::string> server_id;  // None when the server had none.
     std::string source;
     bool recommended = false;
   };

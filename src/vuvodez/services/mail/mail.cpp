@@ -164,10 +164,11 @@ void Mail::change(const Value& message) {
   last_refresh_ = message["now_ms"];
 }
 
-std::optional<int64_t> Mail::batch_size() const {
+// Kept as the service sent it: a size beyond every id count means one request, and fits no integer.
+std::optional<double> Mail::batch_size() const {
   const std::optional<double> size = to_number(service_config_["batch_size"]).number();
-  if (!size || *size < 1) return std::nullopt;
-  return static_cast<int64_t>(*size);
+  if (!size || !(*size >= 1)) return std::nullopt;
+  return size;
 }
 
 void Mail::set_mails_read(const Value& params, Callback cb, Callback batch_cb) {
@@ -184,8 +185,8 @@ void Mail::delete_mails(const Value& params, Callback cb, Callback batch_cb) {
 
 void Mail::operate(std::string_view path, Merge merge, const Value& params, Callback cb, Callback batch_cb) {
   const Value ids = params["mail_ids"];
-  const std::optional<int64_t> size = batch_size();
-  if (!ids.is_table() || !size || static_cast<int64_t>(ids.size()) <= *size) {
+  const std::optional<double> size = batch_size();
+  if (!ids.is_table() || !size || static_cast<double>(ids.size()) <= *size) {
     api_->post(path_of(path), {}, params, kAsPlayer, [this, cb, batch_cb](Args answer) {
       if (answer[0].truthy()) pages_.clear();
       cb.apply(answer);
@@ -196,10 +197,11 @@ void Mail::operate(std::string_view path, Merge merge, const Value& params, Call
   interrupted_ = false;
   const auto batches =
       std::make_shared<Batches>(Batches{std::string(path), merge, params, {}, 0, {}, {}, {}, cb, batch_cb});
+  const auto per_batch = static_cast<size_t>(*size);  // Below the id count, so it fits.
   Value batch = list();
   for (const Value& id : ids.items()) {
     batch.push(id);
-    if (static_cast<int64_t>(batch.size()) == *size) {
+    if (batch.size() == per_batch) {
       batches->batches.push_back(batch);
       batch = list();
     }

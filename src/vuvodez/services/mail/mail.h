@@ -59,7 +59,7 @@ class Mail final : public Module {
   void send_batch(std::shared_ptr<Batches> batches);
   void send_one_tap(std::shared_ptr<OneTap> loop);
   void merge_one_tap(const Value& running, const Value& later);
-  std::optional<int64_t> batch_size() const;
+  std::optional<double> batch_size() const;
 
   std::optional<ServerApi> api_;
   Value pull_config_ = map();
