@@ -184,5 +184,74 @@ TEST_F(VoiceChatWindowsTest, ARefusalOfAnOpeningClosedSinceStillNamesTheServersR
   EXPECT_TRUE(voice().get_mute_local_value());
 }
 
+// The engine names a newcomer by voice user id alone; the chat server's push of the channel's users,
+// applied to the chat cache, tells who it is.
+TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {
+  chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", kGroup},
+                                                       {"attr", map({{"enable_voice", true}})},
+                                                       {"member_infos", list()},
+                                                       {"voice_channel_users", list()}})}));
+  start();
+  const Spy user_joined;
+  voice().set_listener(map({{"on_user_joined", user_joined.callback()}}));
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  engine().report("EVT_USER_JOINED", map({{"uid", ""}, {"voice_user_id", 456}}));
+  frames();
+  EXPECT_EQ(user_joined.count(), 0u);
+  chat_server().push(
+      Game::kPlayerId, "chat",
+      map({{"cmd", "info_voice_channel_user_change"},
+           {"group_id", kGroup},
+           {"updates", list({map({{"user_id", "7005"}, {"voice_user_id", 456}, {"mute", true}})})}}));
+  frames();
+  EXPECT_EQ(show(user_joined.only()), R"(["7005"])");
+  EXPECT_EQ(voice().get_voice_group_info(kGroup)["voice_channel_users"].size(), 2u);
+}
+
+// The server's pushes carry only what changed: a user's own opening of the microphone leaves the
+// administration's mute of that user standing, and a change without the player's own mute state leaves
+// the player's microphone as it is.
+TEST_F(VoiceChatIosTest, APartialVoiceUserChangeKeepsTheMutesItDoesNotName) {
+  chat_server().set_groups(
+      Game::kPlayerId,
+      list({map({{"group_id", kGroup},
+                 {"attr", map({{"enable_voice", true}})},
+                 {"member_infos", list()},
+                 {"voice_channel_users",
+                  list({map({{"user_id", "7002"}, {"voice_user_id", 88}, {"management_mute", true}})})}})}));
+  start_in_group_muted();
+  const auto push = [this](const Value& update) {
+    chat_server().push(
+        Game::kPlayerId, "chat",
+        map({{"cmd", "info_voice_channel_user_change"}, {"group_id", kGroup}, {"updates", list({update})}}));
+    frames();
+  };
+  channel().forget_calls();
+  push(map({{"user_id", "7002"}, {"mute", false}}));
+  ASSERT_EQ(channel().calls("CAST_MUTE_REMOTE").size(), 1u);
+  EXPECT_EQ(channel().calls("CAST_MUTE_REMOTE")[0].params["mute"], true);
+  push(map({{"user_id", Game::kPlayerId}, {"management_mute", true}}));
+  for (const Value& mute : mic_casts()) EXPECT_EQ(mute, true);
+  EXPECT_TRUE(voice().get_mute_local_value());
+}
+
+// A lost role-chat connection takes the player out of the voice channel, and the game hears of the leave.
+TEST_F(VoiceChatWindowsTest, AHeartbeatTimeOutWhileJoinedLeavesTheChannel) {
+  start();
+  const Spy left;
+  voice().set_listener(map({{"on_leave_channel_succ", left.callback()}}));
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 5 + 10));
+  EXPECT_EQ(channel().calls("CAST_LEAVE_CHANNEL").size(), 1u);
+  EXPECT_EQ(show(left.only()), R"(["group_1"])");
+  EXPECT_EQ(voice().get_state(), "not_join");
+  EXPECT_TRUE(voice().get_curr_channel_id().is_nil());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

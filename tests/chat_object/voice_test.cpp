@@ -222,6 +222,21 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
 }
 
+// A voice user whose id is no id (the server's record is broken) is passed over; the join still completes.
+TEST_P(VoiceTest, AVoiceUserWithoutAProperIdDoesNotStopTheJoin) {
+  start();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", 1.5}, {"voice_user_id", "87"}}),
+                                         map({{"user_id", "7002"}, {"voice_user_id", "88"}})})}}));
+  join();
+  EXPECT_EQ(voice().get_state(), "joined");
+  EXPECT_EQ(heard["on_join_channel_succ"].count(), 1u);
+  const auto remote = channel().calls("CAST_MUTE_REMOTE");
+  ASSERT_EQ(remote.size(), 2u);
+  EXPECT_EQ(show(remote[1].params), R"({"mute":false,"uid":"7002","voice_user_id":"88"})");
+}
+
 TEST_P(VoiceTest, StatisticsNameTheRoleUnlessTheConfigurationForbidsItsName) {
   for (const bool forbid : {false, true}) {
     SCOPED_TRACE(forbid);
@@ -261,6 +276,26 @@ TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
   EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
 }
 
+// A user who leaves the channel is gone from the cached voice users by the time the game hears of it; one
+// whose player id is unknown is told at once, with no player id.
+TEST_P(VoiceTest, AUserWhoLeavesIsRemovedFromTheChannelsVoiceUsersFirst) {
+  start();
+  join();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7002"}, {"voice_user_id", "88"}}),
+                                         map({{"user_id", "7003"}, {"voice_user_id", "89"}})})}}));
+  std::vector<std::string> heard_left;
+  listener.set("on_user_leave", Callback([&](const Value& uid, const Value& reason) {
+                 const Value users = use<ChatCache>().get_group(kGroup)["voice_channel_users"];
+                 heard_left.push_back(concat(uid, "/", reason, "/", users.size()));
+               }));
+  engine().report("EVT_USER_OFFLINE", map({{"uid", ""}, {"voice_user_id", 88}, {"reason", 1}}));
+  engine().report("EVT_USER_OFFLINE", map({{"uid", ""}, {"voice_user_id", 404}, {"reason", 2}}));
+  settle();
+  EXPECT_EQ(heard_left, (std::vector<std::string>{"7002/1/1", "/2/1"}));
+}
+
 // The engine's listener is set through the adapter's own API, and the call is on the record.
 TEST_P(VoiceTest, SettingTheEnginesListenerIsRecorded) {
   game().enter();
@@ -290,6 +325,18 @@ TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   EXPECT_EQ(channel().calls("SYNC_GET_COUNT").size(), os() == Os::kWindows ? 1u : 0u);
 }
 
+// A neutral answer is the caller's own: filling in one empty device record leaves the next one empty.
+TEST_P(VoiceTest, AnEmptyDeviceRecordIsTheCallersOwn) {
+  start();
+  for (const char* query : {"get_default_device", "get_playback_device_info"}) {
+    SCOPED_TRACE(query);
+    const Value first = voice().pass_through(query, {"playback"}).first();
+    ASSERT_TRUE(first.is_map());
+    first.set("name", "changed by the game");
+    EXPECT_EQ(show(voice().pass_through(query, {"playback"}).first()), "{}");
+  }
+}
+
 TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
   start();
   join();
@@ -311,6 +358,20 @@ TEST_P(VoiceTest, TheMicrophoneOpensAtTheEngineOnlyWhenTheServerSaysSo) {
   voice().voice_channel_user_change(kGroup, {}, map({{"7001", true}}));
   settle();
   EXPECT_EQ(heard["on_leave_channel_succ"].count(), 1u);
+}
+
+// The channel's record of the player without a microphone state leaves the microphone as it is.
+TEST_P(VoiceTest, AVoiceUserRecordWithoutAMuteStateLeavesTheMicrophone) {
+  start();
+  join();
+  voice().mute_local(true);
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7001"}, {"voice_user_id", "1"}})})}}));
+  channel().forget_calls();
+  voice().update_voice_mute(kGroup);
+  EXPECT_TRUE(channel().calls("CAST_MUTE_LOCAL").empty());
+  EXPECT_TRUE(voice().get_mute_local_value());
 }
 
 TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {

@@ -147,6 +147,7 @@ class Voice final : public Module, public VoiceListener {
   void renew_token(const Value& channel_id);
   void load_remote_mutes();
   bool effective_remote_mute(const Value& user) const;
+  void sync_own_mute(const Value& user);
   void send_stat(std::string_view bizid, const Value& extra = {});
   void end_open_mic();
   void reset_chat_header();

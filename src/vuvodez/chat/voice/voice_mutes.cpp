@@ -55,6 +55,11 @@ void Voice::mute_local_from_server_sync(const Value& mute) {
   engine_->mute_local(mute_local_);
 }
 
+void Voice::sync_own_mute(const Value& user) {
+  // A record without the player's microphone state says nothing about it: the microphone stays as it is.
+  if (!user["mute"].is_nil()) mute_local_from_server_sync(user["mute"]);
+}
+
 bool Voice::effective_remote_mute(const Value& user) const {
   return user["management_mute"].is_true() || remote_mutes_[to_text(user["user_id"])].is_true();
 }
@@ -120,7 +125,7 @@ void Voice::update_voice_mute(const Value& group_id) {
   if (curr_channel_id_.is_nil() || role.is_nil() || group_id.is_nil()) return;
   for (const Value& user : use<ChatCache>().get_group(group_id)["voice_channel_users"].items()) {
     if (user["user_id"] == role) {
-      mute_local_from_server_sync(user["mute"]);
+      sync_own_mute(user);
     } else {
       _mute_remote_for_server_sync(user["user_id"], effective_remote_mute(user));
     }
@@ -137,12 +142,19 @@ void Voice::voice_channel_user_change(const Value& channel_id, const Value& upda
     leave_channel(channel_id);
     return;
   }
-  if (updates.is_map()) {
-    for (const auto& [player_id, user] : updates.entries()) {
+  if (updates.is_map() && !updates.empty()) {
+    // A push names only what changed; the chat cache, which has taken the same changes, holds the whole
+    // state.
+    const Value known = map();
+    for (const Value& user : use<ChatCache>().get_group(channel_id)["voice_channel_users"].items()) {
+      known.set(to_text(user["user_id"]), user);
+    }
+    for (const auto& [player_id, update] : updates.entries()) {
+      Value record = known[to_text(player_id)];
+      if (!record.is_map()) record = update.is_map() ? shallow_copy(update) : map();
       if (player_id == role) {
-        mute_local_from_server_sync(user["mute"]);
+        sync_own_mute(record);
       } else {
-        const Value record = user.is_map() ? shallow_copy(user) : map();
         record.set("user_id", player_id);
         _mute_remote_for_server_sync(player_id, effective_remote_mute(record));
       }

@@ -179,12 +179,13 @@ void Agora::add_cast(std::string_view name, std::string_view code, std::vector<s
 
 void Agora::add_sync(std::string_view name, std::string_view code, std::vector<std::string_view> fields,
                      Value fallback) {
+  // Each answer gets its own default: an empty record or list that one caller fills stays empty for the next.
   operations_[std::string(name)] = [this, name, code, fields, fallback](Args args) -> Values {
-    if (!on_pc(name)) return {fallback};
+    if (!on_pc(name)) return {deep_copy(fallback)};
     const Value params = map();
     for (size_t i = 0; i < fields.size(); ++i) params.set(fields[i], args[i]);
     const Value value = sync(code, params)["value"];
-    return {value.is_nil() ? fallback : value};
+    return {value.is_nil() ? deep_copy(fallback) : value};
   };
 }
 

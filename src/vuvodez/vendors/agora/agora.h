@@ -74,7 +74,6 @@ class Agora final : public Vendor, public VoiceEngine {
   void raise(std::string_view event, Args args = {});
   void route_error(const Value& body);
   void commit_error_stat(const Value& code, const Value& message);
-  void remove_offline_user(const Value& uid);
   Value voice_users_of(const Value& channel_id) const;
   void build_operations();
   void add_cast(std::string_view name, std::string_view code, std::vector<std::string_view> fields,

@@ -17,6 +17,9 @@ constexpr int kNotInChannel = 18;
 
 std::string id_text(const Value& id) { return id.is_text() ? id.text() : to_text(id); }
 
+// A player id that can key a map: a text or a whole number. The chat server's record may hold anything.
+bool is_player_id(const Value& id) { return id.is_text() || id.integer().has_value(); }
+
 }  // namespace
 
 void Agora::handle_event(const Value& type, const Value& body_value) {
@@ -63,7 +66,12 @@ void Agora::handle_event(const Value& type, const Value& body_value) {
   }
   if (name == "EVT_USER_OFFLINE") {
     replace_voice_user_id_to_player_id(body);
-    if (!last_join_channel_.is_nil() && body["uid"].has_text()) remove_offline_user(body["uid"]);
+    if (!last_join_channel_.is_nil() && body["uid"].has_text()) {
+      // Gone from the channel: the chat cache's record of its voice users loses the user.
+      const Value removes = map();
+      removes.put(body["uid"], true);
+      use<ChatCache>().voice_channel_user_change_update_group(last_join_channel_, removes, {});
+    }
     return raise(E::ON_USER_LEAVE, {body["uid"], body["reason"]});
   }
   if (name == "EVT_USER_MUTED") {
@@ -140,18 +148,6 @@ Value Agora::voice_users_of(const Value& channel_id) const {
   return channel_id.is_nil() ? Value() : sdk().use<ChatCache>().get_group(channel_id)["voice_channel_users"];
 }
 
-void Agora::remove_offline_user(const Value& uid) {
-  // The chat cache's own record: the user is gone from the channel's voice users.
-  const Value group = use<ChatCache>().find_group(id_text(last_join_channel_));
-  const Value users = group["voice_channel_users"];
-  if (!users.is_list()) return;
-  Value kept = list();
-  for (const Value& user : users.items()) {
-    if (user["user_id"] != uid) kept.push(user);
-  }
-  group.set("voice_channel_users", kept);
-}
-
 void Agora::update_id_maps(const Value& channel_id, const Value& player_id, const Value& voice_user_id) {
   if (channel_id.is_nil() || (channel_id.is_text() && channel_id.text().empty())) return;
   if (player_id.is_nil() || (player_id.is_text() && player_id.text().empty()) || voice_user_id.is_nil())
@@ -173,7 +169,7 @@ Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& 
   const Value forward = voice_user_id_maps_[channel];
   Value answer;
   for (const Value& user : users.items()) {
-    if (user["user_id"].is_nil()) continue;
+    if (!is_player_id(user["user_id"])) continue;
     forward.put(user["user_id"], user["voice_user_id"]);
     if (user["user_id"] == player_id) answer = user["voice_user_id"];
   }
