@@ -323,6 +323,29 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
 }
 
+// A game that reports a capture after its fallback has run reports on a capture that is over: a later
+// capture keeps the flag, and the late file still goes up.
+TEST_P(FlamegraphTest, ALateReportOfAnEarlierCaptureSparesALaterCapture) {
+  start();
+  Value later = task("later", 60);
+  later.set("actionMode", 1);
+  later.set("actionTimestamp", sdk().wall_time() + 20);
+  publish(list({task("first", 10), later}));
+  wait(20s);  // The first capture's fallback has run; the later capture starts.
+  ASSERT_EQ(captures_.size(), 2u);
+  statuses();
+  finish_capture(0);
+  EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
+  publish(list({task("third")}));
+  EXPECT_EQ(captures_.size(), 2u);
+  settle();
+  EXPECT_EQ(statuses(),
+            std::vector<std::string>({"429 another flamegraph task is still running, drop this task.",
+                                      "200 upload flamegraph succ"}));
+  finish_capture(1);
+  EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
 TEST_P(FlamegraphTest, CachedLimitsThatAreNoPositiveNumberKeepTheirDefaults) {
   FlamegraphConfig& config = use<FlamegraphConfig>();
   config.init();

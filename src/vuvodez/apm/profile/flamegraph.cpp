@@ -209,15 +209,19 @@ std::optional<std::string> Flamegraph::check_task(const Value& task) {
 
 void Flamegraph::start_task(const Value& task) {
   if (is_running_) return send_status(429, "another flamegraph task is still running, drop this task.", task);
-  const Callback done = [this](const Value& task_id, const Value& ok, const Value& path,
-                               const Value& labels) { on_captured(task_id, ok, path, labels); };
+  // The report and the fallback of this capture clear the flag only while no later capture has begun.
+  captures_.advance();
+  const Generation::Mark capture = captures_.mark();
+  const Callback done = [this, capture](const Value& task_id, const Value& ok, const Value& path,
+                                        const Value& labels) {
+    if (capture.is_current()) is_running_ = false;
+    on_captured(task_id, ok, path, labels);
+  };
   const Value id = task["id"];
   if (!generate_flamegraph(id, task["duration"], concat(to_text(id), ".txt"), done)) {
     return send_status(500, "generate flamegraph failed", task);
   }
   is_running_ = true;
-  captures_.advance();
-  const Generation::Mark capture = captures_.mark();
   use<Timer>().once(Seconds(task["duration"].number_or(0)), [this, capture] {
     if (capture.is_current()) is_running_ = false;
   });
@@ -225,7 +229,6 @@ void Flamegraph::start_task(const Value& task) {
 
 void Flamegraph::on_captured(const Value& task_id, const Value& ok, const Value& path,
                              const Value& extra_labels) {
-  is_running_ = false;
   if (!ok.truthy()) return send_status(500, "generate flamegraph file failed");
   upload(to_text(task_id), path, extra_labels);
 }

@@ -38,6 +38,7 @@ class Flamegraph final : public Module {
   // The reason for refusing the task, or nothing.
   std::optional<std::string> check_task(const Value& task);
   void start_task(const Value& task);
+  // The game's report of a capture, once the flag is settled: the upload, or the failure's status.
   void on_captured(const Value& task_id, const Value& ok, const Value& path, const Value& extra_labels);
   void upload(const std::string& task_id, const Value& path, const Value& extra_labels);
   void remove_file(const Value& path);
