@@ -1,5 +1,8 @@
 // Cloud play's message layer: a remote call from the cloud instance to the device and its result, and the
 // channel's tick on a cloud PC with nothing to send.
+#include <string_view>
+#include <vector>
+
 #include "bench/bench_game.h"
 #include "bench/measure.h"
 #include "sandbox/backend/config_center_service.h"
@@ -11,7 +14,10 @@
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/vendors/zuvoze.h"
 
@@ -25,40 +31,57 @@ void route_messages(Sdk& sdk, CloudMsg& msg) {
   });
 }
 
-// The device answers whether its chat is online, which costs it next to nothing. The device is the bench
-// game; the cloud instance streams to it from a second device of the same world, their cloud SDKs joined in
-// process.
-void cloud_call(benchmark::State& state) {
-  BenchGame phone(Os::kAndroid);
-  sandbox::World& world = phone.world();
-  sandbox::Device& instance = world.add_device({.os = Os::kAndroid, .record_calls = false});
-  phone.host()
-      .service<sandbox::SamplePackage>()
-      .add_sdk(CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"})
-      .set("meta", map({{"game_product_id", "demo"}}));
-  instance.host()
-      .service<sandbox::SamplePackage>()
-      .add_sdk(CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"})
-      .set("meta", map({{"cloud_game_mode", "cloud"}}));
-  world.backend().service<sandbox::ConfigCenterService>().publish("mivo_cloud_game",
-                                                                  map({{"cloud_sdk_config", map()}}));
-  phone.host().service<sandbox::CloudGameSdk>().join(instance.host().service<sandbox::CloudGameSdk>());
-  phone.start();
-  Sdk& cloud = instance.sdk();
-  cloud.use<Init>().config();
-  cloud.use<Init>().quarvel({}, map()).init();
-  world.settle();
+// The bench game as the device, and a cloud instance that streams to it from a second device of the same
+// world, their cloud SDKs joined in process and their message layers started. With `record_calls` the
+// instance's host keeps what it is handed.
+class CloudPair {
+ public:
+  explicit CloudPair(bool record_calls)
+      : instance_(phone_.world().add_device({.os = Os::kAndroid, .record_calls = record_calls})) {
+    sandbox::World& world = phone_.world();
+    phone_.host()
+        .service<sandbox::SamplePackage>()
+        .add_sdk(CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"})
+        .set("meta", map({{"game_product_id", "demo"}}));
+    instance_.host()
+        .service<sandbox::SamplePackage>()
+        .add_sdk(CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"})
+        .set("meta", map({{"cloud_game_mode", "cloud"}}));
+    world.backend().service<sandbox::ConfigCenterService>().publish("mivo_cloud_game",
+                                                                    map({{"cloud_sdk_config", map()}}));
+    phone_.host().service<sandbox::CloudGameSdk>().join(instance_.host().service<sandbox::CloudGameSdk>());
+    phone_.start();
+    Sdk& cloud = instance_.sdk();
+    cloud.use<Init>().config();
+    cloud.use<Init>().quarvel({}, map()).init();
+    world.settle();
 
-  CloudLocalLogic& local = phone.sdk().use<CloudLocalLogic>();
-  local.init_message();
-  route_messages(phone.sdk(), local.get_msg());
-  CloudRemoteLogic& remote = cloud.use<CloudRemoteLogic>();
-  remote.init_message();
-  route_messages(cloud, remote.get_msg());
-  world.settle();
-  require(remote.is_device_info_sync(), "the cloud instance did not reach the device");
+    CloudLocalLogic& local = phone_.sdk().use<CloudLocalLogic>();
+    local.init_message();
+    route_messages(phone_.sdk(), local.get_msg());
+    CloudRemoteLogic& remote = cloud.use<CloudRemoteLogic>();
+    remote.init_message();
+    route_messages(cloud, remote.get_msg());
+    world.settle();
+    require(remote.is_device_info_sync(), "the cloud instance did not reach the device");
+  }
+
+  BenchGame& phone() { return phone_; }
+  sandbox::Device& instance() { return instance_; }
+  // The instance's messages to the device.
+  CloudMsg& msg() { return instance_.sdk().use<CloudRemoteLogic>().get_msg(); }
+
+ private:
+  BenchGame phone_{Os::kAndroid};
+  sandbox::Device& instance_;
+};
+
+// The device answers whether its chat is online, which costs it next to nothing.
+void cloud_call(benchmark::State& state) {
+  CloudPair pair(/*record_calls=*/false);
+  sandbox::World& world = pair.phone().world();
   // The loggers do nothing; the hosts' event queues keep carrying the messages.
-  for (sandbox::SandboxHost* host : {&phone.host(), &instance.host()}) {
+  for (sandbox::SandboxHost* host : {&pair.phone().host(), &pair.instance().host()}) {
     for (const std::string_view name : {"log", "log2"}) {
       if (host->has(name)) host->define(name, [] {});
     }
@@ -66,7 +89,7 @@ void cloud_call(benchmark::State& state) {
 
   int64_t answers = 0, calls = 0;
   const Callback answered = [&answers](const Value& online) { answers += online.is_bool(); };
-  CloudMsg& msg = remote.get_msg();
+  CloudMsg& msg = pair.msg();
   measure(state, [&] {
     ++calls;
     msg.invoke_remote({}, "native.modules.chat", "async_is_login_succ", Values{answered});
@@ -75,6 +98,66 @@ void cloud_call(benchmark::State& state) {
   require(answers == calls, "a remote call was not answered");
 }
 BENCHMARK(cloud_call)->Repetitions(kRepetitions);
+
+// The least that a remote call and its result must cost on Android beside cloud_call, whatever builds them:
+// each of the two messages, as large as the call's request, is encoded as JSON text and handed to the host
+// with a command that the host answers at once, comes back as the host's event and is decoded; each end asks
+// the host for the network type for its "cloud_msg_send_succ" statistic and encodes that record, as large
+// as the one the real call holds. Nothing is dispatched, no statistic is built and nothing is kept, and the
+// host's own time does not count.
+void cloud_call_floor(benchmark::State& state) {
+  CloudPair pair(/*record_calls=*/true);
+  bool answered = false;
+  pair.msg().invoke_remote({}, "native.modules.chat", "async_is_login_succ",
+                           Values{Callback([&answered] { answered = true; })});
+  pair.phone().world().settle();
+  require(answered, "the remote call was not answered");
+  // The instance's request, and a result as the instance answered the device's first question.
+  std::vector<Value> messages(2);
+  for (const Values& call : pair.instance().host().calls("ZUVOZE_ASYNC_CALL")) {
+    const std::string kind = call[0]["msg"].text_or("");
+    if (kind.find("async_is_login_succ") != std::string::npos) messages[0] = call[0];
+    if (kind.find("INVOKE_RESULT") != std::string::npos) messages[1] = call[0];
+  }
+  require(messages[0].is_map() && messages[1].is_map(), "the messages were not seen");
+  const Value statistic = json::decode(
+      R"({"event_name":"sdk.lua.action","params":{"game_session":"","trace_id":"android-pzdid-0001-1767268800",)"
+      R"("is_priority_high":"true","action":"cloud_msg_send_succ","type":"","result":true,"sdk_version":"2.12.0",)"
+      R"("lua_vesion":"2.23.37.3","game_version":"","os_version":"33","kesgames_version":"",)"
+      R"("net_type_name":"wifi","trace_uptime":6.9999999999999,"is_upload_now":"nil"},)"
+      R"("opts":{"is_priority_high":true}})");
+
+  BenchGame& phone = pair.phone();
+  Sdk& sdk = phone.sdk();
+  sandbox::SandboxHost& host = phone.host();
+  for (const std::string_view name : {"log", "log2"}) {
+    if (host.has(name)) host.define(name, [] {});
+  }
+  const Value arrival = "FLOOR_ARRIVAL";
+  host.async_command("FLOOR_SEND", [&host, &arrival](const sandbox::Command& command, sandbox::Reply reply) {
+    reply.json(map({{"code", 0}}));
+    host.post_kept(arrival, {0, std::string(command.params_text), ""});
+  });
+  int64_t arrived = 0, replies = 0;
+  sdk.register_cb(arrival.text(), [&arrived](const Value&, const Value& text) {
+    arrived += json::decode(text.text()).is_map();
+  });
+  HostCalls& calls = sdk.use<HostCalls>();
+  Sysinfo& sysinfo = sdk.use<Sysinfo>();
+  const Callback replied = [&replies](const Value&) { ++replies; };
+  measure_own_time(state, [&] {
+    return phone.library_time([&] {
+      for (const Value& message : messages) {
+        calls.async_command("FLOOR_SEND", message, replied);
+        calls.tick();
+        benchmark::DoNotOptimize(sysinfo.network_type_name());
+        benchmark::DoNotOptimize(json::encode(statistic));
+      }
+    });
+  });
+  require(arrived == replies && arrived > 0, "a message did not arrive");
+}
+BENCHMARK(cloud_call_floor)->UseManualTime()->Repetitions(kRepetitions);
 
 // A cloud PC whose channel to the streaming process is up, between heartbeats: the host's 0.1 s timer goes
 // off, the channel polls its socket, finds nothing and sets the timer again. The host's timer only takes

@@ -79,6 +79,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
       {"cloud_call", r["cloud_call"] / r["bridge_call/0"], 1.5, "x bridge_call"},
+      {"cloud_call", r["cloud_call_floor"] / r["bridge_call/0"], 1.5, "x bridge_call, least it must do"},
       {"cloud_idle", r["cloud_idle:allocations"], 0, "allocations"},
       {"cloud_state", r["cloud_state"] / r["cloud_state:yardstick"], 10, "x an empty call"},
       {"cloud_state", r["cloud_state:allocations"], 0, "allocations"},

@@ -283,6 +283,21 @@ TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) 
   ASSERT_EQ(second.count(), 1u);
   EXPECT_EQ(second.only()[0]["data"]["text"], "maintenance");
   EXPECT_EQ(show(handlers_error.only()), R"(["","listener broke"])");
+  // A game's own exception, too, stops neither the other listeners nor the next message.
+  realtime.add_callback("other", Callback([](const Value&) { throw std::runtime_error("game broke"); }));
+  realtime.add_callback("other", second);
+  const Value others = list();
+  for (const int64_t id : {42, 43}) {
+    const Value other = announcement(id);
+    other["content"]["data"].set("_type", "other");
+    others.push(other);
+  }
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", others}}));
+  frames();
+  EXPECT_EQ(second.count(), 3u);
+  EXPECT_EQ(handlers_error.count(), 3u);
+  EXPECT_EQ(show(handlers_error.last()), R"(["","game broke"])");
+  realtime.remove_callback("other", second);
 
   const Spy marked;
   realtime.set_received(41, marked);
@@ -292,7 +307,7 @@ TEST_F(RealtimeMsgTest, AnAnnouncementReachesEveryListenerAndItsWithdrawalOnce) 
 
   announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
   announce(announcement(41, RealtimeMsg::MSG_TYPE_WITHDRAW));
-  ASSERT_EQ(second.count(), 2u);
+  ASSERT_EQ(second.count(), 4u);
   EXPECT_EQ(second.last()[0]["msg_type"], "notice");
   EXPECT_EQ(second.last()[0]["data"], Value());
 }

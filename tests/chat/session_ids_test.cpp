@@ -35,6 +35,10 @@ TEST_F(SessionIdsTest, SessionKindsAndPartiesFromTheId) {
        concat(R"({"type":"personal","from":"u9","from_chat_user_id":"acc_u9","my":")", uid,
               R"(","my_chat_user_id":"acc_)", uid, R"(","personal_user_type":"account"})")},
       {concat("acc_", uid, ":cs_7"), R"({"type":"personal","from":"cs_7","personal_user_type":"cs"})"},
+      {concat("cs_7:acc_", uid), R"({"type":"personal","from":"cs_7","personal_user_type":"cs"})"},
+      // An agent makes the session "cs" before a role's id too.
+      {concat("cs_7:", me), concat(R"({"type":"personal","from":"cs_7","from_chat_user_id":"cs_7","my":")",
+                                   me, R"(","my_chat_user_id":")", me, R"(","personal_user_type":"cs"})")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

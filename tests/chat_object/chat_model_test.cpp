@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_model_impl.h"
@@ -90,6 +91,15 @@ class ChatModelTest : public ChatTestOn<Os::kAndroid> {
     }
   }
   Player& first() { return players_.front(); }
+  // How many lines hold both texts.
+  int logged_with(std::string_view one, std::string_view other) {
+    int count = 0;
+    for (const auto& line : host().service<sandbox::LogService>().lines()) {
+      const std::string all = concat(line.text, line.record);
+      if (all.find(one) != std::string::npos && all.find(other) != std::string::npos) ++count;
+    }
+    return count;
+  }
 
   std::deque<Player> players_;
 };
@@ -141,6 +151,67 @@ TEST_F(ChatModelTest, DestroyingAConnectedModelReportsOfflineOnceAndThenNothing)
   player.model->destroy();
   ticks();
   EXPECT_EQ(player.heard->states, (std::vector<std::string>{"online", "offline"}));
+}
+
+// A game that destroys its model when it hears "offline", heard inside the model's own tick.
+struct DestroyOnOffline final : ChatBaseHandler {
+  ChatModel* model = nullptr;
+  void info_chat_state(const Value& state) override {
+    if (state == "offline" && model) model->destroy();
+  }
+};
+
+TEST_F(ChatModelTest, AModelDestroyedInsideItsTickDoesNotReconnect) {
+  game().configure();
+  game().enter();
+  settle();
+  const auto heard = std::make_shared<DestroyOnOffline>();
+  ChatModel model(sdk(), heard);
+  heard->model = &model;
+  for (int i = 0; i < 6; ++i) {
+    settle();
+    model.tick();
+    frames();
+  }
+  ASSERT_EQ(model.impl().status(), CHAT_MODEL_STATUS::online1);
+  ASSERT_TRUE(use<ChatTokenUtil>().is_chat_token_valid());
+  chat_server().send_garbage(Game::kPlayerId);
+  model.tick();  // reads the undecodable frame: "offline", and the game destroys the model
+  ASSERT_TRUE(model.impl().is_destroyed());
+  settle();
+  frames();
+  EXPECT_EQ(chat_server().accepted(), 1);
+  EXPECT_TRUE(connection().get_conn_status().is_nil());
+}
+
+// Pushes whose users are still being fetched when the model is destroyed.
+TEST_F(ChatModelTest, PushesThatAreStillBeingFilledAtDestructionAreDropped) {
+  Player& me = start();
+  ticks();
+  const std::string stranger = "7009";
+  backend().delay("/player_api/get_player_info_list", Seconds(5), 2);
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_msg"},
+                          {"msgs", list({map({{"msg_id", 3},
+                                              {"session_id", concat(Game::kPlayerId, ":", stranger)},
+                                              {"src_id", stranger},
+                                              {"src_info", map({{"user_id", stranger}})},
+                                              {"reader_status", 0},
+                                              {"content", map({{"type", "text"}, {"data", "hi"}})}})})}}));
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_create_group"},
+                          {"group", map({{"group_id", "group_9"},
+                                         {"member_infos", list({map({{"user_id", stranger}})})}})}}));
+  frames();  // both wait for the stranger's profile
+  const size_t msgs = me.heard->msgs.size(), sessions = me.heard->session_changes.size(),
+               groups = me.heard->group_changes.size();
+  me.model->destroy();
+  wait_frames(Seconds(6));
+  EXPECT_TRUE(me.impl().sessions().empty());
+  EXPECT_TRUE(me.impl().groups().empty());
+  EXPECT_EQ(me.heard->msgs.size(), msgs);
+  EXPECT_EQ(me.heard->session_changes.size(), sessions);
+  EXPECT_EQ(me.heard->group_changes.size(), groups);
 }
 
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
@@ -233,6 +304,7 @@ TEST_F(ChatModelTest, ASendTurnsFromSendingIntoTheEchoedMessageAndCountsUnreadOn
   const Value session = me.model->get_to_user_session_id(kOther);
   EXPECT_EQ(session, concat(Game::kPlayerId, ":", kOther));
 
+  use<Log>().open_log(true);
   const Value task = me.model->send(session, map({{"type", "text"}, {"data", "hello"}}));
   ASSERT_TRUE(task.is_text());
   EXPECT_TRUE(me.model->add_callback(task, Callback([](Args) {})).is_true());
@@ -241,6 +313,8 @@ TEST_F(ChatModelTest, ASendTurnsFromSendingIntoTheEchoedMessageAndCountsUnreadOn
   const Value sending = me.heard->msgs.back()[2].at(0);
   EXPECT_EQ(sending["reader_status"], MSG_STATUS::sending);
   EXPECT_TRUE(sending["msg_id"].is_nil());
+  // The debug line of the notice names the local message by its send id.
+  EXPECT_EQ(logged_with("info_chat_msgs", sending["send_id"].text()), 1);
   // A session that the model did not hold comes first, unread 0 since the sender is the user.
   ASSERT_FALSE(me.heard->session_changes.empty());
   EXPECT_EQ(me.heard->session_changes.back()[0][session.text()]["session_info"]["unread"], 0);
@@ -300,6 +374,39 @@ TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {
   me.impl().update_session_msgs(system, list({message(system, 30, "sys")}));
   me.impl().update_session_msgs(system, list({message(system, 20, "sys")}));
   EXPECT_EQ(me.impl().sessions()[system]["last_msgs"].at(0)["msg_id"], 30);
+}
+
+// A push whose sender was still being fetched reports the session as it is then, not as an earlier
+// notice copied it.
+TEST_F(ChatModelTest, ALatePushReportsTheSessionAsItIsNow) {
+  Player& me = start();
+  ticks();
+  const std::string session = concat(Game::kPlayerId, ":", kOther);
+  const auto push = [&](int64_t id) {
+    chat_server().push(Game::kPlayerId, "chat",
+                       map({{"cmd", "info_msg"},
+                            {"msgs", list({map({{"msg_id", id},
+                                                {"session_id", session},
+                                                {"src_id", kOther},
+                                                {"src_info", map({{"user_id", kOther}})},
+                                                {"reader_status", 0},
+                                                {"content", map({{"type", "text"}, {"data", "x"}})}})})}}));
+    frames();
+  };
+  push(5);
+  settle();
+  frames();
+  ASSERT_TRUE(me.impl().sessions()[session].is_map());
+  backend().delay("/player_api/get_player_info_list", Seconds(5));
+  push(20);  // waits for its sender
+  push(10);
+  settle();
+  frames();
+  ASSERT_EQ(me.heard->session_changes.back()[1][session]["last_msgs"].at(0)["msg_id"], 10);
+  wait_frames(Seconds(6));
+  const Value reported = me.heard->session_changes.back()[1][session];
+  EXPECT_EQ(reported["last_msgs"].at(0)["msg_id"], 20);
+  EXPECT_EQ(reported["session_info"]["unread"], 3);
 }
 
 // Two batches of a session not yet held: the second is built while the first still waits for its fill.
@@ -398,6 +505,7 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   Player& owner = start();
   Player& guest = start(kOther);
   ticks();
+  use<Log>().open_log(true);
   const Value refused = owner.model->create_group(list(), "join us", {});
   EXPECT_EQ(refused["message"], "sdk_inner_error");
   EXPECT_EQ(chat_server().requests("create_group").size(), 0u);
@@ -407,6 +515,7 @@ TEST_F(ChatModelTest, AGroupIsCreatedJoinedAndDissolvedOnBothSides) {
   const Value group_id = owner.heard->result_of("create_group")["group_id"];
   ASSERT_TRUE(group_id.is_text());
   EXPECT_TRUE(owner.heard->group_changes.back()[0][group_id.text()].is_map());
+  EXPECT_GE(logged_with("info_group_changes", group_id.text()), 1);
   EXPECT_EQ(owner.impl().sessions()[group_id.text()]["session_info"]["unread"], 0);
 
   guest.model->reply_add_group_member("ok", true, group_id);

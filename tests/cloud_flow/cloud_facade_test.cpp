@@ -92,6 +92,21 @@ TEST_F(CloudFacadeTest, AStartBeforeTheEndStopsTheCountdownWithoutMinusOne) {
   EXPECT_EQ(minus_ones, 1);
 }
 
+TEST_F(CloudFacadeTest, TheGamesDownloaderIsLimitedAndPolledEveryFiveSecondsUntilStopped) {
+  setup();
+  start();
+  wait(Seconds(16));
+  EXPECT_EQ(polls, 3);
+  ASSERT_FALSE(limits.empty());
+  EXPECT_GT(limits.back().number_or(0), 0);
+  facade().stop_get_download_progress();
+  wait(Seconds(20));
+  EXPECT_EQ(polls, 4);  // The expiry already armed still asks once.
+  start();
+  wait(Seconds(11));
+  EXPECT_EQ(polls, 6);
+}
+
 TEST_F(CloudFacadeTest, TheTestHookNamesTheChosenControllerAndAnUnknownTypeKeepsIt) {
   const auto proxy = [this] { return show(call("cloud_game.cloud_game_facade", "_test_get_proxy")); };
   EXPECT_EQ(proxy(), "[null]");

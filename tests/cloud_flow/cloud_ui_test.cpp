@@ -371,6 +371,76 @@ TEST_F(CloudUiTest, AnErrorTakesItsDialogByTheNetworkAndIsNotShownOnceTheDownloa
   EXPECT_EQ(opened().size(), pages);
 }
 
+// The switch tip is already waiting behind the download-complete tip when the player presses the latter.
+TEST_F(CloudUiTest, ThePlayerWhoLeavesByTheCompleteTipIsNotSwitchedAgainWhenTheCountdownEnds) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));
+  wait(Seconds(11));  // The first check finds the deadline passed and puts the switch tip in line.
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  wait(Seconds(31));
+  const std::vector<Value> exits = analytics.actions("mini_client_exit_cloud_game");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0]["type"], "complete_tips");
+  EXPECT_TRUE(analytics.actions("download_complete_play_again_timeup_page_reload").empty());
+}
+
+// The resources were lost and completed again: the second completion's countdown takes the place of the
+// first.
+TEST_F(CloudUiTest, ANewCompletionsCountdownReplacesTheEarlierOne) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()) + 100);
+  wait(Seconds(5));
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()) + 100);
+  wait(Seconds(200));
+  EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page").size(), 1u);
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_SHOW_FLOATER_TIPS").size(),
+            1u);  // At the new one's first check.
+}
+
+// The server's stop notice came twice: one dialog, brought back once each ten seconds.
+TEST_F(CloudUiTest, ARepeatedServerStopKeepsOneLoop) {
+  const auto shown = [this] {
+    size_t count = 0;
+    for (const WebPage& page : host().service<WebViewService>().pages()) {
+      count += page.startup_data()["init_params"]["dialog_info"]["scene"] == "exper_time_over";
+    }
+    return count;
+  };
+  use<CloudUi>().show_stop_cloud_game_by_server();
+  wait(Seconds(5));
+  use<CloudUi>().show_stop_cloud_game_by_server();
+  settle();
+  const size_t at_first = shown();
+  wait(Seconds(20));
+  EXPECT_EQ(shown(), at_first + 2);
+  Analytics analytics(*this);
+  use<CloudUi>().mark_download_finish();
+  wait(Seconds(41));  // The next check finds the download finished; the local game follows 30 s later.
+  EXPECT_EQ(analytics.actions("stop_cloud_game_download_complete_play_again_timeup_page").size(), 1u);
+  EXPECT_EQ(analytics.actions("stop_cloud_game_download_complete_play_again_timeup_page_auto_reload").size(),
+            1u);
+}
+
+TEST_F(CloudUiTest, TheSwitchTipsButtonSwitchesOnceAndItsTimerFindsItDone) {
+  Analytics analytics(*this);
+  use<CloudUi>().show_download_finish(static_cast<double>(sdk().wall_time()));
+  wait(Seconds(11));
+  end_tip(map({{"tips_cb_event", "onClose"}}));  // The complete tip goes; the switch tip shows.
+  wait(Seconds(2));
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", "1"}}));
+  wait(Seconds(31));
+  const std::vector<Value> exits = analytics.actions("mini_client_exit_cloud_game");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0]["type"], "complete_tips");
+  EXPECT_EQ(analytics.actions("download_complete_play_again_timeup_page_click_reload").size(), 1u);
+}
+
+TEST_F(CloudUiTest, AbsentSizesCountAsNothingThroughTheBridge) {
+  call("cloud_game.cloud_ui", "set_download_progress", {Value(), 2'000'000});
+  EXPECT_EQ(show(call("cloud_game.cloud_ui", "get_download_progress_text")), R"(["1.5M",0])");
+  EXPECT_EQ(show(call("cloud_game.cloud_ui", "_get_size_show", {2'000'000})), R"(["1.5M",0])");
+}
+
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
   struct Case {
     double total, downloaded;

@@ -229,6 +229,31 @@ TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   EXPECT_EQ(closed.count(), 1u);
 }
 
+// Two starts before the client answered initialise it twice; once one of them succeeded, a later failure of
+// the other leaves the client initialised.
+TEST_P(CloudVendorTest, AnInitialisedClientStaysSoWhenASecondInitialisationFails) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  std::vector<ChannelReply> held;
+  cloud_channel(*this).on_async("ASYNC_INIT_CLOUD_GAME",
+                                [&held](const ChannelCall&, ChannelReply reply) { held.push_back(reply); });
+  const Spy first, second;
+  vendor().start_game({}, first);
+  vendor().start_game({}, second);
+  settle();
+  ASSERT_EQ(held.size(), 2u);
+  held[0](0, cloud_sdk(*this).init_body);
+  held[1](5, map({{"msg", "busy"}}));
+  settle();
+  EXPECT_EQ(show(first.only()), "[true]");
+  EXPECT_EQ(show(second.only()), R"([false,5,"busy"])");
+  const Spy third;
+  vendor().start_game({}, third);
+  settle();
+  EXPECT_EQ(show(third.only()), "[true]");
+  EXPECT_EQ(calls("ASYNC_INIT_CLOUD_GAME").size(), 2u);
+}
+
 TEST_P(CloudVendorTest, AQualityChangeThatFailsAnswersTheLevelInForce) {
   package("mobile");
   cloud_channel(*this).on_async("ASYNC_CHANGE_QUALITY_LEVEL",

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/backend/cloud_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/core/exports.h"
@@ -114,6 +116,42 @@ TEST_F(ConnectBizTest, TheConnectionsTablesArePassedThroughUnchanged) {
     EXPECT_EQ(show(biz.variable(c.name)), show(connect.variable(c.from))) << c.name;
     EXPECT_TRUE(connect.variable(c.from).is_map()) << c.from;
   }
+}
+
+// A micro-client, whose view is always there: the network-error dialog of a failed start-up can show.
+class SelfStartConnectBizTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  SelfStartConnectBizTest() {
+    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"},
+                                     {"game_product_id", "demo"},
+                                     {"launcher_start", true},
+                                     {"self_start", true}}));
+    publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
+    game_.configure();
+    use<CloudConfig>().init_config({});
+  }
+  Game game_{world(), device()};
+};
+
+TEST_F(SelfStartConnectBizTest, AFailedConfigurationOffersARetryThatConnectsUnderTheLoadingIndicator) {
+  backend().script(sandbox::CloudService::kConfig, sandbox::Response::failure(500));
+  const Spy inited;
+  use<CloudConnBiz>().init(map(), inited);
+  settle();
+  ASSERT_EQ(inited.count(), 1u);
+  EXPECT_FALSE(inited.last()[0].truthy());
+  EXPECT_EQ(use<CloudConnBiz>().current_state(), "idle");
+  Page page(*this);
+  const Value record = page.startup_data()["init_params"]["dialog_info"];
+  EXPECT_EQ(record["scene"], "network_error_retry");
+  EXPECT_TRUE(record["message"].text().ends_with("(3-500)")) << record["message"].text();
+  EXPECT_TRUE(cloud_channel(*this).calls("CAST_SHOW_LOADING").empty());
+  page.post(map({{"chl", "cloud_game"}, {"type", "btn_click_event"}, {"params", map({{"btn_id", "2"}})}}));
+  settle();
+  EXPECT_EQ(show(inited.last()), "[true]");  // The same callback hears of the retry.
+  EXPECT_EQ(use<CloudConnBiz>().current_state(), "has_time");
+  EXPECT_FALSE(cloud_channel(*this).calls("CAST_SHOW_LOADING").empty());
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_START_CLOUD_GAME").size(), 1u);
 }
 
 TEST(TimeLimitRecordTest, AnUnknownStageHoldsTheStageAlone) {

@@ -53,6 +53,8 @@ TEST_P(PlayerInfoTest, ProfilesGoOutInBatchesOf200AndAreServedFromTheCacheUntilT
   const Value ids = profiles(0, 450);
   const Spy first;
   directory().get_player_infos(ids, map({{"scene", "friend"}}), first);
+  // A plain line, written also while the log is closed.
+  EXPECT_EQ(logged("get player, uncache player ids: 450 "), 1);
   settle();
   EXPECT_EQ(batch_sizes(), (std::vector<size_t>{200, 200, 50}));
   EXPECT_EQ(bodies(kPlayers)[0]["scene_id"], "friend");

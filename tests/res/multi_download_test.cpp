@@ -228,6 +228,27 @@ TEST_P(MultiDownloadTest, AListForAStorageThatDoesNotExistFails) {
   EXPECT_TRUE(backend().requests("/files/*").empty());
 }
 
+// The single model's assertion for external storage without a folder refuses the item of a list instead, at
+// the start and at the creation's check alike, and the list fails rather than staying half started.
+TEST_P(MultiDownloadTest, AnExternalListItemWithoutFolderFailsTheList) {
+  for (const size_t without_folder : {0, 1}) {
+    SCOPED_TRACE(without_folder);
+    const Value items = publish(2);
+    for (const Value& item : items.items())
+      item.set("dest_path", use<FileSystem>().get_ext_file_dir() + "/outside");
+    items.at(without_folder).set("dest_path", Value());
+    const auto task = create(items, map({{"storage_type", "external_other"}}));
+    ASSERT_TRUE(task);
+    task->start_download();
+    settle();
+    EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                            DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+    EXPECT_EQ(states.last()[1]["err_msg"],
+              "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
+              "path:nil");
+  }
+}
+
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
   EXPECT_EQ(model().create_task("x", map(), map(), {}).message, "file_list is not a table(array)");
   EXPECT_EQ(model().create_task(list(), map(), map(), {}).message, "file_list is empty");

@@ -169,6 +169,7 @@ TEST_F(PcAlertTest, TheGamesAlertTakesTheDialogsPlace) {
     EXPECT_EQ(shown.has("force_update"), update_type == 0);
     EXPECT_EQ(done.count(), 0u);
     close(false, 1, "dismissed");
+    close(true);  // A second word of the game's notice answers nothing more.
     EXPECT_EQ(show(done.only()), update_type == 0 ? R"([false,7000023,"force update close"])" : "[true]");
   }
   EXPECT_TRUE(screen().dialogs().empty());

@@ -11,6 +11,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
@@ -119,6 +120,24 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// A downloaded copy older than the packaged code is forgotten at the start; its files stay.
+TEST_P(CodePackagePhoneTest, APackagedCodeNewerThanTheDownloadedCopyWins) {
+  const std::string files = host().service<FileService>().files_dir();
+  for (const auto* version : {"2.23.30", "2.23.37.3"}) {
+    SCOPED_TRACE(version);
+    restart();
+    ASSERT_TRUE(
+        disk::write(concat(files, "/vuvodez_res/vuvodez_vesk/", version, "/vuvodez/init.json"), "{}"));
+    use<Resources>().publish_using_res_version("bz_custom_res", "vuvodez_vesk", version, "", "vuvodez_vesk");
+    restart();
+    call(kUpdate, "init", {Spy()});
+    const bool older = std::string_view(version) != CODE_VERSION;
+    EXPECT_EQ(call(kUpdate, "get_res_location").first().is_nil(), older);
+    EXPECT_EQ(disk::exists(concat(files, "/vuvodez_res/bz_custom_res/vuvodez_vesk/config")), !older);
+    EXPECT_TRUE(disk::exists(concat(files, "/vuvodez_res/vuvodez_vesk/", version, "/vuvodez/init.json")));
+  }
 }
 
 // Nothing is fetched for a configured version that is absent or empty, and the check says so as a success;

@@ -135,6 +135,27 @@ TEST_P(OfflinePagesTest, StartUpKeepsOnlyTheCopyThatIsServed) {
   EXPECT_EQ(results.size(), 5u);
 }
 
+// A stored path may carry the "file://" scheme, as an earlier build wrote it: a version served that way
+// keeps its directory, and one dropped that way is removed.
+TEST_P(OfflinePagesTest, StartUpReadsStoredPathsWithTheFileScheme) {
+  for (const auto* file : {"k/1/a.html", "k/1/b.html", "k/2/b.html", "c/1/c.html", "c/2/c.html"})
+    put(concat("vuvodez_brisla_res/", file), "x");
+  const std::string absolute = concat("file://", on_disk("vuvodez_brisla_res/c/1/c.html"));
+  cache(map({{"host/a",
+              map({{"activeStatus", 1}, {"paths", map({{"1", "file://vuvodez_brisla_res/k/1/a.html"}})}})},
+             {"host/b", map({{"activeStatus", 1},
+                             {"paths", map({{"1", "vuvodez_brisla_res/k/1/b.html"},
+                                            {"2", "vuvodez_brisla_res/k/2/b.html"}})}})},
+             {"host/c", map({{"activeStatus", 1},
+                             {"paths", map({{"1", absolute}, {"2", "vuvodez_brisla_res/c/2/c.html"}})}})}}));
+  game().init();
+
+  EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/1/a.html")));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/2/b.html"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/c/1"));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/c/2/c.html"));
+}
+
 TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   carry("pkg",
         map({{"urls", list({"https://act.example.com/a/index.html", "https://act.example.com/b/"})},
@@ -159,13 +180,21 @@ TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   EXPECT_EQ(releases(), 0u);
 }
 
-// Versions given as numbers compare in their text form.
+// Versions and keys given as numbers count in their text form.
 TEST_P(OfflinePagesTest, ANumericVersionComparesAsItsText) {
   carry("pkg", map({{"urls", list({kPage})}, {"version", 3}, {"res_key", "k"}, {"path", "/index.html"}}),
         ZipService::archive_of({{"index.html", "<p>carried</p>"}}));
+  carry("numbered",
+        map({{"urls", list({"https://act.example.com/n"})},
+             {"version", "1"},
+             {"res_key", 42},
+             {"path", "/n.html"}}),
+        ZipService::archive_of({{"n.html", "<p>42</p>"}}));
   game().init();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
-  EXPECT_EQ(releases(), 1u);
+  EXPECT_EQ(served("https://act.example.com/n"),
+            concat("file://", on_disk("vuvodez_brisla_res/42/1/n.html")));
+  EXPECT_EQ(releases(), 2u);
   EXPECT_EQ(cached()[kCode]["paths"]["3"], "vuvodez_brisla_res/k/3/index.html");
 
   // The next start finds that version recorded.
@@ -284,6 +313,37 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   game().init();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_TRUE(backend().requests(concat("/files/res/", versions.folder("2"), "/k.zip")).empty());
+}
+
+// A carried page is served until a poll brings a newer package; the next start deletes the carried copy.
+TEST_P(OfflinePagesTest, ANewerPublishedPackageTakesOverFromTheCarriedOne) {
+  carry("pkg", map({{"urls", list({kPage})}, {"version", "3"}, {"res_key", "k"}, {"path", "/index.html"}}),
+        ZipService::archive_of({{"index.html", "<p>3</p>"}}));
+  game().init();
+  ASSERT_EQ(served(concat(kPage, "?x=1#top")),
+            concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html"), "?x=1#top"));
+
+  ResVersions versions{backend(), "bz_h5_res", "k"};
+  versions.publish_single("4", "k.zip", ZipService::archive_of({{"index.html", "<p>4</p>"}}));
+  const Value item = deep_copy(versions.entry());
+  item.set("key", "k");
+  item.set("handler", "bzH5Handler");
+  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "index.html"}}));
+  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  Spy fetched;
+  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+  settle();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/index.html"));
+
+  game().restart();
+  host().forget_calls();
+  game().init();
+  settle();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/3"));
+  EXPECT_EQ(releases(), 0u);
+  EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"4":"vuvodez_brisla_res/k/4/index.html"})");
 }
 
 // Each failed test of a pending item ends its handling before anything is downloaded.

@@ -8,6 +8,7 @@
 #include "tests/support/page.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 
 namespace vuvodez::test {
@@ -48,6 +49,20 @@ TEST_F(PredownloadShellTest, TheConfirmationMarksTheNextStartAsFinished) {
   EXPECT_EQ(show(done.only()), "[true]");
   EXPECT_EQ(show(run_mode()), R"("predownload_finish")");
   EXPECT_EQ(analytics.bizids("predownload_transform_finish").size(), 1u);
+}
+
+// Before the gateway has initialised, the hand-over first starts the native side, and gives up when it fails.
+TEST_F(PredownloadShellTest, AHandOverWhoseNativeStartFailsIsOnlyLogged) {
+  use<Log>().open_log(true);
+  Channel& all = host().service<ChannelService>().channel("ALL");
+  all.on_init = {};
+  call("vendors.predownload", "start_game_activity");
+  settle();
+  all.report_init(false);
+  settle();
+  EXPECT_TRUE(host().service<ChannelService>().channel("PREDOWNLOAD").calls("SYNC_START_GAME").empty());
+  EXPECT_EQ(logged("native init failed"), 1);
+  EXPECT_EQ(logged("native init failed, "), 0);
 }
 
 TEST_F(PredownloadShellTest, RemoteOptionsWinOverTheShellsOwn) {

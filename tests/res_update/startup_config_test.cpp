@@ -118,6 +118,19 @@ TEST_F(StartupManagerTest, AConfigurationWithoutAProductCodeTellsOnlyThatCallsLi
                                             map({{"on_startup_update_complete", complete}}));
   EXPECT_EQ(show(complete.only()),
             concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"product code invalid"])"));
+
+  // A forced configuration that leaves no product code is not taken as configured: the next call configures
+  // again, rather than running without a product code.
+  const Value listeners = map({{"on_startup_update_complete", complete}});
+  StartupResManager& manager = use<StartupResManager>();
+  manager.init_startup_res("aaa", map(), map(), listeners);
+  settle();
+  manager.init_startup_res("", map(), map({{"force_check_update", true}}), listeners);
+  EXPECT_EQ(complete.last()[0], false);
+  manager.init_startup_res("bbb", map(), map(), listeners);
+  settle();
+  EXPECT_EQ(show(use<Config>().get_config("product")), R"("bbb")");
+  EXPECT_EQ(show(complete.last()), "[true]");
 }
 
 TEST_F(StartupManagerTest, EntriesAreRecordedWithTheirDefaultsAndTheGreaterOfPackageAndCachedVersion) {

@@ -231,6 +231,47 @@ TEST_P(StartupUpdateTest, AnUpdateCutOffAtAnyStepLeavesAWholeVersionAndTheNextRu
   }
 }
 
+// The same holds for a save directory that the published entry names: a start that goes no further than the
+// query still finds the version that was there before the cut.
+TEST_P(StartupUpdateTest, AMoveIntoAPublishedSaveDirectoryCutBetweenItsRenamesLeavesTheOldVersion) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "only the PC moves directories through a host function";
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("") +
+      "/pub_maps";
+  const auto publish = [&](std::string_view version, const ResVersions::Files& files) {
+    versions.publish_origin(version, files);
+    const Value entry = deep_copy(versions.entry());
+    entry["origin"].set("ext", map({{"to_folder", "pub_maps"}, {"to_storage_type", "internal_app_private"}}));
+    backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+  };
+  const auto read = [&](std::string_view file) {
+    return disk::read(disk::local_path(os(), concat(root, "/", file))).value_or("<none>");
+  };
+  const Value entry = map({{"namespace", kNamespace}, {"res_key", kKey}, {"pkg_res_version", "0.9"}});
+  publish("1.0", {{"a.txt", "a1"}});
+  ASSERT_EQ(show(start_up(list({entry}))), "[true]");
+  ASSERT_EQ(read("a.txt"), "a1");
+  restart();
+
+  publish("1.1", {{"a.txt", "a2"}});
+  StoredAt stored(host().options().data_dir);
+  const Callback rename = host().function("renamefile");
+  host().define("renamefile", [&, rename](std::string_view from, std::string_view to) {
+    const Values renamed = rename(from, to);
+    if (renamed[0].is_true() && to == root + ".mivo_aside") stored.take();
+    return renamed;
+  });
+  start_up(list({entry}));
+  restart();
+  ASSERT_TRUE(stored.taken());
+  stored.restore();
+  backend().script(ConfigCenterService::kRoute, Response::failure(503), 10);
+  complete.clear();
+  EXPECT_EQ(start_up(list({entry}))[0], false);
+  EXPECT_EQ(read("a.txt"), "a1");
+  EXPECT_FALSE(disk::exists(disk::local_path(os(), root + ".mivo_aside")));
+}
+
 TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {
   ConfigCenterService& center = backend().service<ConfigCenterService>();
   center.publish("bz_config",
@@ -306,6 +347,28 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
       version += "1";
     }
   }
+}
+
+// A host that names no storage root leaves a published save directory nowhere to lie inside.
+TEST_P(StartupUpdateTest, APublishedSaveDirectoryIsRefusedWhenTheHostNamesNoStorageRoot) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "only the PC's host names its root through one function";
+  host().remove("get_paths");
+  std::vector<std::string> saves;
+  const Callback rename = host().function("renamefile");
+  host().define("renamefile", [&, rename](std::string_view from, std::string_view to) {
+    if (!contains_text(to, "published_maps")) return rename(from, to);
+    saves.emplace_back(to);
+    return Values{false, "refused by the test"};  // Nothing is written outside the app's data.
+  });
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  const Value entry = deep_copy(versions.entry());
+  entry["origin"].set("ext",
+                      map({{"to_folder", "published_maps"}, {"to_storage_type", "internal_app_private"}}));
+  backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, entry}}));
+  EXPECT_EQ(show(start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"version", "1.0"}})}))),
+            concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                   R"(,"rename to dest path failed"])"));
+  EXPECT_TRUE(saves.empty()) << saves.front();
 }
 
 TEST_P(StartupUpdateTest, OnlyTheGamesFirstAnswerToAConfirmationCounts) {

@@ -62,11 +62,18 @@ TEST_F(UpdaterTest, RefusesTheWholeListBeforeMovingAnything) {
        {false, CODE_RENAME_FAIL, "invalid target: ..\\evil.dll"}},
       {map({{good, "game.exe"}, {fresh("abs.dll", "x"), "C:\\Windows\\abs.dll"}}),
        {false, CODE_RENAME_FAIL, "invalid target: C:\\Windows\\abs.dll"}},
+      // A target names a file: not the program directory, whose backup would take the backup directory's
+      // place, and no folder.
+      {map({{good, "game.exe"}, {fresh("dot", "x"), "."}}), {false, CODE_RENAME_FAIL, "invalid target: ."}},
+      {map({{good, "game.exe"}, {fresh("dir", "x"), "bin\\"}}),
+       {false, CODE_RENAME_FAIL, "invalid target: bin\\"}},
   };
+  put(in_program(".mivoold\\earlier.dll"), "earlier");
   for (const auto& [list, answer] : cases) {
     EXPECT_EQ(show(updater("update", {list})), show(answer));
     EXPECT_EQ(read(in_program("game.exe")), "old");
     EXPECT_EQ(read(good), "new");
+    EXPECT_EQ(read(in_program(".mivoold\\earlier.dll")), "earlier");
   }
   EXPECT_EQ(restarts(), 0u);
 }

@@ -38,6 +38,19 @@ TEST_F(SurveyTest, ASurveyBehindAnotherPageReportsItsOwnResultOnce) {
   EXPECT_EQ(show(cb.only()), R"([true,"submit success!"])");
 }
 
+TEST_F(SurveyTest, ASurveyAskedForAgainWhileItShowsIsAnsweredAtItsClose) {
+  game().enter();
+  const Spy first, again;
+  call("vuvodez_survey", "show_survey", {"q1", first});
+  settle();
+  call("vuvodez_survey", "show_survey", {"q1", again});
+  settle();
+  Page(*this).post(R"({"type":"survey","status":"success"})");
+  settle();
+  EXPECT_EQ(show(first.only()), R"([true,"submit success!"])");
+  EXPECT_EQ(show(again.only()), R"([false,-1,"canceled by user!"])");
+}
+
 TEST_F(SurveyTest, TheResultOfEachWayToEnd) {
   const Spy no_token;
   call("vuvodez_survey", "get_survey_list", {no_token});

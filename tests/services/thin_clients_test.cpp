@@ -133,6 +133,18 @@ TEST_P(ThinClients, SecondPasswordsAreEncipheredForTheService) {
   EXPECT_EQ(show(ask("vuvodez_second_password", "get_status")), R"([true,{"state":"unlocked"}])");
   EXPECT_EQ(ask("vuvodez_second_password", "remove", {123456})[0], true);
   EXPECT_EQ(last_body("/sdk_api/password/remove")["message"], "123456");
+
+  // A host that cannot encipher gets a refusal, and no password in another form reaches the service.
+  const size_t changes = backend().requests("/sdk_api/password/change_password").size();
+  for (const char* primitive : {"crypt.base64encode", "crypt.rc4_encrypt"}) {
+    host().remove(primitive);
+    EXPECT_EQ(show(ask("vuvodez_second_password", "set_password", {"111111"})),
+              R"([false,-1,"password encipher failed"])");
+    EXPECT_EQ(show(ask("vuvodez_second_password", "change_password", {"135790", "111111"})),
+              R"([false,-1,"password encipher failed"])");
+  }
+  EXPECT_EQ(backend().requests("/sdk_api/password/set_password").size(), 1u);
+  EXPECT_EQ(backend().requests("/sdk_api/password/change_password").size(), changes);
 }
 
 TEST_P(ThinClients, AFailedAppealOpensThePageOfAManualOne) {

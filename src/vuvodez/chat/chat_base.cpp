@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/chat/callback_manager.h"
@@ -98,14 +99,32 @@ void ChatBase::run_group_front(const std::string& key, Generation::Mark clears) 
   const auto found = state_->group_steps.find(key);
   if (found == state_->group_steps.end() || found->second.empty()) return;
   const auto step = found->second.front();
-  step([this, key, clears] {
-    if (!clears.is_current()) return;
+  const auto finished = std::make_shared<bool>(false);
+  const std::function<void()> done = [this, key, clears, finished] {
+    if (std::exchange(*finished, true) || !clears.is_current()) return;
     const auto queue = state_->group_steps.find(key);
     if (queue == state_->group_steps.end()) return;
     queue->second.pop_front();
     if (queue->second.empty()) return void(state_->group_steps.erase(queue));
     run_group_front(key, clears);
-  });
+  };
+  // A step that throws, in the game's handler for example, still lets the next one run.
+  try {
+    step(done);
+  } catch (...) {
+    done();
+    throw;
+  }
+}
+
+void ChatBase::finish_group_step(const std::function<void()>& done, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
 }
 
 ChatBase::ChatBase(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>()) {}
@@ -154,6 +173,8 @@ void ChatBase::init(const Value& auto_login, const Value& retry_times) {
   }
   use<ChatPushDispatcher>().register_server_handlers(state.server_handlers);
 }
+
+const ServerHandlers* ChatBase::server_handlers() const { return state_->server_handlers.get(); }
 
 void ChatBase::subscribe_topics() {
   State& state = *state_;
@@ -473,7 +494,7 @@ void ChatBase::check_groups_with_login_result(std::string_view destination, cons
   };
   replace_groups_user_info(groups, Callback([this, reply, groups, where, finish, connection] {
                              if (!connection.is_current()) return;
-                             use<ChatCache>().set_groups(groups);
+                             use<ChatCache>().login_group(groups);
                              use<ChatCache>().set_ignore_data(reply["ignore_data"]);
                              use<Voice>().init();
                              for (const Value& group : groups.items()) join_voice_group(where, group);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
@@ -113,8 +114,9 @@ class ChatBase final : public Module {
   // A friend_info_change list: in the form with player_info, merged into the player cache, cached players
   // only.
   Value changed_players(const Value& infos);
-  // cb(list of invitations with their inviters filled), only when any was found.
-  void fill_chat_group_invite_msgs(const Value& messages, Callback cb);
+  // cb(list of invitations with their inviters filled), only when any was found; `then` runs afterwards in
+  // every case, also when there was nothing to fill.
+  void fill_chat_group_invite_msgs(const Value& messages, Callback cb, std::function<void()> then = {});
   // The group pushes run in arrival order per group, each after the member fill of the one before; a fill
   // that ends after the cache was emptied stores nothing. Each callback gets the filled group or the push.
   void process_create_group_msg(std::string_view destination, const Value& push, Callback cb);
@@ -264,18 +266,22 @@ class ChatBase final : public Module {
   // Runs the step for the group once the steps before it have called their `done`.
   void in_group_order(const Value& group_id, std::function<void(std::function<void()> done)> step);
   void run_group_front(const std::string& key, Generation::Mark clears);
+  // Runs the end of a group step that waited for a fill, then the next step, also when the end throws.
+  void finish_group_step(const std::function<void()>& done, const std::function<void()>& body);
   void fill_group(const Value& group, std::function<void(bool ok)> done);
   void join_voice_group(std::string_view destination, const Value& group);
   // Sets each entry's `player` to its chat-scene profile; the failure carries `fail_text`.
   void fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb);
   void fill_channel_friends(const Value& entries, std::string_view fail_text, Callback cb);
-  void apply_voice_users(const Value& group_id, const Value& updates, const Value& removes);
   // A reply callback that answers cb(true, reply[field]), cb(true) without a field, cb(true, reply) for
   // "*", or the failure.
   RpcCallback answer(Callback cb, std::string_view stat_name, std::string_view field = {});
   void resend(std::string_view kind, const Value& resend_data, const Value& send_id, Callback cb,
               const std::function<void(const Value& data)>& send_again);
   void describe_requests(Exports& exports);
+  void describe_pushes(Exports& exports);
+  // The table registered with the dispatcher, or null before `init`.
+  const ServerHandlers* server_handlers() const;
 
   std::unique_ptr<State> state_;
   Callback global_search_cb_;

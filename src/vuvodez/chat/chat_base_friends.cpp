@@ -8,8 +8,15 @@
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "chat#chat_base";
+
+}  // namespace
+
 void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb) {
   if (ids.empty()) return void(cb(true, entries));
   const std::string failure(fail_text);
@@ -87,7 +94,7 @@ void ChatBase::process_friend_player_info_change(const Value& data, Callback cb)
   const Value merged = list();
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& entry : data["user_list"].items()) {
-    const Value record = cache.update_player_info(entry["user_id"].or_else(entry["player_id"]), entry);
+    const Value record = cache.update_player_info(entry["player_id"].or_else(entry["user_id"]), entry);
     if (record.is_table()) merged.push(record);
   }
   cb(true, merged.empty() ? list() : list({map({{"player_info_list", merged}})}));
@@ -106,7 +113,10 @@ void ChatBase::fill_channel_friends(const Value& entries, std::string_view fail_
 void ChatBase::process_channel_friend_add(const Value& channel, const Value& data, Callback cb) {
   const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
   for (const Value& entry : entries.items()) use<FriendCache>().add_channel_friend(channel, entry);
-  fill_channel_friends(entries, "friend add, get account infos fail", cb);
+  fill_channel_friends(entries, "friend add, get account infos fail", Callback([this, cb](Args results) {
+                         if (!results[0].truthy()) use<Log>().warn(kTag, results[2]);
+                         cb.apply(results);
+                       }));
 }
 
 void ChatBase::process_channel_friend_del(const Value& channel, const Value& data, Callback cb) {

@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
@@ -13,23 +14,19 @@
 namespace vuvodez {
 namespace {
 
-// The pinned message of a group message replaces the group's pin of the same id, or joins the list.
-bool update_pin(const Value& group, const Value& sticky) {
-  if (!group.is_table() || !sticky.is_table()) return false;
+// The pinned message joins the group's pins, or replaces the last pin of the same message.
+void update_pin(const Value& group, const Value& sticky, const Value& msg_id) {
   Value pins = group["sticky_data"];
   if (!pins.is_list()) {
     pins = list();
     group.set("sticky_data", pins);
   }
   const Value copy = deep_copy(sticky);
-  for (size_t i = 0; i < pins.size(); ++i) {
-    if (pins.at(i)["msg_id"] == copy["msg_id"]) {
-      pins.put(static_cast<int64_t>(i + 1), copy);
-      return true;
-    }
+  copy.set("msg_id", msg_id);
+  for (size_t i = pins.size(); i > 0; --i) {
+    if (pins.at(i - 1)["msg_id"] == msg_id) return pins.put(static_cast<int64_t>(i), copy);
   }
   pins.push(copy);
-  return true;
 }
 
 }  // namespace
@@ -41,7 +38,6 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
                             {"system", list()},
                             {"quarvel", list()},
                             {"group", list()}});
-  const Value changed_groups = map();
   ChatCache& cache = use<ChatCache>();
   for (const Value& message : messages.items()) {
     if (!message.is_table()) continue;
@@ -51,9 +47,13 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
       chat_msg.push(message);
       (kind.type == TYPE_PERSONAL ? personal_msg : group_msg).push(message);
       message.set("is_ignore", cache.is_ignore_session(session_id));
-      if (kind.type == TYPE_GROUP) {
-        const Value group = cache.find_group(session_id);
-        if (update_pin(group, message["sticky_data"])) changed_groups.set(session_id, group);
+      const Value sticky = message["sticky_data"];
+      if (kind.type == TYPE_GROUP && sticky.is_table()) {
+        const Value group = cache.get_group(session_id);
+        if (!group.is_table()) continue;
+        update_pin(group, sticky, message["msg_id"]);
+        cache.update_group(group);
+        result["group"].push(group);
       }
       continue;
     }
@@ -67,8 +67,7 @@ void ChatBase::process_info_msg(const Value& messages, Callback cb) {
     }
     result[bucket].push(message);
   }
-  for (const Value& group : changed_groups.items()) result["group"].push(group);
-  msgs_player_to_cache(messages);
+  msgs_player_to_cache(chat_msg);
 
   // The system-chat fill first, then the chat fill; each success adds its lists.
   const auto add_chat_lists = [result, personal_msg, group_msg] {
@@ -139,7 +138,7 @@ Value ChatBase::changed_players(const Value& infos) {
   return merged;
 }
 
-void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
+void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb, std::function<void()> then) {
   const Value invitations = list();
   Value ids = list();
   for (const Value& message : messages.items()) {
@@ -149,12 +148,15 @@ void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
     invitations.push(data);
     ids.push(data["inviter"]["user_id"]);
   }
-  if (invitations.empty()) return;
+  if (invitations.empty()) {
+    if (then) then();
+    return;
+  }
   use<PlayerInfo>().get_player_infos(ids, map({{"scene", "chat"}, {"playerid_to_info", true}}),
-                                     Callback([invitations, cb](bool ok, const Value& by_id) {
-                                       if (!ok) return;
+                                     Callback([invitations, cb, then](bool ok, const Value& by_id) {
                                        const Value found = list();
                                        for (const Value& data : invitations.items()) {
+                                         if (!ok) break;
                                          const Value id = data["inviter"]["user_id"];
                                          const Value profile = by_id.get(id);
                                          if (!profile.is_table()) continue;
@@ -163,7 +165,13 @@ void ChatBase::fill_chat_group_invite_msgs(const Value& messages, Callback cb) {
                                          data.set("inviter", inviter);
                                          found.push(data);
                                        }
-                                       if (!found.empty()) cb(true, found);
+                                       try {
+                                         if (!found.empty()) cb(true, found);
+                                       } catch (...) {
+                                         if (then) then();
+                                         throw;
+                                       }
+                                       if (then) then();
                                      }));
 }
 
@@ -195,13 +203,13 @@ void ChatBase::process_create_group_msg(std::string_view destination, const Valu
   const std::string where(destination);
   in_group_order(group["group_id"], [this, group, where, cb](std::function<void()> done) {
     fill_group(group, [this, group, where, cb, done](bool ok) {
-      if (ok) {
-        use<ChatCache>().update_group(group);
+      finish_group_step(done, [&] {
+        if (!ok) return;
+        use<ChatCache>().create_group(group);
         join_voice_group(where, group);
         use<Voice>().update_voice_mute(curr_voice_channel());
         cb(group);
-      }
-      done();
+      });
     });
   });
 }
@@ -219,12 +227,12 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
       for (const Value& removed : push["delete"].items()) group.put(removed["k"], Value());
     }
     fill_group(group, [this, group, cb, done](bool ok) {
-      if (ok) {
+      finish_group_step(done, [&] {
+        if (!ok) return;
         use<ChatCache>().update_group(group);
         use<Voice>().update_voice_mute(curr_voice_channel());
         cb(group);
-      }
-      done();
+      });
     });
   });
   if (!group_id.is_nil() && !token.is_nil())
@@ -235,10 +243,9 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
     const std::string group_id = to_text(push["group_id"]);
-    const Value group = use<ChatCache>().find_group(group_id);
-    use<ChatCache>().remove_group(group_id);
-    if (group["attr"]["enable_voice"].truthy()) {
-      Voice& voice = use<Voice>();
+    use<ChatCache>().delete_group(group_id);
+    Voice& voice = use<Voice>();
+    if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);
       if (voice.is_auto_leave_channel()) voice.leave_channel(group_id);
       callback_destination(
@@ -250,41 +257,18 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
   });
 }
 
-void ChatBase::apply_voice_users(const Value& group_id, const Value& updates, const Value& removes) {
-  const Value group = use<ChatCache>().find_group(to_text(group_id));
-  if (!group.is_table()) return;
-  Value users = group["voice_users"];
-  if (!users.is_list()) {
-    users = list();
-    group.set("voice_users", users);
-  }
-  const Value kept = list();
-  for (const Value& user : users.items()) {
-    const Value id = user["user_id"];
-    if (removes.get(id).truthy()) continue;
-    const Value update = updates.get(id);
-    if (update.is_table()) user.update(update);
-    kept.push(user);
-  }
-  for (const auto& [id, update] : updates.entries()) {
-    bool known = false;
-    for (const Value& user : kept.items()) known = known || user["user_id"] == id;
-    if (!known) kept.push(update);
-  }
-  group.set("voice_users", kept);
-}
-
 void ChatBase::process_voice_channel_user_change(const Value& push, Callback cb) {
   in_group_order(push["group_id"], [this, push, cb](std::function<void()> done) {
     const Value updates = map(), removes = map();
     for (const Value& update : push["updates"].items()) {
-      if (!update["user_id"].is_nil()) updates.put(update["user_id"], update);
+      const Value id = update["user_id"];
+      if (id.is_text() || id.integer().has_value()) updates.put(id, update);
     }
     for (const Value& id : push["removes"].items()) {
       if (id.has_text() && !id.text().empty()) removes.put(id, true);
     }
     if (!push["group_id"].is_nil()) {
-      apply_voice_users(push["group_id"], updates, removes);
+      use<ChatCache>().voice_channel_user_change_update_group(push["group_id"], removes, updates);
       use<Voice>().voice_channel_user_change(push["group_id"], updates, removes, push["voice_channel"]);
     }
     if (cb) cb(push);
@@ -300,12 +284,73 @@ void ChatBase::process_remove_group_member(const Value& push, Callback cb) {
     }
     // Only the voice channel of this very group loses the users.
     if (!curr_voice_channel().is_nil() && curr_voice_channel() == push["group_id"]) {
-      apply_voice_users(push["group_id"], map(), removes);
+      use<ChatCache>().voice_channel_user_change_update_group(push["group_id"], removes, {});
       use<Voice>().voice_channel_user_change(push["group_id"], map(), removes, {});
     }
     if (cb) cb(push);
     done();
   });
+}
+
+void ChatBase::describe_pushes(Exports& exports) {
+  using S = const std::string&;
+  using V = const Value&;
+  exports.function("login", [this](S to, Callback cb) { login(to, [cb](V reply) { cb(reply); }); });
+  // The connection events as the dispatcher hands them over; nothing before `init`.
+  Exports handlers = exports.group("SERVER_HANDLERS");
+  handlers.function("on_connect_start", [this] {
+    if (server_handlers()) server_handlers()->on_connect_start();
+  });
+  handlers.function("on_connecting", [this] {
+    if (server_handlers()) server_handlers()->on_connecting();
+  });
+  handlers.function("on_connected", [this] {
+    if (server_handlers()) server_handlers()->on_connected();
+  });
+  handlers.function("on_connect_error", [this](V message) {
+    if (server_handlers()) server_handlers()->on_connect_error(message.text_or(""));
+  });
+  handlers.function("on_disconnect", [this] {
+    if (server_handlers()) server_handlers()->on_disconnect();
+  });
+  handlers.function("on_error", [this](V message, V code) {
+    if (server_handlers()) server_handlers()->on_error(message.text_or(""), code.integer_or(0));
+  });
+
+  exports.function("process_info_msg", &ChatBase::process_info_msg);
+  exports.function("process_friend_msgs", &ChatBase::process_friend_msgs);
+  exports.function("fill_chat_group_invite_msgs",
+                   [this](V messages, Callback cb) { fill_chat_group_invite_msgs(messages, cb); });
+  exports.function("process_create_group_msg",
+                   [this](S to, V push, Callback cb) { process_create_group_msg(to, push, cb); });
+  exports.function("process_update_group", &ChatBase::process_update_group);
+  exports.function("process_delete_group",
+                   [this](S to, V push, Callback cb) { process_delete_group(to, push, cb); });
+  exports.function("process_voice_channel_user_change", &ChatBase::process_voice_channel_user_change);
+  exports.function("process_remove_group_member", &ChatBase::process_remove_group_member);
+  exports.function("check_groups_with_login_result",
+                   [this](S to, V reply, Callback cb) { check_groups_with_login_result(to, reply, cb); });
+  exports.function("get_common_scene", &ChatBase::get_common_scene);
+  exports.function("callback_global", [this](S name, Args args) { callback_global(name, args); });
+  exports.function("callback_destination",
+                   [this](S to, S name, Args args) { callback_destination(to, name, args); });
+  exports.function("callback_channel",
+                   [this](S to, V channel, V name, Args args) { callback_channel(to, channel, name, args); });
+
+  exports.function("process_player_friend_add", &ChatBase::process_player_friend_add);
+  exports.function("process_player_friend_del", &ChatBase::process_player_friend_del);
+  exports.function("process_friend_player_apply", &ChatBase::process_friend_player_apply);
+  exports.function("process_friend_player_info_change", &ChatBase::process_friend_player_info_change);
+  exports.function("process_player_follow_info_change", &ChatBase::process_friend_player_info_change);
+  exports.function("process_channel_friend_add", &ChatBase::process_channel_friend_add);
+  exports.function("process_channel_friend_del", &ChatBase::process_channel_friend_del);
+  exports.function("process_friend_channel_info_change", &ChatBase::process_friend_channel_info_change);
+  // What these pushes carry goes to the game as it came.
+  for (const std::string_view name :
+       {"process_player_follow_add", "process_player_follow_be_add", "process_player_follow_del",
+        "process_player_follow_be_del", "process_favor_change"}) {
+    exports.function(name, [](V data, Callback cb) { cb(true, data); });
+  }
 }
 
 }  // namespace vuvodez

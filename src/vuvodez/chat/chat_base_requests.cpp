@@ -351,6 +351,7 @@ void ChatBase::describe(Exports& exports) {
                           Callback cb) { set_msg_received(destination, session_id, msg_id, cb); });
   exports.function("get_agora_channel_token", &ChatBase::get_agora_channel_token);
   describe_requests(exports);
+  describe_pushes(exports);
   exports.function("replace_msgs_user_info_before_cb", &ChatBase::replace_msgs_user_info_before_cb);
   exports.function("replace_latest_sessions_user_info_before_cb",
                    &ChatBase::replace_latest_sessions_user_info_before_cb);

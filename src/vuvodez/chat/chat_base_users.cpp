@@ -98,7 +98,8 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
       const Value role = gateway.player_info()["player_id"];
       const std::string own = role.is_nil() ? "" : to_text(role);
       if (!role.is_nil()) fallback = own;
-      info.personal_user_type = PERSONAL_USER_TYPE::PLAYER;
+      if (info.personal_user_type != PERSONAL_USER_TYPE::CUSTOMER)
+        info.personal_user_type = PERSONAL_USER_TYPE::PLAYER;
       if (role.is_nil() || part != own) {
         info.from = part;
         info.from_chat_user_id = part;
@@ -305,36 +306,40 @@ void ChatBase::replace_groups_user_info(const Value& groups, Callback cb, Callba
     for (const Value& entry : group["invited_member_infos"].items())
       players.classify_ids(ids, entry["user_id"]);
   }
-  players.batch_get_infos(
-      ids, map({{"scene", kChatScene}}), Callback([groups, cb, fail_cb](bool ok, const Value& combined) {
-        if (!ok) return void(fail_cb());
-        const auto fill = [&](const Value& entries) {
-          for (size_t i = 0; i < entries.size(); ++i) {
-            const Value entry = entries.at(i);
-            const Value type = entry["user_type"];
-            if (type.is_nil()) continue;
-            // The maps are keyed by the id that the user's kind gives: an account's without its prefix.
-            const std::string key = PlayerInfo::user_type_of(to_text(entry["user_id"])).user_id;
-            Value source;
-            if (type == PERSONAL_USER_TYPE::ACCOUNT)
-              source = combined[INFO_TYPES::TYPE_ACCOUNT_INFOS];
-            else if (type == PERSONAL_USER_TYPE::CUSTOMER)
-              source = combined[INFO_TYPES::TYPE_CUSTOMER_INFOS];
-            else
-              source = combined[INFO_TYPES::TYPE_PLAYER_INFOS];
-            const Value profile = source[key];
-            if (!profile.is_table()) continue;
-            const Value replaced = deep_copy(profile);
-            replaced.set("user_id", entry["user_id"]);
-            entries.put(static_cast<int64_t>(i + 1), replaced);
-          }
-        };
-        for (const Value& group : groups.items()) {
-          fill(group["member_infos"]);
-          fill(group["invited_member_infos"]);
-        }
-        cb(groups);
-      }));
+  players.batch_get_infos(ids, map({{"scene", kChatScene}}),
+                          Callback([groups, cb, fail_cb](bool ok, const Value& combined) {
+                            if (!ok) return void(fail_cb());
+                            const auto fill = [&](const Value& entries) {
+                              for (size_t i = 0; i < entries.size(); ++i) {
+                                const Value entry = entries.at(i);
+                                const Value type = entry["user_type"];
+                                if (type.is_nil()) continue;
+                                // The maps are keyed by the id that the user's kind gives: an account's
+                                // without its prefix.
+                                const UserTypeInfo kind = PlayerInfo::user_type_of(to_text(entry["user_id"]));
+                                const std::string& key = kind.user_id;
+                                Value source;
+                                if (type == PERSONAL_USER_TYPE::ACCOUNT)
+                                  source = combined[INFO_TYPES::TYPE_ACCOUNT_INFOS];
+                                else if (type == PERSONAL_USER_TYPE::CUSTOMER)
+                                  source = combined[INFO_TYPES::TYPE_CUSTOMER_INFOS];
+                                else
+                                  source = combined[INFO_TYPES::TYPE_PLAYER_INFOS];
+                                const Value profile = source[key];
+                                if (!profile.is_table()) continue;
+                                const Value replaced = deep_copy(profile);
+                                replaced.set("user_id", entry["user_id"]);
+                                replaced.set("chat_user_id", entry["user_id"]);
+                                replaced.set("user_type", kind.personal_user_type);
+                                entries.put(static_cast<int64_t>(i + 1), replaced);
+                              }
+                            };
+                            for (const Value& group : groups.items()) {
+                              fill(group["member_infos"]);
+                              fill(group["invited_member_infos"]);
+                            }
+                            cb(groups);
+                          }));
 }
 
 void ChatBase::msgs_player_to_cache(const Value& messages) {

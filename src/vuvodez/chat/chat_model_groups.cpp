@@ -105,6 +105,7 @@ void ChatModelImpl::process_group_on_login(const Value& reply) {
   if (!groups.is_table() || groups.empty()) return;
   use<ChatBase>().replace_groups_user_info(
       groups, Callback(guarded<const Value&>([](ChatModelImpl& self, const Value& filled) {
+        if (self.destroy_flag_) return;
         const Value adds = map(), updates = map();
         self.merge_group(filled, adds, updates);
         self.info_group_changes(adds, updates, map());
@@ -115,6 +116,8 @@ void ChatModelImpl::process_group_on_login(const Value& reply) {
 void ChatModelImpl::process_groups_on_change(const Value& groups) {
   use<ChatBase>().replace_groups_user_info(
       groups, Callback(guarded<const Value&>([](ChatModelImpl& self, const Value& filled) {
+        // A destroyed model keeps no groups, also from pushes that were being filled.
+        if (self.destroy_flag_) return;
         const Value adds = map(), updates = map();
         self.merge_group(filled, adds, updates);
         if (adds.empty() && updates.empty()) return;

@@ -34,6 +34,23 @@ constexpr std::string_view kConnected = "CONNECTED";
 
 bool is_empty_text(const Value& value) { return value.is_nil() || (value.is_text() && value.text().empty()); }
 
+// What the debug lines name of each message: local messages have only their send id.
+Value msg_keys(const Value& msgs) {
+  const Value keys = list();
+  for (const Value& message : msgs.items()) {
+    keys.push(map({{"msg_id", message["msg_id"]},
+                   {"send_id", message["send_id"]},
+                   {"session_id", message["session_id"]}}));
+  }
+  return keys;
+}
+
+Value ids_of(const Value& changes) {
+  const Value ids = list();
+  for (const Value::Entry& entry : changes.entries()) ids.push(entry.key);
+  return ids;
+}
+
 }  // namespace
 
 ChatModelImpl::ChatModelImpl(Sdk& sdk, std::shared_ptr<ChatBaseHandler> handler)
@@ -223,6 +240,8 @@ void ChatModelImpl::tick() {
   if (destroy_flag_) return use<Log>().error(kTag, "chat_model has destroy, please new instance");
   ChatServer& connection = use<ChatServer>();
   connection.tick();
+  // The game may have destroyed the model while it heard an event of this tick: it stays closed.
+  if (destroy_flag_) return;
   if (rpc_process_time_.find(RPC_PROCESS_TYPE::init_connect) != rpc_process_time_.end() &&
       connection.get_conn_status() == kStop) {
     clear(RPC_PROCESS_TYPE::init_connect);
@@ -320,18 +339,24 @@ void ChatModelImpl::info_chat_rpc_result(const std::string& task_id, std::string
 }
 
 void ChatModelImpl::info_chat_session_change(const Value& adds, const Value& updates, const Value& removes) {
-  use<Log>().debug(kTag, "info_chat_session_change: ", ChatLogUtil::session_ids(adds), " ",
-                   ChatLogUtil::session_ids(updates), " ", ChatLogUtil::session_ids(removes));
+  if (use<Log>().passes(LogLevel::kDebug, kTag)) {
+    use<Log>().debug(kTag, "info_chat_session_change: ", ChatLogUtil::session_ids(adds), " ",
+                     ChatLogUtil::session_ids(updates), " ", ChatLogUtil::session_ids(removes));
+  }
   handler_->info_chat_session_change(copy(adds), copy(updates), copy(removes));
 }
 
 void ChatModelImpl::info_chat_msgs(const Value& session_type, const Value& session_id, const Value& msgs) {
-  use<Log>().debug(kTag, "info_chat_msgs: ", session_id, " ", ChatLogUtil::simple_msg_infos(msgs));
+  if (use<Log>().passes(LogLevel::kDebug, kTag)) {
+    use<Log>().debug(kTag, "info_chat_msgs: ", session_id, " ", msg_keys(msgs));
+  }
   handler_->info_chat_msgs(session_type, session_id, copy(msgs));
 }
 
 void ChatModelImpl::info_group_changes(const Value& adds, const Value& updates, const Value& removes) {
-  use<Log>().debug(kTag, "info_group_changes: ", adds.size(), " ", updates.size(), " ", removes.size());
+  if (use<Log>().passes(LogLevel::kDebug, kTag)) {
+    use<Log>().debug(kTag, "info_group_changes: ", ids_of(adds), " ", ids_of(updates), " ", ids_of(removes));
+  }
   handler_->info_group_changes(copy(adds), copy(updates), copy(removes));
 }
 

@@ -103,11 +103,15 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
   T& use() const {
     return sdk_.use<T>();
   }
-  // A callback that runs `step` with the model while it lives.
+  // A callback that runs `step` with the model while it lives. Each such callback is an event of its own:
+  // what earlier events copied for the game is copied afresh.
   template <class... A, class F>
   auto guarded(F step) {
     return [weak = weak_from_this(), step = std::move(step)](A... args) {
-      if (const auto self = weak.lock()) step(*self, args...);
+      if (const auto self = weak.lock()) {
+        self->reset_copies();
+        step(*self, args...);
+      }
     };
   }
 

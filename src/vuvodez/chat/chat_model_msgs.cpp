@@ -383,6 +383,8 @@ void ChatModelImpl::info_msg(const Value& body) {
   ChatBase& base = use<ChatBase>();
   base.msgs_player_to_cache(msgs);
   const auto file = [](ChatModelImpl& self, const Value& filled) {
+    // A push still being filled when the model was destroyed is dropped, as any later push is.
+    if (self.destroy_flag_) return;
     // One batch per session, in the order the sessions first appear.
     std::vector<std::pair<std::string, Value>> batches;
     for (const Value& message : filled.items()) {

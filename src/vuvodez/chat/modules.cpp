@@ -43,6 +43,15 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatCache>("vuvodez_chat_cache");
   catalog.add<ChatPushDispatcher>("vuvodez_chat_push_dispatcher");
   catalog.add<Translate>("vuvodez_translate");
+  catalog.add("vuvodez_chat_friend", [](Sdk&, Exports& exports) {
+    // The friend-application notices go to the game as they came.
+    for (const std::string_view name :
+         {"process_friend_player_apply_refuse", "process_friend_player_apply_delete"}) {
+      exports.function(name, [](const Value& data, Callback cb) {
+        if (cb) cb(true, data);
+      });
+    }
+  });
   catalog.alias("vuvodez_chat", "chat.vuvodez_chat");
   catalog.alias("vuvodez_chat_account", "chat.vuvodez_chat_account");
 }

@@ -1,13 +1,13 @@
 #include "vuvodez/chat/realtime_msg.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/role_chat.h"
-#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -90,7 +90,7 @@ void RealtimeMsg::on_system_msgs(const Value& messages) {
     for (const Callback& listener : listeners) {
       try {
         listener(record);
-      } catch (const Error& error) {
+      } catch (const std::exception& error) {  // The game's own exceptions too.
         use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "do_callback_error",
                            map({{"msg_type", record["msg_type"]}, {"error", error.what()}}));
         use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());

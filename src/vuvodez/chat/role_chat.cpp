@@ -558,10 +558,15 @@ void RoleChat::route(const Value& header, const Value& body) {
 }
 
 void RoleChat::deliver_info_msg(const Value& buckets) {
+  // The invitations come first, so the other lists wait for their inviters.
   use<ChatBase>().fill_chat_group_invite_msgs(buckets["chat_group"],
                                               Callback([this](bool, const Value& invitations) {
                                                 deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
-                                              }));
+                                              }),
+                                              [this, buckets] { deliver_message_lists(buckets); });
+}
+
+void RoleChat::deliver_message_lists(const Value& buckets) {
   const auto deliver_list = [&](std::string_view bucket, std::string_view name) {
     const Value messages = buckets[bucket];
     if (messages.is_table() && !messages.empty()) deliver(name, {messages});

@@ -130,6 +130,7 @@ class RoleChat final : public Module {
   void route_method(std::string_view method, const Value& data);
   void deliver(std::string_view name, Args args = {});
   void deliver_info_msg(const Value& buckets);
+  void deliver_message_lists(const Value& buckets);
   void record_call(std::string_view api, std::string_view weight);
   void record_sync_return(std::string_view api, std::string_view weight);
   // Writes the call record; the callback it gives runs `on_answer`, answers the caller and writes the

@@ -237,11 +237,14 @@ void CloudUi::show_download_finish(double force_to_local_time) {
     use<CloudStat>().stat_cloud_exit("complete_tips");
   });
   force_to_local_game_time_ = force_to_local_time;
-  use<Timer>().once(Seconds(kFinishCheckInterval), [this] { finish_check(true); });
+  // A later completion's countdown takes the place of this one.
+  finish_checks_.advance();
+  use<Timer>().once(Seconds(kFinishCheckInterval),
+                    [this, mark = finish_checks_.mark()] { finish_check(mark, true); });
 }
 
-void CloudUi::finish_check(bool first) {
-  if (is_switch_to_local_) return;
+void CloudUi::finish_check(const Generation::Mark& mark, bool first) {
+  if (is_switch_to_local_ || !mark.is_current()) return;
   if (first) {
     use<CloudFloater>().show_download_complete(use<CloudConfig>().FinishDownloadContinuePlayTime,
                                                kFloaterTipSeconds);
@@ -249,7 +252,8 @@ void CloudUi::finish_check(bool first) {
   const double left = std::max(
       0.0, std::floor(force_to_local_game_time_.value_or(0) - static_cast<double>(sdk().wall_time())));
   if (left <= kSwitchNearSeconds) return show_switch_tip();
-  use<Timer>().once(Seconds(std::min(kFinishCheckInterval, left)), [this] { finish_check(false); });
+  use<Timer>().once(Seconds(std::min(kFinishCheckInterval, left)),
+                    [this, mark] { finish_check(mark, false); });
 }
 
 void CloudUi::show_switch_tip() {
@@ -259,9 +263,9 @@ void CloudUi::show_switch_tip() {
   use<Timer>().once(Seconds(kSwitchCountDown), [this] { switch_to_local(false); });
 }
 
+// Once, by the button or the timer; not at all when the player has already gone to the local game.
 void CloudUi::switch_to_local(bool pressed) {
-  if (switch_done_) return;
-  switch_done_ = true;
+  if (is_switch_to_local_) return;
   use<CloudAdapter>().cloud_stat_action("download_complete_play_again_timeup_page_reload");
   if (pressed) use<CloudStat>().stat_action("download_complete_play_again_timeup_page_click_reload");
   is_switch_to_local_ = true;
@@ -275,13 +279,16 @@ void CloudUi::show_stop_cloud_game_by_server() {
   use<CloudAdapter>().stop_cloud_game({});
   if (cur_state_ == State::FinishDownload) return server_stop_finish();
   use<CloudUiWeb>().show_stop_cloud_game_by_server(install_cb_);
-  use<Timer>().once(kServerStopCheck, [this] { server_stop_check(); });
+  // A repeated notice takes the place of the earlier loop.
+  server_stop_checks_.advance();
+  use<Timer>().once(kServerStopCheck, [this, mark = server_stop_checks_.mark()] { server_stop_check(mark); });
 }
 
-void CloudUi::server_stop_check() {
+void CloudUi::server_stop_check(const Generation::Mark& mark) {
+  if (!mark.is_current()) return;
   if (cur_state_ == State::FinishDownload) return server_stop_finish();
   use<CloudUiWeb>().show_stop_cloud_game_by_server(install_cb_);
-  use<Timer>().once(kServerStopCheck, [this] { server_stop_check(); });
+  use<Timer>().once(kServerStopCheck, [this, mark] { server_stop_check(mark); });
 }
 
 void CloudUi::server_stop_finish() {
@@ -558,9 +565,15 @@ void CloudUi::describe(Exports& exports) {
                                      {"InitSdkError", ErrorType::InitSdkError}}));
   exports.constant("CLOUD_TOPIC",
                    map({{"TOPIC_DOWNLOAD_PROGRESS_CHANGED", TOPIC_DOWNLOAD_PROGRESS_CHANGED}}));
-  exports.function("set_download_progress", &CloudUi::set_download_progress);
+  // An absent size counts as 0.
+  exports.function("set_download_progress",
+                   [this](std::optional<double> downloading, std::optional<double> total) {
+                     set_download_progress(downloading.value_or(0), total.value_or(0));
+                   });
   exports.function("get_download_progress_text", &CloudUi::get_download_progress_text);
-  exports.function("_get_size_show", &CloudUi::_get_size_show);
+  exports.function("_get_size_show", [this](std::optional<double> total, std::optional<double> downloading) {
+    return _get_size_show(total.value_or(0), downloading.value_or(0));
+  });
   exports.function("set_state", &CloudUi::set_state);
   exports.function("get_state", &CloudUi::get_state);
   exports.function("mark_download_finish", &CloudUi::mark_download_finish);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -123,10 +124,10 @@ class CloudUi final : public Module {
   void record_step(int64_t step, double downloaded);
   std::optional<int64_t> speed_sample(double downloaded, int64_t now);
   void start_procedure();
-  void finish_check(bool first);
+  void finish_check(const Generation::Mark& mark, bool first);
   void show_switch_tip();
   void switch_to_local(bool pressed);
-  void server_stop_check();
+  void server_stop_check(const Generation::Mark& mark);
   void server_stop_finish();
 
   int cur_state_ = State::Empty;
@@ -141,9 +142,10 @@ class CloudUi final : public Module {
   std::optional<double> force_to_local_game_time_;
   int64_t last_retrict_show_time_ = 0;
   bool is_switch_to_local_ = false;
-  bool switch_done_ = false;
+  Generation finish_checks_;
   bool not_wifi_tip_shown_ = false;
   bool server_stop_finished_ = false;
+  Generation server_stop_checks_;
   Callback install_cb_;
   double baseline_size_ = 0;
   int64_t baseline_time_ = 0;

@@ -96,7 +96,7 @@ void PlayerInfo::fetch_profiles(const Value& player_ids, const ProfileQuery& que
       fetch->found.set(key, hit);
     }
   }
-  use<Log>().debug(kTag, "get player, uncache player ids: ", fetch->missing.size(), " ", fetch->missing);
+  use<Log>().plain("get player, uncache player ids: ", fetch->missing.size(), " ", fetch->missing);
   if (fetch->missing.empty()) {
     fetch->done(true, fetch->found);
     return;

@@ -99,15 +99,22 @@ void AppUpdate::open_app_update_modal(const Value& params, Callback cb) {
 
 void AppUpdate::show_forced(const Value& data, const Value& message, const Callback& cb) {
   if (on_windows() && alert_) {
-    alert_(data, [this, cb](Args done) {
-      use<Log>().info(kTag, "force update alert closed: ", done[0], " ", done[1], " ", done[2]);
+    return show_alert(data, [cb] {
       if (cb) cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_FORCE_UPDATE, "force update close");
     });
-    return;
   }
   const Value option = map({{"buttons", list({use<UiStrings>().getString("update_now")})}});
   if (!on_windows()) option.set("message", message);
   open_forced_dialog(on_windows() ? message : Value(""), option, data[KEY::UPDATE_URL]);
+}
+
+// The game's notice answers once; a further word from it is only logged.
+void AppUpdate::show_alert(const Value& data, std::function<void()> closed) {
+  auto answered = std::make_shared<bool>(false);
+  alert_(data, [this, answered, closed = std::move(closed)](Args done) {
+    use<Log>().info(kTag, "update alert closed: ", done[0], " ", done[1], " ", done[2]);
+    if (!std::exchange(*answered, true)) closed();
+  });
 }
 
 // The dialog cannot be left: every answer opens it again before the download page.
@@ -120,11 +127,9 @@ void AppUpdate::open_forced_dialog(const Value& title, const Value& option, cons
 
 void AppUpdate::show_optional(const Value& data, const Value& message, const Callback& cb) {
   if (on_windows() && alert_) {
-    alert_(data, [this, cb](Args done) {
-      use<Log>().info(kTag, "update alert closed: ", done[0], " ", done[1], " ", done[2]);
+    return show_alert(data, [cb] {
       if (cb) cb(true);
     });
-    return;
   }
   UiStrings& strings = use<UiStrings>();
   const Value option =

@@ -3,6 +3,8 @@
 // the game may show its own notice through an alert callback, and gives the app's version values itself.
 #pragma once
 
+#include <functional>
+
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -30,6 +32,7 @@ class AppUpdate final : public Module {
   void on_version_reply(Args reply, const Callback& cb);
   void show_forced(const Value& data, const Value& message, const Callback& cb);
   void show_optional(const Value& data, const Value& message, const Callback& cb);
+  void show_alert(const Value& data, std::function<void()> closed);
   void open_forced_dialog(const Value& title, const Value& option, const Value& url);
 
   Value pc_values_;

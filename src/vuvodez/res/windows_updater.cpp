@@ -33,6 +33,14 @@ std::string backup_name(std::string_view target) {
 
 Values failure(int code, std::string_view message) { return {false, code, message}; }
 
+// A target names a file below the program directory: it ends in a plain name, so it is neither the program
+// directory itself nor a folder.
+bool is_file_target(const Value& target) {
+  if (!target.is_text() || !Path::stays_inside(target.text())) return false;
+  const std::string_view text = target.text();
+  return Path::is_plain_name(text.substr(text.find_last_of("\\/") + 1));
+}
+
 }  // namespace
 
 std::string WindowsUpdater::program_dir() {
@@ -58,7 +66,7 @@ Values WindowsUpdater::install_update(const Value& file_list) {
     }
   }
   for (const auto& [source, target] : entries) {
-    if (!target.is_text() || !Path::stays_inside(target.text())) {
+    if (!is_file_target(target)) {
       return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, concat("invalid target: ", target));
     }
   }

@@ -6,6 +6,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/webview/community.h"
+#include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez {
 namespace {
@@ -33,9 +34,16 @@ void CommunityPage::do_add_shortcut(Callback cb, const Value& option) {
 
 bool CommunityPage::supports_shortcut() { return use<Community>().is_support_shortcut(kType); }
 
+// A kept page may still wait in the queue behind another page, which must not hear the script.
+bool CommunityPage::shows_community() {
+  if (!use<Community>().is_opened_biz(kType)) return false;
+  const auto current = use<WebQueue>().current_show_webview();
+  return !current || current->status == WebViewStatus::CLOSED || current->option["webview_id"] == kType;
+}
+
 void CommunityPage::notification_open(const Value& params) {
   Community& pages = use<Community>();
-  if (!pages.is_opened_biz(kType)) return pages.open_shortcut_webview(kType, params);
+  if (!shows_community()) return pages.open_shortcut_webview(kType, params);
   pages.set_from_source_data(kType, params["from_source_data"]);
   pages.call_js(kType, kNotifyScript);
 }

@@ -42,6 +42,8 @@ class CommunityPage final : public Module {
   void do_add_shortcut(Callback cb, const Value& option);
   bool supports_shortcut();
   void register_placeholders();
+  // Whether the page that the host shows is the community page.
+  bool shows_community();
   void describe_page_operations(Exports& exports);
 
   LazyKeyStore last_live_{sdk(), "LAST_SCLIVE_STORAGE", {.is_json = true, .permanent = false}};

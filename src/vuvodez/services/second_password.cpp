@@ -1,5 +1,6 @@
 #include "vuvodez/services/second_password.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "vuvodez/core/error.h"
@@ -9,25 +10,47 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/runtime/facade_services.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/services/replies.h"
 
 namespace vuvodez {
 namespace {
+constexpr std::string_view kTag = "safebox#second_password";
 constexpr ServerApiOptions kAsAccount{.use_mivo_token = true};
+constexpr int kNotEnciphered = -1;
 }  // namespace
 
 void SecondPassword::load() { api_.emplace(sdk(), "safebox"); }
 
-std::string SecondPassword::encipher(const Value& password) {
+std::optional<std::string> SecondPassword::encipher(const Value& password) {
   require(password.is_text() || password.is_number(), "a password is needed");
   const Crypt& crypt = use<Crypt>();
-  return crypt.base64encode(
-      crypt.rc4_encrypt(to_text(password), settings().second_password_key).value_or(""));
+  const std::optional<std::string> cipher =
+      crypt.rc4_encrypt(to_text(password), settings().second_password_key);
+  if (!cipher) return std::nullopt;
+  std::string text = crypt.base64encode(*cipher);
+  if (text.empty() && !cipher->empty()) return std::nullopt;
+  return text;
 }
 
 void SecondPassword::post(std::string_view api, const Value& body, Callback cb) {
   api_->post(api, {}, body, kAsAccount, std::move(cb));
+}
+
+void SecondPassword::post_enciphered(std::string_view api, const Value& body,
+                                     std::initializer_list<std::string_view> password_fields, Callback cb) {
+  for (const std::string_view field : password_fields) {
+    const std::optional<std::string> cipher = encipher(body[field]);
+    if (!cipher) {
+      // Sending the password in any other form could set or test a password that the player never chose.
+      use<Log>().error(kTag, "the host cannot encipher the password of ", api);
+      cb(false, kNotEnciphered, "password encipher failed");
+      return;
+    }
+    body.set(field, *cipher);
+  }
+  post(api, body, std::move(cb));
 }
 
 Value SecondPassword::device_id() { return use<PackageInfo>().get_pkg_info()["pzdid"]; }
@@ -40,16 +63,15 @@ void SecondPassword::get_status(Callback cb) {
 }
 
 void SecondPassword::set_password(const Value& password, Callback cb) {
-  post("/sdk_api/password/set_password",
-       map({{"password", encipher(password)},
-            {"type", kPasswordType},
-            {"device_id", device_id().or_if_nil("")}}),
-       std::move(cb));
+  post_enciphered(
+      "/sdk_api/password/set_password",
+      map({{"password", password}, {"type", kPasswordType}, {"device_id", device_id().or_if_nil("")}}),
+      {"password"}, std::move(cb));
 }
 
 void SecondPassword::close(const Value& password, Callback cb) {
-  post("/sdk_api/secondlock/lock_close", map({{"password", encipher(password)}, {"device_id", device_id()}}),
-       std::move(cb));
+  post_enciphered("/sdk_api/secondlock/lock_close", map({{"password", password}, {"device_id", device_id()}}),
+                  {"password"}, std::move(cb));
 }
 
 void SecondPassword::open(Callback cb) { post("/sdk_api/secondlock/lock_open", map(), std::move(cb)); }
@@ -71,22 +93,22 @@ void SecondPassword::remove(const Value& message_code, Callback cb) {
 }
 
 void SecondPassword::remove_by_password(const Value& password, Callback cb) {
-  post("/sdk_api/password/remove_by_password",
-       map({{"password", encipher(password)}, {"type", kPasswordType}}), std::move(cb));
+  post_enciphered("/sdk_api/password/remove_by_password",
+                  map({{"password", password}, {"type", kPasswordType}}), {"password"}, std::move(cb));
 }
 
 void SecondPassword::change_password(const Value& old_password, const Value& new_password, Callback cb) {
-  post("/sdk_api/password/change_password",
-       map({{"password_old", encipher(old_password)},
-            {"password_new", encipher(new_password)},
-            {"type", kPasswordType},
-            {"device_id", device_id().or_if_nil("")}}),
-       std::move(cb));
+  post_enciphered("/sdk_api/password/change_password",
+                  map({{"password_old", old_password},
+                       {"password_new", new_password},
+                       {"type", kPasswordType},
+                       {"device_id", device_id().or_if_nil("")}}),
+                  {"password_old", "password_new"}, std::move(cb));
 }
 
 void SecondPassword::verify(const Value& password, Callback cb) {
-  post("/sdk_api/password/verify", map({{"password", encipher(password)}, {"type", kPasswordType}}),
-       std::move(cb));
+  post_enciphered("/sdk_api/password/verify", map({{"password", password}, {"type", kPasswordType}}),
+                  {"password"}, std::move(cb));
 }
 
 void SecondPassword::get_security_mobile(Callback cb) {

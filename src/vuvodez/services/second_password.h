@@ -3,9 +3,11 @@
 // it leaves the device and, when an automatic appeal fails, opens the page for a manual one.
 //
 // Every call answers as the server-API base does, unless told otherwise: cb(true, body),
-// cb(false, code, message, body) or cb(false, status, "HTTP error").
+// cb(false, code, message, body) or cb(false, status, "HTTP error"). A call with a password sends nothing and
+// answers cb(false, -1, "password encipher failed") when the host cannot encipher it.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -44,9 +46,14 @@ class SecondPassword final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  // Each password from the start of the key stream. An Error without a password.
-  std::string encipher(const Value& password);
+  // Each password from the start of the key stream; nothing when the host cannot encipher. An Error without
+  // a password.
+  std::optional<std::string> encipher(const Value& password);
   void post(std::string_view api, const Value& body, Callback cb);
+  // Enciphers the named fields of `body` in place and posts it; cb(false, -1, ...) and no request when the
+  // host cannot encipher one of them.
+  void post_enciphered(std::string_view api, const Value& body,
+                       std::initializer_list<std::string_view> password_fields, Callback cb);
   Value device_id();
   Value account_field(std::string_view name);
 

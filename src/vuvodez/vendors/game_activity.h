@@ -10,8 +10,8 @@
 namespace vuvodez {
 
 // `record` holds `direct_start_game_activity`. Until the gateway has reported its initialisation the
-// native side may still be starting, so it is initialised first.
+// native side may still be starting, so it is initialised first; when that fails, `failure_text` is logged.
 void start_game_activity(Sdk& sdk, std::string_view channel, const Value& record, bool is_gateway_inited,
-                         std::string_view log_tag);
+                         std::string_view log_tag, std::string_view failure_text = "native init failed, ");
 
 }  // namespace vuvodez

@@ -141,7 +141,7 @@ void PageCache::check_webview_cache(std::function<void()> done) {
   std::map<std::string, std::shared_ptr<Release>, std::less<>> releases;
   for (const auto& [code, config] : builtin_) {
     if (compare(config["version"], records_[code]["version"]) <= 0) continue;
-    auto& release = releases[config["res_key"].text()];
+    auto& release = releases[to_text(config["res_key"])];  // A key may be given as a number.
     if (!release) release = std::make_shared<Release>(Release{config, {}});
     release->codes.push_back(code);
   }
@@ -228,26 +228,29 @@ void PageCache::select_local_paths() {
   if (!dropped.empty()) save_webview_cache_config_to_disk();
 }
 
+// A stored path relative to the external files directory: earlier builds stored some absolute, some with
+// the "file://" scheme.
+std::string PageCache::below_ext_dir(std::string_view stored) const {
+  if (stored.starts_with(kFileScheme)) stored.remove_prefix(kFileScheme.size());
+  const std::string base = ext_dir();
+  if (!base.empty() && stored.starts_with(base) && stored.substr(base.size()).starts_with('/')) {
+    stored.remove_prefix(base.size() + 1);
+  }
+  return std::string(stored);
+}
+
 // Removes the version directory that holds the stored entry path, never anything outside the root, and not
 // while another page is served from inside it.
 void PageCache::remove_version(std::string_view stored,
                                const std::map<std::string, std::string, std::less<>>& kept) {
-  std::string relative(stored);
-  if (const std::string base = ext_dir(); !base.empty() && relative.starts_with(base + "/")) {
-    relative = relative.substr(base.size() + 1);
-  }
-  const std::vector<std::string> segments = split_string(relative, "/");
+  const std::vector<std::string> segments = split_string(below_ext_dir(stored), "/");
   if (segments.size() < 3 || segments[0] != kRoot || !LocalResStore::is_valid_value_name(segments[1]) ||
       !LocalResStore::is_valid_value_name(segments[2])) {
     return sdk_.use<Log>().warn(kTag, "not removing ", stored);
   }
   const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
   for (const auto& [code, path] : kept) {
-    std::string served = path;
-    if (const std::string base = ext_dir(); !base.empty() && served.starts_with(base + "/")) {
-      served = served.substr(base.size() + 1);
-    }
-    if (served.starts_with(dir + "/")) return;
+    if (below_ext_dir(path).starts_with(dir + "/")) return;
   }
   sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));
 }

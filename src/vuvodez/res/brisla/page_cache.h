@@ -72,6 +72,7 @@ class PageCache {
   struct Release;
 
   std::string ext_dir() const;
+  std::string below_ext_dir(std::string_view stored) const;
   // The full path of a stored path, trying it as it stands and then below the external files directory.
   std::optional<std::string> existing_file(std::string_view stored);
   void release_package(const std::string& key, std::shared_ptr<Release> release);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -295,6 +296,29 @@ std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
   return url;
 }
 
+template <class Step, class Refused>
+auto MivoHttpDownloadMultiTask::unless_asserted(Step step, Refused refused) const -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Error& error) {
+    log_warn("file item refused: ", error.what());
+    return refused(std::string_view(error.what()));
+  }
+}
+
+std::string MivoHttpDownloadMultiTask::item_task_id(std::string_view path, const Value& fields, int& code,
+                                                    std::string& message) const {
+  MivoHttpDownloadModel::TaskId found =
+      unless_asserted([&] { return MivoHttpDownloadModel::static_get_task_id(sdk(), path, fields, opts_); },
+                      [](std::string_view assertion) {
+                        return MivoHttpDownloadModel::TaskId{.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS,
+                                                             .message = std::string(assertion)};
+                      });
+  code = found.code;
+  message = std::move(found.message);
+  return std::move(found.task_id);
+}
+
 Value MivoHttpDownloadMultiTask::item_record(const Value& item) const {
   return map({{"name", item["name"]},
               {"dest_path", item["dest_path"]},
@@ -320,7 +344,8 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   bool all_complete = true;
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
     const MivoHttpDownloadModel::CheckedFile checked =
-        single_model_.check_file_state(item_url(*item), *item, opts_, {});
+        unless_asserted([&] { return single_model_.check_file_state(item_url(*item), *item, opts_, {}); },
+                        [](std::string_view) { return MivoHttpDownloadModel::CheckedFile{}; });
     if (checked.check_state != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
       break;
@@ -551,7 +576,9 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const Value complete_paths = list();
   bool looked_up_again = false;
   for (const Value& item : items_of(file_list_)) {
-    const Value params = single_model_.get_task_init_params(item["path"].text_or(""), item, opts_);
+    const Value params = unless_asserted(
+        [&] { return single_model_.get_task_init_params(item["path"].text_or(""), item, opts_); },
+        [](std::string_view) { return Value(); });
     if (!params.is_map()) {
       // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
       // would delete them.
@@ -725,10 +752,11 @@ void MivoHttpDownloadMultiTask::begin_downloading() {
 
 void MivoHttpDownloadMultiTask::_start_download_for_resume() {
   unfinished_file_list_.clear();
+  int refusal_code = 0;  // A refused item fails at submission.
+  std::string refusal;
   for (const Value& item : items_of(file_list_)) {
     std::string id = item["task_id"].text_or("");
-    if (id.empty())
-      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
+    if (id.empty()) id = item_task_id(item["path"].text_or(""), item, refusal_code, refusal);
     if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
   }
   current_downloading_unfinish_index_ = 0;
@@ -742,10 +770,11 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   ids_to_download_ = map();
   std::unordered_set<std::string> ids;
   int64_t refused = 0;
+  int refusal_code = 0;
+  std::string refusal;
   for (const Value& item : unfinished_file_list_) {
     std::string id = item["task_id"].text_or("");
-    if (id.empty())
-      id = MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text_or(""), item, opts_).task_id;
+    if (id.empty()) id = item_task_id(item["path"].text_or(""), item, refusal_code, refusal);
     if (id.empty()) {
       ++refused;  // Fails at submission; the list is not complete without it.
       continue;
@@ -843,14 +872,8 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   const Value record = item_record(item);
   std::string id = known_id;
   if (id.empty()) {
-    const MivoHttpDownloadModel::TaskId found =
-        MivoHttpDownloadModel::static_get_task_id(sdk(), item["path"].text(), record, opts_);
-    if (found.task_id.empty()) {
-      code = found.code;
-      message = found.message;
-      return nullptr;
-    }
-    id = found.task_id;
+    id = item_task_id(item["path"].text(), record, code, message);
+    if (id.empty()) return nullptr;
     item.set("task_id", id);
     if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
   }

@@ -98,6 +98,15 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::string item_url(const Value& item) const;
   // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
+  // The task id of the file at `path` (below the base URL) with the item's fields `fields`; a refused item
+  // gets none, and the refusal's code and message.
+  std::string item_task_id(std::string_view path, const Value& fields, int& code, std::string& message) const;
+  // Runs a step of the single-file model for one item. That model asserts two rules of a destination (a
+  // folder for external storage; on iOS a folder inside the container) as argument errors of the game's call;
+  // inside a list the item is refused instead, as an item with a bad name is, and `refused` answers with the
+  // assertion's text.
+  template <class Step, class Refused>
+  auto unless_asserted(Step step, Refused refused) const -> decltype(step());
   void _check_all_file_state(CheckDone done);
   struct CheckedItem;
   // Finds the state of every item once both batch queries have answered, and finishes the check.

@@ -28,6 +28,11 @@ namespace {
 constexpr std::string_view kTag = "res_check#startup_res_manager";
 constexpr std::string_view kDefaultNamespace = "game_res_namespace";
 constexpr std::string_view kDefaultResType = "bz_patch";
+constexpr std::string_view kPublishedSaveDirs = "STARTUP_PUBLISHED_SAVE_DIRS";
+
+std::string resource_key(const Value& name_space, const Value& res_key) {
+  return concat(to_text(name_space), "@", to_text(res_key));
+}
 
 namespace STEP = STARTUP_CORE_MODULE_NAME;
 constexpr std::array kChain = {STEP::INIT_FLOW, STEP::SELF_UPDATE_FLOW, STEP::RES_UPDATE_PREPARE,
@@ -35,7 +40,9 @@ constexpr std::array kChain = {STEP::INIT_FLOW, STEP::SELF_UPDATE_FLOW, STEP::RE
 
 }  // namespace
 
-StartupResManager::StartupResManager(Sdk& sdk) : Module(sdk) {}
+StartupResManager::StartupResManager(Sdk& sdk)
+    : Module(sdk),
+      published_save_dirs_(sdk, std::string(kPublishedSaveDirs), {.is_json = true, .permanent = false}) {}
 StartupResManager::~StartupResManager() = default;
 
 void StartupResManager::init_startup_res(const Value& product_code, const Value& params, const Value& opts,
@@ -45,6 +52,7 @@ void StartupResManager::init_startup_res(const Value& product_code, const Value&
   if (!configured_ || options["force_check_update"].truthy()) {
     use<Init>().config(product_code, given["init_config"].is_table() ? given["init_config"] : given);
     if (!use<Config>().get_config("product").has_text()) {
+      configured_ = false;  // Even after a forced configuration: the SDK has no product code now.
       const Value complete = listeners["on_startup_update_complete"];
       if (complete.is_callback()) {
         complete.callback()(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "product code invalid");
@@ -66,7 +74,10 @@ void StartupResManager::startup_check_update(const Value& params, const Value& o
                                                                     : config.get_public_product_code());
   // The completion listeners are filed even when no resource is named, so that the outcome reaches them.
   use<NamespaceDispatcher>().register_startup_listeners(listeners);
-  for (const Value& entry : given["current_res_info_arr"].items()) record(entry, listeners, options);
+  const Value published_dirs = published_save_dirs_.get();  // Read once: the store is read again while empty.
+  for (const Value& entry : given["current_res_info_arr"].items()) {
+    record(entry, listeners, options, published_dirs);
+  }
   config.update_game_startup_params(res_table_, options);
 
   if (running_) {
@@ -84,7 +95,8 @@ void StartupResManager::startup_check_update(const Value& params, const Value& o
   get_module_by_name(STEP::INIT_FLOW)->run();
 }
 
-void StartupResManager::record(const Value& entry, const Value& listeners, const Value& opts) {
+void StartupResManager::record(const Value& entry, const Value& listeners, const Value& opts,
+                               const Value& published_dirs) {
   if (!entry.is_table() || !entry["res_key"].has_text()) {
     use<Log>().warn(kTag, "resource entry without res_key skipped: ", entry);
     return;
@@ -113,6 +125,17 @@ void StartupResManager::record(const Value& entry, const Value& listeners, const
   MivoResSourceModel::restore_set_aside(
       sdk(), entry["res_save_base_path"],
       entry["res_save_storage_type"].or_else(Value(STORAGE_TYPE::INTERNAL_APP_PRIVATE)));
+  const Value published = published_dirs[resource_key(name_space, res_key)];
+  MivoResSourceModel::restore_set_aside(sdk(), published["path"], published["storage_type"]);
+}
+
+void StartupResManager::remember_published_save_dir(const Value& name_space, const Value& res_key,
+                                                    const Value& path, const Value& storage_type) {
+  const Value dirs = table_or_empty(published_save_dirs_.get());
+  const std::string key = resource_key(name_space, res_key);
+  if (dirs[key]["path"] == path && dirs[key]["storage_type"] == storage_type) return;
+  dirs.set(key, map({{"path", path}, {"storage_type", storage_type}}));
+  published_save_dirs_.set(dirs);
 }
 
 Handler* StartupResManager::get_module_by_name(std::string_view name) {

@@ -12,6 +12,7 @@
 
 #include "vuvodez/core/module.h"
 #include "vuvodez/res/flow_task.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
 
@@ -52,14 +53,20 @@ class StartupResManager final : public Module {
   // The step of that name, built at the first request; null for a name without a step.
   Handler* get_module_by_name(std::string_view name);
 
+  // Kept across starts, so that a move into a save directory that the published entry chose, cut off
+  // between its renames, is undone at the next start even when that start goes no further than its query.
+  void remember_published_save_dir(const Value& name_space, const Value& res_key, const Value& path,
+                                   const Value& storage_type);
+
   void describe(Exports& exports) override;
 
  private:
-  void record(const Value& entry, const Value& listeners, const Value& opts);
+  void record(const Value& entry, const Value& listeners, const Value& opts, const Value& published_dirs);
 
   bool configured_ = false;
   bool running_ = false;
   Value res_table_ = map();
+  LazyKeyStore published_save_dirs_;
   std::map<std::string, std::unique_ptr<Handler>, std::less<>> steps_;
 };
 

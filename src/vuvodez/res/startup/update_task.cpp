@@ -14,6 +14,7 @@
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/res/startup/startup_res_config.h"
+#include "vuvodez/res/startup/startup_res_manager.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -363,6 +364,9 @@ std::optional<std::string> StartupUpdateTask::checked_save_path() {
   if (!save_path_published_) return base;
   const std::string type = res_save_storage_type_.text_or("");
   if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) {
+    // A host that names no root would put the folder at the top of the file system.
+    const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk_, type);
+    if (!root || root->empty()) return std::nullopt;
     return names_folder_below(Path::trim_begin_separator(base)) ? std::optional(base) : std::nullopt;
   }
   for (const auto root_type : {STORAGE_TYPE::INTERNAL_APP_PRIVATE, STORAGE_TYPE::EXTERNAL_APP_PRIVATE}) {
@@ -423,6 +427,10 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
     return done(Values{true});
   }
   const std::optional<std::string> base = checked_save_path();
+  if (base && save_path_published_) {
+    sdk_.use<StartupResManager>().remember_published_save_dir(namespace_, res_key_, Value(*base),
+                                                              res_save_storage_type_);
+  }
   const bool moved =
       base && res_model_ && res_model_->move_res_to_path(location, *base, res_save_storage_type_, true).first;
   if (!moved) {

@@ -74,12 +74,13 @@ void CloudGameVendor::check_init_cloud(Callback cb) {
 }
 
 void CloudGameVendor::on_cloud_api_inited(Callback cb, Args answer) {
-  const bool succ = answer[0].truthy();
-  host_inited_ = succ;
-  if (!succ) {
+  // A failure, also of an initialisation that ran beside a successful one, reaches only its own caller: once
+  // initialised, the client stays so.
+  if (!answer[0].truthy()) {
     cb.apply(answer);
     return;
   }
+  host_inited_ = true;
   if (is_cloud_side()) {
     const Value params = deep_copy(use<CloudConfig>().get_cloud_meta_config());
     params.set("cloud_game_mode", "cloud");

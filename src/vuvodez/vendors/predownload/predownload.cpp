@@ -33,7 +33,7 @@ void PredownloadVendor::start_game_activity(const Value& direct_start_game_activ
   const Value record = map();
   if (!direct_start_game_activity.is_nil())
     record.set("direct_start_game_activity", direct_start_game_activity);
-  vuvodez::start_game_activity(sdk(), kChannel, record, is_quarvel_inited_, kTag);
+  vuvodez::start_game_activity(sdk(), kChannel, record, is_quarvel_inited_, kTag, "native init failed");
 }
 
 void PredownloadVendor::describe(Exports& exports) {

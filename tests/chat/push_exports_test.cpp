@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/player/player_info_cache.h"
+
+namespace vuvodez::test {
+namespace {
+
+constexpr std::string_view kBase = "vuvodez_chat_base";
+
+class PushExportsTest : public ChatTestOn<Os::kAndroid> {};
+
+TEST_F(PushExportsTest, ThePushOperationsAreReachableByName) {
+  const Value data = map({{"player_id", "7002"}});
+  for (const auto& [module, name] : {std::pair{kBase, "process_player_follow_add"},
+                                     {kBase, "process_player_follow_be_add"},
+                                     {kBase, "process_player_follow_del"},
+                                     {kBase, "process_player_follow_be_del"},
+                                     {kBase, "process_favor_change"},
+                                     {"vuvodez_chat_friend", "process_friend_player_apply_refuse"},
+                                     {"vuvodez_chat_friend", "process_friend_player_apply_delete"}}) {
+    const Spy answered;
+    call(module, name, {data, answered});
+    ASSERT_EQ(answered.count(), 1u) << name;
+    EXPECT_TRUE(answered.only()[0].is_true()) << name;
+    EXPECT_EQ(answered.only()[1], data) << name;
+  }
+  call("vuvodez_chat_friend", "process_friend_player_apply_refuse", {data});  // No callback: nothing.
+
+  const Value friends =
+      call(kBase, "process_friend_msgs",
+           {list({map({{"ts", 9},
+                       {"content", map({{"data", map({{"cmd", "friend_del"},
+                                                      {"data", map({{"player", "7002"}})}})}})}})})})[0];
+  EXPECT_EQ(show(friends["friend_del_msgs"]), R"([{"player":"7002","ts":9}])");
+
+  const Spy sorted;
+  call(kBase, "process_info_msg",
+       {list({map({{"session_id", "system_quarvel:7001"}, {"msg_id", "1"}})}), sorted});
+  ASSERT_EQ(sorted.count(), 1u);
+  EXPECT_EQ(sorted.only()[0]["quarvel"].size(), 1u);
+
+  const Spy channel_friend_add;
+  use<ChatCallbackManager>().register_callback("chat",
+                                               map({{"info_fb_friend_add", channel_friend_add.callback()}}));
+  call(kBase, "callback_channel", {"chat", "FB", "friend_add", "entries"});
+  EXPECT_EQ(show(channel_friend_add.only()), R"(["entries"])");
+
+  // Before `init` there is no server-handler table, and the events do nothing.
+  call(kBase, "SERVER_HANDLERS.on_connect_error", {"refused"});
+  EXPECT_EQ(call(kBase, "get_last_error_msg")[0], "");
+  call(kBase, "init");
+  call(kBase, "SERVER_HANDLERS.on_connect_error", {"refused"});
+  EXPECT_EQ(call(kBase, "get_last_error_msg")[0], "refused");
+
+  const Spy login;
+  call(kBase, "login", {"chat", login});
+  frames();
+  ASSERT_EQ(login.count(), 1u);
+  EXPECT_NE(login.only()[0]["code"], 0) << show(login.only());
+}
+
+TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {
+  use<PlayerInfoCache>().add_player_info(
+      "7002", map({{"player_id", "7002"}, {"account", "a2"}, {"player_info", map({{"player_name", "Bea"}})}}),
+      PlayerInfoCache::kSourceHttp);
+  for (const std::string_view name :
+       {"process_friend_player_info_change", "process_player_follow_info_change"}) {
+    const Spy changed;
+    const Value entry =
+        map({{"player_id", "7002"}, {"user_id", "7002x"}, {"player_info", map({{"player_name", "Cy"}})}});
+    call(kBase, name, {map({{"user_list", list({entry})}}), changed});
+    ASSERT_EQ(changed.count(), 1u) << name;
+    EXPECT_EQ(changed.only()[1].at(0)["player_info_list"].at(0)["player_info"]["player_name"], "Cy")
+        << name << " " << show(changed.only());
+  }
+}
+
+TEST_F(PushExportsTest, OnlyPersonalAndGroupMessagesLeaveTheirSendersProfilesInTheCache) {
+  game().configure();
+  game().enter();
+  call(kBase, "get_common_scene");
+  frames();
+  const auto from = [](std::string_view session, std::string_view sender) {
+    return map({{"session_id", session},
+                {"src_type", "user"},
+                {"reader_status", 0},
+                {"src_info", map({{"user_id", sender},
+                                  {"player_id", sender},
+                                  {"account", "a1"},
+                                  {"player_info", map({{"name", sender}})}})}});
+  };
+  const Spy sorted;
+  call(
+      kBase, "process_info_msg",
+      {list({from("system_game:7001", "7008"), from("7001:7009", "7009"), from("group_5", "7010")}), sorted});
+  PlayerInfoCache& cache = use<PlayerInfoCache>();
+  EXPECT_TRUE(cache.get_player_info("7008", "chat").is_nil());
+  EXPECT_TRUE(cache.get_player_info("7009", "chat").is_table());
+  EXPECT_TRUE(cache.get_player_info("7010", "chat").is_table());
+}
+
+}  // namespace
+}  // namespace vuvodez::test

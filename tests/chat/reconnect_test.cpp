@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/chat_states.h"
+#include "vuvodez/chat/role_chat.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez::test {
+namespace {
+
+// The ports of the chat server's configuration, and those used without one.
+constexpr int64_t kPorts[] = {7100, 7101, 7102, 12345, 443, 80};
+
+class ReconnectTest : public ChatTestOn<Os::kAndroid> {
+ protected:
+  void server_down(bool down) {
+    for (const int64_t port : kPorts) chat_server().refuse_port(port, down);
+  }
+  void start_chat() {
+    game().configure();
+    use<RoleChat>().init(map({{"on_login", logins.callback()}, {"on_connect_lost", lost.callback()}}));
+    states = listen("chat_update_state");
+    game().enter();
+    frames();
+  }
+  // Seconds from one failed connect to the next attempt, in order.
+  std::vector<int64_t> waits_between_failures(int failures) {
+    std::vector<int64_t> waits;
+    int64_t since = 0;
+    for (int64_t second = 0; second < 400 && static_cast<int>(waits.size()) < failures; ++second) {
+      const size_t before = connect_errors();
+      wait_frames(Seconds(1));
+      ++since;
+      if (connect_errors() > before) {
+        waits.push_back(since);
+        since = 0;
+      }
+    }
+    return waits;
+  }
+  size_t connect_errors() {
+    size_t count = 0;
+    for (const Values& call : states.calls()) count += call[0] == "connect_error";
+    return count;
+  }
+  Spy logins, lost, states;
+};
+
+TEST_F(ReconnectTest, TheDelaysGrowToThirtySecondsAndTheEleventhFailureEndsTheCycle) {
+  server_down(true);
+  start_chat();
+  ASSERT_EQ(connect_errors(), 1u);
+  const std::vector<int64_t> waits = waits_between_failures(12);
+  ASSERT_EQ(waits.size(), 12u);
+  // The k-th attempt waits 2(k - 1) s and up to 2 s more, at least 1 s; frames count whole seconds.
+  for (size_t k = 1; k <= waits.size(); ++k) {
+    const int64_t least = std::max<int64_t>(1, 2 * static_cast<int64_t>(k - 1));
+    EXPECT_GE(waits[k - 1], least) << k;
+    EXPECT_LE(waits[k - 1], std::min<int64_t>(least + 2, 31)) << k;
+  }
+  ASSERT_EQ(lost.count(), 1u);
+  EXPECT_EQ(lost.only()[0], 0);
+
+  server_down(false);
+  wait_frames(Seconds(31));
+  ASSERT_EQ(logins.count(), 1u);
+  EXPECT_TRUE(logins.only()[0].is_true());
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "login_succ");
+}
+
+TEST_F(ReconnectTest, AnExpiredPlayerTokenEndsTheCycleWithItsCode) {
+  server_down(true);
+  start_chat();
+  waits_between_failures(9);  // Ten failures: the tenth attempt of the cycle is scheduled.
+  ASSERT_EQ(lost.count(), 0u);
+  host().shift_wall_clock(Seconds(2 * 24 * 3600));  // Past the player token's day.
+  wait_frames(Seconds(31));
+  ASSERT_EQ(lost.count(), 1u);
+  EXPECT_EQ(lost.only()[0], CHAT_ERROR_CODES::CODE_CONNECT_LOST_FROM_TOKEN_EXPIRE);
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "no_player_token");
+  const size_t failures = connect_errors();
+  server_down(false);
+  wait_frames(Seconds(40));
+  EXPECT_EQ(connect_errors(), failures);
+  EXPECT_EQ(logins.count(), 0u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test
