@@ -55,6 +55,40 @@ TEST(ValueTest, TextsReadTheSameAtEverySize) {
   EXPECT_EQ(&Value(7).text(), &Value().text());
 }
 
+// A text's words hold its bytes however the text was made: from a view, a string that owns a larger room, a
+// decoded document or a long string; a text's short tail is read with the bytes before it.
+TEST(ValueTest, TextWordsHoldTheBytesOfEveryText) {
+  const auto expected = [](std::string_view bytes) {
+    const auto word_at = [&](size_t from, size_t count) {
+      uint64_t word = 0;
+      for (size_t i = 0; i < count; ++i) word |= uint64_t{static_cast<uint8_t>(bytes[from + i])} << 8 * i;
+      return word;
+    };
+    const size_t size = bytes.size();
+    return std::tuple(size > 8 ? word_at(0, 8) : 0, size >= 8 ? word_at(size - 8, 8) : word_at(0, size),
+                      size);
+  };
+  for (const size_t size : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 300}) {
+    std::string bytes(size, 'x');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(0x80 + i);
+    if (size > 2) bytes[1] = '\0';
+    std::string roomy;
+    roomy.reserve(200);
+    roomy = bytes;
+    const Value decoded = json::decode(*json::encode(list({bytes}))).at(0);
+    for (const Value& text :
+         {Value(std::string_view(bytes)), Value(std::string(bytes)), Value(std::move(roomy)), decoded}) {
+      const TextWords words = text.text_words();
+      EXPECT_EQ(std::tuple(words.first, words.last, words.size), expected(bytes)) << size;
+    }
+  }
+  EXPECT_NE(Value("").text_words().size, Value(std::string_view("\0", 1)).text_words().size);
+  for (const Value& other : {Value(7), Value(), map()}) {
+    const TextWords words = other.text_words();
+    EXPECT_EQ(std::tuple(words.first, words.last, words.size), std::tuple(0u, 0u, 0u));
+  }
+}
+
 // Keys are compared in words; a key that differs in any one byte is another key.
 TEST(ValueTest, KeysDifferingInAnyByteAreDistinct) {
   for (size_t size = 1; size <= 20; ++size) {
@@ -108,9 +142,9 @@ TEST(ValueTest, TheWalkByKeyTextStopsAtAKeyThatIsNoText) {
     for (int i = 0; i < size; ++i) table.set(concat("k", i), i);
     table.erase("k1");
     std::vector<std::string> visited;
-    const auto visit = [&](std::string_view key, const Value& value) {
+    const auto visit = [&](const Value& key, const Value& value) {
       visited.push_back(concat(key, "=", value));
-      return value == table[key];
+      return key.is_text() && value == table[key.view()];
     };
     EXPECT_TRUE(table.all_text_entries(visit));
     EXPECT_EQ(visited.size(), static_cast<size_t>(size - 1));
@@ -123,7 +157,7 @@ TEST(ValueTest, TheWalkByKeyTextStopsAtAKeyThatIsNoText) {
     EXPECT_EQ(visited.size(), static_cast<size_t>(size - 1));
   }
   size_t calls = 0;
-  const auto first_only = [&calls](std::string_view, const Value&) { return ++calls < 1; };
+  const auto first_only = [&calls](const Value&, const Value&) { return ++calls < 1; };
   EXPECT_FALSE(map({{"a", 1}, {"b", 2}}).all_text_entries(first_only));
   EXPECT_EQ(calls, 1u);
   EXPECT_FALSE(list({"a"}).all_text_entries(first_only));

@@ -19,10 +19,10 @@ inline bool is_text_of(const Value& value, std::string_view text) {
 
 // A list keeps one slot an item. A map keeps key and value side by side, in insertion order; an erased entry
 // stays as two nils until an insertion closes the gaps, so that erasing never moves an entry under a walk.
-struct Table : Node {
+struct Table : TableSlots {
   static constexpr size_t kMissing = SIZE_MAX;
 
-  explicit Table(bool list) : is_list(list) {}
+  explicit Table(bool list) : TableSlots(list) {}
 
   size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
 
@@ -42,14 +42,12 @@ struct Table : Node {
   void turn_into_map();
   void clear();
 
-  bool is_list;
   uint32_t weak_references = 0;
   uint32_t erased = 0;
   // Where the table stands in its NodeBlock; 0 for a table that is an allocation of its own.
   uint32_t block_offset = 0;
   // Counts every change made through Value (see table_to_change in value.cpp).
   uint64_t changes = 0;
-  std::vector<Value> slots;
 
  private:
   template <class Key>

@@ -19,10 +19,14 @@ using detail::Table;
 using detail::TextNode;
 
 // A text up to this size follows its node in the same allocation, and gets its std::string only when `text()`
-// asks for one; a longer text, or one handed over as a std::string, is that string.
+// asks for one; a longer text, or one of eight bytes or more handed over as a std::string, is that string.
 constexpr size_t kLongestInlineText = 256;
 
+TextNode* make_text(std::string_view text);
+
+// A text below eight bytes follows its node, as TextWords needs: a string's own room may begin at its bytes.
 TextNode* make_text(std::string&& text) {
+  if (text.size() < sizeof(uint64_t)) return make_text(std::string_view(text));
   auto* node = new TextNode();
   node->owned = std::move(text);
   node->bytes = node->owned;
@@ -170,6 +174,7 @@ Value NodeBlock::text(std::string_view text) {
   char* after = reinterpret_cast<char*>(node + 1);
   const auto block_offset = static_cast<uint32_t>(used_);
   std::memcpy(after, &block_offset, sizeof block_offset);
+  after[sizeof block_offset] = 0;  // Read with the bytes of a short text (see TextWords).
   char* bytes = after + kBlockTextGap;
   if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
   node->bytes = {bytes, text.size()};
@@ -316,15 +321,6 @@ bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Val
   for (size_t at = 0; at + 1 < slots.size(); at += 2) {
     if (!slots[at].is_nil() && !call(visit, slots[at], slots[at + 1])) return false;
   }
-  return true;
-}
-
-bool Value::map_slots(const Value*& begin, const Value*& end) const {
-  const Table* table = Access::table(*this);
-  if (!table) return true;
-  if (table->is_list) return table->slots.empty();
-  begin = table->slots.data();
-  end = begin + table->slots.size();
   return true;
 }
 

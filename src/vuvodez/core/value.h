@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -30,6 +31,31 @@ struct TextNode : Node {
   std::string owned;
 };
 struct Access;
+}  // namespace detail
+
+// A text's bytes as two words and its size. Up to eight bytes, `last` holds them in order from its low byte
+// up, zeros above, and `first` is 0; from nine to sixteen, `first` and `last` are the first and the last
+// eight bytes. So up to sixteen bytes the three stand for the text exactly; a longer text has them too, but
+// they stand for it only with the bytes between.
+struct TextWords {
+  uint64_t first = 0;
+  uint64_t last = 0;
+  size_t size = 0;
+};
+
+namespace detail {
+// The words of `size` bytes at `bytes`, with one load up to eight bytes and no branch on their size: the
+// eight bytes before `bytes + size` must be readable, as they are for a Value's text (see make_text in
+// value.cpp).
+[[gnu::always_inline]] inline TextWords words_of(const char* bytes, size_t size) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  uint64_t first = 0, last = 0;
+  std::memcpy(&last, bytes + size - kWord, kWord);
+  // Below eight bytes the text is the word's top bytes: two shifts, so that "" shifts by no more than 63.
+  const uint64_t short_last = (last >> 8) >> (8 * (kWord - 1 - size) & 63);
+  if (size > kWord) std::memcpy(&first, bytes, kWord);
+  return {first, size < kWord ? short_last : last, size};
+}
 }  // namespace detail
 
 class Value {
@@ -94,6 +120,12 @@ class Value {
   std::string_view view() const {
     return is_text() ? static_cast<const detail::TextNode*>(as_.node)->bytes : std::string_view();
   }
+  // The text's words (see TextWords), read with two loads; all 0 for any other kind.
+  [[gnu::always_inline]] TextWords text_words() const {
+    if (!is_text()) return {};
+    const std::string_view bytes = static_cast<const detail::TextNode*>(as_.node)->bytes;
+    return detail::words_of(bytes.data(), bytes.size());
+  }
   std::string text_or(std::string_view fallback) const;
   std::optional<double> number() const;
   double number_or(double fallback) const;
@@ -139,16 +171,16 @@ class Value {
     });
   }
 
-  // The same for a map whose keys are texts, walked inline with each key as its bytes, for the smallest cost
-  // an entry: false also at the first key that is not a text, so for a list that has items.
+  // The same for a map whose keys are texts, walked inline, for the smallest cost an entry: each key given is
+  // a text; false also at the first key that is not a text, so for a list that has items.
   template <class Visit>
-  bool all_text_entries(Visit&& visit) const {
+  [[gnu::always_inline]] bool all_text_entries(Visit&& visit) const {
     const Value* begin = nullptr;
     const Value* end = nullptr;
     if (!map_slots(begin, end)) return false;
     for (const Value *slot = begin, *last = end; slot != last; slot += 2) {
       if (slot->is_nil()) continue;  // An erased entry.
-      if (!slot->is_text() || !visit(slot->view(), slot[1])) return false;
+      if (!slot->is_text() || !visit(*slot, slot[1])) return false;
     }
     return true;
   }
@@ -185,7 +217,8 @@ class Value {
   bool next(size_t& position, Value& item) const;
   bool next(size_t& position, Entry& entry) const;
   bool all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const;
-  // A map's key and value slots side by side, none for a non-table; false for a list that has items.
+  // A map's key and value slots side by side, none for a non-table; false for a list that has items. Inline,
+  // for the hot walk.
   bool map_slots(const Value*& begin, const Value*& end) const;
 
   Kind kind_ = Kind::kNil;
@@ -200,6 +233,24 @@ struct Value::Entry {
   Value key;
   Value value;
 };
+
+namespace detail {
+// What inline readers of a table see of its storage (see table.h).
+struct TableSlots : Node {
+  explicit TableSlots(bool list) : is_list(list) {}
+  bool is_list;
+  std::vector<Value> slots;
+};
+}  // namespace detail
+
+inline bool Value::map_slots(const Value*& begin, const Value*& end) const {
+  if (!is_table()) return true;
+  const auto& table = *static_cast<const detail::TableSlots*>(as_.node);
+  if (table.is_list) return table.slots.empty();
+  begin = table.slots.data();
+  end = begin + table.slots.size();
+  return true;
+}
 
 // One pass over a table, which it keeps alive.
 template <class Element>

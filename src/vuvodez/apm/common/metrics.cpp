@@ -95,48 +95,31 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label as the index reads it: each text's size, and its first and last eight bytes (overlapping below 16,
-// the rest zero below 8). Up to 16 bytes these stand for the text itself; a longer text is also compared
-// byte by byte.
+// A label as the index reads it: each text's words and size (see TextWords), which up to 16 bytes stand for
+// the text itself; a longer text is also compared byte by byte.
 struct LabelWords {
-  enum : size_t { kKeyHead, kKeyTail, kKeySize, kValueHead, kValueTail, kValueSize, kWords };
+  enum : size_t { kKeyFirst, kKeyLast, kKeySize, kValueFirst, kValueLast, kValueSize, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
-constexpr size_t kWord = sizeof(uint64_t);
-constexpr size_t kExactWords = 2 * kWord;
+constexpr size_t kExactWords = 16;
 
-// The head of a text below eight bytes, byte by byte, for the tables of constant texts.
-constexpr uint64_t head_of(std::string_view text) {
-  uint64_t head = 0;
-  for (size_t at = 0; at < text.size(); ++at) head |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
-  return head;
+[[gnu::always_inline]] inline void put_key(const TextWords& text, uint64_t* word) {
+  word[LabelWords::kKeyFirst] = text.first;
+  word[LabelWords::kKeyLast] = text.last;
+  word[LabelWords::kKeySize] = text.size;
 }
 
-// Loads without a loop, whose end the branch predictor misses as the lengths of labels vary: below eight
-// bytes two loads of half, a quarter or an eighth of a word, which overlap.
-[[gnu::always_inline]] inline void read_words(const char* bytes, size_t size, uint64_t& head,
-                                              uint64_t& tail) {
-  const auto load = [](const char* from, auto word) {
-    std::memcpy(&word, from, sizeof word);
-    return static_cast<uint64_t>(word);
-  };
-  const auto ends = [&](auto word) {
-    constexpr size_t kSize = sizeof word;
-    return load(bytes, word) | load(bytes + size - kSize, word) << 8 * (size - kSize);
-  };
-  if (size >= kWord) {
-    head = load(bytes, uint64_t{});
-    tail = load(bytes + size - kWord, uint64_t{});
-    return;
-  }
-  tail = 0;
-  if (size >= sizeof(uint32_t)) {
-    head = ends(uint32_t{});
-  } else if (size >= sizeof(uint16_t)) {
-    head = ends(uint16_t{});
-  } else {
-    head = size == 0 ? 0 : load(bytes, uint8_t{});
-  }
+[[gnu::always_inline]] inline void put_value(const TextWords& text, uint64_t* word) {
+  word[LabelWords::kValueFirst] = text.first;
+  word[LabelWords::kValueLast] = text.last;
+  word[LabelWords::kValueSize] = text.size;
+}
+
+// The last word of a text below eight bytes, for the tables of constant texts.
+constexpr uint64_t last_of(std::string_view text) {
+  uint64_t last = 0;
+  for (size_t at = 0; at < text.size(); ++at) last |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
+  return last;
 }
 
 // Two words at a time, as a vector register compares them.
@@ -166,8 +149,8 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
-  const uint64_t key = (word[W::kKeyHead] ^ std::rotl(word[W::kKeyTail], kTurn) ^ word[W::kKeySize]) * kMixA;
-  return (key ^ word[W::kValueHead] ^ std::rotl(word[W::kValueTail], kTurn) ^ (word[W::kValueSize] << 32)) *
+  const uint64_t key = (word[W::kKeyLast] ^ std::rotl(word[W::kKeyFirst], kTurn) ^ word[W::kKeySize]) * kMixA;
+  return (key ^ word[W::kValueLast] ^ std::rotl(word[W::kValueFirst], kTurn) ^ (word[W::kValueSize] << 32)) *
          kMixB;
 }
 
@@ -183,8 +166,7 @@ struct PlainLabels {
   // Left uninitialised until read: the table is built on every lookup.
   struct Label {
     LabelWords words;
-    const char* key_text;
-    const Value* value;  // The table's, whose text the name writes.
+    const Value* entry;  // The table's key, a text, and its value after it, whose text the name writes.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
@@ -205,7 +187,7 @@ constexpr std::array<uint32_t, kDigitWords> digit_words() {
 }
 constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
 constexpr std::string_view kTrue = "true", kFalse = "false";
-constexpr uint64_t kTrueHead = head_of(kTrue), kFalseHead = head_of(kFalse);
+constexpr uint64_t kTrueLast = last_of(kTrue), kFalseLast = last_of(kFalse);
 
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
 // program's.
@@ -219,10 +201,10 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
 // write as it stands.
 [[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
   using W = LabelWords;
-  word[W::kValueTail] = 0;
+  word[W::kValueFirst] = 0;
   if (value.is_bool()) {
     const bool flag = value.is_true();
-    word[W::kValueHead] = flag ? kTrueHead : kFalseHead;
+    word[W::kValueLast] = flag ? kTrueLast : kFalseLast;
     word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
     return true;
   }
@@ -232,39 +214,36 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
     constexpr uint32_t kBytes = 0xFFFFFF;
     const uint32_t digits = kDigits[static_cast<size_t>(whole)];
-    word[W::kValueHead] = digits & kBytes;
+    word[W::kValueLast] = digits & kBytes;
     word[W::kValueSize] = digits >> 24;
     return true;
   }
-  char digits[24];
-  const std::string_view text = scalar_text(value, digits);
-  read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
-  word[W::kValueSize] = text.size();
+  struct {
+    uint64_t before = 0;  // The words of a short text read the word before its end.
+    char digits[24];
+  } room;
+  const std::string_view text = scalar_text(value, room.digits);
+  put_value(detail::words_of(text.data(), text.size()), word);
   return true;
 }
 
 // False unless every key is a text and every value a text, a whole number or a boolean, at most
-// kSortedOnStack of them. Reads each byte once, up to 16 bytes a text. A key with "#$#" or a value with "|"
+// kSortedOnStack of them. Reads each text with two loads. A key with "#$#" or a value with "|"
 // (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
 [[gnu::always_inline]] inline bool read_plain(const Value& labels, PlainLabels& out) {
-  using W = LabelWords;
   PlainLabels::Label* label = out.labels;
   uint64_t sum = 0;
   const bool plain =
-      labels.all_text_entries([&](std::string_view key, const Value& value) __attribute__((always_inline)) {
+      labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (label == std::end(out.labels)) return false;
         uint64_t* word = label->words.word;
-        read_words(key.data(), key.size(), word[W::kKeyHead], word[W::kKeyTail]);
-        word[W::kKeySize] = key.size();
+        put_key(key.text_words(), word);
         if (value.is_text()) {
-          const std::string_view text = value.view();
-          read_words(text.data(), text.size(), word[W::kValueHead], word[W::kValueTail]);
-          word[W::kValueSize] = text.size();
+          put_value(value.text_words(), word);
         } else if (!read_scalar(value, word)) {
           return false;
         }
-        label->key_text = key.data();
-        label->value = &value;
+        label->entry = &key;
         sum += pair_hash(label->words);
         ++label;
         return true;
@@ -289,11 +268,8 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    uint64_t* word = pair.words.word;
-    read_words(key.data(), key.size(), word[LabelWords::kKeyHead], word[LabelWords::kKeyTail]);
-    word[LabelWords::kKeySize] = key.size();
-    read_words(value.data(), value.size(), word[LabelWords::kValueHead], word[LabelWords::kValueTail]);
-    word[LabelWords::kValueSize] = value.size();
+    put_key(Value(std::string_view(key)).text_words(), pair.words.word);
+    put_value(Value(std::string_view(value)).text_words(), pair.words.word);
     pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
@@ -310,10 +286,11 @@ namespace {
 bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& stored,
                      const IndexedLabels::Pair& pair) {
   const auto& [key, value] = stored.pairs[pair.at];
-  if (key.size() > kExactWords && key != std::string_view(label.key_text, key.size())) return false;
+  if (key.size() > kExactWords && key != label.entry[0].view()) return false;
   if (value.size() <= kExactWords) return true;
   char digits[24];
-  return value == (label.value->is_text() ? label.value->view() : scalar_text(*label.value, digits));
+  const Value& read = label.entry[1];
+  return value == (read.is_text() ? read.view() : scalar_text(read, digits));
 }
 
 // Each label looked for among the stored ones of its pair hash (a rare second of the same hash sends the
@@ -338,31 +315,32 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
 // Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
 // labels are in the order of the table last found: a game builds its tables alike, and then each label is
 // the stored one at its place.
-[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexedLabels::Pair* read,
-                                               size_t count, IndexedLabels& stored) {
+[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexSlot& slot) {
   const size_t n = labels.n;
-  if (count != n) return false;
+  if (slot.count != n) return false;
   WordPair lanes{};
-  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(read[i].words, labels.labels[i].words);
+  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, labels.labels[i].words);
   const bool in_words = (lanes[0] | lanes[1]) == 0;
-  if (in_words && !stored.has_long_texts) return true;
+  if (in_words && !slot.has_long_texts) return true;
+  IndexedLabels& stored = *slot.labels;
   bool in_order = in_words;
   for (size_t i = 0; in_order && i < n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
 }
 
-// The member whose labels are these, in an index that is not empty. Reads the labels, probes and confirms
-// in one frame.
-[[gnu::noinline]] Metric* find_in_index(const Value& labels, const std::vector<IndexSlot>& index) {
+// The member whose labels are these, in an index that is not empty, found by their hash without building the
+// member's name; null when none is, or when the labels are not written as they stand (then only the name
+// finds the member). Reads the labels, probes and confirms in the caller's frame.
+[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels,
+                                                    const std::vector<IndexSlot>& index) {
   PlainLabels plain;
   if (!read_plain(labels, plain)) return nullptr;
   const size_t mask = index.size() - 1;
   for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
     const IndexSlot& slot = index[at];
     if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, slot.read, slot.count, *slot.labels))
-      return slot.member;
+    if (slot.hash == plain.hash && same_labels(plain, slot)) return slot.member;
   }
 }
 
@@ -407,7 +385,7 @@ std::optional<std::string> hash_labels(const Value& labels) {
 
 void Metric::delete_metric() { owner_.release(name_); }
 
-bool Metric::should_collect() const { return !verbose_ || owner_.is_verbose_on(); }
+bool Metric::is_verbose_on() const { return owner_.is_verbose_on(); }
 
 std::optional<double> Counter::get() const {
   if (should_purge() || !should_collect()) return std::nullopt;
@@ -440,19 +418,6 @@ std::optional<double> Gauge::get() const {
   const Value result = owner_.sdk().use<ApmUtils>().exec(calc_func_, calc_args_)[0];
   if (!result.is_number()) return std::nullopt;
   return result.number_or(0);
-}
-
-void Aggregate::update(double value) {
-  if (!should_collect()) return;
-  if (count_ == 0) {
-    count_ = 1;
-    sum_ = min_ = max_ = value;
-    return;
-  }
-  ++count_;
-  sum_ += value;
-  min_ = std::min(min_, value);
-  max_ = std::max(max_, value);
 }
 
 std::optional<double> Aggregate::get_min() const {
@@ -510,19 +475,19 @@ M* MetricGroup<M>::find(const Value& labels) {
 }
 
 template <class M>
-M* MetricGroup<M>::find_indexed(const Value& labels) {
-  return index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
-}
-
-template <class M>
 void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
-  if (!labels.indexed) return;
+  if (!labels.indexed || labels.read.size() > kSortedOnStack) return;  // More are found by the name alone.
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
   const uint64_t hash = labels.hash;
   const size_t mask = index_.size() - 1;
   size_t at = hash & mask;
   while (index_[at].member) at = (at + 1) & mask;
-  index_[at] = {hash, member, &labels, labels.read.data(), labels.read.size()};
+  index_[at] = {hash,
+                member,
+                &labels,
+                labels.read.data(),
+                static_cast<uint32_t>(labels.read.size()),
+                labels.has_long_texts};
   ++indexed_;
 }
 
@@ -571,7 +536,7 @@ M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
       return known.member;
     }
   }
-  M* member = find_indexed(labels);
+  M* member = index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
   if (!member) member = find_or_create(labels);
   if (member && looks) remember(labels, slot, member);
   return member;
@@ -664,9 +629,7 @@ std::optional<double> GaugeGroup::set(double value, const Value& labels) {
   return member->set(value);
 }
 
-void AggregateGroup::update(double value, const Value& labels) {
-  Aggregate* member = get_or_create_metric(labels);
-  if (member) return member->update(value);
+void AggregateGroup::warn_missed_update(double value, const Value& labels) {
   if (owner_.has_warned_missed_update_ || !labels.is_table()) return;
   owner_.has_warned_missed_update_ = true;
   Log& log = owner_.sdk().use<Log>();

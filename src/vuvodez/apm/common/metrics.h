@@ -3,6 +3,7 @@
 // name set, which keeps names unique and caps the number of series.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -40,11 +41,13 @@ class Metric {
   // A clearable metric without data for five collections in a row.
   virtual bool should_purge() const { return false; }
   // A verbose metric is read only while the statistics' "verbose" setting is on.
-  bool should_collect() const;
+  bool should_collect() const { return !verbose_ || is_verbose_on(); }
 
  protected:
   Metric(Metrics& owner, std::string name, MetricType type, bool clearable, bool verbose)
       : owner_(owner), name_(std::move(name)), type_(type), clearable_(clearable), verbose_(verbose) {}
+
+  bool is_verbose_on() const;
 
   Metrics& owner_;
   std::string name_;
@@ -101,7 +104,19 @@ class Aggregate final : public Metric {
   Aggregate(Metrics& owner, std::string name, bool clearable, bool verbose)
       : Metric(owner, std::move(name), MetricType::kAggregate, clearable, verbose) {}
 
-  void update(double value);
+  // Inline, as a group's lookup that precedes it.
+  void update(double value) {
+    if (!should_collect()) return;
+    if (count_ == 0) {
+      count_ = 1;
+      sum_ = min_ = max_ = value;
+      return;
+    }
+    ++count_;
+    sum_ += value;
+    min_ = std::min(min_, value);
+    max_ = std::max(max_, value);
+  }
   std::optional<double> get_min() const;
   std::optional<double> get_max() const;
   std::optional<double> get_avg() const;
@@ -146,10 +161,11 @@ struct IndexSlot {
   uint64_t hash = 0;
   Metric* member = nullptr;  // Null for a free slot.
   IndexedLabels* labels = nullptr;
-  // The labels' words in the order last met, and their count, beside the hash: a match is confirmed without
-  // going through `labels`.
+  // The labels' words in the order last met, their count and whether they hold long texts, beside the hash:
+  // a match is confirmed without going through `labels`.
   const IndexedLabels::Pair* read = nullptr;
-  size_t count = 0;
+  uint32_t count = 0;
+  bool has_long_texts = false;
 };
 
 template <class M>
@@ -189,9 +205,6 @@ class MetricGroup {
 
   // Takes the member out and frees its name; the caller then rebuilds the index.
   void forget(typename Members::iterator member);
-  // The member whose label texts are these, found by their hash without building the member's name; null
-  // when none is, or when the labels are not written as they stand (then only the name finds the member).
-  M* find_indexed(const Value& labels);
   void index(M* member, IndexedLabels& labels);
   void reindex();
 
@@ -248,8 +261,15 @@ class GaugeGroup final : public MetricGroup<Gauge> {
 class AggregateGroup final : public MetricGroup<Aggregate> {
  public:
   using MetricGroup::MetricGroup;
-  void update(double value, const Value& labels);
+  void update(double value, const Value& labels) {
+    if (Aggregate* member = get_or_create_metric(labels)) return member->update(value);
+    warn_missed_update(value, labels);
+  }
   void clear() { clear_members(); }
+
+ private:
+  // Once for the SDK.
+  void warn_missed_update(double value, const Value& labels);
 };
 
 // Sorted keys, each with "#$#" and the value's text, joined by "|". Nil gives nullopt.
