@@ -2,6 +2,7 @@
 
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -129,6 +130,30 @@ TEST_F(CloudApiTest, AFailedStartAnswersTheHostsMessageAndTheNextStartBeginsAgai
   settle();
   EXPECT_EQ(host_calls("ASYNC_START_CLOUD_GAME").size(), 2u);
   EXPECT_EQ(show(started.only()), "[true]");
+}
+
+// The callers hear of a start before its return statistic goes out, on success and on failure alike.
+TEST_F(CloudApiTest, TheStartsCallersAnswerBeforeItsReturnStatistic) {
+  CloudApi& cloud = api();
+  Analytics analytics(*this);
+  const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});
+  cloud_sdk(*this).start_codes = {0, 5003001};
+  for (const char* caller : {"caller_heard_success", "caller_heard_failure"}) {
+    cloud.start_game(direct, [&, caller](Args) { use<CloudStat>().stat_action(caller); }, {});
+    settle();
+    cloud.stop_game({});
+    settle();
+  }
+  std::string order;
+  for (const Value& event : analytics.all()) {
+    const Value action = event["params"]["action"];
+    if (action == "link_cloud_request_return" || action.text().starts_with("caller_heard")) {
+      order += concat(action, ":", event["params"]["result"], " ");
+    }
+  }
+  EXPECT_EQ(order,
+            "caller_heard_success:nil link_cloud_request_return:true "
+            "caller_heard_failure:nil link_cloud_request_return:false ");
 }
 
 TEST_F(CloudApiTest, FailuresAreLoggedWithTheirCodeAndMessage) {
