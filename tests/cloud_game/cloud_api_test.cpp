@@ -1,11 +1,14 @@
 #include <limits>
 
+#include "sandbox/backend/cdn_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -241,6 +244,32 @@ TEST_F(CloudApiTest, TheGamePlatformsServerConfigOverseasFailsAndIsLogged) {
   settle();
   EXPECT_FALSE(configured.only()[0].truthy());
   EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+}
+
+// Overseas, a CDN configuration that names no edge centre leaves the edge base unset, so the cloud services
+// go to the account centre's own domain.
+TEST_F(CloudApiTest, OverseasACdnConfigurationWithoutAnEdgeCentreLeavesTheCentresDomain) {
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api();
+  use<Init>().config(
+      "demo", map({{"overseas", true}, {"server_domain", "games.example.org"}, {"publish_area", "sg"}}));
+  for (const Value& entry : backend().service<CdnService>().document()["quarvel-config"].items()) {
+    entry.set("edge_center", Value());
+  }
+  use<CdnConfig>().init_config([] {});
+  settle();
+  ASSERT_TRUE(use<CdnConfig>().get_current_cdn_config().is_table());
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  ASSERT_TRUE(cloud.is_oversea());
+  const Spy configured;
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_EQ(show(configured.only()), "[true]");
+  const std::vector<Request> sent = backend().requests("cloud.config.check");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().host, "account.example.com");
 }
 
 // The variant is named by the first entry that offers cloud play, even when that entry names none.

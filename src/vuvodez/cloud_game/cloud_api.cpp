@@ -129,8 +129,11 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
     if (!overseas_base_ready_) {
       const Value cdn = use<CdnConfig>().get_current_cdn_config();
       if (cdn.is_table()) {
-        use<UserCenterProtocol>().set_url_base_with_type(UserCenterProtocol::SERVICE_TYPE::EDGE_CENTER,
-                                                         cdn["edge_center"].text());
+        // A configuration that names no edge centre leaves the base unset: the account centre's domain.
+        const Value edge = cdn["edge_center"];
+        use<UserCenterProtocol>().set_url_base_with_type(
+            UserCenterProtocol::SERVICE_TYPE::EDGE_CENTER,
+            edge.has_text() ? UserCenterProtocol::Text(edge.text()) : std::nullopt);
         overseas_base_ready_ = true;
       }
     }
