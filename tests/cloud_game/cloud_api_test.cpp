@@ -1,10 +1,14 @@
 #include <limits>
 
+#include "sandbox/backend/cdn_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -131,6 +135,30 @@ TEST_F(CloudApiTest, AFailedStartAnswersTheHostsMessageAndTheNextStartBeginsAgai
   EXPECT_EQ(show(started.only()), "[true]");
 }
 
+// The callers hear of a start before its return statistic goes out, on success and on failure alike.
+TEST_F(CloudApiTest, TheStartsCallersAnswerBeforeItsReturnStatistic) {
+  CloudApi& cloud = api();
+  Analytics analytics(*this);
+  const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});
+  cloud_sdk(*this).start_codes = {0, 5003001};
+  for (const char* caller : {"caller_heard_success", "caller_heard_failure"}) {
+    cloud.start_game(direct, [&, caller](Args) { use<CloudStat>().stat_action(caller); }, {});
+    settle();
+    cloud.stop_game({});
+    settle();
+  }
+  std::string order;
+  for (const Value& event : analytics.all()) {
+    const Value action = event["params"]["action"];
+    if (action == "link_cloud_request_return" || action.text().starts_with("caller_heard")) {
+      order += concat(action, ":", event["params"]["result"], " ");
+    }
+  }
+  EXPECT_EQ(order,
+            "caller_heard_success:nil link_cloud_request_return:true "
+            "caller_heard_failure:nil link_cloud_request_return:false ");
+}
+
 TEST_F(CloudApiTest, FailuresAreLoggedWithTheirCodeAndMessage) {
   // A failed static configuration, then a failed host initialisation, then a failed start.
   publish_static_config(*this, {});
@@ -216,6 +244,32 @@ TEST_F(CloudApiTest, TheGamePlatformsServerConfigOverseasFailsAndIsLogged) {
   settle();
   EXPECT_FALSE(configured.only()[0].truthy());
   EXPECT_EQ(logged("cloud.resource.lock failed, code:"), 1);
+}
+
+// Overseas, a CDN configuration that names no edge centre leaves the edge base unset, so the cloud services
+// go to the account centre's own domain.
+TEST_F(CloudApiTest, OverseasACdnConfigurationWithoutAnEdgeCentreLeavesTheCentresDomain) {
+  publish_static_config(*this, static_config());
+  CloudApi& cloud = api();
+  use<Init>().config(
+      "demo", map({{"overseas", true}, {"server_domain", "games.example.org"}, {"publish_area", "sg"}}));
+  for (const Value& entry : backend().service<CdnService>().document()["quarvel-config"].items()) {
+    entry.set("edge_center", Value());
+  }
+  use<CdnConfig>().init_config([] {});
+  settle();
+  ASSERT_TRUE(use<CdnConfig>().get_current_cdn_config().is_table());
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  cloud.init(Spy());
+  settle();
+  ASSERT_TRUE(cloud.is_oversea());
+  const Spy configured;
+  cloud.request_cloud_config(configured);
+  settle();
+  EXPECT_EQ(show(configured.only()), "[true]");
+  const std::vector<Request> sent = backend().requests("cloud.config.check");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().host, "account.example.com");
 }
 
 // The variant is named by the first entry that offers cloud play, even when that entry names none.

@@ -134,6 +134,26 @@ TEST_F(CloudStatTest, RunModeStatisticsWaitForARunModeAndItOutlivesTheProcess) {
       includes(after.action("mini_client_download_source_history_init"), R"({"is_priority_high":"true"})"));
 }
 
+// An absent run mode goes to the OS store as it is: Android and Windows keep the mode stored before, iOS
+// removes it, so the first read of a process answers what the store still holds.
+class CloudStatRunModeTest : public Fixture, public ::testing::WithParamInterface<Os> {
+ public:
+  CloudStatRunModeTest() : Fixture(GetParam()) {}
+};
+
+TEST_P(CloudStatRunModeTest, AnAbsentRunModeLeavesTheStoreToItsOs) {
+  use<CloudStat>().set_mobile_run_mode(MOBILE_RUN_MODE::MODE_RUN_WITH_LOCAL_RES);
+  restart();
+  use<CloudStat>().set_mobile_run_mode({});
+  EXPECT_EQ(use<CloudStat>().get_mobile_run_mode(),
+            GetParam() == Os::kIos ? Value() : Value(MOBILE_RUN_MODE::MODE_RUN_WITH_LOCAL_RES));
+  restart();
+  EXPECT_EQ(use<CloudStat>().get_mobile_run_mode(),
+            GetParam() == Os::kIos ? Value() : Value(MOBILE_RUN_MODE::MODE_RUN_WITH_LOCAL_RES));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloudStatRunModeTest, ::testing::Values(Os::kAndroid, Os::kIos, Os::kWindows));
+
 TEST_F(CloudStatTest, AnIntervalMustBeExceededBeforeTheNextSend) {
   Analytics analytics(*this);
   CloudStat& stat = use<CloudStat>();

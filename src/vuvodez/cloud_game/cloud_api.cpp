@@ -129,8 +129,11 @@ void CloudApi::post(std::string_view service, const Value& params, Callback cb) 
     if (!overseas_base_ready_) {
       const Value cdn = use<CdnConfig>().get_current_cdn_config();
       if (cdn.is_table()) {
-        use<UserCenterProtocol>().set_url_base_with_type(UserCenterProtocol::SERVICE_TYPE::EDGE_CENTER,
-                                                         cdn["edge_center"].text());
+        // A configuration that names no edge centre leaves the base unset: the account centre's domain.
+        const Value edge = cdn["edge_center"];
+        use<UserCenterProtocol>().set_url_base_with_type(
+            UserCenterProtocol::SERVICE_TYPE::EDGE_CENTER,
+            edge.has_text() ? UserCenterProtocol::Text(edge.text()) : std::nullopt);
         overseas_base_ready_ = true;
       }
     }
@@ -359,10 +362,11 @@ void CloudApi::start_with_params(std::string_view mode, const Value& start_param
         server_schedule_config_ = map();
         const std::string cost = std::to_string(sdk().wall_time() - begin);
         CloudStat& stat = use<CloudStat>();
+        // The callers hear first; the return statistic follows their answer.
         if (succ) {
           start_time_ = sdk().wall_time();
-          stat.stat_action("link_cloud_request_return", {}, true, map({{"cost_time", cost}}));
           end_start(Values{true});
+          stat.stat_action("link_cloud_request_return", {}, true, map({{"cost_time", cost}}));
           return;
         }
         start_time_.reset();
@@ -372,9 +376,9 @@ void CloudApi::start_with_params(std::string_view mode, const Value& start_param
         }
         const Value message = body.is_table() ? body["error_msg"].or_if_nil("") : Value("");
         use<Log>().warn(kTag, "start game failed, code:", body_or_code, ", msg:", message);
+        end_start(Values{false, body_or_code, message});
         stat.stat_action_fail("link_cloud_request_return", {},
                               map({{"cost_time", cost}, {"code", body_or_code}, {"msg", message}}));
-        end_start(Values{false, body_or_code, message});
       });
 }
 

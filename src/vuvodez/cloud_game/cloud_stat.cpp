@@ -11,6 +11,7 @@
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -114,6 +115,13 @@ void CloudStat::write_local_log(std::string_view kind, std::string_view message)
 void CloudStat::set_mobile_run_mode(const Value& mode) {
   run_mode_ = mode;
   last_run_mode_.set(mode);
+  if (!mode.is_nil()) {
+    last_run_mode_.save();
+    return;
+  }
+  // An absent mode goes to the store as it is: the store keeps or removes the entry as its OS does, where
+  // saving nil would remove it everywhere.
+  unrecoverable_key_store(sdk()).set(kLastRunModeKey, mode);
 }
 
 Value CloudStat::get_mobile_run_mode() {

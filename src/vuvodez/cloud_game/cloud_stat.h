@@ -101,7 +101,8 @@ class CloudStat final : public Module {
   };
 
   const Keys keys_{};
-  LazyKeyStore last_run_mode_{sdk(), "CLOUD_LAST_RUN_MODE", {.permanent = false}};
+  static constexpr std::string_view kLastRunModeKey = "CLOUD_LAST_RUN_MODE";
+  LazyKeyStore last_run_mode_{sdk(), std::string(kLastRunModeKey), {.auto_save = false, .permanent = false}};
   Value run_mode_ = std::string(MOBILE_RUN_MODE::MODE_NORMAL_GAME);
   bool run_mode_read_ = false;
   int64_t init_start_ = 0;
