@@ -42,6 +42,17 @@ TEST_F(ConnectTest, InitialisationEndsInsideTheCallAndTheCallbackSeesItRunning) 
   EXPECT_EQ(join(states_, ","), "initting,init_succ");
 }
 
+TEST_F(ConnectTest, TheInitialisationStatisticLeavesThePlayConfigurationAsItWas) {
+  machine();
+  use<CloudApis>().get().init({});
+  settle();
+  const Value config = use<CloudApis>().get().get_current_play_config();
+  ASSERT_EQ(show(config), R"({"fps":60})");
+  machine().init(map(), {});
+  EXPECT_EQ(state(), "init_succ");
+  EXPECT_EQ(show(use<CloudApis>().get().get_current_play_config()), R"({"fps":60})");
+}
+
 TEST_F(ConnectTest, WithoutNetworkTheInitialisationFailsOnceWithTheNetworkError) {
   host().service<DeviceService>().change_network(0);
   const Spy inited;

@@ -20,6 +20,7 @@
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/push/push.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
 
@@ -242,6 +243,19 @@ TEST_F(RemoteCallsTest, InitialisingTheDeviceTwiceForwardsALogoutOnce) {
   int logouts = 0;
   for (const std::string& text : cloud_sdk(*this).sent) logouts += contains_text(text, "\"logout\"") ? 1 : 0;
   EXPECT_EQ(logouts, 1);
+}
+
+TEST_F(RemoteCallsTest, DeviceInformationWhosePackageRecordIsNoRecordLeavesTheCloudsOwn) {
+  PackageInfo& info = cloud().use<PackageInfo>();
+  const std::string before = show(info.get_pkg_info());
+  for (const char* const content : {R"({"pkg_info":[1,2]})", R"({"pkg_info":"x"})"}) {
+    cloud().use<CloudRemoteLogic>().receive_message(
+        map({{"type", "device_info"}, {"content", parse(content)}}));
+    EXPECT_EQ(show(info.get_pkg_info()), before) << content;
+  }
+  cloud().use<CloudRemoteLogic>().receive_message(
+      map({{"type", "device_info"}, {"content", parse(R"({"pkg_info":{"package_name":"com.device"}})")}}));
+  EXPECT_EQ(info.get_pkg_info()["package_name"], "com.device");
 }
 
 class MessageTest : public SdkTestOn<Os::kAndroid> {

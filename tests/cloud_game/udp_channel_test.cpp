@@ -13,6 +13,7 @@
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/package_info.h"
 
 namespace vuvodez::test {
 namespace {
@@ -168,6 +169,9 @@ TEST_F(UdpChannelTest, AHostThatFailsToGiveItsCommandLineLeavesTheDefaults) {
   EXPECT_EQ(line.cgip, "127.0.0.1");
   EXPECT_EQ(line.cgport, 5189);
   EXPECT_EQ(line.cg_safecode, "");
+  // The package name of the package information names the package in every datagram.
+  EXPECT_FALSE(line.cgpkg.empty());
+  EXPECT_EQ(line.cgpkg, use<PackageInfo>().get_pkg_info()["pkg_name"].text());
 }
 
 class PackTest : public SdkTestOn<Os::kWindows> {};

@@ -12,6 +12,7 @@
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/platform/web_view.h"
@@ -373,8 +374,9 @@ StateMachine::Outcome CloudConnectStateMachine::handle_init(const std::string& f
     if (results[0].truthy()) {
       use<CloudManager>().init_local_logic();
       use<CloudUi>().reset_error_ui_state();
+      // The statistic fills the record it is given: the streaming SDK's own configuration stays as it is.
       use<CloudStat>().stat_action("mini_client_init_result", {}, true,
-                                   use<CloudManager>().get_play_config());
+                                   deep_copy(use<CloudManager>().get_play_config()));
       submit("on_init_mivo_succ", true, {params, cb});
     } else {
       submit("on_init_mivo_failed", true, {results[1], results[2], params, cb});

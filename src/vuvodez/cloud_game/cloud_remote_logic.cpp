@@ -320,7 +320,12 @@ void CloudRemoteLogic::apply_device_info(const Value& content) {
     return;
   }
   PackageInfo& info = use<PackageInfo>();
-  info.set_pkg_info(content["pkg_info"]);
+  // Only a record takes the place of the cloud's own package information.
+  if (content["pkg_info"].is_map()) {
+    info.set_pkg_info(content["pkg_info"]);
+  } else {
+    use<Log>().warn(kTag, "the device's package information is no record");
+  }
   if (content["trace_id"].has_text()) info.set_trace_id(content["trace_id"]);
 }
 

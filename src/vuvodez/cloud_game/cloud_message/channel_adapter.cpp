@@ -90,8 +90,7 @@ CloudCommandLine ChannelAdapter::parse_command_line() {
     use<Log>().error(kTag, "parse_command_line error ", error.what());
   }
   CloudCommandLine line = parse_command_line_text(text);
-  if (line.cgpkg.empty())
-    line.cgpkg = to_text(use<PackageInfo>().get_pkg_info()["package_name"].or_if_nil(""));
+  if (line.cgpkg.empty()) line.cgpkg = to_text(use<PackageInfo>().get_pkg_info()["pkg_name"].or_if_nil(""));
   return line;
 }
 
