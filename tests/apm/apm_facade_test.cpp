@@ -272,6 +272,9 @@ TEST_P(ApmFacadeTest, MinimisedLogLabelsKeepTheWhiteListAndTheEnvironment) {
   use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list({"uid"}));
   EXPECT_EQ(labeler().minimise_resource(res), res);  // The first time, whole.
   EXPECT_TRUE(deep_equal(labeler().minimise_resource(res), map({{"uid", "1"}, {"env", "p"}})));
+  // Labels have text keys: a number in a white-list from the centre names none of them.
+  use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list({1.5, 2, "uid"}));
+  EXPECT_TRUE(deep_equal(labeler().minimise_resource(res), map({{"uid", "1"}, {"env", "p"}})));
   use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list());
   EXPECT_EQ(labeler().minimise_resource(res), res);
 }

@@ -280,7 +280,8 @@ Value Labeler::minimise_resource(const Value& res) {
   if (!whitelist.is_list() || whitelist.empty()) return res;
   const Value minimised = map();
   for (const Value& key : whitelist.items()) {
-    if (key.is_text() || key.is_number()) minimised.put(key, res.get(key));
+    // Labels are keyed by text; any other entry of the list names none of them.
+    if (key.is_text()) minimised.put(key, res.get(key));
   }
   minimised.set("env", res["env"]);
   return minimised;
