@@ -519,6 +519,8 @@ TEST_P(ApmFacadeTest, EngineFiguresComeFromTheSourceChosenAtTheStart) {
 
   enter_game();
   dorix().engine_stats_update_delta_time(0.02);
+  dorix().engine_stats_update_delta_time(HUGE_VAL);  // No frame time: it would hold the window at NaN.
+  dorix().engine_stats_update_delta_time(1e306);     // Beyond every double once in milliseconds.
   dorix().engine_stats_update_delta_time(0.01);
   record = use<StatsCollector>().collect();
   EXPECT_NEAR(record["eng_var_fps"].number_or(0), 625, 1e-9);
