@@ -413,6 +413,7 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
       {{"a.b.c", Value(), 200, 5, 1}, "invalid api"},
       {{"a.b.c", "/x", Value(), 5, 1}, "invalid response_code"},
       {{"a.b.c", "/x", 200, -1, 1}, "invalid cost"},
+      {{"a.b.c", "/x", 200, HUGE_VAL, 1}, "invalid cost"},  // It would write "inf" into the JSON text.
       {{"a.b.c", "/x", 200, 5, "2"}, "invalid request_method"},
       {{"a.b.c", "/x", 200, 5, 6}, "invalid request_method"},
       {{"a.b.c", "?id=7", 200, 5, 1}, "illegal report_api_call param,api:invalid api, api begins with '?'"},
@@ -421,16 +422,17 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
     dorix().count_platform_api_call(r.args[0], r.args[1], r.args[2], r.args[3], r.args[4]);
     EXPECT_GE(logged(r.error), 1) << r.error;
   }
-  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 7);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 8);
   dorix().count_platform_api_call("a.b.c", "user/info?id=7", 0, 0, 2);
   dorix().count_platform_api_call("a.b.c", "user/info", "0", 10, 2);
   dorix().count_platform_api_call("a.b.c", "ann/v2/detail/ab12", 200, 10, 1, "mail");
   dorix().count_game_rpc_call("svc.get", false, "E42", 3);
   for (const Values& bad :
-       {Values{"svc", Value(), 0, 1}, Values{"svc", "true", 0, 1}, Values{"svc", true, 0, -1}}) {
+       {Values{"svc", Value(), 0, 1}, Values{"svc", "true", 0, 1}, Values{"svc", true, 0, -1},
+        Values{"svc", true, 0, -HUGE_VAL}, Values{"svc", true, 0, HUGE_VAL}}) {
     dorix().count_game_rpc_call(bad[0], bad[1], bad[2], bad[3]);
   }
-  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 5);
 
   const Value collection = use<StatsCollector>().collect();
   const Value api = collection["api_metric_group"];
