@@ -196,6 +196,22 @@ TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   EXPECT_EQ(logged("no label"), 1);
 }
 
+TEST_P(ApmFacadeTest, AnAttributeFunctionMayChangeTheRegistryWhileTheAttributesAreRead) {
+  int calls = 0;
+  // Once known, the label stays static: its function removes itself and replaces the scene function.
+  dorix().add_dynamic_label("once", Callback([&] {
+                              ++calls;
+                              dorix().del_dynamic_label("once");
+                              dorix().set_scene_func(Callback([] { return "sea"; }));
+                              dorix().set_static_label("once", "v");
+                              return "v";
+                            }));
+  dorix().set_scene_func(Callback([] { return "town"; }));
+  EXPECT_TRUE(deep_equal(labeler().get_attributes(), map({{"once", "v"}, {"scene", "sea"}})));
+  EXPECT_TRUE(deep_equal(labeler().get_attributes(), map({{"scene", "sea"}})));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   backend().script("/v1/token", Response::failure(500), 2);
   start();

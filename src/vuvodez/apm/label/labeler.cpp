@@ -256,7 +256,15 @@ Value Labeler::get_resource(const Value& key) const {
 Value Labeler::get_attributes() {
   ApmUtils& utils = use<ApmUtils>();
   const Value attributes = map();
-  for (const auto& [key, entry] : attribute_funcs_) {
+  // A function may add, replace or remove entries while it runs: walk the keys held now, skip those gone,
+  // and call a copy of the entry, whose arguments the failure line still reads after its function ran.
+  std::vector<std::string> keys;
+  keys.reserve(attribute_funcs_.size());
+  for (const auto& [key, entry] : attribute_funcs_) keys.push_back(key);
+  for (const std::string& key : keys) {
+    const auto found = attribute_funcs_.find(key);
+    if (found == attribute_funcs_.end()) continue;
+    const AttributeFunc entry = found->second;
     // The scene takes no arguments; a dynamic label gets its list spread, or the empty list itself.
     const Value result = utils.exec(entry.func, entry.args)[0];
     if (!result.is_nil()) attributes.set(key, to_text(result));
