@@ -212,6 +212,25 @@ TEST_P(ApmFacadeTest, AnAttributeFunctionMayChangeTheRegistryWhileTheAttributesA
   EXPECT_EQ(calls, 1);
 }
 
+TEST_P(ApmFacadeTest, ARecordMadeWhileTheAttributesAreReadGetsNoneOfItsOwn) {
+  start();
+  // No limiter ends the chain.
+  use<Configurator>().handle_update(map({{"config", map({{"event", map({{"rate_limit", 0}})}})}}));
+  int calls = 0;
+  // A scene function that posts an event: the event's record asks for the attributes again.
+  dorix().set_scene_func(Callback([&] {
+    ++calls;
+    dorix().event_post("p", map(), {}, "inner", map());
+    return "town";
+  }));
+  dorix().event_post("p", map(), {}, "outer", map());
+  EXPECT_EQ(calls, 1);
+  const Value logs = queued(DataType::kLog, APM_EVENT_LOG);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(logs.at(0)["attributes"]["scene"].is_nil());  // The inner one.
+  EXPECT_EQ(logs.at(1)["attributes"]["scene"], "town");
+}
+
 TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   backend().script("/v1/token", Response::failure(500), 2);
   start();

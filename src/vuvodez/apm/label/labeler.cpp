@@ -256,6 +256,14 @@ Value Labeler::get_resource(const Value& key) const {
 Value Labeler::get_attributes() {
   ApmUtils& utils = use<ApmUtils>();
   const Value attributes = map();
+  // A function that makes a record (an event, a cloud log) asks for the attributes again: that record gets
+  // none, where each would ask again without end.
+  if (is_reading_attributes_) return attributes;
+  is_reading_attributes_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{is_reading_attributes_};
   // A function may add, replace or remove entries while it runs: walk the keys held now, skip those gone,
   // and call a copy of the entry, whose arguments the failure line still reads after its function ran.
   std::vector<std::string> keys;
