@@ -196,6 +196,41 @@ TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   EXPECT_EQ(logged("no label"), 1);
 }
 
+TEST_P(ApmFacadeTest, AnAttributeFunctionMayChangeTheRegistryWhileTheAttributesAreRead) {
+  int calls = 0;
+  // Once known, the label stays static: its function removes itself and replaces the scene function.
+  dorix().add_dynamic_label("once", Callback([&] {
+                              ++calls;
+                              dorix().del_dynamic_label("once");
+                              dorix().set_scene_func(Callback([] { return "sea"; }));
+                              dorix().set_static_label("once", "v");
+                              return "v";
+                            }));
+  dorix().set_scene_func(Callback([] { return "town"; }));
+  EXPECT_TRUE(deep_equal(labeler().get_attributes(), map({{"once", "v"}, {"scene", "sea"}})));
+  EXPECT_TRUE(deep_equal(labeler().get_attributes(), map({{"scene", "sea"}})));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_P(ApmFacadeTest, ARecordMadeWhileTheAttributesAreReadGetsNoneOfItsOwn) {
+  start();
+  // No limiter ends the chain.
+  use<Configurator>().handle_update(map({{"config", map({{"event", map({{"rate_limit", 0}})}})}}));
+  int calls = 0;
+  // A scene function that posts an event: the event's record asks for the attributes again.
+  dorix().set_scene_func(Callback([&] {
+    ++calls;
+    dorix().event_post("p", map(), {}, "inner", map());
+    return "town";
+  }));
+  dorix().event_post("p", map(), {}, "outer", map());
+  EXPECT_EQ(calls, 1);
+  const Value logs = queued(DataType::kLog, APM_EVENT_LOG);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(logs.at(0)["attributes"]["scene"].is_nil());  // The inner one.
+  EXPECT_EQ(logs.at(1)["attributes"]["scene"], "town");
+}
+
 TEST_P(ApmFacadeTest, TheTokenIsRetriedAfterFailuresButNotAfterABadRequest) {
   backend().script("/v1/token", Response::failure(500), 2);
   start();
@@ -271,6 +306,9 @@ TEST_P(ApmFacadeTest, MinimisedLogLabelsKeepTheWhiteListAndTheEnvironment) {
   use<Configurator>().set(CATEGORY_LOG, "enable_minimised_log_labels", true);
   use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list({"uid"}));
   EXPECT_EQ(labeler().minimise_resource(res), res);  // The first time, whole.
+  EXPECT_TRUE(deep_equal(labeler().minimise_resource(res), map({{"uid", "1"}, {"env", "p"}})));
+  // Labels have text keys: a number in a white-list from the centre names none of them.
+  use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list({1.5, 2, "uid"}));
   EXPECT_TRUE(deep_equal(labeler().minimise_resource(res), map({{"uid", "1"}, {"env", "p"}})));
   use<Configurator>().set(CATEGORY_LOG, "whitelist_labels", list());
   EXPECT_EQ(labeler().minimise_resource(res), res);
@@ -410,6 +448,7 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
       {{"a.b.c", Value(), 200, 5, 1}, "invalid api"},
       {{"a.b.c", "/x", Value(), 5, 1}, "invalid response_code"},
       {{"a.b.c", "/x", 200, -1, 1}, "invalid cost"},
+      {{"a.b.c", "/x", 200, HUGE_VAL, 1}, "invalid cost"},  // It would write "inf" into the JSON text.
       {{"a.b.c", "/x", 200, 5, "2"}, "invalid request_method"},
       {{"a.b.c", "/x", 200, 5, 6}, "invalid request_method"},
       {{"a.b.c", "?id=7", 200, 5, 1}, "illegal report_api_call param,api:invalid api, api begins with '?'"},
@@ -418,16 +457,17 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
     dorix().count_platform_api_call(r.args[0], r.args[1], r.args[2], r.args[3], r.args[4]);
     EXPECT_GE(logged(r.error), 1) << r.error;
   }
-  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 7);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 8);
   dorix().count_platform_api_call("a.b.c", "user/info?id=7", 0, 0, 2);
   dorix().count_platform_api_call("a.b.c", "user/info", "0", 10, 2);
   dorix().count_platform_api_call("a.b.c", "ann/v2/detail/ab12", 200, 10, 1, "mail");
   dorix().count_game_rpc_call("svc.get", false, "E42", 3);
   for (const Values& bad :
-       {Values{"svc", Value(), 0, 1}, Values{"svc", "true", 0, 1}, Values{"svc", true, 0, -1}}) {
+       {Values{"svc", Value(), 0, 1}, Values{"svc", "true", 0, 1}, Values{"svc", true, 0, -1},
+        Values{"svc", true, 0, -HUGE_VAL}, Values{"svc", true, 0, HUGE_VAL}}) {
     dorix().count_game_rpc_call(bad[0], bad[1], bad[2], bad[3]);
   }
-  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 5);
 
   const Value collection = use<StatsCollector>().collect();
   const Value api = collection["api_metric_group"];
@@ -516,6 +556,8 @@ TEST_P(ApmFacadeTest, EngineFiguresComeFromTheSourceChosenAtTheStart) {
 
   enter_game();
   dorix().engine_stats_update_delta_time(0.02);
+  dorix().engine_stats_update_delta_time(HUGE_VAL);  // No frame time: it would hold the window at NaN.
+  dorix().engine_stats_update_delta_time(1e306);     // Beyond every double once in milliseconds.
   dorix().engine_stats_update_delta_time(0.01);
   record = use<StatsCollector>().collect();
   EXPECT_NEAR(record["eng_var_fps"].number_or(0), 625, 1e-9);

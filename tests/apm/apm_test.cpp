@@ -25,6 +25,7 @@
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/http_client.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
@@ -735,6 +736,32 @@ TEST_P(ApmTest, AModuleThatCannotBeLoadedIsLoggedAndTheStartUpGoesOn) {
   EXPECT_EQ(logged("failed to require module b from game.unknown during initialization."), 1);
   EXPECT_EQ(inits, 1);
   EXPECT_TRUE(use<Apm>().is_initialized());
+}
+
+// A module that goes on working after its start, as one with a timer does.
+class TimedModule final : public ApmModule {
+ public:
+  TimedModule(Sdk& sdk, int& ticks) : sdk_(sdk), ticks_(ticks) {}
+  void init() override {
+    sdk_.use<Timer>().once(Seconds(1), [this] { ++ticks_; });
+  }
+
+ private:
+  Sdk& sdk_;
+  int& ticks_;
+};
+
+TEST_P(ApmTest, AConfiguredModuleUnderARegisteredNameLeavesTheRegisteredOneAtWork) {
+  host().service<SamplePackage>().add_sdk("APM", {}, map({{"modules", map({{"x", "game.x"}})}}));
+  int inits = 0;
+  int ticks = 0;
+  use<Apm>().add_module_factory("game.x", [&] { return std::make_unique<CountedModule>(inits); });
+  use<Apm>().register_module("x", std::make_unique<TimedModule>(sdk(), ticks));
+  use<Apm>().init();
+  settle();
+  EXPECT_EQ(inits, 1);  // The configured one is stored and started, as the configuration asks.
+  wait(2s);
+  EXPECT_EQ(ticks, 1);
 }
 
 // The host's structured log files go up at the timer report; eight failures in a row pause the uploads.

@@ -118,7 +118,10 @@ void Apm::init_modules() {
       log.error(kTag, "failed to require module ", name, " from ", to_text(path), " during initialization.");
       continue;
     }
-    ApmModule& stored = *(modules_[name] = std::move(module));
+    std::unique_ptr<ApmModule>& slot = modules_[name];
+    // A module registered earlier under this name may still be at work (its timers, its subscriptions).
+    if (slot) replaced_.push_back(std::move(slot));
+    ApmModule& stored = *(slot = std::move(module));
     if (is_disabled_by_config(name)) {
       log.debug(kTag, "module ", name, " is disabled by config center");
       continue;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/module.h"
 
@@ -66,6 +67,8 @@ class Apm final : public Module {
   bool is_disabled_by_config(std::string_view name) const;
 
   std::map<std::string, std::unique_ptr<ApmModule>, std::less<>> modules_;
+  // Modules whose name a configured one took: they live on, as what they started may still call them.
+  std::vector<std::unique_ptr<ApmModule>> replaced_;
   std::map<std::string, Factory, std::less<>> factories_;
   bool is_started_ = false;
 };

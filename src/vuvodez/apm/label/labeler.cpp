@@ -256,7 +256,23 @@ Value Labeler::get_resource(const Value& key) const {
 Value Labeler::get_attributes() {
   ApmUtils& utils = use<ApmUtils>();
   const Value attributes = map();
-  for (const auto& [key, entry] : attribute_funcs_) {
+  // A function that makes a record (an event, a cloud log) asks for the attributes again: that record gets
+  // none, where each would ask again without end.
+  if (is_reading_attributes_) return attributes;
+  is_reading_attributes_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{is_reading_attributes_};
+  // A function may add, replace or remove entries while it runs: walk the keys held now, skip those gone,
+  // and call a copy of the entry, whose arguments the failure line still reads after its function ran.
+  std::vector<std::string> keys;
+  keys.reserve(attribute_funcs_.size());
+  for (const auto& [key, entry] : attribute_funcs_) keys.push_back(key);
+  for (const std::string& key : keys) {
+    const auto found = attribute_funcs_.find(key);
+    if (found == attribute_funcs_.end()) continue;
+    const AttributeFunc entry = found->second;
     // The scene takes no arguments; a dynamic label gets its list spread, or the empty list itself.
     const Value result = utils.exec(entry.func, entry.args)[0];
     if (!result.is_nil()) attributes.set(key, to_text(result));
@@ -280,7 +296,8 @@ Value Labeler::minimise_resource(const Value& res) {
   if (!whitelist.is_list() || whitelist.empty()) return res;
   const Value minimised = map();
   for (const Value& key : whitelist.items()) {
-    if (key.is_text() || key.is_number()) minimised.put(key, res.get(key));
+    // Labels are keyed by text; any other entry of the list names none of them.
+    if (key.is_text()) minimised.put(key, res.get(key));
   }
   minimised.set("env", res["env"]);
   return minimised;

@@ -81,6 +81,7 @@ class Labeler final : public Module {
   Callback position_func_;
   std::string namespace_;
   bool is_first_minimisation_ = true;
+  bool is_reading_attributes_ = false;
   bool is_login_ = false;
   bool is_inited_ = false;
   std::shared_ptr<Counter> failure_get_token_;

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/stats/call_stats.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,11 @@ constexpr std::string_view kRpcTag = "apm_rpc_stats";
 
 bool is_blank(const Value& value) { return value.is_nil() || value == ""; }
 
-bool is_cost(const Value& cost) { return cost.is_number() && cost.number_or(-1) >= 0; }
+// An infinite cost is no duration: written with "%.2f" it would spoil the JSON text of its whole batch.
+bool is_cost(const Value& cost) {
+  const double ms = cost.number_or(-1);
+  return cost.is_number() && ms >= 0 && std::isfinite(ms);
+}
 
 // Whether reports reach the group: after `init`, while the module is on and the package runs.
 bool is_open(Sdk& sdk, const Stats* stats, const AggregateGroup* group) {

@@ -1,6 +1,7 @@
 #include "vuvodez/apm/stats/engine_stats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "vuvodez/apm/apm.h"
@@ -124,7 +125,8 @@ void EngineStats::load() {
 void EngineStats::update(const Value& dt) {
   if (!global_->is_dorix_sdk_initialized() || !dt.is_number()) return;
   const double seconds = dt.number_or(0);
-  if (!(seconds > 0)) return;
+  // A frame time beyond every double is no frame: in the carried window sum it would stay NaN for good.
+  if (!(seconds > 0) || !std::isfinite(seconds * 1000)) return;
   calc_jank(seconds * 1000);
   fps_variance_.update(1 / seconds);
 }
