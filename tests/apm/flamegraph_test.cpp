@@ -52,6 +52,13 @@ class FlamegraphTest : public MonitorTest {
                 {"actionMode", 0},
                 {"actionTimestamp", sdk().wall_time()}});
   }
+  // A task that waits `delay` seconds from now.
+  Value deferred_task(std::string id, double duration, double delay) {
+    const Value deferred = task(std::move(id), duration);
+    deferred.set("actionMode", 1);
+    deferred.set("actionTimestamp", sdk().wall_time() + delay);
+    return deferred;
+  }
   void publish(const Value& tasks) {
     use<FlamegraphConfig>().handle_update(
         map({{"config", map({{"flamegraph_tasks", map({{"tasks", tasks}})}})}}));
@@ -307,10 +314,7 @@ TEST_P(FlamegraphTest, TaskChecksInTheirOrder) {
 
 TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterCapture) {
   start();
-  Value later = task("later", 20);
-  later.set("actionMode", 1);
-  later.set("actionTimestamp", sdk().wall_time() + 30);
-  publish(list({task("first", 40), later}));
+  publish(list({task("first", 40), deferred_task("later", 20, 30)}));
   ASSERT_EQ(captures_.size(), 1u);
   finish_capture(0, false);
   EXPECT_EQ(statuses(), std::vector<std::string>({"500 generate flamegraph file failed"}));
@@ -327,10 +331,7 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
 // capture keeps the flag, and the late file still goes up.
 TEST_P(FlamegraphTest, ALateReportOfAnEarlierCaptureSparesALaterCapture) {
   start();
-  Value later = task("later", 60);
-  later.set("actionMode", 1);
-  later.set("actionTimestamp", sdk().wall_time() + 20);
-  publish(list({task("first", 10), later}));
+  publish(list({task("first", 10), deferred_task("later", 60, 20)}));
   wait(20s);  // The first capture's fallback has run; the later capture starts.
   ASSERT_EQ(captures_.size(), 2u);
   statuses();

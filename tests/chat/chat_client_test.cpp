@@ -23,30 +23,10 @@ namespace {
 
 constexpr std::string_view kOther = "7002";
 
-// What the game's role-chat handlers hear, by handler name.
-struct GameHandlers {
-  std::map<std::string, Spy> spies;
-  Value table() {
-    Value handlers = map();
-    for (const std::string_view name :
-         {"on_login", "on_connected", "on_disconnect", "on_error", "on_connect_lost", "info_chat_msg",
-          "info_personal_msg", "info_offline", "on_logout"}) {
-      handlers.set(name, spies[std::string(name)].callback());
-    }
-    return handlers;
-  }
-  Spy& operator[](std::string_view name) { return spies[std::string(name)]; }
-};
-
 class ChatClientTest : public ChatTestOn<Os::kAndroid> {
  protected:
   // Role chat with automatic login, and the role online.
-  void start_chat() {
-    game().configure();
-    use<RoleChat>().init(heard.table());
-    game().enter();
-    frames();
-  }
+  void start_chat() { start_role_chat(heard.table()); }
   GameHandlers heard;
 };
 
@@ -388,13 +368,10 @@ namespace {
 
 TEST_F(ChatClientTest, AGroupDeletedDuringASlowUpdateStaysDeleted) {
   Spy updated, deleted;
-  game().configure();
-  use<RoleChat>().init(map({{"on_login", heard["on_login"].callback()},
-                            {"info_update_group", updated.callback()},
-                            {"info_delete_group", deleted.callback()},
-                            {"info_create_group", heard["info_create_group"].callback()}}));
-  game().enter();
-  frames();
+  start_role_chat(map({{"on_login", heard["on_login"].callback()},
+                       {"info_update_group", updated.callback()},
+                       {"info_delete_group", deleted.callback()},
+                       {"info_create_group", heard["info_create_group"].callback()}}));
   const Value group = map({{"group_id", "group_1"},
                            {"info", map({{"name", "raid"}, {"type", "client_group"}})},
                            {"member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})})}});
@@ -451,11 +428,8 @@ TEST_F(ChatClientTest, IgnoredGroupTypesMarkMessagesAndComeBackWithTheNextLogin)
                                                        {"info", map({{"name", "world"}, {"type", "world"}})},
                                                        {"member_infos", list()}})}));
   Spy group_msgs;
-  game().configure();
-  use<RoleChat>().init(
+  start_role_chat(
       map({{"on_login", heard["on_login"].callback()}, {"info_group_msg", group_msgs.callback()}}));
-  game().enter();
-  frames();
   ASSERT_TRUE(use<ChatCache>().get_group("group_9").is_table());
 
   Values ignored;
@@ -510,11 +484,7 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   Spy added;
   backend().service<PlayerDirectoryService>().set_profile(
       map({{"player_id", "7002"}, {"player_name", "Bea"}}));
-  game().configure();
-  use<RoleChat>().init(
-      map({{"on_login", heard["on_login"].callback()}, {"info_friend_add", added.callback()}}));
-  game().enter();
-  frames();
+  start_role_chat(map({{"on_login", heard["on_login"].callback()}, {"info_friend_add", added.callback()}}));
   chat_server().push(Game::kPlayerId, "chat", map({{"user_list", list({map({{"user_id", "7002"}})})}}),
                      "friend/player/v1/friend_add");
   frames();
@@ -528,11 +498,7 @@ TEST_F(ChatClientTest, AFriendDeletePushDeliversOnlyTheProfilesFound) {
   Spy deleted;
   backend().service<PlayerDirectoryService>().set_profile(
       map({{"player_id", "7002"}, {"player_name", "Bea"}}));
-  game().configure();
-  use<RoleChat>().init(
-      map({{"on_login", heard["on_login"].callback()}, {"info_friend_del", deleted.callback()}}));
-  game().enter();
-  frames();
+  start_role_chat(map({{"on_login", heard["on_login"].callback()}, {"info_friend_del", deleted.callback()}}));
   chat_server().push(Game::kPlayerId, "chat",
                      map({{"user_list", list({"7002", "7999"})}, {"rtype", "friend"}}),
                      "friend/player/v1/friend_del");
@@ -573,16 +539,9 @@ TEST_F(ChatClientTest, OldFormFriendMessagesReadTheirInnerDataAndMergeChangedPro
 }
 
 TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
-  std::map<std::string, Spy> got;
-  Value table = map();
-  for (const std::string_view name : {"on_login", "info_friend_apply_refuse", "info_follow_add",
-                                      "info_follow_info_change", "info_favor_change", "info_offline"}) {
-    table.set(name, got[std::string(name)].callback());
-  }
-  game().configure();
-  use<RoleChat>().init(table);
-  game().enter();
-  frames();
+  GameHandlers got;
+  start_role_chat(got.table({"on_login", "info_friend_apply_refuse", "info_follow_add",
+                             "info_follow_info_change", "info_favor_change", "info_offline"}));
   ASSERT_EQ(got["on_login"].count(), 1u);
   const struct {
     std::string_view method, handler;
@@ -600,7 +559,7 @@ TEST_F(ChatClientTest, MethodPushesAreRoutedByTheirFourPieces) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    for (auto& [name, spy] : got) spy.clear();
+    for (auto& [name, spy] : got.spies) spy.clear();
     chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_offline"}, {"user_list", list()}}),
                        c.method);
     frames();

@@ -1,7 +1,10 @@
 // A game with a role online, the chat server of the backend, and a frame loop that ticks chat.
 #pragma once
 
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sandbox/backend/chat_server.h"
@@ -9,6 +12,7 @@
 #include "tests/support/game.h"
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/chat/role_chat.h"
 
 namespace vuvodez::test {
 
@@ -16,6 +20,20 @@ namespace vuvodez::test {
 struct HeardEvents {
   std::vector<std::string> events;
   ServerHandlersPtr table();
+};
+
+// What the game's role-chat handlers hear, by handler name.
+struct GameHandlers {
+  std::map<std::string, Spy> spies;
+  // The named handlers as a table for role chat, each a spy.
+  Value table(std::initializer_list<std::string_view> names = {
+                  "on_login", "on_connected", "on_disconnect", "on_error", "on_connect_lost", "info_chat_msg",
+                  "info_personal_msg", "info_offline", "on_logout"}) {
+    Value handlers = map();
+    for (const std::string_view name : names) handlers.set(name, spies[std::string(name)].callback());
+    return handlers;
+  }
+  Spy& operator[](std::string_view name) { return spies[std::string(name)]; }
 };
 
 template <Os kOs>
@@ -57,6 +75,13 @@ class ChatTestOn : public GameTestOn<kOs> {
       this->wait(Seconds(1));
       frames();
     }
+  }
+  // The role online and role chat open with the game's handler table, logged in by itself.
+  void start_role_chat(const Value& handlers) {
+    this->game().configure();
+    this->template use<RoleChat>().init(handlers);
+    this->game().enter();
+    frames();
   }
   // The role online, and a connection opened for it.
   void connect() {

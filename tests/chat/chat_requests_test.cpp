@@ -22,10 +22,7 @@ constexpr std::string_view kOther = "7002";
 class ChatRequestsTest : public ChatTestOn<Os::kAndroid> {
  protected:
   void start_chat() {
-    game().configure();
-    use<RoleChat>().init(map());
-    game().enter();
-    frames();
+    start_role_chat(map());
     ASSERT_TRUE(use<RoleChat>().is_login_succ());
   }
   RoleChat& chat() { return use<RoleChat>(); }

@@ -103,22 +103,15 @@ TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
 class GroupPushTest : public ChatTestOn<Os::kAndroid> {
  protected:
   void start_chat() {
-    Value handlers = map();
-    for (const std::string_view name : {"on_login", "info_update_group", "info_create_voice_group",
-                                        "info_delete_voice_group", "info_delete_group", "info_group_msg"}) {
-      handlers.set(name, heard[std::string(name)].callback());
-    }
-    game().configure();
-    use<RoleChat>().init(handlers);
-    game().enter();
-    frames();
+    start_role_chat(heard.table({"on_login", "info_update_group", "info_create_voice_group",
+                                 "info_delete_voice_group", "info_delete_group", "info_group_msg"}));
     ASSERT_EQ(heard["on_login"].count(), 1u);
   }
   void push(Value body) {
     chat_server().push(Game::kPlayerId, "chat", body);
     frames();
   }
-  std::map<std::string, Spy> heard;
+  GameHandlers heard;
 };
 
 TEST_F(GroupPushTest, AFilledMemberKeepsItsIdsAndKind) {
@@ -225,10 +218,7 @@ TEST_F(GroupPushTest, TheListsOfOneMessagePushReachTheGameInTheTablesOrder) {
     backend().service<PlayerDirectoryService>().set_profile(map(
         {{"player_id", id}, {"account", "a1"}, {"server_id", "s1"}, {"player_info", map({{"name", id}})}}));
   }
-  game().configure();
-  use<RoleChat>().init(handlers);
-  game().enter();
-  frames();
+  start_role_chat(handlers);
   push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_o")}}));
   const auto message = [](std::string_view session, Value extra = map()) {
     const Value m = map({{"msg_id", session},

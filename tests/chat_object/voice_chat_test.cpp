@@ -33,6 +33,14 @@ class VoiceChatTestOn : public ChatTestOn<kOs> {
     this->template use<Agora>().init({}, [](bool) {});
     this->frames();
   }
+  // Started and joined to the group's channel, the game's voice listener `listener`.
+  void start_joined(const Value& listener) {
+    start();
+    voice().set_listener(listener);
+    voice().join_channel(kGroup);
+    this->frames();
+    ASSERT_EQ(voice().get_state(), "joined");
+  }
   // Started, in the group's channel, with the microphone closed.
   void start_in_group_muted() {
     start();
@@ -191,12 +199,8 @@ TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {
                                                        {"attr", map({{"enable_voice", true}})},
                                                        {"member_infos", list()},
                                                        {"voice_channel_users", list()}})}));
-  start();
   const Spy user_joined;
-  voice().set_listener(map({{"on_user_joined", user_joined.callback()}}));
-  voice().join_channel(kGroup);
-  frames();
-  ASSERT_EQ(voice().get_state(), "joined");
+  start_joined(map({{"on_user_joined", user_joined.callback()}}));
   engine().report("EVT_USER_JOINED", map({{"uid", ""}, {"voice_user_id", 456}}));
   frames();
   EXPECT_EQ(user_joined.count(), 0u);
@@ -239,12 +243,8 @@ TEST_F(VoiceChatIosTest, APartialVoiceUserChangeKeepsTheMutesItDoesNotName) {
 
 // A lost role-chat connection takes the player out of the voice channel, and the game hears of the leave.
 TEST_F(VoiceChatWindowsTest, AHeartbeatTimeOutWhileJoinedLeavesTheChannel) {
-  start();
   const Spy left;
-  voice().set_listener(map({{"on_leave_channel_succ", left.callback()}}));
-  voice().join_channel(kGroup);
-  frames();
-  ASSERT_EQ(voice().get_state(), "joined");
+  start_joined(map({{"on_leave_channel_succ", left.callback()}}));
   chat_server().drop_heartbeats = true;
   wait_frames(Seconds(60 * 5 + 10));
   EXPECT_EQ(channel().calls("CAST_LEAVE_CHANNEL").size(), 1u);

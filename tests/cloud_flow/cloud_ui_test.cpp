@@ -32,10 +32,7 @@ Value press(std::string_view button_id) {
 class CloudUiTest : public SdkTestOn<Os::kAndroid> {
  protected:
   CloudUiTest() {
-    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"},
-                                     {"game_product_id", "demo"},
-                                     {"launcher_start", true},
-                                     {"self_start", true}}));
+    package_micro_client(*this);
     game_.configure();
     use<CloudConfig>().init_config({});
     // The host answers a tip once, when it leaves the screen; a repeated call replaces its text in place.

@@ -122,10 +122,7 @@ TEST_F(ConnectBizTest, TheConnectionsTablesArePassedThroughUnchanged) {
 class SelfStartConnectBizTest : public SdkTestOn<Os::kAndroid> {
  protected:
   SelfStartConnectBizTest() {
-    package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"},
-                                     {"game_product_id", "demo"},
-                                     {"launcher_start", true},
-                                     {"self_start", true}}));
+    package_micro_client(*this);
     publish_static_config(*this, map({{"cloud_sdk_config", map()}}));
     game_.configure();
     use<CloudConfig>().init_config({});

@@ -20,6 +20,14 @@ inline Value package_cloud_vendor(Fixture& fixture, const Value& meta,
   return entry;
 }
 
+// A micro-client of the demo product, self-started by its launcher on the device.
+inline Value package_micro_client(Fixture& fixture) {
+  return package_cloud_vendor(fixture, map({{"cloud_game_mode", "mobile"},
+                                            {"game_product_id", "demo"},
+                                            {"launcher_start", true},
+                                            {"self_start", true}}));
+}
+
 // The cloud static configuration of the release namespace.
 inline Value publish_static_config(Fixture& fixture, const Value& config) {
   return fixture.backend().service<ConfigCenterService>().publish("mivo_cloud_game", config);

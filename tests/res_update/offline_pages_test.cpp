@@ -43,6 +43,26 @@ class OfflinePagesTest : public GameTest {
                 std::move(archive));
   }
   std::string served(std::string_view url) { return use<OfflinePages>().get_url_from_cache(url); }
+  // Publishes `version` of the page package "k" for the page, active, with the `ext` fields added; gives the
+  // folder of its archive below "/files/res/".
+  std::string publish_package(std::string_view version, std::string_view archive, const Value& ext) {
+    ResVersions versions{backend(), "bz_h5_res", "k"};
+    versions.publish_single(version, "k.zip", archive);
+    const Value item = deep_copy(versions.entry());
+    item.set("key", "k");
+    item.set("handler", "bzH5Handler");
+    const Value fields = map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}});
+    for (const Value::Entry& field : ext.entries()) fields.put(field.key, field.value);
+    item.set("ext", fields);
+    backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+    return versions.folder(version);
+  }
+  // Asks the centre for the page packages, as its poll does.
+  void poll() {
+    Spy fetched;
+    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
+    settle();
+  }
   size_t releases() {
     return host().calls(os() == Os::kIos ? "release_bundle_res" : "RELASE_BUILTIN_RES").size();
   }
@@ -279,9 +299,7 @@ TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
   game().init();
   for (const auto& [config, remote] : cases) {
     backend().service<ConfigCenterService>().publish("bz_h5_res", config);
-    Spy fetched;
-    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
-    settle();
+    poll();
     const Value infos = call(kModule, "get_url_infos_from_cache", {kPage}).first();
     EXPECT_EQ(show(infos),
               concat(R"({"url":")", kPage, R"(","use_remote_res":)", remote ? "true" : "false", "}"))
@@ -290,17 +308,10 @@ TEST_P(OfflinePagesTest, AskingForTheNetworkFollowsThePublishedConfiguration) {
 }
 
 TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
-  ResVersions versions{backend(), "bz_h5_res", "k"};
-  versions.publish_single("2", "k.zip", ZipService::archive_of({{"index.html", "<p>2</p>"}}));
-  const Value item = deep_copy(versions.entry());
-  item.set("key", "k");
-  item.set("handler", "bzH5Handler");
-  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "./index.html"}}));
-  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  const std::string folder = publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
+                                             map({{"_bz_path", "./index.html"}}));
   game().init();
-  Spy fetched;
-  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
-  settle();
+  poll();
 
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_EQ(show(use<ConfigCenter>().get_ex_info("bz_h5_res")), R"({"k":{"version":"2"}})");
@@ -312,7 +323,7 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   backend().forget_requests();
   game().init();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
-  EXPECT_TRUE(backend().requests(concat("/files/res/", versions.folder("2"), "/k.zip")).empty());
+  EXPECT_TRUE(backend().requests(concat("/files/res/", folder, "/k.zip")).empty());
 }
 
 // A carried page is served until a poll brings a newer package; the next start deletes the carried copy.
@@ -323,16 +334,9 @@ TEST_P(OfflinePagesTest, ANewerPublishedPackageTakesOverFromTheCarriedOne) {
   ASSERT_EQ(served(concat(kPage, "?x=1#top")),
             concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html"), "?x=1#top"));
 
-  ResVersions versions{backend(), "bz_h5_res", "k"};
-  versions.publish_single("4", "k.zip", ZipService::archive_of({{"index.html", "<p>4</p>"}}));
-  const Value item = deep_copy(versions.entry());
-  item.set("key", "k");
-  item.set("handler", "bzH5Handler");
-  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "index.html"}}));
-  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
-  Spy fetched;
-  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
-  settle();
+  publish_package("4", ZipService::archive_of({{"index.html", "<p>4</p>"}}),
+                  map({{"_bz_path", "index.html"}}));
+  poll();
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
   EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/index.html"));
 
@@ -391,18 +395,10 @@ TEST_P(OfflinePagesTest, APendingItemThatFailsATestIsNotDownloaded) {
 }
 
 TEST_P(OfflinePagesTest, AnArchiveThatCannotBeUnpackedRecordsNothing) {
-  ResVersions versions{backend(), "bz_h5_res", "k"};
-  versions.publish_single("2", "k.zip", "not a zip");
-  const Value item = deep_copy(versions.entry());
-  item.set("key", "k");
-  item.set("handler", "bzH5Handler");
-  item.set("ext", map({{"_bz_urls", list({kPage})}, {"_bz_activeStatus", 1}, {"_bz_path", "/index.html"}}));
-  backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+  publish_package("2", "not a zip", map({{"_bz_path", "/index.html"}}));
   Analytics analytics(*this);
   game().init();
-  Spy fetched;
-  use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
-  settle();
+  poll();
 
   EXPECT_EQ(served(kPage), kPage);
   EXPECT_TRUE(cached()[kCode].is_nil()) << show(cached());
@@ -428,20 +424,9 @@ TEST_P(OfflinePagesTest, StrictModeUnmapsOlderCopiesUntilTheNewOneIsRecorded) {
                             {"version", "1"},
                             {"activeStatus", 1},
                             {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
-    ResVersions versions{backend(), "bz_h5_res", "k"};
-    versions.publish_single("2", "k.zip", "not a zip");
-    const Value item = deep_copy(versions.entry());
-    item.set("key", "k");
-    item.set("handler", "bzH5Handler");
-    item.set("ext", map({{"_bz_urls", list({kPage})},
-                         {"_bz_activeStatus", 1},
-                         {"_bz_path", "/index.html"},
-                         {"_bz_restrict", strict}}));
-    backend().service<ConfigCenterService>().publish("bz_h5_res", map({{"k", item}}));
+    publish_package("2", "not a zip", map({{"_bz_path", "/index.html"}, {"_bz_restrict", strict}}));
     game().init();
-    Spy fetched;
-    use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
-    settle();
+    poll();
     EXPECT_EQ(served(kPage) == kPage, strict);
   }
 }
