@@ -362,7 +362,8 @@ TEST_F(AndroidFileTest, SharedStorageLiesInsideTheSandbox) {
   }
   EXPECT_EQ(disk::local_path(Os::kAndroid, "/sdcardx/a"), std::filesystem::path("/sdcardx/a"));
   ASSERT_TRUE(files().process_make_dirs("/sdcard/vuvodez_profiler/log"));
-  EXPECT_TRUE(files().process_exists("/sdcard/vuvodez_profiler/log"));
+  // The host's own view; the process's file functions see the real path, which the sandbox leaves alone.
+  EXPECT_TRUE(files().process_is_directory("/sdcard/vuvodez_profiler/log").ok);
   EXPECT_TRUE(std::filesystem::is_directory(disk::local_path(Os::kAndroid, "/sdcard/vuvodez_profiler/log")));
 }
 
