@@ -8,6 +8,7 @@
 #include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/lang.h"
@@ -114,6 +115,49 @@ TEST_P(CloudVendorTest, TheStorePageTellsItsListenerWhenItOpensAndCloses) {
   held.at(0)(1, map());
   settle();
   EXPECT_EQ(show_calls(page), "[[true],[false]]");
+}
+
+// Unscripted, the streaming view keeps its tip, store page and input box until they leave the screen.
+TEST_P(CloudVendorTest, TheViewsTipStorePageAndInputBoxAnswerWhenTheyLeave) {
+  package("mobile");
+  use<CloudConfig>().SelfStart = true;  // A micro-client's view counts as visible throughout.
+  const auto tip = [](std::string_view scene, std::string_view message, const Value& count_down = {}) {
+    const Value record = map({{"scene", scene}, {"message", message}, {"type", "tips"}});
+    if (!count_down.is_nil()) record.set("ext_data", map({{"countDown", count_down}}));
+    return map({{"startupData", record}});
+  };
+  use<CloudTipsHelper>().show_tips(tip("play_time_over", "${countDown}s left", 2));
+  use<CloudTipsHelper>().show_tips(tip("next", "next"));
+  wait(Seconds(1));
+  EXPECT_EQ(cloud_sdk(*this).tip_text, "1s left");
+  wait(Seconds(3));
+  std::vector<std::string> shown;
+  for (const ChannelCall& call : calls("ASYNC_SHOW_TIPS")) shown.push_back(call.params["tips_content"].text());
+  EXPECT_EQ(shown, (std::vector<std::string>{"2s left", "1s left", "0s left", "next"}));
+  EXPECT_EQ(cloud_sdk(*this).tip_text, "next");
+
+  const Spy page;
+  vendor().set_install_page_state_change_listener(page);
+  vendor().pull_appstore_download_page("id42");
+  settle();
+  EXPECT_EQ(show_calls(page), "[[true]]");
+  ASSERT_TRUE(cloud_sdk(*this).is_store_page_open());
+  cloud_sdk(*this).close_store_page();
+  settle();
+  EXPECT_EQ(show_calls(page), "[[true],[false]]");
+
+  const Spy typed, cancelled;
+  vendor().show_input_method(typed, {});
+  settle();
+  EXPECT_EQ(typed.count(), 0u);
+  cloud_sdk(*this).type_input("hello");
+  vendor().show_input_method(cancelled, {});
+  settle();
+  cloud_sdk(*this).cancel_input();
+  settle();
+  EXPECT_EQ(show(typed.only()), R"([true,"hello"])");
+  EXPECT_EQ(show(cancelled.only()),
+            "[false," + std::to_string(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED) + ",\"input cancelled\"]");
 }
 
 TEST_P(CloudVendorTest, LeavingTheGameSaysSoWhileTheStreamStops) {

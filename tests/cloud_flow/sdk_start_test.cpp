@@ -77,6 +77,19 @@ TEST_P(IosSdkStartTest, UnderStoreReviewTheReviewProductStartsAndOtherwiseTheOwn
   }
 }
 
+// An empty review product code is no product code: the addresses keep the product the build has.
+TEST_P(IosSdkStartTest, UnderStoreReviewWithoutAReviewProductTheOwnOneStays) {
+  publish_static_config(*this, map({{"cloud_sdk_config", map({{"is_apple_review", true}})}}));
+  prepare();
+  use<CloudConfig>().ProductIdAppleReview = "";
+  const Spy inited;
+  use<ProductAdapter>().init_sdk(inited);
+  settle();
+  EXPECT_EQ(show(inited.only()), "[true]");
+  EXPECT_EQ(use<Config>().get_config(config_key::PRODUCT), "demo");
+  EXPECT_EQ(use<CloudConfig>().CloudGameId, 7);
+}
+
 TEST_P(IosSdkStartTest, AnUnreachableCentreEndsTheStartUpAndALaterOneHearsOnlyItsOwnResult) {
   prepare();
   backend().script(ConfigCenterService::kRoute, Response::failure(503), 10);

@@ -85,6 +85,61 @@ void CloudGameSdk::install() {
     if (peer_) relay(call);
     reply(0, map());
   });
+  install_view_calls(channel);
+}
+
+void CloudGameSdk::install_view_calls(Channel& channel) {
+  channel.on_async("ASYNC_SHOW_TIPS", [this](const ChannelCall& call, ChannelReply reply) {
+    tip_text = call.params["tips_content"].text();
+    tip_ = std::make_shared<ChannelReply>(std::move(reply));
+  });
+  channel.on("CAST_HIDE_TIPS", [this](const ChannelCall&) {
+    end_tip(map({{"tips_cb_event", "onHide"}}));
+    return Value();
+  });
+  channel.on_async("ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE", [this](const ChannelCall&, ChannelReply reply) {
+    store_page_ = std::make_shared<ChannelReply>(std::move(reply));
+  });
+  channel.on_async("ASYNC_SHOW_INPUT_DIALOG", [this](const ChannelCall&, ChannelReply reply) {
+    input_ = std::make_shared<ChannelReply>(std::move(reply));
+  });
+}
+
+// A new process finds no tip, store page or input box of the old one.
+void CloudGameSdk::on_restart() {
+  tip_text.clear();
+  tip_ = nullptr;
+  store_page_ = nullptr;
+  input_ = nullptr;
+}
+
+void CloudGameSdk::end_tip(const Value& body) {
+  tip_text.clear();
+  if (const std::shared_ptr<ChannelReply> reply = std::exchange(tip_, nullptr)) (*reply)(0, body);
+}
+
+void CloudGameSdk::press_tip(const Value& button_index) {
+  if (!tip_) return host_.complain("no tip shows");
+  end_tip(map({{"tips_cb_event", "onBtnClick"}, {"tips_btn_click_params", button_index}}));
+}
+
+void CloudGameSdk::close_tip() { end_tip(map({{"tips_cb_event", "onClose"}})); }
+
+void CloudGameSdk::close_store_page() {
+  if (const std::shared_ptr<ChannelReply> reply = std::exchange(store_page_, nullptr)) (*reply)(0, map());
+}
+
+void CloudGameSdk::type_input(std::string_view text) {
+  if (const std::shared_ptr<ChannelReply> reply = std::exchange(input_, nullptr)) {
+    (*reply)(0, map({{"input_content", text}}));
+  }
+}
+
+void CloudGameSdk::cancel_input() {
+  constexpr int kCancelled = 603;
+  if (const std::shared_ptr<ChannelReply> reply = std::exchange(input_, nullptr)) {
+    (*reply)(kCancelled, map({{"error_msg", "input cancelled"}}));
+  }
 }
 
 void CloudGameSdk::answer_start(int code) {

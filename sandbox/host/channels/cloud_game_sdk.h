@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,15 @@
 
 namespace vuvodez::sandbox {
 
+class Channel;
 struct ChannelCall;
+class ChannelReply;
 
 class CloudGameSdk final : public HostService {
  public:
   using HostService::HostService;
   void install() override;
+  void on_restart() override;
 
   // The body of a successful initialisation.
   Value init_body = map({{"debuggable", "false"},
@@ -45,6 +49,20 @@ class CloudGameSdk final : public HostService {
   bool hold_starts = false;
   void answer_start(int code = 0);
 
+  // The streaming view's tip: one on screen, answered once when it leaves. A repeated "ASYNC_SHOW_TIPS"
+  // replaces the text in place and the earlier call gets no answer; "CAST_HIDE_TIPS" ends it.
+  std::string tip_text;  // Empty while no tip shows.
+  void press_tip(const Value& button_index);
+  // The player closes the tip, or its display time ends.
+  void close_tip();
+  // The store page of "ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE" answers when it closes.
+  bool is_store_page_open() const { return store_page_ != nullptr; }
+  void close_store_page();
+  // The input box of "ASYNC_SHOW_INPUT_DIALOG": the text typed, or a cancel with the host's code 603.
+  bool is_input_open() const { return input_ != nullptr; }
+  void type_input(std::string_view text);
+  void cancel_input();
+
   // Relays this device's messages to the other one, and back.
   void join(CloudGameSdk& peer);
   // An event of the SDK, such as "EVT_ON_CGError" {event}.
@@ -54,9 +72,14 @@ class CloudGameSdk final : public HostService {
 
  private:
   void relay(const ChannelCall& call) const;
+  void end_tip(const Value& body);
+  void install_view_calls(Channel& channel);
 
   CloudGameSdk* peer_ = nullptr;
   std::vector<std::function<void(int)>> held_;
+  std::shared_ptr<ChannelReply> tip_;
+  std::shared_ptr<ChannelReply> store_page_;
+  std::shared_ptr<ChannelReply> input_;
 };
 
 }  // namespace vuvodez::sandbox

@@ -57,7 +57,8 @@ void CloudSdkInit::check_review_and_init(Callback init_sdk_cb, Callback inited_h
 void CloudSdkInit::switch_to_review_product() {
   CloudConfig& config = use<CloudConfig>();
   const Value product = config.ProductIdAppleReview;
-  if (!product.is_text())
+  // An empty code is none: the configuration store would take it and address every service without one.
+  if (!product.has_text())
     return use<Log>().warn(kTag, "under review, but no review product code is configured");
   use<ConfigCenter>().delete_with_new_product(product);
   use<Config>().autoconfig("", product);
