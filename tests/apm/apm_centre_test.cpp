@@ -2,7 +2,9 @@
 // holds from the cached record at the next start.
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/stats/collector.h"
 #include "vuvodez/apm/store/store.h"
@@ -62,6 +64,28 @@ TEST_P(ApmCentreTest, TheCollectorFollowsTheCentreAndTheKillSwitchHoldsAfterARes
   EXPECT_FALSE(use<Apm>().is_initialized());
   EXPECT_EQ(collections(), 0u);
   EXPECT_EQ(backend().service<sandbox::IngesterService>().token_requests(), token_requests);
+}
+
+TEST_P(ApmCentreTest, TheVendorStartsThePackageAndTheFirstReportCarriesTheSdksCalls) {
+  for (std::string_view key : {"APM"}) {
+    host().service<sandbox::SamplePackage>().add_sdk(key);
+    game().vendors = map({{key, map()}});
+  }
+  game().init();
+  game().login();
+  sandbox::IngesterService& ingester = backend().service<sandbox::IngesterService>();
+  EXPECT_EQ(ingester.token_requests(), 1);
+  wait(61s);
+  const std::vector<Value> stats = ingester.documents("stats");
+  ASSERT_FALSE(stats.empty());
+  const std::string text = json::encode(stats[0]).value_or("");
+  EXPECT_NE(text.find(R"({"key":"token","value":{"stringValue":"sandbox-apm-token"}})"), std::string::npos);
+  EXPECT_NE(text.find(R"("name":"api_stats")"), std::string::npos);
+  EXPECT_NE(text.find(R"("key":"app_script_mem")"), std::string::npos);
+  const std::vector<Value> logs = ingester.documents("logs");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_NE(json::encode(logs[0]).value_or("").find(R"({"key":"module","value":{"stringValue":"conf"}})"),
+            std::string::npos);
 }
 
 }  // namespace

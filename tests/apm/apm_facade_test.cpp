@@ -603,6 +603,19 @@ TEST_P(ApmFacadeTest, TheCollectionCarriesThePackagesOwnCounters) {
   EXPECT_EQ(use<StatsCollector>().collect()["apm_event_throttled"], 0);  // Cleared by the collection.
 }
 
+TEST_P(ApmFacadeTest, TheOwnCountersTakeTheirRoomBeforeTheGamesSeries) {
+  use<ApmPackage>();
+  std::vector<std::shared_ptr<Stats>> held;
+  for (int i = 0; i < 100; ++i) {
+    held.push_back(dorix().new_custom_stats(concat("s", i), "game"));
+    held.back()->new_counter(concat("c", i), false, false);
+  }
+  start();
+  const Value collection = use<StatsCollector>().collect();
+  EXPECT_TRUE(collection["apm_stats_collector_cost_ms"].is_number());
+  EXPECT_TRUE(collection["apm_count_stats"].is_number());
+}
+
 TEST_P(ApmFacadeTest, TheIngesterGetsTheAppFiguresAndTheSdksOwnCalls) {
   start();
   PerformanceMonitor* monitor = use<ApmPackage>().monitor();

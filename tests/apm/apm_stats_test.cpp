@@ -273,6 +273,38 @@ TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {
   EXPECT_EQ(registry.get("x"), nullptr);
 }
 
+TEST_P(ApmStatsTest, TheStatisticsModulesOfferTheirConstantsAndSwitchesOnTheBridge) {
+  const struct {
+    std::string_view module;
+    std::string_view name;
+    Value value;
+  } constants[] = {
+      {"apm.config.configurator", "CATEGORY_GLOBAL", "global"},
+      {"apm.config.configurator", "CATEGORY_REPORT", "report"},
+      {"apm.config.configurator", "KEY_ENABLED", "enabled"},
+      {"apm.common.metrics", "MAX_NIL_COUNT_BEFORE_CLEAR", 5},
+      {"apm.common.metrics", "DEFAULT_MAX_SERIES_LIMIT", 100},
+      {"apm.stats.api_stats", "HTTP_METHOD_GET", 1},
+      {"apm.stats.api_stats", "HTTP_METHOD_PUT", 5},
+      {"apm.stats.rpc_stats", "RESPONSE_CODE_SUCC_FOR_RPC_CALL", 0},
+      {"apm.stats.engine_stats", "BIG_JANK_THRESHOLD", 125},
+  };
+  for (const auto& c : constants) EXPECT_EQ(variable(c.module, c.name), c.value) << c.name;
+  EXPECT_NEAR(variable("apm.stats.engine_stats", "JANK_THRESHOLD").number_or(0), 250.0 / 3, 1e-12);
+
+  // Objects do not cross the bridge: a found or made one answers "".
+  EXPECT_EQ(call("apm.stats.stats", "get", {"apm_stats"}).first(), "");
+  EXPECT_TRUE(call("apm.stats.stats", "get", {"none"}).first().is_nil());
+  EXPECT_EQ(call("apm.common.math_utils", "new_variance").first(), "");
+  call("apm.stats.apm_stats", "disable");
+  EXPECT_FALSE(use<SelfStats>().stats().is_enabled());
+  call("apm.stats.apm_stats", "enable");
+  EXPECT_TRUE(use<SelfStats>().stats().is_enabled());
+  use<ApmStore>();  // Its counters are made when it is loaded.
+  EXPECT_EQ(call("apm.stats.apm_stats", "get", {"count_log"}).first(), "");
+  EXPECT_TRUE(call("apm.stats.apm_stats", "get", {"none"}).first().is_nil());
+}
+
 TEST_P(ApmStatsTest, CallSeriesBecomeJsonArraysOfBoundedLength) {
   use<Configurator>().init();
   StatsCommon& common = use<StatsCommon>();

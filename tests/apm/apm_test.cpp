@@ -386,6 +386,20 @@ TEST_P(ApmTest, ATokenBucketGrantsTheBurstThenOnePerRefill) {
   EXPECT_FALSE(TokenBucket(0, 100).allow_n(5, 1));
 }
 
+TEST_P(ApmTest, WithoutAMillisecondClockRefillsAndRecordTimesMoveInWholeSeconds) {
+  host().remove("system_ms");
+  wait(Seconds((1100 - sdk().wall_millis() % 1000) / 1000.0));  // A tenth past a whole second.
+  RateLimit& limits = use<RateLimit>();
+  RateLimit::Made made = limits.new_limiter(10, 1, "whole");
+  TokenBucket& bucket = *std::get<std::unique_ptr<TokenBucket>>(made);
+  EXPECT_TRUE(limits.allow(bucket));
+  wait(500ms);
+  EXPECT_FALSE(limits.allow(bucket));  // Within the same second nothing has refilled.
+  wait(500ms);
+  EXPECT_TRUE(limits.allow(bucket));
+  EXPECT_EQ(use<ApmStore>().pack("apm_log", map(), map())["timestamp"].integer_or(1) % 1000, 0);
+}
+
 TEST_P(ApmTest, KeyValueListsWriteNumbersAsDoublesAndLeaveOutWhatJsonCannotCarry) {
   OtlpHttp& otlp = use<OtlpHttp>();
   const Value body = map({{"n", 3},

@@ -7,6 +7,7 @@
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/reporter/reporter.h"
 #include "vuvodez/apm/stats/call_stats.h"
+#include "vuvodez/apm/stats/collector.h"
 #include "vuvodez/apm/stats/engine_stats.h"
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
@@ -47,6 +48,7 @@ void ApmPackage::load() {
   use<Labeler>();
   use<ApmStore>();
   use<ApmReporter>();
+  use<StatsCollector>();
   use<ApiStats>();
   use<RpcStats>();
   use<EngineStats>();

@@ -28,6 +28,7 @@
 #include "vuvodez/apm/stats/collector.h"
 #include "vuvodez/apm/stats/common.h"
 #include "vuvodez/apm/stats/engine_stats.h"
+#include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/apm/trace/collector.h"
@@ -76,6 +77,10 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<Dorix>("apm.dorix");
   catalog.add<Metrics>("apm.common.metrics");
   catalog.add<StatsRegistry>("apm.stats.stats");
+  catalog.add<SelfStats>("apm.stats.apm_stats");
+  // A running variance does not cross the bridge: a made one answers "".
+  catalog.add("apm.common.math_utils",
+              [](Sdk&, Exports& exports) { exports.function("new_variance", [] { return Value(""); }); });
   catalog.add<StatsCommon>("apm.stats.common");
   catalog.add<StatsCollector>("apm.stats.collector");
   catalog.add<AbnormalMetricsCallback>("apm.stats.abnormal_metrics_callback");

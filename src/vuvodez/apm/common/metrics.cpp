@@ -708,6 +708,8 @@ std::shared_ptr<Metric> Metrics::create_metric(std::string_view name, MetricType
 }
 
 void Metrics::describe(Exports& exports) {
+  exports.constant("MAX_NIL_COUNT_BEFORE_CLEAR", MAX_NIL_COUNT_BEFORE_CLEAR);
+  exports.constant("DEFAULT_MAX_SERIES_LIMIT", DEFAULT_MAX_SERIES_LIMIT);
   exports.function("get_series_count", [this] { return static_cast<int64_t>(get_series_count()); });
   exports.function("hash_labels", [](const Value& labels) { return Value(hash_labels(labels)); });
 }

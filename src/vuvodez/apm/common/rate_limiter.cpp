@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vuvodez/apm/common/metrics.h"
+#include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
@@ -33,7 +34,8 @@ RateLimit::Made RateLimit::new_limiter(const Value& limit, const Value& burst, c
   return std::make_unique<TokenBucket>(limit.number_or(0), burst.number_or(0), std::move(counter));
 }
 
-bool RateLimit::allow(TokenBucket& limiter) const { return limiter.allow_n(sdk().wall_millis(), 1); }
+// The package's clock: on a host without a millisecond clock, the refill moves in whole-second steps.
+bool RateLimit::allow(TokenBucket& limiter) const { return limiter.allow_n(use<ApmTime>().now_ms(), 1); }
 
 void RateLimit::describe(Exports& exports) {
   exports.function("new_limiter", [this](const Value& limit, const Value& burst, const Value& scene) {

@@ -221,6 +221,11 @@ std::string key_of(const Value& key) { return key.is_nil() ? "" : to_text(key); 
 }  // namespace
 
 void Configurator::describe(Exports& exports) {
+  for (std::string_view category : {CATEGORY_GLOBAL, CATEGORY_LABELER, CATEGORY_STATS, CATEGORY_EVENT, CATEGORY_LOG,
+                                    CATEGORY_TRACE, CATEGORY_REPORT}) {
+    exports.constant(concat("CATEGORY_", to_upper(category)), category);
+  }
+  exports.constant("KEY_ENABLED", KEY_ENABLED);
   exports.function("init", &Configurator::init);
   exports.function("set_update_callback", [this](const std::string& category, const Value& callback) {
     if (!callback.is_callback()) return;

@@ -72,6 +72,11 @@ void ApiStats::count_platform_api_call(const Value& server, const Value& api, co
 }
 
 void ApiStats::describe(Exports& exports) {
+  exports.constant("HTTP_METHOD_GET", HTTP_METHOD_GET);
+  exports.constant("HTTP_METHOD_POST", HTTP_METHOD_POST);
+  exports.constant("HTTP_METHOD_PATCH", HTTP_METHOD_PATCH);
+  exports.constant("HTTP_METHOD_DELETE", HTTP_METHOD_DELETE);
+  exports.constant("HTTP_METHOD_PUT", HTTP_METHOD_PUT);
   exports.function("init", &ApiStats::init);
   exports.function("count_platform_api_call", &ApiStats::count_platform_api_call);
 }
@@ -107,6 +112,7 @@ void RpcStats::count_game_rpc_call(const Value& service, const Value& succ, cons
 }
 
 void RpcStats::describe(Exports& exports) {
+  exports.constant("RESPONSE_CODE_SUCC_FOR_RPC_CALL", RESPONSE_CODE_SUCC_FOR_RPC_CALL);
   exports.function("init", &RpcStats::init);
   exports.function("count_game_rpc_call", &RpcStats::count_game_rpc_call);
 }

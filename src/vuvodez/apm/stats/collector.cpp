@@ -40,6 +40,10 @@ std::string figure(const char* format, double value) {
 
 }  // namespace
 
+void StatsCollector::load() {
+  collector_cost_ = use<SelfStats>().new_counter("stats_collector_cost_ms", false);
+}
+
 void StatsCollector::init() {
   Configurator& config = use<Configurator>();
   use<ErrUtils>().set_collect_stopper([this] { stop(); });
@@ -62,7 +66,6 @@ void StatsCollector::init() {
   }
   config.set_update_callback(CATEGORY_STATS,
                              [this](std::string_view key, const Value& value) { on_update(key, value); });
-  if (!collector_cost_) collector_cost_ = use<SelfStats>().new_counter("stats_collector_cost_ms", false);
 }
 
 void StatsCollector::start(std::optional<double> interval) {

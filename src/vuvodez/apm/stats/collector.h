@@ -15,6 +15,8 @@ class StatsCollector final : public Module {
  public:
   using Module::Module;
 
+  // Makes its counter in the package's own statistics.
+  void load() override;
   // Runs once from the package start-up.
   void init();
   // Starts the timer chain when it is stopped; a given interval replaces the current one.

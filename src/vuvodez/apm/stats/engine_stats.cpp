@@ -243,6 +243,8 @@ void EngineStats::shutdown() {
 }
 
 void EngineStats::describe(Exports& exports) {
+  exports.constant("JANK_THRESHOLD", JANK_THRESHOLD);
+  exports.constant("BIG_JANK_THRESHOLD", BIG_JANK_THRESHOLD);
   exports.function("init", &EngineStats::init);
   exports.function("update", &EngineStats::update);
   exports.function("set_engine", &EngineStats::set_engine);

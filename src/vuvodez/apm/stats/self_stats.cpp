@@ -2,6 +2,7 @@
 
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 
 namespace vuvodez {
 
@@ -21,6 +22,12 @@ void SelfStats::add(std::string_view name, double amount) {
 double SelfStats::value(std::string_view name) const {
   const auto* counter = dynamic_cast<const Counter*>(stats_->get(name));
   return counter ? counter->count() : 0;
+}
+
+void SelfStats::describe(Exports& exports) {
+  exports.function("enable", [this] { stats_->enable(); });
+  exports.function("disable", [this] { stats_->disable(); });
+  exports.function("get", [this](const std::string& name) { return stats_->get(name) ? Value("") : Value(); });
 }
 
 }  // namespace vuvodez

@@ -24,6 +24,9 @@ class SelfStats final : public Module {
   double value(std::string_view name) const;
   Stats& stats() { return *stats_; }
 
+  // Its switch and its metrics, which do not cross the bridge: a listed one answers "".
+  void describe(Exports& exports) override;
+
  private:
   std::shared_ptr<Stats> stats_;
 };

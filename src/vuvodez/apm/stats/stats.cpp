@@ -96,6 +96,7 @@ void StatsRegistry::describe(Exports& exports) {
   exports.function("new", [this](const std::string& name, const Value& name_space) {
     return new_stats(name, name_space) ? Value("") : Value();
   });
+  exports.function("get", [this](const std::string& name) { return get(name) ? Value("") : Value(); });
   exports.function("get_instances", [this] {
     const Value names = list();
     for (const auto& [name, stats] : instances_) names.push(name);

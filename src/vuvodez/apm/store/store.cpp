@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "vuvodez/apm/common/math_utils.h"
+#include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/label/labeler.h"
@@ -103,7 +104,7 @@ void ApmStore::submit(DataType type, const Value& record) {
 
 Value ApmStore::pack(std::string_view category, const Value& data, const Value& attributes) const {
   return map({{"type", category},
-              {"timestamp", sdk().wall_millis()},
+              {"timestamp", use<ApmTime>().now_ms()},
               {"attributes", attributes.is_nil() ? use<Labeler>().get_attributes() : attributes},
               {"body", data}});
 }
@@ -169,7 +170,7 @@ void ApmStore::submit_log(const Value& log) {
 void ApmStore::submit_log(CloudLogEntry entry) {
   use<SelfStats>().add("count_log", 1);
   // Packed as `pack` packs a log map: the time now and the attributes evaluated anew.
-  submit_log_record({{}, sdk().wall_millis(), use<Labeler>().get_attributes(), std::move(entry)});
+  submit_log_record({{}, use<ApmTime>().now_ms(), use<Labeler>().get_attributes(), std::move(entry)});
 }
 
 void ApmStore::submit_trace(const Value& span) {
