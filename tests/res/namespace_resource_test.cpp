@@ -1,3 +1,4 @@
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -356,6 +357,24 @@ TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownloa
   EXPECT_EQ(show(done.only()),
             concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
   EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
+}
+
+TEST_P(NamespaceResourceTest, ANameThatCannotBeAFolderIsRefusedLikeAnEmptyOne) {
+  use<Log>().open_log(true);
+  const std::string refused =
+      concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, ",\"res_key or namespace not valid\"]");
+  for (const auto& [name_space, key] : std::vector<std::pair<Value, Value>>{
+           {"..", kKey}, {kNamespace, "a/b"}, {kNamespace, "x\ny"}, {"a\\b", kKey}}) {
+    Spy answered;
+    res().check_namespace_res_update(name_space, key, map(), map(), answered);
+    settle();
+    EXPECT_EQ(show(answered.only()), refused) << show(Values{name_space, key});
+    EXPECT_TRUE(res().get_res_state(name_space, key, {}).is_nil());
+  }
+  EXPECT_TRUE(res().get_res_states("..").is_nil());
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_state failed, namespace or res_key is nil"), 4);
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_states failed, namespace is nil"), 1);
+  EXPECT_TRUE(backend().requests(sandbox::ConfigCenterService::kRoute).empty());
 }
 
 TEST_P(NamespaceResourceTest, TheModuleLogsUnderTheResourceAreaTag) {
