@@ -69,6 +69,32 @@ TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {
   EXPECT_TRUE(disk::exists(root() + "config"));
 }
 
+TEST_P(LegacyResourceTest, TwoUpdatesDuringOneDownloadFetchTheZipOnceAndBothSucceed) {
+  publish("2.0");
+  backend().delay("/files/maps-2.0.zip", Seconds(10));
+  Spy first, second;
+  res().res_update(kNamespace, kKey, first);
+  wait(5s);  // The packaged copy is released and answered; the download still runs.
+  res().res_update(kNamespace, kKey, second);
+  wait(60s);
+  EXPECT_EQ(backend().requests("/files/maps-2.0.zip").size(), 1u);
+  EXPECT_EQ(first.only()[0], true) << show(first.only());
+  EXPECT_TRUE(includes(second.only()[1], R"({"version":"2.0","res_updated":true})")) << show(second.only());
+  EXPECT_EQ(disk::read(root() + "2.0/index.html"), "downloaded");
+  EXPECT_FALSE(disk::exists(root() + "1.0"));
+}
+
+TEST_P(LegacyResourceTest, ALookupByAKeyThatCannotNameAFolderFindsNothing) {
+  PackageService& package = host().service<PackageService>();
+  package.put("vuvodez_res/../outside/config", R"({"key":"x","version":"1.0","path":"index.html"})");
+  package.put("vuvodez_res/../outside/1.0.zip", ZipService::archive_of({{"index.html", "packaged"}}));
+  Spy found;
+  res().get_res({}, "../outside", found);
+  settle();
+  EXPECT_EQ(found.only()[0], false);
+  EXPECT_FALSE(disk::exists(host().service<FileService>().files_dir() + "/outside"));
+}
+
 // What a lookup or an update answers is the caller's: the cached and packaged records keep their own fields.
 TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
   publish("2.0");
