@@ -204,6 +204,33 @@ TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFi
   EXPECT_EQ(disk::read(v1_dir + "/f3.txt"), "one-3");  // Version 1 stays whole while it is in use.
 }
 
+TEST_P(NamespaceResourceTest, ASecondVersionTakesOverTheFilesOfAnUnfinishedFirstAndRemovesIt) {
+  ResVersions::Files v1;
+  for (int i = 0; i < 10; ++i) v1[concat("f", i, ".txt")] = concat("one-", i);
+  versions.publish_origin("1", v1);
+  backend().script("/files/res/game_res/maps/1/f9.txt", Response::failure(404), Backend::kAlways);
+  Spy checked, failed;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1", map(), map(), failed, {}, {});
+  wait(10s);
+  ASSERT_EQ(failed.only()[0], false) << show(failed.only());
+  ResVersions::Files v2 = v1;
+  v2["f3.txt"] = "two-3";
+  versions.publish_origin("2", v2);
+  backend().forget_requests();
+  const Values done = check_and_confirm_without_options("2");
+  ASSERT_EQ(done[0], true) << show(done);
+  std::string fetched;
+  for (const Request& request : backend().requests("/files/res/*"))
+    if (request.path.ends_with(".txt")) fetched += request.path.substr(request.path.rfind('/') + 1) + " ";
+  EXPECT_EQ(fetched, "f3.txt f9.txt ");
+  const std::string location = done[1]["res_downloading_info"]["res_location"].text();
+  EXPECT_EQ(disk::read(location + "/f0.txt"), "one-0");
+  EXPECT_EQ(disk::read(location + "/f3.txt"), "two-3");
+  EXPECT_FALSE(disk::exists(location.substr(0, location.rfind('/')) + "/1"));
+}
+
 TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {
   versions.publish_origin("1.1", v11);
   check("1.0");
