@@ -231,6 +231,21 @@ TEST_P(NamespaceResourceTest, ASecondVersionTakesOverTheFilesOfAnUnfinishedFirst
   EXPECT_FALSE(disk::exists(location.substr(0, location.rfind('/')) + "/1"));
 }
 
+TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVersionFileByFile) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "only Windows hosts may lack directory operations";
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION, false);
+  restart();
+  versions.publish_origin("1.1", v11);
+  const Values done = check_and_confirm_without_options("1.1");
+  ASSERT_EQ(done[0], true) << show(done);
+  const std::string location = done[1]["res_downloading_info"]["res_location"].text();
+  res().remove_res_version(kNamespace, kKey, Value());
+  EXPECT_TRUE(disk::exists(location + "/a.txt"));  // A whole resource is never removed there.
+  res().remove_res_version(kNamespace, kKey, "1.1");
+  for (const char* name : {"a.txt", "dir/b.txt", "c.bin", "dir", "mivo_bz_resource_file_list.json"})
+    EXPECT_FALSE(disk::exists(location + "/" + name)) << name;
+}
+
 TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {
   versions.publish_origin("1.1", v11);
   check("1.0");
