@@ -474,6 +474,30 @@ TEST_P(NamespaceResourceTest, ANewerVersionTakesThePlaceOfTheOlderAtTheSavePath)
   EXPECT_FALSE(disk::exists(location + ".mivo_aside"));
 }
 
+TEST_P(NamespaceResourceTest, AVersionThatCannotTakeThePlaceOfTheOlderLeavesTheOlderAtTheSavePath) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";
+  versions.publish_origin("1.0", {{"a.txt", "old"}});
+  check("");
+  const std::string location = confirm("1.0")[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  // The new version's directory cannot be moved; everything else renames as before.
+  const Callback rename = host().function("renamefile");
+  host().sync_function("renamefile", [rename](std::string_view from, std::string_view to) -> Values {
+    if (from.find("vuvodez_res") != std::string_view::npos && !from.ends_with("_dl_bak_") &&
+        !contains_text(from, "mivo_bz") && to.find("vuvodez_res") == std::string_view::npos) {
+      return {false, 5, "the folder is busy"};
+    }
+    return rename(from, to);
+  });
+  const Values done = confirm("1.1");
+  EXPECT_EQ(show(done), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                               ",\"rename res path failed\"]"));
+  EXPECT_EQ(disk::read(disk::local_path(os(), location + "/a.txt")), "old");
+  EXPECT_FALSE(disk::exists(disk::local_path(os(), location + ".mivo_aside")));
+}
+
 TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
   versions.publish_origin("1.1", v11);
   backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
