@@ -95,6 +95,21 @@ TEST_P(LegacyResourceTest, ALookupByAKeyThatCannotNameAFolderFindsNothing) {
   EXPECT_FALSE(disk::exists(host().service<FileService>().files_dir() + "/outside"));
 }
 
+TEST_P(LegacyResourceTest, LocationsAreRelativeOnIosOnlyAndARemovalDropsTheResource) {
+  publish("1.0");
+  Spy found;
+  res().get_res({}, kKey, found);
+  settle();
+  ASSERT_EQ(found.only()[0], true) << show(found.only());
+  const std::string full = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/1.0/index.html";
+  EXPECT_EQ(found.only()[1]["local_url"], full);
+  EXPECT_EQ(res().get_res_location(kKey), os() == Os::kIos ? "vuvodez_res/maps/1.0/index.html" : full);
+  EXPECT_EQ(res().get_all_res_locations()[kKey], full);
+  res().remove_resouce(kKey);
+  EXPECT_FALSE(disk::exists(root()));
+  EXPECT_TRUE(res().get_res_location(kKey).is_nil());
+}
+
 // What a lookup or an update answers is the caller's: the cached and packaged records keep their own fields.
 TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
   publish("2.0");
