@@ -20,6 +20,14 @@ class LegacyResourceTest : public SdkTest {
   Resources& res() { return use<Resources>(); }
   std::string root() { return host().service<FileService>().files_dir() + "/vuvodez_res/maps/"; }
 
+  // The answer of a lookup without a namespace.
+  Values lookup(const Value& key) {
+    Spy found;
+    res().get_res({}, key, found);
+    settle();
+    return found.only();
+  }
+
   // The app carries version 1.0; the centre publishes `version` as a download.
   void publish(std::string_view version) {
     PackageService& package = host().service<PackageService>();
@@ -88,21 +96,16 @@ TEST_P(LegacyResourceTest, ALookupByAKeyThatCannotNameAFolderFindsNothing) {
   PackageService& package = host().service<PackageService>();
   package.put("vuvodez_res/../outside/config", R"({"key":"x","version":"1.0","path":"index.html"})");
   package.put("vuvodez_res/../outside/1.0.zip", ZipService::archive_of({{"index.html", "packaged"}}));
-  Spy found;
-  res().get_res({}, "../outside", found);
-  settle();
-  EXPECT_EQ(found.only()[0], false);
+  EXPECT_EQ(lookup("../outside")[0], false);
   EXPECT_FALSE(disk::exists(host().service<FileService>().files_dir() + "/outside"));
 }
 
 TEST_P(LegacyResourceTest, LocationsAreRelativeOnIosOnlyAndARemovalDropsTheResource) {
   publish("1.0");
-  Spy found;
-  res().get_res({}, kKey, found);
-  settle();
-  ASSERT_EQ(found.only()[0], true) << show(found.only());
+  const Values found = lookup(kKey);
+  ASSERT_EQ(found[0], true) << show(found);
   const std::string full = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/1.0/index.html";
-  EXPECT_EQ(found.only()[1]["local_url"], full);
+  EXPECT_EQ(found[1]["local_url"], full);
   EXPECT_EQ(res().get_res_location(kKey), os() == Os::kIos ? "vuvodez_res/maps/1.0/index.html" : full);
   EXPECT_EQ(res().get_all_res_locations()[kKey], full);
   res().remove_resouce(kKey);
@@ -113,11 +116,9 @@ TEST_P(LegacyResourceTest, LocationsAreRelativeOnIosOnlyAndARemovalDropsTheResou
 // What a lookup or an update answers is the caller's: the cached and packaged records keep their own fields.
 TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
   publish("2.0");
-  Spy found;
-  res().get_res({}, kKey, found);
-  settle();
-  ASSERT_EQ(found.only()[0], true) << show(found.only());
-  EXPECT_TRUE(found.only()[1].has("local_url"));
+  const Values found = lookup(kKey);
+  ASSERT_EQ(found[0], true) << show(found);
+  EXPECT_TRUE(found[1].has("local_url"));
   EXPECT_EQ(show(res().get_all_cached_resources()[kKey]),
             R"({"key":"maps","need_release_from_bundle":true,"path":"index.html","version":"1.0"})");
   EXPECT_FALSE(res().get_bundle_res_info(kKey).has("local_url"));
