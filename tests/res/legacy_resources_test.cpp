@@ -20,6 +20,14 @@ class LegacyResourceTest : public SdkTest {
   Resources& res() { return use<Resources>(); }
   std::string root() { return host().service<FileService>().files_dir() + "/vuvodez_res/maps/"; }
 
+  // The answer of a lookup without a namespace.
+  Values lookup(const Value& key) {
+    Spy found;
+    res().get_res({}, key, found);
+    settle();
+    return found.only();
+  }
+
   // The app carries version 1.0; the centre publishes `version` as a download.
   void publish(std::string_view version) {
     PackageService& package = host().service<PackageService>();
@@ -69,14 +77,48 @@ TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {
   EXPECT_TRUE(disk::exists(root() + "config"));
 }
 
+TEST_P(LegacyResourceTest, TwoUpdatesDuringOneDownloadFetchTheZipOnceAndBothSucceed) {
+  publish("2.0");
+  backend().delay("/files/maps-2.0.zip", Seconds(10));
+  Spy first, second;
+  res().res_update(kNamespace, kKey, first);
+  wait(5s);  // The packaged copy is released and answered; the download still runs.
+  res().res_update(kNamespace, kKey, second);
+  wait(60s);
+  EXPECT_EQ(backend().requests("/files/maps-2.0.zip").size(), 1u);
+  EXPECT_EQ(first.only()[0], true) << show(first.only());
+  EXPECT_TRUE(includes(second.only()[1], R"({"version":"2.0","res_updated":true})")) << show(second.only());
+  EXPECT_EQ(disk::read(root() + "2.0/index.html"), "downloaded");
+  EXPECT_FALSE(disk::exists(root() + "1.0"));
+}
+
+TEST_P(LegacyResourceTest, ALookupByAKeyThatCannotNameAFolderFindsNothing) {
+  PackageService& package = host().service<PackageService>();
+  package.put("vuvodez_res/../outside/config", R"({"key":"x","version":"1.0","path":"index.html"})");
+  package.put("vuvodez_res/../outside/1.0.zip", ZipService::archive_of({{"index.html", "packaged"}}));
+  EXPECT_EQ(lookup("../outside")[0], false);
+  EXPECT_FALSE(disk::exists(host().service<FileService>().files_dir() + "/outside"));
+}
+
+TEST_P(LegacyResourceTest, LocationsAreRelativeOnIosOnlyAndARemovalDropsTheResource) {
+  publish("1.0");
+  const Values found = lookup(kKey);
+  ASSERT_EQ(found[0], true) << show(found);
+  const std::string full = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/1.0/index.html";
+  EXPECT_EQ(found[1]["local_url"], full);
+  EXPECT_EQ(res().get_res_location(kKey), os() == Os::kIos ? "vuvodez_res/maps/1.0/index.html" : full);
+  EXPECT_EQ(res().get_all_res_locations()[kKey], full);
+  res().remove_resouce(kKey);
+  EXPECT_FALSE(disk::exists(root()));
+  EXPECT_TRUE(res().get_res_location(kKey).is_nil());
+}
+
 // What a lookup or an update answers is the caller's: the cached and packaged records keep their own fields.
 TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
   publish("2.0");
-  Spy found;
-  res().get_res({}, kKey, found);
-  settle();
-  ASSERT_EQ(found.only()[0], true) << show(found.only());
-  EXPECT_TRUE(found.only()[1].has("local_url"));
+  const Values found = lookup(kKey);
+  ASSERT_EQ(found[0], true) << show(found);
+  EXPECT_TRUE(found[1].has("local_url"));
   EXPECT_EQ(show(res().get_all_cached_resources()[kKey]),
             R"({"key":"maps","need_release_from_bundle":true,"path":"index.html","version":"1.0"})");
   EXPECT_FALSE(res().get_bundle_res_info(kKey).has("local_url"));

@@ -1,3 +1,4 @@
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -203,6 +204,48 @@ TEST_P(NamespaceResourceTest, ASecondVersionCopiesTheUnchangedFilesOfACompleteFi
   EXPECT_EQ(disk::read(v1_dir + "/f3.txt"), "one-3");  // Version 1 stays whole while it is in use.
 }
 
+TEST_P(NamespaceResourceTest, ASecondVersionTakesOverTheFilesOfAnUnfinishedFirstAndRemovesIt) {
+  ResVersions::Files v1;
+  for (int i = 0; i < 10; ++i) v1[concat("f", i, ".txt")] = concat("one-", i);
+  versions.publish_origin("1", v1);
+  backend().script("/files/res/game_res/maps/1/f9.txt", Response::failure(404), Backend::kAlways);
+  Spy checked, failed;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1", map(), map(), failed, {}, {});
+  wait(10s);
+  ASSERT_EQ(failed.only()[0], false) << show(failed.only());
+  ResVersions::Files v2 = v1;
+  v2["f3.txt"] = "two-3";
+  versions.publish_origin("2", v2);
+  backend().forget_requests();
+  const Values done = check_and_confirm_without_options("2");
+  ASSERT_EQ(done[0], true) << show(done);
+  std::string fetched;
+  for (const Request& request : backend().requests("/files/res/*"))
+    if (request.path.ends_with(".txt")) fetched += request.path.substr(request.path.rfind('/') + 1) + " ";
+  EXPECT_EQ(fetched, "f3.txt f9.txt ");
+  const std::string location = done[1]["res_downloading_info"]["res_location"].text();
+  EXPECT_EQ(disk::read(location + "/f0.txt"), "one-0");
+  EXPECT_EQ(disk::read(location + "/f3.txt"), "two-3");
+  EXPECT_FALSE(disk::exists(location.substr(0, location.rfind('/')) + "/1"));
+}
+
+TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVersionFileByFile) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "only Windows hosts may lack directory operations";
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION, false);
+  restart();
+  versions.publish_origin("1.1", v11);
+  const Values done = check_and_confirm_without_options("1.1");
+  ASSERT_EQ(done[0], true) << show(done);
+  const std::string location = done[1]["res_downloading_info"]["res_location"].text();
+  res().remove_res_version(kNamespace, kKey, Value());
+  EXPECT_TRUE(disk::exists(location + "/a.txt"));  // A whole resource is never removed there.
+  res().remove_res_version(kNamespace, kKey, "1.1");
+  for (const char* name : {"a.txt", "dir/b.txt", "c.bin", "dir", "mivo_bz_resource_file_list.json"})
+    EXPECT_FALSE(disk::exists(location + "/" + name)) << name;
+}
+
 TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {
   versions.publish_origin("1.1", v11);
   check("1.0");
@@ -358,6 +401,24 @@ TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownloa
   EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
 }
 
+TEST_P(NamespaceResourceTest, ANameThatCannotBeAFolderIsRefusedLikeAnEmptyOne) {
+  use<Log>().open_log(true);
+  const std::string refused =
+      concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, ",\"res_key or namespace not valid\"]");
+  for (const auto& [name_space, key] : std::vector<std::pair<Value, Value>>{
+           {"..", kKey}, {kNamespace, "a/b"}, {kNamespace, "x\ny"}, {"a\\b", kKey}}) {
+    Spy answered;
+    res().check_namespace_res_update(name_space, key, map(), map(), answered);
+    settle();
+    EXPECT_EQ(show(answered.only()), refused) << show(Values{name_space, key});
+    EXPECT_TRUE(res().get_res_state(name_space, key, {}).is_nil());
+  }
+  EXPECT_TRUE(res().get_res_states("..").is_nil());
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_state failed, namespace or res_key is nil"), 4);
+  EXPECT_EQ(logged("res_check#vuvodez_res#get_res_states failed, namespace is nil"), 1);
+  EXPECT_TRUE(backend().requests(sandbox::ConfigCenterService::kRoute).empty());
+}
+
 TEST_P(NamespaceResourceTest, TheModuleLogsUnderTheResourceAreaTag) {
   use<Log>().open_log(true);
   EXPECT_TRUE(res().get_res_state("", kKey, {}).is_nil());
@@ -411,6 +472,30 @@ TEST_P(NamespaceResourceTest, ANewerVersionTakesThePlaceOfTheOlderAtTheSavePath)
   EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
   EXPECT_FALSE(disk::exists(location + "/gone.txt"));
   EXPECT_FALSE(disk::exists(location + ".mivo_aside"));
+}
+
+TEST_P(NamespaceResourceTest, AVersionThatCannotTakeThePlaceOfTheOlderLeavesTheOlderAtTheSavePath) {
+  if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";
+  versions.publish_origin("1.0", {{"a.txt", "old"}});
+  check("");
+  const std::string location = confirm("1.0")[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  versions.publish_origin("1.1", v11);
+  check("1.0");
+  // The new version's directory cannot be moved; everything else renames as before.
+  const Callback rename = host().function("renamefile");
+  host().sync_function("renamefile", [rename](std::string_view from, std::string_view to) -> Values {
+    if (from.find("vuvodez_res") != std::string_view::npos && !from.ends_with("_dl_bak_") &&
+        !contains_text(from, "mivo_bz") && to.find("vuvodez_res") == std::string_view::npos) {
+      return {false, 5, "the folder is busy"};
+    }
+    return rename(from, to);
+  });
+  const Values done = confirm("1.1");
+  EXPECT_EQ(show(done), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                               ",\"rename res path failed\"]"));
+  EXPECT_EQ(disk::read(disk::local_path(os(), location + "/a.txt")), "old");
+  EXPECT_FALSE(disk::exists(disk::local_path(os(), location + ".mivo_aside")));
 }
 
 TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {

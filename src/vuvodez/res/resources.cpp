@@ -24,8 +24,8 @@ namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kInitConf = "initConf";
 
-// A namespace or key the caller gave: a text that is not empty, or a number, which names it by its text.
-bool named(const Value& value) { return value.has_text() || value.is_number(); }
+// A namespace or key the caller gave: a text or number whose text can name a folder, as the store requires.
+bool named(const Value& value) { return LocalResStore::is_valid_value_name(value); }
 
 // Whether a version the caller names is the checked one: both absent, or the same text.
 bool same_version(const Value& checked, const Value& named) {
