@@ -116,6 +116,19 @@ TEST_F(ConnectBizTest, TheConnectionsTablesArePassedThroughUnchanged) {
     EXPECT_EQ(show(biz.variable(c.name)), show(connect.variable(c.from))) << c.name;
     EXPECT_TRUE(connect.variable(c.from).is_map()) << c.from;
   }
+  // The state manager offers them again under its own names, as the same tables.
+  const ExportTable& manager = *sdk().catalog().find("cloud_game.cloud_state_manager");
+  const struct {
+    const char* name;
+    const char* from;
+  } again[] = {{"TIME_LIMIT_STAGES", "LIMIT_STAGES"},
+               {"CONNECT_STATES", "STATES"},
+               {"CONNECT_PARAMS", "PARAMS"},
+               {"CONNECT_STATE_INFO_KEY", "STATE_INFO_KEY"}};
+  for (const auto& c : again) {
+    EXPECT_EQ(show(manager.variable(c.name)), show(connect.variable(c.from))) << c.name;
+    EXPECT_EQ(show(biz.variable(c.name)), show(connect.variable(c.from))) << c.name;
+  }
 }
 
 // A micro-client, whose view is always there: the network-error dialog of a failed start-up can show.
