@@ -3,12 +3,14 @@
 
 #include <vector>
 
+#include "sandbox/backend/account/center_lookups.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -150,6 +152,33 @@ TEST_F(CloudFacadeTest, TheGamesHugeDownloadFiguresGiveARecordWithoutOverflow) {
   const Value info = facade().get_download_info_for_ui();
   EXPECT_EQ(info["remainBytes"].integer_or(0), floor_to_integer(1.8e19));
   EXPECT_EQ(info["downloadProgress"], 50);
+}
+
+// The play time runs out while the trial game streams: the 45 s tip, one stop, and no further start.
+TEST_F(CloudFacadeTest, WhenThePlayTimeRunsOutTheStreamStopsOnceAndAFurtherStartIsRefused) {
+  backend().service<CloudService>().config_reply.set(
+      "playTimeInfo", parse(R"({"timeCtl":{"playTimeSec":0,"limitTimeSec":600,"maxLimitTimeSec":900},
+                                "nextInterval":60})"));
+  backend().service<CenterLookups>().play_time_replies = parse(R"([
+      {"timeCtl":{"playTimeSec":60,"limitTimeSec":600,"maxLimitTimeSec":900},"nextInterval":60},
+      {"timeCtl":{"playTimeSec":900,"limitTimeSec":600,"maxLimitTimeSec":900},"nextInterval":60,
+       "msg":{"templateId":"901004"}}])");
+  setup();
+  start();
+  wait(Seconds(70));
+  const std::vector<ChannelCall> tips = cloud_channel(*this).calls("ASYNC_SHOW_TIPS");
+  ASSERT_FALSE(tips.empty());
+  EXPECT_EQ(tips.back().params["scene"], "play_time_over");
+  EXPECT_TRUE(cloud_channel(*this).calls("ASYNC_STOP_CLOUD_GAME").empty());
+  wait(Seconds(50));  // Past the tip's 45 s.
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_STOP_CLOUD_GAME").size(), 1u);
+  wait(Seconds(300));
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_STOP_CLOUD_GAME").size(), 1u);
+  const Spy started;
+  facade().start_cloud_game(started);
+  settle();
+  EXPECT_EQ(show(started.only()),
+            "[false," + std::to_string(CLOUD_GAME_ERROR_CODES::CLOUD_TIME_END) + ",\"cloud time end\"]");
 }
 
 class CloudProfileStartTest : public SdkTestOn<Os::kAndroid> {};

@@ -4,6 +4,7 @@
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/game.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -50,6 +51,42 @@ TEST_F(CloudSideTest, AClipboardCopyGoesToThePhoneAndIsDoneAtOnce) {
   ASSERT_FALSE(cloud_sdk(*this).sent.empty());
   EXPECT_NE(cloud_sdk(*this).sent.back().find("clip_plain_text"), std::string::npos);
 }
+
+// A cloud package set to run on its own logs in by itself: "debuggable" counts as set whatever true value it
+// has, as the cloud configuration reads it.
+struct SingleRunCase {
+  const char* debuggable;  // JSON
+  bool login_paused;
+};
+
+class SingleRunCloudSideTest : public SdkTestOn<Os::kAndroid>,
+                               public ::testing::WithParamInterface<SingleRunCase> {
+ protected:
+  SingleRunCloudSideTest() {
+    Value meta = map({{"cloud_game_mode", "cloud"},
+                      {"game_product_id", "demo"},
+                      {"debug_options", list({"RUN_CLOUD_SINGLE"})}});
+    meta.set("debuggable", parse(GetParam().debuggable));
+    package_cloud_vendor(*this, meta);
+    game_.configure();
+    // The host's initialisation is held, so the remote-call logic does not take the login over.
+    cloud_channel(*this).on_async("ASYNC_INIT_CLOUD_GAME", [](const ChannelCall&, ChannelReply) {});
+  }
+  Game game_{world(), device()};
+};
+
+TEST_P(SingleRunCloudSideTest, TheLoginIsPausedUnlessThePackageRunsOnItsOwn) {
+  use<Log>().open_log(true);
+  use<CloudGameVendor>().init(VendorOptions(map()), Spy());
+  settle();
+  use<Gateway>().acquire_token("guest", {});
+  settle();
+  EXPECT_EQ(logged("login is paused") > 0, GetParam().login_paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Debuggable, SingleRunCloudSideTest,
+                         ::testing::Values(SingleRunCase{"null", true}, SingleRunCase{"false", true},
+                                           SingleRunCase{"true", false}, SingleRunCase{"1", false}));
 
 }  // namespace
 }  // namespace vuvodez::test

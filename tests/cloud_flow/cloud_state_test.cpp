@@ -10,6 +10,7 @@
 #include "vuvodez/cloud_game/cloud_time_limit_checker.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 namespace vuvodez::test {
@@ -103,6 +104,34 @@ TEST_F(CloudStateTest, ThePlayTimeLeftOfHugeServerFiguresIsWorkedOutWithoutOverf
   checker.set("play_time_sec", 1e30);
   EXPECT_EQ(facade().get_download_info_for_ui()["remainPlayTimeMin"], 0);
 }
+
+// The A/B flag of the cloud's static configuration goes to the cloud statistics and the package information.
+struct AbCase {
+  const char* config;
+  const char* flag;
+  const char* ab_type;  // As the package information shows it: an empty flag names none.
+};
+
+class CloudAbFlagTest : public SdkTestOn<Os::kAndroid>, public testing::WithParamInterface<AbCase> {
+ protected:
+  Game game_{world(), device()};
+};
+
+TEST_P(CloudAbFlagTest, TheStaticConfigurationsFlagIsTakenAtStartUp) {
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}));
+  publish_static_config(*this, parse(GetParam().config));
+  game_.configure();
+  use<CloudGameVendor>().init(VendorOptions(map()), Spy());
+  settle();
+  EXPECT_EQ(use<CloudConfig>().get_ab_flag(), GetParam().flag);
+  EXPECT_EQ(show(use<PackageInfo>().get_ab_type()), GetParam().ab_type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, CloudAbFlagTest,
+                         testing::Values(AbCase{R"({"web_ui_content":{"ext":{"ab_flag":"B"}}})", "B",
+                                                R"("B")"},
+                                         AbCase{R"({"web_ui_content":{"ext":{}}})", "", "null"},
+                                         AbCase{R"({"cloud_sdk_config":{}})", "", "null"}));
 
 }  // namespace
 }  // namespace vuvodez::test

@@ -11,6 +11,7 @@
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -102,18 +103,24 @@ TEST_P(PlayTimeLeftTest, TheDialogsRecordCountsPlayTimeLeftInSecondsAndNeverBelo
 
 INSTANTIATE_TEST_SUITE_P(Played, PlayTimeLeftTest, testing::Values(90, 7200, 7300));
 
+// The business machine, and the state manager under its own names, offer the connection's tables as they are.
 TEST_F(ConnectBizTest, TheConnectionsTablesArePassedThroughUnchanged) {
-  const ExportTable& biz = *sdk().catalog().find("cloud_game.cloud_biz_connect_statemachine");
   const ExportTable& connect = *sdk().catalog().find("cloud_game.cloud_connect_statemachine");
   const struct {
+    const char* module;
     const char* name;
     const char* from;
-  } cases[] = {{"LIMIT_STAGES", "LIMIT_STAGES"},
-               {"CONNECT_STATE", "STATES"},
-               {"CONNECT_PARAMS", "PARAMS"},
-               {"CONNECT_STATE_INFO_KEY", "STATE_INFO_KEY"}};
+  } cases[] = {{"cloud_biz_connect_statemachine", "LIMIT_STAGES", "LIMIT_STAGES"},
+               {"cloud_biz_connect_statemachine", "CONNECT_STATE", "STATES"},
+               {"cloud_biz_connect_statemachine", "CONNECT_PARAMS", "PARAMS"},
+               {"cloud_biz_connect_statemachine", "CONNECT_STATE_INFO_KEY", "STATE_INFO_KEY"},
+               {"cloud_state_manager", "TIME_LIMIT_STAGES", "LIMIT_STAGES"},
+               {"cloud_state_manager", "CONNECT_STATES", "STATES"},
+               {"cloud_state_manager", "CONNECT_PARAMS", "PARAMS"},
+               {"cloud_state_manager", "CONNECT_STATE_INFO_KEY", "STATE_INFO_KEY"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(show(biz.variable(c.name)), show(connect.variable(c.from))) << c.name;
+    const ExportTable& module = *sdk().catalog().find(concat("cloud_game.", c.module));
+    EXPECT_EQ(show(module.variable(c.name)), show(connect.variable(c.from))) << c.module << " " << c.name;
     EXPECT_TRUE(connect.variable(c.from).is_map()) << c.from;
   }
 }

@@ -5,10 +5,13 @@
 #include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/cloud_game/cloud_biz_download.h"
 #include "vuvodez/cloud_game/cloud_free_data_pkg.h"
+#include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -125,6 +128,40 @@ TEST_F(DownloadBizTest, TheDownloadsTablesAreOfferedAsTheDownloadMachineHasThem)
     EXPECT_TRUE(download.variable(c.from).is_map()) << c.from;
   }
 }
+
+// After an app update of a self-started app: within the limit the updating dialog holds the player, beyond it
+// cloud play is offered; either way the update downloads at full speed and its finish dialog starts the local
+// game.
+struct UpdateRoad {
+  int remaining;
+  const char* first_scene;
+};
+
+class UpdateRoadTest : public DownloadBizTest, public testing::WithParamInterface<UpdateRoad> {};
+
+TEST_P(UpdateRoadTest, TheUpdateDownloadsAtFullSpeedAndItsFinishDialogStartsTheLocalGame) {
+  installed_with_update(GetParam().remaining);
+  backend().delay("/files/game/new.bin", Seconds(5));
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return true; });
+  Value meta = deep_copy(use<CloudConfig>().get_cloud_meta_config());
+  meta.set("cloud_game_mode", "mobile");
+  meta.set("launcher_start", true);
+  use<CloudManager>().init_mode(meta);
+  wait(Seconds(1));
+  EXPECT_EQ(Page(*this).startup_data()["init_params"]["dialog_info"]["scene"], GetParam().first_scene);
+  EXPECT_EQ(use<CloudConfig>().get_http_kps_limit(), -1);
+  wait(Seconds(10));
+  Page page(*this);
+  EXPECT_EQ(page.startup_data()["init_params"]["dialog_info"]["scene"], "download_finish_1");
+  page.post(map({{"chl", "cloud_game"}, {"type", "btn_click_event"}, {"params", map({{"btn_id", "1"}})}}));
+  wait(Seconds(1));
+  EXPECT_EQ(cloud_channel(*this).calls("SYNC_START_GAME_ACTIVITY").size(), 1u);
+  EXPECT_TRUE(cloud_channel(*this).calls("ASYNC_START_CLOUD_GAME").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, UpdateRoadTest,
+                         testing::Values(UpdateRoad{5, "resource_update_tips_1"},
+                                         UpdateRoad{6, "resource_update_tips_2"}));
 
 }  // namespace
 }  // namespace vuvodez::test

@@ -180,5 +180,40 @@ TEST_F(DownloadJourneyTest, TheStartTipShowsOnceWhileStreaming) {
   EXPECT_EQ(scenes, std::vector<std::string>{"start_download_wifi_tips"});
 }
 
+// A self-started app with nothing downloaded streams at once, downloads while the player plays, shows the
+// floater past half the download and the completion tip at its end, and starts the local game once, after
+// the continue-play time and the switch countdown; started again, it plays locally without a stream.
+TEST_F(DownloadJourneyTest, ASelfStartedAppStreamsUntilTheContinuePlayTimeEndsThenPlaysLocally) {
+  const std::vector<GameFile> files = game_files(10);
+  publish_game(files);
+  for (const GameFile& file : files) backend().delay("/files/game/" + file.name, Seconds(3));
+  cloud_channel(*this).on("SYNC_START_GAME_ACTIVITY", [](const ChannelCall&) { return true; });
+  const auto calls = [this](std::string_view code) { return cloud_channel(*this).calls(code).size(); };
+  start_cloud_play();
+  EXPECT_EQ(calls("ASYNC_START_CLOUD_GAME"), 1u);
+  ASSERT_TRUE(use<CloudStateManager>().is_cloud_connected());
+  notify_speed(300);
+  wait(Seconds(2));
+  EXPECT_EQ(calls("SYNC_SHOW_FLOATER"), 0u);
+  for (int second = 0; second < 60 && download_state() != "complete"; ++second) wait(Seconds(1));
+  ASSERT_EQ(download_state(), "complete");
+  EXPECT_EQ(calls("SYNC_SHOW_FLOATER"), 1u);
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_SHOW_TIPS").back().params["scene"], "download_complete");
+  wait(Seconds(30 * 60));
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY"), 0u);  // The switch tip counts down.
+  wait(Seconds(31));
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY"), 1u);
+  wait(Seconds(5 * 60));
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY"), 1u);
+
+  restart();
+  const size_t streams = calls("ASYNC_START_CLOUD_GAME");
+  start_cloud_play();
+  wait(Seconds(10));
+  EXPECT_EQ(calls("ASYNC_START_CLOUD_GAME"), streams);
+  EXPECT_EQ(calls("SYNC_START_GAME_ACTIVITY"), 2u);
+  EXPECT_EQ(states.back(), "complete");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

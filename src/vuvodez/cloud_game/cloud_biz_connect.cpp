@@ -350,9 +350,7 @@ void CloudConnBiz::describe_tables(Exports& exports) {
            {"KEY_DOWNLOAD_COMPLETE_EXPERIENCE_TIME_MIN", "download_complete_experience_time_min"},
            {"KEY_REFRESH_TIME_STAMP", "refresh_time_stamp"},
            {"KEY_NEXT_INTERVAL", "next_interval"}}));
-  exports.constant("TIME_LIMIT_STAGES",
-                   list({"unkonwn", "in_experience_time", "experience_time_end", "play_total_time_coming",
-                         "play_total_time_coming_2", "play_total_time_end"}));
+  exports.constant("TIME_LIMIT_STAGES", time_limit_stages_table());
   exports.constant("CONNECT_STATES", map({{"IDLE", "idle"},
                                           {"INITTING", "initting"},
                                           {"INITTED", "init_succ"},

@@ -169,14 +169,17 @@ void CloudTimeLimitChecker::register_time_limit_state_changed(Callback listener)
   listeners_.push_back(std::move(listener));
 }
 
+Value time_limit_stages_table() {
+  return map({{"UNKNOWN", TIME_LIMIT_STAGE::UNKNOWN},
+              {"IN_EXPERIENCE_TIME", TIME_LIMIT_STAGE::IN_EXPERIENCE_TIME},
+              {"EXPERIENCE_TIME_END", TIME_LIMIT_STAGE::EXPERIENCE_TIME_END},
+              {"PLAY_TOTAL_TIME_COMING", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_COMING},
+              {"PLAY_TOTAL_TIME_COMING_2", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_COMING_2},
+              {"PLAY_TOTAL_TIME_END", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_END}});
+}
+
 void CloudTimeLimitChecker::describe(Exports& exports) {
-  exports.constant("TIME_LIMIT_STAGE",
-                   map({{"UNKNOWN", TIME_LIMIT_STAGE::UNKNOWN},
-                        {"IN_EXPERIENCE_TIME", TIME_LIMIT_STAGE::IN_EXPERIENCE_TIME},
-                        {"EXPERIENCE_TIME_END", TIME_LIMIT_STAGE::EXPERIENCE_TIME_END},
-                        {"PLAY_TOTAL_TIME_COMING", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_COMING},
-                        {"PLAY_TOTAL_TIME_COMING_2", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_COMING_2},
-                        {"PLAY_TOTAL_TIME_END", TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_END}}));
+  exports.constant("TIME_LIMIT_STAGE", time_limit_stages_table());
   exports.constant("POLL_MSG_ID",
                    map({{"MSG_TIPS_2", POLL_MSG_ID::MSG_TIPS_2},
                         {"MSG_TIPS", POLL_MSG_ID::MSG_TIPS},

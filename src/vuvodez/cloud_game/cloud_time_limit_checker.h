@@ -21,6 +21,10 @@ inline constexpr std::string_view PLAY_TOTAL_TIME_COMING_2 = "play_total_time_co
 inline constexpr std::string_view PLAY_TOTAL_TIME_END = "play_total_time_end";
 }  // namespace TIME_LIMIT_STAGE
 
+// The stages as the checker offers them, {UNKNOWN = "unkonwn", ...}; the modules that offer them again use
+// it.
+Value time_limit_stages_table();
+
 namespace POLL_MSG_ID {
 inline constexpr std::string_view MSG_TIPS_2 = "901000";
 inline constexpr std::string_view MSG_TIPS = "901001";

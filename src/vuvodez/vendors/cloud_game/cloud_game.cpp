@@ -115,7 +115,8 @@ void CloudGameVendor::init_params_to_crash() {
 
 void CloudGameVendor::predisable_methods() {
   const Value meta = use<CloudConfig>().get_cloud_meta_config();
-  if (meta["debuggable"].is_true()) {
+  // Read as the cloud configuration reads it: any true value sets it.
+  if (meta["debuggable"].truthy()) {
     for (const Value& option : meta["debug_options"].items()) {
       if (option == DEBUG_OPTIONS_VALUE::RUN_CLOUD_SINGLE) return;
     }
