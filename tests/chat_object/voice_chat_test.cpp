@@ -214,6 +214,22 @@ TEST_F(VoiceChatAndroidTest, AutoJoinAtLoginFetchesTheTokenOfTheLoginsVoiceGroup
   EXPECT_EQ(voice().get_state(), "joined");
 }
 
+// Role chat initialised a second time (the badge manager does so too) still tells the chat server of each
+// voice status once.
+TEST_F(VoiceChatIosTest, ASecondInitOfRoleChatSendsEachVoiceStatusOnce) {
+  start();
+  use<RoleChat>().init(map());
+  use<RoleChat>().real_init({}, {});
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  size_t joined = 0;
+  for (const Value& request : chat_server().requests("set_voice_channel_status")) {
+    if (request["message"]["channel_status"] == "joined") ++joined;
+  }
+  EXPECT_EQ(joined, 1u);
+}
+
 // The engine names a newcomer by voice user id alone; the chat server's push of the channel's users,
 // applied to the chat cache, tells who it is.
 TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {

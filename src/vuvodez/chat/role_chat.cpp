@@ -74,12 +74,14 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
                                                    use<Log>().debug(kTag, "exec get_chat_token_end");
                                                  }});
   use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return login_succ_ || login_accepted_; });
-  use<Topics>().subscribe("voice_channel_status_update",
-                          Callback([this](const Value& group_id, const Value& status, const Value& mute,
-                                          const Value& voice_user_id, const Value& channel_info) {
-                            use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id,
-                                                                     channel_info, {});
-                          }));
+  if (!voice_status_sync_) {
+    voice_status_sync_ = Callback([this](const Value& group_id, const Value& status, const Value& mute,
+                                         const Value& voice_user_id, const Value& channel_info) {
+      use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id, channel_info, {});
+    });
+  }
+  // The same subscriber each time: a later init does not send each voice status again.
+  use<Topics>().subscribe("voice_channel_status_update", voice_status_sync_);
 }
 
 void RoleChat::tick() { use<ChatBase>().tick(); }

@@ -154,6 +154,8 @@ class RoleChat final : public Module {
   bool get_chat_token_process_ = false;
   ChatFunctions functions_;
   std::shared_ptr<const ServerHandlers> server_handlers_;
+  // Sends each voice status that the voice facade announces to the chat server.
+  Callback voice_status_sync_;
   // Advanced when the game closes or logs out: a login that was cut off then runs no retry.
   Generation closes_;
 };
