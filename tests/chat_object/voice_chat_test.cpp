@@ -192,6 +192,44 @@ TEST_F(VoiceChatWindowsTest, ARefusalOfAnOpeningClosedSinceStillNamesTheServersR
   EXPECT_TRUE(voice().get_mute_local_value());
 }
 
+// With auto-join on, a voice group that the login reply lists is joined with a token of the chat server,
+// which the login has just accepted although the group check is still running.
+TEST_F(VoiceChatAndroidTest, AutoJoinAtLoginFetchesTheTokenOfTheLoginsVoiceGroup) {
+  chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", kGroup},
+                                                       {"attr", map({{"enable_voice", true}})},
+                                                       {"member_infos", list()},
+                                                       {"voice_channel_users", list()}})}));
+  game().configure();
+  engine().token_join = true;
+  use<Agora>().init({}, [](bool) {});
+  voice().set_auto_join_channel(true);
+  const Spy failed;
+  voice().set_listener(map({{"on_join_channel_fail", failed.callback()}}));
+  use<RoleChat>().init(map());
+  game().enter();
+  wait_frames(Seconds(2));
+  EXPECT_EQ(failed.count(), 0u);
+  EXPECT_EQ(chat_server().requests("get_agora_channel_token").size(), 1u);
+  EXPECT_EQ(channel().calls("CAST_JOIN_CHANNEL_WITH_TOKEN").size(), 1u);
+  EXPECT_EQ(voice().get_state(), "joined");
+}
+
+// Role chat initialised a second time (the badge manager does so too) still tells the chat server of each
+// voice status once.
+TEST_F(VoiceChatIosTest, ASecondInitOfRoleChatSendsEachVoiceStatusOnce) {
+  start();
+  use<RoleChat>().init(map());
+  use<RoleChat>().real_init({}, {});
+  voice().join_channel(kGroup);
+  frames();
+  ASSERT_EQ(voice().get_state(), "joined");
+  size_t joined = 0;
+  for (const Value& request : chat_server().requests("set_voice_channel_status")) {
+    if (request["message"]["channel_status"] == "joined") ++joined;
+  }
+  EXPECT_EQ(joined, 1u);
+}
+
 // The engine names a newcomer by voice user id alone; the chat server's push of the channel's users,
 // applied to the chat cache, tells who it is.
 TEST_F(VoiceChatAndroidTest, AUserEventWaitsUntilTheServersPushNamesThePlayer) {

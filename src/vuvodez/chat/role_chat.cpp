@@ -53,16 +53,16 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
     handlers->on_connect_start = [] {};
     handlers->on_connecting = [] {};
     handlers->on_connected = [this] { start_login(); };
-    handlers->on_connect_error = [this](const std::string&) { login_succ_ = false; };
-    handlers->on_disconnect = [this] { login_succ_ = false; };
-    handlers->on_error = [this](const std::string&, int64_t) { login_succ_ = false; };
+    handlers->on_connect_error = [this](const std::string&) { set_login_succ(false); };
+    handlers->on_disconnect = [this] { set_login_succ(false); };
+    handlers->on_error = [this](const std::string&, int64_t) { set_login_succ(false); };
     server_handlers_ = handlers;
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
   use<RealtimeMsg>().init();
   ChatBase& base = use<ChatBase>();
   base.init(auto_login, retry_times);
-  base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { login_succ_ = false; },
+  base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { set_login_succ(false); },
                                              .get_chat_token_start =
                                                  [this] {
                                                    get_chat_token_process_ = true;
@@ -73,13 +73,15 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
                                                    get_chat_token_process_ = false;
                                                    use<Log>().debug(kTag, "exec get_chat_token_end");
                                                  }});
-  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return login_succ_; });
-  use<Topics>().subscribe("voice_channel_status_update",
-                          Callback([this](const Value& group_id, const Value& status, const Value& mute,
-                                          const Value& voice_user_id, const Value& channel_info) {
-                            use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id,
-                                                                     channel_info, {});
-                          }));
+  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return login_succ_ || login_accepted_; });
+  if (!voice_status_sync_) {
+    voice_status_sync_ = Callback([this](const Value& group_id, const Value& status, const Value& mute,
+                                         const Value& voice_user_id, const Value& channel_info) {
+      use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id, channel_info, {});
+    });
+  }
+  // The same subscriber each time: a later init does not send each voice status again.
+  use<Topics>().subscribe("voice_channel_status_update", voice_status_sync_);
 }
 
 void RoleChat::tick() { use<ChatBase>().tick(); }
@@ -102,7 +104,7 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
   const auto fail = [&](const Value& code, const Value& message, std::string_view cause) {
     // A login that the game's close or logout cut off leaves the login of a later connection standing.
     if (connection.is_current() || !login_succ_) {
-      login_succ_ = false;
+      set_login_succ(false);
       states.publish(chat_state::LOGIN_FAIL, login_result());
     }
     base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
@@ -114,6 +116,8 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
     return fail(reply["code"], reply["message"].or_else(""), ChatJf::LOGIN_FAIL_CAUSE_BY_RPC);
   }
   use<Log>().debug(kTag, "chat_connect: check_groups_with_login_result start");
+  // The server has taken the login: the group check may ask it for what the voice groups need.
+  if (connection.is_current()) login_accepted_ = true;
   const Value groups = reply["groups"].is_table() ? reply["groups"] : list();
   base.check_groups_with_login_result(
       kHere, reply,
@@ -121,7 +125,7 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
         ChatBase& base = use<ChatBase>();
         if (!ok) {
           use<Log>().debug(kTag, "chat_connect: check_groups_with_login_result fail");
-          login_succ_ = false;
+          set_login_succ(false);
           use<ChatStates>().publish(chat_state::LOGIN_FAIL, login_result());
           base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
           use<ChatJf>().login_fail(ChatJf::LOGIN_FAIL_CAUSE_BY_CHECK_GROUPS,
@@ -130,7 +134,7 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
           return;
         }
         use<Log>().debug(kTag, "chat_connect: check_groups_with_login_result succ");
-        login_succ_ = true;
+        set_login_succ(true);
         use<ChatStates>().publish(chat_state::LOGIN_SUCC, login_result());
         if (groups.empty()) use<ChatJf>().login_result_group_empty(map({{"ret_code", reply["code"]}}));
         base.reset_retry_connect_index();
@@ -192,7 +196,7 @@ void RoleChat::close() {
   cut_off_login();
   use<ChatBase>().reset_retry_connect_index();
   use<ChatStates>().publish(chat_state::USER_CLOSE);
-  login_succ_ = false;
+  set_login_succ(false);
   functions_.forget_resends();
   use<ChatBase>().close();
 }
@@ -205,7 +209,7 @@ void RoleChat::cut_off_login() {
 void RoleChat::logout() {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "logout", "high");
   cut_off_login();
-  login_succ_ = false;
+  set_login_succ(false);
   use<ChatBase>().logout();
 }
 
@@ -535,7 +539,7 @@ void RoleChat::route(const Value& header, const Value& body) {
   } else if (cmd == "info_offline") {
     base.reset_retry_connect_index();
     use<ChatStates>().publish(chat_state::SERVER_OFFLINE);
-    login_succ_ = false;
+    set_login_succ(false);
     base.close();
     deliver(HANDLER_NAME::INFO_OFFLINE, {body["type"], body["msg"].or_else("")});
   } else if (cmd == "info_create_group") {

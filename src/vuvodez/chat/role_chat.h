@@ -128,6 +128,11 @@ class RoleChat final : public Module {
   void re_login_on_fail();
   // The login under way belongs to a connection that the game ended: the next connection logs in anew.
   void cut_off_login();
+  // Every change of the login flag ends the window of an accepted login.
+  void set_login_succ(bool succ) {
+    login_succ_ = succ;
+    login_accepted_ = false;
+  }
   void route(const Value& header, const Value& body);
   void route_method(std::string_view method, const Value& data);
   void deliver(std::string_view name, Args args = {});
@@ -143,10 +148,14 @@ class RoleChat final : public Module {
   std::string state_{"no_player_token"};
   bool guarded_ = false;
   bool login_succ_ = false;
+  // A login reply that the server gave with code 0, while its groups are still being checked.
+  bool login_accepted_ = false;
   bool logining_ = false;
   bool get_chat_token_process_ = false;
   ChatFunctions functions_;
   std::shared_ptr<const ServerHandlers> server_handlers_;
+  // Sends each voice status that the voice facade announces to the chat server.
+  Callback voice_status_sync_;
   // Advanced when the game closes or logs out: a login that was cut off then runs no retry.
   Generation closes_;
 };
