@@ -589,6 +589,20 @@ TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
   EXPECT_EQ(left.back(), 0);
 }
 
+TEST_F(ChatClientTest, AGlobalSearchAnsweredWithoutAnIdIsNotRegistered) {
+  start_chat();
+  for (const Value& id : {Value(), Value(map({{"a", 1}})), Value(1.5)}) {
+    SCOPED_TRACE(show(id));
+    backend().script("/global_player_search",
+                     Response::json(map({{"code", 0}, {"search_id", id}, {"region_count", 2}})));
+    const Spy started;
+    use<ChatBase>().global_player_search("Ada", map(), started);
+    EXPECT_NO_THROW(settle());
+    ASSERT_EQ(started.count(), 1u);
+    EXPECT_TRUE(started.only()[0].is_true());
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test
 

@@ -305,8 +305,11 @@ void ChatBase::global_player_search(const Value& search_data, const Value& optio
   use<PlayerInfo>().global_player_search(
       search_data, options, Callback([this, cb](bool ok, const Value& search_id, const Value& region_count) {
         if (!ok) return void(cb(false, search_id, region_count));
-        state_searches().put(search_id,
-                             map({{"region_count", region_count}, {"unreach_count", region_count}}));
+        // Answers can only be matched to an id that keys the table.
+        if (search_id.is_text() || search_id.integer().has_value()) {
+          state_searches().put(search_id,
+                               map({{"region_count", region_count}, {"unreach_count", region_count}}));
+        }
         cb(true, search_id, region_count);
       }));
 }
