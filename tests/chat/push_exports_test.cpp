@@ -2,6 +2,7 @@
 
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info_cache.h"
 
 namespace vuvodez::test {
@@ -59,6 +60,35 @@ TEST_F(PushExportsTest, ThePushOperationsAreReachableByName) {
   frames();
   ASSERT_EQ(login.count(), 1u);
   EXPECT_NE(login.only()[0]["code"], 0) << show(login.only());
+}
+
+TEST_F(PushExportsTest, RoleChatHandsEachBucketOfAMessagePushToItsHandler) {
+  GameHandlers heard;
+  use<ChatCallbackManager>().register_callback(
+      "chat", heard.table({"info_system_msg", "info_chat_msg", "info_update_group", "info_friend_del",
+                           "info_quarvel_msg"}));
+  const Value message = map({{"session_id", "system_game:7001"}, {"msg_id", "1"}});
+  const Value friend_del =
+      map({{"ts", 9},
+           {"content", map({{"data", map({{"cmd", "friend_del"}, {"data", map({{"player", "7002"}})}})}})}});
+  const struct {
+    std::string_view bucket;
+    Value messages;
+    std::string_view handler;
+    size_t calls;
+  } cases[] = {
+      {"system", list({message}), "info_system_msg", 1},
+      {"chat_msg", list({message}), "info_chat_msg", 1},
+      {"quarvel", list({message}), "info_quarvel_msg", 1},
+      {"friend", list({friend_del}), "info_friend_del", 1},
+      {"group", list({map({{"group_id", "group_1"}}), map({{"group_id", "group_2"}})}), "info_update_group",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bucket);
+    call("vuvodez_chat", concat("INFO_MSG.", c.bucket), {c.messages});
+    EXPECT_EQ(heard[std::string(c.handler)].count(), c.calls);
+  }
 }
 
 TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {

@@ -578,6 +578,14 @@ void RoleChat::route(const Value& header, const Value& body) {
   }
 }
 
+namespace {
+
+// The buckets of a message push after the invitations, in the order the game hears them.
+constexpr std::string_view kLaterBuckets[] = {"system_chat",  "friend",    "system",  "chat_msg",
+                                              "personal_msg", "group_msg", "quarvel", "group"};
+
+}  // namespace
+
 void RoleChat::deliver_info_msg(const Value& buckets) {
   // The invitations come first, so the other lists wait for their inviters.
   use<ChatBase>().fill_chat_group_invite_msgs(buckets["chat_group"],
@@ -588,18 +596,32 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
 }
 
 void RoleChat::deliver_message_lists(const Value& buckets) {
-  const auto deliver_list = [&](std::string_view bucket, std::string_view name) {
+  for (const std::string_view bucket : kLaterBuckets) {
     const Value messages = buckets[bucket];
-    if (messages.is_table() && !messages.empty()) deliver(name, {messages});
-  };
-  deliver_list("system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT);
-  use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
-  deliver_list("system", HANDLER_NAME::INFO_SYSTEM_MSG);
-  deliver_list("chat_msg", HANDLER_NAME::INFO_CHAT_MSG);
-  deliver_list("personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG);
-  deliver_list("group_msg", HANDLER_NAME::INFO_GROUP_MSG);
-  deliver_list("quarvel", HANDLER_NAME::INFO_QUARVEL_MSG);
-  for (const Value& group : buckets["group"].items()) deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group});
+    if (messages.is_table() && !messages.empty()) deliver_bucket(bucket, messages);
+  }
+}
+
+void RoleChat::deliver_bucket(std::string_view bucket, const Value& messages) {
+  ChatBase& base = use<ChatBase>();
+  if (bucket == "chat_group") {
+    return base.fill_chat_group_invite_msgs(messages, Callback([this](bool, const Value& invitations) {
+                                              deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
+                                            }));
+  }
+  if (bucket == "friend") return base.deliver_friend_msgs(kHere, messages);
+  if (bucket == "group") {
+    for (const Value& group : messages.items()) deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group});
+    return;
+  }
+  for (const auto& [name, handler] : {std::pair{"system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT},
+                                      std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
+                                      std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
+                                      std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
+                                      std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG},
+                                      std::pair{"quarvel", HANDLER_NAME::INFO_QUARVEL_MSG}}) {
+    if (bucket == name) return deliver(handler, {messages});
+  }
 }
 
 void RoleChat::route_method(std::string_view method, const Value& data) {
@@ -734,6 +756,11 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_friend_with_latest_session_v2", &RoleChat::get_friend_with_latest_session_v2);
   exports.function("get_friend_with_latest_session", &RoleChat::get_friend_with_latest_session);
   exports.function("HANDLERS", &RoleChat::handlers);
+  Exports info_msg = exports.group("INFO_MSG");
+  for (const std::string_view bucket : {"chat_group", "system_chat", "friend", "system", "chat_msg",
+                                        "personal_msg", "group_msg", "quarvel", "group"}) {
+    info_msg.function(bucket, [this, bucket](const Value& messages) { deliver_bucket(bucket, messages); });
+  }
   ChatBase::describe_session_kinds(exports);
 }
 

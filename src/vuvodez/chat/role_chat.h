@@ -133,6 +133,8 @@ class RoleChat final : public Module {
   void deliver(std::string_view name, Args args = {});
   void deliver_info_msg(const Value& buckets);
   void deliver_message_lists(const Value& buckets);
+  // Hands one bucket of a message push to the game: the fan-out that the module offers as INFO_MSG.
+  void deliver_bucket(std::string_view bucket, const Value& messages);
   void record_call(std::string_view api, std::string_view weight);
   void record_sync_return(std::string_view api, std::string_view weight);
   // Writes the call record; the callback it gives runs `on_answer`, answers the caller and writes the
