@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info_cache.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
 namespace {
@@ -89,6 +91,29 @@ TEST_F(PushExportsTest, RoleChatHandsEachBucketOfAMessagePushToItsHandler) {
     call("vuvodez_chat", concat("INFO_MSG.", c.bucket), {c.messages});
     EXPECT_EQ(heard[std::string(c.handler)].count(), c.calls);
   }
+}
+
+TEST_F(PushExportsTest, TheChatInterfacesOfferTheirConnectionTablesByName) {
+  game().configure();
+  GameHandlers role, account;
+  use<RoleChat>().init(role.table(), false);
+  use<AccountChat>().init(account.table({"on_login", "info_system_msg"}));
+  for (const std::string_view module : {"vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    GameHandlers& heard = module == "vuvodez_chat" ? role : account;
+    EXPECT_TRUE(call(module, "RPC_CALL_HANDLERS.on_check_rpc_call_start")[0].is_false());
+    call(module, "SERVER_INIT_HANDLERS.get_chat_token_start");
+    call(module, "login");
+    ASSERT_EQ(heard["on_login"].count(), 1u);
+    EXPECT_EQ(heard["on_login"].only()[1], CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_GET_CHAT_TOKEN);
+    call(module, "SERVER_INIT_HANDLERS.get_chat_token_end");
+    call(module, "SERVER_INIT_HANDLERS.on_server_init_start");
+    call(module, "SERVER_HANDLERS.on_disconnect");
+    call(module, "SERVER_HANDLERS.on_error", {"broken", 1});
+    EXPECT_TRUE(call(module, "is_login_succ")[0].is_false());
+  }
+  call("vuvodez_chat_account", "INFO_MSG.system", {list({map({{"session_id", "system_game:7001"}})})});
+  EXPECT_EQ(account["info_system_msg"].count(), 1u);
 }
 
 TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {

@@ -243,6 +243,8 @@ class ChatBase final : public Module {
   void describe(Exports& exports) override;
   // The session kinds and the system senders that every chat interface offers.
   static void describe_session_kinds(Exports& exports);
+  // Offers a chat interface's server-init handlers by name in `group`.
+  static void describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers);
 
  private:
   struct State;

@@ -329,6 +329,12 @@ void ChatBase::handle_global_search_resp(const Value& data) {
     global_search_cb_(data["region"], data["player_info_list"], std::max<int64_t>(remaining, 0));
 }
 
+void ChatBase::describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers) {
+  group.function("on_server_init_start", handlers.on_server_init_start);
+  group.function("get_chat_token_start", handlers.get_chat_token_start);
+  group.function("get_chat_token_end", handlers.get_chat_token_end);
+}
+
 void ChatBase::describe(Exports& exports) {
   exports.function(
       "init", [this](const Value& auto_login, const Value& retry_times) { init(auto_login, retry_times); });

@@ -62,24 +62,28 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   use<RealtimeMsg>().init();
   ChatBase& base = use<ChatBase>();
   base.init(auto_login, retry_times);
-  base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { login_succ_ = false; },
-                                             .get_chat_token_start =
-                                                 [this] {
-                                                   get_chat_token_process_ = true;
-                                                   use<Log>().debug(kTag, "exec get_chat_token_start");
-                                                 },
-                                             .get_chat_token_end =
-                                                 [this] {
-                                                   get_chat_token_process_ = false;
-                                                   use<Log>().debug(kTag, "exec get_chat_token_end");
-                                                 }});
-  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return login_succ_; });
+  base.register_server_init_handlers(kHere, server_init_handlers());
+  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return on_check_rpc_call_start(); });
   use<Topics>().subscribe("voice_channel_status_update",
                           Callback([this](const Value& group_id, const Value& status, const Value& mute,
                                           const Value& voice_user_id, const Value& channel_info) {
                             use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id,
                                                                      channel_info, {});
                           }));
+}
+
+ServerInitHandlers RoleChat::server_init_handlers() {
+  return {.on_server_init_start = [this] { login_succ_ = false; },
+          .get_chat_token_start =
+              [this] {
+                get_chat_token_process_ = true;
+                use<Log>().debug(kTag, "exec get_chat_token_start");
+              },
+          .get_chat_token_end =
+              [this] {
+                get_chat_token_process_ = false;
+                use<Log>().debug(kTag, "exec get_chat_token_end");
+              }};
 }
 
 void RoleChat::tick() { use<ChatBase>().tick(); }
@@ -756,6 +760,13 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_friend_with_latest_session_v2", &RoleChat::get_friend_with_latest_session_v2);
   exports.function("get_friend_with_latest_session", &RoleChat::get_friend_with_latest_session);
   exports.function("HANDLERS", &RoleChat::handlers);
+  Exports server = exports.group("SERVER_HANDLERS");
+  describe_server_handlers(server, [this] { return server_handlers_.get(); });
+  server.function("on_connect_lost", [this] { login_succ_ = false; });
+  ChatBase::describe_server_init_handlers(exports.group("SERVER_INIT_HANDLERS"), server_init_handlers());
+  exports.group("RPC_CALL_HANDLERS").function("on_check_rpc_call_start", [this] {
+    return on_check_rpc_call_start();
+  });
   Exports info_msg = exports.group("INFO_MSG");
   for (const std::string_view bucket : {"chat_group", "system_chat", "friend", "system", "chat_msg",
                                         "personal_msg", "group_msg", "quarvel", "group"}) {

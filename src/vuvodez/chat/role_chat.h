@@ -16,6 +16,7 @@
 namespace vuvodez {
 
 struct ServerHandlers;
+struct ServerInitHandlers;
 
 namespace topic::chat {
 // Role chat has logged in.
@@ -123,6 +124,10 @@ class RoleChat final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // The notices of the chat base around a connection start and a chat-token fetch.
+  ServerInitHandlers server_init_handlers();
+  // The request guard of the chat server: commands but "login" wait for the login.
+  bool on_check_rpc_call_start() const { return login_succ_; }
   void start_login();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
