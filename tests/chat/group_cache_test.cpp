@@ -129,6 +129,18 @@ TEST_F(GroupPushTest, AFilledMemberKeepsItsIdsAndKind) {
       << show(member);
 }
 
+TEST_F(GroupPushTest, AGroupWhoseIdCannotKeyTheCacheIsLeftOutAndTheLoginStands) {
+  chat_server().set_groups(
+      Game::kPlayerId, list({map({{"group_id", map({{"a", 1}})}, {"attr", map({{"enable_voice", true}})}}),
+                             map({{"group_id", 1.5}}), map({{"group_id", "group_ok"}})}));
+  start_chat();
+  EXPECT_TRUE(heard["on_login"].only()[0].is_true()) << show(heard["on_login"].only());
+  EXPECT_TRUE(use<ChatCache>().get_group("group_ok").is_table());
+  push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", list({1})}})}}));
+  push(map({{"cmd", "info_update_group"}, {"group_id", 2.5}, {"put", list()}}));
+  EXPECT_EQ(heard["info_update_group"].count(), 1u);
+}
+
 TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {
   start_chat();
   push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_v")}}));

@@ -192,6 +192,9 @@ void ChatBase::fill_group(const Value& group, std::function<void(bool ok)> done)
 
 void ChatBase::join_voice_group(std::string_view destination, const Value& group) {
   if (!group["attr"]["enable_voice"].truthy()) return;
+  // A group id of another kind from the server names no voice channel.
+  const Value id = group["group_id"];
+  if (!id.is_text() && !id.integer().has_value()) return;
   Voice& voice = use<Voice>();
   voice.add_channel_param(group["group_id"], map({{"token", group["personal_info"]["agora_channel_token"]}}));
   if (voice.is_auto_join_channel()) voice.join_channel(group["group_id"]);

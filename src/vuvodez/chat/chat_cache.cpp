@@ -77,6 +77,8 @@ Value ChatCache::find_group(std::string_view group_id) const { return groups_[gr
 void ChatCache::store(const Value& group) {
   const Value id = group["group_id"];
   if (id.is_nil()) return;
+  // An id of another kind from the server cannot key the cache.
+  if (!is_key(id)) return use<Log>().warn(kTag, "a group whose group_id is no text or number is not cached");
   const Value copy = deep_copy(group);
   const Value admins = administrators(copy);
   for (const Value& user : copy["voice_channel_users"].items()) unmute_administrator(user, admins);
