@@ -247,6 +247,8 @@ class ChatBase final : public Module {
   static void describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers);
 
  private:
+  // The messages of a read's reply, marked and filled, to cb.
+  void answer_messages(const Value& reply, const Callback& cb);
   struct State;
   struct DelayAction;
   void subscribe_topics();
