@@ -116,6 +116,28 @@ TEST_F(PushExportsTest, TheChatInterfacesOfferTheirConnectionTablesByName) {
   EXPECT_EQ(account["info_system_msg"].count(), 1u);
 }
 
+TEST_F(PushExportsTest, TheReplyChecksAndTheSenderCacheAreReachableByName) {
+  const Spy told;
+  EXPECT_TRUE(call(kBase, "check_ret_fail", {told, map({{"code", 0}})})[0].is_false());
+  EXPECT_TRUE(call(kBase, "check_ret_fail", {Value(), map({{"code", 0}})})[0].is_true());
+  EXPECT_TRUE(
+      call(kBase, "check_ret_fail", {told, map({{"code", 5}, {"message", "m"}}), "get_msg"})[0].is_true());
+  EXPECT_EQ(show(told.only()), R"([false,5,"m"])");
+  const Spy sent;
+  EXPECT_TRUE(call(kBase, "check_send_ret_fail", {sent, map({{"code", 6}}), "s1"})[0].is_true());
+  EXPECT_EQ(show(sent.only()), R"([false,6,"","s1",{}])");
+
+  game().configure();
+  game().enter();
+  call(kBase, "get_common_scene");
+  frames();
+  call(kBase, "_msgs_player_to_cache",
+       {list({map({{"src_type", "user"},
+                   {"reader_status", 0},
+                   {"src_info", map({{"user_id", "7009"}, {"player_info", map({{"name", "Ida"}})}})}})})});
+  EXPECT_TRUE(use<PlayerInfoCache>().get_player_info("7009", "chat").is_table());
+}
+
 TEST_F(PushExportsTest, ChangedProfilesMergeUnderTheirPlayerId) {
   use<PlayerInfoCache>().add_player_info(
       "7002", map({{"player_id", "7002"}, {"account", "a2"}, {"player_info", map({{"player_name", "Bea"}})}}),

@@ -373,6 +373,13 @@ void ChatBase::describe(Exports& exports) {
   exports.function("replace_array_player_before_cb", &ChatBase::replace_array_player_before_cb);
   exports.function("replace_groups_user_info", &ChatBase::replace_groups_user_info);
   exports.function("replace_groups_player_info", &ChatBase::replace_groups_user_info);
+  exports.function("_msgs_player_to_cache", &ChatBase::msgs_player_to_cache);
+  exports.function("check_ret_fail", [this](Callback cb, const Value& reply, const Value& stat_type) {
+    return check_ret_fail(cb, reply, stat_type.text_or(""));
+  });
+  exports.function("check_send_ret_fail", [this](Callback cb, const Value& reply, const Value& send_id) {
+    return check_send_ret_fail(cb, reply, send_id);
+  });
   exports.function("global_player_search", &ChatBase::global_player_search);
   exports.function("set_global_search_cb", &ChatBase::set_global_search_cb);
   describe_session_kinds(exports);
