@@ -189,7 +189,8 @@ void AccountChat::route(const Value& header, const Value& body) {
   if (header["method"].has_text()) return route_friend(header["method"].text(), body);
   const Value cmd = body["cmd"];
   if (cmd == "info_msg") {
-    use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg");
+    use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg",
+                        map({{"ret", body}}));
     use<ChatBase>().process_info_msg(body["msgs"].is_list() ? body["msgs"] : list(),
                                      Callback([this](const Value& buckets) {
                                        for (const std::string_view bucket : kBuckets) {
