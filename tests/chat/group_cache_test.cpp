@@ -121,10 +121,14 @@ TEST_F(GroupPushTest, AFilledMemberKeepsItsIdsAndKind) {
                                                                {"player_info", map({{"name", "Bea"}})}}));
   start_chat();
   const Value group = voice_group("group_m");
-  group.set("member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})}));
+  group.set("member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}}),
+                                  map({{"user_id", "7002"}, {"user_type", "robot"}})}));
   push(map({{"cmd", "info_create_group"}, {"group", group}}));
   const Value member = use<ChatCache>().get_group("group_m")["member_infos"].at(0);
   EXPECT_EQ(member["player_info"]["name"], "Bea") << show(member);
+  EXPECT_EQ(show(use<ChatCache>().get_group("group_m")["member_infos"].at(1)),
+            R"({"user_id":"7002","user_type":"robot"})")
+      << "a kind without profiles stays as sent";
   EXPECT_TRUE(includes(member, R"({"user_id":"7002","chat_user_id":"7002","user_type":"player"})"))
       << show(member);
 }
