@@ -63,17 +63,7 @@ void AccountChat::init(const Value& handlers) {
 }
 
 ServerInitHandlers AccountChat::server_init_handlers() {
-  return {.on_server_init_start = [this] { login_succ_ = false; },
-          .get_chat_token_start =
-              [this] {
-                get_chat_token_process_ = true;
-                use<Log>().debug(kTag, "exec get_chat_token_start");
-              },
-          .get_chat_token_end =
-              [this] {
-                get_chat_token_process_ = false;
-                use<Log>().debug(kTag, "exec get_chat_token_end");
-              }};
+  return functions_.server_init_handlers(login_succ_, get_chat_token_process_);
 }
 
 bool AccountChat::on_check_rpc_call_start() {

@@ -73,17 +73,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
 }
 
 ServerInitHandlers RoleChat::server_init_handlers() {
-  return {.on_server_init_start = [this] { login_succ_ = false; },
-          .get_chat_token_start =
-              [this] {
-                get_chat_token_process_ = true;
-                use<Log>().debug(kTag, "exec get_chat_token_start");
-              },
-          .get_chat_token_end =
-              [this] {
-                get_chat_token_process_ = false;
-                use<Log>().debug(kTag, "exec get_chat_token_end");
-              }};
+  return functions_.server_init_handlers(login_succ_, get_chat_token_process_);
 }
 
 void RoleChat::tick() { use<ChatBase>().tick(); }
