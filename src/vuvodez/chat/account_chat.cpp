@@ -199,19 +199,7 @@ void AccountChat::route(const Value& header, const Value& body) {
 }
 
 void AccountChat::deliver_bucket(std::string_view bucket, const Value& messages) {
-  ChatBase& base = use<ChatBase>();
-  if (bucket == "chat_group") {
-    return base.fill_chat_group_invite_msgs(messages, Callback([this](bool, const Value& invitations) {
-                                              deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
-                                            }));
-  }
-  if (bucket == "friend") return base.deliver_friend_msgs(kHere, messages);
-  for (const auto& [name, handler] : {std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
-                                      std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
-                                      std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
-                                      std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG}}) {
-    if (bucket == name) return deliver(handler, {messages});
-  }
+  use<ChatBase>().deliver_info_bucket(kHere, bucket, messages);
 }
 
 void AccountChat::route_friend(const std::string& method, const Value& data) {

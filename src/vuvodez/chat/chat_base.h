@@ -141,6 +141,8 @@ class ChatBase final : public Module {
                             const Value& data);
   // The older friend notices of a message push, in their four lists, to the destination.
   void deliver_friend_msgs(std::string_view destination, const Value& messages);
+  // One bucket of a message push (a list of `process_info_msg`) to the destination's game handler.
+  void deliver_info_bucket(std::string_view destination, std::string_view bucket, const Value& messages);
 
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 

@@ -597,25 +597,7 @@ void RoleChat::deliver_message_lists(const Value& buckets) {
 }
 
 void RoleChat::deliver_bucket(std::string_view bucket, const Value& messages) {
-  ChatBase& base = use<ChatBase>();
-  if (bucket == "chat_group") {
-    return base.fill_chat_group_invite_msgs(messages, Callback([this](bool, const Value& invitations) {
-                                              deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
-                                            }));
-  }
-  if (bucket == "friend") return base.deliver_friend_msgs(kHere, messages);
-  if (bucket == "group") {
-    for (const Value& group : messages.items()) deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group});
-    return;
-  }
-  for (const auto& [name, handler] : {std::pair{"system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT},
-                                      std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
-                                      std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
-                                      std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
-                                      std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG},
-                                      std::pair{"quarvel", HANDLER_NAME::INFO_QUARVEL_MSG}}) {
-    if (bucket == name) return deliver(handler, {messages});
-  }
+  use<ChatBase>().deliver_info_bucket(kHere, bucket, messages);
 }
 
 void RoleChat::route_method(std::string_view method, const Value& data) {
