@@ -70,6 +70,14 @@ TEST_F(GroupCacheTest, StoresCopiesKeepsOtherGroupsAndNeverMutesAnAdministratorB
   call(kCache, "delete_group", {"group_b"});
   EXPECT_EQ(cached("group_b"), Value());
   EXPECT_EQ(variable(kCache, "EXPRIED_TIME"), 60);
+
+  // A type that cannot key the listing leaves its group out of it.
+  call(kCache, "create_group", {map({{"group_id", "group_t"}, {"info", map({{"type", map({{"a", 1}})}})}})});
+  const Value by_type = call(kCache, "get_all_groups")[0];
+  EXPECT_EQ(by_type["team"].size(), 1u) << show(by_type);
+  EXPECT_EQ(by_type.size(), 1u) << show(by_type);
+  call(kCache, "set_ignore_data", {map({{"group_types", list({"team"})}})});
+  EXPECT_TRUE(call(kCache, "is_ignore_session", {"group_t"})[0].is_false());
 }
 
 TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {

@@ -47,7 +47,7 @@ Value ChatCache::get_all_groups() const {
   Value by_type = map();
   for (const Value& group : groups_.items()) {
     const Value type = group["info"]["type"];
-    if (type.is_nil()) continue;
+    if (!is_key(type)) continue;  // Without a type, or with one of another kind from the server.
     Value of_type = by_type.get(type);
     if (of_type.is_nil()) {
       of_type = list();
