@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/backend/player_directory_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/callback_manager.h"
@@ -195,6 +196,17 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   ASSERT_EQ(account_login.count(), 1u);
   EXPECT_TRUE(account_login.only()[0].is_true());
   EXPECT_EQ(chat_server().accepted(), 1);
+  use<Log>().open_log(true);
+  chat_server().push(Game::kPlayerId, "acc_chat",
+                     map({{"cmd", "info_msg"}, {"msgs", list({map({{"msg_id", "m-acc-1"}})})}}));
+  frames();
+  bool logged = false;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    const std::string all = line.text + line.record;
+    logged = logged ||
+             (all.find("receive_info_msg") != std::string::npos && all.find("m-acc-1") != std::string::npos);
+  }
+  EXPECT_TRUE(logged) << "the account's message push is logged with its body";
   chat_server().push(Game::kPlayerId, "acc_chat", map({{"cmd", "info_offline"}}));
   frames();
   EXPECT_EQ(account_offline.count(), 1u);
@@ -587,6 +599,20 @@ TEST_F(ChatClientTest, AGlobalSearchHearsEachRegionOnce) {
   frames();
   ASSERT_EQ(left.size(), static_cast<size_t>(regions));
   EXPECT_EQ(left.back(), 0);
+}
+
+TEST_F(ChatClientTest, AGlobalSearchAnsweredWithoutAnIdIsNotRegistered) {
+  start_chat();
+  for (const Value& id : {Value(), Value(map({{"a", 1}})), Value(1.5)}) {
+    SCOPED_TRACE(show(id));
+    backend().script("/global_player_search",
+                     Response::json(map({{"code", 0}, {"search_id", id}, {"region_count", 2}})));
+    const Spy started;
+    use<ChatBase>().global_player_search("Ada", map(), started);
+    EXPECT_NO_THROW(settle());
+    ASSERT_EQ(started.count(), 1u);
+    EXPECT_TRUE(started.only()[0].is_true());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
@@ -40,6 +42,34 @@ class ChatRequestsTest : public ChatTestOn<Os::kAndroid> {
     return count;
   }
 };
+
+TEST_F(ChatRequestsTest, BrokenEntriesOfAReadAreLeftAsTheyCameAndTheCallerIsAnswered) {
+  start_chat();
+  const Value good = map({{"session_info", map({{"id", "group_1"}})}, {"last_msgs", list()}});
+  const struct {
+    std::string_view cmd;
+    Value reply;
+    std::function<void(Callback)> read;
+  } cases[] = {
+      {"get_session_msg", map({{"code", 0}, {"msgs", list({1, "x", map({{"session_id", "group_1"}})})}}),
+       [this](Callback cb) { chat().get_msg("group_1", {}, cb); }},
+      {"get_session_msg", map({{"code", 0}, {"msgs", list({1, map({{"session_id", "group_1"}})})}}),
+       [this](Callback cb) { chat().get_msg_by_id("group_1", list({"1"}), cb); }},
+      {"get_latest_session", map({{"code", 0}, {"sessions", list({5, map({{"last_msgs", list()}}), good})}}),
+       [this](Callback cb) { chat().get_latest_session(cb); }},
+      {"get_latest_session", map({{"code", 0}, {"sessions", list({5, map({{"last_msgs", list()}}), good})}}),
+       [this](Callback cb) { chat().get_latest_session_v2(cb); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    chat_server().script_reply(c.cmd, c.reply);
+    const Spy read;
+    c.read(read);
+    frames();
+    ASSERT_EQ(read.count(), 1u);
+    EXPECT_TRUE(read.only()[0].is_true()) << show(read.only());
+  }
+}
 
 TEST_F(ChatRequestsTest, RichTextAndResourceSendsKeepTheirRecordsUntilAResendSucceeds) {
   start_chat();

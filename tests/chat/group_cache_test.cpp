@@ -70,6 +70,14 @@ TEST_F(GroupCacheTest, StoresCopiesKeepsOtherGroupsAndNeverMutesAnAdministratorB
   call(kCache, "delete_group", {"group_b"});
   EXPECT_EQ(cached("group_b"), Value());
   EXPECT_EQ(variable(kCache, "EXPRIED_TIME"), 60);
+
+  // A type that cannot key the listing leaves its group out of it.
+  call(kCache, "create_group", {map({{"group_id", "group_t"}, {"info", map({{"type", map({{"a", 1}})}})}})});
+  const Value by_type = call(kCache, "get_all_groups")[0];
+  EXPECT_EQ(by_type["team"].size(), 1u) << show(by_type);
+  EXPECT_EQ(by_type.size(), 1u) << show(by_type);
+  call(kCache, "set_ignore_data", {map({{"group_types", list({"team"})}})});
+  EXPECT_TRUE(call(kCache, "is_ignore_session", {"group_t"})[0].is_false());
 }
 
 TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
@@ -121,12 +129,28 @@ TEST_F(GroupPushTest, AFilledMemberKeepsItsIdsAndKind) {
                                                                {"player_info", map({{"name", "Bea"}})}}));
   start_chat();
   const Value group = voice_group("group_m");
-  group.set("member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}})}));
+  group.set("member_infos", list({map({{"user_id", "7002"}, {"user_type", "player"}}),
+                                  map({{"user_id", "7002"}, {"user_type", "robot"}})}));
   push(map({{"cmd", "info_create_group"}, {"group", group}}));
   const Value member = use<ChatCache>().get_group("group_m")["member_infos"].at(0);
   EXPECT_EQ(member["player_info"]["name"], "Bea") << show(member);
+  EXPECT_EQ(show(use<ChatCache>().get_group("group_m")["member_infos"].at(1)),
+            R"({"user_id":"7002","user_type":"robot"})")
+      << "a kind without profiles stays as sent";
   EXPECT_TRUE(includes(member, R"({"user_id":"7002","chat_user_id":"7002","user_type":"player"})"))
       << show(member);
+}
+
+TEST_F(GroupPushTest, AGroupWhoseIdCannotKeyTheCacheIsLeftOutAndTheLoginStands) {
+  chat_server().set_groups(
+      Game::kPlayerId, list({map({{"group_id", map({{"a", 1}})}, {"attr", map({{"enable_voice", true}})}}),
+                             map({{"group_id", 1.5}}), map({{"group_id", "group_ok"}})}));
+  start_chat();
+  EXPECT_TRUE(heard["on_login"].only()[0].is_true()) << show(heard["on_login"].only());
+  EXPECT_TRUE(use<ChatCache>().get_group("group_ok").is_table());
+  push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", list({1})}})}}));
+  push(map({{"cmd", "info_update_group"}, {"group_id", 2.5}, {"put", list()}}));
+  EXPECT_EQ(heard["info_update_group"].count(), 1u);
 }
 
 TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {

@@ -24,6 +24,10 @@ constexpr std::string_view kTag = "chat#chat_account";
 constexpr std::string_view kHere = DESTINATION::ACCOUNT;
 constexpr int64_t kLoginSpacing = 3;
 
+// The buckets of a message push that account chat delivers, in order.
+constexpr std::string_view kBuckets[] = {"chat_group", "friend",       "system",
+                                         "chat_msg",   "personal_msg", "group_msg"};
+
 constexpr std::string_view kLow = LOG_LEVEL::LOW;
 constexpr std::string_view kHigh = LOG_LEVEL::HIGH;
 
@@ -54,22 +58,17 @@ void AccountChat::init(const Value& handlers) {
                             }));
   }
   use<ChatPushDispatcher>().register_server_handlers(server_handlers_);
-  use<ChatBase>().register_server_init_handlers(kHere,
-                                                {.on_server_init_start = [this] { login_succ_ = false; },
-                                                 .get_chat_token_start =
-                                                     [this] {
-                                                       get_chat_token_process_ = true;
-                                                       use<Log>().debug(kTag, "exec get_chat_token_start");
-                                                     },
-                                                 .get_chat_token_end =
-                                                     [this] {
-                                                       get_chat_token_process_ = false;
-                                                       use<Log>().debug(kTag, "exec get_chat_token_end");
-                                                     }});
-  use<ChatServer>().register_rpc_call_handlers(kHere, [this] {
-    if (login_succ_) use<Log>().debug(kTag, "exec on_check_rpc_call_start succ");
-    return login_succ_;
-  });
+  use<ChatBase>().register_server_init_handlers(kHere, server_init_handlers());
+  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return on_check_rpc_call_start(); });
+}
+
+ServerInitHandlers AccountChat::server_init_handlers() {
+  return functions_.server_init_handlers(login_succ_, get_chat_token_process_);
+}
+
+bool AccountChat::on_check_rpc_call_start() {
+  if (login_succ_) use<Log>().debug(kTag, "exec on_check_rpc_call_start succ");
+  return login_succ_;
 }
 
 // The gateway's logout closes account chat only once a connection has been seen.
@@ -180,22 +179,16 @@ void AccountChat::route(const Value& header, const Value& body) {
   if (header["method"].has_text()) return route_friend(header["method"].text(), body);
   const Value cmd = body["cmd"];
   if (cmd == "info_msg") {
-    use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg");
-    use<ChatBase>().process_info_msg(
-        body["msgs"].is_list() ? body["msgs"] : list(), Callback([this](const Value& buckets) {
-          use<ChatBase>().fill_chat_group_invite_msgs(
-              buckets["chat_group"], Callback([this](bool, const Value& invitations) {
-                deliver(HANDLER_NAME::INFO_GROUP_INVITED, {invitations});
-              }));
-          use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
-          for (const auto& [bucket, name] : {std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
-                                             std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
-                                             std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
-                                             std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG}}) {
-            const Value messages = buckets[bucket];
-            if (messages.is_table() && !messages.empty()) deliver(name, {messages});
-          }
-        }));
+    use<ApiLog>().debug(use<ChatLogUtil>().header(), kTag, "receive_info_msg", "receive_info_msg",
+                        map({{"ret", body}}));
+    use<ChatBase>().process_info_msg(body["msgs"].is_list() ? body["msgs"] : list(),
+                                     Callback([this](const Value& buckets) {
+                                       for (const std::string_view bucket : kBuckets) {
+                                         const Value messages = buckets[bucket];
+                                         if (messages.is_table() && !messages.empty())
+                                           deliver_bucket(bucket, messages);
+                                       }
+                                     }));
   } else if (cmd == "info_offline") {
     login_succ_ = false;
     login_process_start_time_ = 0;
@@ -203,6 +196,10 @@ void AccountChat::route(const Value& header, const Value& body) {
   } else if (cmd == "info_update_session") {
     deliver(HANDLER_NAME::INFO_UPDATE_SESSION, {body});
   }
+}
+
+void AccountChat::deliver_bucket(std::string_view bucket, const Value& messages) {
+  use<ChatBase>().deliver_info_bucket(kHere, bucket, messages);
 }
 
 void AccountChat::route_friend(const std::string& method, const Value& data) {
@@ -258,6 +255,15 @@ void AccountChat::describe(Exports& exports) {
   exports.function("set_chat_config",
                    [&f](V chat_config, Callback cb) { f.set_chat_config(chat_config, cb); });
   exports.function("HANDLERS", [this](V header, V body) { route(header, body); });
+  Exports info_msg = exports.group("INFO_MSG");
+  for (const std::string_view bucket : kBuckets) {
+    info_msg.function(bucket, [this, bucket](V messages) { deliver_bucket(bucket, messages); });
+  }
+  describe_server_handlers(exports.group("SERVER_HANDLERS"), [this] { return server_handlers_.get(); });
+  ChatBase::describe_server_init_handlers(exports.group("SERVER_INIT_HANDLERS"), server_init_handlers());
+  exports.group("RPC_CALL_HANDLERS").function("on_check_rpc_call_start", [this] {
+    return on_check_rpc_call_start();
+  });
   ChatBase::describe_session_kinds(exports);
 }
 

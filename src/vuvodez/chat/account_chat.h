@@ -11,6 +11,7 @@
 namespace vuvodez {
 
 struct ServerHandlers;
+struct ServerInitHandlers;
 
 class AccountChat final : public Module {
  public:
@@ -49,6 +50,10 @@ class AccountChat final : public Module {
   void route(const Value& header, const Value& body);
   void route_friend(const std::string& method, const Value& data);
   void deliver(std::string_view name, Args args);
+  // Hands one bucket of a message push to the game: the fan-out that the module offers as INFO_MSG.
+  void deliver_bucket(std::string_view bucket, const Value& messages);
+  ServerInitHandlers server_init_handlers();
+  bool on_check_rpc_call_start();
 
   void on_connected();
 

@@ -141,6 +141,8 @@ class ChatBase final : public Module {
                             const Value& data);
   // The older friend notices of a message push, in their four lists, to the destination.
   void deliver_friend_msgs(std::string_view destination, const Value& messages);
+  // One bucket of a message push (a list of `process_info_msg`) to the destination's game handler.
+  void deliver_info_bucket(std::string_view destination, std::string_view bucket, const Value& messages);
 
   // --- Requests: cb(true, values...) or cb(false, code, message) ---
 
@@ -243,8 +245,12 @@ class ChatBase final : public Module {
   void describe(Exports& exports) override;
   // The session kinds and the system senders that every chat interface offers.
   static void describe_session_kinds(Exports& exports);
+  // Offers a chat interface's server-init handlers by name in `group`.
+  static void describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers);
 
  private:
+  // The messages of a read's reply, marked and filled, to cb.
+  void answer_messages(const Value& reply, const Callback& cb);
   struct State;
   struct DelayAction;
   void subscribe_topics();

@@ -169,4 +169,29 @@ void ChatBase::deliver_friend_msgs(std::string_view destination, const Value& me
   }
 }
 
+void ChatBase::deliver_info_bucket(std::string_view destination, std::string_view bucket,
+                                   const Value& messages) {
+  const std::string where(destination);
+  if (bucket == "chat_group") {
+    return fill_chat_group_invite_msgs(messages, Callback([this, where](bool, const Value& invitations) {
+                                         callback_destination(where, HANDLER_NAME::INFO_GROUP_INVITED,
+                                                              {invitations});
+                                       }));
+  }
+  if (bucket == "friend") return deliver_friend_msgs(destination, messages);
+  if (bucket == "group") {
+    for (const Value& group : messages.items())
+      callback_destination(destination, HANDLER_NAME::INFO_UPDATE_GROUP, {group});
+    return;
+  }
+  for (const auto& [name, handler] : {std::pair{"system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT},
+                                      std::pair{"system", HANDLER_NAME::INFO_SYSTEM_MSG},
+                                      std::pair{"chat_msg", HANDLER_NAME::INFO_CHAT_MSG},
+                                      std::pair{"personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG},
+                                      std::pair{"group_msg", HANDLER_NAME::INFO_GROUP_MSG},
+                                      std::pair{"quarvel", HANDLER_NAME::INFO_QUARVEL_MSG}}) {
+    if (bucket == name) return callback_destination(destination, handler, {messages});
+  }
+}
+
 }  // namespace vuvodez

@@ -4,6 +4,7 @@
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
+#include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
@@ -191,6 +192,9 @@ void ChatBase::fill_group(const Value& group, std::function<void(bool ok)> done)
 
 void ChatBase::join_voice_group(std::string_view destination, const Value& group) {
   if (!group["attr"]["enable_voice"].truthy()) return;
+  // A group id of another kind from the server names no voice channel.
+  const Value id = group["group_id"];
+  if (!id.is_text() && !id.integer().has_value()) return;
   Voice& voice = use<Voice>();
   voice.add_channel_param(group["group_id"], map({{"token", group["personal_info"]["agora_channel_token"]}}));
   if (voice.is_auto_join_channel()) voice.join_channel(group["group_id"]);
@@ -297,25 +301,7 @@ void ChatBase::describe_pushes(Exports& exports) {
   using V = const Value&;
   exports.function("login", [this](S to, Callback cb) { login(to, [cb](V reply) { cb(reply); }); });
   // The connection events as the dispatcher hands them over; nothing before `init`.
-  Exports handlers = exports.group("SERVER_HANDLERS");
-  handlers.function("on_connect_start", [this] {
-    if (server_handlers()) server_handlers()->on_connect_start();
-  });
-  handlers.function("on_connecting", [this] {
-    if (server_handlers()) server_handlers()->on_connecting();
-  });
-  handlers.function("on_connected", [this] {
-    if (server_handlers()) server_handlers()->on_connected();
-  });
-  handlers.function("on_connect_error", [this](V message) {
-    if (server_handlers()) server_handlers()->on_connect_error(message.text_or(""));
-  });
-  handlers.function("on_disconnect", [this] {
-    if (server_handlers()) server_handlers()->on_disconnect();
-  });
-  handlers.function("on_error", [this](V message, V code) {
-    if (server_handlers()) server_handlers()->on_error(message.text_or(""), code.integer_or(0));
-  });
+  describe_server_handlers(exports.group("SERVER_HANDLERS"), [this] { return server_handlers(); });
 
   exports.function("process_info_msg", &ChatBase::process_info_msg);
   exports.function("process_friend_msgs", &ChatBase::process_friend_msgs);

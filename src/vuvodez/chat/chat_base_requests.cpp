@@ -125,11 +125,15 @@ void filled_latest_sessions(ChatBase& base, std::string_view destination,
     base.replace_latest_sessions_user_info_before_cb(
         sessions, Callback([&base, done](const Value& filled) {
           for (const Value& session : filled.items()) {
+            // Entries of another form from the server are handed on as they came.
+            if (!session["session_info"].is_table()) continue;
             const std::string id = session["session_info"]["id"].text_or("");
             if (base.get_session_type(id).type == ChatBase::TYPE_SYSTEM) continue;
             const bool ignored = base.is_ignore_session(id);
             session["session_info"].set("is_ignore", ignored);
-            for (const Value& last : session["last_msgs"].items()) last.set("is_ignore", ignored);
+            for (const Value& last : session["last_msgs"].items()) {
+              if (last.is_table()) last.set("is_ignore", ignored);
+            }
           }
           done(filled);
         }),
@@ -153,7 +157,7 @@ void ChatBase::get_latest_session_v2(std::string_view destination, Callback cb) 
             map({{"personal", list()}, {"group", list()}, {"system", list()}, {"other", list()}});
         for (const Value& session : sessions.items()) {
           const SessionTypeInfo kind = get_session_type(session["session_info"]["id"].text_or(""));
-          session.set("_session_type_info", kind.to_value());
+          if (session.is_table()) session.set("_session_type_info", kind.to_value());
           const Value bucket = split[kind.type];
           (bucket.is_list() ? bucket : split["other"]).push(session);
         }
@@ -203,18 +207,23 @@ void ChatBase::report_msg(const Value& report_type_id, const Value& report_desc,
                                answer(cb, "report_msg", "*"));
 }
 
+void ChatBase::answer_messages(const Value& reply, const Callback& cb) {
+  const Value messages = reply["msgs"].is_table() ? reply["msgs"] : list();
+  for (const Value& message : messages.items()) {
+    // Entries of another form from the server are handed on as they came.
+    if (message.is_table()) message.set("is_ignore", is_ignore_session(message["session_id"].text_or("")));
+  }
+  replace_msgs_user_info_before_cb(
+      messages, Callback([cb](const Value& filled) { cb(true, filled); }),
+      Callback([cb] { cb(false, GET_PLAYER_INFO_FAIL_CODE, GET_PLAYER_INFO_FAIL_MSG); }));
+}
+
 void ChatBase::get_msg(std::string_view destination, const Value& session_id, const Value& options,
                        Callback cb) {
   require(!session_id.is_nil(), "session_id is nil!");
   const auto on_reply = [this, cb](const Value& reply) {
     if (check_ret_fail(cb, reply, "get_session_msg")) return;
-    const Value messages = reply["msgs"].is_table() ? reply["msgs"] : list();
-    for (const Value& message : messages.items()) {
-      message.set("is_ignore", is_ignore_session(message["session_id"].text_or("")));
-    }
-    replace_msgs_user_info_before_cb(
-        messages, Callback([cb](const Value& filled) { cb(true, filled); }),
-        Callback([cb] { cb(false, GET_PLAYER_INFO_FAIL_CODE, GET_PLAYER_INFO_FAIL_MSG); }));
+    answer_messages(reply, cb);
   };
   use<ChatServer>().get_msg(destination, session_id, options["direction"], options["max_msg_count"],
                             options["ts"], on_reply, options["msg_id"]);
@@ -225,13 +234,7 @@ void ChatBase::get_msg_by_id(std::string_view destination, const Value& session_
   require(!session_id.is_nil(), "session_id is nil!");
   use<ChatServer>().get_msg_by_id(destination, session_id, msg_ids, [this, cb](const Value& reply) {
     if (check_ret_fail(cb, reply, "get_session_msg")) return;
-    const Value messages = reply["msgs"].is_table() ? reply["msgs"] : list();
-    for (const Value& message : messages.items()) {
-      message.set("is_ignore", is_ignore_session(message["session_id"].text_or("")));
-    }
-    replace_msgs_user_info_before_cb(
-        messages, Callback([cb](const Value& filled) { cb(true, filled); }),
-        Callback([cb] { cb(false, GET_PLAYER_INFO_FAIL_CODE, GET_PLAYER_INFO_FAIL_MSG); }));
+    answer_messages(reply, cb);
   });
 }
 
@@ -305,8 +308,11 @@ void ChatBase::global_player_search(const Value& search_data, const Value& optio
   use<PlayerInfo>().global_player_search(
       search_data, options, Callback([this, cb](bool ok, const Value& search_id, const Value& region_count) {
         if (!ok) return void(cb(false, search_id, region_count));
-        state_searches().put(search_id,
-                             map({{"region_count", region_count}, {"unreach_count", region_count}}));
+        // Answers can only be matched to an id that keys the table.
+        if (search_id.is_text() || search_id.integer().has_value()) {
+          state_searches().put(search_id,
+                               map({{"region_count", region_count}, {"unreach_count", region_count}}));
+        }
         cb(true, search_id, region_count);
       }));
 }
@@ -324,6 +330,12 @@ void ChatBase::handle_global_search_resp(const Value& data) {
   }
   if (global_search_cb_)
     global_search_cb_(data["region"], data["player_info_list"], std::max<int64_t>(remaining, 0));
+}
+
+void ChatBase::describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers) {
+  group.function("on_server_init_start", handlers.on_server_init_start);
+  group.function("get_chat_token_start", handlers.get_chat_token_start);
+  group.function("get_chat_token_end", handlers.get_chat_token_end);
 }
 
 void ChatBase::describe(Exports& exports) {
@@ -361,6 +373,13 @@ void ChatBase::describe(Exports& exports) {
   exports.function("replace_array_player_before_cb", &ChatBase::replace_array_player_before_cb);
   exports.function("replace_groups_user_info", &ChatBase::replace_groups_user_info);
   exports.function("replace_groups_player_info", &ChatBase::replace_groups_user_info);
+  exports.function("_msgs_player_to_cache", &ChatBase::msgs_player_to_cache);
+  exports.function("check_ret_fail", [this](Callback cb, const Value& reply, const Value& stat_type) {
+    return check_ret_fail(cb, reply, stat_type.text_or(""));
+  });
+  exports.function("check_send_ret_fail", [this](Callback cb, const Value& reply, const Value& send_id) {
+    return check_send_ret_fail(cb, reply, send_id);
+  });
   exports.function("global_player_search", &ChatBase::global_player_search);
   exports.function("set_global_search_cb", &ChatBase::set_global_search_cb);
   describe_session_kinds(exports);

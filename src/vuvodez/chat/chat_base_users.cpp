@@ -325,7 +325,7 @@ void ChatBase::replace_groups_user_info(const Value& groups, Callback cb, Callba
                                   source = combined[INFO_TYPES::TYPE_ACCOUNT_INFOS];
                                 else if (type == PERSONAL_USER_TYPE::CUSTOMER)
                                   source = combined[INFO_TYPES::TYPE_CUSTOMER_INFOS];
-                                else
+                                else if (type == PERSONAL_USER_TYPE::PLAYER)
                                   source = combined[INFO_TYPES::TYPE_PLAYER_INFOS];
                                 const Value profile = source[key];
                                 if (!profile.is_table()) continue;

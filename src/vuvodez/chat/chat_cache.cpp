@@ -47,7 +47,7 @@ Value ChatCache::get_all_groups() const {
   Value by_type = map();
   for (const Value& group : groups_.items()) {
     const Value type = group["info"]["type"];
-    if (type.is_nil()) continue;
+    if (!is_key(type)) continue;  // Without a type, or with one of another kind from the server.
     Value of_type = by_type.get(type);
     if (of_type.is_nil()) {
       of_type = list();
@@ -77,6 +77,8 @@ Value ChatCache::find_group(std::string_view group_id) const { return groups_[gr
 void ChatCache::store(const Value& group) {
   const Value id = group["group_id"];
   if (id.is_nil()) return;
+  // An id of another kind from the server cannot key the cache.
+  if (!is_key(id)) return use<Log>().warn(kTag, "a group whose group_id is no text or number is not cached");
   const Value copy = deep_copy(group);
   const Value admins = administrators(copy);
   for (const Value& user : copy["voice_channel_users"].items()) unmute_administrator(user, admins);

@@ -7,6 +7,7 @@
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -39,6 +40,20 @@ void ChatFunctions::follow_state(std::string& state) {
         }
         state = changed.text();
       }));
+}
+
+ServerInitHandlers ChatFunctions::server_init_handlers(bool& login_succ, bool& token_process) {
+  return {.on_server_init_start = [&login_succ] { login_succ = false; },
+          .get_chat_token_start =
+              [this, &token_process] {
+                token_process = true;
+                sdk_.use<Log>().debug(tag_, "exec get_chat_token_start");
+              },
+          .get_chat_token_end =
+              [this, &token_process] {
+                token_process = false;
+                sdk_.use<Log>().debug(tag_, "exec get_chat_token_end");
+              }};
 }
 
 void ChatFunctions::record_call(std::string_view api, std::string_view weight) {

@@ -14,6 +14,7 @@
 namespace vuvodez {
 
 class Sdk;
+struct ServerInitHandlers;
 
 class ChatFunctions {
  public:
@@ -31,6 +32,9 @@ class ChatFunctions {
   void record_sync_return(std::string_view api, std::string_view weight);
   // Writes the call record; the callback it gives runs `on_answer`, answers the caller and writes the
   // callback records (one, or as many as `records` counts) at `cb_weight` (the call's when empty).
+  // The chat base's notices for this interface: a new connection drops its login, and a chat-token fetch
+  // marks `token_process` from its start to its end.
+  ServerInitHandlers server_init_handlers(bool& login_succ, bool& token_process);
   Callback forward(std::string_view api, std::string_view weight, Callback cb,
                    std::function<void(Args)> on_answer = {}, size_t (*records)(Args) = nullptr,
                    std::string_view cb_weight = {});

@@ -151,6 +151,32 @@ void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHan
   }
 }
 
+void describe_server_handlers(Exports group, std::function<const ServerHandlers*()> table) {
+  const auto member = [table](auto ServerHandlers::*field) {
+    const ServerHandlers* handlers = table();
+    return handlers ? handlers->*field : nullptr;
+  };
+  group.function("on_connect_start", [member] {
+    if (const auto handler = member(&ServerHandlers::on_connect_start)) handler();
+  });
+  group.function("on_connecting", [member] {
+    if (const auto handler = member(&ServerHandlers::on_connecting)) handler();
+  });
+  group.function("on_connected", [member] {
+    if (const auto handler = member(&ServerHandlers::on_connected)) handler();
+  });
+  group.function("on_connect_error", [member](const Value& message) {
+    if (const auto handler = member(&ServerHandlers::on_connect_error)) handler(message.text_or(""));
+  });
+  group.function("on_disconnect", [member] {
+    if (const auto handler = member(&ServerHandlers::on_disconnect)) handler();
+  });
+  group.function("on_error", [member](const Value& message, const Value& code) {
+    if (const auto handler = member(&ServerHandlers::on_error))
+      handler(message.text_or(""), code.integer_or(0));
+  });
+}
+
 void ChatPushDispatcher::describe(Exports& exports) {
   const auto handler_of = [](const Callback& cb) -> PushHandler {
     return [cb](const Value& header, const Value& body) { cb(header, body); };

@@ -28,6 +28,10 @@ struct ServerHandlers {
 };
 using ServerHandlersPtr = std::shared_ptr<const ServerHandlers>;
 
+// Offers the members of a server-handler table by name in `group`. `table` gives the table, or null before it
+// is built; a call then, or to a member that the table lacks, does nothing.
+void describe_server_handlers(Exports group, std::function<const ServerHandlers*()> table);
+
 // (header, body) of one push.
 using PushHandler = std::function<void(const Value& header, const Value& body)>;
 

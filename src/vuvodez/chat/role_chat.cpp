@@ -62,18 +62,8 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   use<RealtimeMsg>().init();
   ChatBase& base = use<ChatBase>();
   base.init(auto_login, retry_times);
-  base.register_server_init_handlers(kHere, {.on_server_init_start = [this] { set_login_succ(false); },
-                                             .get_chat_token_start =
-                                                 [this] {
-                                                   get_chat_token_process_ = true;
-                                                   use<Log>().debug(kTag, "exec get_chat_token_start");
-                                                 },
-                                             .get_chat_token_end =
-                                                 [this] {
-                                                   get_chat_token_process_ = false;
-                                                   use<Log>().debug(kTag, "exec get_chat_token_end");
-                                                 }});
-  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return login_succ_ || login_accepted_; });
+  base.register_server_init_handlers(kHere, server_init_handlers());
+  use<ChatServer>().register_rpc_call_handlers(kHere, [this] { return on_check_rpc_call_start(); });
   if (!voice_status_sync_) {
     voice_status_sync_ = Callback([this](const Value& group_id, const Value& status, const Value& mute,
                                          const Value& voice_user_id, const Value& channel_info) {
@@ -82,6 +72,12 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   }
   // The same subscriber each time: a later init does not send each voice status again.
   use<Topics>().subscribe("voice_channel_status_update", voice_status_sync_);
+}
+
+ServerInitHandlers RoleChat::server_init_handlers() {
+  ServerInitHandlers handlers = functions_.server_init_handlers(login_succ_, get_chat_token_process_);
+  handlers.on_server_init_start = [this] { set_login_succ(false); };  // Also ends a login's early window.
+  return handlers;
 }
 
 void RoleChat::tick() { use<ChatBase>().tick(); }
@@ -582,6 +578,14 @@ void RoleChat::route(const Value& header, const Value& body) {
   }
 }
 
+namespace {
+
+// The buckets of a message push after the invitations, in the order the game hears them.
+constexpr std::string_view kLaterBuckets[] = {"system_chat",  "friend",    "system",  "chat_msg",
+                                              "personal_msg", "group_msg", "quarvel", "group"};
+
+}  // namespace
+
 void RoleChat::deliver_info_msg(const Value& buckets) {
   // The invitations come first, so the other lists wait for their inviters.
   use<ChatBase>().fill_chat_group_invite_msgs(buckets["chat_group"],
@@ -592,18 +596,14 @@ void RoleChat::deliver_info_msg(const Value& buckets) {
 }
 
 void RoleChat::deliver_message_lists(const Value& buckets) {
-  const auto deliver_list = [&](std::string_view bucket, std::string_view name) {
+  for (const std::string_view bucket : kLaterBuckets) {
     const Value messages = buckets[bucket];
-    if (messages.is_table() && !messages.empty()) deliver(name, {messages});
-  };
-  deliver_list("system_chat", HANDLER_NAME::INFO_SYSTEM_CHAT);
-  use<ChatBase>().deliver_friend_msgs(kHere, buckets["friend"]);
-  deliver_list("system", HANDLER_NAME::INFO_SYSTEM_MSG);
-  deliver_list("chat_msg", HANDLER_NAME::INFO_CHAT_MSG);
-  deliver_list("personal_msg", HANDLER_NAME::INFO_PERSONAL_MSG);
-  deliver_list("group_msg", HANDLER_NAME::INFO_GROUP_MSG);
-  deliver_list("quarvel", HANDLER_NAME::INFO_QUARVEL_MSG);
-  for (const Value& group : buckets["group"].items()) deliver(HANDLER_NAME::INFO_UPDATE_GROUP, {group});
+    if (messages.is_table() && !messages.empty()) deliver_bucket(bucket, messages);
+  }
+}
+
+void RoleChat::deliver_bucket(std::string_view bucket, const Value& messages) {
+  use<ChatBase>().deliver_info_bucket(kHere, bucket, messages);
 }
 
 void RoleChat::route_method(std::string_view method, const Value& data) {
@@ -738,6 +738,18 @@ void RoleChat::describe(Exports& exports) {
   exports.function("get_friend_with_latest_session_v2", &RoleChat::get_friend_with_latest_session_v2);
   exports.function("get_friend_with_latest_session", &RoleChat::get_friend_with_latest_session);
   exports.function("HANDLERS", &RoleChat::handlers);
+  Exports server = exports.group("SERVER_HANDLERS");
+  describe_server_handlers(server, [this] { return server_handlers_.get(); });
+  server.function("on_connect_lost", [this] { login_succ_ = false; });
+  ChatBase::describe_server_init_handlers(exports.group("SERVER_INIT_HANDLERS"), server_init_handlers());
+  exports.group("RPC_CALL_HANDLERS").function("on_check_rpc_call_start", [this] {
+    return on_check_rpc_call_start();
+  });
+  Exports info_msg = exports.group("INFO_MSG");
+  for (const std::string_view bucket : {"chat_group", "system_chat", "friend", "system", "chat_msg",
+                                        "personal_msg", "group_msg", "quarvel", "group"}) {
+    info_msg.function(bucket, [this, bucket](const Value& messages) { deliver_bucket(bucket, messages); });
+  }
   ChatBase::describe_session_kinds(exports);
 }
 

@@ -16,6 +16,7 @@
 namespace vuvodez {
 
 struct ServerHandlers;
+struct ServerInitHandlers;
 
 namespace topic::chat {
 // Role chat has logged in.
@@ -123,6 +124,10 @@ class RoleChat final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // The notices of the chat base around a connection start and a chat-token fetch.
+  ServerInitHandlers server_init_handlers();
+  // The request guard of the chat server: commands but "login" wait for the login.
+  bool on_check_rpc_call_start() const { return login_succ_ || login_accepted_; }
   void start_login();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
@@ -138,6 +143,8 @@ class RoleChat final : public Module {
   void deliver(std::string_view name, Args args = {});
   void deliver_info_msg(const Value& buckets);
   void deliver_message_lists(const Value& buckets);
+  // Hands one bucket of a message push to the game: the fan-out that the module offers as INFO_MSG.
+  void deliver_bucket(std::string_view bucket, const Value& messages);
   void record_call(std::string_view api, std::string_view weight);
   void record_sync_return(std::string_view api, std::string_view weight);
   // Writes the call record; the callback it gives runs `on_answer`, answers the caller and writes the
