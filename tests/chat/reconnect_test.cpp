@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/role_chat.h"
@@ -16,9 +18,10 @@ class ReconnectTest : public ChatTestOn<Os::kAndroid> {
   void server_down(bool down) {
     for (const int64_t port : kPorts) chat_server().refuse_port(port, down);
   }
-  void start_chat() {
+  void start_chat(const Value& retry_times = {}) {
     game().configure();
-    use<RoleChat>().init(map({{"on_login", logins.callback()}, {"on_connect_lost", lost.callback()}}));
+    use<RoleChat>().init(map({{"on_login", logins.callback()}, {"on_connect_lost", lost.callback()}}), {},
+                         retry_times);
     states = listen("chat_update_state");
     game().enter();
     frames();
@@ -84,6 +87,30 @@ TEST_F(ReconnectTest, AnExpiredPlayerTokenEndsTheCycleWithItsCode) {
   EXPECT_EQ(connect_errors(), failures);
   EXPECT_EQ(logins.count(), 0u);
 }
+
+// A game's count of reconnects: they go on while the failures after the first are below it.
+struct RetryCount {
+  double times;
+  size_t failures_before_lost;  // 0: none lost within the first six failures.
+};
+
+class RetryCountTest : public ReconnectTest, public ::testing::WithParamInterface<RetryCount> {};
+
+TEST_P(RetryCountTest, ReconnectsWhileTheFailuresAreBelowTheCount) {
+  server_down(true);
+  start_chat(GetParam().times);
+  for (int failures = 0; failures < 6 && lost.count() == 0; ++failures) waits_between_failures(1);
+  if (GetParam().failures_before_lost == 0) {
+    EXPECT_EQ(lost.count(), 0u);
+  } else {
+    ASSERT_EQ(lost.count(), 1u);
+    EXPECT_EQ(connect_errors(), GetParam().failures_before_lost);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RetryCountTest,
+                         ::testing::Values(RetryCount{2, 3}, RetryCount{2.5, 4}, RetryCount{NAN, 1},
+                                           RetryCount{-1e300, 1}, RetryCount{1e300, 0}));
 
 }  // namespace
 }  // namespace vuvodez::test

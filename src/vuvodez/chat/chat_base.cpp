@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -138,7 +139,14 @@ void ChatBase::init(const Value& auto_login, const Value& retry_times) {
   State& state = *state_;
   state.auto_login = auto_login.is_nil() || auto_login.truthy();
   if (retry_times.is_number()) {
-    state.max_retry_times = retry_times.integer_or(static_cast<int64_t>(retry_times.number_or(0)));
+    // Reconnects go on while their count is below the number: the least whole number not below it, and
+    // none for NaN (a cast of NaN or of a number beyond 64 bits would be undefined).
+    const double times = std::ceil(retry_times.number_or(0));
+    constexpr double kLimit = 0x1p63;
+    state.max_retry_times = std::isnan(times) ? 0
+                            : times >= kLimit ? std::numeric_limits<int64_t>::max()
+                            : times < -kLimit ? std::numeric_limits<int64_t>::min()
+                                              : static_cast<int64_t>(times);
     state.no_limit_retry_connect = false;
   }
   use<ChatStates>().init();
