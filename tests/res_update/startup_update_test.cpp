@@ -294,12 +294,14 @@ TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgain
 TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInsideTheAppsStorage) {
   const std::string root =
       MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
+  // Outside every storage root, yet inside the host's own folder: a check that let it through harms nothing.
+  const std::string outside = (std::filesystem::absolute(host().options().data_dir) / "elsewhere").string();
   const struct {
     Value ext;
     bool applied;
   } cases[] = {
       {map({{"to_folder", "../../elsewhere"}, {"to_storage_type", "internal_app_private"}}), false},
-      {map({{"to_folder", "/etc/elsewhere"}, {"to_storage_type", "external_other"}}), false},
+      {map({{"to_folder", outside}, {"to_storage_type", "external_other"}}), false},
       // The storage root itself is not a folder inside it.
       {map({{"to_folder", "."}, {"to_storage_type", "internal_app_private"}}), false},
       {map({{"to_folder", "./."}, {"to_storage_type", "external_app_private"}}), false},
