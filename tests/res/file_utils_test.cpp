@@ -156,5 +156,48 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
             "vuvodez_res/n/r/3");
 }
 
+// The file helpers and the models' base reach a game by name, as their modules list them.
+TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
+  const std::string empty = place("empty.bin", ""), four = place("four.bin", "four");
+  struct Case {
+    std::string_view module, function;
+    std::vector<Value> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"res.mivo_http_res_utils", "split_url", {"abc"}, R"(["","abc"])"},
+      {"res.mivo_http_res_utils", "split_url", {"/a/b"}, R"(["/a/","b"])"},
+      {"res.mivo_http_res_utils", "get_parent_folder", {"abc"}, R"([""])"},
+      {"res.mivo_http_res_utils", "get_parent_folder", {"/a/b/"}, R"(["/a/"])"},
+      {"res.mivo_http_res_utils", "is_file_exists", {four}, R"([true,4])"},
+      {"res.mivo_http_res_utils", "is_file_exists", {full("none.bin")}, R"([false,null])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {four, 4}, R"([true,true,4])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {four, 5}, R"([false,true,4])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {full("none.bin"), 0}, R"([false,false,null])"},
+      {"res.mivo_http_res_utils", "is_support_file_md5", {}, R"([true])"},
+      {"res.mivo_http_res_utils", "check_file_md5", {empty}, R"(["d41d8cd98f00b204e9800998ecf8427e"])"},
+      {"res.mivo_http_res_utils", "check_file_md5", {full("none.bin")}, R"([false,7001005,"file not exists"])"},
+      {"res.mivo_res_model_base", "split_url", {"abc"}, R"(["abc",""])"},
+      {"res.mivo_res_model_base", "split_url", {}, R"([])"},
+      {"res.mivo_res_model_base", "get_parent_folder", {"abc"}, R"(["abc"])"},
+      {"res.mivo_res_model_base", "get_parent_folder", {"/a/b"}, R"(["/a/"])"},
+      {"res.mivo_res_model_base", "static_get_storage_path_by_type", {"external_other"}, R"([null])"},
+  };
+  for (const Case& each : cases) {
+    const Values answer = call(each.module, each.function, Args(each.args.data(), each.args.size()));
+    EXPECT_EQ(show(Args(answer).to_list()), each.expected) << each.module << "." << each.function;
+  }
+  EXPECT_FALSE(call("res.mivo_res_model_base", "static_get_storage_path_by_type", {"internal_app_private"})[0]
+                   .is_nil());
+  EXPECT_EQ(variable("res.mivo_res_model_base", "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
+  EXPECT_EQ(variable("res.mivo_res_model_base", "LOCAL_FILE_STATUS")["COMPLETE"], "complete");
+  EXPECT_EQ(variable("res.mivo_res_model_base", "INNER_LOG_LEVEL")["ERROR"], 3);
+  EXPECT_EQ(logged(concat("file not exists:", full("none.bin"))), 1);
+  Value capacity;
+  call("res.mivo_res_model_base", "get_disk_capcity",
+       {Callback([&](Args answer) { capacity = answer.to_list(); })});
+  EXPECT_TRUE(capacity.is_list());
+}
+
 }  // namespace
 }  // namespace vuvodez::test
