@@ -193,6 +193,8 @@ TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
   EXPECT_EQ(variable("res.mivo_res_model_base", "LOCAL_FILE_STATUS")["COMPLETE"], "complete");
   EXPECT_EQ(variable("res.mivo_res_model_base", "INNER_LOG_LEVEL")["ERROR"], 3);
   EXPECT_EQ(logged(concat("file not exists:", full("none.bin"))), 1);
+  host().remove("crypt.md5.start_md5c");  // A host without the streamed digest.
+  EXPECT_EQ(call("res.mivo_http_res_utils", "is_support_file_md5")[0], false);
   Value capacity;
   call("res.mivo_res_model_base", "get_disk_capcity",
        {Callback([&](Args answer) { capacity = answer.to_list(); })});

@@ -124,7 +124,7 @@ HttpResUtils::Validity HttpResUtils::check_file_valid(std::string_view path, int
   return validity;
 }
 
-bool HttpResUtils::is_support_file_md5() { return true; }
+bool HttpResUtils::is_support_file_md5() { return host().has("crypt.md5.start_md5c"); }
 
 std::optional<std::string> HttpResUtils::check_file_md5(std::string_view file_path) {
   StdFile& files = use<StdFile>();
