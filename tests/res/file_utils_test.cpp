@@ -2,8 +2,10 @@
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -199,6 +201,19 @@ TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
   call("res.mivo_res_model_base", "get_disk_capcity",
        {Callback([&](Args answer) { capacity = answer.to_list(); })});
   EXPECT_TRUE(capacity.is_list());
+}
+
+// An Android host that names no folders leaves the app's data folder as both roots, and says so.
+class AndroidRootsTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(AndroidRootsTest, WithoutAFolderMapBothRootsAreTheAppsDataFolder) {
+  host().remove_command("GET_SYS_PATHS");
+  use<Log>().open_log(true);
+  const std::string expected = concat("/data/data/", use<Sysinfo>().package_name());
+  EXPECT_EQ(MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private"), expected);
+  EXPECT_EQ(MivoResModelBase::static_get_storage_path_by_type(sdk(), "external_app_private"), expected);
+  EXPECT_EQ(logged(concat("static_get_internal_private_root_path not support, use default:", expected)), 1);
+  EXPECT_EQ(logged(concat("android internal app private root dir:", expected)), 1);
 }
 
 }  // namespace
