@@ -246,10 +246,11 @@ void describe_download_model_tables(Sdk& sdk, Exports& exports) {
                                           const Value& storage_type) {
     return task_id_values(Model::find_task_id(sdk, url, dest_path, name, storage_type));
   });
-  exports.function("get_file_dest_info",
-                   [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
-                     return Model::get_file_dest_info(sdk, url, file_ext, opts);
-                   });
+  exports.function(
+      "get_file_dest_info", [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
+        const MivoHttpDownloadModel::TaskId id = Model::static_get_task_id(sdk, url, file_ext, opts);
+        return id.task_id.empty() ? Values{Value(), id.code, id.message} : Values{id.file_dest_info};
+      });
   exports.function("static_get_global_download_config",
                    [&sdk] { return shallow_copy(Model::static_get_global_download_config(sdk)); });
   exports.constant("STORAGE_TYPE", storage_types());
