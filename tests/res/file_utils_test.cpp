@@ -160,7 +160,7 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
 
 // The file helpers and the models' base reach a game by name, as their modules list them.
 TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
-  const std::string empty = place("empty.bin", ""), four = place("four.bin", "four");
+  const std::string empty = place("empty.bin", ""), four = place("four.bin", "four"), none = full("none.bin");
   struct Case {
     std::string_view module, function;
     std::vector<Value> args;
@@ -172,13 +172,13 @@ TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
       {"res.mivo_http_res_utils", "get_parent_folder", {"abc"}, R"([""])"},
       {"res.mivo_http_res_utils", "get_parent_folder", {"/a/b/"}, R"(["/a/"])"},
       {"res.mivo_http_res_utils", "is_file_exists", {four}, R"([true,4])"},
-      {"res.mivo_http_res_utils", "is_file_exists", {full("none.bin")}, R"([false,null])"},
+      {"res.mivo_http_res_utils", "is_file_exists", {none}, R"([false,null])"},
       {"res.mivo_http_res_utils", "check_file_valid", {four, 4}, R"([true,true,4])"},
       {"res.mivo_http_res_utils", "check_file_valid", {four, 5}, R"([false,true,4])"},
-      {"res.mivo_http_res_utils", "check_file_valid", {full("none.bin"), 0}, R"([false,false,null])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {none, 0}, R"([false,false,null])"},
       {"res.mivo_http_res_utils", "is_support_file_md5", {}, R"([true])"},
       {"res.mivo_http_res_utils", "check_file_md5", {empty}, R"(["d41d8cd98f00b204e9800998ecf8427e"])"},
-      {"res.mivo_http_res_utils", "check_file_md5", {full("none.bin")}, R"([false,7001005,"file not exists"])"},
+      {"res.mivo_http_res_utils", "check_file_md5", {none}, R"([false,7001005,"file not exists"])"},
       {"res.mivo_res_model_base", "split_url", {"abc"}, R"(["abc",""])"},
       {"res.mivo_res_model_base", "split_url", {}, R"([])"},
       {"res.mivo_res_model_base", "get_parent_folder", {"abc"}, R"(["abc"])"},
@@ -194,7 +194,7 @@ TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
   EXPECT_EQ(variable("res.mivo_res_model_base", "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
   EXPECT_EQ(variable("res.mivo_res_model_base", "LOCAL_FILE_STATUS")["COMPLETE"], "complete");
   EXPECT_EQ(variable("res.mivo_res_model_base", "INNER_LOG_LEVEL")["ERROR"], 3);
-  EXPECT_EQ(logged(concat("file not exists:", full("none.bin"))), 1);
+  EXPECT_EQ(logged(concat("file not exists:", none)), 1);
   host().remove("crypt.md5.start_md5c");  // A host without the streamed digest.
   EXPECT_EQ(call("res.mivo_http_res_utils", "is_support_file_md5")[0], false);
   Value capacity;

@@ -86,7 +86,8 @@ TEST_P(MultiDownloadTest, TenRunAtOnceAFailureStopsTheRestAndAStartFetchesWhatIs
 
   // A list's debug lines go to the host's plain log under its tag, whatever the log switches say.
   task->stop_download({});
-  EXPECT_EQ(logged("MVHttpMultiModel#HTTP_MULTI_DOWNLOAD-test#list#pause in idle state, just return true"), 1);
+  EXPECT_EQ(logged("MVHttpMultiModel#HTTP_MULTI_DOWNLOAD-test#list#pause in idle state, just return true"),
+            1);
 }
 
 // A host that fails the whole removal, without naming the files, has removed nothing the caller may count on.

@@ -29,7 +29,8 @@ MivoResModelBase* ResModelFactory::cached(std::string_view key) const {
 MivoHttpDownloadModel& ResModelFactory::get_http_res_model(std::string_view name) {
   const std::string key = cache_key(MODEL_TYPE::HTTP_RES, name);
   MivoResModelBase* model = cached(key);
-  if (!model) model = model_cache_.emplace(key, MivoHttpDownloadModel::create(sdk(), key)).first->second.get();
+  if (!model)
+    model = model_cache_.emplace(key, MivoHttpDownloadModel::create(sdk(), key)).first->second.get();
   use<Log>().debug(kTag, "get_http_res_model, name: ", name, ", key: ", key);
   return static_cast<MivoHttpDownloadModel&>(*model);
 }
