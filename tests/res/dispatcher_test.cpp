@@ -195,6 +195,13 @@ TEST_F(FactoryTest, ModelsAreKeptByTypeAndNameAndSourceModelsByTheirPair) {
   EXPECT_EQ(seven.model->res_key(), "7");
   EXPECT_EQ(seven.model->get_model_name(), "MIVO_RES_SOURCE-ns_7");
   EXPECT_EQ(factory().get_model_by_type("MIVO_RES_SOURCE", {"ns", 8}), eight.model.get());
+
+  // Every request is logged with its key, the ones that find the model built too.
+  use<Log>().open_log(true);
+  factory().get_http_res_model("x");
+  factory().get_mivo_res_source_model("ns", 7);
+  EXPECT_EQ(logged("get_http_res_model, name: x, key: HTTP_RES-x"), 1);
+  EXPECT_EQ(logged("get_mivo_res_source_model, key: MIVO_RES_SOURCE-ns_7"), 1);
 }
 
 class SimpleDownloadTest : public SdkTestOn<Os::kAndroid> {};

@@ -2,8 +2,10 @@
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -154,6 +156,64 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
       call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", ".."})[0].is_nil());
   EXPECT_EQ(call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", 3})[0],
             "vuvodez_res/n/r/3");
+}
+
+// The file helpers and the models' base reach a game by name, as their modules list them.
+TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
+  const std::string empty = place("empty.bin", ""), four = place("four.bin", "four"), none = full("none.bin");
+  struct Case {
+    std::string_view module, function;
+    std::vector<Value> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"res.mivo_http_res_utils", "split_url", {"abc"}, R"(["","abc"])"},
+      {"res.mivo_http_res_utils", "split_url", {"/a/b"}, R"(["/a/","b"])"},
+      {"res.mivo_http_res_utils", "get_parent_folder", {"abc"}, R"([""])"},
+      {"res.mivo_http_res_utils", "get_parent_folder", {"/a/b/"}, R"(["/a/"])"},
+      {"res.mivo_http_res_utils", "is_file_exists", {four}, R"([true,4])"},
+      {"res.mivo_http_res_utils", "is_file_exists", {none}, R"([false,null])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {four, 4}, R"([true,true,4])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {four, 5}, R"([false,true,4])"},
+      {"res.mivo_http_res_utils", "check_file_valid", {none, 0}, R"([false,false,null])"},
+      {"res.mivo_http_res_utils", "is_support_file_md5", {}, R"([true])"},
+      {"res.mivo_http_res_utils", "check_file_md5", {empty}, R"(["d41d8cd98f00b204e9800998ecf8427e"])"},
+      {"res.mivo_http_res_utils", "check_file_md5", {none}, R"([false,7001005,"file not exists"])"},
+      {"res.mivo_res_model_base", "split_url", {"abc"}, R"(["abc",""])"},
+      {"res.mivo_res_model_base", "split_url", {}, R"([])"},
+      {"res.mivo_res_model_base", "get_parent_folder", {"abc"}, R"(["abc"])"},
+      {"res.mivo_res_model_base", "get_parent_folder", {"/a/b"}, R"(["/a/"])"},
+      {"res.mivo_res_model_base", "static_get_storage_path_by_type", {"external_other"}, R"([null])"},
+  };
+  for (const Case& each : cases) {
+    const Values answer = call(each.module, each.function, Args(each.args.data(), each.args.size()));
+    EXPECT_EQ(show(Args(answer).to_list()), each.expected) << each.module << "." << each.function;
+  }
+  EXPECT_FALSE(call("res.mivo_res_model_base", "static_get_storage_path_by_type", {"internal_app_private"})[0]
+                   .is_nil());
+  EXPECT_EQ(variable("res.mivo_res_model_base", "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
+  EXPECT_EQ(variable("res.mivo_res_model_base", "LOCAL_FILE_STATUS")["COMPLETE"], "complete");
+  EXPECT_EQ(variable("res.mivo_res_model_base", "INNER_LOG_LEVEL")["ERROR"], 3);
+  EXPECT_EQ(logged(concat("file not exists:", none)), 1);
+  host().remove("crypt.md5.start_md5c");  // A host without the streamed digest.
+  EXPECT_EQ(call("res.mivo_http_res_utils", "is_support_file_md5")[0], false);
+  Value capacity;
+  call("res.mivo_res_model_base", "get_disk_capcity",
+       {Callback([&](Args answer) { capacity = answer.to_list(); })});
+  EXPECT_TRUE(capacity.is_list());
+}
+
+// An Android host that names no folders leaves the app's data folder as both roots, and says so.
+class AndroidRootsTest : public SdkTestOn<Os::kAndroid> {};
+
+TEST_F(AndroidRootsTest, WithoutAFolderMapBothRootsAreTheAppsDataFolder) {
+  host().remove_command("GET_SYS_PATHS");
+  use<Log>().open_log(true);
+  const std::string expected = concat("/data/data/", use<Sysinfo>().package_name());
+  EXPECT_EQ(MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private"), expected);
+  EXPECT_EQ(MivoResModelBase::static_get_storage_path_by_type(sdk(), "external_app_private"), expected);
+  EXPECT_EQ(logged(concat("static_get_internal_private_root_path not support, use default:", expected)), 1);
+  EXPECT_EQ(logged(concat("android internal app private root dir:", expected)), 1);
 }
 
 }  // namespace

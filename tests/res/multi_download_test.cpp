@@ -83,6 +83,11 @@ TEST_P(MultiDownloadTest, TenRunAtOnceAFailureStopsTheRestAndAStartFetchesWhatIs
   EXPECT_EQ(task->get_download_state()["state"], "idle");
   for (const Value& item : items.items())
     EXPECT_FALSE(disk::size(item["_mv_ext"]["ex_complete_path"].text()));
+
+  // A list's debug lines go to the host's plain log under its tag, whatever the log switches say.
+  task->stop_download({});
+  EXPECT_EQ(logged("MVHttpMultiModel#HTTP_MULTI_DOWNLOAD-test#list#pause in idle state, just return true"),
+            1);
 }
 
 // A host that fails the whole removal, without naming the files, has removed nothing the caller may count on.

@@ -264,8 +264,11 @@ TEST_P(SingleDownloadTest, TheDestinationFunctionsReachAGameByName) {
             params["task_id"]);
   EXPECT_EQ(call(kModule, "get_file_dest_info", {url, file, map()})[0]["dest_file_path"],
             params["dest_file_path"]);
-  EXPECT_EQ(show(call(kModule, "static_get_task_id", {url, map({{"name", ".."}}), map()})),
-            concat("[null,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid file name or dest_path"])"));
+  const std::string refused =
+      concat("[null,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid file name or dest_path"])");
+  EXPECT_EQ(show(call(kModule, "static_get_task_id", {url, map({{"name", ".."}}), map()})), refused);
+  EXPECT_EQ(show(call(kModule, "find_task_id", {url, "../..", "big.bin", Value()})), refused);
+  EXPECT_EQ(show(call(kModule, "get_file_dest_info", {url, map({{"name", ".."}}), map()})), refused);
   EXPECT_EQ(call(kModule, "static_get_global_download_config")[0]["limit_interval"], 0.2);
   EXPECT_EQ(variable(kModule, "STORAGE_TYPE")["EXTERNAL_OTHER"], "external_other");
   EXPECT_EQ(variable(kModule, "LOCAL_FILE_STATUS")["DOWNLOADING"], "downloading");

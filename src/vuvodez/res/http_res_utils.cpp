@@ -124,7 +124,7 @@ HttpResUtils::Validity HttpResUtils::check_file_valid(std::string_view path, int
   return validity;
 }
 
-bool HttpResUtils::is_support_file_md5() { return true; }
+bool HttpResUtils::is_support_file_md5() { return host().has("crypt.md5.start_md5c"); }
 
 std::optional<std::string> HttpResUtils::check_file_md5(std::string_view file_path) {
   StdFile& files = use<StdFile>();
@@ -132,8 +132,15 @@ std::optional<std::string> HttpResUtils::check_file_md5(std::string_view file_pa
   if (!digest) {
     if (const std::optional<std::string> ansi = files.ansi_path(file_path)) digest = files.md5(*ansi);
   }
-  if (!digest && on_windows()) digest = use<FileSystem>().file_md5(file_path);
-  if (!digest) return std::nullopt;
+  // On Windows a path that neither form opens is read through the host, where it offers reading.
+  if (!digest && on_windows() && host().has("readfile_offset_length") && host().has("file_length") &&
+      host().has("is_file_exists")) {
+    digest = use<FileSystem>().process_md5(file_path);
+  }
+  if (!digest) {
+    if (!file_exists(file_path)) use<Log>().plain("file not exists:", file_path);
+    return std::nullopt;
+  }
   return to_lower(digest.hex);
 }
 
@@ -182,6 +189,29 @@ void HttpResUtils::reset_download_speed(std::string_view biz_name) {
 }
 
 void HttpResUtils::describe(Exports& exports) {
+  const auto optional_value = [](const auto& value) { return value ? Value(*value) : Value(); };
+  // The helpers that only look; the ones that read, remove, rename or copy a file are not offered by name.
+  exports.function("is_file_exists", [this, optional_value](std::string_view path) {
+    const FileStatus status = is_file_exists(path);
+    return Values{status.exists, optional_value(status.size)};
+  });
+  exports.function("split_url", [](std::string_view full_url) {
+    const auto [head, tail] = split_url(full_url);
+    return Values{head, tail};
+  });
+  exports.function("get_parent_folder", [](std::string_view path) { return get_parent_folder(path); });
+  exports.function("check_file_valid", [this, optional_value](std::string_view path, const Value& file_size) {
+    const Validity validity = check_file_valid(path, to_number(file_size).integer_or(0));
+    return Values{validity.is_valid, validity.exists, optional_value(validity.real_size)};
+  });
+  exports.function("is_support_file_md5", &HttpResUtils::is_support_file_md5);
+  exports.function("check_file_md5", [this, optional_value](std::string_view file_path) {
+    const std::optional<std::string> digest = check_file_md5(file_path);
+    if (!digest && !file_exists(file_path)) {
+      return Values{false, VUVODEZ_ERROR_CODES::RES_FILE_NOT_EXISTS, "file not exists"};
+    }
+    return Values{optional_value(digest)};
+  });
   exports.function("get_file_size", &HttpResUtils::get_file_size);
   exports.function("file_exists", &HttpResUtils::file_exists);
   exports.function("guess_url_filename", [](std::string_view url) { return guess_url_filename(url); });

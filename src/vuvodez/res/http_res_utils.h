@@ -44,6 +44,7 @@ class HttpResUtils final : public Module {
   };
   // Valid when the size is known and, for an expected size above 0, equal to it.
   Validity check_file_valid(std::string_view path, int64_t file_size);
+  // Whether the host offers the streamed MD5 that the file digests are made with.
   bool is_support_file_md5();
   // The lower-case MD5, or none; a missing file gives none too, after a plain log line.
   std::optional<std::string> check_file_md5(std::string_view file_path);

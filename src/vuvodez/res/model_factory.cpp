@@ -28,20 +28,19 @@ MivoResModelBase* ResModelFactory::cached(std::string_view key) const {
 
 MivoHttpDownloadModel& ResModelFactory::get_http_res_model(std::string_view name) {
   const std::string key = cache_key(MODEL_TYPE::HTTP_RES, name);
-  if (MivoResModelBase* model = cached(key)) return static_cast<MivoHttpDownloadModel&>(*model);
-  std::shared_ptr<MivoHttpDownloadModel> model = MivoHttpDownloadModel::create(sdk(), key);
-  model_cache_.emplace(key, model);
+  MivoResModelBase* model = cached(key);
+  if (!model)
+    model = model_cache_.emplace(key, MivoHttpDownloadModel::create(sdk(), key)).first->second.get();
   use<Log>().debug(kTag, "get_http_res_model, name: ", name, ", key: ", key);
-  return *model;
+  return static_cast<MivoHttpDownloadModel&>(*model);
 }
 
 MVHttpMultiModel& ResModelFactory::get_http_res_multi_model(std::string_view name) {
   const std::string key = cache_key(MODEL_TYPE::HTTP_MULTI_DOWNLOAD, name.empty() ? "default_multi" : name);
-  if (MivoResModelBase* model = cached(key)) return static_cast<MVHttpMultiModel&>(*model);
-  std::shared_ptr<MVHttpMultiModel> model = MVHttpMultiModel::create(sdk(), key);
-  model_cache_.emplace(key, model);
+  MivoResModelBase* model = cached(key);
+  if (!model) model = model_cache_.emplace(key, MVHttpMultiModel::create(sdk(), key)).first->second.get();
   use<Log>().debug(kTag, "get_http_res_multi_model, name: ", name, ", key: ", key);
-  return *model;
+  return static_cast<MVHttpMultiModel&>(*model);
 }
 
 ResModelFactory::SourceModel ResModelFactory::get_mivo_res_source_model(const Value& name_space,
@@ -51,33 +50,31 @@ ResModelFactory::SourceModel ResModelFactory::get_mivo_res_source_model(const Va
     return {nullptr, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "namespace or res_key invalid"};
   }
   std::pair<std::string, std::string> pair{to_text(name_space), to_text(res_key)};
-  if (const auto found = source_models_.find(pair); found != source_models_.end()) return {found->second};
   const std::string key = cache_key(MODEL_TYPE::MIVO_RES_SOURCE, pair.first + "_" + pair.second);
+  use<Log>().debug(kTag, "get_mivo_res_source_model, key: ", key);
+  if (const auto found = source_models_.find(pair); found != source_models_.end()) return {found->second};
   std::shared_ptr<MivoResSourceModel> model =
       MivoResSourceModel::create(sdk(), key, pair.first, pair.second, options);
   source_models_.emplace(std::move(pair), model);
   model_cache_.emplace(key, model);  // The first model of a name answers lookups by that name.
-  use<Log>().debug(kTag, "get_mivo_res_source_model, key: ", key);
   return {model};
 }
 
 MivoResTypeModel* ResModelFactory::get_ios_cloud_odr_model() {
   const std::string key = cache_key(MODEL_TYPE::IOS_CLOUD_ODR_RES, "default");
-  if (MivoResModelBase* model = cached(key)) return static_cast<MivoOdrResModel*>(model);
-  std::shared_ptr<MivoOdrResModel> model = MivoOdrResModel::create(sdk(), key);
-  model_cache_.emplace(key, model);
-  use<Log>().debug(kTag, "cloud model built, key: ", key);
-  return model.get();
+  MivoResModelBase* model = cached(key);
+  if (!model) model = model_cache_.emplace(key, MivoOdrResModel::create(sdk(), key)).first->second.get();
+  use<Log>().debug(kTag, "cloud model, key: ", key);
+  return static_cast<MivoOdrResModel*>(model);
 }
 
 template <class Model>
 MivoResTypeModel* ResModelFactory::cloud_model(std::string_view type) {
   const std::string key = cache_key(type, "default");
-  if (MivoResModelBase* model = cached(key)) return static_cast<MivoResTypeModel*>(model);
-  auto model = std::make_shared<Model>(sdk(), key);
-  model_cache_.emplace(key, model);
-  use<Log>().debug(kTag, "cloud model built, key: ", key);
-  return model.get();
+  MivoResModelBase* model = cached(key);
+  if (!model) model = model_cache_.emplace(key, std::make_shared<Model>(sdk(), key)).first->second.get();
+  use<Log>().debug(kTag, "cloud model, key: ", key);
+  return static_cast<Model*>(model);
 }
 
 MivoResTypeModel* ResModelFactory::get_android_cloud_cn_oss_model() {

@@ -45,6 +45,7 @@ void list_res_modules(Catalog& catalog) {
   catalog.add<HttpDownloadStat>("res.http_download_stat");
   // The download models and tasks are made by the factory; their modules hold their tables, and the
   // single-file model's also its class-level destination functions.
+  catalog.add("res.mivo_res_model_base", describe_model_base);
   catalog.add("res.http_download_task", describe_download_task_tables);
   catalog.add("res.mivo_http_download_model", describe_download_model_tables);
   catalog.add("res.http_download_multi_task", describe_multi_task_tables);

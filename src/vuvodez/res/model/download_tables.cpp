@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/res/model/http_download_model.h"
 #include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model/http_download_task.h"
@@ -192,6 +193,27 @@ Value local_res_state_keys() {
   return map({VUVODEZ_NAMED(STATE), VUVODEZ_NAMED(VERSION_NAME), VUVODEZ_NAMED(DOWNLOADING_SIZE)});
 }
 
+void describe_model_base(Sdk& sdk, Exports& exports) {
+  using Base = MivoResModelBase;
+  exports.function("split_url", [&sdk](const Value& full_url) {
+    const std::optional<std::pair<std::string, std::string>> parts = Base::split_url(sdk, full_url);
+    return parts ? Values{parts->first, parts->second} : Values{};
+  });
+  exports.function("get_parent_folder", [](const Value& path) {
+    return path.is_nil() ? Value() : Value(Base::get_parent_folder(to_text(path)));
+  });
+  exports.function("static_get_storage_path_by_type", [&sdk](const Value& storage_type) {
+    const std::optional<std::string> root = Base::static_get_storage_path_by_type(sdk, to_text(storage_type));
+    return root ? Value(*root) : Value();
+  });
+  exports.function("get_disk_capcity", [&sdk](Callback cb) { Base::get_disk_capcity(sdk, cb); });
+  exports.function("update_http_config",
+                   [&sdk](const Value& params) { Base::update_http_config(sdk, params); });
+  exports.constant("STORAGE_TYPE", storage_types());
+  exports.constant("LOCAL_FILE_STATUS", local_file_states());
+  exports.constant("INNER_LOG_LEVEL", log_levels());
+}
+
 void describe_download_task_tables(Sdk&, Exports& exports) {
   exports.constant("DOWNLOAD_STATE", task_states());
   exports.constant("DOWNLOAD_CHECK_STATE", check_states());
@@ -224,10 +246,11 @@ void describe_download_model_tables(Sdk& sdk, Exports& exports) {
                                           const Value& storage_type) {
     return task_id_values(Model::find_task_id(sdk, url, dest_path, name, storage_type));
   });
-  exports.function("get_file_dest_info",
-                   [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
-                     return Model::get_file_dest_info(sdk, url, file_ext, opts);
-                   });
+  exports.function(
+      "get_file_dest_info", [&sdk](std::string_view url, const Value& file_ext, const Value& opts) {
+        const MivoHttpDownloadModel::TaskId id = Model::static_get_task_id(sdk, url, file_ext, opts);
+        return id.task_id.empty() ? Values{Value(), id.code, id.message} : Values{id.file_dest_info};
+      });
   exports.function("static_get_global_download_config",
                    [&sdk] { return shallow_copy(Model::static_get_global_download_config(sdk)); });
   exports.constant("STORAGE_TYPE", storage_types());

@@ -22,6 +22,8 @@ Value res_model_download_states();
 // The keys of a resource's local state record.
 Value local_res_state_keys();
 
+// The models' base: its class-level functions and its constants.
+void describe_model_base(Sdk& sdk, Exports& exports);
 // The single-file task's states, check results, record keys, suffix, interval and log levels.
 void describe_download_task_tables(Sdk& sdk, Exports& exports);
 // What the single-file model offers its callers: its class-level destination functions, and tables taken

@@ -61,9 +61,10 @@ const std::string& MivoHttpDownloadMultiTask::get_log_tag() const {
   return log_tag_;
 }
 
+// A list's debug lines go to the host's plain log as its tag, "#" and the message.
 template <class... Parts>
 void MivoHttpDownloadMultiTask::log_debug(const Parts&... parts) const {
-  sdk().use<Log>().debug(get_log_tag(), parts...);
+  sdk().use<Log>().plain(get_log_tag(), "#", parts...);
 }
 
 template <class... Parts>

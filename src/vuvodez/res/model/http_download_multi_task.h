@@ -142,7 +142,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   Value config(std::string_view key) const;
   // The model's log prefix, "#", its name and "#" with the tag; built at the first line written.
   const std::string& get_log_tag() const;
-  // The task's own level is DEBUG: both kinds are written, as far as the log front lets them.
+  // The task's own level is DEBUG: debug lines go to the host's plain log, warnings through the log front.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
   template <class... Parts>

@@ -82,11 +82,11 @@ std::string StorageRoots::find_internal_root() {
     const std::string fallback = "/data/data/" + to_text(use<Sysinfo>().package_name());
     if (!dirs.is_table()) {
       use<Log>().warn(kTag, "static_get_internal_private_root_path not support, use default:", fallback);
-      return fallback;
     }
-    const std::string root = dirs["internal_app_root_dir"].text_or("");
-    use<Log>().debug(kTag, "android internal app private root dir:", root.empty() ? fallback : root);
-    return root.empty() ? fallback : root;
+    const std::string given = dirs["internal_app_root_dir"].text_or("");
+    const std::string& root = given.empty() ? fallback : given;
+    use<Log>().debug(kTag, "android internal app private root dir:", root);
+    return root;
   }
   return dirs["program_private_dir"].text_or("");
 }
