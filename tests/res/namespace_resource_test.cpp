@@ -7,6 +7,7 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_src/res_source_model.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -105,6 +106,29 @@ TEST_P(NamespaceResourceTest, FileDownloadsAskTheCheckedVersionBeforeTheNames) {
   EXPECT_EQ(
       answer("", Value(), list({"a.txt"})),
       concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, ",\"namespace or res_key invalid\"]"));
+}
+
+// A save directory of an app-private storage type names a folder below its root; one that climbs out is
+// refused, and what lies there stays.
+TEST_P(NamespaceResourceTest, ASaveDirectoryThatClimbsOutOfItsStorageRootIsRefused) {
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
+  const std::string outside = concat(root.substr(0, root.rfind('/')), "/outside_maps");
+  // The directory that a fault would replace lies in the test's own temporary tree.
+  ASSERT_TRUE(contains_text(outside, "vuvodez-")) << outside;
+  ASSERT_TRUE(disk::write(outside + "/kept.txt", "kept"));
+  versions.publish_origin("1.1", v11);
+  const Value opts = map({{"res_save_base_path", "/../outside_maps"}});
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, kKey, map({{"using_res_info", map({{"version", "1.0"}})}}),
+                                   opts, checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), opts, done, {}, {});
+  settle();
+  EXPECT_EQ(show(done.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                      R"(,"rename res path failed"])"));
+  EXPECT_EQ(disk::read(outside + "/kept.txt").value_or("<lost>"), "kept");
+  EXPECT_FALSE(disk::exists(outside + "/a.txt"));
 }
 
 TEST_P(NamespaceResourceTest, AVersionThatIsNoPlainNameNeverBecomesAPath) {

@@ -351,6 +351,27 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
   }
 }
 
+// A save directory of an app-private storage type is a folder below that storage's root; one that climbs out
+// of it is refused before anything there is replaced.
+TEST_P(StartupUpdateTest, AGameSaveDirectoryOfAnAppPrivateTypeMustStayBelowItsRoot) {
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
+  const std::string outside = concat(root.substr(0, root.rfind('/')), "/outside_maps");
+  // The directory that a fault would replace lies in the test's own temporary tree.
+  ASSERT_TRUE(contains_text(outside, "vuvodez-")) << outside;
+  ASSERT_TRUE(disk::write(outside + "/kept.txt", "kept"));
+  versions.publish_origin("1.1", {{"a.txt", "alpha"}});
+  const Values outcome = start_up(list({map({{"namespace", kNamespace},
+                                             {"res_key", kKey},
+                                             {"version", "1.0"},
+                                             {"res_save_base_path", "../outside_maps"},
+                                             {"res_save_storage_type", "internal_app_private"}})}));
+  EXPECT_EQ(show(outcome), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                  R"(,"rename to dest path failed"])"));
+  EXPECT_EQ(disk::read(outside + "/kept.txt").value_or("<lost>"), "kept");
+  EXPECT_FALSE(disk::exists(outside + "/a.txt"));
+}
+
 // A host that names no storage root leaves a published save directory nowhere to lie inside.
 TEST_P(StartupUpdateTest, APublishedSaveDirectoryIsRefusedWhenTheHostNamesNoStorageRoot) {
   if (os() != Os::kWindows) GTEST_SKIP() << "only the PC's host names its root through one function";

@@ -545,6 +545,14 @@ std::optional<std::string> MivoResSourceModel::static_get_target_res_save_full_p
   return head + "/" + base;
 }
 
+bool MivoResSourceModel::leaves_storage_root(const Value& save_base_path, const Value& save_storage_type) {
+  if (save_storage_type != STORAGE_TYPE::INTERNAL_APP_PRIVATE &&
+      save_storage_type != STORAGE_TYPE::EXTERNAL_APP_PRIVATE) {
+    return false;
+  }
+  return save_base_path.has_text() && !Path::stays_inside(Path::trim_begin_separator(save_base_path.text()));
+}
+
 std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_res_location,
                                                             const Value& save_base_path,
                                                             const Value& save_storage_type,
@@ -574,7 +582,8 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
       // Already where a first rename would have put it.
       state = "first_rename_succ";
       moved = true;
-    } else if (is_root || nested || inner_target.empty()) {
+    } else if (is_root || nested || inner_target.empty() ||
+               leaves_storage_root(save_base_path, save_storage_type)) {
       message = "invalid target path";
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);

@@ -81,6 +81,9 @@ class MivoResSourceModel final : public MivoResTypeModel,
   static std::optional<std::string> static_get_target_res_save_full_path(Sdk& sdk,
                                                                          const Value& save_base_path,
                                                                          const Value& save_storage_type);
+  // Whether a save directory of an app-private storage type, which names a folder below that storage's
+  // root, climbs out of it instead.
+  static bool leaves_storage_root(const Value& save_base_path, const Value& save_storage_type);
   // A move sets the game's copy aside before the new version takes its place. When the app ended between
   // the two, this puts the copy back; beside a version that did arrive, it drops the copy.
   static void restore_set_aside(Sdk& sdk, const Value& save_base_path, const Value& save_storage_type);
