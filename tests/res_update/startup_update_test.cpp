@@ -375,6 +375,15 @@ TEST_P(StartupUpdateTest, AGameSaveDirectoryOfAnAppPrivateTypeMustStayBelowItsRo
 // A host that names no storage root leaves a published save directory nowhere to lie inside.
 TEST_P(StartupUpdateTest, APublishedSaveDirectoryIsRefusedWhenTheHostNamesNoStorageRoot) {
   if (os() != Os::kWindows) GTEST_SKIP() << "only the PC's host names its root through one function";
+  // Without a root the resource store's folders begin at the top of the disk: what this run makes there goes.
+  struct MadeAtTheTop {
+    std::filesystem::path store = "/vuvodez_res";
+    bool made = !std::filesystem::exists(store);
+    ~MadeAtTheTop() {
+      std::error_code ignored;
+      if (made) std::filesystem::remove_all(store, ignored);
+    }
+  } top;
   host().remove("get_paths");
   std::vector<std::string> saves;
   const Callback rename = host().function("renamefile");
