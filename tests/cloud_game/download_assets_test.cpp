@@ -195,12 +195,24 @@ TEST_F(AssetDownloadTest, AFailedFileEndsTheRunOnceTheRunningFilesHaveEnded) {
   EXPECT_EQ(none.count(), 1u);
 }
 
+// The scheme and host come as parsed (in lower case, without port), the path as written.
 TEST_F(AssetDownloadTest, AZeroRatedHostKeepsThePathAsWritten) {
-  assets().update_free_download_url("http://zero.carrier.example:8080/other/path?token=1");
-  use<CloudConfig>().set_remote_urls("https://res.cloud.example.com:9443/files/ga%2Fme");
-  file_list();
-  EXPECT_EQ(assets().get_current_download_url(), "https://zero.carrier.example/files/ga%2Fme/");
-  EXPECT_EQ(stored_url(), "https://res.cloud.example.com:9443/files/ga%2Fme/");
+  struct Case {
+    std::string zero_rated, remote, current;
+  };
+  const std::vector<Case> cases = {
+      {"http://zero.carrier.example:8080/other/path?token=1",
+       "https://res.cloud.example.com:9443/files/ga%2Fme", "https://zero.carrier.example/files/ga%2Fme/"},
+      {"http://Zero.Carrier.EXAMPLE/other/", "HTTPS://Res.Cloud.example.com/Files/",
+       "https://zero.carrier.example/Files/"},
+  };
+  for (const Case& given : cases) {
+    assets().update_free_download_url(given.zero_rated);
+    use<CloudConfig>().set_remote_urls(given.remote);
+    file_list();
+    EXPECT_EQ(assets().get_current_download_url(), given.current) << given.zero_rated;
+    EXPECT_EQ(stored_url(), CloudConfig::fix_url(given.remote));
+  }
 }
 
 class PcAssetDownloadTest : public CloudDownloadTestOn<Os::kWindows> {

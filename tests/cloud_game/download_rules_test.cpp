@@ -48,8 +48,8 @@ TEST_F(DownloadRulesTest, TheFirstSpeedNoticeStartsTheDownloadAndLaterOnesSkip) 
   EXPECT_EQ(starts_.count(), 1u);
   const auto events = analytics.actions("cloud_notify_speed_download");
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_TRUE(includes(events[0], R"({"type":"start"})"));
-  EXPECT_TRUE(includes(events[1], R"({"type":"skip"})"));
+  EXPECT_TRUE(includes(events[0], R"({"type":"start","is_priority_high":"true"})"));
+  EXPECT_TRUE(includes(events[1], R"({"type":"skip","is_priority_high":"true"})"));
 }
 
 TEST_F(DownloadRulesTest, AStartedStreamStartsTheDownloadAfterTheTimeOut) {

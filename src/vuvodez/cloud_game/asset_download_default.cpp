@@ -11,6 +11,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/path.h"
+#include "vuvodez/libs/url.h"
 #include "vuvodez/platform/file_stream.h"
 #include "vuvodez/runtime/log.h"
 
@@ -29,37 +30,6 @@ std::string_view trim_both(std::string_view text, std::string_view chars) {
   text = trim_leading(text, chars);
   const size_t last = text.find_last_not_of(chars);
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-// The path of a URL as written, between the authority and any "?" or "#".
-std::string raw_path(std::string_view url) {
-  const size_t scheme = url.find("://");
-  const size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const size_t path = url.find_first_of("/?#", authority);
-  if (path == std::string_view::npos || url[path] != '/') return "";
-  const size_t end = url.find_first_of("?#", path);
-  return std::string(url.substr(path, end == std::string_view::npos ? std::string_view::npos : end - path));
-}
-
-std::string scheme_of(std::string_view url) {
-  const size_t scheme = url.find("://");
-  return scheme == std::string_view::npos ? "" : std::string(url.substr(0, scheme));
-}
-
-std::string host_of(std::string_view url) {
-  const size_t scheme = url.find("://");
-  const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string_view authority =
-      url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.starts_with('[')) {
-    if (const size_t colon = authority.find(':'); colon != std::string_view::npos)
-      authority = authority.substr(0, colon);
-  } else if (const size_t close = authority.find(']'); close != std::string_view::npos) {
-    authority = authority.substr(0, close + 1);
-  }
-  return std::string(authority);
 }
 
 }  // namespace
@@ -92,7 +62,10 @@ std::string AssetDownloadDefault::folder() const {
 void AssetDownloadDefault::set_download_url(std::string_view url) {
   const std::string fixed = CloudConfig::fix_url(url);
   if (free_url_) {
-    download_url_ = scheme_of(fixed) + "://" + host_of(*free_url_) + raw_path(fixed);
+    // Scheme and host as parsed (in lower case, without port), the path as written.
+    const ParsedUrl given = url::parse(fixed);
+    download_url_ = concat(given.scheme.value_or(""), "://", url::parse(*free_url_).host.value_or(""),
+                           given.path_ori_str);
   } else {
     download_url_ = fixed;
   }

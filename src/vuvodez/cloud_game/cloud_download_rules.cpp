@@ -63,7 +63,9 @@ void CloudDownloadRules::handle_sdk_download_speed_limit(const Value& speed) {
     start_notified_ = true;
     call_start_listener();
   }
-  use<Stat>().stat_action("cloud_notify_speed_download", first ? "start" : "skip", *sdk_speed_);
+  // Like every statistic of cloud play, it goes out with high priority.
+  use<Stat>().stat_action("cloud_notify_speed_download", first ? "start" : "skip", *sdk_speed_,
+                          map({{"is_priority_high", true}}));
 }
 
 void CloudDownloadRules::handle_sdk_connect_type_changed(const Value& given) {

@@ -16,16 +16,6 @@ namespace {
 
 constexpr std::string_view kTag = "free_flow#cloud_free_data_pkg";
 
-// The path of a URL as it is written: from the end of the authority up to any "?" or "#".
-std::string written_path(std::string_view url) {
-  const size_t scheme_end = url.find("://");
-  const size_t authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-  const size_t path = url.find_first_of("/?#", authority);
-  if (path == std::string_view::npos) return "";
-  const size_t end = url.find_first_of("?#", path);
-  return std::string(url.substr(path, end == std::string_view::npos ? std::string_view::npos : end - path));
-}
-
 }  // namespace
 
 void CloudFreeDataPkg::init() {
@@ -222,8 +212,8 @@ void CloudFreeDataPkg::exchange_download_host(const Value& url, Callback cb) {
   stat("cloud_free_flow_exchange_host", {}, map({{"host", host}}));
   use<VuvodezFreeFlow>().exchange_cdn_host(
       current_mask_, list({host}),
-      [this, cb, host, text, scheme = parsed.scheme.value_or("")](bool succ, const Value& reply_or_code,
-                                                                  const Value& message) {
+      [this, cb, host, path = parsed.path_ori_str, scheme = parsed.scheme.value_or("")](
+          bool succ, const Value& reply_or_code, const Value& message) {
         const Value new_host = succ && host.has_text() ? reply_or_code[host.text()] : Value();
         if (!new_host.has_text() || new_host.text().empty()) {
           stat("cloud_free_flow_exchange_host_cb", false,
@@ -233,7 +223,7 @@ void CloudFreeDataPkg::exchange_download_host(const Value& url, Callback cb) {
         }
         stat("cloud_free_flow_exchange_host_cb", true, map({{"origin_host", host}, {"new_host", new_host}}));
         host_exchanged_ = true;
-        cb(true, concat(scheme, "://", new_host.text(), written_path(text)));
+        cb(true, concat(scheme, "://", new_host.text(), path));
       });
 }
 

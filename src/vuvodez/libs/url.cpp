@@ -245,6 +245,7 @@ ParsedUrl parse(std::string_view text) {
     parsed.authority = take_head(text, text.find('/'));
     split_authority(parsed.authority, parsed);
   }
+  parsed.path_ori_str = text;
   parsed.path = decode_uri(text);
   return parsed;
 }

@@ -19,8 +19,9 @@ struct ParsedUrl {
   std::optional<std::string> userinfo, user, password;
   std::optional<std::string> host;  // In lower case, unless it is an IPv6 literal in brackets.
   std::optional<int64_t> port;
-  std::string path;  // Decoded.
-  Value query;       // As `parse_query` gives it; never nil.
+  std::string path;          // Decoded.
+  std::string path_ori_str;  // As written, between the authority and any "?" or "#".
+  Value query;               // As `parse_query` gives it; never nil.
   std::string query_ori_str;
   std::optional<std::string> fragment;
 
