@@ -67,7 +67,10 @@ TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
   // The values of the command line are logged as well as reported, without the safe code.
   EXPECT_EQ(logged("read_params_from_command_line:"), 1);
   EXPECT_EQ(logged("secret-code-1"), 0);
-  EXPECT_EQ(use<Config>().get_config("cloudgame_cg_port"), streaming().port());
+  // What the command line gives is text; what it leaves out takes its default, a number.
+  EXPECT_EQ(use<Config>().get_config("cloudgame_cg_port"), std::to_string(streaming().port()));
+  EXPECT_EQ(use<Config>().get_config("cloudgame_target_width"), 1280);
+  EXPECT_EQ(use<Config>().get_config("cloudgame_target_height"), 720);
   EXPECT_EQ(use<Config>().get_config("cloudgame_safecode"), "secret-code-1");
   const Spy reply, failed;
   msg().rpc_request(CloudMsg::rpc_create_error_handle(failed), reply, "ask", Values{"question"});
@@ -142,9 +145,15 @@ TEST_F(CommandLineTest, OptionsArePairedAfterTheProgramAndABadPortTakesTheDefaul
     const CloudCommandLine line = parse_command_line_text(c.text);
     EXPECT_EQ(line.cgip, c.ip) << c.text;
     EXPECT_EQ(line.cgport, c.port) << c.text;
-    EXPECT_EQ(line.w, "1280");
-    EXPECT_EQ(line.h, "720");
+    EXPECT_EQ(line.w, 1280);
+    EXPECT_EQ(line.h, 720);
   }
+  // A value that the command line gives stays its text; a port it gives badly takes the number 5189.
+  EXPECT_EQ(
+      show(parse_command_line_text("game.exe -cgport 6000 -w 1920 -h 1080").to_value(false)),
+      R"({"-cg_savepath":"","-cgip":"127.0.0.1","-cgpkg":"","-cgport":"6000","-h":"1080","-w":"1920"})");
+  EXPECT_EQ(show(parse_command_line_text("game.exe -cgport x").to_value(false)),
+            R"({"-cg_savepath":"","-cgip":"127.0.0.1","-cgpkg":"","-cgport":5189,"-h":720,"-w":1280})");
 }
 
 // The facade does not join initialisations: a second one, before or after the channel connected, answers

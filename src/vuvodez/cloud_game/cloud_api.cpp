@@ -265,7 +265,7 @@ void CloudApi::init_cloud_pc(Callback cb) {
   config.set_config(MIVO_CONFIG_KEY::TARGET_HEIGHT, line.h);
   config.set_config(MIVO_CONFIG_KEY::SAFE_CODE, line.cg_safecode);
   config.set_config(MIVO_CONFIG_KEY::CG_SAVE_PATH, line.cg_savepath);
-  config.set_config(MIVO_CONFIG_KEY::CG_PORT, line.cgport);
+  config.set_config(MIVO_CONFIG_KEY::CG_PORT, line.port_value());
   if (sdk().os() == Os::kWindows) {
     Log& log = use<Log>();
     if (!line.cg_savepath.empty()) {

@@ -34,9 +34,13 @@ std::optional<int> port_of(std::string_view text) {
 
 }  // namespace
 
+Value CloudCommandLine::port_value() const {
+  return cgport_given ? Value(std::to_string(cgport)) : Value(cgport);
+}
+
 Value CloudCommandLine::to_value(bool with_safe_code) const {
   return map({{"-cgip", cgip},
-              {"-cgport", std::to_string(cgport)},
+              {"-cgport", port_value()},
               {"-w", w},
               {"-h", h},
               {"-cgpkg", cgpkg},
@@ -67,11 +71,17 @@ CloudCommandLine parse_command_line_text(std::string_view text) {
     const auto found = options.find(name);
     return found == options.end() ? fallback : found->second;
   };
+  const auto given = [&options](const char* name, const Value& fallback) {
+    const auto found = options.find(name);
+    return found == options.end() ? fallback : Value(found->second);
+  };
   CloudCommandLine line;
   line.cgip = option("-cgip", line.cgip);
-  line.cgport = port_of(option("-cgport", "")).value_or(kDefaultPort);
-  line.w = option("-w", "1280");
-  line.h = option("-h", "720");
+  const std::optional<int> port = port_of(option("-cgport", ""));
+  line.cgport = port.value_or(kDefaultPort);
+  line.cgport_given = port.has_value();
+  line.w = given("-w", line.w);
+  line.h = given("-h", line.h);
   line.cgpkg = option("-cgpkg", "");
   line.cg_safecode = option("-cg_safecode", "");
   line.cg_savepath = option("-cg_savepath", "");

@@ -13,16 +13,20 @@ namespace vuvodez {
 
 class MsgChannel;
 
-// The options of a cloud PC's command line, as text; "-cgport" only when it names a port from 1 to 65535.
+// The options of a cloud PC's command line. A value that the line gives is its text; one that it leaves out
+// takes its default. "-cgport" counts only when it names a port from 1 to 65535.
 struct CloudCommandLine {
   std::string cgip = "127.0.0.1";
   int cgport = 5189;
-  std::string w;
-  std::string h;
+  bool cgport_given = false;
+  Value w = 1280;
+  Value h = 720;
   std::string cgpkg;
   std::string cg_safecode;
   std::string cg_savepath;
 
+  // The port as the line gave it, or the number of the default.
+  Value port_value() const;
   Value to_value(bool with_safe_code = true) const;
 };
 
