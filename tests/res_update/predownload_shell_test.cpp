@@ -31,6 +31,18 @@ TEST_F(PredownloadShellTest, StartsTheSdkAndRepliesToTheHost) {
   EXPECT_EQ(show(run_mode()), R"("predownload")");
 }
 
+// A gateway that never initialises is tried 21 times in all, 1 to 20 seconds apart, each failure replied.
+TEST_F(PredownloadShellTest, AFailingGatewayIsRetriedTwentyTimes) {
+  backend().script("/quarvel-config", Response::failure(500), 100);
+  const Spy reply;
+  call(kShell, "vm_init", {map({{"url", "https://act.example.com/reserve"}}), reply});
+  settle();
+  for (int second = 1; second <= 20; ++second) wait(std::chrono::seconds(second));
+  wait(60s);
+  ASSERT_EQ(reply.count(), 21u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"code":-1,"data":{"vm":"predownload"}})")) << show(reply.last());
+}
+
 TEST_F(PredownloadShellTest, TheConfirmationMarksTheNextStartAsFinished) {
   EXPECT_EQ(show(call(kShell, "is_confirmed_to_finish")), "[false]");
   Analytics analytics(*this);
