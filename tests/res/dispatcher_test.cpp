@@ -119,6 +119,29 @@ TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAs
   EXPECT_EQ(show(download.calls()[1]), R"(["downloading",{"percent":5}])");
 }
 
+// A later registration sets again the handlers that its tables name; the game's own list handler, once
+// given, goes before the engine's.
+TEST_F(DispatcherTest, ASecondGenerationRegistrationReplacesTheEnginesListHandler) {
+  Spy first_engine, second_engine, game, third_engine;
+  const Value v2 = map({{"is_v2_facade", true}});
+  const auto ask = [this] { dispatcher().request_file_list("N", "K", {}, map()); };
+  dispatcher().register_res_update_namespace("N", "K", map(), v2,
+                                             map({{"on_request_file_list", Value(first_engine)}}));
+  dispatcher().register_res_update_namespace("N", "K", map(), v2,
+                                             map({{"on_request_file_list", Value(second_engine)}}));
+  ask();
+  EXPECT_EQ(first_engine.count(), 0u);
+  EXPECT_EQ(second_engine.count(), 1u);
+
+  dispatcher().register_res_update_namespace("N", "K", map({{"on_request_file_list", Value(game)}}), v2,
+                                             map());
+  dispatcher().register_res_update_namespace("N", "K", map(), v2,
+                                             map({{"on_request_file_list", Value(third_engine)}}));
+  ask();
+  EXPECT_EQ(game.count(), 1u);
+  EXPECT_EQ(second_engine.count() + third_engine.count(), 1u);
+}
+
 TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
   Callback later;
   dispatcher().register_startup_listeners(

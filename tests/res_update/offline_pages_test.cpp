@@ -155,6 +155,23 @@ TEST_P(OfflinePagesTest, StartUpKeepsOnlyTheCopyThatIsServed) {
   EXPECT_EQ(results.size(), 5u);
 }
 
+// A version that another page is still served from stays on storage, and so in the record of the page
+// that no longer uses it, which tries again at a later start.
+TEST_P(OfflinePagesTest, AVersionAnotherPageIsServedFromStaysInEveryRecord) {
+  for (const auto* file : {"k/1/a.html", "k/2/a.html", "k/1/b.html"})
+    put(concat("vuvodez_brisla_res/", file), "x");
+  cache(map(
+      {{"host/a", map({{"activeStatus", 1},
+                       {"paths", map({{"1", "vuvodez_brisla_res/k/1/a.html"},
+                                      {"2", "vuvodez_brisla_res/k/2/a.html"}})}})},
+       {"host/b", map({{"activeStatus", 1}, {"paths", map({{"1", "vuvodez_brisla_res/k/1/b.html"}})}})}}));
+  game().init();
+
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/1/b.html"));
+  EXPECT_EQ(show(cached()["host/a"]["paths"]),
+            R"({"1":"vuvodez_brisla_res/k/1/a.html","2":"vuvodez_brisla_res/k/2/a.html"})");
+}
+
 // A stored path may carry the "file://" scheme, as an earlier build wrote it: a version served that way
 // keeps its directory, and one dropped that way is removed.
 TEST_P(OfflinePagesTest, StartUpReadsStoredPathsWithTheFileScheme) {

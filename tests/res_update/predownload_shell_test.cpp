@@ -7,6 +7,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/page.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
@@ -29,6 +30,28 @@ TEST_F(PredownloadShellTest, StartsTheSdkAndRepliesToTheHost) {
   EXPECT_TRUE(includes(reply.calls()[0][0], R"({"code":200,"msg":"init succ","data":{"vm":"predownload"}})"))
       << show(reply.calls()[0]);
   EXPECT_EQ(show(run_mode()), R"("predownload")");
+}
+
+TEST_F(PredownloadShellTest, TheHostFindsTheParameterNamesInTheModule) {
+  use<PredownloadShell>();
+  const ExportTable& shell = *sdk().catalog().find(kShell);
+  EXPECT_EQ(
+      show(shell.variable("CONFIG_KEYS")),
+      R"({"DEBUGGABLE":"debuggable","GAME_PRODUCT_ID":"game_product_id","OPTIONS":"options",)"
+      R"("ORIENTATION":"orientation","OVERSEAS":"overseas","SDK_SERVER_ENV":"sdk_server_env","URL":"url",)"
+      R"("URL_RES_KEY":"url_res_key"})");
+}
+
+// A gateway that never initialises is tried 21 times in all, 1 to 20 seconds apart, each failure replied.
+TEST_F(PredownloadShellTest, AFailingGatewayIsRetriedTwentyTimes) {
+  backend().script("/quarvel-config", Response::failure(500), 100);
+  const Spy reply;
+  call(kShell, "vm_init", {map({{"url", "https://act.example.com/reserve"}}), reply});
+  settle();
+  for (int second = 1; second <= 20; ++second) wait(std::chrono::seconds(second));
+  wait(60s);
+  ASSERT_EQ(reply.count(), 21u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"code":-1,"data":{"vm":"predownload"}})")) << show(reply.last());
 }
 
 TEST_F(PredownloadShellTest, TheConfirmationMarksTheNextStartAsFinished) {

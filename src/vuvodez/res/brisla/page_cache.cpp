@@ -221,8 +221,7 @@ void PageCache::select_local_paths() {
   for (const auto& [record, versions] : dropped) {
     const Value paths = record["paths"];
     for (const Value& version : versions) {
-      remove_version(paths.get(version).text_or(""), local_paths_);
-      paths.put(version, Value());
+      if (remove_version(paths.get(version).text_or(""), local_paths_)) paths.put(version, Value());
     }
   }
   if (!dropped.empty()) save_webview_cache_config_to_disk();
@@ -240,19 +239,21 @@ std::string PageCache::below_ext_dir(std::string_view stored) const {
 }
 
 // Removes the version directory that holds the stored entry path, never anything outside the root, and not
-// while another page is served from inside it.
-void PageCache::remove_version(std::string_view stored,
+// while another page is served from inside it. False when the version stays because a page is served from it.
+bool PageCache::remove_version(std::string_view stored,
                                const std::map<std::string, std::string, std::less<>>& kept) {
   const std::vector<std::string> segments = split_string(below_ext_dir(stored), "/");
   if (segments.size() < 3 || segments[0] != kRoot || !LocalResStore::is_valid_value_name(segments[1]) ||
       !LocalResStore::is_valid_value_name(segments[2])) {
-    return sdk_.use<Log>().warn(kTag, "not removing ", stored);
+    sdk_.use<Log>().warn(kTag, "not removing ", stored);
+    return true;
   }
   const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
   for (const auto& [code, path] : kept) {
-    if (below_ext_dir(path).starts_with(dir + "/")) return;
+    if (below_ext_dir(path).starts_with(dir + "/")) return false;
   }
   sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));
+  return true;
 }
 
 // --- Lookups ---

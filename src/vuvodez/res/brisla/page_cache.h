@@ -77,7 +77,7 @@ class PageCache {
   std::optional<std::string> existing_file(std::string_view stored);
   void release_package(const std::string& key, std::shared_ptr<Release> release);
   void record_builtin(std::string_view code, const Value& config);
-  void remove_version(std::string_view stored, const std::map<std::string, std::string, std::less<>>& kept);
+  bool remove_version(std::string_view stored, const std::map<std::string, std::string, std::less<>>& kept);
   void stat(std::string_view action, std::string_view code, const Value& result);
 
   Sdk& sdk_;

@@ -43,6 +43,18 @@ constexpr int kMaxInitRetries = 20;
 constexpr Seconds kRetryLogin{1};
 constexpr Seconds kDownloadFallback{3};
 
+// The parameters of `vm_init`, besides "sdk_list".
+namespace CONFIG_KEYS {
+constexpr std::string_view GAME_PRODUCT_ID = "game_product_id";
+constexpr std::string_view SDK_SERVER_ENV = "sdk_server_env";
+constexpr std::string_view DEBUGGABLE = "debuggable";
+constexpr std::string_view URL = "url";
+constexpr std::string_view URL_RES_KEY = "url_res_key";
+constexpr std::string_view ORIENTATION = "orientation";
+constexpr std::string_view OVERSEAS = "overseas";
+constexpr std::string_view OPTIONS = "options";
+}  // namespace CONFIG_KEYS
+
 std::string replaced(std::string text, std::string_view mark, std::string_view by) {
   for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
     text.replace(at, mark.size(), by);
@@ -73,7 +85,7 @@ void PredownloadShell::vm_init(const Value& params, Callback cb) {
   use<Zuvoze>();  // Reads the package meta file.
   reply_ = std::move(cb);
   params_ = table_or_empty(params);
-  debug_ = params_["debuggable"].is_true();
+  debug_ = params_[CONFIG_KEYS::DEBUGGABLE].is_true();
   if (debug_) {
     const bool host_debug = use<DeviceFeatures>().get_mv_debugable().truthy();
     use<Log>().setup_mv_debugable(host_debug);
@@ -82,13 +94,15 @@ void PredownloadShell::vm_init(const Value& params, Callback cb) {
   use<Config>().set_config(config_key::APP_VERSION_UPDATE_CHECK, true);
   set_run_mode(kShellMode);
   use<ConfigCenter>().add_init_namespace(kNamespace);
-  const Value env = params_["sdk_server_env"].has_text() ? params_["sdk_server_env"] : Value("release");
-  const Value overseas = params_["overseas"].is_nil() ? Value(true) : params_["overseas"];
+  const Value env = params_[CONFIG_KEYS::SDK_SERVER_ENV].has_text() ? params_[CONFIG_KEYS::SDK_SERVER_ENV]
+                                                                    : Value("release");
+  const Value overseas =
+      params_[CONFIG_KEYS::OVERSEAS].is_nil() ? Value(true) : params_[CONFIG_KEYS::OVERSEAS];
   Init& init = use<Init>();
-  init.config(params_["game_product_id"], map({{"open_log", debug_},
-                                               {"env", env},
-                                               {"overseas", overseas},
-                                               {"open_app_version_update_check", true}}));
+  init.config(params_[CONFIG_KEYS::GAME_PRODUCT_ID], map({{"open_log", debug_},
+                                                          {"env", env},
+                                                          {"overseas", overseas},
+                                                          {"open_app_version_update_check", true}}));
   init.subscribe(topic::quarvel::INITED, [this](Args result) { on_quarvel_inited(result); });
   init.quarvel(table_or_empty(params_["sdk_list"]), listeners());
   init.init();
@@ -173,15 +187,17 @@ Value PredownloadShell::merge_webview_options(const Value& old_options, const Va
   options.set("hide_close_btn", true);
   options.set("use_cutout", false);
   options.set("disable_backkey_press", true);
-  options.set("screen_orientation",
-              params_["orientation"].has_text() ? params_["orientation"] : Value("portrait"));
-  for (const auto& [key, value] : table_or_empty(params_["options"]).entries()) options.put(key, value);
+  options.set("screen_orientation", params_[CONFIG_KEYS::ORIENTATION].has_text()
+                                        ? params_[CONFIG_KEYS::ORIENTATION]
+                                        : Value("portrait"));
+  for (const auto& [key, value] : table_or_empty(params_[CONFIG_KEYS::OPTIONS]).entries())
+    options.put(key, value);
   for (const auto& [key, value] : table_or_empty(remote_options).entries()) options.put(key, value);
   return options;
 }
 
 Value PredownloadShell::activity_res_key() {
-  if (params_["url_res_key"].has_text()) return params_["url_res_key"];
+  if (params_[CONFIG_KEYS::URL_RES_KEY].has_text()) return params_[CONFIG_KEYS::URL_RES_KEY];
   Value brand;
   if (use<Config>().get_config(config_key::MULTI_REGIONS_ENABLED).is_true()) {
     const Value entry = use<CdnConfig>().get_current_cdn_config();
@@ -200,7 +216,7 @@ Value PredownloadShell::activity_res_key() {
 
 void PredownloadShell::open_webview(const Value& options) {
   const Value config = table_or_empty(get_config_from_cc_h5res());
-  const Value url = config["url"].has_text() ? config["url"] : params_["url"];
+  const Value url = config["url"].has_text() ? config["url"] : params_[CONFIG_KEYS::URL];
   if (!url.has_text()) return use<Log>().warn(kTag, "open failed, config url is not ready");
   const Value merged =
       merge_webview_options(use<Web>().get_fill_default_options(table_or_empty(options)), config["options"]);
@@ -274,6 +290,14 @@ void PredownloadShell::describe(Exports& exports) {
   exports.constant("ACTION", map({{"DOWNLOAD_FINISH", "predownload_download_finish"},
                                   {"TRANSFORM_CONFIRM", "predownload_transform_confirm"},
                                   {"TRANSFORM_FINISH", "predownload_transform_finish"}}));
+  exports.constant("CONFIG_KEYS", map({{"GAME_PRODUCT_ID", CONFIG_KEYS::GAME_PRODUCT_ID},
+                                       {"SDK_SERVER_ENV", CONFIG_KEYS::SDK_SERVER_ENV},
+                                       {"DEBUGGABLE", CONFIG_KEYS::DEBUGGABLE},
+                                       {"URL", CONFIG_KEYS::URL},
+                                       {"URL_RES_KEY", CONFIG_KEYS::URL_RES_KEY},
+                                       {"ORIENTATION", CONFIG_KEYS::ORIENTATION},
+                                       {"OVERSEAS", CONFIG_KEYS::OVERSEAS},
+                                       {"OPTIONS", CONFIG_KEYS::OPTIONS}}));
   exports.variable("DEBUG_OPTIONS", [this] { return map({{"Debug", debug_}}); });
   exports.function("vm_init", &PredownloadShell::vm_init);
   exports.function("vm_login", &PredownloadShell::vm_login);
