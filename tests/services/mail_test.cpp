@@ -103,6 +103,18 @@ TEST_F(MailTest, AOneTapLoopGoesOnWhileThereIsMoreUntilInterrupted) {
   EXPECT_EQ(interrupted.only()[1]["has_more"], true);
 }
 
+TEST_F(MailTest, OneTapCountsBeyondSixtyFourBitsAreSummedAsNumbers) {
+  start();
+  const char* const replies[] = {R"({"code":0,"has_more":true,"result":{"count":9223372036854775807,"n":1}})",
+                                 R"({"code":0,"has_more":false,"result":{"count":9223372036854775807,"n":2}})"};
+  for (const char* reply : replies) backend().script("/mail/operate_all", Response::json(parse(reply)));
+  const Spy cb;
+  call("vuvodez_mail", "operate_all", {map({{"operation", "read"}}), cb, Spy()});
+  settle();
+  EXPECT_EQ(cb.only()[1]["result"]["n"], 3);
+  EXPECT_DOUBLE_EQ(cb.only()[1]["result"]["count"].number_or(0), 2 * 9223372036854775807.0);
+}
+
 TEST_F(MailTest, APageThatArrivesAfterLogoutIsNotKept) {
   start();
   backend().delay("/mail/list", 2s);

@@ -52,6 +52,13 @@ bool is_later(const Value& time, const Value& than) {
   return a.is_number() && b.is_number() && a.number_or(0) > b.number_or(0);
 }
 
+// Whole numbers stay whole, unless their sum leaves 64 bits.
+Value sum_of(const Value& a, const Value& b) {
+  int64_t sum = 0;
+  if (a.integer() && b.integer() && !__builtin_add_overflow(*a.integer(), *b.integer(), &sum)) return sum;
+  return a.number_or(0) + b.number_or(0);
+}
+
 }  // namespace
 
 // The requests of one batched operation, on the game's own params table.
@@ -285,9 +292,7 @@ void Mail::merge_one_tap(const Value& running, const Value& later) {
     if (mine.is_nil()) {
       result.put(entry.key, entry.value);
     } else if (mine.is_number() && entry.value.is_number()) {
-      result.put(entry.key, mine.integer() && entry.value.integer()
-                                ? Value(*mine.integer() + *entry.value.integer())
-                                : Value(mine.number_or(0) + entry.value.number_or(0)));
+      result.put(entry.key, sum_of(mine, entry.value));
     } else if (is_list_like(mine) && is_list_like(entry.value)) {
       if (mine.empty()) {
         result.put(entry.key, entry.value);
