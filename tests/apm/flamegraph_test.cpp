@@ -153,6 +153,20 @@ TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
   EXPECT_EQ(done.last()[1], 503);
 }
 
+TEST_P(FlamegraphTest, TheGamesExtraLabelsJoinTheFormButNotTheAddress) {
+  start();
+  publish(list({task("t1", 5)}));
+  const Values& capture = captures_.at(0);
+  const std::string path = (dir_ / "t1.txt").string();
+  std::ofstream(path) << "frames";
+  capture[3].callback()(capture[0], true, path, map({{"env", "../other"}}));
+  settle();
+  const std::vector<Value> uploads = backend().service<IngesterService>().documents("flamegraph");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/demo/v1/files/flamegraph"));
+  EXPECT_EQ(uploads[0]["resource"]["env"], "../other");
+}
+
 TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   start();
   use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
