@@ -256,6 +256,9 @@ TEST_P(FlamegraphTest, AnUpdateCallbackSetOnTheBridgeTakesTheChangedKeys) {
   EXPECT_EQ(changed.only()[0], "ttl");
   EXPECT_EQ(changed.only()[1], 5);
   EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "ttl"}).first(), 5);
+  // As the configuration's reader: no key gives the whole category, a missing one the default.
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks"}).first()["max_duration"], 300);
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "none", 7}).first(), 7);
 }
 
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
