@@ -649,6 +649,19 @@ TEST_P(ApmTest, TheStoreAndTheReporterOfferTheirOperationsOnTheBridge) {
   EXPECT_EQ(logs_of(documents("logs").at(0)).size(), 200u);
 }
 
+TEST_P(ApmTest, TheStartsOfTheReporterTheCollectorAndTheFlamegraphAreOnTheBridge) {
+  call("apm.config.configurator", "init", {});
+  call("apm.config.flamegraph_config", "init", {});
+  call("apm.reporter.reporter", "init", {});
+  EXPECT_TRUE(use<ApmReporter>().ingester_url(DataType::kStats).ends_with("/v1/stats"));
+  call("apm.stats.collector", "init", {});
+  EXPECT_EQ(logged("Stats collector initialized with interval 60"), 1);
+  call("apm.profiling.flamegraph", "init", {});
+  call("apm.config.flamegraph_config", "handle_update",
+       {map({{"config", map({{"flamegraph_tasks", map({{"enabled", false}})}})}})});
+  EXPECT_EQ(logged("flamegraph collector is disabled"), 1);
+}
+
 TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {
   use<Labeler>().set_scene_func(Callback([] { return "town"; }));
   use<Apm>().init();
