@@ -344,6 +344,16 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
 }
 
+TEST_P(FlamegraphTest, ACaptureFunctionThatFailsAtADeferredStartGoesToThePackagesHandler) {
+  start();
+  use<Flamegraph>().register_flamegraph_fns(Callback([] { throw Error("no profiler"); }),
+                                            removed_.callback());
+  publish(list({deferred_task("later", 20, 30)}));
+  wait(30s);
+  EXPECT_EQ(logged("Executing function error. Error: no profiler"), 1);
+  EXPECT_EQ(logged("the handler of "), 0);
+}
+
 // A game that reports a capture after its fallback has run reports on a capture that is over: a later
 // capture keeps the flag, and the late file still goes up.
 TEST_P(FlamegraphTest, ALateReportOfAnEarlierCaptureSparesALaterCapture) {

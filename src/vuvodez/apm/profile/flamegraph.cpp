@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/common/vuvodez_utils.h"
@@ -167,7 +168,8 @@ void Flamegraph::handle_tasks(const Value& tasks) {
         task["actionTimestamp"].number_or(0) - static_cast<double>(use<ApmTime>().now_utc());
     use<Log>().debug(kTag, "launch a timer to exec deferred task. interval:", interval,
                      " taskID:", task["id"]);
-    use<Timer>().once(Seconds(interval), [this, task] { start_task(task); });
+    // The game's capture function runs from the timer: its failure is the package's, as in an update.
+    use<Timer>().once(Seconds(interval), [this, task] { use<Apm>().guard([&] { start_task(task); }); });
   }
 }
 
