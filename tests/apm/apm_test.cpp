@@ -438,6 +438,10 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
             R"({"name":"apm_log","timeUnixNano":"1700000000123000001","body":{"kvlistValue":{}}},)"
             R"({"name":"apm_log","timeUnixNano":"1700000000123000002","body":{"kvlistValue":{}}}],)"
             R"("instrumentationLibrary":{}}]}]})");
+  // A label that came as an empty table is an empty key-value list: an object, as in the records.
+  const std::string empty_label =
+      otlp.build_otlp_logs_v2(map({{"cpu_score", map()}}), list({record})).value_or("");
+  EXPECT_NE(empty_label.find(R"({"key":"cpu_score","value":{"kvlistValue":{}}})"), std::string::npos);
 
   const Value span =
       map({{"traceId", "12"}, {"spanId", "34"}, {"name", "s"}, {"attributes", map({{"k", "v"}})}});
