@@ -2,6 +2,8 @@
 #include <fstream>
 #include <limits>
 
+#include <unistd.h>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/device_service.h"
@@ -32,7 +34,9 @@ namespace fs = std::filesystem;
 class FlamegraphTest : public MonitorTest {
  protected:
   FlamegraphTest() {
-    dir_ = fs::path(::testing::TempDir()) / concat("apm_flamegraph_", static_cast<int>(GetParam()));
+    // Of this process: other runs of these tests may share the machine's temporary folder.
+    dir_ = fs::path(::testing::TempDir()) /
+           concat("apm_flamegraph_", static_cast<int64_t>(::getpid()), "_", static_cast<int>(GetParam()));
     fs::create_directories(dir_);
   }
   ~FlamegraphTest() override { fs::remove_all(dir_); }
