@@ -438,6 +438,10 @@ TEST_P(ApmTest, DocumentsHaveTheFixedFrameAndCountTheirRecordsInOrder) {
             R"({"name":"apm_log","timeUnixNano":"1700000000123000001","body":{"kvlistValue":{}}},)"
             R"({"name":"apm_log","timeUnixNano":"1700000000123000002","body":{"kvlistValue":{}}}],)"
             R"("instrumentationLibrary":{}}]}]})");
+  // A label that came as an empty table is an empty key-value list: an object, as in the records.
+  const std::string empty_label =
+      otlp.build_otlp_logs_v2(map({{"cpu_score", map()}}), list({record})).value_or("");
+  EXPECT_NE(empty_label.find(R"({"key":"cpu_score","value":{"kvlistValue":{}}})"), std::string::npos);
 
   const Value span =
       map({{"traceId", "12"}, {"spanId", "34"}, {"name", "s"}, {"attributes", map({{"k", "v"}})}});
@@ -647,6 +651,19 @@ TEST_P(ApmTest, TheStoreAndTheReporterOfferTheirOperationsOnTheBridge) {
   EXPECT_EQ(trigger.last()[0], int(DataType::kLog));
   call("apm.reporter.reporter", "report", {});
   EXPECT_EQ(logs_of(documents("logs").at(0)).size(), 200u);
+}
+
+TEST_P(ApmTest, TheStartsOfTheReporterTheCollectorAndTheFlamegraphAreOnTheBridge) {
+  call("apm.config.configurator", "init", {});
+  call("apm.config.flamegraph_config", "init", {});
+  call("apm.reporter.reporter", "init", {});
+  EXPECT_TRUE(use<ApmReporter>().ingester_url(DataType::kStats).ends_with("/v1/stats"));
+  call("apm.stats.collector", "init", {});
+  EXPECT_EQ(logged("Stats collector initialized with interval 60"), 1);
+  call("apm.profiling.flamegraph", "init", {});
+  call("apm.config.flamegraph_config", "handle_update",
+       {map({{"config", map({{"flamegraph_tasks", map({{"enabled", false}})}})}})});
+  EXPECT_EQ(logged("flamegraph collector is disabled"), 1);
 }
 
 TEST_P(ApmTest, EventLabelsJoinTheAttributesButNeverChangeTheirKind) {

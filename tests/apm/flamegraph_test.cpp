@@ -2,6 +2,8 @@
 #include <fstream>
 #include <limits>
 
+#include <unistd.h>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/device_service.h"
@@ -32,7 +34,9 @@ namespace fs = std::filesystem;
 class FlamegraphTest : public MonitorTest {
  protected:
   FlamegraphTest() {
-    dir_ = fs::path(::testing::TempDir()) / concat("apm_flamegraph_", static_cast<int>(GetParam()));
+    // Of this process: other runs of these tests may share the machine's temporary folder.
+    dir_ = fs::path(::testing::TempDir()) /
+           concat("apm_flamegraph_", static_cast<int64_t>(::getpid()), "_", static_cast<int>(GetParam()));
     fs::create_directories(dir_);
   }
   ~FlamegraphTest() override { fs::remove_all(dir_); }
@@ -153,6 +157,20 @@ TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
   EXPECT_EQ(done.last()[1], 503);
 }
 
+TEST_P(FlamegraphTest, TheGamesExtraLabelsJoinTheFormButNotTheAddress) {
+  start();
+  publish(list({task("t1", 5)}));
+  const Values& capture = captures_.at(0);
+  const std::string path = (dir_ / "t1.txt").string();
+  std::ofstream(path) << "frames";
+  capture[3].callback()(capture[0], true, path, map({{"env", "../other"}}));
+  settle();
+  const std::vector<Value> uploads = backend().service<IngesterService>().documents("flamegraph");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_TRUE(to_text(uploads[0]["path"]).ends_with("/demo/v1/files/flamegraph"));
+  EXPECT_EQ(uploads[0]["resource"]["env"], "../other");
+}
+
 TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   start();
   use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
@@ -242,6 +260,9 @@ TEST_P(FlamegraphTest, AnUpdateCallbackSetOnTheBridgeTakesTheChangedKeys) {
   EXPECT_EQ(changed.only()[0], "ttl");
   EXPECT_EQ(changed.only()[1], 5);
   EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "ttl"}).first(), 5);
+  // As the configuration's reader: no key gives the whole category, a missing one the default.
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks"}).first()["max_duration"], 300);
+  EXPECT_EQ(call("apm.config.flamegraph_config", "get", {"flamegraph_tasks", "none", 7}).first(), 7);
 }
 
 TEST_P(FlamegraphTest, TasksArriveByTheCentresPollOfTheirNamespace) {
@@ -325,6 +346,16 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
   wait(10s);
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
+TEST_P(FlamegraphTest, ACaptureFunctionThatFailsAtADeferredStartGoesToThePackagesHandler) {
+  start();
+  use<Flamegraph>().register_flamegraph_fns(Callback([] { throw Error("no profiler"); }),
+                                            removed_.callback());
+  publish(list({deferred_task("later", 20, 30)}));
+  wait(30s);
+  EXPECT_EQ(logged("Executing function error. Error: no profiler"), 1);
+  EXPECT_EQ(logged("the handler of "), 0);
 }
 
 // A game that reports a capture after its fallback has run reports on a capture that is over: a later

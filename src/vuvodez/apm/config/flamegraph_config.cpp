@@ -3,6 +3,7 @@
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/log.h"
 
@@ -42,10 +43,7 @@ void FlamegraphConfig::set_update_callback(std::string_view category, Configurat
 }
 
 Value FlamegraphConfig::get(std::string_view category, std::string_view key, const Value& fallback) const {
-  const Value cat = conf_[category];
-  if (!cat.is_table()) return fallback;
-  const Value value = cat[key];
-  return value.is_nil() ? fallback : value;
+  return get_in_tree(conf_, category, key, fallback);
 }
 
 void FlamegraphConfig::handle_update(const Value& record) {
@@ -59,7 +57,10 @@ void FlamegraphConfig::describe(Exports& exports) {
     set_update_callback(
         category, [callback](std::string_view key, const Value& value) { callback(Value(key), value); });
   });
-  exports.function("get", &FlamegraphConfig::get);
+  // A key absent on the bridge: the whole category.
+  exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
+    return get(category, key.is_nil() ? "" : to_text(key), fallback);
+  });
   exports.function("handle_update", &FlamegraphConfig::handle_update);
 }
 

@@ -20,6 +20,7 @@ class FlamegraphConfig final : public Module {
 
   void init();
   void set_update_callback(std::string_view category, Configurator::UpdateCallback callback);
+  // As the configuration's reader: the whole category for an empty key.
   Value get(std::string_view category, std::string_view key, const Value& fallback = {}) const;
   void handle_update(const Value& record);
 

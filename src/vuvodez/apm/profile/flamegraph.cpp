@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/time.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/common/vuvodez_utils.h"
@@ -167,7 +168,8 @@ void Flamegraph::handle_tasks(const Value& tasks) {
         task["actionTimestamp"].number_or(0) - static_cast<double>(use<ApmTime>().now_utc());
     use<Log>().debug(kTag, "launch a timer to exec deferred task. interval:", interval,
                      " taskID:", task["id"]);
-    use<Timer>().once(Seconds(interval), [this, task] { start_task(task); });
+    // The game's capture function runs from the timer: its failure is the package's, as in an update.
+    use<Timer>().once(Seconds(interval), [this, task] { use<Apm>().guard([&] { start_task(task); }); });
   }
 }
 
@@ -234,13 +236,14 @@ void Flamegraph::on_captured(const Value& task_id, const Value& ok, const Value&
 }
 
 void Flamegraph::upload(const std::string& task_id, const Value& path, const Value& extra_labels) {
+  const Value resource = use<Labeler>().get_resource();
   // A copy: the package's own labels stay as they are, also when the game gave no extra ones.
-  const Value labels = use<ApmUtils>().merge_table(deep_copy(use<Labeler>().get_resource()), extra_labels);
+  const Value labels = use<ApmUtils>().merge_table(deep_copy(resource), extra_labels);
   labels.set("task_id", task_id);
   // The configuration's ingester address, as for the token and crash reports: a plain text serves the
-  // reporters only.
+  // reporters only. The product segment is the package's own, whatever labels the game adds to the form.
   const Value base = use<Configurator>().get_ingester_server();
-  const Value env = labels["env"];
+  const Value env = resource["env"];
   if (!base.has_text() || !env.has_text() || !path.has_text()) {
     send_status(-1, "no address or file for the flamegraph upload");
     return remove_file(path);
@@ -270,6 +273,7 @@ void Flamegraph::send_status(const Value& code, const std::string& message, cons
 }
 
 void Flamegraph::describe(Exports& exports) {
+  exports.function("init", &Flamegraph::init);
   exports.function("register_flamegraph_fns", &Flamegraph::register_flamegraph_fns);
   exports.function("generate_flamegraph", &Flamegraph::generate_flamegraph);
   exports.function("handle_config_update", &Flamegraph::handle_config_update);

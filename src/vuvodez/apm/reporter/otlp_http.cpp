@@ -106,7 +106,8 @@ std::optional<std::string> OtlpHttp::get_static_resource_json(const Value& resou
     attributes.set("service.name", kServiceName);
   }
   const Value kv = convert_kv_list(attributes);
-  std::optional<std::string> json = json::encode(kv.is_nil() ? list() : kv, json::EmptyTables::kAsArrays);
+  // By kind: an empty key-value list inside is an object, as in the records, and the list itself an array.
+  std::optional<std::string> json = json::encode(kv.is_nil() ? list() : kv);
   if (!json) return std::nullopt;
   entry = {copy, *json};
   return json;

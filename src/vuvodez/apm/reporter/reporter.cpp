@@ -267,6 +267,7 @@ void ApmReporter::send(const Reporter& reporter, const std::optional<std::string
 }
 
 void ApmReporter::describe(Exports& exports) {
+  exports.function("init", &ApmReporter::init);
   exports.function("start", [this](const Value& interval) { start(interval.number()); });
   exports.function("stop", &ApmReporter::stop);
   exports.function("set_interval", &ApmReporter::set_interval);

@@ -189,6 +189,7 @@ void StatsCollector::on_update(std::string_view key, const Value& value) {
 }
 
 void StatsCollector::describe(Exports& exports) {
+  exports.function("init", &StatsCollector::init);
   exports.function("start", [this](const Value& interval) { start(interval.number()); });
   exports.function("stop", &StatsCollector::stop);
   exports.function("process", &StatsCollector::process);
