@@ -3,6 +3,7 @@
 #include <map>
 
 #include "sandbox/host/key_store_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
@@ -189,6 +190,25 @@ TEST_F(ChatConnectionTest, AGarbageFrameClosesTheConnection) {
                               "on_disconnect", concat("on_error:pack decrypt fail:",
                                                       CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE)}));
   EXPECT_EQ(connection().get_conn_status(), Value());
+}
+
+TEST_F(ChatConnectionTest, TheTrafficLogNamesTheCommandOfEachReceivedFrame) {
+  game().enter();
+  use<Log>().open_log(true);
+  log_in();
+  connection().get_chat_config(DESTINATION::PLAYER, [](const Value&) {});
+  connection().get_latest_session(DESTINATION::PLAYER, [](const Value&) {});
+  frames();
+  // The command of each received record, as the record names it beside its tag.
+  std::vector<std::string> received;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    if (line.record.find(R"(\"rpc_resp\")") == std::string::npos) continue;
+    const std::string marker = R"(cmd\"] => \")";
+    const size_t at = line.record.find(marker, line.record.find(R"(tag\"] => \"chat#server\")"));
+    const size_t from = at + marker.size();
+    received.push_back(line.record.substr(from, line.record.find('\\', from) - from));
+  }
+  EXPECT_EQ(received, (std::vector<std::string>{"get_chat_config", "get_latest_session"}));
 }
 
 TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {

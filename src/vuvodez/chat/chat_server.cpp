@@ -488,9 +488,10 @@ void ChatServer::log_received(const Value& header, const Value& message) {
   ApiLog& log = use<ApiLog>();
   const Value cmd = message["cmd"];
   const Value logged_header = without_tokens(header);
+  // The log manager names a received record's command from its `msg`.
   const auto write = [&](std::string_view weight, const Value& content) {
     log.rpc_receive(use<ChatLogUtil>().header(), kTag, weight,
-                    map({{"header", logged_header}, {"message", content}}));
+                    map({{"header", logged_header}, {"msg", content}}));
   };
   if (cmd == "get_latest_session" && use<Log>().passes(LogLevel::kInfo, kTag)) {
     const Value content = without_tokens(message);
