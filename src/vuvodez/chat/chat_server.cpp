@@ -281,7 +281,7 @@ void ChatServer::deliver(const Value& header, const Value& message) {
   const Value reply = message.is_table() ? message : map({{"code", -1}, {"message", "invalid reply"}});
   try {
     cb(reply);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // The game's own exceptions too.
     use<ApiLog>().warn(
         use<ChatLogUtil>().header(), kTag, "rpc_callback_exe_error",
         map({{"err_code", RPC_ERROR_CODES::CODE_CALLBACK_EXE_ERROR}, {"error", error.what()}}));
