@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
@@ -8,6 +10,7 @@
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -209,6 +212,24 @@ TEST_F(ChatConnectionTest, TheTrafficLogNamesTheCommandOfEachReceivedFrame) {
     received.push_back(line.record.substr(from, line.record.find('\\', from) - from));
   }
   EXPECT_EQ(received, (std::vector<std::string>{"get_chat_config", "get_latest_session"}));
+}
+
+TEST_F(ChatConnectionTest, AFailureInsideInitIsAConnectErrorAndNeverRaised) {
+  game().enter();
+  use<Log>().open_log(true);
+  const std::function<void()> failures[] = {[] { throw Error("handler broke"); },
+                                            [] { throw std::runtime_error("handler broke"); }};
+  for (const auto& fail : failures) {
+    HeardEvents heard;
+    auto handlers = std::make_shared<ServerHandlers>(*heard.table());
+    handlers->on_connect_start = fail;
+    const ServerHandlersPtr table = handlers;
+    use<ChatPushDispatcher>().register_server_handlers(table);
+    EXPECT_NO_THROW(connection().init(map({{"player_id", Game::kPlayerId}}), true));
+    EXPECT_EQ(heard.events, std::vector<std::string>{"on_connect_error:init_server_error"});
+    use<ChatPushDispatcher>().unregister_server_handlers(table);
+  }
+  EXPECT_EQ(logged("init_server_fail"), 2);
 }
 
 TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {

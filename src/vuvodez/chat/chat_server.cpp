@@ -127,7 +127,7 @@ void ChatServer::init(const Value& role, bool token_changed) {
     reload_ports();
     run_socket();
     if (socket_ && token_changed) socket_->reset_400_count();
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // A handler's own exceptions too: init never raises.
     use<Log>().debug(kTag, "chat_connect: init server error: ", error.what());
     on_connect_error("init_server_error", "");
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "init_server_fail",
