@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "sandbox/host/key_store_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -189,6 +193,43 @@ TEST_F(ChatConnectionTest, AGarbageFrameClosesTheConnection) {
                               "on_disconnect", concat("on_error:pack decrypt fail:",
                                                       CHAT_ERROR_CODES::CODE_DISPATCHER_ON_ERROR_NO_CODE)}));
   EXPECT_EQ(connection().get_conn_status(), Value());
+}
+
+TEST_F(ChatConnectionTest, TheTrafficLogNamesTheCommandOfEachReceivedFrame) {
+  game().enter();
+  use<Log>().open_log(true);
+  log_in();
+  connection().get_chat_config(DESTINATION::PLAYER, [](const Value&) {});
+  connection().get_latest_session(DESTINATION::PLAYER, [](const Value&) {});
+  frames();
+  // The command of each received record, as the record names it beside its tag.
+  std::vector<std::string> received;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    if (line.record.find(R"(\"rpc_resp\")") == std::string::npos) continue;
+    const std::string marker = R"(cmd\"] => \")";
+    const size_t at = line.record.find(marker, line.record.find(R"(tag\"] => \"chat#server\")"));
+    const size_t from = at + marker.size();
+    received.push_back(line.record.substr(from, line.record.find('\\', from) - from));
+  }
+  EXPECT_EQ(received, (std::vector<std::string>{"get_chat_config", "get_latest_session"}));
+}
+
+TEST_F(ChatConnectionTest, AFailureInsideInitIsAConnectErrorAndNeverRaised) {
+  game().enter();
+  use<Log>().open_log(true);
+  const std::function<void()> failures[] = {[] { throw Error("handler broke"); },
+                                            [] { throw std::runtime_error("handler broke"); }};
+  for (const auto& fail : failures) {
+    HeardEvents heard;
+    auto handlers = std::make_shared<ServerHandlers>(*heard.table());
+    handlers->on_connect_start = fail;
+    const ServerHandlersPtr table = handlers;
+    use<ChatPushDispatcher>().register_server_handlers(table);
+    EXPECT_NO_THROW(connection().init(map({{"player_id", Game::kPlayerId}}), true));
+    EXPECT_EQ(heard.events, std::vector<std::string>{"on_connect_error:init_server_error"});
+    use<ChatPushDispatcher>().unregister_server_handlers(table);
+  }
+  EXPECT_EQ(logged("init_server_fail"), 2);
 }
 
 TEST_F(ChatConnectionTest, LocalFailuresAnswerAtOnce) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_socket.h"
@@ -41,6 +43,37 @@ TEST_F(ChatDispatchTest, AFailingPushHandlerIsReportedToTheGameAndTheNextFrameSt
   EXPECT_EQ(models.size(), 2u);  // The model handler runs despite the failure before it.
   EXPECT_EQ(logged("secret-1"), 0);
   EXPECT_EQ(logged(use<Profile>().get_player_token().text()), 0);
+}
+
+// A game in the process may throw any exception from its handlers, not only the SDK's own.
+TEST_F(ChatDispatchTest, AnyExceptionOfAGameHandlerIsCaughtAndTheConnectionStaysUp) {
+  Spy handlers_error;
+  int throws_left = 1;
+  use<ChatCallbackManager>().register_callback(
+      DESTINATION::PLAYER, map({{"on_handlers_error", Callback([&](const Value& stack, const Value& text) {
+                                   handlers_error.callback()(stack, text);
+                                   if (throws_left-- > 0) throw std::logic_error("game handler broke too");
+                                 })}}));
+  std::vector<Value> pushes;
+  use<ChatPushDispatcher>().register_chat_handlers(DESTINATION::PLAYER, [&](const Value&, const Value& body) {
+    if (body["boom"].truthy()) throw std::runtime_error("push handler broke");
+    pushes.push_back(body);
+  });
+  log_in();
+  use<Log>().open_log(true);  // Entering sets the level of the game's configuration.
+  chat_server().push(Game::kPlayerId, DESTINATION::PLAYER, map({{"boom", true}}));
+  chat_server().push(Game::kPlayerId, DESTINATION::PLAYER, map({{"n", 2}}));
+  connection().get_chat_config(DESTINATION::PLAYER,
+                               [](const Value&) { throw std::runtime_error("reply callback broke"); });
+  chat_server().push(Game::kPlayerId, DESTINATION::PLAYER, map({{"n", 3}}));
+  frames();
+
+  ASSERT_EQ(handlers_error.count(), 2u);
+  EXPECT_EQ(show(handlers_error.calls()[0]), R"(["","push handler broke"])");
+  EXPECT_EQ(show(handlers_error.calls()[1]), R"(["","reply callback broke"])");
+  EXPECT_EQ(logged("chat_notify_cp_error"), 1);
+  EXPECT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(connection().get_conn_status(), "CONNECTED");
 }
 
 TEST_F(ChatDispatchTest, StatesFollowTheTopicAndOnlyRoleChatLoginsCount) {

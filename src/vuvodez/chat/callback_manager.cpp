@@ -42,7 +42,7 @@ void ChatCallbackManager::global_callback(std::string_view name, Args args) {
 void ChatCallbackManager::notify_handlers_error(std::string_view tag, std::string_view text) {
   try {
     callback("chat", HANDLER_NAME::ON_HANDLERS_ERROR, {"", text});
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // The game's own exceptions too.
     use<ApiLog>().warn(use<ChatLogUtil>().header(), tag, "chat_notify_cp_error",
                        map({{"notify_error", error.what()}}));
   }

@@ -37,6 +37,10 @@ constexpr int64_t kMessageSectionSize = 4;
 constexpr int64_t kGroupSectionSize = 3;
 constexpr std::string_view kRpcAction = "mivo_chat_server_rpc_call";
 
+Value default_ports() {
+  return list({DEFAULT_SERVER_PORTS[0], DEFAULT_SERVER_PORTS[1], DEFAULT_SERVER_PORTS[2]});
+}
+
 Value failure(std::string_view message, int64_t code = -1) {
   return map({{"code", code}, {"message", message}});
 }
@@ -88,9 +92,13 @@ int64_t ChatServer::get_server_port() const {
   return ports_.at(port_index_ < ports_.size() ? port_index_ : 0).integer_or(0);
 }
 
+void ChatServer::reload_ports() {
+  const Value configured = use<CdnConfig>().get_current_chat_config()["ports"];
+  ports_ = configured.is_list() && !configured.empty() ? configured : default_ports();
+}
+
 Value ChatServer::get_server() {
-  if (!ports_.is_list() || ports_.empty())
-    ports_ = list({DEFAULT_SERVER_PORTS[0], DEFAULT_SERVER_PORTS[1], DEFAULT_SERVER_PORTS[2]});
+  if (!ports_.is_list() || ports_.empty()) ports_ = default_ports();
   if (need_add_port_idx_) {
     ++port_index_;
     need_add_port_idx_ = false;
@@ -116,13 +124,10 @@ void ChatServer::init(const Value& role, bool token_changed) {
     const Crypt& crypt = use<Crypt>();
     player_id_hash_ = crypt.hexencode(crypt.hashkey(to_text(role["player_id"])));
     use<ChatDataPack>().init();
-    const Value configured = use<CdnConfig>().get_current_chat_config()["ports"];
-    ports_ = configured.is_list() && !configured.empty()
-                 ? configured
-                 : list({DEFAULT_SERVER_PORTS[0], DEFAULT_SERVER_PORTS[1], DEFAULT_SERVER_PORTS[2]});
+    reload_ports();
     run_socket();
     if (socket_ && token_changed) socket_->reset_400_count();
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // A handler's own exceptions too: init never raises.
     use<Log>().debug(kTag, "chat_connect: init server error: ", error.what());
     on_connect_error("init_server_error", "");
     use<ApiLog>().warn(use<ChatLogUtil>().header(), kTag, "init_server_fail",
@@ -230,10 +235,7 @@ void ChatServer::on_error(const std::string& message, std::optional<int64_t> cod
 }
 
 void ChatServer::test_chat_server_port() {
-  const Value configured = use<CdnConfig>().get_current_chat_config()["ports"];
-  ports_ = configured.is_list() && !configured.empty()
-               ? configured
-               : list({DEFAULT_SERVER_PORTS[0], DEFAULT_SERVER_PORTS[1], DEFAULT_SERVER_PORTS[2]});
+  reload_ports();
   mark_port_failure();
   get_server();
   on_connected();
@@ -279,7 +281,7 @@ void ChatServer::deliver(const Value& header, const Value& message) {
   const Value reply = message.is_table() ? message : map({{"code", -1}, {"message", "invalid reply"}});
   try {
     cb(reply);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // The game's own exceptions too.
     use<ApiLog>().warn(
         use<ChatLogUtil>().header(), kTag, "rpc_callback_exe_error",
         map({{"err_code", RPC_ERROR_CODES::CODE_CALLBACK_EXE_ERROR}, {"error", error.what()}}));
@@ -486,9 +488,10 @@ void ChatServer::log_received(const Value& header, const Value& message) {
   ApiLog& log = use<ApiLog>();
   const Value cmd = message["cmd"];
   const Value logged_header = without_tokens(header);
+  // The log manager names a received record's command from its `msg`.
   const auto write = [&](std::string_view weight, const Value& content) {
     log.rpc_receive(use<ChatLogUtil>().header(), kTag, weight,
-                    map({{"header", logged_header}, {"message", content}}));
+                    map({{"header", logged_header}, {"msg", content}}));
   };
   if (cmd == "get_latest_session" && use<Log>().passes(LogLevel::kInfo, kTag)) {
     const Value content = without_tokens(message);

@@ -140,6 +140,8 @@ class ChatServer final : public Module {
 
  private:
   void start_socket();
+  // The chat configuration's ports, else the default ones; the position in the list stays.
+  void reload_ports();
   ChatParse on_message(const std::shared_ptr<ChatSocket>& socket, std::string_view buffer);
   void on_connected();
   void remember_port(std::string_view port);

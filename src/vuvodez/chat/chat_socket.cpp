@@ -204,14 +204,19 @@ void ChatSocket::send_remain() {
   send_buf_.erase(0, std::min<size_t>(static_cast<size_t>(std::max<int64_t>(*count, 0)), send_buf_.size()));
 }
 
-void ChatSocket::close() {
+bool ChatSocket::stop() {
   status_ = CHAT_STOP;
   attempts_.advance();
-  if (fd_.is_nil()) return;
-  const auto self = shared_from_this();
+  if (fd_.is_nil()) return false;
   host_call("socket.close", {fd_});
   fd_ = {};
   send_buf_.clear();
+  return true;
+}
+
+void ChatSocket::close() {
+  if (!stop()) return;
+  const auto self = shared_from_this();
   handlers_.on_disconnect();
   sdk_.use<ApiLog>().info(sdk_.use<ChatLogUtil>().header(), kTag, "chat_on_disconnect",
                           "chat_socket_connect");
@@ -248,13 +253,8 @@ int64_t ChatSocket::count_400(int64_t code) {
 }
 
 void ChatSocket::socket_error(const std::string& text, std::optional<int64_t> code) {
-  status_ = CHAT_STOP;
-  attempts_.advance();
-  if (fd_.is_nil()) return;
+  if (!stop()) return;
   const auto self = shared_from_this();
-  host_call("socket.close", {fd_});
-  fd_ = {};
-  send_buf_.clear();
   int64_t reported = code.value_or(-1);
   if (code == kRejected) reported = count_400(*code);
   handlers_.on_error(concat("socket error, err: ", text), reported);

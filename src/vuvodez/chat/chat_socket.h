@@ -64,6 +64,8 @@ class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
   void on_resolved(bool ok, const Value& data);
   void check_connect_status_unblock();
   void socket_error(const std::string& text, std::optional<int64_t> code);
+  // Status "STOP"; closes and forgets the handle and the bytes still to send. False when it held none.
+  bool stop();
   int64_t count_400(int64_t code);
   Values host_call(std::string_view name, Args args) const;
 

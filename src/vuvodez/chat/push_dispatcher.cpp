@@ -142,7 +142,7 @@ void ChatPushDispatcher::run_push_handler(std::string_view marker, const PushHan
       kTag, [&] { return without_tokens(header); }, " ", [&] { return without_tokens(body); });
   try {
     handler(header, body);
-  } catch (const Error& error) {
+  } catch (const std::exception& error) {  // The game's own exceptions too.
     if (notify_game) {
       use<ChatCallbackManager>().notify_handlers_error(kTag, error.what());
     }
