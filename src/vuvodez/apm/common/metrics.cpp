@@ -167,6 +167,7 @@ struct PlainLabels {
   struct Label {
     LabelWords words;
     const Value* entry;  // The table's key, a text, and its value after it, whose text the name writes.
+    uint64_t unused;     // A power of two in size, so that a count of labels is a shift away.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
@@ -197,33 +198,36 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   return {digits, static_cast<size_t>(end - digits)};
 }
 
+// The words of a number's text that is not below kDigitWords, out of line; false for one that is not whole.
+[[gnu::noinline]] bool read_other_number(const Value& value, uint64_t* word) {
+  const std::optional<int64_t> whole = value.integer();
+  if (!whole) return false;
+  struct {
+    uint64_t before = 0;  // The words of a short text read the word before its end.
+    char digits[24];
+  } room;
+  const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
+  put_value(detail::words_of(room.digits, static_cast<size_t>(end - room.digits)), word);
+  return true;
+}
+
 // The words of a value that is not a text, as its text would read; false for a value that the name does not
 // write as it stands.
 [[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
   using W = LabelWords;
   word[W::kValueFirst] = 0;
-  if (value.is_bool()) {
+  if (!value.is_number()) {
     const bool flag = value.is_true();
     word[W::kValueLast] = flag ? kTrueLast : kFalseLast;
     word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
-    return true;
+    return value.is_bool();
   }
-  if (!value.is_number()) return false;
-  const int64_t whole = value.integer_or(0);
-  if (whole == 0 && !value.integer()) return false;
-  if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
-    constexpr uint32_t kBytes = 0xFFFFFF;
-    const uint32_t digits = kDigits[static_cast<size_t>(whole)];
-    word[W::kValueLast] = digits & kBytes;
-    word[W::kValueSize] = digits >> 24;
-    return true;
-  }
-  struct {
-    uint64_t before = 0;  // The words of a short text read the word before its end.
-    char digits[24];
-  } room;
-  const std::string_view text = scalar_text(value, room.digits);
-  put_value(detail::words_of(text.data(), text.size()), word);
+  const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
+  if (static_cast<uint64_t>(whole) >= kDigitWords) return read_other_number(value, word);
+  constexpr uint32_t kBytes = 0xFFFFFF;  // Codes and flags.
+  const uint32_t digits = kDigits[static_cast<size_t>(whole)];
+  word[W::kValueLast] = digits & kBytes;
+  word[W::kValueSize] = digits >> 24;
   return true;
 }
 
@@ -329,16 +333,14 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   return in_order || same_in_any_order(labels, stored);
 }
 
-// The member whose labels are these, in an index that is not empty, found by their hash without building the
-// member's name; null when none is, or when the labels are not written as they stand (then only the name
-// finds the member). Reads the labels, probes and confirms in the caller's frame.
-[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels,
-                                                    const std::vector<IndexSlot>& index) {
+// The member whose labels are these, found by their hash without building the member's name; null when none
+// is, or when the labels are not written as they stand (then only the name finds the member). Reads the
+// labels, probes and confirms in the caller's frame.
+[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels, const IndexSlot* slots, size_t mask) {
   PlainLabels plain;
   if (!read_plain(labels, plain)) return nullptr;
-  const size_t mask = index.size() - 1;
   for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
-    const IndexSlot& slot = index[at];
+    const IndexSlot& slot = slots[at];
     if (!slot.member) return nullptr;
     if (slot.hash == plain.hash && same_labels(plain, slot)) return slot.member;
   }
@@ -479,9 +481,8 @@ void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
   if (!labels.indexed || labels.read.size() > kSortedOnStack) return;  // More are found by the name alone.
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
   const uint64_t hash = labels.hash;
-  const size_t mask = index_.size() - 1;
-  size_t at = hash & mask;
-  while (index_[at].member) at = (at + 1) & mask;
+  size_t at = hash & mask_;
+  while (index_[at].member) at = (at + 1) & mask_;
   index_[at] = {hash,
                 member,
                 &labels,
@@ -497,6 +498,8 @@ void MetricGroup<M>::reindex() {
   size_t capacity = kFirstCapacity;
   while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
   index_.assign(capacity, IndexSlot{});
+  slots_ = index_.data();
+  mask_ = capacity - 1;
   indexed_ = 0;
   for (Known& known : known_) known.member = nullptr;  // A member may be gone.
   for (const auto& [name, member] : vector_) {
@@ -512,7 +515,7 @@ size_t MetricGroup<M>::known_slot(const void* identity) const {
 }
 
 template <class M>
-[[gnu::always_inline]] inline void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
+[[gnu::noinline]] void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
   if (slot == kKnownTables) {
     slot = next_known_;
     next_known_ = (next_known_ + 1) % kKnownTables;
@@ -525,7 +528,7 @@ template <class M>
 
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
-  if (!has_labels(labels, "get_or_create_metric")) return nullptr;
+  if (!has_labels(labels, "get_or_create_metric")) [[unlikely]] return nullptr;
   const bool looks = looks_at_known_tables();
   ++misses_;
   const size_t slot = looks ? known_slot(labels.identity()) : kKnownTables;
@@ -536,14 +539,14 @@ M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
       return known.member;
     }
   }
-  M* member = index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
+  M* member = static_cast<M*>(find_in_index(labels, slots_, mask_));
   if (!member) member = find_or_create(labels);
   if (member && looks) remember(labels, slot, member);
   return member;
 }
 
 template <class M>
-M* MetricGroup<M>::find_or_create(const Value& labels) {
+[[gnu::noinline]] M* MetricGroup<M>::find_or_create(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();

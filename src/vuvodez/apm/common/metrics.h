@@ -231,6 +231,11 @@ class MetricGroup {
   std::map<std::string, IndexedLabels, std::less<>> labels_;
   // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
   std::vector<IndexSlot> index_;
+  // The index's slots and their number less one, beside each other for the lookup; one free slot while the
+  // index is empty, so that a lookup needs no test of its own for that.
+  const IndexSlot* slots_ = &kNoSlot;
+  size_t mask_ = 0;
+  static constexpr IndexSlot kNoSlot{};
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
   // Apart from the rest, so that a look through every slot reads one cache line.
