@@ -154,11 +154,14 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
          kMixB;
 }
 
-// A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot.
+// A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot,
+// and the top four bits hold the count, so that sets of one hash have one count.
+constexpr int kCountShift = 60;
+static_assert(kSortedOnStack < 15, "a count below that of a free slot");
 [[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
   constexpr int kFold = 31;
   sum += count;
-  return sum ^ (sum >> kFold);
+  return ((sum ^ (sum >> kFold)) & ((uint64_t{1} << kCountShift) - 1)) | uint64_t{count} << kCountShift;
 }
 
 // Labels read for the index: each key and value as the member's name writes it.
@@ -316,33 +319,37 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   return true;
 }
 
-// Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
-// labels are in the order of the table last found: a game builds its tables alike, and then each label is
-// the stored one at its place.
-[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexSlot& slot) {
-  const size_t n = labels.n;
-  if (slot.count != n) return false;
-  WordPair lanes{};
-  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, labels.labels[i].words);
-  const bool in_words = (lanes[0] | lanes[1]) == 0;
-  if (in_words && !slot.has_long_texts) return true;
+// Whether the labels are those of the slot, whose words differ from theirs in `lanes` (read in the order of
+// the table last found), when a text is longer than its words or the order is another.
+[[gnu::noinline]] bool same_labels_further(const PlainLabels& labels, const IndexSlot& slot, bool in_words) {
   IndexedLabels& stored = *slot.labels;
   bool in_order = in_words;
-  for (size_t i = 0; in_order && i < n; ++i)
+  for (size_t i = 0; in_order && i < labels.n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
 }
 
 // The member whose labels are these, found by their hash without building the member's name; null when none
-// is, or when the labels are not written as they stand (then only the name finds the member). Reads the
-// labels, probes and confirms in the caller's frame.
-[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels, const IndexSlot* slots, size_t mask) {
+// is, or when the labels are not written as they stand (then only the name finds the member). Keys of plain
+// labels are distinct, so equal counts (which equal hashes mean) and every label found make the same set.
+// The stored labels are in the order of the table last found: a game builds its tables alike, and then each
+// label is the stored one at its place.
+[[gnu::noinline]] Metric* find_in_index(const Value& labels, const IndexSlot* slots, size_t mask) {
   PlainLabels plain;
   if (!read_plain(labels, plain)) return nullptr;
-  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
+  const uint64_t hash = plain.hash;
+  const size_t n = plain.n;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const IndexSlot& slot = slots[at];
-    if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, slot)) return slot.member;
+    if (slot.hash != hash) {
+      if (!slot.member) return nullptr;
+      continue;
+    }
+    WordPair lanes{};
+    for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, plain.labels[i].words);
+    const bool in_words = (lanes[0] | lanes[1]) == 0;
+    if (in_words && !slot.has_long_texts) return slot.member;
+    if (same_labels_further(plain, slot, in_words)) return slot.member;
   }
 }
 

@@ -156,9 +156,11 @@ struct IndexedLabels {
   bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
-// A member of a group by the hash of its label texts.
+// A member of a group by the hash of its label texts. A free slot's hash is that of no set: its top bits
+// hold the count of a set's labels, which is never 15 in the index.
+inline constexpr uint64_t kFreeSlot = ~uint64_t{0};
 struct IndexSlot {
-  uint64_t hash = 0;
+  uint64_t hash = kFreeSlot;
   Metric* member = nullptr;  // Null for a free slot.
   IndexedLabels* labels = nullptr;
   // The labels' words in the order last met, their count and whether they hold long texts, beside the hash:
