@@ -95,31 +95,44 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label as the index reads it: each text's words and size (see TextWords), which up to 16 bytes stand for
+// A label as the index reads it: each text's words and size (see put_words), which up to 16 bytes stand for
 // the text itself; a longer text is also compared byte by byte.
 struct LabelWords {
   enum : size_t { kKeyFirst, kKeyLast, kKeySize, kValueFirst, kValueLast, kValueSize, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
 constexpr size_t kExactWords = 16;
+constexpr size_t kWord = sizeof(uint64_t);
 
-[[gnu::always_inline]] inline void put_key(const TextWords& text, uint64_t* word) {
-  word[LabelWords::kKeyFirst] = text.first;
-  word[LabelWords::kKeyLast] = text.last;
-  word[LabelWords::kKeySize] = text.size;
+// The word of a text of at most eight bytes as put_words reads it: the bytes in its top bytes, in order.
+constexpr uint64_t top_word(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t at = 0; at < text.size(); ++at)
+    word |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * (kWord - text.size() + at);
+  return word;
 }
 
-[[gnu::always_inline]] inline void put_value(const TextWords& text, uint64_t* word) {
-  word[LabelWords::kValueFirst] = text.first;
-  word[LabelWords::kValueLast] = text.last;
-  word[LabelWords::kValueSize] = text.size;
-}
+// The top `n` bytes of a word, for n up to eight.
+constexpr std::array<uint64_t, kWord + 1> kTopBytes = [] {
+  std::array<uint64_t, kWord + 1> masks{};
+  for (size_t n = 1; n <= kWord; ++n) masks[n] = ~uint64_t{0} << 8 * (kWord - n);
+  return masks;
+}();
+alignas(kWord) constexpr char kNoBytes[kWord] = {};
 
-// The last word of a text below eight bytes, for the tables of constant texts.
-constexpr uint64_t last_of(std::string_view text) {
-  uint64_t last = 0;
-  for (size_t at = 0; at < text.size(); ++at) last |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
-  return last;
+// A text's words: `last` is its last eight bytes, so the whole of a shorter text in the top bytes with zeros
+// below (the bytes before it, read with it, masked off), and `first` its first eight bytes when it has more,
+// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). No branch
+// on the size: a mask, and a choice of address.
+[[gnu::always_inline]] inline void put_words(std::string_view text, uint64_t* word) {
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  uint64_t last, first;
+  std::memcpy(&last, bytes + size - kWord, kWord);
+  std::memcpy(&first, size > kWord ? bytes : kNoBytes, kWord);
+  word[0] = first;
+  word[1] = last & kTopBytes[size < kWord ? size : kWord];
+  word[2] = size;
 }
 
 // Two words at a time, as a vector register compares them.
@@ -143,15 +156,16 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   return apart[0] | apart[1];
 }
 
-// The same for any order of the labels: they are summed, and the sum folded (see set_hash).
+// The same for any order of the labels: they are summed, and the sum folded (see set_hash). The last words
+// are turned about, so that a short text's bytes reach the low bits of the products. The sizes, which are
+// compared, are left out.
 [[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
-  const uint64_t key = (word[W::kKeyLast] ^ std::rotl(word[W::kKeyFirst], kTurn) ^ word[W::kKeySize]) * kMixA;
-  return (key ^ word[W::kValueLast] ^ std::rotl(word[W::kValueFirst], kTurn) ^ (word[W::kValueSize] << 32)) *
-         kMixB;
+  const uint64_t key = (__builtin_bswap64(word[W::kKeyLast]) ^ std::rotl(word[W::kKeyFirst], kTurn)) * kMixA;
+  return (key ^ __builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
 }
 
 // A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot,
@@ -177,21 +191,22 @@ struct PlainLabels {
   Label labels[kSortedOnStack];
 };
 
-// The text of each whole number below kDigitWords' size as words read it, with its size in the top byte.
+// The last word of the text of each whole number below kDigitWords (see put_words), with its size in the low
+// byte, which the word leaves free.
 constexpr size_t kDigitWords = 1000;
-constexpr std::array<uint32_t, kDigitWords> digit_words() {
-  std::array<uint32_t, kDigitWords> words{};
+constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
+  std::array<uint64_t, kDigitWords> words{};
   for (uint32_t number = 0; number < kDigitWords; ++number) {
-    uint32_t word = 0, size = 0;
-    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10, ++size)
-      word = word << 8 | ('0' + rest % 10);
-    words[number] = word | size << 24;
+    char digits[4] = {};
+    size_t size = 0;
+    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10) digits[size++] = '0' + rest % 10;
+    std::reverse(digits, digits + size);
+    words[number] = top_word(std::string_view(digits, size)) | size;
   }
   return words;
-}
-constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
+}();
 constexpr std::string_view kTrue = "true", kFalse = "false";
-constexpr uint64_t kTrueLast = last_of(kTrue), kFalseLast = last_of(kFalse);
+constexpr uint64_t kTrueLast = top_word(kTrue), kFalseLast = top_word(kFalse);
 
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
 // program's.
@@ -210,7 +225,7 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
     char digits[24];
   } room;
   const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
-  put_value(detail::words_of(room.digits, static_cast<size_t>(end - room.digits)), word);
+  put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)), word + LabelWords::kValueFirst);
   return true;
 }
 
@@ -227,10 +242,10 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   }
   const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
   if (static_cast<uint64_t>(whole) >= kDigitWords) return read_other_number(value, word);
-  constexpr uint32_t kBytes = 0xFFFFFF;  // Codes and flags.
-  const uint32_t digits = kDigits[static_cast<size_t>(whole)];
-  word[W::kValueLast] = digits & kBytes;
-  word[W::kValueSize] = digits >> 24;
+  constexpr uint64_t kSizeByte = 0xFF;  // Codes and flags.
+  const uint64_t digits = kDigits[static_cast<size_t>(whole)];
+  word[W::kValueLast] = digits & ~kSizeByte;
+  word[W::kValueSize] = digits & kSizeByte;
   return true;
 }
 
@@ -244,9 +259,9 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (label == std::end(out.labels)) return false;
         uint64_t* word = label->words.word;
-        put_key(key.text_words(), word);
+        put_words(key.view(), word + LabelWords::kKeyFirst);
         if (value.is_text()) {
-          put_value(value.text_words(), word);
+          put_words(value.view(), word + LabelWords::kValueFirst);
         } else if (!read_scalar(value, word)) {
           return false;
         }
@@ -275,8 +290,9 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    put_key(Value(std::string_view(key)).text_words(), pair.words.word);
-    put_value(Value(std::string_view(value)).text_words(), pair.words.word);
+    const Value key_text(std::string_view{key}), value_text(std::string_view{value});  // As a lookup reads them.
+    put_words(key_text.view(), pair.words.word + LabelWords::kKeyFirst);
+    put_words(value_text.view(), pair.words.word + LabelWords::kValueFirst);
     pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
