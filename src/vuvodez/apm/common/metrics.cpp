@@ -168,13 +168,15 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   return (key ^ __builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
 }
 
-// A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot,
-// and the top four bits hold the count, so that sets of one hash have one count.
+// A set's hash from the sum of its pairs': mixed once more, so that every bit of the sum reaches the low bits
+// that pick a slot (texts that end alike give sums alike there), and with the count in the top four bits, so
+// that sets of one hash have one count.
 constexpr int kCountShift = 60;
 static_assert(kSortedOnStack < 15, "a count below that of a free slot");
 [[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
-  constexpr int kFold = 31;
-  sum += count;
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+  constexpr int kFold = 32;
+  sum = (sum ^ (sum >> kFold)) * kMix;
   return ((sum ^ (sum >> kFold)) & ((uint64_t{1} << kCountShift) - 1)) | uint64_t{count} << kCountShift;
 }
 
