@@ -227,7 +227,8 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
     char digits[24];
   } room;
   const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
-  put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)), word + LabelWords::kValueFirst);
+  put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)),
+            word + LabelWords::kValueFirst);
   return true;
 }
 
@@ -292,7 +293,8 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    const Value key_text(std::string_view{key}), value_text(std::string_view{value});  // As a lookup reads them.
+    // As a lookup reads them: the texts of Values.
+    const Value key_text(std::string_view{key}), value_text(std::string_view{value});
     put_words(key_text.view(), pair.words.word + LabelWords::kKeyFirst);
     put_words(value_text.view(), pair.words.word + LabelWords::kValueFirst);
     pair.hash = pair_hash(pair.words);
@@ -553,7 +555,7 @@ template <class M>
 
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
-  if (!has_labels(labels, "get_or_create_metric")) [[unlikely]] return nullptr;
+  if (!has_labels(labels, "get_or_create_metric")) return nullptr;
   const bool looks = looks_at_known_tables();
   ++misses_;
   const size_t slot = looks ? known_slot(labels.identity()) : kKnownTables;
