@@ -122,8 +122,9 @@ alignas(kWord) constexpr char kNoBytes[kWord] = {};
 
 // A text's words: `last` is its last eight bytes, so the whole of a shorter text in the top bytes with zeros
 // below (the bytes before it, read with it, masked off), and `first` its first eight bytes when it has more,
-// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). No branch
-// on the size: a mask, and a choice of address.
+// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). The last
+// word takes a mask by the size, the first a choice of address (a branch that texts of one size foresee well:
+// a branchless load of it, tried, made the lookup slower).
 [[gnu::always_inline]] inline void put_words(std::string_view text, uint64_t* word) {
   const char* bytes = text.data();
   const size_t size = text.size();
