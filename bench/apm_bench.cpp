@@ -33,6 +33,19 @@ void start_package(BenchGame& game) {
   game.silence_host();
 }
 
+// `tables` label tables for a histogram and as many for a counter, side by side, each with one of four label
+// sets, never the same set twice in a row.
+std::vector<Value> metric_labels(size_t tables) {
+  constexpr std::string_view kServices[] = {"role.get", "role.set", "bag.list", "mail.read"};
+  std::vector<Value> labels;
+  for (size_t i = 0; labels.size() < 2 * tables; ++i) {
+    const std::string_view service = kServices[i % std::size(kServices)];
+    labels.push_back(map({{"rc", "0"}, {"svc", service}, {"succ", 1}}));
+    labels.push_back(map({{"api", service}, {"rc", 500}, {"srv", "game"}}));
+  }
+  return labels;
+}
+
 // A counter and a histogram value, each recorded with one of four label sets that already exist, through
 // `tables` label tables apiece (a power of two) in turn, never the same set twice in a row.
 void record_metrics(benchmark::State& state, size_t tables) {
@@ -40,14 +53,10 @@ void record_metrics(benchmark::State& state, size_t tables) {
   Sdk& sdk = game.sdk();
   const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
   const std::shared_ptr<CounterGroup> counters = sdk.use<Metrics>().new_counter_group("failures");
-  constexpr std::string_view kServices[] = {"role.get", "role.set", "bag.list", "mail.read"};
-  std::vector<Value> labels;
-  for (size_t i = 0; labels.size() < 2 * tables; ++i) {
-    const std::string_view service = kServices[i % std::size(kServices)];
-    labels.push_back(map({{"rc", "0"}, {"svc", service}, {"succ", 1}}));
-    labels.push_back(map({{"api", service}, {"rc", 500}, {"srv", "game"}}));
-    group->update(1, labels[labels.size() - 2]);
-    counters->inc(1, labels.back());
+  const std::vector<Value> labels = metric_labels(tables);
+  for (size_t i = 0; i < labels.size(); i += 2) {
+    group->update(1, labels[i]);
+    counters->inc(1, labels[i + 1]);
   }
   const size_t last = labels.size() - 1;
   size_t next = 0;
@@ -66,6 +75,37 @@ BENCHMARK(apm_metric)->Repetitions(kRepetitions);
 // counted): every lookup reads the labels.
 void apm_metric_read_labels(benchmark::State& state) { record_metrics(state, 16); }
 BENCHMARK(apm_metric_read_labels)->Repetitions(kRepetitions);
+
+// The least that a lookup with labels read must do, beside it: read every key and value of the same tables
+// (two words and a size of each text, a whole number as it stands) and fold them together, without the hash,
+// the probe, the confirmation of the member and the recording.
+uint64_t read_every_label(const Value& labels) {
+  uint64_t folded = 0;
+  labels.all_text_entries([&folded](const Value& key, const Value& value) {
+    const TextWords key_words = key.text_words();
+    folded += key_words.first ^ key_words.last ^ key_words.size;
+    if (value.is_text()) {
+      const TextWords value_words = value.text_words();
+      folded += value_words.first ^ value_words.last ^ value_words.size;
+    } else {
+      folded += static_cast<uint64_t>(value.integer_or(0));
+    }
+    return true;
+  });
+  return folded;
+}
+
+void apm_metric_read_floor(benchmark::State& state) {
+  const std::vector<Value> labels = metric_labels(16);
+  const size_t last = labels.size() - 1;
+  size_t next = 0;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(read_every_label(labels[next]));
+    benchmark::DoNotOptimize(read_every_label(labels[next + 1]));
+    next = (next + 2) & last;
+  });
+}
+BENCHMARK(apm_metric_read_floor)->Repetitions(kRepetitions);
 
 void apm_metric_held(benchmark::State& state) {
   BenchGame game(Os::kAndroid);

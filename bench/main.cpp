@@ -112,6 +112,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_metric", r["apm_metric_held"] / r["empty_call"], 10, "x an empty call, a held series"},
       {"apm_metric", r["apm_metric_read_labels"] / (2 * r["empty_call"]), 10, "x an empty call, labels read"},
       {"apm_metric", r["apm_metric_read_labels:allocations"], 0, "allocations, labels read"},
+      {"apm_metric", r["apm_metric_read_floor"] / (2 * r["empty_call"]), 10,
+       "x an empty call, least it must do"},
       {"apm_frame", r["apm_frame"] / r["empty_call"], 10, "x an empty call"},
       {"apm_frame", r["apm_frame:allocations"], 0, "allocations"},
       {"apm_limit", r["apm_limit"] / (2 * r["empty_call"]), 5, "x an empty call"},

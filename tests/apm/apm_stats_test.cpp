@@ -1,4 +1,6 @@
 #include <limits>
+#include <set>
+#include <string>
 
 #include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
@@ -250,6 +252,54 @@ TEST_P(ApmStatsTest, AWholeNumberLabelReachesTheMemberOfItsDigits) {
     SCOPED_TRACE(code);
     EXPECT_EQ(group->find(map({{"rc", code}}))->count(), 2);
   }
+}
+
+// A group reads the texts of labels in words: texts around eight and sixteen bytes with one byte changed at
+// any place, and texts that read alike but for their sizes ("a" and "\0a", whose sets hash alike), each have
+// a member of their own, as a key and as a value; each is found again through a text made another way, or
+// whose node changed in place, and through a table with an erased entry.
+TEST_P(ApmStatsTest, TextsAtTheEdgeOfAWordOrOfOneHashReachTheirOwnMembers) {
+  configure("max_series_num", 5000);
+  const std::shared_ptr<CounterGroup> group = metrics().new_counter_group("edges");
+  std::set<std::string> texts;
+  for (const size_t size : {0, 1, 2, 7, 8, 9, 15, 16, 17}) {
+    std::string text(size, 'x');
+    for (size_t at = 0; at < size; ++at) text[at] = static_cast<char>('a' + at);
+    texts.insert(text);
+    texts.insert(std::string(1, '\0') + text);
+    for (size_t at = 0; at < size; ++at) {
+      std::string other = text;
+      other[at] = '#';
+      texts.insert(other);
+    }
+  }
+  const auto as_key = [](const Value& text) {
+    const Value labels = map({{"rc", "0"}});
+    labels.put(text, "v");
+    return labels;
+  };
+  const auto as_value = [](const Value& text) { return map({{"rc", "0"}, {"k", text}}); };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(group->inc(1, as_key(Value(std::string_view(text)))), 1) << text.size();
+    EXPECT_EQ(group->inc(1, as_value(Value(std::string_view(text)))), 1) << text.size();
+  }
+  ASSERT_EQ(group->get_all().size(), 2 * texts.size());
+  for (const std::string& text : texts) {
+    const Value owned(std::string{text});
+    const Value decoded = json::decode(*json::encode(list({text}))).at(0);
+    const Value changed(std::string_view{text});
+    changed.text();  // Fills the node's own string, beside a short text's bytes.
+    int count = 1;
+    for (const Value& made : {owned, decoded, changed}) {
+      ++count;
+      EXPECT_EQ(group->inc(1, as_key(made)), count) << text.size();
+      EXPECT_EQ(group->inc(1, as_value(made)), count) << text.size();
+    }
+  }
+  const Value erased = map({{"gone", 1}, {"rc", "0"}, {"k", "abcdefgh"}});
+  erased.erase("gone");
+  EXPECT_EQ(group->inc(1, erased), 5);
+  EXPECT_EQ(group->get_all().size(), 2 * texts.size());
 }
 
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {

@@ -95,31 +95,45 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label as the index reads it: each text's words and size (see TextWords), which up to 16 bytes stand for
+// A label as the index reads it: each text's words and size (see put_words), which up to 16 bytes stand for
 // the text itself; a longer text is also compared byte by byte.
 struct LabelWords {
   enum : size_t { kKeyFirst, kKeyLast, kKeySize, kValueFirst, kValueLast, kValueSize, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
 constexpr size_t kExactWords = 16;
+constexpr size_t kWord = sizeof(uint64_t);
 
-[[gnu::always_inline]] inline void put_key(const TextWords& text, uint64_t* word) {
-  word[LabelWords::kKeyFirst] = text.first;
-  word[LabelWords::kKeyLast] = text.last;
-  word[LabelWords::kKeySize] = text.size;
+// The word of a text of at most eight bytes as put_words reads it: the bytes in its top bytes, in order.
+constexpr uint64_t top_word(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t at = 0; at < text.size(); ++at)
+    word |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * (kWord - text.size() + at);
+  return word;
 }
 
-[[gnu::always_inline]] inline void put_value(const TextWords& text, uint64_t* word) {
-  word[LabelWords::kValueFirst] = text.first;
-  word[LabelWords::kValueLast] = text.last;
-  word[LabelWords::kValueSize] = text.size;
-}
+// The top `n` bytes of a word, for n up to eight.
+constexpr std::array<uint64_t, kWord + 1> kTopBytes = [] {
+  std::array<uint64_t, kWord + 1> masks{};
+  for (size_t n = 1; n <= kWord; ++n) masks[n] = ~uint64_t{0} << 8 * (kWord - n);
+  return masks;
+}();
+alignas(kWord) constexpr char kNoBytes[kWord] = {};
 
-// The last word of a text below eight bytes, for the tables of constant texts.
-constexpr uint64_t last_of(std::string_view text) {
-  uint64_t last = 0;
-  for (size_t at = 0; at < text.size(); ++at) last |= uint64_t{static_cast<uint8_t>(text[at])} << 8 * at;
-  return last;
+// A text's words: `last` is its last eight bytes, so the whole of a shorter text in the top bytes with zeros
+// below (the bytes before it, read with it, masked off), and `first` its first eight bytes when it has more,
+// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). The last
+// word takes a mask by the size, the first a choice of address (a branch that texts of one size foresee well:
+// a branchless load of it, tried, made the lookup slower).
+[[gnu::always_inline]] inline void put_words(std::string_view text, uint64_t* word) {
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  uint64_t last, first;
+  std::memcpy(&last, bytes + size - kWord, kWord);
+  std::memcpy(&first, size > kWord ? bytes : kNoBytes, kWord);
+  word[0] = first;
+  word[1] = last & kTopBytes[size < kWord ? size : kWord];
+  word[2] = size;
 }
 
 // Two words at a time, as a vector register compares them.
@@ -143,22 +157,28 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   return apart[0] | apart[1];
 }
 
-// The same for any order of the labels: they are summed, and the sum folded (see set_hash).
+// The same for any order of the labels: they are summed, and the sum folded (see set_hash). The last words
+// are turned about, so that a short text's bytes reach the low bits of the products. The sizes, which are
+// compared, are left out.
 [[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
-  const uint64_t key = (word[W::kKeyLast] ^ std::rotl(word[W::kKeyFirst], kTurn) ^ word[W::kKeySize]) * kMixA;
-  return (key ^ word[W::kValueLast] ^ std::rotl(word[W::kValueFirst], kTurn) ^ (word[W::kValueSize] << 32)) *
-         kMixB;
+  const uint64_t key = (__builtin_bswap64(word[W::kKeyLast]) ^ std::rotl(word[W::kKeyFirst], kTurn)) * kMixA;
+  return (key ^ __builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
 }
 
-// A set's hash from the sum of its pairs': the high bits of the products reach the low bits that pick a slot.
+// A set's hash from the sum of its pairs': mixed once more, so that every bit of the sum reaches the low bits
+// that pick a slot (texts that end alike give sums alike there), and with the count in the top four bits, so
+// that sets of one hash have one count.
+constexpr int kCountShift = 60;
+static_assert(kSortedOnStack < 15, "a count below that of a free slot");
 [[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
-  constexpr int kFold = 31;
-  sum += count;
-  return sum ^ (sum >> kFold);
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+  constexpr int kFold = 32;
+  sum = (sum ^ (sum >> kFold)) * kMix;
+  return ((sum ^ (sum >> kFold)) & ((uint64_t{1} << kCountShift) - 1)) | uint64_t{count} << kCountShift;
 }
 
 // Labels read for the index: each key and value as the member's name writes it.
@@ -167,27 +187,29 @@ struct PlainLabels {
   struct Label {
     LabelWords words;
     const Value* entry;  // The table's key, a text, and its value after it, whose text the name writes.
+    uint64_t unused;     // A power of two in size, so that a count of labels is a shift away.
   };
   size_t n = 0;
   uint64_t hash = 0;  // Of the whole set.
   Label labels[kSortedOnStack];
 };
 
-// The text of each whole number below kDigitWords' size as words read it, with its size in the top byte.
+// The last word of the text of each whole number below kDigitWords (see put_words), with its size in the low
+// byte, which the word leaves free.
 constexpr size_t kDigitWords = 1000;
-constexpr std::array<uint32_t, kDigitWords> digit_words() {
-  std::array<uint32_t, kDigitWords> words{};
+constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
+  std::array<uint64_t, kDigitWords> words{};
   for (uint32_t number = 0; number < kDigitWords; ++number) {
-    uint32_t word = 0, size = 0;
-    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10, ++size)
-      word = word << 8 | ('0' + rest % 10);
-    words[number] = word | size << 24;
+    char digits[4] = {};
+    size_t size = 0;
+    for (uint32_t rest = number; size == 0 || rest > 0; rest /= 10) digits[size++] = '0' + rest % 10;
+    std::reverse(digits, digits + size);
+    words[number] = top_word(std::string_view(digits, size)) | size;
   }
   return words;
-}
-constexpr std::array<uint32_t, kDigitWords> kDigits = digit_words();
+}();
 constexpr std::string_view kTrue = "true", kFalse = "false";
-constexpr uint64_t kTrueLast = last_of(kTrue), kFalseLast = last_of(kFalse);
+constexpr uint64_t kTrueLast = top_word(kTrue), kFalseLast = top_word(kFalse);
 
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
 // program's.
@@ -197,33 +219,37 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   return {digits, static_cast<size_t>(end - digits)};
 }
 
+// The words of a number's text that is not below kDigitWords, out of line; false for one that is not whole.
+[[gnu::noinline]] bool read_other_number(const Value& value, uint64_t* word) {
+  const std::optional<int64_t> whole = value.integer();
+  if (!whole) return false;
+  struct {
+    uint64_t before = 0;  // The words of a short text read the word before its end.
+    char digits[24];
+  } room;
+  const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
+  put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)),
+            word + LabelWords::kValueFirst);
+  return true;
+}
+
 // The words of a value that is not a text, as its text would read; false for a value that the name does not
 // write as it stands.
 [[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
   using W = LabelWords;
   word[W::kValueFirst] = 0;
-  if (value.is_bool()) {
+  if (!value.is_number()) {
     const bool flag = value.is_true();
     word[W::kValueLast] = flag ? kTrueLast : kFalseLast;
     word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
-    return true;
+    return value.is_bool();
   }
-  if (!value.is_number()) return false;
-  const int64_t whole = value.integer_or(0);
-  if (whole == 0 && !value.integer()) return false;
-  if (static_cast<uint64_t>(whole) < kDigitWords) {  // Codes and flags.
-    constexpr uint32_t kBytes = 0xFFFFFF;
-    const uint32_t digits = kDigits[static_cast<size_t>(whole)];
-    word[W::kValueLast] = digits & kBytes;
-    word[W::kValueSize] = digits >> 24;
-    return true;
-  }
-  struct {
-    uint64_t before = 0;  // The words of a short text read the word before its end.
-    char digits[24];
-  } room;
-  const std::string_view text = scalar_text(value, room.digits);
-  put_value(detail::words_of(text.data(), text.size()), word);
+  const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
+  if (static_cast<uint64_t>(whole) >= kDigitWords) return read_other_number(value, word);
+  constexpr uint64_t kSizeByte = 0xFF;  // Codes and flags.
+  const uint64_t digits = kDigits[static_cast<size_t>(whole)];
+  word[W::kValueLast] = digits & ~kSizeByte;
+  word[W::kValueSize] = digits & kSizeByte;
   return true;
 }
 
@@ -237,9 +263,9 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (label == std::end(out.labels)) return false;
         uint64_t* word = label->words.word;
-        put_key(key.text_words(), word);
+        put_words(key.view(), word + LabelWords::kKeyFirst);
         if (value.is_text()) {
-          put_value(value.text_words(), word);
+          put_words(value.view(), word + LabelWords::kValueFirst);
         } else if (!read_scalar(value, word)) {
           return false;
         }
@@ -268,8 +294,10 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
   uint64_t sum = 0;
   for (const auto& [key, value] : pairs) {
     Pair& pair = read.emplace_back();
-    put_key(Value(std::string_view(key)).text_words(), pair.words.word);
-    put_value(Value(std::string_view(value)).text_words(), pair.words.word);
+    // As a lookup reads them: the texts of Values.
+    const Value key_text(std::string_view{key}), value_text(std::string_view{value});
+    put_words(key_text.view(), pair.words.word + LabelWords::kKeyFirst);
+    put_words(value_text.view(), pair.words.word + LabelWords::kValueFirst);
     pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
@@ -312,35 +340,37 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
   return true;
 }
 
-// Keys of plain labels are distinct, so equal counts and every label found make the same set. The stored
-// labels are in the order of the table last found: a game builds its tables alike, and then each label is
-// the stored one at its place.
-[[gnu::always_inline]] inline bool same_labels(const PlainLabels& labels, const IndexSlot& slot) {
-  const size_t n = labels.n;
-  if (slot.count != n) return false;
-  WordPair lanes{};
-  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, labels.labels[i].words);
-  const bool in_words = (lanes[0] | lanes[1]) == 0;
-  if (in_words && !slot.has_long_texts) return true;
+// Whether the labels are those of the slot, whose words differ from theirs in `lanes` (read in the order of
+// the table last found), when a text is longer than its words or the order is another.
+[[gnu::noinline]] bool same_labels_further(const PlainLabels& labels, const IndexSlot& slot, bool in_words) {
   IndexedLabels& stored = *slot.labels;
   bool in_order = in_words;
-  for (size_t i = 0; in_order && i < n; ++i)
+  for (size_t i = 0; in_order && i < labels.n; ++i)
     in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
   return in_order || same_in_any_order(labels, stored);
 }
 
-// The member whose labels are these, in an index that is not empty, found by their hash without building the
-// member's name; null when none is, or when the labels are not written as they stand (then only the name
-// finds the member). Reads the labels, probes and confirms in the caller's frame.
-[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels,
-                                                    const std::vector<IndexSlot>& index) {
+// The member whose labels are these, found by their hash without building the member's name; null when none
+// is, or when the labels are not written as they stand (then only the name finds the member). Keys of plain
+// labels are distinct, so equal counts (which equal hashes mean) and every label found make the same set.
+// The stored labels are in the order of the table last found: a game builds its tables alike, and then each
+// label is the stored one at its place.
+[[gnu::noinline]] Metric* find_in_index(const Value& labels, const IndexSlot* slots, size_t mask) {
   PlainLabels plain;
   if (!read_plain(labels, plain)) return nullptr;
-  const size_t mask = index.size() - 1;
-  for (size_t at = plain.hash & mask;; at = (at + 1) & mask) {
-    const IndexSlot& slot = index[at];
-    if (!slot.member) return nullptr;
-    if (slot.hash == plain.hash && same_labels(plain, slot)) return slot.member;
+  const uint64_t hash = plain.hash;
+  const size_t n = plain.n;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const IndexSlot& slot = slots[at];
+    if (slot.hash != hash) {
+      if (!slot.member) return nullptr;
+      continue;
+    }
+    WordPair lanes{};
+    for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, plain.labels[i].words);
+    const bool in_words = (lanes[0] | lanes[1]) == 0;
+    if (in_words && !slot.has_long_texts) return slot.member;
+    if (same_labels_further(plain, slot, in_words)) return slot.member;
   }
 }
 
@@ -479,9 +509,8 @@ void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
   if (!labels.indexed || labels.read.size() > kSortedOnStack) return;  // More are found by the name alone.
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
   const uint64_t hash = labels.hash;
-  const size_t mask = index_.size() - 1;
-  size_t at = hash & mask;
-  while (index_[at].member) at = (at + 1) & mask;
+  size_t at = hash & mask_;
+  while (index_[at].member) at = (at + 1) & mask_;
   index_[at] = {hash,
                 member,
                 &labels,
@@ -497,6 +526,8 @@ void MetricGroup<M>::reindex() {
   size_t capacity = kFirstCapacity;
   while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
   index_.assign(capacity, IndexSlot{});
+  slots_ = index_.data();
+  mask_ = capacity - 1;
   indexed_ = 0;
   for (Known& known : known_) known.member = nullptr;  // A member may be gone.
   for (const auto& [name, member] : vector_) {
@@ -512,7 +543,7 @@ size_t MetricGroup<M>::known_slot(const void* identity) const {
 }
 
 template <class M>
-[[gnu::always_inline]] inline void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
+[[gnu::noinline]] void MetricGroup<M>::remember(const Value& labels, size_t slot, M* member) {
   if (slot == kKnownTables) {
     slot = next_known_;
     next_known_ = (next_known_ + 1) % kKnownTables;
@@ -536,14 +567,14 @@ M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
       return known.member;
     }
   }
-  M* member = index_.empty() ? nullptr : static_cast<M*>(find_in_index(labels, index_));
+  M* member = static_cast<M*>(find_in_index(labels, slots_, mask_));
   if (!member) member = find_or_create(labels);
   if (member && looks) remember(labels, slot, member);
   return member;
 }
 
 template <class M>
-M* MetricGroup<M>::find_or_create(const Value& labels) {
+[[gnu::noinline]] M* MetricGroup<M>::find_or_create(const Value& labels) {
   scratch_.clear();
   append_label_hash(scratch_, labels);
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();

@@ -156,9 +156,11 @@ struct IndexedLabels {
   bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
-// A member of a group by the hash of its label texts.
+// A member of a group by the hash of its label texts. A free slot's hash is that of no set: its top bits
+// hold the count of a set's labels, which is never 15 in the index.
+inline constexpr uint64_t kFreeSlot = ~uint64_t{0};
 struct IndexSlot {
-  uint64_t hash = 0;
+  uint64_t hash = kFreeSlot;
   Metric* member = nullptr;  // Null for a free slot.
   IndexedLabels* labels = nullptr;
   // The labels' words in the order last met, their count and whether they hold long texts, beside the hash:
@@ -231,6 +233,11 @@ class MetricGroup {
   std::map<std::string, IndexedLabels, std::less<>> labels_;
   // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
   std::vector<IndexSlot> index_;
+  // The index's slots and their number less one, beside each other for the lookup; one free slot while the
+  // index is empty, so that a lookup needs no test of its own for that.
+  const IndexSlot* slots_ = &kNoSlot;
+  size_t mask_ = 0;
+  static constexpr IndexSlot kNoSlot{};
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
   // Apart from the rest, so that a look through every slot reads one cache line.
