@@ -6,6 +6,7 @@
 #include "sandbox/host/log_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
@@ -365,6 +366,14 @@ TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {
   found.set("nick", "y");
   EXPECT_EQ(combined["account_infos"]["5"]["nick"], "x");
   EXPECT_TRUE(directory().find_and_copy_in_combined_infos(combined, "p1").is_nil());
+
+  // The directory's bridge also reaches the profile cache itself, and the kind constants.
+  const ExportTable& exports = *sdk().catalog().find("player_info");
+  EXPECT_EQ(exports.variable("USER_ID_PREFIX_ACCOUNT"), "acc_");
+  ASSERT_TRUE(exports.has("CACHE.add_player_info"));
+  exports.function("CACHE.add_player_info")
+      .apply(Values{"p9", parse(R"({"player_id":"p9","account":"a9","player_info":{}})"), "chat_info_msg"});
+  EXPECT_EQ(cache().get_player_info("p9")["account"], "a9");
 }
 
 TEST_P(PlayerInfoTest, ABatchFetchAsksOnlyForTheKindsItHasAndAnswersOnce) {
