@@ -111,14 +111,18 @@ TEST_P(PlayerInfoTest, AFailedBatchIsAnsweredBeforeItsWarningRecord) {
     Response reply;
     std::string answer, statistic;
   };
-  const Case cases[] = {
+  Case cases[] = {
       {Response::failure(503), R"([false,503,""])", "get_player_infos_fail_on_http_error"},
       {Response::json(map({{"code", 5}, {"message", "busy"}})), R"([false,5,"busy"])",
        "get_player_infos_fail_on_server_error"},
       {Response::text("", 200), R"([false,-1,"http nil body"])", "get_player_infos_fail_on_body_nil"},
+      {Response::text("{", 200), R"([false,-1,"http nil body"])", "get_player_infos_fail_on_body_nil"},
   };
+  // A body that cannot be read is no body either.
+  cases[3].reply.headers = {{"content-type", "application/json"}};
+  Analytics analytics(*this);
   for (const Case& c : cases) {
-    Analytics analytics(*this);
+    analytics.clear();
     backend().script(kPlayers, c.reply);
     logger.forget_lines();
     size_t at_callback = 0;

@@ -151,7 +151,7 @@ void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value&
     warn(status, "");
     return;
   }
-  if (!body.is_map()) {
+  if (is_nil_body(body)) {
     fail("get_player_infos_fail_on_body_nil", map({{"player_id_list", batch}}), kNilBody, "http nil body");
     return;
   }
