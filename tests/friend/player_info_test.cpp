@@ -6,6 +6,7 @@
 #include "sandbox/host/log_service.h"
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
@@ -100,28 +101,46 @@ TEST_P(PlayerInfoTest, TheAnsweredProfilesAreLoggedAfterTheCallbackAndBeforeTheA
   EXPECT_NE(after[1].find("get_player_infos"), std::string::npos) << after[1];
 }
 
-TEST_P(PlayerInfoTest, AnHttpErrorIsAnsweredBeforeItsWarningRecord) {
+TEST_P(PlayerInfoTest, AFailedBatchIsAnsweredBeforeItsWarningRecord) {
   start();
   game().enter();
   use<Log>().open_log(true);
   const Value ids = profiles(0, 1);
-  backend().script(kPlayers, Response::failure(503));
   LogService& logger = host().service<LogService>();
-  logger.forget_lines();
-  size_t at_callback = 0;
-  Value answered;
-  directory().get_player_infos(ids, {}, Callback([&](Args results) {
-                                 at_callback = logger.lines().size();
-                                 answered = list({results[0], results[1], results[2]});
-                               }));
-  settle();
-  EXPECT_EQ(show(answered), R"([false,503,""])");
-  size_t warned = logger.lines().size();
-  for (size_t i = 0; i < logger.lines().size(); ++i) {
-    if (logger.lines()[i].text.find("https_get_player_infos_resp_fail") != std::string::npos) warned = i;
+  struct Case {
+    Response reply;
+    std::string answer, statistic;
+  };
+  Case cases[] = {
+      {Response::failure(503), R"([false,503,""])", "get_player_infos_fail_on_http_error"},
+      {Response::json(map({{"code", 5}, {"message", "busy"}})), R"([false,5,"busy"])",
+       "get_player_infos_fail_on_server_error"},
+      {Response::text("", 200), R"([false,-1,"http nil body"])", "get_player_infos_fail_on_body_nil"},
+      {Response::text("{", 200), R"([false,-1,"http nil body"])", "get_player_infos_fail_on_body_nil"},
+  };
+  // A body that cannot be read is no body either.
+  cases[3].reply.headers = {{"content-type", "application/json"}};
+  Analytics analytics(*this);
+  for (const Case& c : cases) {
+    analytics.clear();
+    backend().script(kPlayers, c.reply);
+    logger.forget_lines();
+    size_t at_callback = 0;
+    Value answered;
+    directory().get_player_infos(ids, {}, Callback([&](Args results) {
+                                   at_callback = logger.lines().size();
+                                   answered = list({results[0], results[1], results[2]});
+                                 }));
+    settle();
+    EXPECT_EQ(show(answered), c.answer);
+    size_t warned = logger.lines().size();
+    for (size_t i = 0; i < logger.lines().size(); ++i) {
+      if (logger.lines()[i].text.find("https_get_player_infos_resp_fail") != std::string::npos) warned = i;
+    }
+    ASSERT_LT(warned, logger.lines().size()) << c.answer;
+    EXPECT_GE(warned, at_callback) << c.answer;
+    EXPECT_EQ(analytics.actions(c.statistic).size(), 1u) << c.answer;
   }
-  ASSERT_LT(warned, logger.lines().size());
-  EXPECT_GE(warned, at_callback);
 }
 
 TEST_P(PlayerInfoTest, ALaterFailingBatchStillAnswersWhatCameBefore) {
@@ -365,6 +384,14 @@ TEST_P(PlayerInfoTest, ChatUserIdsAreSortedByTheirPrefix) {
   found.set("nick", "y");
   EXPECT_EQ(combined["account_infos"]["5"]["nick"], "x");
   EXPECT_TRUE(directory().find_and_copy_in_combined_infos(combined, "p1").is_nil());
+
+  // The directory's bridge also reaches the profile cache itself, and the kind constants.
+  const ExportTable& exports = *sdk().catalog().find("player_info");
+  EXPECT_EQ(exports.variable("USER_ID_PREFIX_ACCOUNT"), "acc_");
+  ASSERT_TRUE(exports.has("CACHE.add_player_info"));
+  exports.function("CACHE.add_player_info")
+      .apply(Values{"p9", parse(R"({"player_id":"p9","account":"a9","player_info":{}})"), "chat_info_msg"});
+  EXPECT_EQ(cache().get_player_info("p9")["account"], "a9");
 }
 
 TEST_P(PlayerInfoTest, ABatchFetchAsksOnlyForTheKindsItHasAndAnswersOnce) {

@@ -39,14 +39,15 @@ void FriendCache::load() { log_ = &use<FriendLogUtil>(); }
 
 void FriendCache::init() {
   use<FriendLogUtil>().call(kTag, "init", LOG_LEVEL::HIGH);
-  channels_.clear();
-  friend_ids_.clear();
-  default_ids_ = nullptr;
-  waiting_.clear();
+  empty();
 }
 
 void FriendCache::clear() {
   use<FriendLogUtil>().call(kTag, "clear", LOG_LEVEL::HIGH);
+  empty();
+}
+
+void FriendCache::empty() {
   channels_.clear();
   friend_ids_.clear();
   default_ids_ = nullptr;

@@ -83,6 +83,8 @@ class FriendCache final : public Module {
   };
   using Ids = IdSet;
 
+  // Forgets every channel friend, id set and queued change.
+  void empty();
   Ids& ids_of(const Value& rtype);
   // The relation's set when it has one; reading never creates it.
   const Ids& ids_or_empty(const Value& rtype) const;

@@ -282,6 +282,10 @@ void PlayerInfo::describe(Exports& exports) {
                         {PERSONAL_USER_TYPE::PLAYER, INFO_TYPES::TYPE_PLAYER_INFOS}}));
   exports.constant("USER_ID_PREFIX_ACCOUNT", USER_ID_PREFIX_ACCOUNT);
   exports.constant("USER_ID_PREFIX_CUSTOMER_SERVICE", USER_ID_PREFIX_CUSTOMER_SERVICE);
+  // The profile cache itself, reached through the directory.
+  PlayerInfoCache& cache = use<PlayerInfoCache>();
+  Exports cache_exports = exports.of(cache).group("CACHE");
+  cache.describe(cache_exports);
 }
 
 }  // namespace vuvodez

@@ -136,10 +136,11 @@ void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value&
   const auto warn = [&](const Value& code, const Value& message) {
     log.warn(header, kTag, "https_get_player_infos_resp_fail", map({{"code", code}, {"msg", message}}));
   };
+  // A batch that the service refuses fails first, then is written down, then counted.
   const auto fail = [&](std::string_view name, const Value& params, const Value& code, const Value& message) {
-    stat.stat_error_with_limit(kTag, name, name, kStatType, params);
-    warn(code, message);
     end_batches(fetch, true, code, message);
+    warn(code, message);
+    stat.stat_error_with_limit(kTag, name, name, kStatType, params);
   };
   if (status != kHttpOk) {
     // An HTTP error is counted, answered, and only then written down.
@@ -150,7 +151,7 @@ void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value&
     warn(status, "");
     return;
   }
-  if (!body.is_map()) {
+  if (is_nil_body(body)) {
     fail("get_player_infos_fail_on_body_nil", map({{"player_id_list", batch}}), kNilBody, "http nil body");
     return;
   }

@@ -7,6 +7,7 @@
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
 
@@ -26,6 +27,10 @@ void post_json(Sdk& sdk, std::string_view url, const Value& body, const PlayerRe
         on_response(response["status"].or_if_nil(0), response["body"]);
       },
       opts);
+}
+
+bool is_nil_body(const Value& body) {
+  return !body.is_map() || body["code"] == VUVODEZ_ERROR_CODES::HTTP_REQUEST_BODY_NIL;
 }
 
 Settled settle_options(const Value& options, Callback cb) {

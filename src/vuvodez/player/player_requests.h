@@ -24,6 +24,10 @@ struct PlayerRequest {
 void post_json(Sdk& sdk, std::string_view url, const Value& body, const PlayerRequest& request,
                Callback on_response);
 
+// A reply body that holds nothing readable: absent, not a record, or the HTTP client's record for a body
+// that could not be read.
+bool is_nil_body(const Value& body);
+
 // Options whose place a callback may take. A record that the caller passed is kept (and written to), any
 // other value counts as a new empty record.
 struct Settled {
