@@ -31,6 +31,8 @@ namespace {
 constexpr std::string_view kCallFailed = "调用函数失败";
 // What the frame loop logs of a handler that threw.
 constexpr std::string_view kEscaped = "the handler of ";
+constexpr size_t kArgumentPlaces = 5;
+constexpr size_t kUnwritableSets = 6 + 2 * kArgumentPlaces;
 
 // What a careless game passes: nothing, gaps, and every kind where another is expected.
 const char* const kArgumentSets[] = {
@@ -48,6 +50,14 @@ struct LeaksOfCyclesAllowed {
   LeaksOfCyclesAllowed() { __lsan_disable(); }
   ~LeaksOfCyclesAllowed() { __lsan_enable(); }
 #endif
+};
+
+// A relative path that the game gives a file function, or that the SDK makes of a value such as NaN, lands in
+// the working directory: during a walk that is the host's own data folder.
+struct InDataDir {
+  explicit InDataDir(const std::filesystem::path& data_dir) { std::filesystem::current_path(data_dir); }
+  ~InDataDir() { std::filesystem::current_path(back); }
+  std::filesystem::path back = std::filesystem::current_path();
 };
 
 class ExportsWalk : public Fixture {
@@ -97,13 +107,7 @@ class ExportsWalk : public Fixture {
   // arguments that the game got wrong and the SDK passed on are shown, not counted: a strict host refuses
   // them.
   void walk(const std::function<void()>& start) {
-    // A relative path that the game gives a file function lands in the working directory.
-    const std::filesystem::path working_directory = std::filesystem::current_path();
-    std::filesystem::current_path(host().options().data_dir);
-    struct Back {
-      std::filesystem::path to;
-      ~Back() { std::filesystem::current_path(to); }
-    } back{working_directory};
+    const InDataDir in_data_dir(host().options().data_dir);
     start_with(start);
     const auto exports = every_export();
     ASSERT_GT(exports.size(), std::getenv("VUVODEZ_EXPORTS_OF") ? 0u : 100u);
@@ -157,13 +161,24 @@ class ExportsWalk : public Fixture {
          {Value(Callback([] {})), Value(nan), Value(inf), Value(-inf), cycle, looped_list}) {
       sets.push_back({odd, odd, odd, odd, odd});
     }
+    // One such value in one place, callbacks in the others, so that a call whose callback is taken goes on
+    // with the value to where it is sent.
+    const Value answer = Callback([] {});
+    for (const Value& odd : {Value(nan), cycle}) {
+      for (size_t place = 0; place < kArgumentPlaces; ++place) {
+        Values set;
+        for (size_t i = 0; i < kArgumentPlaces; ++i) set.push(i == place ? odd : answer);
+        sets.push_back(std::move(set));
+      }
+    }
     return sets;
   }
 
   // Calls each export in the process with each such set, then waits out every timer. A call may refuse
-  // with an argument error; nothing may throw inside `tick`. The sets with cycles come last, and what the
-  // SDK keeps of them is not counted as leaked.
+  // with an argument error; nothing may throw inside `tick`. What the SDK keeps of a set with a cycle is not
+  // counted as leaked.
   void walk_unwritable(const std::function<void()>& start, size_t only_set) {
+    const InDataDir in_data_dir(host().options().data_dir);
     start();
     const Value cycle = map(), looped_list = list();
     cycle.set("self", cycle);
@@ -173,7 +188,9 @@ class ExportsWalk : public Fixture {
     std::optional<LeaksOfCyclesAllowed> allowed;
     host().service<LogService>().forget_lines();
     for (size_t set = only_set; set == only_set && set < sets.size(); ++set) {
-      if (sets[set][0].is_table() && !allowed) allowed.emplace();
+      if (std::any_of(sets[set].begin(), sets[set].end(), [](const Value& v) { return v.is_table(); }) &&
+          !allowed)
+        allowed.emplace();
       // The timers of a module's calls run out together, which keeps the walk short.
       for (size_t first = 0; first < exports.size();) {
         const std::string& module = exports[first].first;
@@ -237,7 +254,7 @@ class UnwritableExportsTest : public ::testing::WithParamInterface<std::tuple<Os
 };
 INSTANTIATE_TEST_SUITE_P(, UnwritableExportsTest,
                          ::testing::Combine(::testing::Values(Os::kAndroid, Os::kIos, Os::kWindows),
-                                            ::testing::Range<size_t>(0, 6)),
+                                            ::testing::Range<size_t>(0, kUnwritableSets)),
                          [](const auto& info) {
                            return concat(name_of(std::get<0>(info.param)), "_set", std::get<1>(info.param));
                          });
