@@ -10,6 +10,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
@@ -354,6 +355,7 @@ TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOn
   EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/d/n_dl_bak_", "/d"));
   first.update_download_config(map({{"temp_download_dir", "/t//"}}));
   EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/t//n_dl_bak_", "/t/"));
+  EXPECT_EQ(HttpFileTask::static_get_download_temp_file_path(first, "/d/", "n"), "/t//n_dl_bak_");
   // The pushed values are the process's: another model that leaves them as they are pushes nothing.
   second.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
   EXPECT_EQ(pushed_limits(host()).size(), 1u);
