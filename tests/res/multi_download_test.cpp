@@ -90,6 +90,50 @@ TEST_P(MultiDownloadTest, TenRunAtOnceAFailureStopsTheRestAndAStartFetchesWhatIs
             1);
 }
 
+// Commands given while a list runs, and a start over a finished list.
+TEST_P(MultiDownloadTest, CommandsOnARunningOrFinishedListFollowTheirChains) {
+  const Value items = publish(3);
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const Values& call : states.calls()) all.push_back(call[0].text());
+    return all;
+  };
+  backend().delay("/files/list/*", 2s, 3);
+  const auto task = create(items);
+  task->start_download();
+  settle();
+  task->start_download();
+  settle();
+  EXPECT_EQ(states.last()[1]["state_changed"], false);
+  Spy removed;
+  task->remove_download(removed);
+  wait(3s);
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(names(), (std::vector<std::string>{"downloading", "downloading", "stopped", "idle"}));
+
+  states.clear();
+  task->start_download();
+  wait(3s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  states.clear();
+  backend().forget_requests();
+  task->reset_download();
+  wait(3s);
+  EXPECT_EQ(names(), (std::vector<std::string>{"idle", "downloading", "complete"}));
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 3u);
+
+  states.clear();
+  progress.clear();
+  const auto done = create(items);
+  EXPECT_EQ(done->get_download_state()["state"], "complete");
+  EXPECT_EQ(states.count(), 0u);
+  done->start_download();
+  settle();
+  EXPECT_TRUE(includes(progress.last()[0], R"({"percent":100})"));
+  EXPECT_EQ(states.only()[0], "complete");
+  EXPECT_EQ(states.only()[1]["state_changed"], true);
+}
+
 // A host that fails the whole removal, without naming the files, has removed nothing the caller may count on.
 TEST_P(MultiDownloadTest, ARemovalTheHostFailsWholeIsNoSuccess) {
   if (os() == Os::kAndroid) GTEST_SKIP() << "the Windows and iOS hosts answer batches through one function";

@@ -10,6 +10,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
@@ -191,6 +192,41 @@ TEST_P(SingleDownloadTest, AStopAndAStartBetweenTwoAttemptsLeadToOneTransfer) {
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// Commands given while a transfer runs: each stops it first, on a host with or without a stop of its own.
+TEST_P(SingleDownloadTest, CommandsInDownloadingStopTheTransferFirst) {
+  for (const bool host_stops : {true, false}) {
+    SCOPED_TRACE(host_stops);
+    host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_STOP, host_stops);
+    const struct {
+      std::string_view command;
+      std::vector<std::string> states;
+    } cases[] = {{"stop", {"downloading", "stopped"}},
+                 {"remove", {"downloading", "stopped", "idle"}},
+                 {"reset", {"downloading", "stopped", "idle", "downloading", "complete"}}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.command);
+      states.clear();
+      Spy answered;
+      backend().delay("/files/big.bin", 2s);
+      const auto task = create(file);
+      task->start_download();
+      if (c.command == "stop") task->stop_download(answered);
+      if (c.command == "remove") task->remove_download(answered);
+      if (c.command == "reset") task->reset_download();
+      settle();
+      wait(3s);
+      std::vector<std::string> moves = state_names();  // A downloading task also reports each new percent.
+      moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+      EXPECT_EQ(moves, c.states);
+      if (c.command != "reset") {
+        EXPECT_EQ(show(answered.only()), "[true]");
+      }
+      task->remove_download();
+      settle();
+    }
+  }
+}
+
 // A storage type that names no storage has no root for a relative folder: it would land wherever the process
 // runs.
 TEST_P(SingleDownloadTest, NamesAndFoldersThatLeaveTheStorageRootAreRefused) {
@@ -319,6 +355,7 @@ TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOn
   EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/d/n_dl_bak_", "/d"));
   first.update_download_config(map({{"temp_download_dir", "/t//"}}));
   EXPECT_EQ(first._get_download_temp_file_path("/d/", "n"), Paths("/t//n_dl_bak_", "/t/"));
+  EXPECT_EQ(HttpFileTask::static_get_download_temp_file_path(first, "/d/", "n"), "/t//n_dl_bak_");
   // The pushed values are the process's: another model that leaves them as they are pushes nothing.
   second.update_download_config(map({{"max_band_width_kbytes_per_sec", 100}}));
   EXPECT_EQ(pushed_limits(host()).size(), 1u);

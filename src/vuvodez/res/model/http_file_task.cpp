@@ -122,7 +122,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
   self.temp_file_path_ = self.init_check_params_["file_temp_path"].has_text()
                              ? self.init_check_params_["file_temp_path"].text()
-                             : model._get_download_temp_file_path(self.dest_file_dir_, self.name_).first;
+                             : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
   self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
@@ -247,6 +247,12 @@ void HttpFileTask::_fsm_transition_to(std::string_view from, std::string_view to
 
 // --- The initial check ---
 
+std::string HttpFileTask::static_get_download_temp_file_path(MivoHttpDownloadModel& model,
+                                                             std::string_view dest_file_dir,
+                                                             std::string_view name) {
+  return model._get_download_temp_file_path(dest_file_dir, name).first;
+}
+
 std::optional<std::string> HttpFileTask::static_check_complete_file_md5(MivoHttpDownloadModel& model,
                                                                         std::string_view task_id,
                                                                         std::string_view dest_file_path) {
@@ -297,10 +303,8 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const std::string temp =
       init_check_params["file_temp_path"].has_text()
           ? init_check_params["file_temp_path"].text()
-          : model
-                ._get_download_temp_file_path(file_dest_info["dest_file_dir"].text_or(""),
-                                              file_dest_info["name"].text_or(""))
-                .first;
+          : static_get_download_temp_file_path(model, file_dest_info["dest_file_dir"].text_or(""),
+                                               file_dest_info["name"].text_or(""));
   FileStatus temp_status;
   if (known) {
     temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
