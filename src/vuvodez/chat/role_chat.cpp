@@ -751,6 +751,8 @@ void RoleChat::describe(Exports& exports) {
     info_msg.function(bucket, [this, bucket](const Value& messages) { deliver_bucket(bucket, messages); });
   }
   ChatBase::describe_session_kinds(exports);
+  exports.constant("GET_PLAYER_INFO_FAIL_CODE", ChatBase::GET_PLAYER_INFO_FAIL_CODE);
+  exports.constant("GET_PLAYER_INFO_FAIL_MESSAGE", ChatBase::GET_PLAYER_INFO_FAIL_MSG);
 }
 
 }  // namespace vuvodez
