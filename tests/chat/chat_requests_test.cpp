@@ -334,5 +334,17 @@ TEST_F(ChatRequestsTest, ProfilesAndFriendsWithTheirSessions) {
   EXPECT_FALSE(by_id[kOther]["latest_session"]["ts"].is_nil());
 }
 
+
+TEST_F(ChatRequestsTest, AVoiceStatusChangeReachesTheServerThroughTheLoggedRequest) {
+  start_chat();
+  use<Log>().open_log(true);
+  use<Topics>().publish("voice_channel_status_update", "group_1", "joined", false, "v1", map());
+  frames();
+  const std::vector<Value> sent = chat_server().requests("set_voice_channel_status");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.back()["message"]["group_id"], "group_1") << show(sent.back());
+  EXPECT_EQ(callback_records("set_voice_channel_status", "_cb_miss"), 1);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -109,6 +109,9 @@ TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
       EXPECT_EQ(variable(module, name), value) << name;
     }
   }
+  // Role chat names the failure that a login whose groups cannot be filled reports.
+  EXPECT_EQ(variable("vuvodez_chat", "GET_PLAYER_INFO_FAIL_CODE"), -400001);
+  EXPECT_EQ(variable("vuvodez_chat", "GET_PLAYER_INFO_FAIL_MESSAGE"), "get player info fail");
 }
 
 TEST_F(SessionIdsTest, AGameTableOfServerInitNoticesIsCalledForItsDestinationOnly) {

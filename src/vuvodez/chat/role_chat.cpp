@@ -67,7 +67,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   if (!voice_status_sync_) {
     voice_status_sync_ = Callback([this](const Value& group_id, const Value& status, const Value& mute,
                                          const Value& voice_user_id, const Value& channel_info) {
-      use<ChatBase>().set_voice_channel_status(group_id, status, mute, voice_user_id, channel_info, {});
+      set_voice_channel_status(group_id, status, mute, voice_user_id, channel_info, {});
     });
   }
   // The same subscriber each time: a later init does not send each voice status again.
@@ -139,8 +139,8 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
         Voice& voice = use<Voice>();
         const Value channel = voice.get_curr_channel_id();
         if (!channel.is_nil()) {
-          base.set_voice_channel_status(channel, voice.get_voice_status(), voice.get_mute_local_value(),
-                                        voice.get_curr_voice_user_id(), {}, {});
+          set_voice_channel_status(channel, voice.get_voice_status(), voice.get_mute_local_value(),
+                                   voice.get_curr_voice_user_id(), {}, {});
         }
         use<Log>().debug(kTag, "chat_connect: callback on_login succ =====================end");
       }));
@@ -751,6 +751,8 @@ void RoleChat::describe(Exports& exports) {
     info_msg.function(bucket, [this, bucket](const Value& messages) { deliver_bucket(bucket, messages); });
   }
   ChatBase::describe_session_kinds(exports);
+  exports.constant("GET_PLAYER_INFO_FAIL_CODE", ChatBase::GET_PLAYER_INFO_FAIL_CODE);
+  exports.constant("GET_PLAYER_INFO_FAIL_MESSAGE", ChatBase::GET_PLAYER_INFO_FAIL_MSG);
 }
 
 }  // namespace vuvodez
