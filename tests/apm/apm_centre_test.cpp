@@ -4,10 +4,10 @@
 #include "sandbox/backend/ingester_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
-#include "vuvodez/core/json.h"
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/stats/collector.h"
 #include "vuvodez/apm/store/store.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {

@@ -334,7 +334,6 @@ TEST_F(ChatRequestsTest, ProfilesAndFriendsWithTheirSessions) {
   EXPECT_FALSE(by_id[kOther]["latest_session"]["ts"].is_nil());
 }
 
-
 TEST_F(ChatRequestsTest, AVoiceStatusChangeReachesTheServerThroughTheLoggedRequest) {
   start_chat();
   use<Log>().open_log(true);

@@ -8,8 +8,8 @@
 #include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
-#include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/lang.h"
 #include "vuvodez/runtime/topics.h"
@@ -132,7 +132,8 @@ TEST_P(CloudVendorTest, TheViewsTipStorePageAndInputBoxAnswerWhenTheyLeave) {
   EXPECT_EQ(cloud_sdk(*this).tip_text, "1s left");
   wait(Seconds(3));
   std::vector<std::string> shown;
-  for (const ChannelCall& call : calls("ASYNC_SHOW_TIPS")) shown.push_back(call.params["tips_content"].text());
+  for (const ChannelCall& call : calls("ASYNC_SHOW_TIPS"))
+    shown.push_back(call.params["tips_content"].text());
   EXPECT_EQ(shown, (std::vector<std::string>{"2s left", "1s left", "0s left", "next"}));
   EXPECT_EQ(cloud_sdk(*this).tip_text, "next");
 

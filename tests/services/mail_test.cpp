@@ -105,8 +105,9 @@ TEST_F(MailTest, AOneTapLoopGoesOnWhileThereIsMoreUntilInterrupted) {
 
 TEST_F(MailTest, OneTapCountsBeyondSixtyFourBitsAreSummedAsNumbers) {
   start();
-  const char* const replies[] = {R"({"code":0,"has_more":true,"result":{"count":9223372036854775807,"n":1}})",
-                                 R"({"code":0,"has_more":false,"result":{"count":9223372036854775807,"n":2}})"};
+  const char* const replies[] = {
+      R"({"code":0,"has_more":true,"result":{"count":9223372036854775807,"n":1}})",
+      R"({"code":0,"has_more":false,"result":{"count":9223372036854775807,"n":2}})"};
   for (const char* reply : replies) backend().script("/mail/operate_all", Response::json(parse(reply)));
   const Spy cb;
   call("vuvodez_mail", "operate_all", {map({{"operation", "read"}}), cb, Spy()});

@@ -298,8 +298,7 @@ void Resources::check_local_cache(const std::string& res_key, Callback answer) {
 void Resources::get_res(const Value& name_space, const Value& res_key, Callback cb) {
   // The key names the resource's folder below the cache root.
   if (!res_key.has_text() || !LocalResStore::is_valid_res_name(res_key.text()) ||
-      !use_local_res(res_key, name_space) ||
-      (name_space == kH5Namespace && !is_wv_use_local_res())) {
+      !use_local_res(res_key, name_space) || (name_space == kH5Namespace && !is_wv_use_local_res())) {
     cb(false);
     return;
   }

@@ -221,8 +221,8 @@ std::string key_of(const Value& key) { return key.is_nil() ? "" : to_text(key); 
 }  // namespace
 
 void Configurator::describe(Exports& exports) {
-  for (std::string_view category : {CATEGORY_GLOBAL, CATEGORY_LABELER, CATEGORY_STATS, CATEGORY_EVENT, CATEGORY_LOG,
-                                    CATEGORY_TRACE, CATEGORY_REPORT}) {
+  for (std::string_view category : {CATEGORY_GLOBAL, CATEGORY_LABELER, CATEGORY_STATS, CATEGORY_EVENT,
+                                    CATEGORY_LOG, CATEGORY_TRACE, CATEGORY_REPORT}) {
     exports.constant(concat("CATEGORY_", to_upper(category)), category);
   }
   exports.constant("KEY_ENABLED", KEY_ENABLED);

@@ -27,7 +27,8 @@ double SelfStats::value(std::string_view name) const {
 void SelfStats::describe(Exports& exports) {
   exports.function("enable", [this] { stats_->enable(); });
   exports.function("disable", [this] { stats_->disable(); });
-  exports.function("get", [this](const std::string& name) { return stats_->get(name) ? Value("") : Value(); });
+  exports.function("get",
+                   [this](const std::string& name) { return stats_->get(name) ? Value("") : Value(); });
 }
 
 }  // namespace vuvodez

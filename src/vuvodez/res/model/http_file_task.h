@@ -49,7 +49,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
                                                    const Value& init_check_params);
   // The temporary path of a file, as the model places it.
   static std::string static_get_download_temp_file_path(MivoHttpDownloadModel& model,
-                                                        std::string_view dest_file_dir, std::string_view name);
+                                                        std::string_view dest_file_dir,
+                                                        std::string_view name);
   static std::optional<std::string> static_check_complete_file_md5(MivoHttpDownloadModel& model,
                                                                    std::string_view task_id,
                                                                    std::string_view dest_file_path);

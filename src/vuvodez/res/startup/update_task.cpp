@@ -361,7 +361,8 @@ void StartupUpdateTask::confirm_download(const Value& version, const Value& upda
 // one that the game names is its own choice, though one of an app-private type stays below that root.
 std::optional<std::string> StartupUpdateTask::checked_save_path() {
   const std::string base = res_save_base_path_.text_or("");
-  if (MivoResSourceModel::leaves_storage_root(res_save_base_path_, res_save_storage_type_)) return std::nullopt;
+  if (MivoResSourceModel::leaves_storage_root(res_save_base_path_, res_save_storage_type_))
+    return std::nullopt;
   if (!save_path_published_) return base;
   const std::string type = res_save_storage_type_.text_or("");
   if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE || type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) {
@@ -435,7 +436,8 @@ void StartupUpdateTask::apply(std::function<void(Args)> done) {
   const bool moved =
       base && res_model_ && res_model_->move_res_to_path(location, *base, res_save_storage_type_, true).first;
   if (!moved) {
-    if (!base) sdk_.use<Log>().warn(log_tag(), "save path outside the storage roots refused: ", res_save_base_path_);
+    if (!base)
+      sdk_.use<Log>().warn(log_tag(), "save path outside the storage roots refused: ", res_save_base_path_);
     stat.stat_on_res_complete_apply_end(false, FILE_LIST_TYPE::ORIGIN,
                                         RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed);
     return done(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, kRenameFailed});
