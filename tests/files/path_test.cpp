@@ -1,5 +1,7 @@
 #include "vuvodez/libs/path.h"
 
+#include "vuvodez/res/http_res_utils.h"
+
 #include "tests/support/fixture.h"
 
 namespace vuvodez::test {
@@ -50,7 +52,7 @@ TEST(PathTextTest, SplitsOffTheParent) {
   for (const auto& c : cases) {
     EXPECT_EQ(Path::parent_dir(c.path).parent, c.parent) << c.path;
     EXPECT_EQ(Path::parent_dir(c.path).name, c.name) << c.path;
-    EXPECT_EQ(Path::get_parent_folder(c.path), c.folder) << c.path;
+    EXPECT_EQ(HttpResUtils::get_parent_folder(c.path), c.folder) << c.path;
   }
 }
 

@@ -222,12 +222,12 @@ void DownloadUtils::try_urls(const Value& urls, size_t index, Callback ok_cb, Ca
 }
 
 std::pair<std::string, std::string> DownloadUtils::split_url(std::string_view full_url) {
-  const size_t slash = full_url.rfind('/');
-  if (slash == std::string_view::npos) return {"", std::string(full_url)};
-  return {std::string(full_url.substr(0, slash + 1)), std::string(full_url.substr(slash + 1))};
+  return HttpResUtils::split_url(full_url);
 }
 
-std::string DownloadUtils::get_parent_folder(std::string_view path) { return Path::get_parent_folder(path); }
+std::string DownloadUtils::get_parent_folder(std::string_view path) {
+  return HttpResUtils::get_parent_folder(path);
+}
 
 bool DownloadUtils::check_file_valid(std::string_view path, const Value& file_size) {
   // The size counts on every system: a cut body must not pass as a complete file.

@@ -63,12 +63,6 @@ Path::Split Path::parent_dir(std::string_view path) {
   return {std::string(path.substr(0, name_start)), std::string(path.substr(name_start))};
 }
 
-std::string Path::get_parent_folder(std::string_view path) {
-  if (path.ends_with('/')) path.remove_suffix(1);
-  const size_t last = path.rfind('/');
-  return last == kNowhere ? "" : std::string(path.substr(0, last + 1));
-}
-
 bool Path::stays_inside(std::string_view relative_path) {
   if (relative_path.empty() || is_separator(relative_path[0])) return false;
   if (relative_path.find('\0') != kNowhere) return false;

@@ -35,8 +35,6 @@ class Path final : public Module {
 
   // Splits off the last component, after dropping one trailing separator.
   static Split parent_dir(std::string_view path);
-  // The same for "/" alone, and keeping the root: up to and including the last "/", or "" without one.
-  static std::string get_parent_folder(std::string_view path);
 
   // Whether a relative path stays below the directory that it is joined to: it is not empty or absolute, and
   // has no drive prefix, no ".." component and no zero byte.

@@ -5,10 +5,10 @@
 
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/json.h"
-#include "vuvodez/libs/path.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/json_text.h"
 #include "vuvodez/platform/std_file.h"
+#include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -35,7 +35,7 @@ FileResult IosFileSystem::writefile(std::string_view name, const Value& data, bo
   const std::string directory = ask_ext_file_dir();
   if (directory.empty()) return FileResult::failure();
   const std::string path = concat(directory, '/', name);
-  process_make_dirs(Path::get_parent_folder(path));
+  process_make_dirs(HttpResUtils::get_parent_folder(path));
   const Value bytes = use<StdFile>().bytes_to_write(data, is_b64);
   if (bytes.is_nil()) return FileResult::failure();
 
