@@ -374,6 +374,25 @@ TEST_P(VoiceTest, AVoiceUserRecordWithoutAMuteStateLeavesTheMicrophone) {
   EXPECT_TRUE(voice().get_mute_local_value());
 }
 
+// The chat server may name the player by a number: the player's own entry is still the player's.
+TEST_P(VoiceTest, ThePlayersOwnVoiceEntryIsFoundWhenItsIdIsANumber) {
+  start();
+  join();
+  voice().mute_local(true);
+  channel().forget_calls();
+  const Value updates = map();
+  updates.put(Value(7001), map({{"user_id", 7001}, {"mute", false}}));
+  voice().voice_channel_user_change(kGroup, updates, {});
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":false})");
+  EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
+  use<ChatCache>().update_group(map(
+      {{"group_id", kGroup}, {"voice_channel_users", list({map({{"user_id", 7001}, {"mute", true}})})}}));
+  channel().forget_calls();
+  voice().update_voice_mute(kGroup);
+  EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":true})");
+  EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
+}
+
 TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   start();
   join();

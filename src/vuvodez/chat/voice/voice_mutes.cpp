@@ -7,6 +7,12 @@
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
+namespace {
+
+// The chat server may give a player id as a number or as its text.
+bool same_player(const Value& a, const Value& b) { return !a.is_nil() && to_text(a) == to_text(b); }
+
+}  // namespace
 
 void Voice::mute_local(const Value& mute, Callback cb) {
   if (!engine_) {
@@ -124,7 +130,7 @@ void Voice::update_voice_mute(const Value& group_id) {
   const Value role = role_id();
   if (curr_channel_id_.is_nil() || role.is_nil() || group_id.is_nil()) return;
   for (const Value& user : use<ChatCache>().get_group(group_id)["voice_channel_users"].items()) {
-    if (user["user_id"] == role) {
+    if (same_player(user["user_id"], role)) {
       sync_own_mute(user);
     } else {
       _mute_remote_for_server_sync(user["user_id"], effective_remote_mute(user));
@@ -152,7 +158,7 @@ void Voice::voice_channel_user_change(const Value& channel_id, const Value& upda
     for (const auto& [player_id, update] : updates.entries()) {
       Value record = known[to_text(player_id)];
       if (!record.is_map()) record = update.is_map() ? shallow_copy(update) : map();
-      if (player_id == role) {
+      if (same_player(player_id, role)) {
         sync_own_mute(record);
       } else {
         record.set("user_id", player_id);
