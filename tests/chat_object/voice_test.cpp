@@ -276,6 +276,21 @@ TEST_P(VoiceTest, UserEventsWaitForThePlayerIdOfTheirVoiceUser) {
   EXPECT_EQ(show(heard["on_user_joined"].last()), R"(["7005"])");
 }
 
+// A voice user that the chat server names by a number is found by the player id's text.
+TEST_P(VoiceTest, ARemoteMuteFindsTheVoiceUserOfAPlayerGivenAsANumber) {
+  start();
+  join();
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", 7002}, {"voice_user_id", 88}})})}}));
+  channel().forget_calls();
+  voice().mute_remote("7002", true);
+  ASSERT_EQ(channel().calls("CAST_MUTE_REMOTE").size(), 1u);
+  EXPECT_EQ(channel().calls("CAST_MUTE_REMOTE")[0].params["voice_user_id"], 88);
+  EXPECT_EQ(use<Agora>().get_cache_voice_user_id_with(kGroup, "7002"), 88);
+  EXPECT_EQ(use<Agora>().get_cache_voice_user_id_with(kGroup, 7002), 88);
+}
+
 // A user who leaves the channel is gone from the cached voice users by the time the game hears of it; one
 // whose player id is unknown is told at once, with no player id.
 TEST_P(VoiceTest, AUserWhoLeavesIsRemovedFromTheChannelsVoiceUsersFirst) {

@@ -154,14 +154,16 @@ void Agora::update_id_maps(const Value& channel_id, const Value& player_id, cons
     return;
   const std::string channel = id_text(channel_id);
   if (!voice_user_id_maps_[channel].is_map()) voice_user_id_maps_.set(channel, map());
-  voice_user_id_maps_[channel].put(player_id, voice_user_id);
+  voice_user_id_maps_[channel].set(id_text(player_id), voice_user_id);
   // Looked up by text, whichever kind the engine gives the id as.
   player_id_maps_.set(id_text(voice_user_id), player_id);
 }
 
 Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& player_id) {
   const std::string channel = id_text(channel_id);
-  const Value known = voice_user_id_maps_[channel].get(player_id);
+  // Keyed by the player id's text, whichever kind the chat server or the game gives it as.
+  const std::string key = id_text(player_id);
+  const Value known = voice_user_id_maps_[channel][key];
   if (!known.is_nil()) return known;
   const Value users = voice_users_of(channel_id);
   if (!users.is_list()) return {};
@@ -170,8 +172,9 @@ Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& 
   Value answer;
   for (const Value& user : users.items()) {
     if (!is_player_id(user["user_id"])) continue;
-    forward.put(user["user_id"], user["voice_user_id"]);
-    if (user["user_id"] == player_id) answer = user["voice_user_id"];
+    const std::string id = id_text(user["user_id"]);
+    forward.set(id, user["voice_user_id"]);
+    if (id == key) answer = user["voice_user_id"];
   }
   return answer;
 }
