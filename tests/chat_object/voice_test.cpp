@@ -400,8 +400,8 @@ TEST_P(VoiceTest, ThePlayersOwnVoiceEntryIsFoundWhenItsIdIsANumber) {
   voice().voice_channel_user_change(kGroup, updates, {});
   EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":false})");
   EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
-  use<ChatCache>().update_group(map(
-      {{"group_id", kGroup}, {"voice_channel_users", list({map({{"user_id", 7001}, {"mute", true}})})}}));
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup}, {"voice_channel_users", list({map({{"user_id", 7001}, {"mute", true}})})}}));
   channel().forget_calls();
   voice().update_voice_mute(kGroup);
   EXPECT_EQ(show(channel().calls("CAST_MUTE_LOCAL").at(0).params), R"({"mute":true})");
