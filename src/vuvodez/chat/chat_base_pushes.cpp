@@ -247,7 +247,7 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
     const std::string group_id = to_text(push["group_id"]);
-    use<ChatCache>().delete_group(group_id);
+    use<ChatCache>().delete_group(push["group_id"]);
     Voice& voice = use<Voice>();
     if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);
