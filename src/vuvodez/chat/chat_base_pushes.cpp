@@ -227,8 +227,14 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
     if (!group.is_table()) {
       const Value cached = use<ChatCache>().get_group(group_id);
       group = cached.is_table() ? cached : map({{"group_id", group_id}});
-      for (const Value& put : push["put"].items()) group.put(put["k"], put["v"]);
-      for (const Value& removed : push["delete"].items()) group.put(removed["k"], Value());
+      // An entry whose field name is missing, or of another kind from the server, changes nothing.
+      const auto is_field = [](const Value& k) { return k.is_text() || k.integer().has_value(); };
+      for (const Value& put : push["put"].items()) {
+        if (is_field(put["k"])) group.put(put["k"], put["v"]);
+      }
+      for (const Value& removed : push["delete"].items()) {
+        if (is_field(removed["k"])) group.put(removed["k"], Value());
+      }
     }
     fill_group(group, [this, group, cb, done](bool ok) {
       finish_group_step(done, [&] {
