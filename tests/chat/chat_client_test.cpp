@@ -506,6 +506,28 @@ TEST_F(ChatClientTest, AFriendAddPushUpdatesTheIdsAndDeliversTheProfile) {
   EXPECT_TRUE(use<FriendCache>().is_friend_id("7002", "friend"));
 }
 
+TEST_F(ChatClientTest, FriendAddAndApplyEntriesThatAreNoRecordsAreLeftOut) {
+  Spy added, applied;
+  backend().service<PlayerDirectoryService>().set_profile(
+      map({{"player_id", "7002"}, {"player_name", "Bea"}}));
+  start_role_chat(map({{"on_login", heard["on_login"].callback()},
+                       {"info_friend_add", added.callback()},
+                       {"info_friend_apply", applied.callback()}}));
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"user_list", list({"7003", map({{"user_id", "7002"}}), 4})}}),
+                     "friend/player/v1/friend_add");
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"friend_apply_list", list({list({1}), map({{"user_id", "7002"}})})}}),
+                     "friend/player/v1/friend_apply");
+  frames();
+  for (Spy* spy : {&added, &applied}) {
+    ASSERT_EQ(spy->count(), 1u);
+    ASSERT_EQ(spy->only()[0].size(), 1u) << show(spy->only());
+    EXPECT_EQ(spy->only()[0].at(0)["player"]["player_id"], "7002") << show(spy->only());
+  }
+  EXPECT_FALSE(use<FriendCache>().is_friend_id("7003", "friend"));
+}
+
 TEST_F(ChatClientTest, AFriendDeletePushDeliversOnlyTheProfilesFound) {
   Spy deleted;
   backend().service<PlayerDirectoryService>().set_profile(

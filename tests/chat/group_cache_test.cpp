@@ -153,6 +153,33 @@ TEST_F(GroupPushTest, AGroupWhoseIdCannotKeyTheCacheIsLeftOutAndTheLoginStands) 
   EXPECT_EQ(heard["info_update_group"].count(), 1u);
 }
 
+TEST_F(GroupPushTest, AGroupWithANumberIdIsDeletedByItsPushAndByTheGame) {
+  start_chat();
+  push(map(
+      {{"cmd", "info_create_group"}, {"group", map({{"group_id", 41}, {"info", map({{"type", "team"}})}})}}));
+  push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", 42}})}}));
+  ASSERT_TRUE(use<ChatCache>().get_group(41).is_table());
+  push(map({{"cmd", "info_delete_group"}, {"group_id", 41}, {"reason", 1}}));
+  EXPECT_EQ(heard["info_delete_group"].count(), 1u);
+  EXPECT_TRUE(use<ChatCache>().get_group(41).is_nil());
+  call(kCache, "delete_group", {42});
+  EXPECT_TRUE(use<ChatCache>().get_group(42).is_nil());
+}
+
+TEST_F(GroupPushTest, AnUpdateEntryWithoutAUsableFieldNameIsSkippedAndTheOthersApply) {
+  start_chat();
+  push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", "group_u"}, {"owner", "7001"}})}}));
+  push(map({{"cmd", "info_update_group"},
+            {"group_id", "group_u"},
+            {"put", list({map({{"v", 1}}), map({{"k", map()}, {"v", 2}}),
+                          map({{"k", "info"}, {"v", map({{"type", "team"}})}}), 7})},
+            {"delete", list({map(), map({{"k", "owner"}}), "x"})}}));
+  EXPECT_EQ(heard["info_update_group"].count(), 1u);
+  const Value group = use<ChatCache>().get_group("group_u");
+  EXPECT_EQ(group["info"]["type"], "team") << show(group);
+  EXPECT_TRUE(group["owner"].is_nil()) << show(group);
+}
+
 TEST_F(GroupPushTest, VoiceUserChangesReachTheCachedVoiceUsers) {
   start_chat();
   push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_v")}}));

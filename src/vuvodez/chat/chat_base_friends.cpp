@@ -15,6 +15,16 @@ namespace {
 
 constexpr std::string_view kTag = "chat#chat_base";
 
+// The records of a push list; anything else from the server names no user and is left out.
+Value records_of(const Value& entries) {
+  const Value records = list();
+  if (!entries.is_list()) return records;
+  for (const Value& entry : entries.items()) {
+    if (entry.is_map()) records.push(entry);
+  }
+  return records;
+}
+
 }  // namespace
 
 void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_view fail_text, Callback cb) {
@@ -40,7 +50,7 @@ void ChatBase::fill_players(const Value& entries, const Value& ids, std::string_
 }
 
 void ChatBase::process_player_friend_add(const Value& data, Callback cb) {
-  const Value entries = data["user_list"].is_list() ? data["user_list"] : list();
+  const Value entries = records_of(data["user_list"]);
   Value ids = list();
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   Friends& friends = use<Friends>();
@@ -81,7 +91,7 @@ void ChatBase::process_player_friend_del(const Value& data, Callback cb) {
 }
 
 void ChatBase::process_friend_player_apply(const Value& data, Callback cb) {
-  const Value entries = data["friend_apply_list"].is_list() ? data["friend_apply_list"] : list();
+  const Value entries = records_of(data["friend_apply_list"]);
   Value ids = list();
   for (const Value& entry : entries.items()) {
     entry.set("player_id", entry["user_id"]);

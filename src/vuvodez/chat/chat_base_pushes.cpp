@@ -227,8 +227,14 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
     if (!group.is_table()) {
       const Value cached = use<ChatCache>().get_group(group_id);
       group = cached.is_table() ? cached : map({{"group_id", group_id}});
-      for (const Value& put : push["put"].items()) group.put(put["k"], put["v"]);
-      for (const Value& removed : push["delete"].items()) group.put(removed["k"], Value());
+      // An entry whose field name is missing, or of another kind from the server, changes nothing.
+      const auto is_field = [](const Value& k) { return k.is_text() || k.integer().has_value(); };
+      for (const Value& put : push["put"].items()) {
+        if (is_field(put["k"])) group.put(put["k"], put["v"]);
+      }
+      for (const Value& removed : push["delete"].items()) {
+        if (is_field(removed["k"])) group.put(removed["k"], Value());
+      }
     }
     fill_group(group, [this, group, cb, done](bool ok) {
       finish_group_step(done, [&] {
@@ -247,7 +253,7 @@ void ChatBase::process_delete_group(std::string_view destination, const Value& p
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
     const std::string group_id = to_text(push["group_id"]);
-    use<ChatCache>().delete_group(group_id);
+    use<ChatCache>().delete_group(push["group_id"]);
     Voice& voice = use<Voice>();
     if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);

@@ -104,9 +104,10 @@ void ChatCache::update_group(const Value& group) {
   store(group);
 }
 
-void ChatCache::delete_group(std::string_view group_id) {
+void ChatCache::delete_group(const Value& group_id) {
   call("delete_group", LOG_LEVEL::HIGH, group_id);
-  groups_.erase(group_id);
+  // Under the id it was stored with: a number from the server is not its text.
+  if (is_key(group_id)) groups_.put(group_id, Value());
 }
 
 void ChatCache::voice_channel_user_change_update_group(const Value& group_id, const Value& removes,
@@ -204,7 +205,7 @@ void ChatCache::describe(Exports& exports) {
   exports.function("login_group", &ChatCache::login_group);
   exports.function("create_group", &ChatCache::create_group);
   exports.function("update_group", &ChatCache::update_group);
-  exports.function("delete_group", [this](std::string id) { delete_group(id); });
+  exports.function("delete_group", &ChatCache::delete_group);
   exports.function("voice_channel_user_change_update_group",
                    &ChatCache::voice_channel_user_change_update_group);
   exports.function("get_group", &ChatCache::get_group);

@@ -30,7 +30,7 @@ class ChatCache final : public Module {
   void create_group(const Value& group);
   // Replaces the whole record.
   void update_group(const Value& group);
-  void delete_group(std::string_view group_id);
+  void delete_group(const Value& group_id);
   // Changes the cached group's voice users in place: the removals first (a set of user ids), then the
   // updates (user id -> fields), of which those for users not in the list are appended.
   void voice_channel_user_change_update_group(const Value& group_id, const Value& removes,
