@@ -111,12 +111,9 @@ TEST_P(NamespaceResourceTest, FileDownloadsAskTheCheckedVersionBeforeTheNames) {
 // A save directory of an app-private storage type names a folder below its root; one that climbs out is
 // refused, and what lies there stays.
 TEST_P(NamespaceResourceTest, ASaveDirectoryThatClimbsOutOfItsStorageRootIsRefused) {
-  const std::string root =
-      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
-  const std::string outside = concat(root.substr(0, root.rfind('/')), "/outside_maps");
   // The directory that a fault would replace lies in the test's own temporary tree.
-  ASSERT_TRUE(contains_text(outside, "vuvodez-")) << outside;
-  ASSERT_TRUE(disk::write(outside + "/kept.txt", "kept"));
+  const std::string outside = kept_folder_beside_internal_root(sdk());
+  ASSERT_FALSE(outside.empty());
   versions.publish_origin("1.1", v11);
   const Value opts = map({{"res_save_base_path", "/../outside_maps"}});
   Spy checked, done;

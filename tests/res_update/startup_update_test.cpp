@@ -354,12 +354,9 @@ TEST_P(StartupUpdateTest, ASaveDirectoryThatThePublishedEntryNamesMustStayInside
 // A save directory of an app-private storage type is a folder below that storage's root; one that climbs out
 // of it is refused before anything there is replaced.
 TEST_P(StartupUpdateTest, AGameSaveDirectoryOfAnAppPrivateTypeMustStayBelowItsRoot) {
-  const std::string root =
-      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value_or("");
-  const std::string outside = concat(root.substr(0, root.rfind('/')), "/outside_maps");
   // The directory that a fault would replace lies in the test's own temporary tree.
-  ASSERT_TRUE(contains_text(outside, "vuvodez-")) << outside;
-  ASSERT_TRUE(disk::write(outside + "/kept.txt", "kept"));
+  const std::string outside = kept_folder_beside_internal_root(sdk());
+  ASSERT_FALSE(outside.empty());
   versions.publish_origin("1.1", {{"a.txt", "alpha"}});
   const Values outcome = start_up(list({map({{"namespace", kNamespace},
                                              {"res_key", kKey},

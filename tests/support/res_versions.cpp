@@ -3,8 +3,10 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/crypto.h"
+#include "sandbox/host/disk.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/model_base.h"
 
 namespace vuvodez::test {
 
@@ -54,6 +56,14 @@ void ResVersions::publish_raw_index(std::string_view version, std::string_view i
   backend_.service<sandbox::DownloadService>().publish(concat("res/", folder(version), "/index.json"),
                                                        std::string(index_text));
   publish_entry(version, map({{"folder", folder(version)}, {"indexFile", "index.json"}, {"size", 10}}));
+}
+
+std::string kept_folder_beside_internal_root(Sdk& sdk) {
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk, "internal_app_private").value_or("");
+  const std::string outside = concat(root.substr(0, root.rfind('/')), "/outside_maps");
+  if (!contains_text(outside, "vuvodez-") || !sandbox::disk::write(outside + "/kept.txt", "kept")) return {};
+  return outside;
 }
 
 }  // namespace vuvodez::test

@@ -9,6 +9,10 @@
 #include "sandbox/backend/backend.h"
 #include "vuvodez/core/value.h"
 
+namespace vuvodez {
+class Sdk;
+}
+
 namespace vuvodez::test {
 
 // The lower-case hex MD5 of some bytes.
@@ -42,5 +46,10 @@ class ResVersions {
   Value address_list_;
   Value entry_;
 };
+
+// A folder beside the app-private internal storage root holding "kept.txt": what a save directory that climbs
+// out of that root would replace. Empty, and nothing written, when it would not lie in the test's own
+// temporary tree.
+std::string kept_folder_beside_internal_root(Sdk& sdk);
 
 }  // namespace vuvodez::test
