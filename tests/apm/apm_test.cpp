@@ -653,7 +653,7 @@ TEST_P(ApmTest, TheStoreAndTheReporterOfferTheirOperationsOnTheBridge) {
   EXPECT_EQ(logs_of(documents("logs").at(0)).size(), 200u);
 }
 
-TEST_P(ApmTest, TheStartsOfTheReporterTheCollectorAndTheFlamegraphAreOnTheBridge) {
+TEST_P(ApmTest, TheStartsOfTheStoreTheReporterTheCollectorAndTheFlamegraphAreOnTheBridge) {
   call("apm.config.configurator", "init", {});
   call("apm.config.flamegraph_config", "init", {});
   call("apm.reporter.reporter", "init", {});
@@ -661,6 +661,12 @@ TEST_P(ApmTest, TheStartsOfTheReporterTheCollectorAndTheFlamegraphAreOnTheBridge
   call("apm.stats.collector", "init", {});
   EXPECT_EQ(logged("Stats collector initialized with interval 60"), 1);
   call("apm.profiling.flamegraph", "init", {});
+  use<ApmStore>().submit_event(map({{"event_name", "before"}}));
+  call("apm.store.store", "init", {});
+  use<ApmStore>().submit_event(map({{"event_name", "after"}}));
+  const Value events = use<ApmStore>().retrieve_data(DataType::kStats);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.at(0)["attributes"]["event_name"], "after");
   call("apm.config.flamegraph_config", "handle_update",
        {map({{"config", map({{"flamegraph_tasks", map({{"enabled", false}})}})}})});
   EXPECT_EQ(logged("flamegraph collector is disabled"), 1);

@@ -180,6 +180,7 @@ void ApmStore::submit_trace(const Value& span) {
 }
 
 void ApmStore::describe(Exports& exports) {
+  exports.function("init", &ApmStore::init);
   exports.function("submit_stats", &ApmStore::submit_stats);
   exports.function("submit_event", &ApmStore::submit_event);
   exports.function("submit_log", [this](const Value& log) { submit_log(log); });
