@@ -134,6 +134,30 @@ TEST(ApmFifoTest, IndexesStartAgainWhenItEmpties) {
   EXPECT_EQ(queue.tail(), -1);
 }
 
+TEST_F(ApmCommonTest, TheFifoOnTheBridgeIsAValueOfTheCaller) {
+  const auto op = [&](std::string_view name, Args args = {}) {
+    return call("apm.common.container.queue", name, args).first();
+  };
+  const Value queue = op("create");
+  EXPECT_EQ(queue["head"], 0);
+  EXPECT_EQ(queue["tail"], -1);
+  EXPECT_TRUE(op("dequeue", {queue}).is_nil());
+  op("enqueue", {queue, "a"});
+  op("enqueue", {queue, "b"});
+  EXPECT_EQ(op("qsize", {queue}), 2);
+  EXPECT_EQ(op("get_item", {queue, 2}), "b");
+  EXPECT_TRUE(op("get_item", {queue, 3}).is_nil());
+  EXPECT_THROW(op("get_item", {queue, 0}), Error);
+  EXPECT_EQ(op("dequeue", {queue}), "a");
+  EXPECT_EQ(queue["head"], 1);
+  EXPECT_EQ(op("get_item", {queue, 1}), "b");
+  EXPECT_EQ(op("dequeue", {queue}), "b");
+  EXPECT_EQ(op("qsize", {queue}), 0);
+  EXPECT_EQ(queue["head"], 0);
+  EXPECT_EQ(queue["tail"], -1);
+  EXPECT_THROW(op("enqueue", {"no queue", 1}), Error);
+}
+
 TEST_F(ApmCommonTest, MergeCopiesTheBaseAndRefusesAChangeOfType) {
   ApmUtils& utils = use<ApmUtils>();
   const Value nested = map({{"x", 1}});

@@ -1,4 +1,5 @@
 #include "vuvodez/apm/apm.h"
+#include "vuvodez/apm/common/container/queue.h"
 #include "vuvodez/apm/common/file_utils.h"
 #include "vuvodez/apm/common/global.h"
 #include "vuvodez/apm/common/json_utils.h"
@@ -62,6 +63,7 @@ void list_apm_modules(Catalog& catalog) {
   catalog.add<BucketRegistry>("apm.log.bucket.init");
   catalog.add<ApmLogFormatter>("apm.log.formatter");
   catalog.add("apm.common.string_utils", describe_apm_string_utils);
+  catalog.add("apm.common.container.queue", describe_apm_queue);
   catalog.add("apm.common.file_utils", [](Sdk&, Exports& exports) {
     exports.function("get_file_name", [](const Value& path) { return get_file_name(path); });
   });

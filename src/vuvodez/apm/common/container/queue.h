@@ -11,6 +11,12 @@
 
 namespace vuvodez {
 
+class Sdk;
+class Exports;
+// The bridge's view: the queue is the caller's value {queue, head, tail}, and `create`, `enqueue`,
+// `dequeue`, `get_item` and `qsize` work on it as the typed queue works on its own room.
+void describe_apm_queue(Sdk& sdk, Exports& exports);
+
 template <class T>
 class Fifo {
  public:
