@@ -98,6 +98,14 @@ TEST_F(BucketTest, LayoutsAndColours) {
   EXPECT_EQ(json["args"]["who"], "ann");
   EXPECT_EQ(json["msg"], "who:ann came");
   EXPECT_EQ(json["time"], "2022-08-02 14:57:41.042");
+  // The first three decimals of a given time are its milliseconds, as the host log's whole milliseconds read.
+  for (const auto& [seconds, text] :
+       {std::pair{1700000000.123, "2023-11-15 06:13:20.123"},
+        std::pair{1767268800.001, "2026-01-01 20:00:00.001"}, std::pair{100.003, "1970-01-01 08:01:40.003"},
+        std::pair{1767268800.999, "2026-01-01 20:00:00.999"}}) {
+    EXPECT_EQ(formatter.format_time(seconds), text) << seconds;
+  }
+  EXPECT_THROW(call("apm.log.formatter", "format_time", {1e300}), Error);  // No date the calendar can write.
   const Value plain = json::decode(formatter.get_formatter("json", false)("log", boom));
   EXPECT_TRUE(plain["event"].is_nil() && plain["args"].is_nil());
   EXPECT_THROW(formatter.get_formatter("yaml", false), Error);

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/log/formatter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vuvodez/apm/common/json_utils.h"
@@ -11,6 +12,8 @@
 
 namespace vuvodez {
 namespace {
+
+constexpr double kLatestSeconds = 1e17;
 
 std::string_view checked_short_name(int level) {
   const std::optional<std::string_view> name = level_short_name(level);
@@ -57,14 +60,20 @@ int level_color(int level) {
 }
 
 std::string ApmLogFormatter::format_time(double seconds) {
-  const double whole = std::floor(seconds);
-  const int64_t second = static_cast<int64_t>(whole);
+  // As the time library takes unix seconds from outside.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLatestSeconds)
+    throw Error("unix time is out of range");
+  // Whole milliseconds first, as the host log's time is read: the fraction alone loses its last digit to
+  // binary rounding (.123 of a present-day time is .12299990654 s).
+  const double total_ms = std::floor(seconds * 1000);
+  const double whole = std::floor(total_ms / 1000);
+  const auto second = static_cast<int64_t>(whole);
   if (!has_cache_ || second != cached_second_) {
     cached_text_ = apm_time::format(second, false);
     cached_second_ = second;
     has_cache_ = true;
   }
-  const int64_t millis = std::min<int64_t>(999, static_cast<int64_t>(std::floor((seconds - whole) * 1000)));
+  const int64_t millis = std::clamp<int64_t>(static_cast<int64_t>(total_ms - whole * 1000), 0, 999);
   char digits[4] = {static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
                     static_cast<char>('0' + millis % 10), '\0'};
   return concat(cached_text_, ".", digits);
