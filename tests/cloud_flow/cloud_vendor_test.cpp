@@ -274,6 +274,32 @@ TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   EXPECT_EQ(closed.count(), 1u);
 }
 
+// Whatever the host sends, in whatever members, no event throws out of the tick.
+TEST_P(CloudVendorTest, EventsOfAnyShapeNeverThrowOutOfTheTick) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  start_stream();
+  const std::vector<std::string> types = {
+      "EVT_ON_REMOTE_MSG_CALLBACK",     "EVT_ON_CGError",          "EVT_CONNECT_SETUP_SUCC",
+      "EVT_UPDATE_CURRENT_DOWNLOAD_SPEED", "EVT_GET_CURRENT_DOWNLOAD_SPEED", "EVT_CLOUD_GAME_VISIBILITY_CHANGE",
+      "EVT_ON_CG_INFO_CHANGE",          "EVT_CLOUD_GAME_NETWORK_QUALITY", "EVT_CLOUD_GAME_NATIVE_STAT",
+      "EVT_ACTIVITY_STATE_CHANGED",     "EVT_ON_LUA_CLOSE_EVENT",  "EVT_ON_NETWORK_CHANGE",
+      "EVT_ON_YUNYOU_EXIT_EVENT",       "EVT_ON_CG_MSG_CALLBACK",  "EVT_ON_CG_START_SUCCESS"};
+  const std::vector<std::string> members = {"data",         "event",          "connect_type", "speed",
+                                            "visible",      "bit_rate",       "network_delay", "network_cost",
+                                            "network_quality", "package_rtt", "loss_ratio",    "state"};
+  const std::vector<Value> odd = {Value(), true, -1, 1e300, "x", list({1, "a"}), map({{"k", map()}})};
+  for (const std::string& type : types) {
+    for (const Value& value : odd) {
+      cloud_sdk(*this).inject(type, value);
+      const Value body = map();
+      for (const std::string& member : members) body.set(member, value);
+      cloud_sdk(*this).inject(type, body);
+    }
+  }
+  EXPECT_NO_THROW(settle());
+}
+
 // Two starts before the client answered initialise it twice; once one of them succeeded, a later failure of
 // the other leaves the client initialised.
 TEST_P(CloudVendorTest, AnInitialisedClientStaysSoWhenASecondInitialisationFails) {
