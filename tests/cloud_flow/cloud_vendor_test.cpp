@@ -300,6 +300,42 @@ TEST_P(CloudVendorTest, EventsOfAnyShapeNeverThrowOutOfTheTick) {
   EXPECT_NO_THROW(settle());
 }
 
+// What the phone does on each of the client's events that reach the download rules, the statistics and the
+// process.
+TEST_P(CloudVendorTest, TheClientsEventsReachTheDownloadRulesTheStatisticsAndTheProcess) {
+  package("mobile");
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+  vendor().init(VendorOptions(map()), Spy());
+  start_stream();
+  Analytics analytics(*this);
+  analytics.clear();
+  const Spy asked;
+  vendor().set_get_current_download_speed_listener(asked);
+  cloud_sdk(*this).inject("EVT_UPDATE_CURRENT_DOWNLOAD_SPEED", map({{"speed", 100}}));
+  cloud_sdk(*this).inject("EVT_GET_CURRENT_DOWNLOAD_SPEED", {});
+  cloud_sdk(*this).inject("EVT_CONNECT_SETUP_SUCC", {});
+  cloud_sdk(*this).inject("EVT_ON_CGError", map({{"event", 7016001}}));
+  settle();
+  ASSERT_EQ(analytics.actions("cloud_notify_speed_download").size(), 1u);
+  EXPECT_EQ(analytics.actions("cloud_notify_speed_download")[0]["result"], 12.5);
+  EXPECT_EQ(show_calls(asked), "[[]]");
+  ASSERT_EQ(analytics.actions("mini_client_conn_setup").size(), 1u);
+  EXPECT_EQ(analytics.actions("mini_client_conn_setup")[0]["connect_type"], "unknown");
+  EXPECT_EQ(show(calls("SYNC_NETWORK_QUALITY_VISIBLE").back().params), R"({"visible":false})");
+
+  cloud_sdk(*this).inject("EVT_SHOW_RATIONALE_CLOSE_VIEW_EVENT", {});
+  settle();
+  ASSERT_EQ(analytics.actions("mini_client_exit_cloud_game").size(), 1u);
+  EXPECT_EQ(analytics.actions("mini_client_exit_cloud_game")[0]["type"], "back_key");
+
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  const size_t stops = calls("ASYNC_STOP_CLOUD_GAME").size();
+  cloud_sdk(*this).inject("EVT_ON_CLOUD_DESTROYED", {});
+  settle();
+  EXPECT_TRUE(host().service<FeatureService>().was_killed());
+  EXPECT_EQ(calls("ASYNC_STOP_CLOUD_GAME").size(), stops + 1);
+}
+
 // Two starts before the client answered initialise it twice; once one of them succeeded, a later failure of
 // the other leaves the client initialised.
 TEST_P(CloudVendorTest, AnInitialisedClientStaysSoWhenASecondInitialisationFails) {
