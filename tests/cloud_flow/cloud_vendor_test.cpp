@@ -38,6 +38,14 @@ class CloudVendorTest : public SdkTest {
     vendor().start_game({}, started);
     settle();
   }
+  // A phone whose vendor has started and whose stream runs; statistics counted from here on.
+  void stream_on_phone(Analytics& analytics) {
+    package("mobile");
+    publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
+    vendor().init(VendorOptions(map()), Spy());
+    start_stream();
+    analytics.clear();
+  }
 };
 VUVODEZ_ON_MOBILE(CloudVendorTest);
 
@@ -274,6 +282,66 @@ TEST_P(CloudVendorTest, EventsReachTheSystemOnlyAfterTheFirstStart) {
   EXPECT_EQ(closed.count(), 1u);
 }
 
+// Whatever the host sends, in whatever members, no event throws out of the tick.
+TEST_P(CloudVendorTest, EventsOfAnyShapeNeverThrowOutOfTheTick) {
+  Analytics analytics(*this);
+  stream_on_phone(analytics);
+  const std::vector<std::string> types = {
+      "EVT_ON_REMOTE_MSG_CALLBACK",     "EVT_ON_CGError",
+      "EVT_CONNECT_SETUP_SUCC",         "EVT_UPDATE_CURRENT_DOWNLOAD_SPEED",
+      "EVT_GET_CURRENT_DOWNLOAD_SPEED", "EVT_CLOUD_GAME_VISIBILITY_CHANGE",
+      "EVT_ON_CG_INFO_CHANGE",          "EVT_CLOUD_GAME_NETWORK_QUALITY",
+      "EVT_CLOUD_GAME_NATIVE_STAT",     "EVT_ACTIVITY_STATE_CHANGED",
+      "EVT_ON_LUA_CLOSE_EVENT",         "EVT_ON_NETWORK_CHANGE",
+      "EVT_ON_YUNYOU_EXIT_EVENT",       "EVT_ON_CG_MSG_CALLBACK",
+      "EVT_ON_CG_START_SUCCESS"};
+  const std::vector<std::string> members = {
+      "data",          "event",        "connect_type",    "speed",       "visible",    "bit_rate",
+      "network_delay", "network_cost", "network_quality", "package_rtt", "loss_ratio", "state"};
+  const std::vector<Value> odd = {Value(), true, -1, 1e300, "x", list({1, "a"}), map({{"k", map()}})};
+  for (const std::string& type : types) {
+    for (const Value& value : odd) {
+      cloud_sdk(*this).inject(type, value);
+      const Value body = map();
+      for (const std::string& member : members) body.set(member, value);
+      cloud_sdk(*this).inject(type, body);
+    }
+  }
+  EXPECT_NO_THROW(settle());
+}
+
+// What the phone does on each of the client's events that reach the download rules, the statistics and the
+// process.
+TEST_P(CloudVendorTest, TheClientsEventsReachTheDownloadRulesTheStatisticsAndTheProcess) {
+  Analytics analytics(*this);
+  stream_on_phone(analytics);
+  const Spy asked;
+  vendor().set_get_current_download_speed_listener(asked);
+  cloud_sdk(*this).inject("EVT_UPDATE_CURRENT_DOWNLOAD_SPEED", map({{"speed", 100}}));
+  cloud_sdk(*this).inject("EVT_GET_CURRENT_DOWNLOAD_SPEED", {});
+  cloud_sdk(*this).inject("EVT_CONNECT_SETUP_SUCC", {});
+  cloud_sdk(*this).inject("EVT_ON_CGError", map({{"event", 7016001}}));
+  settle();
+  ASSERT_EQ(analytics.actions("cloud_notify_speed_download").size(), 1u);
+  EXPECT_EQ(analytics.actions("cloud_notify_speed_download")[0]["result"], 12.5);
+  EXPECT_EQ(show_calls(asked), "[[]]");
+  ASSERT_EQ(analytics.actions("mini_client_conn_setup").size(), 1u);
+  EXPECT_EQ(analytics.actions("mini_client_conn_setup")[0]["connect_type"], "unknown");
+  EXPECT_EQ(show(calls("SYNC_NETWORK_QUALITY_VISIBLE").back().params), R"({"visible":false})");
+
+  cloud_sdk(*this).inject("EVT_SHOW_RATIONALE_CLOSE_VIEW_EVENT", {});
+  settle();
+  ASSERT_EQ(analytics.actions("mini_client_exit_cloud_game").size(), 1u);
+  EXPECT_EQ(analytics.actions("mini_client_exit_cloud_game")[0]["type"], "back_key");
+
+  EXPECT_FALSE(host().service<FeatureService>().was_killed());
+  const size_t stops = calls("ASYNC_STOP_CLOUD_GAME").size();
+  cloud_sdk(*this).inject("EVT_ON_CLOUD_DESTROYED", {});
+  settle();
+  EXPECT_TRUE(host().service<FeatureService>().was_killed());
+  EXPECT_EQ(calls("ASYNC_STOP_CLOUD_GAME").size(), stops + 1);
+}
+
 // Two starts before the client answered initialise it twice; once one of them succeeded, a later failure of
 // the other leaves the client initialised.
 TEST_P(CloudVendorTest, AnInitialisedClientStaysSoWhenASecondInitialisationFails) {
@@ -318,12 +386,8 @@ TEST_P(CloudVendorTest, AQualityChangeThatFailsAnswersTheLevelInForce) {
 }
 
 TEST_P(AndroidCloudVendorTest, StreamFiguresAreCountedAtMostOnceAMinute) {
-  package("mobile");
-  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"download_rules":{}}})"));
-  vendor().init(VendorOptions(map()), Spy());
-  start_stream();
   Analytics analytics(*this);
-  analytics.clear();
+  stream_on_phone(analytics);
   const Value figures = map({{"bit_rate", 900}, {"network_delay", 35.7}, {"network_cost", 2}});
   cloud_sdk(*this).inject("EVT_ON_CG_INFO_CHANGE",
                           map({{"bit_rate", 0}, {"network_delay", 1}, {"network_cost", 1}}));
