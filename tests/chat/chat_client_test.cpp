@@ -321,6 +321,21 @@ TEST_F(ChatClientTest, ALoginWhoseGroupsCannotBeFilledFailsAndReconnects) {
   EXPECT_GT(chat_server().accepted(), connections) << "the failed login is retried";
 }
 
+// Each way of clearing the login, the connect-lost member of the server handlers too, closes the guard that
+// lets commands through once the server accepted the login and its groups are still being filled.
+TEST_F(ChatClientTest, ConnectLostOfTheServerHandlersClosesTheCommandGuard) {
+  chat_server().set_groups(Game::kPlayerId,
+                           list({map({{"group_id", "group_1"},
+                                      {"info", map({{"type", "team"}})},
+                                      {"member_infos", list({map({{"user_id", kOther}, {"user_type", "player"}})})}})}));
+  backend().delay("/player_api/get_player_info_list", Seconds(5));
+  start_chat();
+  ASSERT_EQ(heard["on_login"].count(), 0u) << "the groups are still being filled";
+  ASSERT_TRUE(call("vuvodez_chat", "RPC_CALL_HANDLERS.on_check_rpc_call_start")[0].is_true());
+  call("vuvodez_chat", "SERVER_HANDLERS.on_connect_lost");
+  EXPECT_TRUE(call("vuvodez_chat", "RPC_CALL_HANDLERS.on_check_rpc_call_start")[0].is_false());
+}
+
 TEST_F(ChatClientTest, AccountChatOffersTheRequestsOnItsOwnDestination) {
   start_chat();
   use<AccountChat>().init(map());
