@@ -28,6 +28,13 @@ class ChatClientTest : public ChatTestOn<Os::kAndroid> {
  protected:
   // Role chat with automatic login, and the role online.
   void start_chat() { start_role_chat(heard.table()); }
+  // The login reply carries a group whose member's profile must be fetched.
+  void give_a_group_with_a_member() {
+    const Value member = map({{"user_id", kOther}, {"user_type", "player"}});
+    chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", "group_1"},
+                                                         {"info", map({{"type", "team"}})},
+                                                         {"member_infos", list({member})}})}));
+  }
   GameHandlers heard;
 };
 
@@ -296,17 +303,15 @@ TEST_F(ChatClientTest, AccountChatGuardsItsLoginWhileOneIsUnderWayOrDone) {
   EXPECT_TRUE(account_login.calls()[2][0].is_true());
   use<AccountChat>().login();
   ASSERT_EQ(account_login.count(), 4u);
-  EXPECT_EQ(show(account_login.calls()[3]),
-            show(list({false, CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_LOGIN_SUCC, "repeat login when login succ"})));
+  EXPECT_EQ(
+      show(account_login.calls()[3]),
+      show(list({false, CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_LOGIN_SUCC, "repeat login when login succ"})));
 }
 
 // The members of the login's groups cannot be filled: the login fails as the game's, and a new connection
 // follows after the back-off.
 TEST_F(ChatClientTest, ALoginWhoseGroupsCannotBeFilledFailsAndReconnects) {
-  chat_server().set_groups(Game::kPlayerId,
-                           list({map({{"group_id", "group_1"},
-                                      {"info", map({{"type", "team"}})},
-                                      {"member_infos", list({map({{"user_id", kOther}, {"user_type", "player"}})})}})}));
+  give_a_group_with_a_member();
   backend().script("/player_api/get_player_info_list", Response::failure(500), 1000);
   const Spy states = listen("chat_update_state");
   start_chat();
@@ -324,10 +329,7 @@ TEST_F(ChatClientTest, ALoginWhoseGroupsCannotBeFilledFailsAndReconnects) {
 // Each way of clearing the login, the connect-lost member of the server handlers too, closes the guard that
 // lets commands through once the server accepted the login and its groups are still being filled.
 TEST_F(ChatClientTest, ConnectLostOfTheServerHandlersClosesTheCommandGuard) {
-  chat_server().set_groups(Game::kPlayerId,
-                           list({map({{"group_id", "group_1"},
-                                      {"info", map({{"type", "team"}})},
-                                      {"member_infos", list({map({{"user_id", kOther}, {"user_type", "player"}})})}})}));
+  give_a_group_with_a_member();
   backend().delay("/player_api/get_player_info_list", Seconds(5));
   start_chat();
   ASSERT_EQ(heard["on_login"].count(), 0u) << "the groups are still being filled";

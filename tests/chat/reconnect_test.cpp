@@ -100,7 +100,8 @@ TEST_F(ReconnectTest, AnHourOfUnavailableChatTokensEndsChatWithTheServerErrorCod
   backend().script("/api/get_chat_token", Response::failure(503), 100000);
   wait(Seconds(3000));
   for (const Values& call : lost.calls()) {
-    EXPECT_NE(call[0], CHAT_ERROR_CODES::CODE_SERVER_ERROR_ON_GET_CHAT_TOKEN) << "the 500 started the hour again";
+    EXPECT_NE(call[0], CHAT_ERROR_CODES::CODE_SERVER_ERROR_ON_GET_CHAT_TOKEN)
+        << "the 500 started the hour again";
   }
   wait(Seconds(700));
   ASSERT_GT(lost.count(), 0u);
