@@ -28,6 +28,13 @@ class ChatClientTest : public ChatTestOn<Os::kAndroid> {
  protected:
   // Role chat with automatic login, and the role online.
   void start_chat() { start_role_chat(heard.table()); }
+  // The login reply carries a group whose member's profile must be fetched.
+  void give_a_group_with_a_member() {
+    const Value member = map({{"user_id", kOther}, {"user_type", "player"}});
+    chat_server().set_groups(Game::kPlayerId, list({map({{"group_id", "group_1"},
+                                                         {"info", map({{"type", "team"}})},
+                                                         {"member_infos", list({member})}})}));
+  }
   GameHandlers heard;
 };
 
@@ -165,6 +172,62 @@ TEST_F(ChatClientTest, CloseDuringABackOffOrATokenFetchStaysClosed) {
   EXPECT_EQ(use<ChatServer>().get_conn_status(), Value());
 }
 
+// A close reports a disconnect after "user_close" when a socket was open; without one the state stays.
+TEST_F(ChatClientTest, CloseLeavesTheStateAtDisconnectOnlyWhenASocketWasOpen) {
+  start_chat();
+  use<RoleChat>().close();
+  EXPECT_EQ(use<RoleChat>().get_status(), "disconnect");
+  EXPECT_EQ(heard["on_disconnect"].count(), 1u);
+  use<RoleChat>().close();
+  EXPECT_EQ(use<RoleChat>().get_status(), "user_close");
+  EXPECT_FALSE(use<RoleChat>().is_login_succ());
+}
+
+// Without automatic login the game's login connects; with it, login does nothing. An init without arguments
+// turns automatic login back on.
+TEST_F(ChatClientTest, AManualLoginConnectsOnlyWhenAutomaticLoginIsOff) {
+  game().configure();
+  use<RoleChat>().init(heard.table(), false);
+  use<RoleChat>().login();
+  wait_frames(Seconds(3));
+  EXPECT_EQ(heard["on_login"].count(), 0u) << "no role yet";
+  game().enter();
+  frames();
+  EXPECT_EQ(use<RoleChat>().get_status(), "get_player_token");
+  EXPECT_EQ(chat_server().accepted(), 0);
+  use<RoleChat>().login();
+  wait_frames(Seconds(3));
+  ASSERT_EQ(heard["on_login"].count(), 1u);
+  EXPECT_TRUE(heard["on_login"].only()[0].is_true());
+  use<RoleChat>().login();
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_EQ(heard["on_login"].calls()[1][1], CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_LOGIN_SUCC);
+
+  use<RoleChat>().real_init({}, {});
+  EXPECT_TRUE(use<ChatBase>().auto_login());
+  use<RoleChat>().login();
+  EXPECT_EQ(heard["on_login"].count(), 2u);
+}
+
+// A connection that comes up while the login of the one before still waits sends no login of its own; the
+// time-out of that login fails it with an empty message and brings a new connection that logs in.
+TEST_F(ChatClientTest, ALoginStillWaitingHoldsBackTheNextUntilItTimesOut) {
+  chat_server().hold_replies(true);
+  start_chat();
+  ASSERT_EQ(chat_server().requests("login").size(), 1u);
+  chat_server().hang_up(Game::kPlayerId);
+  wait_frames(Seconds(4));
+  EXPECT_GE(chat_server().accepted(), 2);
+  EXPECT_EQ(chat_server().requests("login").size(), 1u);
+  EXPECT_EQ(heard["on_login"].count(), 0u);
+  chat_server().hold_replies(false);
+  wait_frames(Seconds(10));
+  ASSERT_GE(heard["on_login"].count(), 2u);
+  EXPECT_EQ(show(heard["on_login"].calls()[0]), show(list({false, RPC_ERROR_CODES::CODE_TIMEOUT, ""})));
+  EXPECT_TRUE(heard["on_login"].calls().back()[0].is_true());
+  EXPECT_EQ(chat_server().requests("login").size(), 2u);
+}
+
 // A login that close cut off does not hold back the login of the next connection, and its late time-out
 // leaves that login standing.
 TEST_F(ChatClientTest, TheConnectionAfterACloseLogsInWhileTheCutOffLoginStillWaits) {
@@ -212,6 +275,67 @@ TEST_F(ChatClientTest, AccountChatLogsInOnTheSameConnectionAndItsOfflineLeavesRo
   EXPECT_EQ(account_offline.count(), 1u);
   EXPECT_FALSE(use<AccountChat>().is_login_succ());
   EXPECT_TRUE(use<RoleChat>().is_login_succ());
+}
+
+// Account chat refuses a login while one is under way (three seconds of the device clock), and while it is
+// logged in; the answer of the first lets the next through at once.
+TEST_F(ChatClientTest, AccountChatGuardsItsLoginWhileOneIsUnderWayOrDone) {
+  start_chat();
+  const Spy account_login;
+  use<AccountChat>().init(map({{"on_login", account_login.callback()}}));
+  chat_server().script_reply("login", map({{"code", 3}, {"message", "later"}}));
+  chat_server().hold_replies(true);
+  use<AccountChat>().login();
+  frames();
+  use<AccountChat>().login();
+  ASSERT_EQ(account_login.count(), 1u);
+  EXPECT_EQ(show(account_login.only()),
+            show(list({false, CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_LOGIN_PROCESS,
+                       "repeat login when login process"})));
+  chat_server().hold_replies(false);
+  chat_server().release_replies();
+  frames();
+  ASSERT_EQ(account_login.count(), 2u);
+  EXPECT_EQ(show(account_login.calls()[1]), R"([false,3,"later"])");
+  use<AccountChat>().login();
+  frames();
+  ASSERT_EQ(account_login.count(), 3u);
+  EXPECT_TRUE(account_login.calls()[2][0].is_true());
+  use<AccountChat>().login();
+  ASSERT_EQ(account_login.count(), 4u);
+  EXPECT_EQ(
+      show(account_login.calls()[3]),
+      show(list({false, CHAT_ERROR_CODES::CODE_REPEAT_LOGIN_ON_LOGIN_SUCC, "repeat login when login succ"})));
+}
+
+// The members of the login's groups cannot be filled: the login fails as the game's, and a new connection
+// follows after the back-off.
+TEST_F(ChatClientTest, ALoginWhoseGroupsCannotBeFilledFailsAndReconnects) {
+  give_a_group_with_a_member();
+  backend().script("/player_api/get_player_info_list", Response::failure(500), 1000);
+  const Spy states = listen("chat_update_state");
+  start_chat();
+  ASSERT_GE(heard["on_login"].count(), 1u);
+  EXPECT_EQ(show(heard["on_login"].calls()[0]), R"([false,-400001,"get player info fail"])");
+  EXPECT_FALSE(use<RoleChat>().is_login_succ());
+  bool failed = false;
+  for (const Values& call : states.calls()) failed = failed || call[0] == "login_fail";
+  EXPECT_TRUE(failed);
+  const int connections = chat_server().accepted();
+  wait_frames(Seconds(5));
+  EXPECT_GT(chat_server().accepted(), connections) << "the failed login is retried";
+}
+
+// Each way of clearing the login, the connect-lost member of the server handlers too, closes the guard that
+// lets commands through once the server accepted the login and its groups are still being filled.
+TEST_F(ChatClientTest, ConnectLostOfTheServerHandlersClosesTheCommandGuard) {
+  give_a_group_with_a_member();
+  backend().delay("/player_api/get_player_info_list", Seconds(5));
+  start_chat();
+  ASSERT_EQ(heard["on_login"].count(), 0u) << "the groups are still being filled";
+  ASSERT_TRUE(call("vuvodez_chat", "RPC_CALL_HANDLERS.on_check_rpc_call_start")[0].is_true());
+  call("vuvodez_chat", "SERVER_HANDLERS.on_connect_lost");
+  EXPECT_TRUE(call("vuvodez_chat", "RPC_CALL_HANDLERS.on_check_rpc_call_start")[0].is_false());
 }
 
 TEST_F(ChatClientTest, AccountChatOffersTheRequestsOnItsOwnDestination) {

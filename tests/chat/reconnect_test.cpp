@@ -88,6 +88,32 @@ TEST_F(ReconnectTest, AnExpiredPlayerTokenEndsTheCycleWithItsCode) {
   EXPECT_EQ(logins.count(), 0u);
 }
 
+// Chat tokens refused with 503: each attempt falls back to the player token until the refusals have lasted an
+// hour; the first 503 after that ends chat. Another code in between starts the hour again.
+TEST_F(ReconnectTest, AnHourOfUnavailableChatTokensEndsChatWithTheServerErrorCode) {
+  server_down(true);
+  backend().script("/api/get_chat_token", Response::failure(503), 100000);
+  start_chat();
+  wait(Seconds(1800));
+  backend().clear_scripts();
+  backend().script("/api/get_chat_token", Response::failure(500));
+  backend().script("/api/get_chat_token", Response::failure(503), 100000);
+  wait(Seconds(3000));
+  for (const Values& call : lost.calls()) {
+    EXPECT_NE(call[0], CHAT_ERROR_CODES::CODE_SERVER_ERROR_ON_GET_CHAT_TOKEN)
+        << "the 500 started the hour again";
+  }
+  wait(Seconds(700));
+  ASSERT_GT(lost.count(), 0u);
+  EXPECT_EQ(lost.calls().back()[0], CHAT_ERROR_CODES::CODE_SERVER_ERROR_ON_GET_CHAT_TOKEN);
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "no_player_token");
+  EXPECT_EQ(use<RoleChat>().get_last_error_msg().rfind("server error, detail:", 0), 0u)
+      << use<RoleChat>().get_last_error_msg();
+  const size_t asked = backend().requests("/api/get_chat_token").size();
+  wait(Seconds(120));
+  EXPECT_EQ(backend().requests("/api/get_chat_token").size(), asked) << "no attempt until the role is back";
+}
+
 // A game's count of reconnects: they go on while the failures after the first are below it.
 struct RetryCount {
   double times;

@@ -740,7 +740,7 @@ void RoleChat::describe(Exports& exports) {
   exports.function("HANDLERS", &RoleChat::handlers);
   Exports server = exports.group("SERVER_HANDLERS");
   describe_server_handlers(server, [this] { return server_handlers_.get(); });
-  server.function("on_connect_lost", [this] { login_succ_ = false; });
+  server.function("on_connect_lost", [this] { set_login_succ(false); });
   ChatBase::describe_server_init_handlers(exports.group("SERVER_INIT_HANDLERS"), server_init_handlers());
   exports.group("RPC_CALL_HANDLERS").function("on_check_rpc_call_start", [this] {
     return on_check_rpc_call_start();
