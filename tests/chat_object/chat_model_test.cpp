@@ -429,6 +429,30 @@ TEST_F(ChatModelTest, TwoBatchesOfANewSessionKeepBothCounts) {
   EXPECT_EQ(me.impl().session_msgs(session)->count(), 2u);
 }
 
+// The same first message of a stranger pushed twice while the stranger's profile is still being fetched.
+TEST_F(ChatModelTest, AFirstMessagePushedTwiceWhileItsSessionIsBuiltCountsOnce) {
+  Player& me = start();
+  ticks();
+  const std::string stranger = "7009";
+  const std::string session = concat(Game::kPlayerId, ":", stranger);
+  backend().delay("/player_api/get_player_info_list", Seconds(5), 4);
+  const Value push = map({{"cmd", "info_msg"},
+                          {"msgs", list({map({{"msg_id", 3},
+                                              {"session_id", session},
+                                              {"src_id", stranger},
+                                              {"src_info", map({{"user_id", stranger}})},
+                                              {"reader_status", 0},
+                                              {"content", map({{"type", "text"}, {"data", "hi"}})}})})}});
+  chat_server().push(Game::kPlayerId, "chat", push);
+  frames();
+  chat_server().push(Game::kPlayerId, "chat", deep_copy(push));
+  frames();
+  wait_frames(Seconds(12));
+  ASSERT_TRUE(me.impl().sessions()[session].is_map());
+  EXPECT_EQ(me.impl().sessions()[session]["session_info"]["unread"], 1);
+  EXPECT_EQ(me.impl().session_msgs(session)->count(), 1u);
+}
+
 TEST_F(ChatModelTest, AFailedSendIsResentWhenOnlineAgain) {
   Player& me = start();
   ticks();
