@@ -106,7 +106,9 @@ void ChatModelImpl::update_session_msgs(const Value& session_id, const Value& ms
   const Value held = sessions_.get(session_id);
   if (held.is_nil()) {
     return create_mock_session_by_msgs(
-        msgs, [session_id, msgs, type](ChatModelImpl& self, const Value& session) {
+        msgs, [session_id, msgs, type, destroyed = destroy_flag_](ChatModelImpl& self, const Value& session) {
+          // A session begun before the model was destroyed is dropped, as the push that brought it would be.
+          if (self.destroy_flag_ && !destroyed) return;
           // Another batch may have built the session while this one waited for its fill:
           // then this batch's count and newest message join that record.
           const Value built = self.sessions_.get(session_id);
