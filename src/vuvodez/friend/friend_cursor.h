@@ -25,7 +25,6 @@ class FriendSimpleCursor {
 
  private:
   struct State;
-  explicit FriendSimpleCursor(std::shared_ptr<State> state) : state_(std::move(state)) {}
   static void request_page(const std::shared_ptr<State>& state, Friends::Reply on_reply);
   static void next_page(const std::shared_ptr<State>& state);
 
