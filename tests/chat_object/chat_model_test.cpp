@@ -214,6 +214,30 @@ TEST_F(ChatModelTest, PushesThatAreStillBeingFilledAtDestructionAreDropped) {
   EXPECT_EQ(me.heard->group_changes.size(), groups);
 }
 
+// A session still being built from a push when the model is destroyed: the destroyed model keeps it not.
+TEST_F(ChatModelTest, ASessionStillBeingBuiltAtDestructionIsDropped) {
+  Player& me = start();
+  ticks();
+  const std::string session = concat(Game::kPlayerId, ":7009");
+  backend().delay("/player_api/get_player_info_list", Seconds(5), 2);
+  // The user's own message from another device: its sender is known, the peer is fetched for the session.
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"cmd", "info_msg"},
+                          {"msgs", list({map({{"msg_id", 4},
+                                              {"session_id", session},
+                                              {"src_id", Game::kPlayerId},
+                                              {"reader_status", 0},
+                                              {"content", map({{"type", "text"}, {"data", "hi"}})}})})}}));
+  frames();
+  const size_t msgs = me.heard->msgs.size(), sessions = me.heard->session_changes.size();
+  me.model->destroy();
+  wait_frames(Seconds(6));
+  EXPECT_TRUE(me.impl().sessions().empty());
+  EXPECT_EQ(me.impl().session_msgs(session), nullptr);
+  EXPECT_EQ(me.heard->msgs.size(), msgs);
+  EXPECT_EQ(me.heard->session_changes.size(), sessions);
+}
+
 TEST_F(ChatModelTest, ModelsWithoutAnAccountOrOfAnUnknownKind) {
   game().configure();
   use<Log>().open_log(true);
@@ -427,6 +451,30 @@ TEST_F(ChatModelTest, TwoBatchesOfANewSessionKeepBothCounts) {
   EXPECT_EQ(me.impl().sessions()[session]["session_info"]["unread"], 2);
   EXPECT_EQ(me.impl().sessions()[session]["last_msgs"].at(0)["msg_id"], 12);
   EXPECT_EQ(me.impl().session_msgs(session)->count(), 2u);
+}
+
+// The same first message of a stranger pushed twice while the stranger's profile is still being fetched.
+TEST_F(ChatModelTest, AFirstMessagePushedTwiceWhileItsSessionIsBuiltCountsOnce) {
+  Player& me = start();
+  ticks();
+  const std::string stranger = "7009";
+  const std::string session = concat(Game::kPlayerId, ":", stranger);
+  backend().delay("/player_api/get_player_info_list", Seconds(5), 4);
+  const Value push = map({{"cmd", "info_msg"},
+                          {"msgs", list({map({{"msg_id", 3},
+                                              {"session_id", session},
+                                              {"src_id", stranger},
+                                              {"src_info", map({{"user_id", stranger}})},
+                                              {"reader_status", 0},
+                                              {"content", map({{"type", "text"}, {"data", "hi"}})}})})}});
+  chat_server().push(Game::kPlayerId, "chat", push);
+  frames();
+  chat_server().push(Game::kPlayerId, "chat", deep_copy(push));
+  frames();
+  wait_frames(Seconds(12));
+  ASSERT_TRUE(me.impl().sessions()[session].is_map());
+  EXPECT_EQ(me.impl().sessions()[session]["session_info"]["unread"], 1);
+  EXPECT_EQ(me.impl().session_msgs(session)->count(), 1u);
 }
 
 TEST_F(ChatModelTest, AFailedSendIsResentWhenOnlineAgain) {

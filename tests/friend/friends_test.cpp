@@ -265,6 +265,28 @@ TEST_P(FriendsTest, TheBlackListIsReadPageByPageUntilAPageBringsNothingNew) {
   EXPECT_EQ(unmarked.only()[1].size(), 2u);
 }
 
+// The first page of the black list comes back after the role has changed, with or without a logout between.
+TEST_P(FriendsTest, APagedListThatARoleChangeCutsFailsInsteadOfGoingOnForTheNextRole) {
+  start();
+  for (const bool with_logout : {false, true}) {
+    game().enter();
+    settle();
+    for (const char* id : {"7002", "61", "62"}) service().add_black("7001", id);
+    service().add_black("7003", "71");
+    backend().forget_requests();
+    backend().delay(kBlack, Seconds(10));
+    const Spy cut;
+    friends().get_friend_black_list(cut);
+    settle();
+    if (with_logout) logout();
+    game().enter("7003");
+    wait(Seconds(11));
+    settle();
+    EXPECT_EQ(show(cut.only()), R"([false,-1,""])") << with_logout;
+    EXPECT_EQ(bodies(kBlack).size(), 1u) << with_logout;
+  }
+}
+
 TEST_P(FriendsTest, CustomerServiceFriendsOpenTheAccountChatAndAreKept) {
   start();
   game().enter();

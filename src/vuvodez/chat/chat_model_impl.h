@@ -142,6 +142,7 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
 
   void merge_session(const Value& session_list, const Value& adds, const Value& updates);
   int64_t get_session_unread_count(const Value& msgs) const;
+  int64_t unread_not_held(std::string_view session_id, const Value& msgs) const;
   void add_session_unread(std::string_view session_id, int64_t delta);
   Value create_mock_msg(const Value& params);
   void create_mock_session_by_msgs(const Value& msgs, std::function<void(ChatModelImpl&, const Value&)> done);

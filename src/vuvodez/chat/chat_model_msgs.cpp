@@ -78,6 +78,16 @@ int64_t ChatModelImpl::get_session_unread_count(const Value& msgs) const {
   return count;
 }
 
+// A message that the session's list already holds is not unread again.
+int64_t ChatModelImpl::unread_not_held(std::string_view session_id, const Value& msgs) const {
+  const SessionMsgModel* held = session_msgs(session_id);
+  const Value fresh = list();
+  for (const Value& message : msgs.items()) {
+    if (!(held && held->query_msg_idx(message))) fresh.push(message);
+  }
+  return get_session_unread_count(fresh);
+}
+
 void ChatModelImpl::add_session_unread(std::string_view session_id, int64_t delta) {
   const Value info = sessions_[session_id]["session_info"];
   if (info.is_map()) info.set("unread", std::max<int64_t>(info["unread"].integer_or(0) + delta, 0));
@@ -96,12 +106,14 @@ void ChatModelImpl::update_session_msgs(const Value& session_id, const Value& ms
   const Value held = sessions_.get(session_id);
   if (held.is_nil()) {
     return create_mock_session_by_msgs(
-        msgs, [session_id, msgs, type](ChatModelImpl& self, const Value& session) {
+        msgs, [session_id, msgs, type, destroyed = destroy_flag_](ChatModelImpl& self, const Value& session) {
+          // A session begun before the model was destroyed is dropped, as the push that brought it would be.
+          if (self.destroy_flag_ && !destroyed) return;
           // Another batch may have built the session while this one waited for its fill:
           // then this batch's count and newest message join that record.
           const Value built = self.sessions_.get(session_id);
           if (built.is_map()) {
-            self.add_session_unread(to_text(session_id), session["session_info"]["unread"].integer_or(0));
+            self.add_session_unread(to_text(session_id), self.unread_not_held(to_text(session_id), msgs));
             return self.update_held_session(built, type, session_id, msgs);
           }
           self.sessions_.put(session_id, session);
@@ -394,13 +406,7 @@ void ChatModelImpl::info_msg(const Value& body) {
       batch->second.push(message);
     }
     for (const auto& [id, batch] : batches) {
-      // A message pushed again is not unread again.
-      const SessionMsgModel* held = self.session_msgs(id);
-      const Value fresh = list();
-      for (const Value& message : batch.items()) {
-        if (!(held && held->query_msg_idx(message))) fresh.push(message);
-      }
-      self.add_session_unread(id, self.get_session_unread_count(fresh));
+      self.add_session_unread(id, self.unread_not_held(id, batch));
       sort_msgs(batch);
       self.update_session_msgs(batch.at(0)["session_id"], batch);
     }

@@ -25,16 +25,19 @@ FriendSimpleCursor::FriendSimpleCursor(Friends& friends, const Value& type, cons
 }
 
 void FriendSimpleCursor::load(Callback cb) {
-  const auto state = state_;
+  request_page(state_, [cb](const Value& status, const Value& body, const Generation::Mark&) {
+    if (status == 200) {
+      cb(true, body);
+    } else {
+      cb(false, body["code"].or_if_nil(status), body["message"].or_if_nil(""));
+    }
+  });
+}
+
+void FriendSimpleCursor::request_page(const std::shared_ptr<State>& state, Friends::Reply on_reply) {
   state->friends.friend_post(state->type,
                              map({{"state", state->state}, {"last_index_time", state->last_index_time}}),
-                             [cb](const Value& status, const Value& body, const Generation::Mark&) {
-                               if (status == 200) {
-                                 cb(true, body);
-                               } else {
-                                 cb(false, body["code"].or_if_nil(status), body["message"].or_if_nil(""));
-                               }
-                             });
+                             std::move(on_reply));
 }
 
 void FriendSimpleCursor::load_all(Callback cb, std::string_view scene) {
@@ -44,8 +47,9 @@ void FriendSimpleCursor::load_all(Callback cb, std::string_view scene) {
 }
 
 void FriendSimpleCursor::next_page(const std::shared_ptr<State>& state) {
-  FriendSimpleCursor(state).load([state](const Value& ok, const Value& body) {
-    if (!ok.truthy()) {
+  request_page(state, [state](const Value& status, const Value& body, const Generation::Mark& sent_in) {
+    // A page of a role that has left since ends the list: the next page would go out for another role.
+    if (status != 200 || !sent_in.is_current()) {
       state->done(false, -1, "");
       return;
     }

@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "vuvodez/core/callback.h"
+#include "vuvodez/friend/friends.h"
 
 namespace vuvodez {
-
-class Friends;
 
 class FriendSimpleCursor {
  public:
@@ -26,7 +25,7 @@ class FriendSimpleCursor {
 
  private:
   struct State;
-  explicit FriendSimpleCursor(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  static void request_page(const std::shared_ptr<State>& state, Friends::Reply on_reply);
   static void next_page(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_;
