@@ -401,6 +401,19 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   settle();
   EXPECT_EQ(again->get_download_state()["state"], "complete");
   EXPECT_TRUE(backend().requests("/files/list/*").empty());
+
+  // Files cut short are not taken by any stored digest, the list's or the single-file model's.
+  restart();
+  backend().forget_requests();
+  for (const std::string name : {"f0.bin", "f1.bin", "f2.bin"}) {
+    disk::write(concat(root.value_or(""), "/", folder(), "/", name), "short");
+  }
+  const auto cut = create(listed());
+  cut->start_download();
+  settle();
+  EXPECT_EQ(cut->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 3u);
+  EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
 }
 
 // Two items with one destination share one single-file task: the list counts them once and fetches once.

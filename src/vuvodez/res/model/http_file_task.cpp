@@ -285,9 +285,11 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       return given > 0 ? given : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
-      const std::optional<std::string> actual = local["md5"].has_text()
-                                                    ? std::optional(local["md5"].text())
-                                                    : static_check_complete_file_md5(model, task_id, dest);
+      // A digest cached when the file was whole says nothing of a file that has since lost its size.
+      const bool sized = size <= 0 || file_size() == size;
+      const std::optional<std::string> actual = local["md5"].has_text() ? std::optional(local["md5"].text())
+                                                : sized ? static_check_complete_file_md5(model, task_id, dest)
+                                                        : utils.check_file_md5(dest);
       if (!actual || !equals_ignoring_case(*actual, file_ext["md5"].view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
