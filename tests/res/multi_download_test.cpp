@@ -401,6 +401,19 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   settle();
   EXPECT_EQ(again->get_download_state()["state"], "complete");
   EXPECT_TRUE(backend().requests("/files/list/*").empty());
+
+  // Files cut short are not taken by any stored digest, the list's or the single-file model's.
+  restart();
+  backend().forget_requests();
+  for (const std::string name : {"f0.bin", "f1.bin", "f2.bin"}) {
+    disk::write(concat(root.value_or(""), "/", folder(), "/", name), "short");
+  }
+  const auto cut = create(listed());
+  cut->start_download();
+  settle();
+  EXPECT_EQ(cut->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 3u);
+  EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
 }
 
 // Two items with one destination share one single-file task: the list counts them once and fetches once.
@@ -476,6 +489,26 @@ TEST_P(MultiDownloadTest, ANegativeStoredDurationIsNotCarriedOn) {
   created.task->start_download();
   settle();
   EXPECT_GE(created.task->get_download_state()["duration"].number_or(-1), 0);
+}
+
+// Sizes from a server's list, however large, give a percent and no overflow.
+TEST_P(MultiDownloadTest, AHugeSizeInTheListGivesAPercent) {
+  host().service<DeviceService>().profile().free_storage = int64_t(9e17);
+  const std::string bytes(100, 'h');
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  disk::write(concat(root.value_or(""), "/", folder(), "/huge.bin"), bytes);
+  const Value items = list({map({{"path", "list/huge.bin"},
+                                 {"name", "huge.bin"},
+                                 {"dest_path", folder()},
+                                 {"md5", md5_hex(bytes)},
+                                 {"size", int64_t(4e17)}})});
+  const MVHttpMultiModel::Creation created = model().create_task(
+      items, map({{"tag", "list"}, {"base_url", kBase}, {"total_size", int64_t(8e17)}}), map(), {}, progress);
+  ASSERT_TRUE(created.task);
+  created.task->start_download();
+  settle();
+  EXPECT_EQ(created.task->get_download_state()["state"], "complete");
+  EXPECT_EQ(progress.last()[0]["percent"], 100);
 }
 
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/tables.h"
@@ -37,6 +38,15 @@ constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
+
+// The whole percent of `part` in `whole` (above 0). Sizes come from lists and hosts: one too large to be
+// multiplied by 100 takes the rounded road instead of overflowing.
+int64_t whole_percent(int64_t part, int64_t whole) {
+  constexpr int64_t kExact = std::numeric_limits<int64_t>::max() / 100;
+  if (part >= -kExact && part <= kExact) return part * 100 / whole;
+  constexpr double kBound = 9e18;
+  return static_cast<int64_t>(std::clamp(std::floor(double(part) / double(whole) * 100), -kBound, kBound));
+}
 
 std::optional<bool> boolean_of(const Value& value) {
   return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
@@ -1077,7 +1087,7 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
 
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
-  const int64_t percent = total > 0 ? size * 100 / total : 0;
+  const int64_t percent = total > 0 ? whole_percent(size, total) : 0;
   download_state_.set("percent", percent);
   download_state_.set("downloading_size", size);
   if (download_begin_time_ > 0) {
@@ -1164,7 +1174,7 @@ Value MivoHttpDownloadMultiTask::present_record() const {
       base_total.is_nil() ? number_of(download_state_["total_size"]) : number_of(base_total);
   return map({{"downloading_size", done},
               {"total_size", total},
-              {"progress", total > 0 ? done * 100 / total : download_state_["percent"].integer_or(0)},
+              {"progress", total > 0 ? whole_percent(done, total) : download_state_["percent"].integer_or(0)},
               {"speed", download_state_["speed"].or_else(0)},
               {"state", download_state_["state"]}});
 }

@@ -277,17 +277,25 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     return Checked{std::string(state), info};
   };
 
-  const bool dest_exists = known ? local["fin_exists"].truthy() : utils.file_exists(dest);
+  // One look at the disk gives existence and size together.
+  FileStatus looked_up;
+  const bool dest_exists = known ? local["fin_exists"].truthy()
+                                 : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
   if (dest_exists) {
     // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
     const auto file_size = [&] {
       const int64_t given = known ? number_of(local["fin_size"]) : 0;
-      return given > 0 ? given : utils.get_file_size(dest);
+      if (given > 0) return given;
+      return looked_up.exists ? looked_up.size.value_or(0) : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
-      const std::optional<std::string> actual = local["md5"].has_text()
-                                                    ? std::optional(local["md5"].text())
-                                                    : static_check_complete_file_md5(model, task_id, dest);
+      const auto digest = [&]() -> std::optional<std::string> {
+        if (local["md5"].has_text()) return local["md5"].text();
+        // A digest cached when the file was whole says nothing of a file that has since lost its size.
+        if (size > 0 && file_size() != size) return utils.check_file_md5(dest);
+        return static_check_complete_file_md5(model, task_id, dest);
+      };
+      const std::optional<std::string> actual = digest();
       if (!actual || !equals_ignoring_case(*actual, file_ext["md5"].view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
