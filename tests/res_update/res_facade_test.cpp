@@ -79,7 +79,10 @@ TEST_P(ResFacadeTest, TheFacadesTablesAreTheResourceLayersOwn) {
       {"STORAGE_TYPE", kTypeModel, "STORAGE_TYPE"},
       {"STORAGE_TYPE", "res.mivo_res_model_base", "STORAGE_TYPE"},
       {"NAMESPACE_UPDATE_OPTIONS", "res.mivo_namespace_dispatcher", "NAMESPACE_UPDATE_OPTIONS"},
+      {"STARTUP_UPDATE_OPTIONS", "res.mivo_namespace_dispatcher", "STARTUP_UPDATE_OPTIONS"},
+      {"STARTUP_CONFIG_KEY", "res.mivo_namespace_dispatcher", "STARTUP_CONFIG_KEY"},
       {"STARTUP_NAMESPACES", "res.startup.startup_res_config", "STARTUP_NAMESPACES"},
+      {"STARTUP_UPDATE_STATES", "res.startup.startup_res_config", "PUB_STARTUP_STATES"},
   };
   for (const auto& [facade_name, module, name] : cases) {
     const Value own = variable(module, name);
