@@ -59,6 +59,38 @@ TEST_P(ResFacadeTest, EveryFacadeHandsOutTheSameTables) {
   EXPECT_TRUE(variable("res.custom_res_facade", "FILE_LIST_TYPE").is_nil());
 }
 
+// The facades hand out the resource layer's own tables, not copies of them.
+TEST_P(ResFacadeTest, TheFacadesTablesAreTheResourceLayersOwn) {
+  constexpr std::string_view kTypeModel = "res.mivo_res_type_model";
+  const struct {
+    const char* facade_name;
+    std::string_view module;
+    const char* name;
+  } cases[] = {
+      {"RES_INFO_KEY", kTypeModel, "USING_RES_INFO_PARAM_KEY"},
+      {"DOWNLOAD_STATE", kTypeModel, "PUBLIC_DOWNLOAD_STATE"},
+      {"RES_DOWNLOAD_STATE_KEY", kTypeModel, "RES_STATE_INFO_KEY"},
+      {"PROGRESS_INFO_KEY", kTypeModel, "PROGRESS_INFO_KEY"},
+      {"RES_STATE_INFOS", kTypeModel, "INFO_TYPE_KEY"},
+      {"UPDATE_INFO_KEY", kTypeModel, "UPDATE_INFO_KEY"},
+      {"USING_RES_INFO_KEY", kTypeModel, "USING_RES_STATE_INFO_KEY"},
+      {"FILE_LIST_ITEM_KEY", kTypeModel, "FILE_LIST_ITEM_KEY"},
+      {"FILE_LIST_TYPE", kTypeModel, "FILE_LIST_TYPE"},
+      {"STORAGE_TYPE", kTypeModel, "STORAGE_TYPE"},
+      {"STORAGE_TYPE", "res.mivo_res_model_base", "STORAGE_TYPE"},
+      {"NAMESPACE_UPDATE_OPTIONS", "res.mivo_namespace_dispatcher", "NAMESPACE_UPDATE_OPTIONS"},
+      {"STARTUP_UPDATE_OPTIONS", "res.mivo_namespace_dispatcher", "STARTUP_UPDATE_OPTIONS"},
+      {"STARTUP_CONFIG_KEY", "res.mivo_namespace_dispatcher", "STARTUP_CONFIG_KEY"},
+      {"STARTUP_NAMESPACES", "res.startup.startup_res_config", "STARTUP_NAMESPACES"},
+      {"STARTUP_UPDATE_STATES", "res.startup.startup_res_config", "PUB_STARTUP_STATES"},
+  };
+  for (const auto& [facade_name, module, name] : cases) {
+    const Value own = variable(module, name);
+    ASSERT_TRUE(own.is_table()) << module << " " << name;
+    EXPECT_EQ(variable(kFacade, facade_name).identity(), own.identity()) << facade_name;
+  }
+}
+
 TEST_P(ResFacadeTest, EveryFacadeRefusesACheckWithoutAKey) {
   const Spy cb;
   call(kFacade, "check_namespace_res_update", {"", "k", map(), map(), cb});

@@ -10,6 +10,7 @@
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/multi_download_task.h"
 #include "vuvodez/res/model/res_keys.h"
+#include "vuvodez/res/res_tables.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
@@ -209,7 +210,7 @@ void describe_model_base(Sdk& sdk, Exports& exports) {
   exports.function("get_disk_capcity", [&sdk](Callback cb) { Base::get_disk_capcity(sdk, cb); });
   exports.function("update_http_config",
                    [&sdk](const Value& params) { Base::update_http_config(sdk, params); });
-  exports.constant("STORAGE_TYPE", storage_types());
+  exports.constant("STORAGE_TYPE", sdk.use<ResTables>().storage_type);
   exports.constant("LOCAL_FILE_STATUS", local_file_states());
   exports.constant("INNER_LOG_LEVEL", log_levels());
 }
@@ -306,8 +307,9 @@ void describe_multi_model_tables(Sdk&, Exports& exports) {
   exports.constant("LOG_LEVEL", log_levels());
 }
 
-void describe_res_type_tables(Exports& exports) {
-  exports.constant("STORAGE_TYPE", storage_types());
+void describe_res_type_tables(Sdk& sdk, Exports& exports) {
+  const ResTables& tables = sdk.use<ResTables>();
+  exports.constant("STORAGE_TYPE", tables.storage_type);
   {
     using namespace RES_CONFIG_KEY;
     exports.constant(
@@ -330,20 +332,17 @@ void describe_res_type_tables(Exports& exports) {
     using namespace MIVO_RES_TYPE;
     exports.constant("MIVO_RES_TYPE", map({VUVODEZ_NAMED(TYPE_BZ_H5_RES), VUVODEZ_NAMED(TYPE_BZ_GAME_RES)}));
   }
-  exports.constant("UPDATE_INFO_KEY", update_info_keys());
-  exports.constant("FILE_LIST_TYPE", file_list_types());
-  {
-    const Value info_types = info_type_keys();  // One map under two names.
-    exports.constant("INFO_TYPE_KEY", info_types);
-    exports.constant("NAMESPACE_RES_CONFIG_KEY", info_types);
-  }
-  exports.constant("RES_STATE_INFO_KEY", res_state_info_keys());
-  exports.constant("PUBLIC_DOWNLOAD_STATE", public_download_states());
+  exports.constant("UPDATE_INFO_KEY", tables.update_info_key);
+  exports.constant("FILE_LIST_TYPE", tables.file_list_type);
+  exports.constant("INFO_TYPE_KEY", tables.res_state_infos);  // One map under two names.
+  exports.constant("NAMESPACE_RES_CONFIG_KEY", tables.res_state_infos);
+  exports.constant("RES_STATE_INFO_KEY", tables.res_download_state_key);
+  exports.constant("PUBLIC_DOWNLOAD_STATE", tables.download_state);
   exports.constant("DOWNLOAD_STATE", res_model_download_states());
   exports.constant("LOCAL_RES_STATE_INFO_KEY", local_res_state_keys());
-  exports.constant("PROGRESS_INFO_KEY", progress_info_keys());
-  exports.constant("USING_RES_INFO_PARAM_KEY", using_res_info_param_keys());
-  exports.constant("USING_RES_STATE_INFO_KEY", using_res_state_info_keys());
+  exports.constant("PROGRESS_INFO_KEY", tables.progress_info_key);
+  exports.constant("USING_RES_INFO_PARAM_KEY", tables.res_info_key);
+  exports.constant("USING_RES_STATE_INFO_KEY", tables.using_res_info_key);
   {
     using namespace MULTI_TASK_INFO_KEY;
     exports.constant("MULTI_TASK_INFO_KEY",
@@ -358,12 +357,7 @@ void describe_res_type_tables(Exports& exports) {
                           VUVODEZ_NAMED(FOREGROUND_NOTIFICATION_ENABLED), VUVODEZ_NAMED(RES_TYPE)}));
   }
   exports.constant("RES_NAMES", map({{"CLOUD_GAME_FULL_SRC", RES_NAMES::CLOUD_GAME_FULL_SRC}}));
-  {
-    using namespace FILE_LIST_ITEM_KEY;
-    exports.constant("FILE_LIST_ITEM_KEY",
-                     map({VUVODEZ_NAMED(KEY_FROM), VUVODEZ_NAMED(KEY_TO), VUVODEZ_NAMED(KEY_MD5),
-                          VUVODEZ_NAMED(KEY_SIZE), VUVODEZ_NAMED(KEY_FROM_FOLDER)}));
-  }
+  exports.constant("FILE_LIST_ITEM_KEY", tables.file_list_item_key);
 }
 
 }  // namespace vuvodez

@@ -33,7 +33,8 @@ void describe_download_model_tables(Sdk& sdk, Exports& exports);
 void describe_multi_task_tables(Sdk& sdk, Exports& exports);
 // What the multi-file model offers its callers, with the constants of the models' base.
 void describe_multi_model_tables(Sdk& sdk, Exports& exports);
-// The vocabulary of resource records, with the storage types of the models' base.
-void describe_res_type_tables(Exports& exports);
+// The vocabulary of resource records, with the storage types of the models' base; the tables that the
+// resource facades offer too are the very ones they hand out.
+void describe_res_type_tables(Sdk& sdk, Exports& exports);
 
 }  // namespace vuvodez

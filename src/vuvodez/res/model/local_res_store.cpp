@@ -262,7 +262,7 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
 
 // Not by name: the existence check and the folder creation, which take paths and names unchecked.
 void LocalResStore::describe(Exports& exports) {
-  describe_res_type_tables(exports);
+  describe_res_type_tables(sdk(), exports);
   const auto optional_text = [](const std::optional<std::string>& text) {
     return text ? Value(*text) : Value();
   };
