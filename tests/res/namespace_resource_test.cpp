@@ -160,6 +160,24 @@ TEST_P(NamespaceResourceTest, AFailedIndexOfANewerVersionLeavesTheCompleteVersio
   EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "complete");
 }
 
+TEST_P(NamespaceResourceTest, ANewerVersionThatIsNoPlainNameFailsAndLeavesTheCompleteVersionInUse) {
+  versions.publish_origin("1.0", v11);
+  check("");
+  ASSERT_EQ(confirm("1.0")[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
+  const std::string location =
+      res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["res_location"].text();
+
+  versions.publish_raw_index("2/..", "[]");
+  ASSERT_EQ(check("1.0")[1], true);
+  EXPECT_EQ(confirm("2/..")[1], RESOURCE_UPDATE_ERROR_CODES::RES_VERSION_NOT_EXISTS);
+  check("1.0");
+  restart();
+  check("1.0");
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "complete");
+}
+
 TEST_P(NamespaceResourceTest, PublishingANewerVersionFirstInANewProcessRemovesTheOlderOne) {
   versions.publish_origin("1.0", v11);
   const Values done = check_and_confirm_without_options("1.0");
