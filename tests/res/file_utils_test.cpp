@@ -157,6 +157,11 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
       call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", ".."})[0].is_nil());
   EXPECT_EQ(call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", 3})[0],
             "vuvodez_res/n/r/3");
+  const Values ensured = call("res.mivo_res_type_model", "static_ensure_res_path", {"n", "r"});
+  EXPECT_EQ(ensured[1], store.static_get_app_ext_file_dir() + "/vuvodez_res/n/r/");
+  EXPECT_EQ(show(call("res.mivo_res_type_model", "static_is_file_exists", {"vuvodez_res/7/8/config"})),
+            R"([true,15])");  // {"version":"1"}
+  EXPECT_EQ(show(call("res.mivo_res_type_model", "static_ensure_res_path", {"n", ".."})), "[false]");
 }
 
 TEST_P(FileUtilsTest, TheStoreLoadsItsListsOnceAndWritesItsPartsApart) {
