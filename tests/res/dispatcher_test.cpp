@@ -225,6 +225,13 @@ TEST_F(FactoryTest, ModelsAreKeptByTypeAndNameAndSourceModelsByTheirPair) {
   factory().get_mivo_res_source_model("ns", 7);
   EXPECT_EQ(logged("get_http_res_model, name: x, key: HTTP_RES-x"), 1);
   EXPECT_EQ(logged("get_mivo_res_source_model, key: MIVO_RES_SOURCE-ns_7"), 1);
+
+  const ExportTable& exports = *sdk().catalog().find("res.mivo_res_model_factory");
+  const Value types = exports.variable("MODEL_TYPE");
+  EXPECT_EQ(types.size(), 6u);
+  for (const char* type : {"HTTP_RES", "HTTP_MULTI_DOWNLOAD", "MIVO_RES_SOURCE", "IOS_CLOUD_ODR_RES",
+                           "ANDROID_CLOUD_CN_OSS", "INSTALL_PKG"})
+    EXPECT_EQ(types[type], type);
 }
 
 class SimpleDownloadTest : public SdkTestOn<Os::kAndroid> {};

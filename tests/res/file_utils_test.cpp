@@ -2,6 +2,7 @@
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/http_res_utils.h"
 #include "vuvodez/res/model/local_res_store.h"
@@ -156,6 +157,43 @@ TEST_P(FileUtilsTest, ANumberedResourceKeyIsSavedAndReadBack) {
       call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", ".."})[0].is_nil());
   EXPECT_EQ(call("res.mivo_res_type_model", "static_get_res_version_rela_path", {"n", "r", 3})[0],
             "vuvodez_res/n/r/3");
+  const Values ensured = call("res.mivo_res_type_model", "static_ensure_res_path", {"n", "r"});
+  EXPECT_EQ(ensured[1], store.static_get_app_ext_file_dir() + "/vuvodez_res/n/r/");
+  EXPECT_EQ(show(call("res.mivo_res_type_model", "static_is_file_exists", {"vuvodez_res/7/8/config"})),
+            R"([true,15])");  // {"version":"1"}
+  EXPECT_EQ(show(call("res.mivo_res_type_model", "static_ensure_res_path", {"n", ".."})), "[false]");
+}
+
+TEST_P(FileUtilsTest, TheStoreLoadsItsListsOnceAndWritesItsPartsApart) {
+  FileSystem& files = use<FileSystem>();
+  files.writefile("vuvodez_res/namespace_config", "n\n\nn\n");
+  files.writefile("vuvodez_res/n/config", "r\nr\ns\n");
+  files.writefile("vuvodez_res/n/r/config", "");
+  files.writefile("vuvodez_res/n/r/dl_config", "{}");
+  files.writefile("vuvodez_res/n/s/config", R"({"version":"2"})");
+  use<Log>().open_log(true);
+  LocalResStore& store = use<LocalResStore>();
+  const Value loaded = store.static_get_all_local_namespace_res();
+  EXPECT_EQ(show(loaded), R"({"n":{"r":{},"s":{"using_res_info":{"version":"2"}}}})");
+  EXPECT_EQ(logged("load dl_config failed, its nil"), 1);  // Only s has none.
+  EXPECT_EQ(store.static_get_local_res_state("n", "s"), loaded["n"]["s"]);
+
+  store.static_update_cached_res_info("n", "t", {}, map({{"state", "idle"}}), {});
+  store.static_update_cached_res_info_by_type("n", "t", "res_update_info", map({{"version", "3"}}));
+  store.static_update_cached_res_info_by_type("n", "t", "pending_file_list_info", list({"x"}));
+  EXPECT_EQ(files.readfile("vuvodez_res/n/t/config"), "");
+  EXPECT_FALSE(store.static_get_local_res_state("n", "t").has("pending_file_list_info"));
+  store.static_load_all_local_namespace_res();
+  EXPECT_EQ(show(store.static_get_local_res_state("n", "t")),
+            R"({"res_downloading_info":{"state":"idle"},"res_update_info":{"version":"3"}})");
+  store.static_save_downloading_res_info("n", "t", map({{"state", "stopped"}}), {});
+  store.static_load_all_local_namespace_res();
+  EXPECT_EQ(show(store.static_get_local_res_state("n", "t")), R"({"res_downloading_info":{"state":"stopped"}})");
+  const std::string lists = files.readfile("vuvodez_res/namespace_config").value_or("");
+  EXPECT_EQ(lists, "n\n");
+
+  const std::string prefix = os() == Os::kIos ? "Documents/" : os() == Os::kAndroid ? "files/" : "";
+  EXPECT_EQ(store.static_get_res_storage_rela_path("n", "r"), prefix + "vuvodez_res/n/r/");
 }
 
 // The file helpers and the models' base reach a game by name, as their modules list them.

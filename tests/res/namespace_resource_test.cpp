@@ -49,6 +49,15 @@ class NamespaceResourceTest : public SdkTest {
     return done.only();
   }
 
+  // Downloads a version and publishes it as in use; answers its location.
+  std::string complete_in_use(std::string_view version) {
+    versions.publish_origin(version, v11);
+    check("");
+    if (confirm(version)[0] != true) return "";
+    res().publish_using_res_version(kNamespace, kKey, version, "", "");
+    return res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["res_location"].text();
+  }
+
   Value options() const { return map({{"res_save_base_path", save_dir()}}); }
   std::string save_dir() const { return os() == Os::kIos ? "Documents/game_maps" : "game_maps"; }
 
@@ -140,12 +149,8 @@ TEST_P(NamespaceResourceTest, AVersionThatIsNoPlainNameNeverBecomesAPath) {
 }
 
 TEST_P(NamespaceResourceTest, AFailedIndexOfANewerVersionLeavesTheCompleteVersionInUse) {
-  versions.publish_origin("1.0", v11);
-  check("");
-  ASSERT_EQ(confirm("1.0")[0], true);
-  res().publish_using_res_version(kNamespace, kKey, "1.0", "", "");
-  const std::string location =
-      res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["res_location"].text();
+  const std::string location = complete_in_use("1.0");
+  ASSERT_FALSE(location.empty());
 
   versions.publish_origin("1.1", v11);
   backend().script("/files/res/game_res/maps/1.1/index.json", Response::failure(500), Backend::kAlways);
@@ -154,6 +159,20 @@ TEST_P(NamespaceResourceTest, AFailedIndexOfANewerVersionLeavesTheCompleteVersio
   res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), failed, {}, {});
   wait(5s);  // The index has four attempts, a second apart.
   EXPECT_EQ(show(failed.only()), "[false,500,\"download failed\"]");
+  restart();
+  check("1.0");
+  EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "complete");
+}
+
+TEST_P(NamespaceResourceTest, ANewerVersionThatIsNoPlainNameFailsAndLeavesTheCompleteVersionInUse) {
+  const std::string location = complete_in_use("1.0");
+  ASSERT_FALSE(location.empty());
+
+  versions.publish_raw_index("2/..", "[]");
+  ASSERT_EQ(check("1.0")[1], true);
+  EXPECT_EQ(confirm("2/..")[1], RESOURCE_UPDATE_ERROR_CODES::RES_VERSION_NOT_EXISTS);
+  check("1.0");
   restart();
   check("1.0");
   EXPECT_EQ(disk::read(location + "/a.txt"), "alpha");

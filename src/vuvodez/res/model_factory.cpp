@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
@@ -104,6 +105,15 @@ MivoResModelBase* ResModelFactory::get_model_by_type(const Value& type, Args arg
   return first.has_text() ? cached(first.text()) : nullptr;
 }
 
-void ResModelFactory::describe(Exports& exports) {}
+// The models themselves stay on this side of the bridge; their kinds are named.
+void ResModelFactory::describe(Exports& exports) {
+  namespace T = MODEL_TYPE;
+  exports.constant("MODEL_TYPE", map({{T::HTTP_RES, T::HTTP_RES},
+                                      {T::HTTP_MULTI_DOWNLOAD, T::HTTP_MULTI_DOWNLOAD},
+                                      {T::MIVO_RES_SOURCE, T::MIVO_RES_SOURCE},
+                                      {T::IOS_CLOUD_ODR_RES, T::IOS_CLOUD_ODR_RES},
+                                      {T::ANDROID_CLOUD_CN_OSS, T::ANDROID_CLOUD_CN_OSS},
+                                      {T::INSTALL_PKG, T::INSTALL_PKG}}));
+}
 
 }  // namespace vuvodez

@@ -260,13 +260,22 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
       json_or_empty(map({{"progress_info", progress_info}, {"downloading_info", downloading_info}})));
 }
 
-// Not by name: the existence check and the folder creation, which take paths and names unchecked.
 void LocalResStore::describe(Exports& exports) {
   describe_res_type_tables(sdk(), exports);
   const auto optional_text = [](const std::optional<std::string>& text) {
     return text ? Value(*text) : Value();
   };
   exports.function("static_get_app_ext_file_dir", [this] { return static_get_app_ext_file_dir(); });
+  exports.function("static_is_file_exists", [this](std::string_view rela_path) {
+    const FileStatus status = static_is_file_exists(rela_path);
+    return Values{status.exists, status.size ? Value(*status.size) : Value()};
+  });
+  // A name that cannot be a folder makes none.
+  exports.function("static_ensure_res_path", [this](const Value& name_space, const Value& res_key) {
+    if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) return Values{false};
+    const auto [created, full] = static_ensure_res_path(to_text(name_space), to_text(res_key));
+    return Values{created, full};
+  });
   exports.function("static_get_res_path", [](std::string_view name_space, std::string_view res_key) {
     return static_get_res_path(name_space, res_key);
   });

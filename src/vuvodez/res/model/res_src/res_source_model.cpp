@@ -375,7 +375,18 @@ void MivoResSourceModel::pause_download(Callback cb) {
 
 void MivoResSourceModel::_do_start_download() {
   const Value version = res_update_info_["version"];
-  const auto fail_run = [this](int code, std::string_view message) {
+  const Value last = deep_copy(local_res_downloading_info_);
+  const Value update = res_update_info_;
+  const auto fail_run = [this, last, update](const Value& code, const Value& message) {
+    // A failed run of a newer version leaves the record of a complete version alone.
+    if (last["state"] == STATE::COMPLETE && compare(last["version"], update["version"]) != 0) {
+      const Value copy = deep_copy(local_res_downloading_info_);
+      copy.update(map(
+          {{"state", STATE::FAILED}, {"version", update["version"]}, {"err_code", code}, {"err_msg", message}}));
+      const std::vector<Callback> listeners = state_listeners_;
+      for (const Callback& listener : listeners) listener(namespace_, res_key_, STATE::FAILED, copy);
+      return;
+    }
     _on_notify_res_state_changed(STATE::FAILED,
                                  map({{"state", STATE::FAILED}, {"err_code", code}, {"err_msg", message}}));
   };
@@ -384,29 +395,12 @@ void MivoResSourceModel::_do_start_download() {
     return fail_run(CODES::RES_VERSION_NOT_EXISTS, "version not exists");
   runs_.advance();
   const Generation::Mark mark = runs_.mark();
-  const Value last = deep_copy(local_res_downloading_info_);
   const std::weak_ptr<MivoResSourceModel> weak = weak_from_this();
-  const Value update = res_update_info_;
   res_src_instance_->check_update_file_list(
-      last, download_address_list_, update, [weak, mark, last, update](bool ok, Args rest) {
+      last, download_address_list_, update, [weak, mark, last, update, fail_run](bool ok, Args rest) {
         const std::shared_ptr<MivoResSourceModel> self = weak.lock();
         if (!self || !mark.is_current()) return;
-        if (!ok) {
-          // A failed fetch of a newer version leaves the record of a complete version alone.
-          if (last["state"] == STATE::COMPLETE && compare(last["version"], update["version"]) != 0) {
-            const Value copy = deep_copy(self->local_res_downloading_info_);
-            copy.update(map({{"state", STATE::FAILED},
-                             {"version", update["version"]},
-                             {"err_code", rest[0]},
-                             {"err_msg", rest[1]}}));
-            const std::vector<Callback> listeners = self->state_listeners_;
-            for (const Callback& listener : listeners)
-              listener(self->namespace_, self->res_key_, STATE::FAILED, copy);
-            return;
-          }
-          return self->_on_notify_res_state_changed(
-              STATE::FAILED, map({{"state", STATE::FAILED}, {"err_code", rest[0]}, {"err_msg", rest[1]}}));
-        }
+        if (!ok) return fail_run(rest[0], rest[1]);
         const Value info = rest[0];
         const int64_t done = number_of(rest[1]), total = number_of(rest[2]), finished = number_of(rest[3]),
                       count = number_of(rest[4]);
