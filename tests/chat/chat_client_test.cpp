@@ -165,7 +165,8 @@ TEST_F(ChatClientTest, CloseDuringABackOffOrATokenFetchStaysClosed) {
   EXPECT_EQ(use<ChatServer>().get_conn_status(), Value());
 }
 
-// A heartbeat sent before the game closed chat may time out afterwards: it ends no connection and starts none.
+// A heartbeat sent before the game closed chat may time out afterwards: it ends no connection and starts
+// none.
 TEST_F(ChatClientTest, AHeartbeatTimeOutAfterACloseStaysClosed) {
   start_chat();
   chat_server().drop_heartbeats = true;

@@ -111,8 +111,9 @@ TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
 class GroupPushTest : public ChatTestOn<Os::kAndroid> {
  protected:
   void start_chat() {
-    start_role_chat(heard.table({"on_login", "info_update_group", "info_create_voice_group",
-                                 "info_delete_voice_group", "info_delete_group", "info_group_msg"}));
+    start_role_chat(
+        heard.table({"on_login", "info_update_group", "info_create_voice_group", "info_delete_voice_group",
+                     "info_delete_group", "info_group_msg", "on_handlers_error"}));
     ASSERT_EQ(heard["on_login"].count(), 1u);
   }
   void push(Value body) {
@@ -151,6 +152,13 @@ TEST_F(GroupPushTest, AGroupWhoseIdCannotKeyTheCacheIsLeftOutAndTheLoginStands) 
   push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", list({1})}})}}));
   push(map({{"cmd", "info_update_group"}, {"group_id", 2.5}, {"put", list()}}));
   EXPECT_EQ(heard["info_update_group"].count(), 1u);
+  // A voice token under such an id names no voice channel.
+  for (const Value& id : {map({{"a", 1}}), Value(2.5)}) {
+    push(map({{"cmd", "info_update_group"},
+              {"group_id", id},
+              {"group", map({{"group_id", id}, {"personal_info", map({{"agora_channel_token", "t"}})}})}}));
+  }
+  EXPECT_EQ(heard["on_handlers_error"].count(), 0u);
 }
 
 TEST_F(GroupPushTest, AGroupWithANumberIdIsDeletedByItsPushAndByTheGame) {
