@@ -234,17 +234,21 @@ TEST_F(GroupPushTest, EachPinnedMessageGivesAGroupCopyAndTheCacheKeepsThePins) {
 
 TEST_F(GroupPushTest, ADeletedGroupLeavesTheVoiceChannelThatWasJoinedForIt) {
   start_chat();
-  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_d")}}));
-  ASSERT_EQ(heard["info_create_voice_group"].count(), 1u);
-  ASSERT_TRUE(use<Voice>().is_voice_channel("group_d"));
-  // The group's record loses its voice settings; the join parameters stay with the voice facade.
-  push(
-      map({{"cmd", "info_update_group"}, {"group_id", "group_d"}, {"delete", list({map({{"k", "attr"}})})}}));
-  push(map({{"cmd", "info_delete_group"}, {"group_id", "group_d"}, {"reason", 1}}));
-  ASSERT_EQ(heard["info_delete_voice_group"].count(), 1u);
-  EXPECT_EQ(heard["info_delete_voice_group"].only()[0], "group_d");
-  EXPECT_FALSE(use<Voice>().is_voice_channel("group_d"));
-  EXPECT_EQ(heard["info_delete_group"].count(), 1u);
+  size_t deleted = 0;
+  for (const Value& id : {Value("group_d"), Value(44)}) {  // A number from the server is its own id too.
+    const Value group = voice_group("");
+    group.set("group_id", id);
+    push(map({{"cmd", "info_create_group"}, {"group", group}}));
+    ASSERT_TRUE(use<Voice>().is_voice_channel(id)) << show(id);
+    // The group's record loses its voice settings; the join parameters stay with the voice facade.
+    push(map({{"cmd", "info_update_group"}, {"group_id", id}, {"delete", list({map({{"k", "attr"}})})}}));
+    push(map({{"cmd", "info_delete_group"}, {"group_id", id}, {"reason", 1}}));
+    ++deleted;
+    ASSERT_EQ(heard["info_delete_voice_group"].count(), deleted) << show(id);
+    EXPECT_EQ(heard["info_delete_voice_group"].last()[0], id);
+    EXPECT_FALSE(use<Voice>().is_voice_channel(id));
+    EXPECT_EQ(heard["info_delete_group"].count(), deleted);
+  }
 }
 
 TEST_F(GroupPushTest, AGameHandlerThatThrowsHoldsBackNoLaterPushOfItsGroup) {

@@ -253,8 +253,9 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
 void ChatBase::process_delete_group(std::string_view destination, const Value& push, Callback cb) {
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
-    const std::string group_id = to_text(push["group_id"]);
-    use<ChatCache>().delete_group(push["group_id"]);
+    // Under the id the voice facade was given: a number from the server is not its text.
+    const Value group_id = push["group_id"];
+    use<ChatCache>().delete_group(group_id);
     Voice& voice = use<Voice>();
     if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);
