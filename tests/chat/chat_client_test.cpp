@@ -228,6 +228,20 @@ TEST_F(ChatClientTest, ALoginStillWaitingHoldsBackTheNextUntilItTimesOut) {
   EXPECT_EQ(chat_server().requests("login").size(), 2u);
 }
 
+// A heartbeat sent before the game closed chat may time out afterwards: it ends no connection and starts
+// none.
+TEST_F(ChatClientTest, AHeartbeatTimeOutAfterACloseStaysClosed) {
+  start_chat();
+  chat_server().drop_heartbeats = true;
+  wait_frames(Seconds(60 * 5 + 2));  // Four time-outs, and the fifth beat waits.
+  ASSERT_EQ(use<ChatServer>().get_conn_status(), "CONNECTED");
+  use<RoleChat>().close();
+  wait_frames(Seconds(40));
+  EXPECT_EQ(heard["on_error"].count(), 0u);
+  EXPECT_EQ(heard["on_login"].count(), 1u);
+  EXPECT_EQ(use<ChatServer>().get_conn_status(), Value());
+}
+
 // A login that close cut off does not hold back the login of the next connection, and its late time-out
 // leaves that login standing.
 TEST_F(ChatClientTest, TheConnectionAfterACloseLogsInWhileTheCutOffLoginStillWaits) {

@@ -111,8 +111,9 @@ TEST_F(GroupCacheTest, IgnoreSettingsAndTheLifetimeSetting) {
 class GroupPushTest : public ChatTestOn<Os::kAndroid> {
  protected:
   void start_chat() {
-    start_role_chat(heard.table({"on_login", "info_update_group", "info_create_voice_group",
-                                 "info_delete_voice_group", "info_delete_group", "info_group_msg"}));
+    start_role_chat(
+        heard.table({"on_login", "info_update_group", "info_create_voice_group", "info_delete_voice_group",
+                     "info_delete_group", "info_group_msg", "on_handlers_error"}));
     ASSERT_EQ(heard["on_login"].count(), 1u);
   }
   void push(Value body) {
@@ -151,6 +152,13 @@ TEST_F(GroupPushTest, AGroupWhoseIdCannotKeyTheCacheIsLeftOutAndTheLoginStands) 
   push(map({{"cmd", "info_create_group"}, {"group", map({{"group_id", list({1})}})}}));
   push(map({{"cmd", "info_update_group"}, {"group_id", 2.5}, {"put", list()}}));
   EXPECT_EQ(heard["info_update_group"].count(), 1u);
+  // A voice token under such an id names no voice channel.
+  for (const Value& id : {map({{"a", 1}}), Value(2.5)}) {
+    push(map({{"cmd", "info_update_group"},
+              {"group_id", id},
+              {"group", map({{"group_id", id}, {"personal_info", map({{"agora_channel_token", "t"}})}})}}));
+  }
+  EXPECT_EQ(heard["on_handlers_error"].count(), 0u);
 }
 
 TEST_F(GroupPushTest, AGroupWithANumberIdIsDeletedByItsPushAndByTheGame) {
@@ -226,17 +234,21 @@ TEST_F(GroupPushTest, EachPinnedMessageGivesAGroupCopyAndTheCacheKeepsThePins) {
 
 TEST_F(GroupPushTest, ADeletedGroupLeavesTheVoiceChannelThatWasJoinedForIt) {
   start_chat();
-  push(map({{"cmd", "info_create_group"}, {"group", voice_group("group_d")}}));
-  ASSERT_EQ(heard["info_create_voice_group"].count(), 1u);
-  ASSERT_TRUE(use<Voice>().is_voice_channel("group_d"));
-  // The group's record loses its voice settings; the join parameters stay with the voice facade.
-  push(
-      map({{"cmd", "info_update_group"}, {"group_id", "group_d"}, {"delete", list({map({{"k", "attr"}})})}}));
-  push(map({{"cmd", "info_delete_group"}, {"group_id", "group_d"}, {"reason", 1}}));
-  ASSERT_EQ(heard["info_delete_voice_group"].count(), 1u);
-  EXPECT_EQ(heard["info_delete_voice_group"].only()[0], "group_d");
-  EXPECT_FALSE(use<Voice>().is_voice_channel("group_d"));
-  EXPECT_EQ(heard["info_delete_group"].count(), 1u);
+  size_t deleted = 0;
+  for (const Value& id : {Value("group_d"), Value(44)}) {  // A number from the server is its own id too.
+    const Value group = voice_group("");
+    group.set("group_id", id);
+    push(map({{"cmd", "info_create_group"}, {"group", group}}));
+    ASSERT_TRUE(use<Voice>().is_voice_channel(id)) << show(id);
+    // The group's record loses its voice settings; the join parameters stay with the voice facade.
+    push(map({{"cmd", "info_update_group"}, {"group_id", id}, {"delete", list({map({{"k", "attr"}})})}}));
+    push(map({{"cmd", "info_delete_group"}, {"group_id", id}, {"reason", 1}}));
+    ++deleted;
+    ASSERT_EQ(heard["info_delete_voice_group"].count(), deleted) << show(id);
+    EXPECT_EQ(heard["info_delete_voice_group"].last()[0], id);
+    EXPECT_FALSE(use<Voice>().is_voice_channel(id));
+    EXPECT_EQ(heard["info_delete_group"].count(), deleted);
+  }
 }
 
 TEST_F(GroupPushTest, AGameHandlerThatThrowsHoldsBackNoLaterPushOfItsGroup) {

@@ -30,6 +30,9 @@ void update_pin(const Value& group, const Value& sticky, const Value& msg_id) {
   pins.push(copy);
 }
 
+// A group id of another kind from the server names no voice channel.
+bool names_channel(const Value& id) { return id.is_text() || id.integer().has_value(); }
+
 }  // namespace
 
 void ChatBase::process_info_msg(const Value& messages, Callback cb) {
@@ -192,9 +195,7 @@ void ChatBase::fill_group(const Value& group, std::function<void(bool ok)> done)
 
 void ChatBase::join_voice_group(std::string_view destination, const Value& group) {
   if (!group["attr"]["enable_voice"].truthy()) return;
-  // A group id of another kind from the server names no voice channel.
-  const Value id = group["group_id"];
-  if (!id.is_text() && !id.integer().has_value()) return;
+  if (!names_channel(group["group_id"])) return;
   Voice& voice = use<Voice>();
   voice.add_channel_param(group["group_id"], map({{"token", group["personal_info"]["agora_channel_token"]}}));
   if (voice.is_auto_join_channel()) voice.join_channel(group["group_id"]);
@@ -245,15 +246,16 @@ void ChatBase::process_update_group(const Value& push, Callback cb) {
       });
     });
   });
-  if (!group_id.is_nil() && !token.is_nil())
+  if (names_channel(group_id) && !token.is_nil())
     use<Voice>().add_channel_param(group_id, map({{"token", token}}));
 }
 
 void ChatBase::process_delete_group(std::string_view destination, const Value& push, Callback cb) {
   const std::string where(destination);
   in_group_order(push["group_id"], [this, push, where, cb](std::function<void()> done) {
-    const std::string group_id = to_text(push["group_id"]);
-    use<ChatCache>().delete_group(push["group_id"]);
+    // Under the id the voice facade was given: a number from the server is not its text.
+    const Value group_id = push["group_id"];
+    use<ChatCache>().delete_group(group_id);
     Voice& voice = use<Voice>();
     if (voice.is_voice_channel(group_id)) {
       voice.remove_channel_param(group_id);

@@ -337,7 +337,11 @@ void ChatServer::on_heart_beat_reply(const Value& reply) {
            map({{"code", code}, {"msg", reply["msg"]}, {"timeout_count", heart_beat_timeout_count_}}));
   if (heart_beat_timeout_count_ < heart_beat_max_timeout_count) return;
   heart_beat_timeout_count_ = 0;
-  if (const auto socket = socket_) socket->close();
+  // A connection that has ended already, closed by the game for one, is not ended again: its error would
+  // start a reconnect.
+  const auto socket = socket_;
+  if (!socket) return;
+  socket->close();
   on_error("heartbeat_timeout", RPC_ERROR_CODES::CODE_TIMEOUT);
 }
 
