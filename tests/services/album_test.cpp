@@ -1,5 +1,7 @@
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/backend/services/tesh_media_service.h"
+#include "sandbox/host/disk.h"
+#include "sandbox/host/file_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
@@ -83,6 +85,51 @@ TEST_P(AlbumTest, AMediaGoesThroughPolicyUploadAndCommit) {
   EXPECT_EQ(
       show(ask("vuvodez_media_api", "upload_oss_with_group", {"clip", "voices", "b", "data", "audio/*"})),
       R"([false,203,"{\"Status\":\"CallbackFailed\"}"])");
+}
+
+TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
+  game().configure();
+  const Value policy = map({{"host", concat("oss.example.com", LogCollectorService::kBucketPath)},
+                            {"accessid", "id"},
+                            {"policy", "p"},
+                            {"signature", "s"},
+                            {"key", "k"},
+                            {"expire", 1700000000},
+                            {"file_name", "a.png"}});
+  ask("vuvodez_oss", "upload_file", {"bytes", "data", "image/*", policy});
+  const auto& sent = backend().requests(LogCollectorService::kBucketPath);
+  ASSERT_EQ(sent.size(), 1u);
+  const Request& request = sent.back();
+  EXPECT_EQ(request.method, "POST");
+  const std::string date = request.header("Date");
+  EXPECT_EQ(date.size(), 29u) << date;
+  EXPECT_TRUE(date.ends_with(" GMT")) << date;
+  const std::string content_type = request.header("Content-Type");
+  ASSERT_TRUE(content_type.starts_with("multipart/form-data; boundary=BOUNDARY-")) << content_type;
+  const std::string boundary = content_type.substr(content_type.find('=') + 1);
+  std::string expected;
+  for (const auto& [name, value] : {std::pair{"OSSAccessKeyId", "id"}, {"policy", "p"}, {"Signature", "s"},
+                                    {"key", "k"}, {"Expires", "1700000000"}, {"x-oss-object-acl", ""},
+                                    {"callback", ""}}) {
+    expected += concat("--", boundary, "\r\ncontent-disposition: form-data; name=\"", name, "\"\r\n\r\n",
+                       value, "\r\n");
+  }
+  expected += concat("--", boundary,
+                     "\r\ncontent-disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                     "content-type: image/*\r\ncontent-transfer-encoding: binary\r\n\r\nbytes\r\n--",
+                     boundary, "--");
+  EXPECT_EQ(request.body, expected);
+
+  // A path is read whole through the host; a missing file is no input.
+  const std::string path = concat(host().service<FileService>().files_dir(), "/b.png");
+  disk::write(path, "file-bytes");
+  // The store does not know this policy: an unmapped storage code keeps the HTTP status.
+  EXPECT_EQ(show(ask("vuvodez_oss", "upload_file", {path, "path", "image/*", policy})),
+            R"([false,403,"SignatureDoesNotMatch : The policy is not ours."])");
+  EXPECT_NE(backend().requests(LogCollectorService::kBucketPath).back().body.find("\r\n\r\nfile-bytes\r\n"),
+            std::string::npos);
+  EXPECT_EQ(show(ask("vuvodez_oss", "upload_file", {path + ".gone", "path", "image/*", policy})),
+            R"([false,-1,"input params is invalid"])");
 }
 
 TEST(ThumbUrl, TheProcessingJoinsTheAddressAsAQuery) {
