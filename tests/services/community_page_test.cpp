@@ -3,6 +3,7 @@
 #include "tests/support/game.h"
 #include "tests/support/page.h"
 #include "vuvodez/platform/web_view.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -51,6 +52,38 @@ TEST_P(CommunityPageTest, ANotificationTellsTheCommunityPageOnlyOnceItShows) {
   notify(R"({"post":4})");
   EXPECT_EQ(community.scripts().size(), told + 1);
   EXPECT_EQ(web().pages().size(), 2u);
+}
+
+TEST_P(CommunityPageTest, TheLiveStreamOfAShortcutIsKeptUntilTheGameTakesIt) {
+  call("vuvodez_community", "save_last_shortcut_live", {"https://live.test/1", Value(), map({{"injectJS", "x"}})});
+  call("vuvodez_community", "save_last_shortcut_live", {Value(), map(), map()});  // Keeps the record.
+  call("vuvodez_community", "save_last_shortcut_live",
+       {"https://live.test/2", map({{"x", 1}}), map({{"injectJS", "js"}, {"use_center_per", true}, {"more", 1}})});
+  restart();
+  const Value record = call("vuvodez_community", "remove_last_shortcut_live")[0];
+  EXPECT_EQ(show(record["parmas"]), R"({"create_type":"","injectJS":"js","use_center_per":true})");
+  EXPECT_EQ(show(list({record["url"], record["frame"]})), R"(["https://live.test/2",{"x":1}])");
+  EXPECT_EQ(record["timestamp"], sdk().wall_time());
+  EXPECT_TRUE(call("vuvodez_community", "remove_last_shortcut_live")[0].is_nil());
+}
+
+TEST_P(CommunityPageTest, ThePlaceholdersLogWhereAGameWouldMuteItsSound) {
+  game().enter();
+  use<Log>().open_log(true);
+  call("vuvodez_community", "_test_register");
+  call("vuvodez_community", "call_js", {"void 0"});  // No page yet: nothing happens.
+  call("vuvodez_community", "open");
+  settle();
+  Page page(*this);
+  page.post(R"({"type":"community_show","params":{"biz_type":"community"}})");
+  page.post(R"({"type":"community_hide","params":{"biz_type":"live"}})");
+  page.post(R"({"type":"test_call_game"})");
+  // The first "community_show" is the one that the opening sends itself.
+  EXPECT_EQ(logged("community#game sound mute"), 2);
+  EXPECT_EQ(logged("community#game sound open"), 0);
+  EXPECT_EQ(logged("community#test_call_game"), 1);
+  page.close();
+  EXPECT_EQ(logged("community#game sound open"), 1);
 }
 
 }  // namespace
