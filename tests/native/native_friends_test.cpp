@@ -1,6 +1,11 @@
+#include "sandbox/host/log_service.h"
 #include "tests/native/native_game.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/init.h"
+#include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 namespace {
@@ -77,6 +82,22 @@ TEST_P(NativeFriendsTest, TheChatHandlerForwardsToTheChatAndFriendPushes) {
   call("native.modules.friend_chat_handler", "info_friend_apply", list({parse(R"([{"a":1}])")}));
   EXPECT_EQ(last("chat").at(0)["data"]["data"]["state"], 1);
   EXPECT_EQ(last("friends").at(0)["data"]["type"], 100);
+}
+
+// The handler asks the chat client itself, which keeps its API record of the question.
+TEST_P(NativeFriendsTest, TheChatHandlerAsksTheChatClientForTheLastErrorOfAFailedState) {
+  use<Log>().open_log(true);
+  call("native.modules.friend_chat_handler", "on_connected");
+  const auto asked = [this] {
+    int count = 0;
+    for (const auto& line : host().service<LogService>().lines())
+      count += contains_text(line.text, "call_api") && contains_text(line.text, "get_last_error_msg");
+    return count;
+  };
+  use<Topics>().publish(topic::chat::UPDATE_STATE, "connecting");
+  EXPECT_EQ(asked(), 0);
+  use<Topics>().publish(topic::chat::UPDATE_STATE, "error");
+  EXPECT_EQ(asked(), 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "vuvodez/chat/chat_base.h"
+#include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
@@ -216,7 +216,7 @@ void NativeFriends::describe(Exports& exports) {
 void NativeFriendChatHandler::load() {
   use<Topics>().subscribe(topic::chat::UPDATE_STATE, [this](const Value& state) {
     use<Log>().info(kHandlerTag, "chat state: ", state);
-    if (state == "error") use<Log>().info(kHandlerTag, "chat error: ", use<ChatBase>().get_last_error_msg());
+    if (state == "error") use<Log>().info(kHandlerTag, "chat error: ", use<RoleChat>().get_last_error_msg());
   });
 }
 
