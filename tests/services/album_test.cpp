@@ -65,6 +65,32 @@ TEST_P(AlbumTest, AnUnknownMediaTypeFailsItsUploadAndAFailedCommitMarksEveryItem
   }
 }
 
+TEST_P(AlbumTest, EachItemKeepsItsOwnFailureThroughUploadAndCommit) {
+  game().enter();
+  backend().script("/photo_album/apply_upload_policy", Response::failure(500));
+  const Values once = ask("vuvodez_album_api", "upload_medias", {list({entry("a", "1"), entry("b", "2")})});
+  const Value items = once[0]["result_list"];
+  EXPECT_EQ(show(list({items.at(0)["code"], items.at(0)["err_type"], once[0]["all_succ"]})),
+            R"([500,"upload",false])");
+  EXPECT_EQ(items.at(1)["code"], 0);
+  EXPECT_EQ(backend().requests("/photo_album/commit").back().json()["photos"].size(), 1u);
+
+  // The service refuses the first of two tickets: each item takes its own entry of the reply.
+  const Value uploaded =
+      ask("vuvodez_album_api", "upload_oss", {list({entry("c", "3"), entry("d", "4")})})[0];
+  const Value first = uploaded["result_list"].at(0)["data"], second = uploaded["result_list"].at(1)["data"];
+  backend().script(
+      "/photo_album/commit",
+      Response::json(map({{"code", 0},
+                          {"result_list", list({map({{"code", 0}, {"data", second}}),
+                                                map({{"code", 7}, {"message", "no"}, {"data", first}})})}})));
+  const Value committed = ask("vuvodez_album_api", "commit_media_infos", {uploaded})[0];
+  EXPECT_EQ(show(list({committed["result_list"].at(0)["code"], committed["result_list"].at(0)["err_type"],
+                       committed["result_list"].at(1)["code"], committed["all_succ"]})),
+            R"([7,"commit",0,false])");
+  EXPECT_EQ(committed["result_list"].at(1)["data"]["name"], "d");
+}
+
 TEST_P(AlbumTest, AMediaGoesThroughPolicyUploadAndCommit) {
   game().enter();
   const Values stored =
@@ -108,8 +134,12 @@ TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
   ASSERT_TRUE(content_type.starts_with("multipart/form-data; boundary=BOUNDARY-")) << content_type;
   const std::string boundary = content_type.substr(content_type.find('=') + 1);
   std::string expected;
-  for (const auto& [name, value] : {std::pair{"OSSAccessKeyId", "id"}, {"policy", "p"}, {"Signature", "s"},
-                                    {"key", "k"}, {"Expires", "1700000000"}, {"x-oss-object-acl", ""},
+  for (const auto& [name, value] : {std::pair{"OSSAccessKeyId", "id"},
+                                    {"policy", "p"},
+                                    {"Signature", "s"},
+                                    {"key", "k"},
+                                    {"Expires", "1700000000"},
+                                    {"x-oss-object-acl", ""},
                                     {"callback", ""}}) {
     expected += concat("--", boundary, "\r\ncontent-disposition: form-data; name=\"", name, "\"\r\n\r\n",
                        value, "\r\n");

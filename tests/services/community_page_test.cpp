@@ -55,10 +55,12 @@ TEST_P(CommunityPageTest, ANotificationTellsTheCommunityPageOnlyOnceItShows) {
 }
 
 TEST_P(CommunityPageTest, TheLiveStreamOfAShortcutIsKeptUntilTheGameTakesIt) {
-  call("vuvodez_community", "save_last_shortcut_live", {"https://live.test/1", Value(), map({{"injectJS", "x"}})});
+  call("vuvodez_community", "save_last_shortcut_live",
+       {"https://live.test/1", Value(), map({{"injectJS", "x"}})});
   call("vuvodez_community", "save_last_shortcut_live", {Value(), map(), map()});  // Keeps the record.
   call("vuvodez_community", "save_last_shortcut_live",
-       {"https://live.test/2", map({{"x", 1}}), map({{"injectJS", "js"}, {"use_center_per", true}, {"more", 1}})});
+       {"https://live.test/2", map({{"x", 1}}),
+        map({{"injectJS", "js"}, {"use_center_per", true}, {"more", 1}})});
   restart();
   const Value record = call("vuvodez_community", "remove_last_shortcut_live")[0];
   EXPECT_EQ(show(record["parmas"]), R"({"create_type":"","injectJS":"js","use_center_per":true})");
