@@ -6,6 +6,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/feature_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
+#include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
@@ -154,6 +155,28 @@ TEST_F(RemoteCallsTest, ALoginTheDeviceRefusesLeavesTheDevicesOwnListenerInPlace
   ASSERT_EQ(phone_.acquire_listener.count(), 1u);
   EXPECT_TRUE(phone_.acquire_listener.only()[0].is_true());
   EXPECT_EQ(cloud_game_.acquire_listener.count(), 1u);
+}
+
+// Like every statistic of cloud play, those of the bridge go out with high priority, on both ends.
+TEST_F(RemoteCallsTest, TheBridgesStatisticsGoOutWithHighPriority) {
+  join();
+  Analytics on_device(*this), on_cloud(world(), cloud_device_);
+  cloud().use<Gateway>().acquire_token("guest", {});
+  settle();
+  cloud().use<Gateway>().acquire_token("guest", 5);  // The device refuses its values: a failed request.
+  settle();
+  use<Gateway>().open_user_center({});
+  settle();
+  const auto expect_high = [](Analytics& analytics, std::string_view action, size_t count) {
+    const std::vector<Value> sent = analytics.actions(action);
+    ASSERT_EQ(sent.size(), count) << action;
+    for (const Value& params : sent)
+      EXPECT_TRUE(includes(params, R"({"is_priority_high":"true"})")) << action;
+  };
+  expect_high(on_device, "mini_client_orvani_login_complete_request_cloud", 1);
+  expect_high(on_device, "cloud_request_mini_client_usercenter_page_success", 1);
+  expect_high(on_cloud, "cloud_request_mini_client_login", 2);
+  expect_high(on_cloud, "cloud_recieve_login_token_frequency", 2);
 }
 
 // The device calls a shake listener at every shake: the cloud's listener stays registered for all of them.

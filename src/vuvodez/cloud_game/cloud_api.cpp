@@ -439,6 +439,12 @@ CloudApi& CloudApis::get() {
   return *api_;
 }
 
+Value cloud_api_envs_table() {
+  return map({{"DEBUG", CLOUD_API_ENV::DEBUG},
+              {"RELEASE", CLOUD_API_ENV::RELEASE},
+              {"PRE_RELEASE", CLOUD_API_ENV::PRE_RELEASE}});
+}
+
 void CloudApis::describe(Exports& exports) {
   exports.constant("CLOUD_SDK_NAMES", map({{"KESGAME_CLOUD_GAME", CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME},
                                            {"KESYUN_CLOUD_GAME", CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME}}));
@@ -446,9 +452,7 @@ void CloudApis::describe(Exports& exports) {
                                       {"MODE_AUTO_SCHEDULE", START_MODE::MODE_AUTO_SCHEDULE}}));
   exports.constant("CLOUD_MODE", map({{"CLOUD", CLOUD_MODE::CLOUD}, {"MOBILE", CLOUD_MODE::MOBILE}}));
   exports.constant("CLOUD_ENV", map({{"TEST", CLOUD_ENV::TEST}, {"PRODUCT", CLOUD_ENV::PRODUCT}}));
-  exports.constant("ENV", map({{"DEBUG", CLOUD_API_ENV::DEBUG},
-                               {"RELEASE", CLOUD_API_ENV::RELEASE},
-                               {"PRE_RELEASE", CLOUD_API_ENV::PRE_RELEASE}}));
+  exports.constant("ENV", cloud_api_envs_table());
   exports.constant("RES_MARK_STATE", map({{"OFFICIAL", 0}, {"TEST", 1}}));
   exports.constant("SERVICE", map({{"CLOUD_RES_LOCK", CLOUD_SERVICE::CLOUD_RES_LOCK},
                                    {"KES_CLOUD_RES_LOCK", CLOUD_SERVICE::KES_CLOUD_RES_LOCK},

@@ -34,6 +34,9 @@ inline constexpr std::string_view RELEASE = "release";
 inline constexpr std::string_view PRE_RELEASE = "pre_release";
 }  // namespace CLOUD_API_ENV
 
+// The environments as the modules that read them offer them, {DEBUG = "debug", ...}.
+Value cloud_api_envs_table();
+
 namespace CLOUD_SERVICE {
 inline constexpr std::string_view CLOUD_RES_LOCK = "cloud.resource.lock";
 inline constexpr std::string_view KES_CLOUD_RES_LOCK = "cloud.kescloud.resource.lock";

@@ -219,15 +219,8 @@ void CloudDownloadBiz::describe(Exports& exports) {
                                   {"QUICK_UPDATING", STATES::QUICK_UPDATING},
                                   {"DOWNLOAD_WITH_PLAY", STATES::DOWNLOAD_WITH_PLAY},
                                   {"DOWNLOAD_DISABLE", STATES::DOWNLOAD_DISABLE}}));
-  exports.constant("STARTUP_RES_STATE", map({{"FINISH", "finish"},
-                                             {"DOWNLOADING", "downloading"},
-                                             {"UPDATING", "updating"},
-                                             {"DISABLE", "disable"}}));
-  exports.constant(
-      "DOWNLOAD_STRATEGY",
-      map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
-           {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
-           {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}}));
+  exports.constant("STARTUP_RES_STATE", cloud_res_states_table());
+  exports.constant("DOWNLOAD_STRATEGY", download_strategies_table());
   exports.function("init", &CloudDownloadBiz::init);
   exports.function("current_state", &CloudDownloadBiz::current_state);
   exports.function("current_download_state", &CloudDownloadBiz::current_download_state);

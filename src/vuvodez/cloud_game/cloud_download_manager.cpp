@@ -114,12 +114,8 @@ bool CloudDownloadManager::is_odr() { return use<CloudConfig>().ResourceType == 
 void CloudDownloadManager::describe(Exports& exports) {
   exports.constant("DOWNLOAD_STATE", res_model_download_states());
   exports.constant("LOCAL_RES_STATE_INFO_KEY", local_res_state_keys());
-  exports.constant("STATE_INFO_KEY",
-                   map({{"STATE", CLOUD_STATE_KEY::STATE}, {"VERSION_NAME", CLOUD_STATE_KEY::VERSION_NAME}}));
-  exports.constant("CLOUD_RES_STATE", map({{"FINISH", CLOUD_RES_STATE::FINISH},
-                                           {"DOWNLOADING", CLOUD_RES_STATE::DOWNLOADING},
-                                           {"UPDATING", CLOUD_RES_STATE::UPDATING},
-                                           {"DISABLE", CLOUD_RES_STATE::DISABLE}}));
+  exports.constant("STATE_INFO_KEY", cloud_state_keys_table());
+  exports.constant("CLOUD_RES_STATE", cloud_res_states_table());
   exports.function("init", &CloudDownloadManager::init);
   exports.function("check_game_res_state", &CloudDownloadManager::check_game_res_state);
   exports.function("check_game_res_update", &CloudDownloadManager::check_game_res_update);

@@ -421,10 +421,7 @@ Value download_states_table() {
 
 void CloudDownloadStateMachine::describe(Exports& exports) {
   exports.constant("STATES", download_states_table());
-  exports.constant("STARTUP_RES_STATE", map({{"FINISH", STARTUP_RES_STATE::FINISH},
-                                             {"DOWNLOADING", STARTUP_RES_STATE::DOWNLOADING},
-                                             {"UPDATING", STARTUP_RES_STATE::UPDATING},
-                                             {"DISABLE", STARTUP_RES_STATE::DISABLE}}));
+  exports.constant("STARTUP_RES_STATE", cloud_res_states_table());
   exports.constant("STATE_INFO_KEY",
                    map({{"KEY_STATE", DOWNLOAD_STATE_INFO_KEY::KEY_STATE},
                         {"KEY_TOTAL_SIZE", DOWNLOAD_STATE_INFO_KEY::KEY_TOTAL_SIZE},
@@ -435,11 +432,7 @@ void CloudDownloadStateMachine::describe(Exports& exports) {
                         {"KEY_IS_UPDATING", DOWNLOAD_STATE_INFO_KEY::KEY_IS_UPDATING},
                         {"KEY_IS_UPDATE_WITH_PLAY", DOWNLOAD_STATE_INFO_KEY::KEY_IS_UPDATE_WITH_PLAY},
                         {"KEY_DOWNLOAD_STRATEGY", DOWNLOAD_STATE_INFO_KEY::KEY_DOWNLOAD_STRATEGY}}));
-  exports.constant(
-      "DOWNLOAD_STRATEGYS",
-      map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
-           {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
-           {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}}));
+  exports.constant("DOWNLOAD_STRATEGYS", download_strategies_table());
   exports.function("init", &CloudDownloadStateMachine::init);
   exports.function("init_game_res", &CloudDownloadStateMachine::init_game_res);
   exports.function("start_download", &CloudDownloadStateMachine::start_download);

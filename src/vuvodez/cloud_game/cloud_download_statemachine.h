@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vuvodez/cloud_game/cloud_download_manager.h"
+#include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/used_module.h"
@@ -39,12 +40,8 @@ inline constexpr std::string_view KEY_IS_UPDATE_WITH_PLAY = "is_update_with_play
 inline constexpr std::string_view KEY_DOWNLOAD_STRATEGY = "download_strategy";
 }  // namespace DOWNLOAD_STATE_INFO_KEY
 
-namespace STARTUP_RES_STATE {
-inline constexpr std::string_view FINISH = "finish";
-inline constexpr std::string_view DOWNLOADING = "downloading";
-inline constexpr std::string_view UPDATING = "updating";
-inline constexpr std::string_view DISABLE = "disable";
-}  // namespace STARTUP_RES_STATE
+// The local resource states that the check of the stored state gives.
+namespace STARTUP_RES_STATE = CLOUD_RES_STATE;
 
 class StateMachine;
 

@@ -7,6 +7,12 @@
 
 namespace vuvodez {
 
+Value download_strategies_table() {
+  return map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
+              {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
+              {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}});
+}
+
 void CloudDownloadStrategy::init() {
   if (!stage_handler_) {
     stage_handler_ = [this](const Value& state) {
@@ -42,11 +48,7 @@ void CloudDownloadStrategy::check_experience_end() {
 }
 
 void CloudDownloadStrategy::describe(Exports& exports) {
-  exports.constant(
-      "DOWNLOAD_STRATEGYS",
-      map({{"STRATEGY_UNKNOWN", DOWNLOAD_STRATEGYS::STRATEGY_UNKNOWN},
-           {"DOWNLOAD_IN_WIFI_ONLY", DOWNLOAD_STRATEGYS::DOWNLOAD_IN_WIFI_ONLY},
-           {"DOWNLOAD_FORCE_IN_MOBILE_NETWORK", DOWNLOAD_STRATEGYS::DOWNLOAD_FORCE_IN_MOBILE_NETWORK}}));
+  exports.constant("DOWNLOAD_STRATEGYS", download_strategies_table());
   exports.function("init", &CloudDownloadStrategy::init);
   exports.function("update_download_strategy", &CloudDownloadStrategy::update_download_strategy);
   exports.function("current_strategy", &CloudDownloadStrategy::current_strategy);

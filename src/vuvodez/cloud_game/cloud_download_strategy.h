@@ -15,6 +15,9 @@ inline constexpr std::string_view DOWNLOAD_IN_WIFI_ONLY = "download_in_wifi_only
 inline constexpr std::string_view DOWNLOAD_FORCE_IN_MOBILE_NETWORK = "download_force_in_mobile_network";
 }  // namespace DOWNLOAD_STRATEGYS
 
+// The strategies as the modules that offer them export them, {STRATEGY_UNKNOWN = "unknown", ...}.
+Value download_strategies_table();
+
 class CloudDownloadStrategy final : public Module {
  public:
   using Module::Module;

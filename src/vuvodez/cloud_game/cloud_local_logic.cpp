@@ -26,6 +26,12 @@ constexpr int kStopState = QUARVEL_ERROR_CODE::QUARVEL_ACQ_FAIL_WITH_STOP_STATE;
 constexpr std::string_view kAcquireListener = "acquire_listener";
 constexpr std::string_view kPayListener = "pay_listener";
 
+// Like every statistic of cloud play, those sent straight to the statistics go out with high priority.
+Value high_priority(Value params = map()) {
+  params.set("is_priority_high", true);
+  return params;
+}
+
 // Installs the device's own listener again in place of a one-time one.
 void put_back(Gateway& gateway, std::string_view key, const Callback& own) {
   const Value table = table_or_empty(gateway.get_listener());
@@ -85,7 +91,7 @@ void CloudLocalLogic::init_message() {
 void CloudLocalLogic::install_hooks() {
   const auto stat_page = [this](Args args) {
     Values results = args[0].callback().apply(args.from(1));
-    use<Stat>().stat_action("cloud_request_mini_client_usercenter_page_success");
+    use<Stat>().stat_action("cloud_request_mini_client_usercenter_page_success", {}, {}, high_priority());
     return results;
   };
   inject_methods(sdk(), {
@@ -125,10 +131,12 @@ void CloudLocalLogic::register_handlers() {
                     for (const Value& value : results) reply.push(value);
                     response.apply(reply);
                     if (results[0].truthy()) {
-                      use<Stat>().stat_action("mini_client_orvani_login_complete_request_cloud", {}, true);
+                      use<Stat>().stat_action("mini_client_orvani_login_complete_request_cloud", {}, true,
+                                              high_priority());
                     } else {
-                      use<Stat>().stat_action_fail("mini_client_orvani_login_complete_request_cloud", {},
-                                                   results[1], results[2]);
+                      use<Stat>().stat_action_fail(
+                          "mini_client_orvani_login_complete_request_cloud", {},
+                          high_priority(map({{"code", results[1]}, {"msg", results[2]}})));
                     }
                     put_back(use<Gateway>(), kAcquireListener, own);
                   }));

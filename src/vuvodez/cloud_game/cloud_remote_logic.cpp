@@ -70,13 +70,14 @@ void CloudRemoteLogic::forward(std::string_view module, std::string_view func, A
 
 void CloudRemoteLogic::invoke_stat_action(const Value& action, const Value& type, const Value& result,
                                           const Value& params) {
+  const Value record = table_or_empty(params);
+  if (on_windows()) record.set("stat_invoke_src", "windows");
+  // Like every statistic of cloud play, it goes out with high priority.
+  record.set("is_priority_high", true);
   if (!on_windows()) {
-    use<Stat>().stat_action(action, type, result.or_if_nil(true), params);
+    use<Stat>().stat_action(action, type, result.or_if_nil(true), record);
     return;
   }
-  const Value record = table_or_empty(params);
-  record.set("stat_invoke_src", "windows");
-  record.set("is_priority_high", true);
   forward("vuvodez_stat", "stat_action", Values{action, type.or_if_nil(""), result.or_if_nil(true), record});
 }
 
@@ -84,6 +85,7 @@ void CloudRemoteLogic::invoke_stat_action_fail(const Value& action, const Value&
                                                const Value& msg) {
   const Value record = map({{"code", code}, {"msg", msg}});
   if (!on_windows()) {
+    record.set("is_priority_high", true);
     use<Stat>().stat_action_fail(action, type, record);
     return;
   }

@@ -198,9 +198,7 @@ void CloudTimeLimitChecker::describe(Exports& exports) {
   exports.constant("DEFAULT_EXPERIENCE_TIME_LIMIT_SEC", kExperienceDefault);
   exports.constant("DEFAULT_TOTAL_TIME_LIMIT_SEC", kTotalDefault);
   exports.constant("DEFAULT_DOWNLOAD_COMPLETE_EXPERIENCE_LIMIT_SEC", kDownloadCompleteExperience);
-  exports.constant("ENV", map({{"DEBUG", CLOUD_API_ENV::DEBUG},
-                               {"RELEASE", CLOUD_API_ENV::RELEASE},
-                               {"PRE_RELEASE", CLOUD_API_ENV::PRE_RELEASE}}));
+  exports.constant("ENV", cloud_api_envs_table());
   exports.constant("SERVICE", map({{"CLOUD_MSG_CHECK", QkProtocol::SERVICE::CLOUD_MSG_CHECK}}));
   exports.constant("POLL_SCENE", map({{"SCENE_NORMAL", 0}, {"SCENE_KICK", 1}}));
   exports.constant("POLL_STATUS", map({{"STATUS_STOP", 0}, {"STATUS_POLLING", 1}}));

@@ -45,6 +45,17 @@ std::optional<std::string> read_whole(const std::string& path) {
 
 }  // namespace
 
+Value cloud_res_states_table() {
+  return map({{"FINISH", CLOUD_RES_STATE::FINISH},
+              {"DOWNLOADING", CLOUD_RES_STATE::DOWNLOADING},
+              {"UPDATING", CLOUD_RES_STATE::UPDATING},
+              {"DISABLE", CLOUD_RES_STATE::DISABLE}});
+}
+
+Value cloud_state_keys_table() {
+  return map({{"STATE", CLOUD_STATE_KEY::STATE}, {"VERSION_NAME", CLOUD_STATE_KEY::VERSION_NAME}});
+}
+
 void DownloadUtils::init(std::string_view download_folder) {
   download_folder_ = std::string(download_folder);
   finish_flg_folder_ = get_parent_folder(download_folder);
@@ -364,12 +375,8 @@ void DownloadUtils::backup_clear_game_res_config_files() {
 std::string DownloadUtils::get_os() { return on_android() ? "android" : on_windows() ? "windows" : "ios"; }
 
 void DownloadUtils::describe(Exports& exports) {
-  exports.constant("CLOUD_RES_STATE", map({{"FINISH", CLOUD_RES_STATE::FINISH},
-                                           {"DOWNLOADING", CLOUD_RES_STATE::DOWNLOADING},
-                                           {"UPDATING", CLOUD_RES_STATE::UPDATING},
-                                           {"DISABLE", CLOUD_RES_STATE::DISABLE}}));
-  exports.constant("STATE_KEY",
-                   map({{"STATE", CLOUD_STATE_KEY::STATE}, {"VERSION_NAME", CLOUD_STATE_KEY::VERSION_NAME}}));
+  exports.constant("CLOUD_RES_STATE", cloud_res_states_table());
+  exports.constant("STATE_KEY", cloud_state_keys_table());
   exports.constant("RES_FILE_LIST", RES_FILE_LIST);
   exports.function("init", [this](std::string folder) { init(folder); });
   exports.function("down_file", &DownloadUtils::down_file);

@@ -27,6 +27,11 @@ inline constexpr std::string_view STATE = "state";
 inline constexpr std::string_view VERSION_NAME = "ver_name";
 }  // namespace CLOUD_STATE_KEY
 
+// The states and the record's keys as the modules of the download chain offer them, {FINISH = "finish", ...}
+// and {STATE = "state", VERSION_NAME = "ver_name"}.
+Value cloud_res_states_table();
+Value cloud_state_keys_table();
+
 class DownloadUtils final : public Module {
  public:
   static constexpr std::string_view RES_FILE_LIST = "game_resource_files.json";
