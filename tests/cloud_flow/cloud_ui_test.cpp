@@ -224,6 +224,21 @@ TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
             "get_download_finish unimplemented");
 }
 
+// The server may give the continue-play time in part minutes, which a whole-number place cannot show.
+TEST_F(CloudUiTest, ANativeTextWhosePlacesDoNotFitShowsItsTemplate) {
+  use<Log>().open_log(true);
+  use<CloudConfig>().FinishDownloadContinuePlayTime = 7.5;
+  const Value finish =
+      call("cloud_game.cloud_ui.cloud_content_normal", "get_download_finish", {false, true}).first();
+  ASSERT_EQ(finish["btn"].size(), 2u);
+  EXPECT_EQ(finish["btn"].at(0).text(), use<UiStrings>().getString("cloud_mode_more_experience"));
+  EXPECT_EQ(logged("format failed"), 1);
+  // Places that fit are filled, a percent in a text place included.
+  call("cloud_game.cloud_ui.cloud_content_normal", "set_download_progress", {2000000, 500000});
+  EXPECT_EQ(call("cloud_game.cloud_ui.cloud_content_normal", "stop_cloud_game_by_server").first()["msg"],
+            "极速版体验时间已达120分钟上限。游戏正在下载额外资源1.5M(已下载25%),马上即可体验");
+}
+
 // The interface and each set answer by name every operation of the interface; what a set lacks fails.
 TEST_F(CloudUiTest, WhatAContentSetLacksFailsByItsName) {
   struct Case {

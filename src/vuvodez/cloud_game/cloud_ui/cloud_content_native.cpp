@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
@@ -25,6 +26,11 @@ void show_modal_toast(Sdk& sdk, const std::string& message) {
   sdk.use<Toast>().show(message, map({{"modal", true}}));
 }
 
+// The text of a key, formatted under protection: a template whose places do not fit shows as it stands.
+std::string table_text(Sdk& sdk, std::string_view key, Args values) {
+  return sdk.use<CloudUi>().format(sdk.use<UiStrings>().getString(key), values);
+}
+
 // The streaming SDK's code for a server it cannot reach.
 bool is_connect_server_failed(const Value& code) { return code == ClOUD_SDK_ERROR::connect_server_failed; }
 
@@ -33,7 +39,7 @@ bool is_connect_server_failed(const Value& code) { return code == ClOUD_SDK_ERRO
 // --- The normal set ---
 
 std::string NormalNativeContent::text(std::string_view key, Args values) {
-  return format_text(use<UiStrings>().getString(key), values);
+  return table_text(sdk(), key, values);
 }
 
 Value NormalNativeContent::size_values() {
@@ -251,7 +257,7 @@ void NormalNativeContent::describe(Exports& exports) {
 // --- The instant set ---
 
 std::string InstantNativeContent::text(std::string_view key, Args values) {
-  return format_text(use<UiStrings>().getString(key), values);
+  return table_text(sdk(), key, values);
 }
 
 void InstantNativeContent::show_flash_screen() {
