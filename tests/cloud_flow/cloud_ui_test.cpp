@@ -13,10 +13,12 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_floater.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -562,6 +564,53 @@ TEST_F(CloudUiTest, EveryScenesButtonsAreThoseTheContentsAnswer) {
   for (const std::string_view scene : CloudTextWeb::TIPS_SCENES) {
     EXPECT_EQ(use<CloudTextWeb>().get_tips(scene)["type"], "tips") << scene;
   }
+}
+
+// The floater as the streaming host sees it on each system: nothing until allowed, then the panel page with
+// its injections each time; a bubble tip ends by its own timer unless a tip of another text came meanwhile.
+class CloudFloaterTest : public SdkTest {
+ protected:
+  CloudFloaterTest() {
+    package_micro_client(*this);
+    use<CloudConfig>().init_config({});
+  }
+  std::vector<ChannelCall> calls(std::string_view code) { return cloud_channel(*this).calls(code); }
+};
+VUVODEZ_ON_EVERY_OS(CloudFloaterTest);
+
+TEST_P(CloudFloaterTest, ShowsItsPanelOnceAllowedAndEachTipEndsByItsOwnTimer) {
+  CloudFloater& floater = use<CloudFloater>();
+  floater.show_floater();
+  EXPECT_FALSE(floater.mark_can_show_floater());  // Not connected: allowed, yet nothing shows.
+  EXPECT_TRUE(calls("SYNC_SHOW_FLOATER").empty());
+  floater.show_floater();
+  floater.show_floater();
+  const std::vector<ChannelCall> shown = calls("SYNC_SHOW_FLOATER");
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string path = GetParam() == Os::kIos
+                               ? concat(use<HostCalls>().sync_call("sysinfo_paths")["bundle_path"].text(),
+                                        "/cloudgame.bundle/cloud_game/control.html")
+                               : "/android_asset/demo/js/cloud_game/control.html";
+  const std::string key = GetParam() == Os::kIos ? path : path.substr(1);
+  const Value panel = shown[1].params;
+  EXPECT_EQ(panel["panel_url"], "file://" + path);
+  EXPECT_EQ(show(panel["injection"][key]), R"({"startupData":{"init_params":{}},"transparent":true})");
+  EXPECT_EQ(panel["injection"].size(), 3u);
+  EXPECT_EQ(show(panel["option"]),
+            R"({"compactMode":true,"disable_backkey_press":true,"hide_close_btn":true,"use_cutout":true})");
+
+  floater.show_download_with_mobile_net(3);
+  wait(Seconds(1));
+  floater.show_download_complete_coming(5);
+  wait(Seconds(3));
+  EXPECT_TRUE(calls("SYNC_HIDE_FLOATER_TIPS").empty());
+  wait(Seconds(2));
+  EXPECT_EQ(calls("SYNC_HIDE_FLOATER_TIPS").size(), 1u);
+  const std::vector<ChannelCall> tips = calls("SYNC_SHOW_FLOATER_TIPS");
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(show(tips[0].params), R"({"floater_tips_color":"#FFFFFF","floater_tips_message":"请注意流量消耗"})");
+  floater.show_try_play_time_coming();
+  EXPECT_EQ(calls("SYNC_SHOW_FLOATER_TIPS").back().params["floater_tips_color"], "#F45829");
 }
 
 }  // namespace
