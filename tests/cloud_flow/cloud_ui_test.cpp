@@ -608,7 +608,8 @@ TEST_P(CloudFloaterTest, ShowsItsPanelOnceAllowedAndEachTipEndsByItsOwnTimer) {
   EXPECT_EQ(calls("SYNC_HIDE_FLOATER_TIPS").size(), 1u);
   const std::vector<ChannelCall> tips = calls("SYNC_SHOW_FLOATER_TIPS");
   ASSERT_EQ(tips.size(), 2u);
-  EXPECT_EQ(show(tips[0].params), R"({"floater_tips_color":"#FFFFFF","floater_tips_message":"请注意流量消耗"})");
+  EXPECT_EQ(show(tips[0].params),
+            R"({"floater_tips_color":"#FFFFFF","floater_tips_message":"请注意流量消耗"})");
   floater.show_try_play_time_coming();
   EXPECT_EQ(calls("SYNC_SHOW_FLOATER_TIPS").back().params["floater_tips_color"], "#F45829");
 }
