@@ -13,6 +13,7 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/cloud_ui_stat.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_floater.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
@@ -564,6 +565,31 @@ TEST_F(CloudUiTest, EveryScenesButtonsAreThoseTheContentsAnswer) {
   for (const std::string_view scene : CloudTextWeb::TIPS_SCENES) {
     EXPECT_EQ(use<CloudTextWeb>().get_tips(scene)["type"], "tips") << scene;
   }
+}
+
+// The screens' statistics: the Wi-Fi splash before any confirmation flag, the remaining-time value of the
+// mobile forms from the aggregate state, and the page of an open-button press.
+TEST_F(CloudUiTest, TheScreensStatisticsCarryTheirTypesAndPages) {
+  game_.init();  // The quality log reports once the SDK is up.
+  Analytics analytics(*this);
+  CloudUiStat& stat = use<CloudUiStat>();
+  stat.stat_splash_show();
+  stat.set_need_show_confirm(true);
+  stat.stat_splash_show();
+  stat.stat_splash_exit();
+  host().service<DeviceService>().change_network(2);
+  stat.stat_splash_show();
+  stat.stat_splash_exit();
+  stat.stat_open_button_click(CloudUiStat::PAGE_KEY::FLOAT_PANEL);
+  const std::vector<Value> wifi = analytics.actions("mini_client_wifi_splash_frequency");
+  ASSERT_EQ(wifi.size(), 2u);
+  EXPECT_EQ(wifi[0]["type"], "0");
+  EXPECT_EQ(wifi[1]["type"], "1");
+  EXPECT_EQ(analytics.action("mini_client_wifi_splash_refuse_button")["type"], Value());
+  EXPECT_EQ(analytics.action("mini_client_mobilenet_splash_frequency")["type"], "0");
+  EXPECT_EQ(analytics.action("mini_client_mobilenet_splash_refuse_button")["type"], "0");
+  const Value clicked = analytics.event("sdk.open.button.click");
+  EXPECT_EQ(clicked["sub_params"]["page"], "float_panel");
 }
 
 // The floater as the streaming host sees it on each system: nothing until allowed, then the panel page with
