@@ -196,7 +196,8 @@ TEST_F(StrategyTest, APackageIsOfferedByBubblesUntilInstalledAndThenToBeOpened) 
   EXPECT_EQ(bubbles("下载官方完整版可获得更优体验"), 1u);
   wait(Seconds(1800));
   EXPECT_EQ(bubbles("下载官方完整版可获得更优体验"), 2u);
-  EXPECT_EQ(show(cloud.calls("ASYNC_CHANGE_APP_DOWNLOAD_STATE").back().params), R"({"download_state":false})");
+  EXPECT_EQ(show(cloud.calls("ASYNC_CHANGE_APP_DOWNLOAD_STATE").back().params),
+            R"({"download_state":false})");
 }
 
 }  // namespace

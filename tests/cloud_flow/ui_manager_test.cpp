@@ -139,6 +139,21 @@ TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone
   EXPECT_EQ(answers.back(), "second A:0");
 }
 
+// A caller that offers the very record that shows again refreshes it; the answer of its closed showing must
+// not end the new one.
+TEST_P(PhoneUiManagerTest, ARefreshWithTheSameRecordKeepsItShowing) {
+  const Value a = dialog("A");
+  queue().add_dialog(a);
+  queue().add_dialog(dialog("B"));
+  queue().add_dialog(a);
+  settle();
+  EXPECT_EQ(shown(), "A");
+  EXPECT_EQ(queue().current_show_dialog(), a);
+  press(0);
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(answers, (std::vector<std::string>{"A:closed", "A:0"}));
+}
+
 TEST_P(PhoneUiManagerTest, ARefreshClosedBeforeTheHostConfirmsNeverShows) {
   queue().add_dialog(dialog("A", "first A"));
   queue().add_dialog(dialog("B"));
