@@ -78,19 +78,20 @@ Value NormalNativeContent::get_storage_error(Callback retry_cb) {
                 });
 }
 
-Value NormalNativeContent::get_updating_as_download_ui(Callback exit_cb, Callback connect_remote_cb) {
+std::string NormalNativeContent::updating_message() {
   const Value size = size_values();
-  const std::string message = downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
-                                                    : text("cloud_res_updating_ext1", {size.at(0)});
-  return dialog(message, {text("cloud_mode_stop_download_exit"), text("cloud_connect_with_remote")},
+  return downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
+                               : text("cloud_res_updating_ext1", {size.at(0)});
+}
+
+Value NormalNativeContent::get_updating_as_download_ui(Callback exit_cb, Callback connect_remote_cb) {
+  return dialog(updating_message(),
+                {text("cloud_mode_stop_download_exit"), text("cloud_connect_with_remote")},
                 [exit_cb, connect_remote_cb](int index) { index == 0 ? exit_cb() : connect_remote_cb(); });
 }
 
 Value NormalNativeContent::get_single_updating_ui(Callback exit_cb) {
-  const Value size = size_values();
-  const std::string message = downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
-                                                    : text("cloud_res_updating_ext1", {size.at(0)});
-  return dialog(message, {text("cloud_mode_stop_download_exit")}, [exit_cb](int index) {
+  return dialog(updating_message(), {text("cloud_mode_stop_download_exit")}, [exit_cb](int index) {
     if (index == 0) exit_cb();
   });
 }
