@@ -95,5 +95,42 @@ TEST_F(CloudRoadTest, StreamsDownloadsAndHandsOverToTheInstalledGameSeeingEachSt
   EXPECT_EQ(connect_biz.states, (std::vector<std::string>{"initting", "has_time"}));
 }
 
+// While the stream runs, a quality that turns poor asks for the weak-network tip at once, and while it stays
+// poor, again only after more than ten seconds.
+TEST_F(CloudRoadTest, APoorStreamAsksForTheWeakNetworkTipAtMostOnceInElevenSeconds) {
+  size_t prompts = 0;
+  cloud_channel(*this).on_async("ASYNC_SHOW_TIPS", [&prompts](const ChannelCall& call, ChannelReply reply) {
+    prompts += call.params["scene"] == "network_quality_low";
+    reply(0, map({{"tips_cb_event", "onHide"}}));
+  });
+  use<CloudGameVendor>().init(VendorOptions(map()), Spy());
+  settle();
+  use<CloudGameFacade>().start_cloud_game(Spy());
+  settle();
+  cloud_sdk(*this).inject("EVT_CLOUD_GAME_VISIBILITY_CHANGE", map({{"visible", true}}));
+  settle();
+  ASSERT_TRUE(use<CloudStateManager>().is_cloud_connected());
+  const auto quality = [this](const Value& level) {
+    cloud_sdk(*this).inject("EVT_CLOUD_GAME_NETWORK_QUALITY", map({{"network_quality", level}}));
+    settle();
+  };
+  quality(3);
+  EXPECT_EQ(prompts, 0u);
+  quality(0);
+  EXPECT_EQ(prompts, 1u);
+  wait(Seconds(5));
+  quality(1);
+  wait(Seconds(5));
+  quality(0);
+  EXPECT_EQ(prompts, 1u);
+  wait(Seconds(1));
+  quality(0);
+  EXPECT_EQ(prompts, 2u);
+  // A record without a level asks nothing, and the next poor level counts as new.
+  cloud_sdk(*this).inject("EVT_CLOUD_GAME_NETWORK_QUALITY", map({{"loss_ratio", 1}}));
+  quality(1);
+  EXPECT_EQ(prompts, 3u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -13,10 +13,13 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/cloud_game/cloud_ui.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_floater.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_text_web.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/cloud_game/cloud_ui/cloud_ui_web.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
+#include "vuvodez/cloud_game/cloud_ui_stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -222,6 +225,21 @@ TEST_F(CloudUiTest, TheNativeContentsAreReachedByTheirNames) {
               call("cloud_game.cloud_ui.cloud_content_instant", "get_download_finish", {false, true});
             }),
             "get_download_finish unimplemented");
+}
+
+// The server may give the continue-play time in part minutes, which a whole-number place cannot show.
+TEST_F(CloudUiTest, ANativeTextWhosePlacesDoNotFitShowsItsTemplate) {
+  use<Log>().open_log(true);
+  use<CloudConfig>().FinishDownloadContinuePlayTime = 7.5;
+  const Value finish =
+      call("cloud_game.cloud_ui.cloud_content_normal", "get_download_finish", {false, true}).first();
+  ASSERT_EQ(finish["btn"].size(), 2u);
+  EXPECT_EQ(finish["btn"].at(0).text(), use<UiStrings>().getString("cloud_mode_more_experience"));
+  EXPECT_EQ(logged("format failed"), 1);
+  // Places that fit are filled, a percent in a text place included.
+  call("cloud_game.cloud_ui.cloud_content_normal", "set_download_progress", {2000000, 500000});
+  EXPECT_EQ(call("cloud_game.cloud_ui.cloud_content_normal", "stop_cloud_game_by_server").first()["msg"],
+            "极速版体验时间已达120分钟上限。游戏正在下载额外资源1.5M(已下载25%),马上即可体验");
 }
 
 // The interface and each set answer by name every operation of the interface; what a set lacks fails.
@@ -547,6 +565,79 @@ TEST_F(CloudUiTest, EveryScenesButtonsAreThoseTheContentsAnswer) {
   for (const std::string_view scene : CloudTextWeb::TIPS_SCENES) {
     EXPECT_EQ(use<CloudTextWeb>().get_tips(scene)["type"], "tips") << scene;
   }
+}
+
+// The screens' statistics: the Wi-Fi splash before any confirmation flag, the remaining-time value of the
+// mobile forms from the aggregate state, and the page of an open-button press.
+TEST_F(CloudUiTest, TheScreensStatisticsCarryTheirTypesAndPages) {
+  game_.init();  // The quality log reports once the SDK is up.
+  Analytics analytics(*this);
+  CloudUiStat& stat = use<CloudUiStat>();
+  stat.stat_splash_show();
+  stat.set_need_show_confirm(true);
+  stat.stat_splash_show();
+  stat.stat_splash_exit();
+  host().service<DeviceService>().change_network(2);
+  stat.stat_splash_show();
+  stat.stat_splash_exit();
+  stat.stat_open_button_click(CloudUiStat::PAGE_KEY::FLOAT_PANEL);
+  const std::vector<Value> wifi = analytics.actions("mini_client_wifi_splash_frequency");
+  ASSERT_EQ(wifi.size(), 2u);
+  EXPECT_EQ(wifi[0]["type"], "0");
+  EXPECT_EQ(wifi[1]["type"], "1");
+  EXPECT_EQ(analytics.action("mini_client_wifi_splash_refuse_button")["type"], Value());
+  EXPECT_EQ(analytics.action("mini_client_mobilenet_splash_frequency")["type"], "0");
+  EXPECT_EQ(analytics.action("mini_client_mobilenet_splash_refuse_button")["type"], "0");
+  const Value clicked = analytics.event("sdk.open.button.click");
+  EXPECT_EQ(clicked["sub_params"]["page"], "float_panel");
+}
+
+// The floater as the streaming host sees it on each system: nothing until allowed, then the panel page with
+// its injections each time; a bubble tip ends by its own timer unless a tip of another text came meanwhile.
+class CloudFloaterTest : public SdkTest {
+ protected:
+  CloudFloaterTest() {
+    package_micro_client(*this);
+    use<CloudConfig>().init_config({});
+  }
+  std::vector<ChannelCall> calls(std::string_view code) { return cloud_channel(*this).calls(code); }
+};
+VUVODEZ_ON_EVERY_OS(CloudFloaterTest);
+
+TEST_P(CloudFloaterTest, ShowsItsPanelOnceAllowedAndEachTipEndsByItsOwnTimer) {
+  CloudFloater& floater = use<CloudFloater>();
+  floater.show_floater();
+  EXPECT_FALSE(floater.mark_can_show_floater());  // Not connected: allowed, yet nothing shows.
+  EXPECT_TRUE(calls("SYNC_SHOW_FLOATER").empty());
+  floater.show_floater();
+  floater.show_floater();
+  const std::vector<ChannelCall> shown = calls("SYNC_SHOW_FLOATER");
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string path = GetParam() == Os::kIos
+                               ? concat(use<HostCalls>().sync_call("sysinfo_paths")["bundle_path"].text(),
+                                        "/cloudgame.bundle/cloud_game/control.html")
+                               : "/android_asset/demo/js/cloud_game/control.html";
+  const std::string key = GetParam() == Os::kIos ? path : path.substr(1);
+  const Value panel = shown[1].params;
+  EXPECT_EQ(panel["panel_url"], "file://" + path);
+  EXPECT_EQ(show(panel["injection"][key]), R"({"startupData":{"init_params":{}},"transparent":true})");
+  EXPECT_EQ(panel["injection"].size(), 3u);
+  EXPECT_EQ(show(panel["option"]),
+            R"({"compactMode":true,"disable_backkey_press":true,"hide_close_btn":true,"use_cutout":true})");
+
+  floater.show_download_with_mobile_net(3);
+  wait(Seconds(1));
+  floater.show_download_complete_coming(5);
+  wait(Seconds(3));
+  EXPECT_TRUE(calls("SYNC_HIDE_FLOATER_TIPS").empty());
+  wait(Seconds(2));
+  EXPECT_EQ(calls("SYNC_HIDE_FLOATER_TIPS").size(), 1u);
+  const std::vector<ChannelCall> tips = calls("SYNC_SHOW_FLOATER_TIPS");
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(show(tips[0].params),
+            R"({"floater_tips_color":"#FFFFFF","floater_tips_message":"请注意流量消耗"})");
+  floater.show_try_play_time_coming();
+  EXPECT_EQ(calls("SYNC_SHOW_FLOATER_TIPS").back().params["floater_tips_color"], "#F45829");
 }
 
 }  // namespace

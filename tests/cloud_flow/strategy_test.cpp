@@ -1,4 +1,5 @@
 // The strategies by resource type, fed with the business states as the machines report them.
+#include "sandbox/host/device_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
@@ -160,6 +161,43 @@ TEST_F(StrategyTest, TheFullSpeedDownloadIsCountedAtTheServersTime) {
   use<CloudDownloadBiz>().open_full_download();
   const Value counted = Analytics(*this).action("cloud_open_full_download");
   EXPECT_EQ(counted["result"], sdk().wall_time() + 3600);
+}
+
+// A package not installed at the start of play time: the mobile-data reminder once, the install bubble after
+// ten minutes and then every thirty; once installed while connected, the installed tip at once and then the
+// package-ready bubble every fifteen minutes.
+TEST_F(StrategyTest, APackageIsOfferedByBubblesUntilInstalledAndThenToBeOpened) {
+  package("package");
+  use<CloudConfig>().SelfStart = true;  // The cloud view counts as shown.
+  host().service<DeviceService>().change_network(2);
+  Channel& cloud = cloud_channel(*this);
+  const auto count = [&cloud](std::string_view code, std::string_view field, std::string_view value) {
+    size_t found = 0;
+    for (const ChannelCall& call : cloud.calls(code)) found += call.params[field] == value;
+    return found;
+  };
+  const auto bubbles = [&count](std::string_view text) {
+    return count("SYNC_SHOW_FLOATER_TIPS", "floater_tips_message", text);
+  };
+  CloudPkgResBiz& strategy = use<CloudPkgResBiz>();
+  strategy.init();
+  strategy.handle_download_biz_state_change(state("initting"), {});
+  strategy.handle_download_biz_state_change(state("download_with_play"), {});
+  strategy.handle_connect_biz_state_change(state("initting"));
+  strategy.handle_connect_biz_state_change(state("has_time"));
+  wait(Seconds(10));
+  EXPECT_EQ(count("ASYNC_SHOW_TIPS", "scene", "not_wifi_remain"), 1u);
+  host().service<DeviceService>().change_network(1);
+  host().service<DeviceService>().change_network(2);
+  wait(Seconds(589));
+  EXPECT_EQ(count("ASYNC_SHOW_TIPS", "scene", "not_wifi_remain"), 1u);
+  EXPECT_EQ(bubbles("下载官方完整版可获得更优体验"), 0u);
+  wait(Seconds(1));
+  EXPECT_EQ(bubbles("下载官方完整版可获得更优体验"), 1u);
+  wait(Seconds(1800));
+  EXPECT_EQ(bubbles("下载官方完整版可获得更优体验"), 2u);
+  EXPECT_EQ(show(cloud.calls("ASYNC_CHANGE_APP_DOWNLOAD_STATE").back().params),
+            R"({"download_state":false})");
 }
 
 }  // namespace

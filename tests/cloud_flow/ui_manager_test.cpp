@@ -5,7 +5,9 @@
 
 #include "sandbox/host/dialog_service.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/cloud_game/cloud_ui/cloud_ui_native.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -137,6 +139,21 @@ TEST_P(PhoneUiManagerTest, ARefreshShowsTheNewRecordAndTheOldAnswerLeavesItAlone
   EXPECT_EQ(answers.back(), "second A:0");
 }
 
+// A caller that offers the very record that shows again refreshes it; the answer of its closed showing must
+// not end the new one.
+TEST_P(PhoneUiManagerTest, ARefreshWithTheSameRecordKeepsItShowing) {
+  const Value a = dialog("A");
+  queue().add_dialog(a);
+  queue().add_dialog(dialog("B"));
+  queue().add_dialog(a);
+  settle();
+  EXPECT_EQ(shown(), "A");
+  EXPECT_EQ(queue().current_show_dialog(), a);
+  press(0);
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(answers, (std::vector<std::string>{"A:closed", "A:0"}));
+}
+
 TEST_P(PhoneUiManagerTest, ARefreshClosedBeforeTheHostConfirmsNeverShows) {
   queue().add_dialog(dialog("A", "first A"));
   queue().add_dialog(dialog("B"));
@@ -154,6 +171,27 @@ TEST_P(PhoneUiManagerTest, ClosingTheShowingDialogShowsTheNextAtOnce) {
   EXPECT_EQ(shown(), "B");
   settle();
   EXPECT_EQ(queue().current_show_dialog()["name"], "B");
+}
+
+// The native cloud dialogs share the queue by name: an error after a finish in its error form replaces it,
+// and the network error that was never remembered is not closed by the hide of the remembered one.
+TEST_P(PhoneUiManagerTest, TheNativeCloudDialogsReplaceEachOtherByName) {
+  CloudUiNative& ui = use<CloudUiNative>();
+  const Spy relinked, retried;
+  ui.show_download_finish(true, true);
+  ui.show_network_error_retry(3, 7, retried);
+  ui.hide_network_error();
+  ui.show_cloud_error(2, 5003, false, relinked, {});
+  settle();
+  EXPECT_EQ(queue().current_show_dialog()["name"], "cloud_cg_error");
+  EXPECT_EQ(shown(), os() == Os::kIos
+                         ? use<UiStrings>().getString("cloud_mode_error_without_download_ios")
+                         : "极速客户端连接失败，正在下载额外资源0.000M(已下载0%),下载完即可进行体验(2-5003)");
+  press(os() == Os::kIos ? 0 : 1);
+  EXPECT_EQ(relinked.count(), 1u);
+  EXPECT_EQ(shown(), use<UiStrings>().getString("cloud_mode_net_error_tips") + "(3-7)");
+  press(1);
+  EXPECT_EQ(retried.count(), 1u);
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ void UiManager::add_dialog(const Value& dialog, const Value& priority) {
   if (same_name(current_, dialog)) {
     // A PC never confirms a close, so there the new record shows at once over the old one.
     if (on_windows()) return show_dialog(dialog);
-    // The old record's answer may come before the close is confirmed; it finds itself replaced.
+    // The old showing's answer may come before the close is confirmed; it finds itself replaced, even when
+    // the caller offers the very record that shows.
     current_ = dialog;
+    showings_.advance();
     // A close or a newer refresh before the host confirms leaves this record unshown.
-    use<Modal>().close([this, dialog] {
-      if (current_ == dialog) show_dialog(dialog);
+    use<Modal>().close([this, dialog, refresh = showings_.mark()] {
+      if (refresh.is_current()) show_dialog(dialog);
     });
     return;
   }
@@ -57,12 +59,15 @@ void UiManager::show_dialog(const Value& dialog) {
                             {"modal", content["modal"]},
                             {"forceopen", true}});
   current_ = dialog;
+  showings_.advance();
   dialog.set("status", DIALOG_STATUS::SHOWING);
   use<Modal>().open(content["title"].or_else(""), option,
-                    [this, dialog](const Value& index) { on_answer(dialog, index); });
+                    [this, dialog, showing = showings_.mark()](const Value& index) {
+                      on_answer(dialog, showing.is_current(), index);
+                    });
 }
 
-void UiManager::on_answer(const Value& dialog, const Value& answered) {
+void UiManager::on_answer(const Value& dialog, bool is_current, const Value& answered) {
   // An answer without a whole button index presses no button: the dialog ended without a press.
   Value index = to_number(answered);
   if (!index.integer()) {
@@ -71,8 +76,8 @@ void UiManager::on_answer(const Value& dialog, const Value& answered) {
   }
   dialog.set("status", DIALOG_STATUS::FINISH);
   // The answer of a dialog that a newer one closed comes after the newer one opened: it must not clear it,
-  // even when both carry the same name.
-  if (current_ == dialog) {
+  // even when both carry the same name or are the same record.
+  if (is_current) {
     current_ = {};
     check_queue();
   }
@@ -89,6 +94,7 @@ void UiManager::close(std::string_view name) {
     use<Modal>().close();
     current_.set("status", DIALOG_STATUS::FINISH);
     current_ = {};
+    showings_.advance();
     check_queue();
     return;
   }

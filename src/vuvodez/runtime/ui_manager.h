@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/ring_queue.h"
 
@@ -49,12 +50,16 @@ class UiManager final : public Module {
 
  private:
   RingQueue<Value>& queue_of(const Value& priority);
-  void on_answer(const Value& dialog, const Value& answered);
+  // `is_current`: the answered showing is the one that shows now.
+  void on_answer(const Value& dialog, bool is_current, const Value& answered);
 
   RingQueue<Value> high_{kQueueCapacity};
   RingQueue<Value> normal_{kQueueCapacity};
   RingQueue<Value> low_{kQueueCapacity};
   Value current_;
+  // Each showing and each refresh of the current dialog; an answer or a confirmation of an earlier one is
+  // stale.
+  Generation showings_;
 };
 
 }  // namespace vuvodez

@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/cloud_ui/size_text.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
@@ -25,6 +26,11 @@ void show_modal_toast(Sdk& sdk, const std::string& message) {
   sdk.use<Toast>().show(message, map({{"modal", true}}));
 }
 
+// The text of a key, formatted under protection: a template whose places do not fit shows as it stands.
+std::string table_text(Sdk& sdk, std::string_view key, Args values) {
+  return sdk.use<CloudUi>().format(sdk.use<UiStrings>().getString(key), values);
+}
+
 // The streaming SDK's code for a server it cannot reach.
 bool is_connect_server_failed(const Value& code) { return code == ClOUD_SDK_ERROR::connect_server_failed; }
 
@@ -33,7 +39,7 @@ bool is_connect_server_failed(const Value& code) { return code == ClOUD_SDK_ERRO
 // --- The normal set ---
 
 std::string NormalNativeContent::text(std::string_view key, Args values) {
-  return format_text(use<UiStrings>().getString(key), values);
+  return table_text(sdk(), key, values);
 }
 
 Value NormalNativeContent::size_values() {
@@ -72,19 +78,20 @@ Value NormalNativeContent::get_storage_error(Callback retry_cb) {
                 });
 }
 
-Value NormalNativeContent::get_updating_as_download_ui(Callback exit_cb, Callback connect_remote_cb) {
+std::string NormalNativeContent::updating_message() {
   const Value size = size_values();
-  const std::string message = downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
-                                                    : text("cloud_res_updating_ext1", {size.at(0)});
-  return dialog(message, {text("cloud_mode_stop_download_exit"), text("cloud_connect_with_remote")},
+  return downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
+                               : text("cloud_res_updating_ext1", {size.at(0)});
+}
+
+Value NormalNativeContent::get_updating_as_download_ui(Callback exit_cb, Callback connect_remote_cb) {
+  return dialog(updating_message(),
+                {text("cloud_mode_stop_download_exit"), text("cloud_connect_with_remote")},
                 [exit_cb, connect_remote_cb](int index) { index == 0 ? exit_cb() : connect_remote_cb(); });
 }
 
 Value NormalNativeContent::get_single_updating_ui(Callback exit_cb) {
-  const Value size = size_values();
-  const std::string message = downloading_size_ > 0 ? text("cloud_res_updating", {size.at(0), size.at(1)})
-                                                    : text("cloud_res_updating_ext1", {size.at(0)});
-  return dialog(message, {text("cloud_mode_stop_download_exit")}, [exit_cb](int index) {
+  return dialog(updating_message(), {text("cloud_mode_stop_download_exit")}, [exit_cb](int index) {
     if (index == 0) exit_cb();
   });
 }
@@ -251,7 +258,7 @@ void NormalNativeContent::describe(Exports& exports) {
 // --- The instant set ---
 
 std::string InstantNativeContent::text(std::string_view key, Args values) {
-  return format_text(use<UiStrings>().getString(key), values);
+  return table_text(sdk(), key, values);
 }
 
 void InstantNativeContent::show_flash_screen() {

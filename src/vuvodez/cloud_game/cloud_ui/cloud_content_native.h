@@ -38,6 +38,8 @@ class NormalNativeContent final : public Module, public CloudContent {
   std::string text(std::string_view key, Args values = {});
   Value size_values();
   std::string remaining_size_text();
+  // The update dialogs' text: with the share downloaded once the download has begun.
+  std::string updating_message();
 
   double total_size_ = 0;
   double downloading_size_ = 0;

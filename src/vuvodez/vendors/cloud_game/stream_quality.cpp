@@ -1,9 +1,8 @@
 // How the cloud vendor watches a running stream: figures at a bounded rate, the last quality record, the
 // weak-network prompt, and the picture quality.
-#include <cmath>
-
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -29,10 +28,10 @@ void CloudGameVendor::on_cg_info(const Value& body) {
   const int64_t now = sdk().wall_time();
   if (now - last_info_stat_ < kInfoStatInterval) return;
   last_info_stat_ = now;
-  const auto whole = [](double figure) { return static_cast<int64_t>(std::floor(std::min(figure, 9e18))); };
-  use<CloudStat>().stat_action(
-      "mini_client_cg_info", download_finished_ ? "finish" : "downloading", true,
-      map({{"network_delay", whole(delay)}, {"bit_rate", whole(bit_rate)}, {"network_cost", whole(cost)}}));
+  use<CloudStat>().stat_action("mini_client_cg_info", download_finished_ ? "finish" : "downloading", true,
+                               map({{"network_delay", floor_to_integer(delay)},
+                                    {"bit_rate", floor_to_integer(bit_rate)},
+                                    {"network_cost", floor_to_integer(cost)}}));
 }
 
 void CloudGameVendor::on_network_quality(const Value& body) {
