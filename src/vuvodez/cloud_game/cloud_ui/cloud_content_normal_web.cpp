@@ -469,7 +469,10 @@ void NormalWebContent::describe(Exports& exports) {
                                    "stop_cloud_game_by_server", "network_error", "network_error_retry",
                                    "cloud_error", "cloud_error_without_download", "set_download_progress"});
   exports.function("handle_btn_event", [](const Value& message) { return Value(handle_btn_event(message)); });
-  exports.function("_get_size_show", &NormalWebContent::_get_size_show);
+  // An absent size counts as 0.
+  exports.function("_get_size_show", [this](std::optional<double> total, std::optional<double> downloading) {
+    return _get_size_show(total.value_or(0), downloading.value_or(0));
+  });
   exports.function("get_flash_screen", &NormalWebContent::get_flash_screen);
   exports.function("get_storage_error", &NormalWebContent::get_storage_error);
   exports.function("get_mobile_network_tips", &NormalWebContent::get_mobile_network_tips);
