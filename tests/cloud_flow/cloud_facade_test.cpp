@@ -160,15 +160,15 @@ TEST_F(CloudFacadeTest, TheGamesFiguresThatAreNotFiniteCountAsNothing) {
   use<CloudConfig>().DisableDownload = true;
   const double infinite = std::numeric_limits<double>::infinity();
   const double not_a_number = std::numeric_limits<double>::quiet_NaN();
-  const Value controller = map(
-      {{"get_cur_download_speed_listener",
-        Callback([=](Callback cb) { cb(map({{"actual_speed", infinite}})); })},
-       {"get_cur_download_progress_listener", Callback([=](Callback cb) {
-          cb(map({{"download_progress", not_a_number},
-                  {"recv_bytes", infinite},
-                  {"total_bytes", not_a_number},
-                  {"speed", infinite}}));
-        })}});
+  const Value controller = map({{"get_cur_download_speed_listener", Callback([=](Callback cb) {
+                                   cb(map({{"actual_speed", infinite}}));
+                                 })},
+                                {"get_cur_download_progress_listener", Callback([=](Callback cb) {
+                                   cb(map({{"download_progress", not_a_number},
+                                           {"recv_bytes", infinite},
+                                           {"total_bytes", not_a_number},
+                                           {"speed", infinite}}));
+                                 })}});
   facade().setup(
       map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}), map());
   start();
