@@ -1,6 +1,7 @@
 // A trial game that streams through the facade, as the game sees it.
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 
+#include <limits>
 #include <vector>
 
 #include "sandbox/backend/account/center_lookups.h"
@@ -152,6 +153,36 @@ TEST_F(CloudFacadeTest, TheGamesHugeDownloadFiguresGiveARecordWithoutOverflow) {
   const Value info = facade().get_download_info_for_ui();
   EXPECT_EQ(info["remainBytes"].integer_or(0), floor_to_integer(1.8e19));
   EXPECT_EQ(info["downloadProgress"], 50);
+}
+
+// Figures that are not finite numbers count as none: the host, which reads JSON, never gets them.
+TEST_F(CloudFacadeTest, TheGamesFiguresThatAreNotFiniteCountAsNothing) {
+  use<CloudConfig>().DisableDownload = true;
+  const double infinite = std::numeric_limits<double>::infinity();
+  const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+  const Value controller = map({{"get_cur_download_speed_listener", Callback([=](Callback cb) {
+                                   cb(map({{"actual_speed", infinite}}));
+                                 })},
+                                {"get_cur_download_progress_listener", Callback([=](Callback cb) {
+                                   cb(map({{"download_progress", not_a_number},
+                                           {"recv_bytes", infinite},
+                                           {"total_bytes", not_a_number},
+                                           {"speed", infinite}}));
+                                 })}});
+  facade().setup(
+      map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}), map());
+  start();
+  wait(Seconds(6));  // One poll.
+  const std::vector<ChannelCall> pushes = cloud_channel(*this).calls("SYNC_SET_DOWNLOAD_PROGRESS");
+  ASSERT_FALSE(pushes.empty());
+  EXPECT_EQ(pushes.back().params["downloading_size"], 0);
+  EXPECT_EQ(pushes.back().params["total_download_size"], 0);
+  EXPECT_EQ(facade().get_download_info_for_ui()["downloadSpeed"], 0);
+  cloud_sdk(*this).inject("EVT_GET_CURRENT_DOWNLOAD_SPEED", {});  // The streaming SDK asks for the speed.
+  settle();
+  const std::vector<ChannelCall> speeds = cloud_channel(*this).calls("CAST_DOWNLOAD_SPEED_CHANGED");
+  ASSERT_FALSE(speeds.empty());
+  EXPECT_EQ(speeds.back().params["speed"], 0);
 }
 
 // The play time runs out while the trial game streams: the 45 s tip, one stop, and no further start.

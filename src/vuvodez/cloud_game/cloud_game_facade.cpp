@@ -30,6 +30,12 @@ constexpr int kNoMoreCount = -1;
 
 double two_decimals(double figure) { return std::round(figure * 100) / 100; }
 
+// A size or speed of the game's controller as the host may be given it: a finite number, else 0.
+Value figure_or_zero(const Value& figure) {
+  const std::optional<double> number = figure.number();
+  return number && std::isfinite(*number) ? figure : Value(0);
+}
+
 }  // namespace
 
 void CloudGameFacade::init() {
@@ -258,8 +264,8 @@ void CloudGameFacade::on_progress(const Value& given) {
   } else if (!(last_state_ == previous_state) && last_state_ == "downloading") {
     use<CloudStat>().stat_action("mini_client_game_res_downloading");
   }
-  const Value sizes = map({{"downloading_size", record["recv_bytes"].or_if_nil(0)},
-                           {"total_download_size", record["total_bytes"].or_if_nil(0)}});
+  const Value sizes = map({{"downloading_size", figure_or_zero(record["recv_bytes"])},
+                           {"total_download_size", figure_or_zero(record["total_bytes"])}});
   if (use<CloudConfig>().DEBUG_OPTIONS.TestDownloadProgressSync) progress_notify_listener_(sizes, percent);
   use<CloudAdapter>().notify_download_progress(sizes, percent);
 }
@@ -267,7 +273,7 @@ void CloudGameFacade::on_progress(const Value& given) {
 void CloudGameFacade::query_speed() {
   if (!controller_) return use<Log>().warn(kTag, "no download controller to ask for speed");
   controller_->get_current_download_speed([this](const Value& answer) {
-    last_speed_ = answer["actual_speed"].or_if_nil(0);
+    last_speed_ = figure_or_zero(answer["actual_speed"]);
     use<Topics>().publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map({{"speed", last_speed_}}));
   });
 }
@@ -298,7 +304,7 @@ Value CloudGameFacade::get_download_info_for_ui() {
   } else {
     speed = two_decimals(info["downloadSpeed"].number_or(0));
   }
-  if (std::isnan(speed)) speed = 0;
+  if (!std::isfinite(speed)) speed = 0;
   info.set("downloadSpeed", speed);
   const double remain = info["remainBytes"].number_or(0);
   if (speed > 0) {

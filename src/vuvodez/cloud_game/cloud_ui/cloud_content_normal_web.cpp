@@ -33,6 +33,10 @@ class NormalWebContent::Buttons {
   Buttons(NormalWebContent& owner, Value record) : owner_(owner), record_(std::move(record)) {}
 
   const Value& record() const { return record_; }
+  // Appends to the record's message; one without a message gets the text alone.
+  void append_to_message(std::string_view text) const {
+    if (record_.is_table()) record_.set("message", concat(record_["message"].text(), text));
+  }
 
   Buttons& on(std::string id, std::vector<Step> steps) {
     handlers_->emplace(std::move(id), std::move(steps));
@@ -130,9 +134,14 @@ Value NormalWebContent::get_flash_screen(Callback download_cb, bool need_user_co
   return page.content();
 }
 
+bool NormalWebContent::experience_time_ended() {
+  return use<CloudStateManager>()
+      .get_cloud_state_info()["time_limit_state"]["is_experience_time_end"]
+      .is_true();
+}
+
 Value NormalWebContent::splash_on_mobile(Callback download_cb) {
-  const bool experience_over =
-      use<CloudStateManager>().get_cloud_state_info()["time_limit_state"]["is_experience_time_end"].is_true();
+  const bool experience_over = experience_time_ended();
   if (experience_over) {
     Buttons page = buttons("splash_4g_2");
     page.on("1", {page.close(), Buttons::call(download_cb, {true, true}),
@@ -152,8 +161,7 @@ Value NormalWebContent::splash_on_mobile(Callback download_cb) {
 Value NormalWebContent::get_mobile_network_tips(const Value& type, bool, Callback confirm_cb) {
   use<CloudAdapter>().cloud_stat_action("network_switch_page_btn", "btn_two", false,
                                         map({{"is_priority_high", true}}));
-  const bool experience_over =
-      use<CloudStateManager>().get_cloud_state_info()["time_limit_state"]["is_experience_time_end"].is_true();
+  const bool experience_over = experience_time_ended();
   if (experience_over) {
     Buttons page = buttons("splash_4g_2");
     page.on("1", {page.close(), Buttons::call(confirm_cb, {true}),
@@ -292,10 +300,7 @@ Value NormalWebContent::get_storage_error(Callback retry_cb) {
 Value NormalWebContent::get_cloud_error(const Value& error_type, const Value& error_code,
                                         bool is_cloud_start_error, Callback param) {
   Buttons page = buttons("cloud_connect_failed_with_downloading");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      page.record()["message"].text() + error_suffix(kErrorPattern, error_type, error_code));
-  }
+  page.append_to_message(error_suffix(kErrorPattern, error_type, error_code));
   const std::string_view drop = is_cloud_start_error ? "cloud_link_failed_page_click_drop_button"
                                                      : "cloud_cg_failed_page_click_drop_button";
   page.on("1", {page.close(), page.fail("cloud_link_failed_page_click_relink_button", error_code),
@@ -307,10 +312,7 @@ Value NormalWebContent::get_cloud_error(const Value& error_type, const Value& er
 Value NormalWebContent::get_cloud_error_without_download(const Value& error_type, const Value& error_code,
                                                          Callback download_cb, bool is_cloud_start_error) {
   Buttons page = buttons("cloud_connect_failed");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      page.record()["message"].text() + error_suffix(kErrorPattern, error_type, error_code));
-  }
+  page.append_to_message(error_suffix(kErrorPattern, error_type, error_code));
   const std::string_view drop = is_cloud_start_error ? "cloud_link_failed_page_click_drop_button"
                                                      : "cloud_cg_failed_page_click_drop_button";
   page.on("1", {page.close(), Buttons::call(download_cb)})
@@ -322,10 +324,7 @@ Value NormalWebContent::get_cloud_error_with_reason(const Value& error_type, con
                                                     bool is_network_available, Callback retry_cb) {
   Buttons page = buttons(is_network_available ? "cloud_connect_failed_with_unknown_reason"
                                               : "cloud_connect_failed_with_no_network");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      page.record()["message"].text() + error_suffix(kReasonPattern, error_type, error_code));
-  }
+  page.append_to_message(error_suffix(kReasonPattern, error_type, error_code));
   page.on("1", {page.close(), page.fail("cloud_link_failed_page_click_relink_button", error_code),
                 Buttons::call(retry_cb)});
   return page.content();
@@ -345,10 +344,7 @@ Value NormalWebContent::get_connect_cloud_error(Callback download_cb, Callback e
 
 Value NormalWebContent::get_network_error(const Value& error_type, const Value& error_code) {
   Buttons page = buttons("network_error");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      page.record()["message"].text() + error_suffix(kErrorPattern, error_type, error_code));
-  }
+  page.append_to_message(error_suffix(kErrorPattern, error_type, error_code));
   page.on("1", {page.close(), page.stat("network_link_failed_page_click_replay_button"), page.leave(false)})
       .on("2", {page.close()});
   return page.content();
@@ -357,10 +353,7 @@ Value NormalWebContent::get_network_error(const Value& error_type, const Value& 
 Value NormalWebContent::get_network_error_retry(const Value& error_type, const Value& error_code,
                                                 Callback retry_cb) {
   Buttons page = buttons("network_error_retry");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      page.record()["message"].text() + error_suffix(kErrorPattern, error_type, error_code));
-  }
+  page.append_to_message(error_suffix(kErrorPattern, error_type, error_code));
   page.on("1", {page.close(), page.stat("network_link_failed_page_click_replay_button"), page.leave(false)})
       .on("2", {page.close(), page.fail("cloud_link_failed_page_click_relink_button", error_code),
                 Buttons::call(retry_cb)});
@@ -370,10 +363,7 @@ Value NormalWebContent::get_network_error_retry(const Value& error_type, const V
 Value NormalWebContent::get_on_cg_error(Callback retry_cb, bool is_kick_out, const Value& code,
                                         const Value&) {
   Buttons page = buttons(is_kick_out ? "on_cg_error_kick_out" : "on_cg_error");
-  if (page.record().is_table()) {
-    page.record().set("message",
-                      concat(page.record()["message"].text(), "(", code.is_nil() ? "" : to_text(code), ")"));
-  }
+  page.append_to_message(concat("(", code.is_nil() ? "" : to_text(code), ")"));
   page.on("2", {page.close(), Buttons::call(retry_cb), page.ui(&CloudUiStat::click_error_retry)})
       .on("1", {page.ui(&CloudUiStat::click_error_exit), page.close(), page.leave(false)});
   return page.content();
@@ -469,7 +459,10 @@ void NormalWebContent::describe(Exports& exports) {
                                    "stop_cloud_game_by_server", "network_error", "network_error_retry",
                                    "cloud_error", "cloud_error_without_download", "set_download_progress"});
   exports.function("handle_btn_event", [](const Value& message) { return Value(handle_btn_event(message)); });
-  exports.function("_get_size_show", &NormalWebContent::_get_size_show);
+  // An absent size counts as 0.
+  exports.function("_get_size_show", [this](std::optional<double> total, std::optional<double> downloading) {
+    return _get_size_show(total.value_or(0), downloading.value_or(0));
+  });
   exports.function("get_flash_screen", &NormalWebContent::get_flash_screen);
   exports.function("get_storage_error", &NormalWebContent::get_storage_error);
   exports.function("get_mobile_network_tips", &NormalWebContent::get_mobile_network_tips);

@@ -76,6 +76,7 @@ class NormalWebContent final : public Module, public CloudContent {
   class Buttons;
   Buttons buttons(std::string_view scene);
   Value plain(std::string_view scene);
+  bool experience_time_ended();
   Value splash_on_mobile(Callback download_cb);
   Value with_count_down(Value content, const Value& count_down, bool sets_display_time);
 

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::string_view kTag = "cloud_ui_web#";
 
-Value page_options() {
-  return map({{"use_fragment", true},
-              {"compactMode", true},
-              {"hide_close_btn", true},
-              {"use_cutout", true},
-              {"disable_backkey_press", true}});
-}
-
 }  // namespace
 
 void CloudUiWeb::load() { injection_path_ = cloud_local_page(sdk(), "modal.html").path; }
@@ -52,9 +44,9 @@ void CloudUiWeb::open_web(const Value& content, std::string_view kind) {
   const std::string url = content["url"].text();
   const Callback on_js = content["js_callback"].callback();
   if (record["priority"] == "high") {
-    pages.add_webview_priority(url, injection, page_options(), on_js, {}, tag);
+    pages.add_webview_priority(url, injection, cloud_page_options(), on_js, {}, tag);
   } else {
-    pages.add_webview(url, injection, page_options(), on_js, {}, tag);
+    pages.add_webview(url, injection, cloud_page_options(), on_js, {}, tag);
   }
 }
 

@@ -16,4 +16,12 @@ LocalPage cloud_local_page(Sdk& sdk, std::string_view name) {
   return {concat("file://", path), path};
 }
 
+Value cloud_page_options() {
+  return map({{"use_fragment", true},
+              {"compactMode", true},
+              {"hide_close_btn", true},
+              {"use_cutout", true},
+              {"disable_backkey_press", true}});
+}
+
 }  // namespace vuvodez

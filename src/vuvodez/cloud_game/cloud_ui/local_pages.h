@@ -17,4 +17,8 @@ struct LocalPage {
 // The page of that name (such as "modal.html") in the cloud pages' folder.
 LocalPage cloud_local_page(Sdk& sdk, std::string_view name);
 
+// How a cloud dialog page opens: over the whole screen with its cut-out, without a close button, and not
+// closed by the back key.
+Value cloud_page_options();
+
 }  // namespace vuvodez

@@ -20,14 +20,6 @@ namespace {
 constexpr std::string_view kTag = "free_flow#free_flow_ui";
 constexpr Seconds kNoticeTime{3};
 
-Value page_options() {
-  return map({{"use_fragment", true},
-              {"compactMode", true},
-              {"hide_close_btn", true},
-              {"use_cutout", true},
-              {"disable_backkey_press", true}});
-}
-
 }  // namespace
 
 void FreeFlowUi::load() {
@@ -64,9 +56,9 @@ void FreeFlowUi::open(const Value& dialog, bool consent_page, std::string_view t
   const std::string& url = consent_page ? consent_url_ : page_url_;
   WebQueue& pages = use<WebQueue>();
   if (dialog["priority"] == "high") {
-    pages.add_webview_priority(url, injection, page_options(), on_js, on_close, tag);
+    pages.add_webview_priority(url, injection, cloud_page_options(), on_js, on_close, tag);
   } else {
-    pages.add_webview(url, injection, page_options(), on_js, on_close, tag);
+    pages.add_webview(url, injection, cloud_page_options(), on_js, on_close, tag);
   }
 }
 
