@@ -108,6 +108,11 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values failed = run_init();
   EXPECT_TRUE(includes(failed[0], R"({"result":false})")) << show(failed);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+  // The archive stays in place; the next attempt finds it there and unzips it again.
+  const Values again = run_init();
+  EXPECT_TRUE(includes(again[0], concat(R"({"result":false,"code":)", RESOURCE_UPDATE_ERROR_CODES::RES_UNZIP_FAILED,
+                                        "}")))
+      << show(again);
   restart();
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), "[null]");
   call(kUpdate, "init", {Spy()});
@@ -120,6 +125,25 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// Of two checks made while one download runs, the later is answered, once.
+TEST_P(CodePackagePhoneTest, OnlyTheLaterOfTwoChecksDuringOneDownloadIsAnswered) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
+  versions.publish_single("9.0", "vesk.zip", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  const Value entry = deep_copy(versions.entry());
+  entry.set("key", "vuvodez_vesk");
+  backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+  backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip", Seconds(10));
+  const Spy first, second;
+  call(kManager, "init", {map(), first});
+  wait(Seconds(2));
+  ASSERT_EQ(backend().requests("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip").size(), 1u);
+  call(kUpdate, "res_update", {"vuvodez_vesk", second});
+  wait(Seconds(30));
+  EXPECT_EQ(first.count(), 0u);
+  EXPECT_EQ(show(second.only()), R"([true,{"key":"vuvodez_vesk","res_updated":true,"version":"9.0"}])");
 }
 
 // A downloaded copy older than the packaged code is forgotten at the start; its files stay.
