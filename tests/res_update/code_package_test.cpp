@@ -11,6 +11,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -144,6 +145,33 @@ TEST_P(CodePackagePhoneTest, OnlyTheLaterOfTwoChecksDuringOneDownloadIsAnswered)
   wait(Seconds(30));
   EXPECT_EQ(first.count(), 0u);
   EXPECT_EQ(show(second.only()), R"([true,{"key":"vuvodez_vesk","res_updated":true,"version":"9.0"}])");
+}
+
+// A run that found nothing newer stays pending: a newer package that a later poll brings replies again.
+TEST_P(CodePackagePhoneTest, APackagePublishedLaterInTheProcessRepliesAgain) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
+  const auto publish = [&](std::string_view version) {
+    versions.publish_single(version, "vesk.zip", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+    const Value entry = deep_copy(versions.entry());
+    entry.set("key", "vuvodez_vesk");
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+  };
+  publish(CODE_VERSION);
+  const Spy reply;
+  call(kManager, "init", {map(), reply});
+  settle();
+  ASSERT_EQ(reply.count(), 1u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":false}})")) << show(reply.last());
+
+  publish("9.0");
+  use<ConfigCenter>().get_configs_from_server({"bz_custom_res"}, Spy());  // As the centre's poll does.
+  settle();
+  ASSERT_EQ(reply.count(), 2u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":true}})")) << show(reply.last());
+  const std::string files = host().service<FileService>().files_dir();
+  EXPECT_EQ(show(stored_path()), show(Value(os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0"
+                                                           : concat(files, "/vuvodez_res/vuvodez_vesk/9.0"))));
 }
 
 // A downloaded copy older than the packaged code is forgotten at the start; its files stay.
