@@ -10,12 +10,12 @@
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/archive_entry.h"
+#include "vuvodez/res/local_copy_support.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
-#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/versions.h"
 
 namespace vuvodez {
@@ -27,8 +27,6 @@ using namespace RESOURCE_UPDATE_ERROR_CODES;  // NOLINT
 constexpr std::string_view kTag = "res_check#vuvodez_vesk_update";
 constexpr std::string_view kBaseFolder = "vuvodez_res/vuvodez_vesk/";
 constexpr std::string_view kSwitch = "mivo_vesk_update_enable";
-constexpr int kMinAndroidApi = 23;
-constexpr std::string_view kMinIosVersion = "10.0";
 
 int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
 
@@ -42,17 +40,6 @@ Value CodePackageUpdate::packaged_version() const {
 
 void CodePackageUpdate::stat(std::string_view action, const Value& result) {
   use<Stat>().stat_action(action, RES_KEY, result);
-}
-
-bool CodePackageUpdate::is_supported() {
-  if (!use<FileSystem>().is_support_handling_file_cache()) return false;
-  const Value info = use<PackageInfo>().get_pkg_info();
-  const std::string os = info["os"].text_or("");
-  const Value os_version = info["versions"]["os_version"];
-  if (os == "windows") return false;
-  if (os == "android") return to_number(os_version).integer_or(0) >= kMinAndroidApi;
-  if (os == "ios") return os_version.has_text() && compare(os_version, kMinIosVersion) >= 0;
-  return true;
 }
 
 bool CodePackageUpdate::is_switched_on() {
@@ -96,7 +83,7 @@ void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
   const auto reply = [&answer](Values values) {
     if (answer) answer(values);
   };
-  if (!is_supported()) return reply({false, RES_CACHE_NOT_SUPPORT, "not support"});
+  if (!supports_local_copies(sdk())) return reply({false, RES_CACHE_NOT_SUPPORT, "not support"});
   if (!entry.is_table() || entry.empty())
     return reply({false, RES_RES_CONFIG_INVALID, "vuvodez_vesk config is nil"});
   if (!is_switched_on()) return reply({false, RES_RES_UPDATE_SWITCH_OFF, "switch off"});
