@@ -111,8 +111,8 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   EXPECT_EQ(show(stored_path()), show(Value(location)));
   // The archive stays in place; the next attempt finds it there and unzips it again.
   const Values again = run_init();
-  EXPECT_TRUE(includes(again[0], concat(R"({"result":false,"code":)", RESOURCE_UPDATE_ERROR_CODES::RES_UNZIP_FAILED,
-                                        "}")))
+  EXPECT_TRUE(includes(
+      again[0], concat(R"({"result":false,"code":)", RESOURCE_UPDATE_ERROR_CODES::RES_UNZIP_FAILED, "}")))
       << show(again);
   restart();
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), "[null]");
@@ -162,16 +162,19 @@ TEST_P(CodePackagePhoneTest, APackagePublishedLaterInTheProcessRepliesAgain) {
   call(kManager, "init", {map(), reply});
   settle();
   ASSERT_EQ(reply.count(), 1u);
-  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":false}})")) << show(reply.last());
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":false}})"))
+      << show(reply.last());
 
   publish("9.0");
   use<ConfigCenter>().get_configs_from_server({"bz_custom_res"}, Spy());  // As the centre's poll does.
   settle();
   ASSERT_EQ(reply.count(), 2u);
-  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":true}})")) << show(reply.last());
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":true}})"))
+      << show(reply.last());
   const std::string files = host().service<FileService>().files_dir();
-  EXPECT_EQ(show(stored_path()), show(Value(os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0"
-                                                           : concat(files, "/vuvodez_res/vuvodez_vesk/9.0"))));
+  EXPECT_EQ(show(stored_path()),
+            show(Value(os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0"
+                                        : concat(files, "/vuvodez_res/vuvodez_vesk/9.0"))));
 }
 
 // A downloaded copy older than the packaged code is forgotten at the start; its files stay.
