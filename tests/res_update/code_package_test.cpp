@@ -177,6 +177,38 @@ TEST_P(CodePackagePhoneTest, APackagePublishedLaterInTheProcessRepliesAgain) {
                                         : concat(files, "/vuvodez_res/vuvodez_vesk/9.0"))));
 }
 
+// An app that ends while the package downloads, or before the host reports its unzip, keeps the packaged
+// code, and the next start installs the package and replies once: the update that the start resumes from the
+// cached entry may end before the check's own fetch has come back.
+TEST_P(CodePackagePhoneTest, AnUpdateEndedAtAnyStepIsInstalledAtTheNextStart) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
+  versions.publish_single("9.0", "vesk.zip", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  const Value entry = deep_copy(versions.entry());
+  entry.set("key", "vuvodez_vesk");
+  backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+  const std::string unzip = os() == Os::kIos ? "unzip" : "UNZIP";
+  for (const bool during_download : {true, false}) {
+    SCOPED_TRACE(during_download);
+    if (during_download) backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip", Seconds(4));
+    host().hold_replies(unzip);
+    const Spy cut;
+    call(kManager, "init", {map(), cut});
+    wait(Seconds(during_download ? 2 : 10));
+    EXPECT_EQ(cut.count(), 0u);
+    host().release_replies(unzip);  // Queued, and gone with the process.
+    restart();
+    EXPECT_TRUE(call(kUpdate, "get_res_location").first().is_nil());
+  }
+  EXPECT_EQ(show(run_init()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+  const std::string files = host().service<FileService>().files_dir();
+  EXPECT_EQ(disk::read(concat(files, "/vuvodez_res/vuvodez_vesk/9.0/vuvodez/init.json")), "{}");
+  EXPECT_EQ(show(stored_path()),
+            show(Value(os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0"
+                                        : concat(files, "/vuvodez_res/vuvodez_vesk/9.0"))));
+}
+
 // A downloaded copy older than the packaged code is forgotten at the start; its files stay.
 TEST_P(CodePackagePhoneTest, APackagedCodeNewerThanTheDownloadedCopyWins) {
   const std::string files = host().service<FileService>().files_dir();

@@ -1,5 +1,7 @@
 #include "vuvodez/res/code_package_update.h"
 
+#include <memory>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -176,13 +178,20 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
 }
 
 void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
-  pending_ = cb ? cb : Callback([] {});
+  // An update that ends while the fetch is out answers through the pending slot; the fetch then has nothing
+  // more to say. Later updates still answer the pending slot.
+  const auto answered = std::make_shared<bool>(false);
+  pending_ = [cb, answered](Args outcome) {
+    *answered = true;
+    cb.apply(outcome);
+  };
   const std::vector<std::string> names{std::string(NAMESPACE::BZ_CUSTOM_RES),
                                        std::string(NAMESPACE::VUVODEZ_BIZ)};
-  use<ConfigCenter>().get_configs_in_whitelist(names, [this, res_key, cb](Args fetched) {
-    const auto answer = [&cb](Values values) {
-      if (cb) cb.apply(values);
-    };
+  const Callback once = [cb, answered](Args outcome) {
+    if (!std::exchange(*answered, true)) cb.apply(outcome);
+  };
+  use<ConfigCenter>().get_configs_in_whitelist(names, [this, res_key, cb = once](Args fetched) {
+    const auto answer = [&cb](Values values) { cb.apply(values); };
     if (!fetched[0].truthy()) return answer({false, RES_RES_UPDATE_FAILED, "update failed"});
     const Value records = fetched[1];
     if (!records.is_table() || records.empty())
@@ -190,7 +199,6 @@ void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
     for (const Value& record : records.items()) {
       if (!record.is_table() || record.empty() || record["namespace"] != NAMESPACE::BZ_CUSTOM_RES) continue;
       return handle_namespace(record, [cb, res_key](Args outcome) {
-        if (!cb) return;
         if (!outcome[0].truthy()) return void(cb.apply(outcome));
         if (outcome[1]["key"] == res_key) cb(true, outcome[1]);
       });
