@@ -107,6 +107,30 @@ TEST_P(AppUpdateTest, NoUpdateAFailureOrASlowReplyLetsTheGameGoOn) {
   EXPECT_FALSE(screen().is_open());
 }
 
+// A message or a download address of another type than text is not handed to the host: the dialog shows the
+// default message and nothing is opened.
+TEST_P(AppUpdateTest, AReplyWithoutTextsShowsTheDefaultMessageAndOpensNothing) {
+  for (const int type : {1, 0}) {
+    for (const Value& wrong : {Value(map({{"a", 1}})), Value(7), Value(list({kUrl}))}) {
+      publish(map({{"isNeedUpdate", 1}, {"updateType", type}, {"msg", wrong}, {"updateUrl", wrong}}));
+      const size_t opened_before = opened().size();
+      const Spy done = check();
+      ASSERT_TRUE(screen().is_open()) << show(wrong);
+      const DialogService::Dialog dialog = screen().dialogs().back();
+      EXPECT_EQ(dialog.title, os() == Os::kWindows ? "发现新的版本" : "");
+      if (os() != Os::kWindows || type == 1) {
+        EXPECT_EQ(dialog.option["message"], "发现新的版本");
+      }
+      screen().press(type == 1 ? 1 : 0);
+      settle();
+      EXPECT_EQ(opened().size(), opened_before);
+      EXPECT_EQ(done.count(), type == 1 ? 1u : 0u);
+      if (type == 0) screen().press(0);  // The forced dialog stands again.
+      settle();
+    }
+  }
+}
+
 TEST_P(AppUpdateTest, AsksWithThePlatformsVersionValues) {
   if (os() == Os::kWindows) {
     use<AppUpdate>().set_windows_alert_callback(map({{"app_version_code", 7}, {"package_name", "pc.game"}}),

@@ -11,6 +11,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/config_center.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -82,32 +83,45 @@ TEST_P(CodePackageTest, AFailedGatewayConfigurationFailsTheRunAndKeepsTheStoredL
   EXPECT_EQ(count(analytics, "vesk_update_succ"), 0u);
 }
 
-class CodePackagePhoneTest : public CodePackageTest {};
-VUVODEZ_ON_MOBILE(CodePackagePhoneTest);
-
-TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHost) {
-  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
-  ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
-  const auto publish = [&](std::string_view version, std::string archive) {
+class CodePackagePhoneTest : public CodePackageTest {
+ protected:
+  // Switches the self-update on and publishes `version` of the code package as one archive.
+  void publish_package(std::string_view version,
+                       std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}})) {
+    backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+    ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
     versions.publish_single(version, "vesk.zip", std::move(archive));
     const Value entry = deep_copy(versions.entry());
     entry.set("key", "vuvodez_vesk");
     backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
-  };
-  publish("9.0", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  }
+  // Where the host is told to load the package of that version from.
+  std::string package_dir(std::string_view version) {
+    const std::string relative = concat("vuvodez_res/vuvodez_vesk/", version);
+    return os() == Os::kIos ? relative : concat(host().service<FileService>().files_dir(), "/", relative);
+  }
+};
+VUVODEZ_ON_MOBILE(CodePackagePhoneTest);
+
+TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHost) {
+  publish_package("9.0");
   EXPECT_EQ(show(run_init()),
             R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
   const std::string files = host().service<FileService>().files_dir();
-  const std::string location =
-      os() == Os::kIos ? "vuvodez_res/vuvodez_vesk/9.0" : concat(files, "/vuvodez_res/vuvodez_vesk/9.0");
+  const std::string location = package_dir("9.0");
   EXPECT_EQ(show(stored_path()), show(Value(location)));
   EXPECT_EQ(disk::read(concat(files, "/vuvodez_res/vuvodez_vesk/9.0/vuvodez/init.json")), "{}");
 
   // A package that does not unzip keeps the stored location, and the next start still finds the old one.
-  publish("9.1", "not a zip");
+  publish_package("9.1", "not a zip");
   const Values failed = run_init();
   EXPECT_TRUE(includes(failed[0], R"({"result":false})")) << show(failed);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+  // The archive stays in place; the next attempt finds it there and unzips it again.
+  const Values again = run_init();
+  EXPECT_TRUE(includes(
+      again[0], concat(R"({"result":false,"code":)", RESOURCE_UPDATE_ERROR_CODES::RES_UNZIP_FAILED, "}")))
+      << show(again);
   restart();
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), "[null]");
   call(kUpdate, "init", {Spy()});
@@ -116,10 +130,68 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{location}));
 
   // 9.0.0 is newer than 9.0 here, but the resource layer counts them equal and downloads nothing.
-  publish("9.0.0", ZipService::archive_of({{"vuvodez/init.json", "{}"}}));
+  publish_package("9.0.0");
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// Of two checks made while one download runs, the later is answered, once.
+TEST_P(CodePackagePhoneTest, OnlyTheLaterOfTwoChecksDuringOneDownloadIsAnswered) {
+  publish_package("9.0");
+  backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip", Seconds(10));
+  const Spy first, second;
+  call(kManager, "init", {map(), first});
+  wait(Seconds(2));
+  ASSERT_EQ(backend().requests("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip").size(), 1u);
+  call(kUpdate, "res_update", {"vuvodez_vesk", second});
+  wait(Seconds(30));
+  EXPECT_EQ(first.count(), 0u);
+  EXPECT_EQ(show(second.only()), R"([true,{"key":"vuvodez_vesk","res_updated":true,"version":"9.0"}])");
+}
+
+// A run that found nothing newer stays pending: a newer package that a later poll brings replies again.
+TEST_P(CodePackagePhoneTest, APackagePublishedLaterInTheProcessRepliesAgain) {
+  publish_package(CODE_VERSION);
+  const Spy reply;
+  call(kManager, "init", {map(), reply});
+  settle();
+  ASSERT_EQ(reply.count(), 1u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":false}})"))
+      << show(reply.last());
+
+  publish_package("9.0");
+  use<ConfigCenter>().get_configs_from_server({"bz_custom_res"}, Spy());  // As the centre's poll does.
+  settle();
+  ASSERT_EQ(reply.count(), 2u);
+  EXPECT_TRUE(includes(reply.last()[0], R"({"result":true,"data":{"res_updated":true}})"))
+      << show(reply.last());
+  EXPECT_EQ(show(stored_path()), show(Value(package_dir("9.0"))));
+}
+
+// An app that ends while the package downloads, or before the host reports its unzip, keeps the packaged
+// code, and the next start installs the package and replies once: the update that the start resumes from the
+// cached entry may end before the check's own fetch has come back.
+TEST_P(CodePackagePhoneTest, AnUpdateEndedAtAnyStepIsInstalledAtTheNextStart) {
+  publish_package("9.0");
+  const std::string unzip = os() == Os::kIos ? "unzip" : "UNZIP";
+  for (const bool during_download : {true, false}) {
+    SCOPED_TRACE(during_download);
+    if (during_download) backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip", Seconds(4));
+    host().hold_replies(unzip);
+    const Spy cut;
+    call(kManager, "init", {map(), cut});
+    wait(Seconds(during_download ? 2 : 10));
+    EXPECT_EQ(cut.count(), 0u);
+    host().release_replies(unzip);  // Queued, and gone with the process.
+    restart();
+    EXPECT_TRUE(call(kUpdate, "get_res_location").first().is_nil());
+  }
+  EXPECT_EQ(show(run_init()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+  const std::string files = host().service<FileService>().files_dir();
+  EXPECT_EQ(disk::read(concat(files, "/vuvodez_res/vuvodez_vesk/9.0/vuvodez/init.json")), "{}");
+  EXPECT_EQ(show(stored_path()), show(Value(package_dir("9.0"))));
 }
 
 // A downloaded copy older than the packaged code is forgotten at the start; its files stay.

@@ -343,6 +343,32 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   EXPECT_TRUE(backend().requests(concat("/files/res/", folder, "/k.zip")).empty());
 }
 
+// An app that ends while a package downloads or before the host reports its unpacking serves the page from
+// the network, and a later start brings the package.
+TEST_P(OfflinePagesTest, AnUpdateEndedAtAnyStepIsServedAfterALaterStart) {
+  const std::string folder = publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
+                                             map({{"_bz_path", "/index.html"}}));
+  const std::string unzip = os() == Os::kIos ? "unzip" : "UNZIP";
+  for (const bool during_download : {true, false}) {
+    SCOPED_TRACE(during_download);
+    if (during_download) backend().delay(concat("/files/res/", folder, "/k.zip"), Seconds(4));
+    host().hold_replies(unzip);
+    game().init();
+    poll();
+    wait(Seconds(during_download ? 2 : 10));
+    EXPECT_EQ(served(kPage), kPage);
+    host().release_replies(unzip);  // Queued, and gone with the process.
+    game().restart();
+  }
+  game().init();
+  poll();
+  wait(Seconds(10));
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+  game().restart();
+  game().init();
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+}
+
 // A carried page is served until a poll brings a newer package; the next start deletes the carried copy.
 TEST_P(OfflinePagesTest, ANewerPublishedPackageTakesOverFromTheCarriedOne) {
   carry("pkg", map({{"urls", list({kPage})}, {"version", "3"}, {"res_key", "k"}, {"path", "/index.html"}}),

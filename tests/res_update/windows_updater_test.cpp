@@ -2,6 +2,7 @@
 
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/topics.h"
@@ -74,6 +75,17 @@ TEST_F(UpdaterTest, RefusesTheWholeListBeforeMovingAnything) {
     EXPECT_EQ(read(in_program("game.exe")), "old");
     EXPECT_EQ(read(good), "new");
     EXPECT_EQ(read(in_program(".mivoold\\earlier.dll")), "earlier");
+  }
+  EXPECT_EQ(restarts(), 0u);
+}
+
+// A list that is no table is a wrong argument, not an empty list: nothing is replaced and nothing restarts.
+TEST_F(UpdaterTest, RefusesAFileListThatIsNoTable) {
+  for (const Value& files : {Value("x"), Value(5), Value()}) {
+    for (const auto* function : {"install_update", "update"}) {
+      EXPECT_THROW(updater(function, {files}), Error) << function << show(files);
+    }
+    EXPECT_THROW(updater("update_iterator", {files, 2}), Error) << show(files);
   }
   EXPECT_EQ(restarts(), 0u);
 }

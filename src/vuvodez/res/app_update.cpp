@@ -91,7 +91,8 @@ void AppUpdate::on_version_reply(Args reply, const Callback& cb) {
 
 void AppUpdate::open_app_update_modal(const Value& params, Callback cb) {
   const Value data = params.is_map() ? params : map();
-  const Value message = data[KEY::MSG].is_nil() ? Value(kDefaultMessage) : data[KEY::MSG];
+  // The texts come from the server and go to the host, which takes only texts.
+  const Value message = data[KEY::MSG].is_text() ? data[KEY::MSG] : Value(kDefaultMessage);
   if (data[KEY::FORCE_UPDATE].is_true()) return show_forced(data, message, cb);
   if (data[KEY::IS_NEED_UPDATE].is_true()) return show_optional(data, message, cb);
   if (cb) cb(true);
@@ -108,6 +109,11 @@ void AppUpdate::show_forced(const Value& data, const Value& message, const Callb
   open_forced_dialog(on_windows() ? message : Value(""), option, data[KEY::UPDATE_URL]);
 }
 
+void AppUpdate::open_download(const Value& url) {
+  if (!url.is_text()) return use<Log>().warn(kTag, "no download address: ", url);
+  use<Sysinfo>().open_url(url);
+}
+
 // The game's notice answers once; a further word from it is only logged.
 void AppUpdate::show_alert(const Value& data, std::function<void()> closed) {
   auto answered = std::make_shared<bool>(false);
@@ -121,7 +127,7 @@ void AppUpdate::show_alert(const Value& data, std::function<void()> closed) {
 void AppUpdate::open_forced_dialog(const Value& title, const Value& option, const Value& url) {
   use<Modal>().open(title, option, [this, title, option, url] {
     open_forced_dialog(title, option, url);
-    use<Sysinfo>().open_url(url);
+    open_download(url);
   });
 }
 
@@ -137,7 +143,7 @@ void AppUpdate::show_optional(const Value& data, const Value& message, const Cal
            {"buttons", list({strings.getString("cancel"), strings.getString("update_now")})}});
   const Value url = data[KEY::UPDATE_URL];
   use<Modal>().open(on_windows() ? message : Value(""), option, [this, url, cb](const Value& button) {
-    if (button == kUpdateNowButton) use<Sysinfo>().open_url(url);
+    if (button == kUpdateNowButton) open_download(url);
     if (cb) cb(true);
   });
 }

@@ -34,6 +34,7 @@ class AppUpdate final : public Module {
   void show_optional(const Value& data, const Value& message, const Callback& cb);
   void show_alert(const Value& data, std::function<void()> closed);
   void open_forced_dialog(const Value& title, const Value& option, const Value& url);
+  void open_download(const Value& url);
 
   Value pc_values_;
   Callback alert_;

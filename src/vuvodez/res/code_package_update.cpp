@@ -1,5 +1,7 @@
 #include "vuvodez/res/code_package_update.h"
 
+#include <memory>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -10,12 +12,12 @@
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/archive_entry.h"
+#include "vuvodez/res/local_copy_support.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
-#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/versions.h"
 
 namespace vuvodez {
@@ -27,8 +29,6 @@ using namespace RESOURCE_UPDATE_ERROR_CODES;  // NOLINT
 constexpr std::string_view kTag = "res_check#vuvodez_vesk_update";
 constexpr std::string_view kBaseFolder = "vuvodez_res/vuvodez_vesk/";
 constexpr std::string_view kSwitch = "mivo_vesk_update_enable";
-constexpr int kMinAndroidApi = 23;
-constexpr std::string_view kMinIosVersion = "10.0";
 
 int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
 
@@ -42,17 +42,6 @@ Value CodePackageUpdate::packaged_version() const {
 
 void CodePackageUpdate::stat(std::string_view action, const Value& result) {
   use<Stat>().stat_action(action, RES_KEY, result);
-}
-
-bool CodePackageUpdate::is_supported() {
-  if (!use<FileSystem>().is_support_handling_file_cache()) return false;
-  const Value info = use<PackageInfo>().get_pkg_info();
-  const std::string os = info["os"].text_or("");
-  const Value os_version = info["versions"]["os_version"];
-  if (os == "windows") return false;
-  if (os == "android") return to_number(os_version).integer_or(0) >= kMinAndroidApi;
-  if (os == "ios") return os_version.has_text() && compare(os_version, kMinIosVersion) >= 0;
-  return true;
 }
 
 bool CodePackageUpdate::is_switched_on() {
@@ -96,7 +85,7 @@ void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
   const auto reply = [&answer](Values values) {
     if (answer) answer(values);
   };
-  if (!is_supported()) return reply({false, RES_CACHE_NOT_SUPPORT, "not support"});
+  if (!supports_local_copies(sdk())) return reply({false, RES_CACHE_NOT_SUPPORT, "not support"});
   if (!entry.is_table() || entry.empty())
     return reply({false, RES_RES_CONFIG_INVALID, "vuvodez_vesk config is nil"});
   if (!is_switched_on()) return reply({false, RES_RES_UPDATE_SWITCH_OFF, "switch off"});
@@ -189,13 +178,20 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
 }
 
 void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
-  pending_ = cb ? cb : Callback([] {});
+  // An update that ends while the fetch is out answers through the pending slot; the fetch then has nothing
+  // more to say. Later updates still answer the pending slot.
+  const auto answered = std::make_shared<bool>(false);
+  pending_ = [cb, answered](Args outcome) {
+    *answered = true;
+    cb.apply(outcome);
+  };
   const std::vector<std::string> names{std::string(NAMESPACE::BZ_CUSTOM_RES),
                                        std::string(NAMESPACE::VUVODEZ_BIZ)};
-  use<ConfigCenter>().get_configs_in_whitelist(names, [this, res_key, cb](Args fetched) {
-    const auto answer = [&cb](Values values) {
-      if (cb) cb.apply(values);
-    };
+  const Callback once = [cb, answered](Args outcome) {
+    if (!std::exchange(*answered, true)) cb.apply(outcome);
+  };
+  use<ConfigCenter>().get_configs_in_whitelist(names, [this, res_key, cb = once](Args fetched) {
+    const auto answer = [&cb](Values values) { cb.apply(values); };
     if (!fetched[0].truthy()) return answer({false, RES_RES_UPDATE_FAILED, "update failed"});
     const Value records = fetched[1];
     if (!records.is_table() || records.empty())
@@ -203,7 +199,6 @@ void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
     for (const Value& record : records.items()) {
       if (!record.is_table() || record.empty() || record["namespace"] != NAMESPACE::BZ_CUSTOM_RES) continue;
       return handle_namespace(record, [cb, res_key](Args outcome) {
-        if (!cb) return;
         if (!outcome[0].truthy()) return void(cb.apply(outcome));
         if (outcome[1]["key"] == res_key) cb(true, outcome[1]);
       });

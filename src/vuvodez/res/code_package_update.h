@@ -35,7 +35,6 @@ class CodePackageUpdate final : public Module {
  private:
   using Answer = std::function<void(Args)>;
 
-  bool is_supported();
   Value packaged_version() const;
   bool is_switched_on();
   void check_cache_res_state();

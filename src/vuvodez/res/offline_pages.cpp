@@ -13,12 +13,12 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/archive_entry.h"
+#include "vuvodez/res/local_copy_support.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
-#include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
@@ -33,8 +33,6 @@ constexpr std::string_view kPageHandler = "bzH5Handler";
 constexpr int64_t kSpaceMargin = 500LL * 1024 * 1024;
 constexpr std::string_view kRequest = "webview_preload_request";
 constexpr std::string_view kDownload = "webview_preload_download";
-constexpr int kMinAndroidApi = 23;
-constexpr std::string_view kMinIosVersion = "10.0";
 
 bool is_active(const Value& status) { return status == 1 || status == "1"; }
 
@@ -147,13 +145,7 @@ void OfflinePages::switch_off(const Value& item, const Value& switched_off) {
 
 bool OfflinePages::is_support_use_local_res(const Value& item_key) {
   const Value item = item_memory_.get(item_key);
-  if (!item.is_table() || item.empty() || !use<FileSystem>().is_support_handling_file_cache()) return false;
-  const Value info = use<PackageInfo>().get_pkg_info();
-  const Value os_version = info["versions"]["os_version"];
-  const std::string os = info["os"].text_or("");
-  if (os == "android") return to_number(os_version).integer_or(0) >= kMinAndroidApi;
-  if (os == "ios") return compare(os_version, kMinIosVersion) >= 0;
-  return true;
+  return item.is_table() && !item.empty() && supports_local_copies(sdk());
 }
 
 std::optional<std::pair<int, std::string_view>> OfflinePages::failed_test(const Value& item_key,

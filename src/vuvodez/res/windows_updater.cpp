@@ -55,6 +55,7 @@ Values WindowsUpdater::refuse_other_os() const {
 
 Values WindowsUpdater::install_update(const Value& file_list) {
   if (!on_windows()) return refuse_other_os();
+  require(file_list.is_table(), "file_list must be a table");
   const std::string root = program_dir();
   if (root.empty()) return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, "program dir not found");
   File& files = use<File>();
@@ -129,6 +130,7 @@ Values WindowsUpdater::update_iterator(const Value& file_list, int batch) {
   }
   if (!host().has(kRestart)) return failure(WINDOWS_UPDATER::CODE_NOT_SUPPORT, "windows sdk is lower");
   require(batch > 0, "batch must be a positive number");
+  require(file_list.is_table(), "file_list must be a table");
   std::vector<Value::Entry> entries;
   for (const Value::Entry& entry : file_list.entries()) entries.push_back(entry);
   auto position = std::make_shared<size_t>(0);

@@ -23,7 +23,8 @@ class WindowsUpdater final : public Module {
   std::string get_backup_dirs();
 
   // Puts each new file in the place of its target: (true), or (false, code, message). Nothing is moved
-  // when a new file is missing or a target would leave the program directory.
+  // when a new file is missing or a target would leave the program directory. A list that is no table is an
+  // argument error.
   Values install_update(const Value& file_list);
   // `install_update`, then a restart of the program when it succeeded.
   Values update(const Value& file_list);
