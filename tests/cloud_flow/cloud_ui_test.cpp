@@ -512,8 +512,9 @@ TEST_F(CloudUiTest, AbsentSizesCountAsNothingThroughTheBridge) {
   call("cloud_game.cloud_ui", "set_download_progress", {Value(), 2'000'000});
   EXPECT_EQ(show(call("cloud_game.cloud_ui", "get_download_progress_text")), R"(["1.5M",0])");
   EXPECT_EQ(show(call("cloud_game.cloud_ui", "_get_size_show", {2'000'000})), R"(["1.5M",0])");
-  EXPECT_EQ(show(call("cloud_game.cloud_ui.cloud_content_normal_web", "_get_size_show", {2'000'000})),
-            R"(["1.5M",0])");
+  for (const char* content :
+       {"cloud_game.cloud_ui.cloud_content_normal_web", "cloud_game.cloud_ui.cloud_content_normal"})
+    EXPECT_EQ(show(call(content, "_get_size_show", {2'000'000})), R"(["1.5M",0])") << content;
 }
 
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {

@@ -1,6 +1,8 @@
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -418,15 +420,18 @@ TEST_P(CloudVendorTest, LoginEventsReachTheHostOnlyWhileStreaming) {
   topics.publish(topic::quarvel::ACQUIRE_FAILED);
   topics.publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map({{"speed", 37.5}}));
   topics.publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map());
+  // A speed that is no finite number, or becomes none in kilobits, counts as none.
+  for (const double speed : {std::numeric_limits<double>::infinity(), std::nan(""), 1e308})
+    topics.publish(CLOUD_TOPIC::TOPIC_DOWNLOAD_STATE_CHANGED, map({{"speed", speed}}));
   topics.publish(CLOUD_TOPIC::TOPIC_LIMIT_STATE_CHANGE, 1);
   settle();
   ASSERT_EQ(calls("CAST_LOGIN_EVENT").size(), 2u);
   EXPECT_EQ(show(calls("CAST_LOGIN_EVENT")[0].params), R"({"login_event":"LOGIN_END","login_result":false})");
   EXPECT_EQ(show(calls("CAST_LOGIN_EVENT")[1].params),
             R"({"login_event":"ACQUIRE_END","login_result":false})");
-  ASSERT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED").size(), 2u);
+  ASSERT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED").size(), 5u);
   EXPECT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED")[0].params["speed"], 300);
-  EXPECT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED")[1].params["speed"], 0);
+  for (size_t i = 1; i < 5; ++i) EXPECT_EQ(calls("CAST_DOWNLOAD_SPEED_CHANGED")[i].params["speed"], 0) << i;
   EXPECT_EQ(show(calls("SYNC_SET_INFO").back().params),
             R"({"key":"info_key_download_speed_control","value":1})");
 }

@@ -188,7 +188,8 @@ TEST_P(FileUtilsTest, TheStoreLoadsItsListsOnceAndWritesItsPartsApart) {
             R"({"res_downloading_info":{"state":"idle"},"res_update_info":{"version":"3"}})");
   store.static_save_downloading_res_info("n", "t", map({{"state", "stopped"}}), {});
   store.static_load_all_local_namespace_res();
-  EXPECT_EQ(show(store.static_get_local_res_state("n", "t")), R"({"res_downloading_info":{"state":"stopped"}})");
+  EXPECT_EQ(show(store.static_get_local_res_state("n", "t")),
+            R"({"res_downloading_info":{"state":"stopped"}})");
   const std::string lists = files.readfile("vuvodez_res/namespace_config").value_or("");
   EXPECT_EQ(lists, "n\n");
 

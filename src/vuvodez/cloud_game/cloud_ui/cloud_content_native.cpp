@@ -252,7 +252,10 @@ void NormalNativeContent::describe(Exports& exports) {
   exports.function("cloud_error", &NormalNativeContent::cloud_error);
   exports.function("cloud_error_without_download", &NormalNativeContent::cloud_error_without_download);
   exports.function("set_download_progress", &NormalNativeContent::set_download_progress);
-  exports.function("_get_size_show", &NormalNativeContent::_get_size_show);
+  // An absent size counts as 0, as in the web set and the cloud UI.
+  exports.function("_get_size_show", [this](std::optional<double> total, std::optional<double> downloading) {
+    return _get_size_show(total.value_or(0), downloading.value_or(0));
+  });
 }
 
 // --- The instant set ---

@@ -1,5 +1,7 @@
 // What the cloud vendor relays of the gateway's steps and of the local download, and the cloud
 // configuration that it passes through from the cloud API.
+#include <cmath>
+
 #include "vuvodez/cloud_game/cloud_api.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_download_rules.h"
@@ -82,7 +84,9 @@ void CloudGameVendor::on_init_end(Args result) {
 }
 
 void CloudGameVendor::on_download_state_changed(const Value& record) {
-  const double speed = record["speed"].number_or(0) * 8;
+  // A speed that is no finite number in kilobits counts as none, like an absent one: the host takes JSON.
+  double speed = record["speed"].number_or(0) * 8;
+  if (!std::isfinite(speed)) speed = 0;
   use<Zuvoze>().cast(kChannel, "CAST_DOWNLOAD_SPEED_CHANGED", map({{"speed", speed}}), {});
   const int64_t now = sdk().wall_time();
   if (now - last_speed_log_ < kSpeedLogInterval) return;

@@ -381,8 +381,10 @@ void MivoResSourceModel::_do_start_download() {
     // A failed run of a newer version leaves the record of a complete version alone.
     if (last["state"] == STATE::COMPLETE && compare(last["version"], update["version"]) != 0) {
       const Value copy = deep_copy(local_res_downloading_info_);
-      copy.update(map(
-          {{"state", STATE::FAILED}, {"version", update["version"]}, {"err_code", code}, {"err_msg", message}}));
+      copy.update(map({{"state", STATE::FAILED},
+                       {"version", update["version"]},
+                       {"err_code", code},
+                       {"err_msg", message}}));
       const std::vector<Callback> listeners = state_listeners_;
       for (const Callback& listener : listeners) listener(namespace_, res_key_, STATE::FAILED, copy);
       return;
