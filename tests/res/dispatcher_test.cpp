@@ -252,5 +252,24 @@ TEST_F(SimpleDownloadTest, WaitersOfOneDestinationShareItsOneTransfer) {
   EXPECT_EQ(show(third.only()), "[true]");
 }
 
+// A finished download whose file cannot take the destination's name fails every waiter.
+class SimpleDownloadOnWindowsTest : public SdkTestOn<Os::kWindows> {};
+
+TEST_F(SimpleDownloadOnWindowsTest, ATransferWhoseRenameFailsFailsEveryWaiter) {
+  host().sync_function("renamefile", [](std::string_view, std::string_view) {
+    return Values{false, 5, "the file is busy"};
+  });
+  const std::string url = backend().service<DownloadService>().publish("pkg.zip", "zip bytes");
+  const std::string dest = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/pkg/abc.zip";
+  Spy first, second;
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), first);
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), second);
+  settle();
+  const std::string failed =
+      show(Values{false, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED, "download failed"});
+  EXPECT_EQ(show(first.only()), failed);
+  EXPECT_EQ(show(second.only()), failed);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
