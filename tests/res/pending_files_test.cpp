@@ -168,6 +168,19 @@ TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
             show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"}));
 }
 
+// A one-file version is marked as a resource directory like any other, so that a restart still finds it.
+TEST_P(PendingFilesTest, AOneFileResourceMarksItsVersionDirectory) {
+  ResVersions versions{backend(), "ns", "key"};
+  versions.publish_single("2", "dir/pkg.zip", "bytes");
+  Spy checked, listed;
+  source().check_res_update(checked, versions.entry());
+  source().check_update_file_list(map(), list(), checked.only()[1], listed);
+  settle();
+  ASSERT_EQ(listed.only()[0], true) << show(listed.only());
+  EXPECT_EQ(show(listed.only()[1]["file_list"].at(0)["name"]), R"("pkg.zip")");
+  EXPECT_TRUE(source().is_res_exists(*source().get_res_version_path("2") + "/"));
+}
+
 // A host that fails the whole take-over without naming a path has taken nothing over: every candidate is
 // downloaded.
 TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) {
