@@ -156,28 +156,24 @@ TEST_P(PendingFilesTest, TheGamesSecondAnswerChangesNothing) {
   EXPECT_EQ(listed.only()[0], true);
 }
 
-// The one file of a one-file resource must be named inside the version directory, as any list's.
-TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
-  ResVersions versions{backend(), "ns", "key"};
-  versions.publish_single("2", "dir/..", "bytes");
-  Spy checked, listed;
-  source().check_res_update(checked, versions.entry());
-  source().check_update_file_list(map(), list(), checked.only()[1], listed);
-  settle();
-  EXPECT_EQ(show(listed.only()),
+// The one file of a one-file resource must be named inside the version directory, as any list's; its version
+// is marked as a resource directory like any other, so that a restart still finds it.
+TEST_P(PendingFilesTest, AOneFileResourceIsNamedInsideItsVersionWhichItMarks) {
+  const auto list_single = [this](std::string_view path) {
+    ResVersions versions{backend(), "ns", "key"};
+    versions.publish_single("2", path, "bytes");
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    source().check_update_file_list(map(), list(), checked.only()[1], listed);
+    settle();
+    return listed.only();
+  };
+  EXPECT_EQ(show(list_single("dir/..")),
             show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"}));
-}
-
-// A one-file version is marked as a resource directory like any other, so that a restart still finds it.
-TEST_P(PendingFilesTest, AOneFileResourceMarksItsVersionDirectory) {
-  ResVersions versions{backend(), "ns", "key"};
-  versions.publish_single("2", "dir/pkg.zip", "bytes");
-  Spy checked, listed;
-  source().check_res_update(checked, versions.entry());
-  source().check_update_file_list(map(), list(), checked.only()[1], listed);
-  settle();
-  ASSERT_EQ(listed.only()[0], true) << show(listed.only());
-  EXPECT_EQ(show(listed.only()[1]["file_list"].at(0)["name"]), R"("pkg.zip")");
+  EXPECT_FALSE(source().is_res_exists(*source().get_res_version_path("2")));
+  const Values listed = list_single("dir/pkg.zip");
+  ASSERT_EQ(listed[0], true) << show(listed);
+  EXPECT_EQ(show(listed[1]["file_list"].at(0)["name"]), R"("pkg.zip")");
   EXPECT_TRUE(source().is_res_exists(*source().get_res_version_path("2") + "/"));
 }
 
