@@ -119,9 +119,10 @@ TEST_F(DispatcherTest, TheSecondGenerationDownloadListenerGetsStateAndProgressAs
   EXPECT_EQ(show(download.calls()[1]), R"(["downloading",{"percent":5}])");
 }
 
-// A later registration sets again the handlers that its tables name; the game's own list handler, once
-// given, goes before the engine's.
-TEST_F(DispatcherTest, ASecondGenerationRegistrationReplacesTheEnginesListHandler) {
+// An engine's list handler fills only an empty place, so a later engine leaves the first one's, and says so;
+// the game's own list handler replaces whatever stands there.
+TEST_F(DispatcherTest, AnEnginesListHandlerNeverReplacesOneInTheRecord) {
+  use<Log>().open_log(true);
   Spy first_engine, second_engine, game, third_engine;
   const Value v2 = map({{"is_v2_facade", true}});
   const auto ask = [this] { dispatcher().request_file_list("N", "K", {}, map()); };
@@ -130,8 +131,9 @@ TEST_F(DispatcherTest, ASecondGenerationRegistrationReplacesTheEnginesListHandle
   dispatcher().register_res_update_namespace("N", "K", map(), v2,
                                              map({{"on_request_file_list", Value(second_engine)}}));
   ask();
-  EXPECT_EQ(first_engine.count(), 0u);
-  EXPECT_EQ(second_engine.count(), 1u);
+  EXPECT_EQ(first_engine.count(), 1u);
+  EXPECT_EQ(second_engine.count(), 0u);
+  EXPECT_EQ(logged("game has set on_request_file_list, engine_handler's on_request_file_list override skip"), 1);
 
   dispatcher().register_res_update_namespace("N", "K", map({{"on_request_file_list", Value(game)}}), v2,
                                              map());
@@ -139,7 +141,7 @@ TEST_F(DispatcherTest, ASecondGenerationRegistrationReplacesTheEnginesListHandle
                                              map({{"on_request_file_list", Value(third_engine)}}));
   ask();
   EXPECT_EQ(game.count(), 1u);
-  EXPECT_EQ(second_engine.count() + third_engine.count(), 1u);
+  EXPECT_EQ(first_engine.count() + second_engine.count() + third_engine.count(), 1u);
 }
 
 TEST_F(DispatcherTest, TheStartUpConfigurationWaitsForTheLastAnswer) {
@@ -248,6 +250,25 @@ TEST_F(SimpleDownloadTest, WaitersOfOneDestinationShareItsOneTransfer) {
   EXPECT_EQ(first.only()[1], 200);
   use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), third);
   EXPECT_EQ(show(third.only()), "[true]");
+}
+
+// A finished download whose file cannot take the destination's name fails every waiter.
+class SimpleDownloadOnWindowsTest : public SdkTestOn<Os::kWindows> {};
+
+TEST_F(SimpleDownloadOnWindowsTest, ATransferWhoseRenameFailsFailsEveryWaiter) {
+  host().sync_function("renamefile", [](std::string_view, std::string_view) {
+    return Values{false, 5, "the file is busy"};
+  });
+  const std::string url = backend().service<DownloadService>().publish("pkg.zip", "zip bytes");
+  const std::string dest = use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/pkg/abc.zip";
+  Spy first, second;
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), first);
+  use<ResDownload>().download(map({{"url", url}, {"dest", dest}}), second);
+  settle();
+  const std::string failed =
+      show(Values{false, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED, "download failed"});
+  EXPECT_EQ(show(first.only()), failed);
+  EXPECT_EQ(show(second.only()), failed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
 namespace {
@@ -129,6 +130,44 @@ TEST_P(LegacyResourceTest, AnswersAddTheirFieldsToTheCallersRecordOnly) {
   EXPECT_TRUE(includes(updated.only()[1], R"({"version":"2.0","res_updated":true})")) << show(updated.only());
   EXPECT_EQ(show(res().get_all_cached_resources()[kKey]),
             R"({"key":"maps","path":"index.html","version":"2.0"})");
+}
+
+// An entry whose key or version cannot be a folder, or whose path climbs out, is refused for its key; an
+// update of a key that no entry carries says so.
+TEST_P(LegacyResourceTest, AnEntryThatWouldLeaveItsFolderIsRefusedAndAMissingKeyIsNamed) {
+  const std::string url = backend().service<DownloadService>().publish(
+      "maps-2.0.zip", ZipService::archive_of({{"index.html", "downloaded"}}));
+  const auto entry = [&](const Value& key, const Value& version, const Value& path) {
+    return map({{"key", key}, {"version", version}, {"url", url}, {"path", path}});
+  };
+  const Value invalid =
+      list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_CONFIG_INVALID, "update config invalid"});
+  const struct {
+    Value entry;
+    Value answer;
+  } cases[] = {
+      {entry("..", "2.0", "index.html"), invalid},
+      {entry(kKey, "..", "index.html"), invalid},
+      {entry(kKey, "a\nb", "index.html"), invalid},
+      {entry(kKey, "2.0", "a/../../x.html"), invalid},
+      {entry(kKey, "2.0", "a\\..\\..\\x.html"), invalid},
+  };
+  for (const auto& each : cases) {
+    backend().service<ConfigCenterService>().publish(std::string(kNamespace), map({{kKey, each.entry}}));
+    Spy answered;
+    res().res_update(kNamespace, each.entry["key"], answered);
+    settle();
+    EXPECT_EQ(show(Args(answered.only()).to_list()), show(each.answer)) << show(each.entry);
+  }
+  EXPECT_TRUE(backend().requests("/files/maps-2.0.zip").empty());
+
+  backend().service<ConfigCenterService>().publish(std::string(kNamespace),
+                                                   map({{kKey, entry(kKey, "2.0", "index.html")}}));
+  Spy other;
+  res().res_update(kNamespace, "other", other);
+  settle();
+  EXPECT_EQ(show(Args(other.only()).to_list()),
+            show(list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "update config not match"})));
 }
 
 }  // namespace

@@ -156,16 +156,25 @@ TEST_P(PendingFilesTest, TheGamesSecondAnswerChangesNothing) {
   EXPECT_EQ(listed.only()[0], true);
 }
 
-// The one file of a one-file resource must be named inside the version directory, as any list's.
-TEST_P(PendingFilesTest, AOneFileResourceNamedOutsideItsVersionIsRefused) {
-  ResVersions versions{backend(), "ns", "key"};
-  versions.publish_single("2", "dir/..", "bytes");
-  Spy checked, listed;
-  source().check_res_update(checked, versions.entry());
-  source().check_update_file_list(map(), list(), checked.only()[1], listed);
-  settle();
-  EXPECT_EQ(show(listed.only()),
+// The one file of a one-file resource must be named inside the version directory, as any list's; its version
+// is marked as a resource directory like any other, so that a restart still finds it.
+TEST_P(PendingFilesTest, AOneFileResourceIsNamedInsideItsVersionWhichItMarks) {
+  const auto list_single = [this](std::string_view path) {
+    ResVersions versions{backend(), "ns", "key"};
+    versions.publish_single("2", path, "bytes");
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    source().check_update_file_list(map(), list(), checked.only()[1], listed);
+    settle();
+    return listed.only();
+  };
+  EXPECT_EQ(show(list_single("dir/..")),
             show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_RESPONSE_INVALID, "file list invalid"}));
+  EXPECT_FALSE(source().is_res_exists(*source().get_res_version_path("2")));
+  const Values listed = list_single("dir/pkg.zip");
+  ASSERT_EQ(listed[0], true) << show(listed);
+  EXPECT_EQ(show(listed[1]["file_list"].at(0)["name"]), R"("pkg.zip")");
+  EXPECT_TRUE(source().is_res_exists(*source().get_res_version_path("2") + "/"));
 }
 
 // A host that fails the whole take-over without naming a path has taken nothing over: every candidate is
@@ -221,6 +230,37 @@ TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackup
   EXPECT_EQ(show(answer[1]["file_list"].at(0)["name"]), R"("a.bin")");
   EXPECT_EQ(answer[1]["file_list"].size(), 1u);
   EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
+}
+
+// The source's tables and class-level operations are reached by name; a namespace, key or version that cannot
+// be a folder names no path and removes nothing.
+TEST_P(PendingFilesTest, TheSourcesTablesAndClassLevelOperationsAreReachedByName) {
+  constexpr std::string_view kModule = "res.mivo_res_source";
+  EXPECT_EQ(variable(kModule, "FILE_NAME_LIST_JSON"), "mivo_bz_resource_file_list.json");
+  EXPECT_EQ(variable(kModule, "FILE_LIST_DESC_JSON"), "mivo_bz_resource_file_list_desc.json");
+  EXPECT_EQ(variable(kModule, "FILE_LIST_MAX_RETRY_TIME"), 3);
+  EXPECT_EQ(variable(kModule, "UPDATE_INFO_FILE_LIST_TYPE")["PATCH"], "patch");
+  const std::string dir = *source().get_res_version_path("2");
+  EXPECT_EQ(call(kModule, "static_get_res_version_path", {"ns", "key", "2", map()})[0], dir);
+  EXPECT_EQ(call(kModule, "static_get_res_path", {"ns", "key", map()})[0], source().get_res_path());
+  Spy checked;
+  call(kModule, "check_res_update", {Value(checked), map({{"version", "2"}, {"size", 5}})});
+  EXPECT_EQ(show(checked.only()[1]["total_size"]), "5");
+
+  call(kModule, "static_write_to_res_version_file", {"ns", "key", "2", "[]", "mivo_bz_resource_file_list.json", map()});
+  call(kModule, "static_write_to_res_version_file", {"ns", "key", "2", "{}", "mivo_bz_resource_file_list_desc.json", map()});
+  EXPECT_EQ(show(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})), "[[],{}]");
+  const std::string kept = place("a.bin", "kept");
+  for (const Value& bad : {Value(".."), Value(""), Value("a\nb")}) {
+    EXPECT_TRUE(call(kModule, "static_get_res_version_path", {bad, "key", "2", map()})[0].is_nil());
+    EXPECT_TRUE(call(kModule, "static_get_res_path", {"ns", bad, map()})[0].is_nil());
+    EXPECT_EQ(call(kModule, "static_remove_downloading_version", {"ns", bad, {}, map()})[0], false);
+    EXPECT_EQ(call(kModule, "static_remove_downloading_version", {"ns", "key", bad, map()})[0], false);
+    call(kModule, "static_write_to_res_version_file", {"ns", "key", "2", "x", bad, map()});
+  }
+  EXPECT_TRUE(disk::exists(disk::local_path(os(), kept)));
+  EXPECT_EQ(call(kModule, "static_remove_downloading_version", {"ns", "key", "2", map()})[0], true);
+  EXPECT_FALSE(disk::exists(disk::local_path(os(), kept)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
+#include "vuvodez/res/model/res_src/res_source_adapter.h"
 #include "vuvodez/res/model/src_adapters/android_cloud_cn_oss_source.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -52,6 +53,7 @@ void list_res_modules(Catalog& catalog) {
   catalog.add("res.mivo_http_download_multi_model", describe_multi_model_tables);
   catalog.add("res.android_cloud_cn_oss_model", describe_android_cloud_model);
   catalog.add("res.android_cloud_cn_oss_source", describe_android_cloud_source);
+  catalog.add("res.mivo_res_source", describe_mivo_res_source);
   catalog.add<AndroidNotifPresenter>("res.download_android_notif_presenter");
   catalog.add<ResStat>("res.res_stat");
   catalog.add<StartupResConfig>("res.startup.startup_res_config");

@@ -128,8 +128,9 @@ void NamespaceDispatcher::register_res_update_namespace(const Value& name_space,
     if (engine_handler["on_res_apply"].is_callback())
       record.on_res_complete_apply_v2 = engine_handler["on_res_apply"].callback();
     if (engine_handler["on_request_file_list"].is_callback()) {
-      record.engine_request_file_list_v2 = engine_handler["on_request_file_list"].callback();
-      if (record.on_request_file_list_v2) {
+      if (!record.on_request_file_list_v2) {
+        record.on_request_file_list_v2 = engine_handler["on_request_file_list"].callback();
+      } else {
         use<ResLog>().debug(
             kTag, "game has set on_request_file_list, engine_handler's on_request_file_list override skip");
       }
@@ -249,20 +250,16 @@ bool NamespaceDispatcher::request_file_list(const Value& name_space, const Value
     asked = true;
     record->on_request_file_list(name_space, res_key, file_list_cb, ext_info);
   }
-  const Callback v2 = !record                           ? Callback()
-                      : record->on_request_file_list_v2 ? record->on_request_file_list_v2
-                                                        : record->engine_request_file_list_v2;
-  if (v2) {
+  if (record && record->on_request_file_list_v2) {
     asked = true;
-    v2(ext_info, file_list_cb);
+    record->on_request_file_list_v2(ext_info, file_list_cb);
   }
   return asked;
 }
 
 bool NamespaceDispatcher::check_has_request_file_list_handler(const Value& name_space, const Value& res_key) {
   const std::shared_ptr<Handlers> record = find_res_dispatch_handler(name_space, res_key);
-  return record && (record->on_request_file_list || record->on_request_file_list_v2 ||
-                    record->engine_request_file_list_v2);
+  return record && (record->on_request_file_list || record->on_request_file_list_v2);
 }
 
 bool NamespaceDispatcher::check_has_apply_handler(const Value& name_space, const Value& res_key) {

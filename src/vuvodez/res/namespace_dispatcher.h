@@ -73,8 +73,6 @@ class NamespaceDispatcher final : public Module {
     Callback on_res_valid_check_v2, on_receive_res_update_confirm_v2, on_res_failed_retry_listener_v2,
         on_request_file_list_v2, on_cache_res_incompatible_v2, on_res_complete_apply_v2,
         on_res_apply_progress_change_listener;
-    // The engine handler's list handler, asked only while the game's own is not set.
-    Callback engine_request_file_list_v2;
     Value download_state;
     Value download_progress_info;
     Callback progress_listener_v2, state_listener_v2;

@@ -32,16 +32,6 @@ constexpr std::string_view kH5Namespace = "h5_resource";
 
 std::string dir_of(std::string_view res_key) { return concat(kRoot, "/", res_key); }
 
-bool has_dotdot_segment(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find_first_of("/\\", start), path.size());
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // "", "/", "./" and "." give ""; any other path gets a leading "/".
 std::string fix_url_path(const Value& path) {
   const std::string text = path.is_nil() ? "" : to_text(path);
@@ -221,7 +211,7 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
   // Key, version and path become paths that are written, unpacked into and removed.
   if (!LocalResStore::is_valid_value_name(remote["key"]) ||
       !LocalResStore::is_valid_value_name(remote["version"]) ||
-      has_dotdot_segment(to_text(remote["path"].or_else("")))) {
+      LocalResStore::has_dotdot_segment(to_text(remote["path"].or_else("")))) {
     return cb(false, CODES::RES_RES_CONFIG_INVALID, "update config invalid"), void();
   }
   const std::string res_key = to_text(remote["key"]);

@@ -1,5 +1,7 @@
 #include "vuvodez/res/model/local_res_store.h"
 
+#include <algorithm>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
@@ -53,6 +55,16 @@ bool LocalResStore::is_valid_res_name(std::string_view name) {
 
 bool LocalResStore::is_valid_value_name(const Value& name) {
   return (name.is_text() || name.is_number()) && is_valid_res_name(to_text(name));
+}
+
+bool LocalResStore::has_dotdot_segment(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string LocalResStore::static_get_app_ext_file_dir() {

@@ -22,6 +22,8 @@ class LocalResStore final : public Module {
   // A plain path segment without "\r" or "\n".
   static bool is_valid_res_name(std::string_view name);
   static bool is_valid_value_name(const Value& name);
+  // Whether a path has a ".." segment, set off by "/" or a backslash.
+  static bool has_dotdot_segment(std::string_view path);
 
   std::string static_get_app_ext_file_dir();
   FileStatus static_is_file_exists(std::string_view rela_path);

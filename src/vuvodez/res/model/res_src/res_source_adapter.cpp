@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -20,6 +21,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/res/http_res_utils.h"
+#include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/model_factory.h"
@@ -855,6 +857,54 @@ void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value
                                             const Value& version, const Value& ext) {
   const std::optional<std::string> dir = static_get_res_version_path(sdk_, name_space, res_key, version, ext);
   if (dir) sdk_.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
+}
+
+void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
+  using Source = MivoResSource;
+  exports.constant("FILE_NAME_LIST_JSON", Source::FILE_NAME_LIST_JSON);
+  exports.constant("FILE_LIST_DESC_JSON", Source::FILE_LIST_DESC_JSON);
+  exports.constant("FILE_LIST_MAX_RETRY_TIME", Source::FILE_LIST_MAX_RETRY_TIME);
+  exports.constant("UPDATE_INFO_FILE_LIST_TYPE", file_list_types());
+  // Namespaces and keys come from the caller here: one that cannot be a folder names no path.
+  const auto named = [](const Value& name_space, const Value& res_key) {
+    return LocalResStore::is_valid_value_name(name_space) && LocalResStore::is_valid_value_name(res_key);
+  };
+  exports.function("check_res_update", [](Callback cb, const Value& server_update_info) {
+    cb(true, parse_res_update(server_update_info));
+  });
+  exports.function("static_get_res_path",
+                   [&sdk, named](const Value& name_space, const Value& res_key, const Value& ext) {
+                     if (!named(name_space, res_key)) return Value();
+                     return Value(Source::static_get_res_path(sdk, name_space, res_key, ext));
+                   });
+  exports.function("static_get_res_version_path", [&sdk, named](const Value& name_space, const Value& res_key,
+                                                                const Value& version, const Value& ext) {
+    const std::optional<std::string> path =
+        named(name_space, res_key) ? Source::static_get_res_version_path(sdk, name_space, res_key, version, ext)
+                                   : std::nullopt;
+    return path ? Value(*path) : Value();
+  });
+  exports.function("static_remove_downloading_version", [&sdk, named](const Value& name_space,
+                                                                      const Value& res_key,
+                                                                      const Value& version, const Value& ext) {
+    return named(name_space, res_key) &&
+           Source::static_remove_downloading_version(sdk, name_space, res_key, version, ext);
+  });
+  exports.function("static_write_to_res_version_file",
+                   [&sdk, named](const Value& name_space, const Value& res_key, const Value& version,
+                                 const Value& content_str, const Value& file_name, const Value& ext) {
+                     if (!named(name_space, res_key) || !LocalResStore::is_valid_value_name(file_name)) return;
+                     Source::static_write_to_res_version_file(sdk, name_space, res_key, version,
+                                                              to_text(content_str), to_text(file_name), ext);
+                   });
+  exports.function("_load_local_file_list_content", [&sdk, named](const Value& name_space, const Value& res_key,
+                                                                  const Value& version, const Value& ext) {
+    const std::optional<std::pair<Value, Value>> local =
+        named(name_space, res_key)
+            ? Source::_load_local_file_list_content(sdk, name_space, res_key, version, ext)
+            : std::nullopt;
+    return local ? Values{local->first, local->second} : Values{};
+  });
 }
 
 MivoResSysModel::MivoResSysModel(Sdk& sdk) : MivoResTypeModel(sdk) { log_debug("_init begin:"); }

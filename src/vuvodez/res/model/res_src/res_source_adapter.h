@@ -117,6 +117,9 @@ class MivoResSource final : public ResSourceAdapter {
   std::map<std::string, Waiters, std::less<>> list_fetches_;
 };
 
+// The tables of `mivo_res_source` and its operations that need no instance.
+void describe_mivo_res_source(Sdk& sdk, Exports& exports);
+
 // An empty resource model: it answers nothing.
 class MivoResSysModel final : public MivoResTypeModel {
  public:

@@ -39,16 +39,6 @@ Value finish_item_of(const Value& item) {
       {{"to", item["dest_path"]}, {"from", item["path"]}, {"size", item["size"]}, {"md5", item["md5"]}});
 }
 
-bool has_dotdot_segment(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(path.find_first_of("/\\", start), path.size());
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 MivoResSourceModel::MivoResSourceModel(Sdk& sdk, std::string model_name, std::string name_space,
@@ -715,7 +705,7 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
       if (!record.is_table())
         return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record));
       // A path from the origin list must stay below the temporary folder; a dest_path is the caller's choice.
-      if (!record["dest_path"].has_text() && has_dotdot_segment(text_of(record["path"]))) {
+      if (!record["dest_path"].has_text() && LocalResStore::has_dotdot_segment(text_of(record["path"]))) {
         return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(record["path"]));
       }
     }
@@ -737,7 +727,7 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
           // Every path must be known: a partial download would pass for the whole request.
           if (!entry.is_map())
             return failed(CODES::RES_FILE_LIST_EMPTY, "file not in origin file list: " + key);
-          if (has_dotdot_segment(text_of(entry["from"]))) {
+          if (LocalResStore::has_dotdot_segment(text_of(entry["from"]))) {
             return failed(DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid path: " + text_of(entry["from"]));
           }
           records.push(map({{"path", entry["from"]}, {"md5", entry["md5"]}, {"size", entry["size"]}}));
