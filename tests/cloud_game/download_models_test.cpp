@@ -12,6 +12,7 @@
 #include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -178,6 +179,13 @@ TEST_F(AndroidModelTest, SpeedLimitsGoToLaterRequestsAndTheHostUnlessFullSpeedIs
   EXPECT_EQ(analytics.actions("cloud_speed_no_limit").size(), 1u);
 }
 
+// The model's lines carry its own name as their tag.
+TEST_F(AndroidModelTest, ItsLinesCarryTheModelsName) {
+  use<Log>().open_log(true);
+  model().set_download_speed("fast");
+  EXPECT_EQ(logged("]MivoAnCloudCNResSourceModel#set_download_speed skip"), 1);
+}
+
 TEST_F(AndroidModelTest, TheStateAnswersTheConfiguredSizeUntilOneIsLearnt) {
   EXPECT_EQ(model().get_res_state()["res_update_info"]["total_size"], 0);
   const Spy updated;
@@ -306,6 +314,13 @@ TEST_F(InstallPkgModelTest, AnInstallCompletesTheDownloadAndARemovalUndoesIt) {
   wait(Seconds(5));
   EXPECT_EQ(listener.count(), 2u);
   EXPECT_EQ(listener.last()[0]["state"], "downloading");
+}
+
+// Its name is the model base's, its lines carry a tag of its own.
+TEST_F(InstallPkgModelTest, ItsLinesCarryATagOfItsOwn) {
+  use<Log>().open_log(true);
+  model();
+  EXPECT_EQ(logged("]MivoInstallPkgSourceModel#MivoInstallPkgSourceModel built"), 1);
 }
 
 TEST_F(InstallPkgModelTest, AnInstalledPackageChecksAsFinished) {
