@@ -133,6 +133,7 @@ TEST_F(AndroidModelTest, AFailedAttemptRetriesAfterSixSecondsAndRefetchesTheList
   backend().script("/files/game/b.bin", Response::failure(404), 4);
   wait(Seconds(12));
   EXPECT_EQ(fetches("game_resource_files.json"), 2u);  // 404: backed up and fetched again.
+  EXPECT_EQ(Analytics(*this).action("download_fail_redownload_file_list")["type"], 404);  // The code itself.
   wait(Seconds(20));
   EXPECT_EQ(progress()["state"], "complete");
   EXPECT_EQ(read("b.bin"), "bb");
