@@ -12,6 +12,7 @@
 #include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -132,6 +133,7 @@ TEST_F(AndroidModelTest, AFailedAttemptRetriesAfterSixSecondsAndRefetchesTheList
   backend().script("/files/game/b.bin", Response::failure(404), 4);
   wait(Seconds(12));
   EXPECT_EQ(fetches("game_resource_files.json"), 2u);  // 404: backed up and fetched again.
+  EXPECT_EQ(Analytics(*this).action("download_fail_redownload_file_list")["type"], 404);  // The code itself.
   wait(Seconds(20));
   EXPECT_EQ(progress()["state"], "complete");
   EXPECT_EQ(read("b.bin"), "bb");
@@ -176,6 +178,13 @@ TEST_F(AndroidModelTest, SpeedLimitsGoToLaterRequestsAndTheHostUnlessFullSpeedIs
   Analytics analytics(*this);
   EXPECT_EQ(analytics.actions("cloud_notify_speed_update").size(), 1u);
   EXPECT_EQ(analytics.actions("cloud_speed_no_limit").size(), 1u);
+}
+
+// The model's lines carry its own name as their tag.
+TEST_F(AndroidModelTest, ItsLinesCarryTheModelsName) {
+  use<Log>().open_log(true);
+  model().set_download_speed("fast");
+  EXPECT_EQ(logged("]MivoAnCloudCNResSourceModel#set_download_speed skip"), 1);
 }
 
 TEST_F(AndroidModelTest, TheStateAnswersTheConfiguredSizeUntilOneIsLearnt) {
@@ -306,6 +315,13 @@ TEST_F(InstallPkgModelTest, AnInstallCompletesTheDownloadAndARemovalUndoesIt) {
   wait(Seconds(5));
   EXPECT_EQ(listener.count(), 2u);
   EXPECT_EQ(listener.last()[0]["state"], "downloading");
+}
+
+// Its name is the model base's, its lines carry a tag of its own.
+TEST_F(InstallPkgModelTest, ItsLinesCarryATagOfItsOwn) {
+  use<Log>().open_log(true);
+  model();
+  EXPECT_EQ(logged("]MivoInstallPkgSourceModel#MivoInstallPkgSourceModel built"), 1);
 }
 
 TEST_F(InstallPkgModelTest, AnInstalledPackageChecksAsFinished) {

@@ -63,8 +63,8 @@ class MivoResModelBase {
   // The model's own gate; none in the base, so every line passes.
   virtual std::optional<int> get_log_output_level() const { return std::nullopt; }
 
-  // The prefix and "#" when there is one, then "#" and the model name.
-  std::string get_module_log_tag() const;
+  // The prefix and "#" when there is one, then "#" and the model name; a model with a tag of its own says so.
+  virtual std::string get_module_log_tag() const;
   // Dropped when the model's own gate is above the line's level; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const {

@@ -189,7 +189,7 @@ void MivoAnCloudCNResSourceModel::on_attempt_failed(const Value& code, const Val
   log_warn("download attempt ", retry_down_cnt_, " failed, code: ", code, ", msg: ", message);
   CloudStat& stat = sdk().use<CloudStat>();
   if (!failure_keeps_list(code)) {
-    stat.stat_action("download_fail_redownload_file_list", to_text(code));
+    stat.stat_action("download_fail_redownload_file_list", code);
     mark_list_invalid();
   }
   sdk().use<Timer>().once(kRetryDelay, [this] { attempt(); });

@@ -30,6 +30,8 @@ class MivoAnCloudCNResSourceModel final : public MivoResTypeModel {
   MivoAnCloudCNResSourceModel(Sdk& sdk, std::string_view model_name);
 
   std::string get_model_name() const override { return "MivoAnCloudCNResSourceModel"; }
+  // The model's name is its log tag too.
+  std::string get_module_log_tag() const override { return get_model_name(); }
   void check_res_update(Callback cb, const Value& update_info = {}) override;
   // cb(true, file list, update record, local state record) or cb(false, code, message).
   void prepare_res_list_for_download(std::string_view res_tag_name, Callback cb) override;

@@ -14,6 +14,9 @@ class MivoInstallPkgSourceModel final : public MivoResTypeModel {
  public:
   MivoInstallPkgSourceModel(Sdk& sdk, std::string_view model_name);
 
+  // The name stays the model base's; the lines carry a tag of their own.
+  std::string get_module_log_tag() const override { return "MivoInstallPkgSourceModel"; }
+
   // Always cb(true, {check_update_result true, total_size 0}).
   void check_res_update(Callback cb, const Value& update_info = {}) override;
   // cb(true, empty list, update record, local state record) when cb is given.
