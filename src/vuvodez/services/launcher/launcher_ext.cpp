@@ -12,6 +12,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/libs/url.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -70,6 +71,18 @@ void fill_recommendation(const Value& servers, const Value& ids) {
   }
 }
 
+// The game's `ext` goes into the ticket's address, where a list of records, say, has no place. The server list
+// would refuse it with an Error while a reply of the gateway is handled, and the game would hear nothing.
+std::optional<std::string> unaddressable(const Value& filters) {
+  if (!filters["ext"].is_table()) return std::nullopt;
+  try {
+    url::urlencode(filters["ext"]);
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void LauncherExt::sort_player_list(const Value& players) {
@@ -105,6 +118,11 @@ void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done
   for (const std::string_view field : kFilters) filters.set(field, params[field]);
   const bool has_ids = ids.is_table() && !ids.empty();
   if (has_ids) filters.set("server_ids", ids);
+  if (const std::optional<std::string> refusal = unaddressable(filters)) {
+    const std::string message = concat("server list v2 error, code=nil, msg=", *refusal);
+    use<Log>().error(kTag, message);
+    return done({false, codes::QUARVEL_ERROR_SERVER_LIST_V2_ERROR, message});
+  }
 
   use<Launcher>().server_list_ticket_detail_with_params_v2(
       [this, params, ids, has_ids, done](Args answer) {
