@@ -161,5 +161,25 @@ TEST_F(ServerInfoTest, FiltersThatNoAddressCanCarryFailTheProposal) {
   EXPECT_TRUE(backend().requests("/ann/realm/ticket").empty());
 }
 
+TEST_F(ServerInfoTest, ServerIdsOfMixedKindsStillGetTheirLiveValues) {
+  game().login();
+  // The live entries are asked for by id, in an address, where numbers and texts must not mix.
+  const Value mixed = servers();
+  mixed.push(map({{"server_id", 9}, {"name", "s9"}}));
+  mixed.push(map({{"server_id", map()}, {"name", "s10"}}));
+  backend().service<LauncherBackend>().publish_servers(mixed);
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  backend().script("/v2/get_recommend_servers", Response::json(parse(R"({"code":0,"servers":["s2",3]})")),
+                   Backend::kAlways);
+  const Values list_answer = ask("get_server_info_list", map());
+  ASSERT_EQ(list_answer.size(), 2u) << show(list_answer);
+  EXPECT_EQ(list_answer[1]["server_list"].size(), 10u);
+  EXPECT_TRUE(contains_text(backend().requests("/v2/get_alive_servers").back().query()["server_ids"].text(),
+                            "9"));
+  const Values proposal = ask("get_my_server_info", map({{"source_type", "recommend"}}));
+  ASSERT_EQ(proposal.size(), 2u) << show(proposal);
+  EXPECT_EQ(proposal[1]["server_id"], "s2");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -35,6 +35,17 @@ std::string detail_of(Args answer) {
 
 std::string id_text(const Value& id) { return id.is_table() ? to_text(id["server_id"]) : to_text(id); }
 
+// The ids of the live request go into its address, where numbers and texts may not mix: each goes as text, and
+// a value that is neither names no server.
+bool is_id(const Value& id) { return id.is_text() || id.is_number(); }
+Value id_texts(const Value& ids) {
+  const Value texts = list();
+  for (const Value& id : ids.items()) {
+    if (is_id(id)) texts.push(to_text(id));
+  }
+  return texts;
+}
+
 std::vector<Value> items_of(const Value& table) {
   std::vector<Value> items;
   for (const Value& item : table.items()) items.push_back(item);
@@ -136,7 +147,7 @@ void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done
         const Value servers = answer[1]["anns"];
         if (servers.empty())
           return fail(codes::QUARVEL_ERROR_SERVER_LIST_IS_EMPTY, "server list is empty on fetch server info");
-        const Value query = map({{"server_ids", has_ids ? ids : Value()}, {"tags", params["tags"]}});
+        const Value query = map({{"server_ids", has_ids ? id_texts(ids) : Value()}, {"tags", params["tags"]}});
         use<ServerLists>().alive_servers_with_params(
             [this, servers, done](Args live) {
               if (!live[0].truthy()) {
@@ -328,9 +339,8 @@ void LauncherExt::get_server_info_list(const Value& params, Callback cb) {
         const Value ids = list();
         std::set<std::string> seen;
         for (const Value& server : servers.items()) {
-          if (!server["server_id"].is_nil() && seen.insert(to_text(server["server_id"])).second) {
-            ids.push(server["server_id"]);
-          }
+          const Value id = server["server_id"];
+          if (is_id(id) && seen.insert(to_text(id)).second) ids.push(to_text(id));
         }
         struct Join {
           int pending = 3;
