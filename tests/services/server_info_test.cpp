@@ -152,8 +152,7 @@ TEST_F(ServerInfoTest, FiltersThatNoAddressCanCarryFailTheProposal) {
   backend().service<UserInfoService>().role(uid, Game::kPlayerId).server_id = "s5";
   backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
   // The game's own parameters go into the ticket's address, where a record has no place.
-  const Values answer =
-      ask("get_my_server_info", map({{"ext", map({{"lbs", list({map({{"lat", 1}})})}})}}));
+  const Values answer = ask("get_my_server_info", map({{"ext", map({{"lbs", list({map({{"lat", 1}})})}})}}));
   ASSERT_EQ(answer.size(), 3u) << show(answer);
   EXPECT_EQ(answer[0], false);
   EXPECT_EQ(answer[1], QUARVEL_ERROR_CODE::QUARVEL_ERROR_SERVER_LIST_V2_ERROR);
@@ -174,11 +173,14 @@ TEST_F(ServerInfoTest, ServerIdsOfMixedKindsStillGetTheirLiveValues) {
   const Values list_answer = ask("get_server_info_list", map());
   ASSERT_EQ(list_answer.size(), 2u) << show(list_answer);
   EXPECT_EQ(list_answer[1]["server_list"].size(), 10u);
-  EXPECT_TRUE(contains_text(backend().requests("/v2/get_alive_servers").back().query()["server_ids"].text(),
-                            "9"));
+  EXPECT_TRUE(
+      contains_text(backend().requests("/v2/get_alive_servers").back().query()["server_ids"].text(), "9"));
   const Values proposal = ask("get_my_server_info", map({{"source_type", "recommend"}}));
   ASSERT_EQ(proposal.size(), 2u) << show(proposal);
   EXPECT_EQ(proposal[1]["server_id"], "s2");
+  // So do the game's tags.
+  EXPECT_FALSE(ask("get_server_info_list", map({{"tags", list({7, "live"})}})).empty());
+  EXPECT_EQ(backend().requests("/v2/get_alive_servers").back().query()["tags"], "7,live");
 }
 
 }  // namespace

@@ -35,13 +35,14 @@ std::string detail_of(Args answer) {
 
 std::string id_text(const Value& id) { return id.is_table() ? to_text(id["server_id"]) : to_text(id); }
 
-// The ids of the live request go into its address, where numbers and texts may not mix: each goes as text, and
-// a value that is neither names no server.
+// The ids and tags of the live request go into its address, where numbers and texts may not mix: each goes
+// as text, and a value that is neither names no server or tag. A tag given as one text stays as it is.
 bool is_id(const Value& id) { return id.is_text() || id.is_number(); }
-Value id_texts(const Value& ids) {
+Value address_texts(const Value& items) {
+  if (!items.is_table()) return items;
   const Value texts = list();
-  for (const Value& id : ids.items()) {
-    if (is_id(id)) texts.push(to_text(id));
+  for (const Value& item : items.items()) {
+    if (is_id(item)) texts.push(to_text(item));
   }
   return texts;
 }
@@ -82,8 +83,9 @@ void fill_recommendation(const Value& servers, const Value& ids) {
   }
 }
 
-// The game's `ext` goes into the ticket's address, where a list of records, say, has no place. The server list
-// would refuse it with an Error while a reply of the gateway is handled, and the game would hear nothing.
+// The game's `ext` goes into the ticket's address, where a list of records, say, has no place. The server
+// list would refuse it with an Error while a reply of the gateway is handled, and the game would hear
+// nothing.
 std::optional<std::string> unaddressable(const Value& filters) {
   if (!filters["ext"].is_table()) return std::nullopt;
   try {
@@ -147,7 +149,8 @@ void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done
         const Value servers = answer[1]["anns"];
         if (servers.empty())
           return fail(codes::QUARVEL_ERROR_SERVER_LIST_IS_EMPTY, "server list is empty on fetch server info");
-        const Value query = map({{"server_ids", has_ids ? id_texts(ids) : Value()}, {"tags", params["tags"]}});
+        const Value query = map({{"server_ids", has_ids ? address_texts(ids) : Value()},
+                                 {"tags", address_texts(params["tags"])}});
         use<ServerLists>().alive_servers_with_params(
             [this, servers, done](Args live) {
               if (!live[0].truthy()) {
@@ -363,7 +366,7 @@ void LauncherExt::get_server_info_list(const Value& params, Callback cb) {
               }
               finish();
             },
-            map({{"server_ids", ids}, {"tags", params["tags"]}}));
+            map({{"server_ids", ids}, {"tags", address_texts(params["tags"])}}));
         recommended_ids([servers, finish](Args recommended) {
           if (recommended[0].truthy()) fill_recommendation(servers, recommended[1]);
           finish();
