@@ -302,3 +302,29 @@ TEST_F(LauncherStartTest, AFailedVendorRequestLeavesTheLauncherUninitialised) {
 
 }  // namespace
 }  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+// With extension fields the ticket goes in a body, yet the page address and the badge part's own ticket
+// still carry the server and the type: what no address can carry is refused at the call, not lost in a reply.
+TEST_P(LauncherTest, AServerThatNoAddressCanCarryIsRefusedAtTheCall) {
+  game().configure();
+  service().publish("login",
+                    parse(R"([{"_uuid":"a","_render_type":1,"_ann_param":"notice","_ann_type":1}])"));
+  for (const char* function : {"show_ticket_detail", "ticket_detail_with_badge"}) {
+    for (const Value& server : {Value(list({true})), Value(list({map()}))}) {
+      const Spy cb;
+      const std::string error = error_of([&] {
+        call("vuvodez_launcher", function, {"login", Value(), server, cb, map({{"k", 1}})});
+      });
+      settle();
+      if (!host().service<WebViewService>().pages().empty()) Page(*this).close();
+      // Refused at the call, or answered once; never left waiting.
+      EXPECT_NE(error.empty(), cb.count() == 0) << function << " " << show(server) << " " << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vuvodez::test

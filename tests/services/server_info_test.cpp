@@ -3,6 +3,7 @@
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/services/launcher/launcher.h"
 #include "vuvodez/services/launcher/launcher_ext.h"
@@ -143,6 +144,43 @@ TEST_F(ServerInfoTest, AServerWithoutAnIdIsNotOfferedAgainByIt) {
   const Values again = ask("get_my_server_info", map({{"source_type", "random"}}));
   EXPECT_EQ(again[0], true) << show(again);
   EXPECT_FALSE(backend().requests("/ann/realm/ticket").back().query().has("server_ids"));
+}
+
+TEST_F(ServerInfoTest, FiltersThatNoAddressCanCarryFailTheProposal) {
+  game().enter();
+  const std::string uid = use<Gateway>().user_info()["uid"].text();
+  backend().service<UserInfoService>().role(uid, Game::kPlayerId).server_id = "s5";
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  // The game's own parameters go into the ticket's address, where a record has no place.
+  const Values answer = ask("get_my_server_info", map({{"ext", map({{"lbs", list({map({{"lat", 1}})})}})}}));
+  ASSERT_EQ(answer.size(), 3u) << show(answer);
+  EXPECT_EQ(answer[0], false);
+  EXPECT_EQ(answer[1], QUARVEL_ERROR_CODE::QUARVEL_ERROR_SERVER_LIST_V2_ERROR);
+  EXPECT_TRUE(answer[2].text().starts_with("server list v2 error, ")) << show(answer);
+  EXPECT_TRUE(backend().requests("/ann/realm/ticket").empty());
+}
+
+TEST_F(ServerInfoTest, ServerIdsOfMixedKindsStillGetTheirLiveValues) {
+  game().login();
+  // The live entries are asked for by id, in an address, where numbers and texts must not mix.
+  const Value mixed = servers();
+  mixed.push(map({{"server_id", 9}, {"name", "s9"}}));
+  mixed.push(map({{"server_id", map()}, {"name", "s10"}}));
+  backend().service<LauncherBackend>().publish_servers(mixed);
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  backend().script("/v2/get_recommend_servers", Response::json(parse(R"({"code":0,"servers":["s2",3]})")),
+                   Backend::kAlways);
+  const Values list_answer = ask("get_server_info_list", map());
+  ASSERT_EQ(list_answer.size(), 2u) << show(list_answer);
+  EXPECT_EQ(list_answer[1]["server_list"].size(), 10u);
+  EXPECT_TRUE(
+      contains_text(backend().requests("/v2/get_alive_servers").back().query()["server_ids"].text(), "9"));
+  const Values proposal = ask("get_my_server_info", map({{"source_type", "recommend"}}));
+  ASSERT_EQ(proposal.size(), 2u) << show(proposal);
+  EXPECT_EQ(proposal[1]["server_id"], "s2");
+  // So do the game's tags.
+  EXPECT_FALSE(ask("get_server_info_list", map({{"tags", list({7, "live"})}})).empty());
+  EXPECT_EQ(backend().requests("/v2/get_alive_servers").back().query()["tags"], "7,live");
 }
 
 }  // namespace

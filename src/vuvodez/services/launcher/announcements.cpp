@@ -269,6 +269,9 @@ Value Launcher::with_read_marks(const Value& detail_text, const Value& tree) {
 void Launcher::ticket_detail_with_badge(const Value& ann_type, const Value& tags, const Value& server,
                                         Callback cb, const Value& ext) {
   constexpr std::string_view kAction = "mivo_ticket_detail_badge_end";
+  // The badge part asks its own ticket by address, also when this one goes in a body: a server that no
+  // address can carry is refused now, not while the reply is handled.
+  url::urlencode(map({{"server", server}}));
   ticket_detail(
       ann_type, tags, server,
       [=, this](Args answer) {
@@ -297,6 +300,9 @@ std::string Launcher::page_base() {
 
 void Launcher::show_ticket_detail(const Value& ann_type, const Value& tags, const Value& server, Callback cb,
                                   const Value& ext) {
+  // The page's address carries the server and the type, also when the ticket goes in a body: what no address
+  // can carry is refused now, not while the reply is handled.
+  url::urlencode2(map({{"server", server}, {"type", ann_type}}));
   ticket_detail(
       ann_type, tags, server, [=, this](Args answer) { show_page(ann_type, tags, server, answer, cb); }, ext);
 }

@@ -12,6 +12,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/libs/url.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -33,6 +34,18 @@ std::string detail_of(Args answer) {
 }
 
 std::string id_text(const Value& id) { return id.is_table() ? to_text(id["server_id"]) : to_text(id); }
+
+// The ids and tags of the live request go into its address, where numbers and texts may not mix: each goes
+// as text, and a value that is neither names no server or tag. A tag given as one text stays as it is.
+bool is_id(const Value& id) { return id.is_text() || id.is_number(); }
+Value address_texts(const Value& items) {
+  if (!items.is_table()) return items;
+  const Value texts = list();
+  for (const Value& item : items.items()) {
+    if (is_id(item)) texts.push(to_text(item));
+  }
+  return texts;
+}
 
 std::vector<Value> items_of(const Value& table) {
   std::vector<Value> items;
@@ -70,6 +83,19 @@ void fill_recommendation(const Value& servers, const Value& ids) {
   }
 }
 
+// The game's `ext` goes into the ticket's address, where a list of records, say, has no place. The server
+// list would refuse it with an Error while a reply of the gateway is handled, and the game would hear
+// nothing.
+std::optional<std::string> unaddressable(const Value& filters) {
+  if (!filters["ext"].is_table()) return std::nullopt;
+  try {
+    url::urlencode(filters["ext"]);
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void LauncherExt::sort_player_list(const Value& players) {
@@ -105,6 +131,11 @@ void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done
   for (const std::string_view field : kFilters) filters.set(field, params[field]);
   const bool has_ids = ids.is_table() && !ids.empty();
   if (has_ids) filters.set("server_ids", ids);
+  if (const std::optional<std::string> refusal = unaddressable(filters)) {
+    const std::string message = concat("server list v2 error, code=nil, msg=", *refusal);
+    use<Log>().error(kTag, message);
+    return done({false, codes::QUARVEL_ERROR_SERVER_LIST_V2_ERROR, message});
+  }
 
   use<Launcher>().server_list_ticket_detail_with_params_v2(
       [this, params, ids, has_ids, done](Args answer) {
@@ -118,7 +149,8 @@ void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done
         const Value servers = answer[1]["anns"];
         if (servers.empty())
           return fail(codes::QUARVEL_ERROR_SERVER_LIST_IS_EMPTY, "server list is empty on fetch server info");
-        const Value query = map({{"server_ids", has_ids ? ids : Value()}, {"tags", params["tags"]}});
+        const Value query = map({{"server_ids", has_ids ? address_texts(ids) : Value()},
+                                 {"tags", address_texts(params["tags"])}});
         use<ServerLists>().alive_servers_with_params(
             [this, servers, done](Args live) {
               if (!live[0].truthy()) {
@@ -310,9 +342,8 @@ void LauncherExt::get_server_info_list(const Value& params, Callback cb) {
         const Value ids = list();
         std::set<std::string> seen;
         for (const Value& server : servers.items()) {
-          if (!server["server_id"].is_nil() && seen.insert(to_text(server["server_id"])).second) {
-            ids.push(server["server_id"]);
-          }
+          const Value id = server["server_id"];
+          if (is_id(id) && seen.insert(to_text(id)).second) ids.push(to_text(id));
         }
         struct Join {
           int pending = 3;
@@ -335,7 +366,7 @@ void LauncherExt::get_server_info_list(const Value& params, Callback cb) {
               }
               finish();
             },
-            map({{"server_ids", ids}, {"tags", params["tags"]}}));
+            map({{"server_ids", ids}, {"tags", address_texts(params["tags"])}}));
         recommended_ids([servers, finish](Args recommended) {
           if (recommended[0].truthy()) fill_recommendation(servers, recommended[1]);
           finish();
