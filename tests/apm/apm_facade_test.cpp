@@ -334,6 +334,7 @@ TEST_P(ApmFacadeTest, SpansBecomeRecordsWithTheirBaggageAmongTheAttributes) {
                                            {"startTimeUnixNano", "1700000000123000000"},
                                            {"endTimeUnixNano", "1700000000456000000"},
                                            {"attributes", map({{"k", "bag"}, {"t", 1}})}})));
+  EXPECT_EQ(span.tags["k"], "tag");  // The span's own tags stay as they were.
   EXPECT_EQ(spans.at(1)["parentSpanId"], "5");
   EXPECT_EQ(spans.at(1)["name"], "load");
 

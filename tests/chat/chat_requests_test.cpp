@@ -5,7 +5,9 @@
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/chat/chat_fixture.h"
+#include "tests/log/recording_monitor.h"
 #include "vuvodez/chat/account_chat.h"
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
@@ -42,6 +44,24 @@ class ChatRequestsTest : public ChatTestOn<Os::kAndroid> {
     return count;
   }
 };
+
+TEST_F(ChatRequestsTest, EachCallIsARootSpanWhoseContextRidesInTheFrameHeader) {
+  host().service<SamplePackage>().add_sdk("APM");
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  start_chat();
+  const Spy answer;
+  chat().get_msg(session(), {}, answer);
+  frames();
+  ASSERT_EQ(answer.count(), 1u);
+  const std::vector<Value> sent = chat_server().requests("get_session_msg");
+  ASSERT_EQ(sent.size(), 1u);
+  const std::vector<std::string> context = split(sent[0]["header"]["uber-trace-id"].text(), ':');
+  ASSERT_EQ(context.size(), 4u);
+  EXPECT_EQ(context[2], "0");
+  EXPECT_EQ(context[3], "1");
+  ASSERT_GE(monitor.spans.size(), 1u);
+  EXPECT_EQ(monitor.spans.at(monitor.spans.size() - 1), "get_session_msg");
+}
 
 TEST_F(ChatRequestsTest, BrokenEntriesOfAReadAreLeftAsTheyCameAndTheCallerIsAnswered) {
   start_chat();

@@ -72,6 +72,26 @@ TEST_P(LauncherTest, ADetailIsFetchedOnlyWhenItsHashChanges) {
   EXPECT_EQ(details(), 7u);
 }
 
+TEST_P(LauncherTest, TicketsNameTheCloudClientModeByTheRunMode) {
+  game().configure();
+  service().publish("login", parse("[]"));
+  const struct {
+    Value run_mode;
+    std::string_view client_mode;
+  } cases[] = {{"run_connect_remote", "client_mode=CLOUD"},
+               {"run_in_cloud_side", "client_mode=CLOUD"},
+               {"run_with_local_resource", "client_mode=NORMAL"},
+               {Value(), "client_mode=NORMAL"}};
+  for (const auto& c : cases) {
+    use<PackageInfo>().set_cloud_game_info(
+        map({{"cloud_game_mode", "mobile"}, {"cloud_game_runmode", c.run_mode}}));
+    ticket_detail("login");
+    const auto sent = backend().requests("/ann/v2/ticket/*");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(contains_text(sent.back().query_text, c.client_mode)) << sent.back().query_text;
+  }
+}
+
 TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
   game().configure();
   service().publish("../up", parse(R"([{"_uuid":"x"}])"));

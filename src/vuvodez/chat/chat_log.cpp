@@ -9,6 +9,7 @@
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/log/tracing/span_context.h"
+#include "vuvodez/log/tracing/tags.h"
 #include "vuvodez/log/tracing/tracer.h"
 #include "vuvodez/runtime/log.h"
 
@@ -174,9 +175,9 @@ SpanPtr ChatRpcTracing::start_rpc_span(std::string_view method, std::string_view
       builder.as_child_of_span(found->second.get());
     }
   }
-  return builder.with_tag("http.url", command)
-      .with_tag("http.method", method)
-      .with_tag("span.kind", "client")
+  return builder.with_tag(TAGS::HTTP_URL, command)
+      .with_tag(TAGS::HTTP_METHOD, method)
+      .with_tag(TAGS::SPAN_KIND, TAGS::SPAN_KIND_CLIENT)
       .start();
 }
 
@@ -186,19 +187,19 @@ Value ChatRpcTracing::inject_tracing_header(const SpanPtr& span, Value content_h
   if (!context.has_trace()) return content_header;
   use<Log>().debug(kTraceTag, "RPC_trace_id=", context.get_trace_id());
   if (!content_header.is_table()) content_header = map();
-  content_header.set("uber-trace-id", concat(context.get_trace_id(), ":", context.get_span_id(), ":",
-                                             context.get_parent_id(), ":", "1"));
+  content_header.set(TAGS::INJECT_HTTP_HEADER, concat(context.get_trace_id(), ":", context.get_span_id(), ":",
+                                                      context.get_parent_id(), ":", "1"));
   return content_header;
 }
 
 void ChatRpcTracing::stop_rpc_span(const Value& tracing, const SpanPtr& span, const Value& reply) {
   if (!enabled() || !span) return;
   const Value code = reply["code"];
-  span->set_tag("http.status_code", code.is_nil() ? Value("-1") : Value(to_text(code)));
+  span->set_tag(TAGS::HTTP_STATUS, code.is_nil() ? Value("-1") : Value(to_text(code)));
   span->finish_now();
   const Value business = tracing["span_buz"];
   if (!business.has_text()) return;
-  if (tracing["reference"] == "follows_from") return;
+  if (tracing["reference"] == TAGS::FOLLOWS_FROM) return;
   spans_[business.text()] = span;
 }
 

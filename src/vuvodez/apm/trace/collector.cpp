@@ -3,6 +3,7 @@
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/tracing/span.h"
 #include "vuvodez/runtime/log.h"
@@ -39,8 +40,9 @@ Value TraceCollector::span_record(const ApmSpan& span) {
                             {"startTimeUnixNano", concat(span.get_start(), kMsToNano)}});
   if (const Value parent = span.get_parent_id(); !is_root(parent)) record.set("parentSpanId", parent);
   if (const auto end = span.get_end()) record.set("endTimeUnixNano", concat(*end, kMsToNano));
-  Value attributes = span.get_tags();
-  if (!attributes.is_table()) attributes = map();
+  // The record gets its own table: the baggage must not land among the span's tags.
+  const Value tags = span.get_tags();
+  Value attributes = tags.is_table() ? shallow_copy(tags) : map();
   if (const Value baggage = span.get_baggage(); baggage.is_table()) {
     for (const auto& [key, value] : baggage.entries()) attributes.put(key, value);
   }

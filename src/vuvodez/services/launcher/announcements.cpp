@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vuvodez/badge/badge_anns.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
@@ -80,8 +81,9 @@ void Launcher::commit_before_role(std::string_view action, const Value& type, co
 
 Value Launcher::ticket_query(const Value& tags, const Value& server) {
   Config& config = use<Config>();
-  const Value mode = use<PackageInfo>().get_pkg_info()["cloud_game_runmode"];
-  const bool in_cloud = mode == "run_connect_remote" || mode == "run_in_cloud_side";
+  const Value mode = use<PackageInfo>().get_pkg_info()[PKG_INFO_KEY::KEY_CLOUD_GAME_RUN_MODE];
+  const bool in_cloud =
+      mode == MOBILE_RUN_MODE::MODE_RUN_CONNECT_REMOTE || mode == MOBILE_RUN_MODE::MODE_RUN_IN_CLOUD_SIDE;
   return map({{"zone", config.get_config("zone").or_if_nil("CN")},
               {"lang", config.get_config(config_key::LANG)},
               {"server", server},
