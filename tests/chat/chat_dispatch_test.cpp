@@ -132,6 +132,25 @@ TEST_F(ChatDispatchTest, AGameTableIsRegisteredOverTheBridgeOnceAndRemovedOnlyBy
   EXPECT_THROW(dispatcher.function("register_server_handlers")("not a table"), Error);
 }
 
+// The game may fill or change its table after registering it: each event reads the member it has then.
+TEST_F(ChatDispatchTest, AGameTableIsReadAtEachEvent) {
+  use<Log>().open_log(true);
+  const ExportTable& dispatcher = *sdk().catalog().find("vuvodez_chat_push_dispatcher");
+  Spy first, second;
+  const Value table = map();
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("on_connected")();
+  table.set("on_connected", first.callback());
+  dispatcher.function("on_connected")();
+  table.set("on_connected", second.callback());
+  dispatcher.function("on_connected")();
+  table.set("on_connected", Value());
+  dispatcher.function("on_connected")();
+  EXPECT_EQ(first.count(), 1u);
+  EXPECT_EQ(second.count(), 1u);
+  EXPECT_EQ(logged("exec_server_handler_method_not_found"), 2);
+}
+
 TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
   ChatCallbackManager& manager = use<ChatCallbackManager>();
   Spy role, account;
