@@ -10,6 +10,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/libs/http_tracing.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -301,6 +302,9 @@ TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogReco
   EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
   const ExportTable& jf = *sdk().catalog().find("vuvodez_chat_jf");
   EXPECT_TRUE(jf.has("login_succ") && jf.has("re_login"));
+  ASSERT_NE(sdk().catalog().find("vuvodez_chat_rpc_tracing"), nullptr);
+  EXPECT_EQ(call("vuvodez_chat_rpc_tracing", "RPC.opentracing_enable")[0],
+            Value(use<HttpTracing>().opentracing_enable()));
 }
 
 }  // namespace

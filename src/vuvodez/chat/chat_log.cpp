@@ -156,6 +156,10 @@ ChatRpcTracing::~ChatRpcTracing() = default;
 
 bool ChatRpcTracing::enabled() const { return use<HttpTracing>().opentracing_enable(); }
 
+void ChatRpcTracing::describe(Exports& exports) {
+  exports.group("RPC").function("opentracing_enable", [this] { return enabled(); });
+}
+
 MivoTracer& ChatRpcTracing::tracer() {
   if (!tracer_) tracer_ = TracerBuilder(sdk(), "vuvodez").build();
   return *tracer_;
