@@ -2,13 +2,16 @@
 
 #include <stdexcept>
 
+#include "sandbox/backend/cdn_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/http_tracing.h"
 #include "vuvodez/runtime/constants.h"
@@ -150,6 +153,30 @@ TEST_F(ChatDispatchTest, AGameTableIsReadAtEachEvent) {
   EXPECT_EQ(first.count(), 1u);
   EXPECT_EQ(second.count(), 1u);
   EXPECT_EQ(logged("exec_server_handler_method_not_found"), 2);
+}
+
+// A chat host configured empty: the header leaves the address out and still names the port.
+TEST_F(ChatDispatchTest, TheLogHeaderNamesThePortOfAServerWithoutAnAddress) {
+  game().restart();
+  game().params = map({{"overseas", true}, {"server_domain", "games.example.org"}, {"publish_area", "sg"}});
+  game().configure();
+  backend().service<CdnService>().entry("sg")["pf_chat"].set("host", "");
+  use<CdnConfig>().init_config(Callback([] {}));
+  settle();
+  game().enter();
+  std::string header;
+  auto table = std::make_shared<ServerHandlers>();
+  table->on_connect_start = [&] {
+    ChatLogUtil& log = use<ChatLogUtil>();
+    log.resset_header();
+    header = log.header().text_or("");
+  };
+  use<ChatPushDispatcher>().register_server_handlers(table);
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  frames();
+  use<ChatPushDispatcher>().unregister_server_handlers(table);
+  EXPECT_TRUE(contains_text(header, "socket_port=")) << header;
+  EXPECT_FALSE(contains_text(header, "socket_addr=")) << header;
 }
 
 TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
