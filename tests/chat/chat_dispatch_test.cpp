@@ -2,14 +2,18 @@
 
 #include <stdexcept>
 
+#include "sandbox/backend/cdn_service.h"
 #include "tests/chat/chat_fixture.h"
 #include "vuvodez/chat/callback_manager.h"
+#include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/libs/http_tracing.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -130,6 +134,49 @@ TEST_F(ChatDispatchTest, AGameTableIsRegisteredOverTheBridgeOnceAndRemovedOnlyBy
   EXPECT_EQ(show(errors.calls()[1]), R"(["still",7])");
   EXPECT_EQ(logged("exec_server_handler_method_not_found"), 1);
   EXPECT_THROW(dispatcher.function("register_server_handlers")("not a table"), Error);
+}
+
+// The game may fill or change its table after registering it: each event reads the member it has then.
+TEST_F(ChatDispatchTest, AGameTableIsReadAtEachEvent) {
+  use<Log>().open_log(true);
+  const ExportTable& dispatcher = *sdk().catalog().find("vuvodez_chat_push_dispatcher");
+  Spy first, second;
+  const Value table = map();
+  dispatcher.function("register_server_handlers")(table);
+  dispatcher.function("on_connected")();
+  table.set("on_connected", first.callback());
+  dispatcher.function("on_connected")();
+  table.set("on_connected", second.callback());
+  dispatcher.function("on_connected")();
+  table.set("on_connected", Value());
+  dispatcher.function("on_connected")();
+  EXPECT_EQ(first.count(), 1u);
+  EXPECT_EQ(second.count(), 1u);
+  EXPECT_EQ(logged("exec_server_handler_method_not_found"), 2);
+}
+
+// A chat host configured empty: the header leaves the address out and still names the port.
+TEST_F(ChatDispatchTest, TheLogHeaderNamesThePortOfAServerWithoutAnAddress) {
+  game().restart();
+  game().params = map({{"overseas", true}, {"server_domain", "games.example.org"}, {"publish_area", "sg"}});
+  game().configure();
+  backend().service<CdnService>().entry("sg")["pf_chat"].set("host", "");
+  use<CdnConfig>().init_config(Callback([] {}));
+  settle();
+  game().enter();
+  std::string header;
+  auto table = std::make_shared<ServerHandlers>();
+  table->on_connect_start = [&] {
+    ChatLogUtil& log = use<ChatLogUtil>();
+    log.resset_header();
+    header = log.header().text_or("");
+  };
+  use<ChatPushDispatcher>().register_server_handlers(table);
+  connection().init(map({{"player_id", Game::kPlayerId}}), true);
+  frames();
+  use<ChatPushDispatcher>().unregister_server_handlers(table);
+  EXPECT_TRUE(contains_text(header, "socket_port=")) << header;
+  EXPECT_FALSE(contains_text(header, "socket_addr=")) << header;
 }
 
 TEST_F(ChatDispatchTest, GlobalCallbacksReachEveryTableAndPublishOnce) {
@@ -282,6 +329,9 @@ TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogReco
   EXPECT_EQ(variable("vuvodez_chat_jf", "ACTION.CONNECT_FAIL"), "chat_connect_fail");
   const ExportTable& jf = *sdk().catalog().find("vuvodez_chat_jf");
   EXPECT_TRUE(jf.has("login_succ") && jf.has("re_login"));
+  ASSERT_NE(sdk().catalog().find("vuvodez_chat_rpc_tracing"), nullptr);
+  EXPECT_EQ(call("vuvodez_chat_rpc_tracing", "RPC.opentracing_enable")[0],
+            Value(use<HttpTracing>().opentracing_enable()));
 }
 
 }  // namespace

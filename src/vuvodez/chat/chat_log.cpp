@@ -88,10 +88,9 @@ const Value& ChatLogUtil::header() {
   facts.set("player_id", use<Gateway>().player_info()["player_id"]);
   facts.set("brand", use<Stat>().dev_info()["brand"]);
   const Value server = use<ChatServer>().get_curr_socket_server();
-  if (server["addr"].has_text()) {
-    facts.set("socket_addr", server["addr"]);
-    facts.set("socket_port", server["port"]);
-  }
+  // The port is named also for a server whose address is empty.
+  if (server["addr"].has_text()) facts.set("socket_addr", server["addr"]);
+  facts.set("socket_port", server["port"]);
   const Voice& voice = use<Voice>();
   facts.set("voice_channel", voice.get_curr_channel_id());
   facts.set("voice_state", voice.get_state());
@@ -156,6 +155,10 @@ ChatRpcTracing::ChatRpcTracing(Sdk& sdk) : Module(sdk) {}
 ChatRpcTracing::~ChatRpcTracing() = default;
 
 bool ChatRpcTracing::enabled() const { return use<HttpTracing>().opentracing_enable(); }
+
+void ChatRpcTracing::describe(Exports& exports) {
+  exports.group("RPC").function("opentracing_enable", [this] { return enabled(); });
+}
 
 MivoTracer& ChatRpcTracing::tracer() {
   if (!tracer_) tracer_ = TracerBuilder(sdk(), "vuvodez").build();

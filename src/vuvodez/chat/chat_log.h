@@ -69,6 +69,9 @@ class ChatRpcTracing final : public Module {
   Value inject_tracing_header(const SpanPtr& span, Value content_header);
   void stop_rpc_span(const Value& tracing, const SpanPtr& span, const Value& reply);
 
+  // The member table `RPC`. Spans do not cross the bridge: it offers the tracing switch.
+  void describe(Exports& exports) override;
+
  private:
   MivoTracer& tracer();
 

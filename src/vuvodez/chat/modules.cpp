@@ -32,6 +32,7 @@ void list_chat_modules(Catalog& catalog) {
   catalog.add<ChatDataPack>("vuvodez_chat_data_pack");
   catalog.add<ChatLogUtil>("vuvodez_chat_log_util");
   catalog.add<ChatJf>("vuvodez_chat_jf");
+  catalog.add<ChatRpcTracing>("vuvodez_chat_rpc_tracing");
   catalog.add<ChatStates>("vuvodez_chat_states");
   catalog.add<ChatCallbackManager>("vuvodez_chat_callback_manager");
   catalog.add<ChatTokenUtil>("vuvodez_chat_token_util");

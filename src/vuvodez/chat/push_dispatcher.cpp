@@ -19,24 +19,6 @@ namespace {
 
 constexpr std::string_view kTag = "chat#dsp";
 
-// The members that the table holds now; a member that it lacks is left empty and heard as missing.
-ServerHandlersPtr handlers_of(const Value& table) {
-  const auto member = [&table](std::string_view name) {
-    const Value cb = table[name];
-    return cb.is_callback() ? cb.callback() : Callback();
-  };
-  auto handlers = std::make_shared<ServerHandlers>();
-  if (const Callback cb = member("on_connect_start")) handlers->on_connect_start = [cb] { cb(); };
-  if (const Callback cb = member("on_connecting")) handlers->on_connecting = [cb] { cb(); };
-  if (const Callback cb = member("on_connected")) handlers->on_connected = [cb] { cb(); };
-  if (const Callback cb = member("on_connect_error"))
-    handlers->on_connect_error = [cb](const std::string& message) { cb(message); };
-  if (const Callback cb = member("on_disconnect")) handlers->on_disconnect = [cb] { cb(); };
-  if (const Callback cb = member("on_error"))
-    handlers->on_error = [cb](const std::string& message, int64_t code) { cb(message, code); };
-  return handlers;
-}
-
 }  // namespace
 
 void ChatPushDispatcher::register_server_handlers(ServerHandlersPtr handlers) {
@@ -81,8 +63,16 @@ void ChatPushDispatcher::notify(std::string_view state, std::string_view name, M
   use<ChatStates>().publish(state);
   const auto tables = server_handlers_;  // A handler may register or unregister.
   for (const ServerHandlersPtr& table : tables) {
-    const auto& handler = (*table).*member;
-    if (handler) {
+    // A game's table is read at each event: the game may fill or change it after registering it.
+    const auto game = std::find_if(exported_tables_.begin(), exported_tables_.end(),
+                                   [&table](const auto& entry) { return entry.second == table; });
+    if (game != exported_tables_.end()) {
+      const Value handler = game->first[name];
+      if (handler.is_callback()) {
+        handler.callback()(args...);
+        continue;
+      }
+    } else if (const auto& handler = (*table).*member) {
       handler(args...);
       continue;
     }
@@ -197,7 +187,7 @@ void ChatPushDispatcher::describe(Exports& exports) {
     for (const auto& [known, handlers] : exported_tables_) {
       if (known == table) return;
     }
-    exported_tables_.emplace_back(table, handlers_of(table));
+    exported_tables_.emplace_back(table, std::make_shared<ServerHandlers>());
     register_server_handlers(exported_tables_.back().second);
   });
   exports.function("unregister_server_handlers", [this](const Value& table) {

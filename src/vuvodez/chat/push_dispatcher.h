@@ -70,7 +70,8 @@ class ChatPushDispatcher final : public Module {
                         const Value& body, bool notify_game);
 
   std::vector<ServerHandlersPtr> server_handlers_;
-  // The handler tables that came over the bridge, by their identity, with what each was registered as.
+  // The handler tables that came over the bridge, by their identity, each with the entry that stands for it
+  // in the list; its members are read from the table at each event.
   std::vector<std::pair<Value, ServerHandlersPtr>> exported_tables_;
   std::map<std::string, PushHandler, std::less<>> chat_handlers_;
   struct ModelHandler {
