@@ -448,6 +448,14 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   settle();
   ASSERT_EQ(backend().requests("/report").size(), 2u);
   EXPECT_EQ(backend().requests("/report")[1].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "88");
+  // The chat server may list the player by a number.
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", 7003}, {"voice_user_id", 89}})})}}));
+  voice().report(kGroup, "audio_1", "noise", "7003", {}, reported);
+  settle();
+  ASSERT_EQ(backend().requests("/report").size(), 3u);
+  EXPECT_EQ(backend().requests("/report")[2].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "89");
   EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
 }
 
