@@ -328,6 +328,17 @@ TEST_P(VoiceTest, SettingTheEnginesListenerIsRecorded) {
   EXPECT_FALSE(recorded("\"is_support_token_join\""));
 }
 
+// A listener record given on the bridge hears the engine's events by their names.
+TEST_P(VoiceTest, TheEnginesListenerCanBeSetOnTheBridge) {
+  game().enter();
+  use<Agora>().init({}, [](bool) {});
+  const Spy joined;
+  call("vendors.agora", "set_listener", {map({{"on_user_joined", joined.callback()}})});
+  engine().report("EVT_USER_JOINED", map({{"uid", "7009"}}));
+  settle();
+  EXPECT_EQ(show(joined.only()), R"(["7009"])");
+}
+
 TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   game().enter();
   EXPECT_EQ(show(call("vuvodez_voice", "get_count", {"playback"})), "[0]");
