@@ -328,6 +328,17 @@ TEST_P(VoiceTest, SettingTheEnginesListenerIsRecorded) {
   EXPECT_FALSE(recorded("\"is_support_token_join\""));
 }
 
+// A listener record given on the bridge hears the engine's events by their names.
+TEST_P(VoiceTest, TheEnginesListenerCanBeSetOnTheBridge) {
+  game().enter();
+  use<Agora>().init({}, [](bool) {});
+  const Spy joined;
+  call("vendors.agora", "set_listener", {map({{"on_user_joined", joined.callback()}})});
+  engine().report("EVT_USER_JOINED", map({{"uid", "7009"}}));
+  settle();
+  EXPECT_EQ(show(joined.only()), R"(["7009"])");
+}
+
 TEST_P(VoiceTest, DevicesAnswerNeutrallyWithoutAnEngineAndOnPhones) {
   game().enter();
   EXPECT_EQ(show(call("vuvodez_voice", "get_count", {"playback"})), "[0]");
@@ -448,6 +459,14 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   settle();
   ASSERT_EQ(backend().requests("/report").size(), 2u);
   EXPECT_EQ(backend().requests("/report")[1].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "88");
+  // The chat server may list the player by a number.
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", 7003}, {"voice_user_id", 89}})})}}));
+  voice().report(kGroup, "audio_1", "noise", "7003", {}, reported);
+  settle();
+  ASSERT_EQ(backend().requests("/report").size(), 3u);
+  EXPECT_EQ(backend().requests("/report")[2].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "89");
   EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
 }
 

@@ -169,8 +169,9 @@ void Voice::report(const Value& channel_id, const Value& report_type_id, const V
   extend.set("join_time", local_time_text(join_timestamp_, kTimeFormat));
   extend.set("report_time", local_time_text(now, kTimeFormat));
   Value voice_user_id = "0";
+  // The chat server may list a player by a number, the game names it by its text.
   for (const Value& user : use<ChatCache>().get_group(channel_id)["voice_channel_users"].items()) {
-    if (user["user_id"] == player_id) {
+    if (!player_id.is_nil() && to_text(user["user_id"]) == to_text(player_id)) {
       voice_user_id = user["voice_user_id"];
       break;
     }

@@ -70,6 +70,11 @@ void Agora::set_listener(VoiceListener* listener) {
   listener_ = listener;
 }
 
+void Agora::RecordListener::on_voice_event(std::string_view event, Args args) {
+  const Callback member = record[event].callback();
+  if (member) member.apply(args);
+}
+
 void Agora::join_channel(const Value& channel_id, const Value& player_id, const Value& opt) {
   use<ApiLog>().call_api({}, kTag, "join_channel", LOG_LEVEL::LOW);
   joining_ = true;
@@ -263,6 +268,10 @@ void Agora::describe(Exports& exports) {
   for (const auto& [name, operation] : operations_) {
     exports.function(name, Callback([operation = operation](Args args) { return operation(args); }));
   }
+  exports.function("set_listener", [this](const Value& listener) {
+    record_listener_.record = listener;
+    set_listener(&record_listener_);
+  });
   exports.function("join_channel", [this](const Value& channel, const Value& uid, const Value& opt) {
     join_channel(channel, uid, table_or_empty(opt));
   });

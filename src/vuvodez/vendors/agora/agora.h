@@ -63,6 +63,11 @@ class Agora final : public Vendor, public VoiceEngine {
 
  private:
   using Operation = std::function<Values(Args)>;
+  // A listener record from the bridge: each event goes to its member of that name.
+  struct RecordListener final : VoiceListener {
+    Value record;
+    void on_voice_event(std::string_view event, Args args) override;
+  };
   struct Held {
     std::string event;
     Value body;
@@ -82,6 +87,7 @@ class Agora final : public Vendor, public VoiceEngine {
                 Value fallback);
 
   VoiceListener* listener_ = nullptr;
+  RecordListener record_listener_;
   bool joining_ = false;
   bool leaving_ = false;
   Value last_join_uid_;
