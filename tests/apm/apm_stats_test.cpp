@@ -496,6 +496,23 @@ TEST_P(ApmStatsTest, TheCollectorRunsOnItsChainAndFollowsTheCentre) {
   EXPECT_EQ(collections(), 1u);
 }
 
+// A start soon after a stop leaves the old chain's pending timer one last collection, and one chain after it.
+TEST_P(ApmStatsTest, AStopAndStartBeforeThePendingTimerLeaveOneChain) {
+  use<Apm>().init();
+  settle();
+  Spy collected;
+  use<StatsRegistry>().new_stats("probe", "probe")->set_calc_func([collected](Args) {
+    collected.callback()();
+  });
+  wait(10s);
+  use<StatsCollector>().stop();
+  use<StatsCollector>().start();
+  wait(60s);
+  EXPECT_EQ(collected.count(), 2u);  // The stopped chain's last one at 60 s, the new chain's first at 70 s.
+  wait(120s);
+  EXPECT_EQ(collected.count(), 4u);
+}
+
 TEST_P(ApmStatsTest, ACustomFigureThatIsNoFiniteNumberIsLeftOutAndTheRestArrives) {
   use<Apm>().init();
   settle();

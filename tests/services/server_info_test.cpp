@@ -87,6 +87,27 @@ TEST_F(ServerInfoTest, ANewAccountKeepsItsRecommendedServerUntilLogout) {
             "source_type of params is invalid");
 }
 
+// A proposal still on its way at logout answers its caller, but the next account does not inherit its server.
+TEST_F(ServerInfoTest, AProposalThatArrivesAfterLogoutIsNotRemembered) {
+  use<Launcher>().init(map());
+  game().login();
+  backend().script("/v2/get_alive_servers", live_entries(), Backend::kAlways);
+  const Value random = map({{"source_type", "random"}});
+  backend().delay("/v2/get_recommend_servers", 2s);
+  const Spy late;
+  call("vuvodez_launcher_ext", "get_my_server_info", {random, late});
+  use<Topics>().publish("logout");
+  wait(3s);
+  ASSERT_EQ(late.only()[0], true) << show(late.only());
+
+  backend().forget_requests();
+  ask("get_my_server_info", map({{"source_type", "random"}}));
+  // A fresh choice asks for the whole list, not for the one server remembered before.
+  const std::vector<Request> tickets = backend().requests("/ann/realm/ticket");
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_TRUE(tickets[0].query()["server_ids"].is_nil()) << tickets[0].url;
+}
+
 TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {
   game().enter();
   const std::string uid = use<Gateway>().user_info()["uid"].text();

@@ -72,7 +72,8 @@ void StatsCollector::start(std::optional<double> interval) {
   if (interval) set_interval(*interval);
   if (!is_stopping_) return;
   is_stopping_ = false;
-  schedule();
+  chains_.advance();
+  schedule(chains_.mark());
   use<Log>().debug(kTag, "stats collector started");
 }
 
@@ -85,10 +86,10 @@ void StatsCollector::set_interval(double seconds) {
   interval_ = seconds;
 }
 
-void StatsCollector::schedule() {
-  use<Timer>().once(Seconds(interval_), [this] {
-    const bool is_last = is_stopping_;
-    if (!is_last) schedule();
+void StatsCollector::schedule(Generation::Mark chain) {
+  use<Timer>().once(Seconds(interval_), [this, chain] {
+    const bool is_last = is_stopping_ || !chain.is_current();
+    if (!is_last) schedule(chain);
     use<Apm>().guard([this] { process(); });
   });
 }

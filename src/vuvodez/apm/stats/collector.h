@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -21,7 +22,7 @@ class StatsCollector final : public Module {
   void init();
   // Starts the timer chain when it is stopped; a given interval replaces the current one.
   void start(std::optional<double> interval = std::nullopt);
-  // The pending timer still collects once.
+  // The pending timer still collects once, also when a start follows before it fires.
   void stop();
   // One collection handed to the store.
   void process();
@@ -35,11 +36,12 @@ class StatsCollector final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void schedule();
+  void schedule(Generation::Mark chain);
   void on_update(std::string_view key, const Value& value);
 
   double interval_ = 60;
   bool is_stopping_ = true;
+  Generation chains_;  // A start begins a new chain; a stopped one ends at its pending timer.
   std::shared_ptr<Counter> collector_cost_;
 };
 

@@ -124,7 +124,10 @@ void LauncherExt::sort_server_info_list(const Value& servers) {
   write_back(servers, list);
 }
 
-void LauncherExt::reset_last_server_data() { pick_.reset(); }
+void LauncherExt::reset_last_server_data() {
+  pick_.reset();
+  accounts_.advance();
+}
 
 void LauncherExt::fetch_servers(const Value& params, const Value& ids, Done done) {
   const Value filters = map();
@@ -220,12 +223,14 @@ Value LauncherExt::pick_among(const Value& servers) {
   return chosen.at(static_cast<size_t>(sdk().random(1, last) - 1));
 }
 
-void LauncherExt::propose(const Value& server, std::string_view source, Done done) {
+void LauncherExt::propose(const Value& server, std::string_view source, Generation::Mark account, Done done) {
   server.set("source_type", source);
   server.set("recommend_data_info", server["recommend_data_info"].is_true());
   const Value id = server["server_id"];
-  pick_ = Pick{id.is_nil() ? std::nullopt : std::optional(to_text(id)), std::string(source),
-               server["recommend_data_info"].is_true()};
+  if (account.is_current()) {
+    pick_ = Pick{id.is_nil() ? std::nullopt : std::optional(to_text(id)), std::string(source),
+                 server["recommend_data_info"].is_true()};
+  }
   done({true, server});
 }
 
@@ -242,64 +247,65 @@ void LauncherExt::remembered(const Value& params, Done done) {
   });
 }
 
-void LauncherExt::last_login(const Value& params, Done done) {
-  last_login_server([this, params, done](Args id) {
+void LauncherExt::last_login(const Value& params, Generation::Mark account, Done done) {
+  last_login_server([this, params, account, done](Args id) {
     if (!id[0].truthy()) return done(id);
-    fetch_servers(params, list({id[1]}), [this, done](Args answer) {
+    fetch_servers(params, list({id[1]}), [this, account, done](Args answer) {
       if (!answer[0].truthy()) return done(answer);
       const Value server = answer[1].at(0);
       if (!server.is_table())
         return done({false, codes::QUARVEL_ERROR_TARGET_SERVER_NOT_FOUND, "target server not found"});
-      recommended_ids([this, server, done](Args ids) {
+      recommended_ids([this, server, account, done](Args ids) {
         if (ids[0].truthy()) fill_recommendation(list({server}), ids[1]);
-        propose(server, SOURCE_TYPE::LAST_LOGIN, done);
+        propose(server, SOURCE_TYPE::LAST_LOGIN, account, done);
       });
     });
   });
 }
 
-void LauncherExt::recommend(const Value& params, Done done) {
-  recommended_ids([this, params, done](Args ids) {
+void LauncherExt::recommend(const Value& params, Generation::Mark account, Done done) {
+  recommended_ids([this, params, account, done](Args ids) {
     if (!ids[0].truthy()) return done(ids);
-    fetch_servers(params, ids[1], [this, done](Args answer) {
+    fetch_servers(params, ids[1], [this, account, done](Args answer) {
       if (!answer[0].truthy()) return done(answer);
       const Value server = pick_among(answer[1]);
       if (server.is_nil())
         return done({false, codes::QUARVEL_ERROR_TARGET_SERVER_NOT_FOUND, "target server not found"});
       server.set("recommend_data_info", true);
-      propose(server, SOURCE_TYPE::RECOMMEND, done);
+      propose(server, SOURCE_TYPE::RECOMMEND, account, done);
     });
   });
 }
 
-void LauncherExt::random(const Value& params, Done done) {
-  fetch_servers(params, {}, [this, done](Args answer) {
+void LauncherExt::random(const Value& params, Generation::Mark account, Done done) {
+  fetch_servers(params, {}, [this, account, done](Args answer) {
     if (!answer[0].truthy()) return done(answer);
     const Value server = pick_among(answer[1]);
     if (server.is_nil())
       return done({false, codes::QUARVEL_ERROR_TARGET_SERVER_NOT_FOUND, "target server not found"});
-    recommended_ids([this, server, done](Args ids) {
+    recommended_ids([this, server, account, done](Args ids) {
       if (ids[0].truthy()) fill_recommendation(list({server}), ids[1]);
-      propose(server, SOURCE_TYPE::RANDOM, done);
+      propose(server, SOURCE_TYPE::RANDOM, account, done);
     });
   });
 }
 
 // Each source offers its own remembered pick again; the pipeline tries them in turn.
-void LauncherExt::run_source(std::string_view source, const Value& params, Done done) {
+void LauncherExt::run_source(std::string_view source, const Value& params, Generation::Mark account,
+                             Done done) {
   if (source == SOURCE_TYPE::PIPELINE) {
-    return run_source(SOURCE_TYPE::LAST_LOGIN, params, [this, params, done](Args first) {
+    return run_source(SOURCE_TYPE::LAST_LOGIN, params, account, [this, params, account, done](Args first) {
       if (first[0].truthy()) return done(first);
-      run_source(SOURCE_TYPE::RECOMMEND, params, [this, params, done](Args second) {
+      run_source(SOURCE_TYPE::RECOMMEND, params, account, [this, params, account, done](Args second) {
         if (second[0].truthy()) return done(second);
-        run_source(SOURCE_TYPE::RANDOM, params, done);
+        run_source(SOURCE_TYPE::RANDOM, params, account, done);
       });
     });
   }
   if (pick_ && pick_->server_id && pick_->source == source) return remembered(params, std::move(done));
-  if (source == SOURCE_TYPE::LAST_LOGIN) return last_login(params, std::move(done));
-  if (source == SOURCE_TYPE::RECOMMEND) return recommend(params, std::move(done));
-  random(params, std::move(done));
+  if (source == SOURCE_TYPE::LAST_LOGIN) return last_login(params, account, std::move(done));
+  if (source == SOURCE_TYPE::RECOMMEND) return recommend(params, account, std::move(done));
+  random(params, account, std::move(done));
 }
 
 void LauncherExt::get_my_server_info(const Value& params, Callback cb) {
@@ -316,7 +322,7 @@ void LauncherExt::get_my_server_info(const Value& params, Callback cb) {
                                               codes::QUARVEL_SERVER_INFO_SOURCE_TYPE_INVALID, kInvalid);
     require(false, kInvalid);
   }
-  run_source(source, given, [this, cb](Args answer) {
+  run_source(source, given, accounts_.mark(), [this, cb](Args answer) {
     cb.apply(answer);
     if (answer[0].truthy()) {
       use<QualityLog>().commit_action_succ_main(kMyServerAction);

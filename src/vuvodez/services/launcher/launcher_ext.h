@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -48,18 +49,20 @@ class LauncherExt final : public Module {
     bool recommended = false;
   };
 
-  void run_source(std::string_view source, const Value& params, Done done);
+  // `account` is taken when the proposal starts: a choice that completes after a logout is not remembered.
+  void run_source(std::string_view source, const Value& params, Generation::Mark account, Done done);
   void fetch_servers(const Value& params, const Value& ids, Done done);
   void recommended_ids(Done done);
   void last_login_server(Done done);
   void remembered(const Value& params, Done done);
-  void last_login(const Value& params, Done done);
-  void recommend(const Value& params, Done done);
-  void random(const Value& params, Done done);
+  void last_login(const Value& params, Generation::Mark account, Done done);
+  void recommend(const Value& params, Generation::Mark account, Done done);
+  void random(const Value& params, Generation::Mark account, Done done);
   Value pick_among(const Value& servers);
-  void propose(const Value& server, std::string_view source, Done done);
+  void propose(const Value& server, std::string_view source, Generation::Mark account, Done done);
 
   std::optional<Pick> pick_;
+  Generation accounts_;
   Value recommended_ids_;
 };
 
