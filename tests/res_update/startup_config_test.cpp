@@ -10,6 +10,7 @@
 #include "vuvodez/res/startup/startup_res_manager.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -171,8 +172,11 @@ TEST_F(StartupManagerTest, AFailureWithoutAMessageReachesListenersAsTextAndTheTo
   Spy complete;
   Spy topic = listen(topic::bz_startup_update::BZ_STARTUP_UPDATE_STATE_CHANGED);
   use<NamespaceDispatcher>().register_startup_listeners(map({{"on_startup_update_complete", complete}}));
+  use<Log>().open_log(true);
   call("res.startup_res_manager", "on_global_failed", {7, Value()});
   EXPECT_EQ(show(complete.only()), R"([false,7,"nil"])");
+  // The manager's lines carry the start-up flow's tag before the resource area's.
+  EXPECT_EQ(logged("STARTUP#res_check#startup_res_manager#start-up update failed: 7"), 1);
   EXPECT_EQ(show(topic.last()), R"(["startup_update_failed",7,null])");
   call("res.startup_res_manager", "on_global_succ");
   EXPECT_EQ(show(complete.last()), "[true]");

@@ -13,6 +13,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/package_info.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/services/launcher/launcher.h"
@@ -289,6 +290,12 @@ TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
     EXPECT_FALSE(event["uuid"].is_nil());
   }
   EXPECT_EQ(service().trace_events[1]["detail"]["step"], 2);
+  // A refused event is only logged, under the base area's tag.
+  backend().script("/trace/tracelog", Response::failure(500));
+  use<Log>().open_log(true);
+  call("vuvodez_launcher", "event", {map({{"step", 3}})});
+  settle();
+  EXPECT_EQ(logged("base#vuvodez_launcher#send event error"), 1);
 
   // An empty list initialises but stores nothing, so the next start asks again.
   // A second init while the first one's request is out asks again, and each answer publishes.

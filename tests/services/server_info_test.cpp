@@ -4,6 +4,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/services/launcher/launcher.h"
 #include "vuvodez/services/launcher/launcher_ext.h"
@@ -123,7 +124,7 @@ TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {
 TEST_F(ServerInfoTest, TheListFailsOnceWhenTheLiveRequestFails) {
   game().login();
   backend().script("/v2/get_alive_servers", Response::json(parse(R"({"code":9,"message":"down"})")));
-  EXPECT_EQ(ask("get_server_info_list", map())[0], false);
+  EXPECT_EQ(ask("get_server_info_list", map())[0], false);  // The base area's tag.
 
   backend().script("/v2/get_alive_servers", live_entries());
   const Values answer = ask("get_server_info_list", map());
@@ -132,6 +133,12 @@ TEST_F(ServerInfoTest, TheListFailsOnceWhenTheLiveRequestFails) {
   EXPECT_EQ(answer[1]["server_list"].at(0)["recommend_data_info"], true);
   EXPECT_EQ(answer[1]["server_list"].at(1)["alive_data_info"]["crow_propertion"], 7);
   EXPECT_TRUE(answer[1]["players_list"].is_table());
+
+  // Without the roles the list still comes; the failure is logged under the base area's tag.
+  backend().script("/get_players", Response::failure(500));
+  use<Log>().open_log(true);
+  EXPECT_EQ(ask("get_server_info_list", map())[0], true);
+  EXPECT_EQ(logged("base#launcher_ext#player_id_list fail, "), 1);
 }
 
 TEST_F(ServerInfoTest, ADetailEntryThatIsNoRecordIsPassedOverNotFilledIn) {

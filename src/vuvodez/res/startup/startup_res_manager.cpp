@@ -25,7 +25,7 @@ namespace vuvodez {
 
 namespace {
 
-constexpr std::string_view kTag = "res_check#startup_res_manager";
+constexpr std::string_view kTag = "STARTUP#res_check#startup_res_manager";
 constexpr std::string_view kDefaultNamespace = "game_res_namespace";
 constexpr std::string_view kDefaultResType = "bz_patch";
 constexpr std::string_view kPublishedSaveDirs = "STARTUP_PUBLISHED_SAVE_DIRS";

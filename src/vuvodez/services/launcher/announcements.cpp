@@ -27,7 +27,7 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "launcher#vuvodez_launcher";
+constexpr std::string_view kTag = "base#vuvodez_launcher";
 constexpr std::string_view kCacheSuffix = "_ticket_cache";
 constexpr std::string_view kDetailFailed = "get detail failed";
 

@@ -25,7 +25,7 @@
 namespace vuvodez {
 namespace {
 
-constexpr std::string_view kTag = "launcher#vuvodez_launcher";
+constexpr std::string_view kTag = "base#vuvodez_launcher";
 constexpr std::string_view kService = "launcher";
 constexpr std::string_view kVendorsKey = "VENDERS";  // Spelt so in every stored copy.
 constexpr std::string_view kLastServerKey = "LAST_ENTER_SERVER_ID_FOR_LAUNCHER";

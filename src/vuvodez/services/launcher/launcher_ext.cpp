@@ -22,7 +22,7 @@ namespace vuvodez {
 namespace {
 
 namespace codes = QUARVEL_ERROR_CODE;
-constexpr std::string_view kTag = "launcher#vuvodez_launcher_ext";
+constexpr std::string_view kTag = "base#launcher_ext";
 constexpr std::string_view kMyServerAction = "mivo_my_server_info_end",
                            kListAction = "mivo_server_info_list_end";
 constexpr std::string_view kFilters[] = {"tags", "server_groups", "fields",
