@@ -217,6 +217,7 @@ TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
       {"res.mivo_http_res_utils", "check_file_valid", {none, 0}, R"([false,false,null])"},
       {"res.mivo_http_res_utils", "is_support_file_md5", {}, R"([true])"},
       {"res.mivo_http_res_utils", "check_download_speed", {}, R"([0])"},
+      {"res.mivo_http_res_utils", "guess_url_filename", {}, R"([""])"},
       {"res.mivo_http_res_utils", "check_download_speed", {Value(), 10, 100}, R"([0])"},
       {"res.mivo_http_res_utils", "check_file_md5", {empty}, R"(["d41d8cd98f00b204e9800998ecf8427e"])"},
       {"res.mivo_http_res_utils", "check_file_md5", {none}, R"([false,7001005,"file not exists"])"},
