@@ -517,6 +517,14 @@ TEST_F(CloudUiTest, AbsentSizesCountAsNothingThroughTheBridge) {
     EXPECT_EQ(show(call(content, "_get_size_show", {2'000'000})), R"(["1.5M",0])") << content;
 }
 
+// Asked by name without a delay, the splash goes at once; the callback may be left out too.
+TEST_F(CloudUiTest, HidingTheSplashByNameWithoutADelayHidesItAtOnce) {
+  const Spy hidden;
+  call("cloud_game.cloud_ui", "hide_flash_screen", {Value(), hidden});
+  EXPECT_EQ(show(hidden.only()), "[true]");
+  EXPECT_EQ(error_of([&] { call("cloud_game.cloud_ui", "hide_flash_screen"); }), "");
+}
+
 TEST(SizeTextTest, ShowsTheCorrectedTotalAndNeverDividesByNothing) {
   struct Case {
     double total, downloaded;

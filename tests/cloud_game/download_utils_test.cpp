@@ -76,6 +76,15 @@ TEST_F(DownloadUtilsTest, ANameThatLeavesTheFolderReadsAndWritesNothing) {
   EXPECT_TRUE(downloads.is_file_exist("/a.bin"));
 }
 
+// Asked by name, a missing name has no answer, and nothing exists before the folder is known.
+TEST_F(DownloadUtilsTest, AMissingNameHasNoAnswer) {
+  EXPECT_EQ(call("cloud_game.download_utils", "is_file_exist", {Value()}).first(), false);
+  call("cloud_game.download_utils", "init", {folder()});
+  write("a.bin", "x");
+  EXPECT_EQ(call("cloud_game.download_utils", "is_file_exist", {"a.bin"}).first(), true);
+  EXPECT_EQ(call("cloud_game.download_utils", "is_file_exist", {Value()}).first(), Value());
+}
+
 TEST_F(DownloadUtilsTest, AFolderIsNoFileToRead) {
   std::filesystem::create_directories(folder() + "game_resource_files.json");
   EXPECT_TRUE(utils().get_file_content(folder() + "game_resource_files.json").empty());

@@ -474,6 +474,11 @@ TEST_P(OfflinePagesTest, StrictModeUnmapsOlderCopiesUntilTheNewOneIsRecorded) {
   }
 }
 
+// An absent URL has no page code: asked by name, it is answered with itself.
+TEST_P(OfflinePagesTest, AnAbsentUrlIsAnsweredWithItself) {
+  EXPECT_EQ(call(kModule, "get_url_from_cache", {Value()}).first(), Value());
+}
+
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};
 
 TEST_F(OfflinePagesPcTest, APcServesEveryPageFromTheNetwork) {

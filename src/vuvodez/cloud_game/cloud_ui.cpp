@@ -584,7 +584,10 @@ void CloudUi::describe(Exports& exports) {
   exports.function("format", [this](std::string pattern, Args values) { return format(pattern, values); });
   exports.function("show_flash_screen", &CloudUi::show_flash_screen);
   exports.function("show_exper_flash_screen", &CloudUi::show_exper_flash_screen);
-  exports.function("hide_flash_screen", &CloudUi::hide_flash_screen);
+  // Without a delay the splash goes at once.
+  exports.function("hide_flash_screen", [this](std::optional<double> hide_time, Callback cb) {
+    hide_flash_screen(hide_time.value_or(0), cb);
+  });
   exports.function("show_updating_as_play", &CloudUi::show_updating_as_play);
   exports.function("show_updating", &CloudUi::show_updating);
   exports.function("hide_single_updating_ui", &CloudUi::hide_single_updating_ui);

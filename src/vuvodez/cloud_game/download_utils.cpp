@@ -388,7 +388,11 @@ void DownloadUtils::describe(Exports& exports) {
   exports.function("get_parent_folder", [](std::string path) { return get_parent_folder(path); });
   exports.function("check_file_valid",
                    [this](std::string path, Value size) { return check_file_valid(path, size); });
-  exports.function("is_file_exist", [this](std::string file) { return is_file_exist(file); });
+  // Without a download folder no file exists; without a name there is no answer.
+  exports.function("is_file_exist", [this](const std::optional<std::string>& file) {
+    if (!download_folder_) return Value(false);
+    return file ? Value(is_file_exist(*file)) : Value();
+  });
   exports.function("read_file_content", [this](std::string file) { return Value(read_file_content(file)); });
   exports.function("create_empty_file", [this](std::string file) { create_empty_file(file); });
   exports.function("get_file_content", [this](std::string path) { return get_file_content(path); });

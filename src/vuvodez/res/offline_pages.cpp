@@ -323,7 +323,10 @@ void OfflinePages::get_configs_in_whitelist(const std::vector<std::string>& name
 
 void OfflinePages::describe(Exports& exports) {
   exports.function("init", [this](Callback cb) { init(std::move(cb)); });
-  exports.function("get_url_from_cache", &OfflinePages::get_url_from_cache);
+  // An absent URL has no page code, so it is answered with itself.
+  exports.function("get_url_from_cache", [this](const std::optional<std::string>& url) {
+    return url ? Value(get_url_from_cache(*url)) : Value();
+  });
   exports.function("get_url_infos_from_cache", &OfflinePages::get_url_infos_from_cache);
   exports.function("get_config_center_data_with_namespace",
                    &OfflinePages::get_config_center_data_with_namespace);
