@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,6 +364,30 @@ TEST_F(ChatModelTest, ASendTurnsFromSendingIntoTheEchoedMessageAndCountsUnreadOn
   EXPECT_EQ(peer.heard->result_of("set_msg_received")["code"], 0);
   EXPECT_EQ(peer.impl().sessions()[session.text()]["session_info"]["unread"], 0);
   EXPECT_EQ(peer.heard->msgs.back()[2].at(0)["reader_status"], MSG_STATUS::user_received);
+}
+
+TEST_F(ChatModelTest, AnUnreadCountAtTheEndOfTheRangeStaysThere) {
+  Player& me = start();
+  ticks();
+  const std::string session = concat(Game::kPlayerId, ":7002");
+  const auto push = [&](int64_t id) {
+    chat_server().push(Game::kPlayerId, "chat",
+                       map({{"cmd", "info_msg"},
+                            {"msgs", list({map({{"msg_id", id},
+                                                {"session_id", session},
+                                                {"src_id", "7002"},
+                                                {"reader_status", 0},
+                                                {"ts", 100 + id},
+                                                {"content", map({{"type", "text"}, {"data", "x"}})}})})}}));
+    frames();
+  };
+  push(10);
+  const Value info = me.impl().sessions()[session]["session_info"];
+  ASSERT_EQ(info["unread"], 1);
+  // A count as a server may give it, at the top of the 64-bit range.
+  info.set("unread", std::numeric_limits<int64_t>::max());
+  push(11);
+  EXPECT_EQ(info["unread"], std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(ChatModelTest, APushOfTwoSessionsUpdatesBoth) {

@@ -1,6 +1,7 @@
 #include "vuvodez/player/player_info.h"
 
 #include <functional>
+#include <limits>
 #include <utility>
 #include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
@@ -295,6 +296,37 @@ TEST_P(PlayerInfoTest, SceneStoresMergeByTheSceneAndLookupsCutToIt) {
   cache().set_scene_expire_time("s", 1);
   wait(Seconds(61));
   EXPECT_TRUE(cache().get_player_info("p", "s").is_nil());
+}
+
+TEST_P(PlayerInfoTest, ALifetimeBeyondAnyCountOfSecondsNeverEndsOrHasEnded) {
+  start();
+  use<PlayerInfoScene>().set_scene_info("s", map({{"player_id", true}}), false, "h");
+  const struct {
+    Value minutes;
+    bool kept;
+  } cases[] = {
+      {60, true},
+      {4e18, true},
+      {std::numeric_limits<int64_t>::max(), true},
+      {-4e18, false},
+      {std::numeric_limits<int64_t>::min(), false},
+  };
+  int64_t update_time = 0;
+  for (const auto& [minutes, kept] : cases) {
+    SCOPED_TRACE(show(minutes));
+    const auto add = [&] {
+      const Value record = map({{"player_id", "p"}, {"account", "a"}, {"player_info", map()}});
+      record.set("update_time", ++update_time);
+      cache().add_player_info("p", record, "user_info_http");
+    };
+    add();
+    cache().set_scene_expire_time("s", minutes);
+    EXPECT_EQ(cache().get_player_info("p", "s").is_nil(), !kept);
+    EXPECT_EQ(cache().get_player_info_with_expire("p", minutes, Value()).is_nil(), !kept);
+    add();
+    cache().set_expire_time(minutes);
+    EXPECT_EQ(cache().get_player_info("p").is_nil(), !kept);
+  }
 }
 
 TEST_P(PlayerInfoTest, UndecodableVersionsLeaveTheUpdateTimeOut) {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "sandbox/host/disk.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -75,6 +77,22 @@ TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
 }
 
 // The engine's tables reach a game by name on the module of each model and task.
+TEST_P(FileUtilsTest, TheSpeedMeterEndsTheRecordOfADownloadBeyondTheIntegerRange) {
+  HttpResUtils& meter = use<HttpResUtils>();
+  const Value sizes[] = {std::numeric_limits<int64_t>::max(), 1e19, std::numeric_limits<double>::infinity()};
+  int name = 0;
+  for (const Value& size : sizes) {
+    SCOPED_TRACE(show(size));
+    const std::string biz = concat("b", ++name);
+    EXPECT_EQ(meter.check_download_speed(biz, 1024, size), 0);
+    wait(Seconds(2));
+    EXPECT_GT(meter.check_download_speed(biz, size, size), 0);
+    // The complete download's record is gone: a new one starts.
+    wait(Seconds(2));
+    EXPECT_EQ(meter.check_download_speed(biz, 1024, size), 0);
+  }
+}
+
 TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
   struct Case {
     std::string_view module, table, member;

@@ -1,5 +1,7 @@
 #include "vuvodez/res/offline_pages.h"
 
+#include <limits>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
@@ -409,15 +411,22 @@ TEST_P(OfflinePagesTest, APendingItemThatFailsATestIsNotDownloaded) {
   };
   const Value untyped = item("k", "2", map());
   untyped.set("handler", Value());
-  const Value big = item("k", "2", map());
-  big.set("origin", map({{"size", 100LL * 1024 * 1024}}));
+  const auto sized = [&item](const Value& size) {
+    const Value sized_item = item("k", "2", map());
+    sized_item.set("origin", map({{"size", size}}));
+    return sized_item;
+  };
   const Value small = item("k", "2", map());
   small.set("origin", map({{"size", 100LL * 1024 * 1024 - 1}}));
   small.set("key", "../k");
   const std::vector<Case> cases = {
       {untyped, "webview_preload_request_no_type"},
       {item("k", "2", map({{"_bz_urls", list()}})), "webview_preload_request_no_key_code"},
-      {big, "webview_preload_request_no_device_memory_left"},
+      {sized(100LL * 1024 * 1024), "webview_preload_request_no_device_memory_left"},
+      // Sizes beyond any free space, which the sum with the margin must not wrap.
+      {sized(std::numeric_limits<int64_t>::max()), "webview_preload_request_no_device_memory_left"},
+      {sized(1e300), "webview_preload_request_no_device_memory_left"},
+      {sized(std::numeric_limits<double>::infinity()), "webview_preload_request_no_device_memory_left"},
       {item("../k", "2", map()), ""},
       {item("k", "../2", map()), ""},
       {item("k", "2", map({{"_bz_path", "/../../index.html"}})), ""},

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/exports.h"
@@ -109,6 +111,19 @@ TEST_F(ResStatTest, TheActionOperationsAreReachedByName) {
   EXPECT_TRUE(includes(events[2], R"({"action":"su_update_wait_confirm","type":"ns-k","result":""})"));
   EXPECT_TRUE(includes(events[3], R"({"action":"on_res_complete_apply_succ","type":"patch","result":"4"})"));
   EXPECT_EQ(exports.function_paths().size(), 31u);
+}
+
+TEST_F(ResStatTest, ADownloadCostThatIsNoCountOfSecondsIsSentAsNone) {
+  game().configure();
+  const ExportTable& exports = *sdk().catalog().find("res.res_stat");
+  Analytics analytics(*this);
+  const double costs[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300, 2.7};
+  for (const double cost : costs) exports.function("stat_down_files_end")("ns", "k", "2", 3, true, cost);
+  std::vector<Value> events = analytics.events("sdk.vesk.action");
+  ASSERT_EQ(events.size(), 6u);  // The first initialises the vendor.
+  for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(includes(events[i], R"({"p3":0})")) << show(events[i]);
+  EXPECT_TRUE(includes(events[5], R"({"p3":2})")) << show(events[5]);
 }
 
 class StartupManagerTest : public GameTestOn<Os::kAndroid> {};

@@ -1,5 +1,6 @@
 // The object chat model's sessions, messages, sends, read marks and unread counts, and its push dispatch.
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,15 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "chat#chat_model_impl";
+
+// An unread count moved by delta, held within 0 and the 64-bit range, at whose top a server's count may lie.
+int64_t moved_unread(const Value& unread, int64_t delta) {
+  int64_t moved = 0;
+  if (__builtin_add_overflow(unread.integer_or(0), delta, &moved)) {
+    moved = delta > 0 ? std::numeric_limits<int64_t>::max() : 0;
+  }
+  return std::max<int64_t>(moved, 0);
+}
 
 bool from_others_unread(const Value& message, std::string_view user_id) {
   return message["reader_status"] == MSG_STATUS::server_received && to_text(message["src_id"]) != user_id;
@@ -90,7 +100,7 @@ int64_t ChatModelImpl::unread_not_held(std::string_view session_id, const Value&
 
 void ChatModelImpl::add_session_unread(std::string_view session_id, int64_t delta) {
   const Value info = sessions_[session_id]["session_info"];
-  if (info.is_map()) info.set("unread", std::max<int64_t>(info["unread"].integer_or(0) + delta, 0));
+  if (info.is_map()) info.set("unread", moved_unread(info["unread"], delta));
 }
 
 // --- Messages into the model ---
@@ -356,7 +366,7 @@ std::string ChatModelImpl::set_msg_received(const Value& session_id, const Value
     if (received_ts.is_nil()) {
       info.set("unread", 0);
     } else if (!collected.empty()) {
-      info.set("unread", std::max<int64_t>(info["unread"].integer_or(0) + after - before, 0));
+      info.set("unread", moved_unread(info["unread"], after - before));
     } else {
       return;
     }

@@ -34,6 +34,14 @@ bool accepts(const std::optional<double>& fresh, const std::optional<double>& st
 
 std::optional<double> update_time_of(const Value& record) { return record["update_time"].number(); }
 
+// Whether an entry of this age in seconds has outlived a lifetime in minutes. A lifetime beyond every count
+// of seconds never ends, and one below every count has always ended.
+bool outlived(int64_t age, int64_t lifetime_minutes) {
+  int64_t lifetime = 0;
+  if (__builtin_mul_overflow(lifetime_minutes, kSecondsPerMinute, &lifetime)) return lifetime_minutes < 0;
+  return age > lifetime;
+}
+
 std::string id_text(const Value& id) { return id.is_text() ? id.text() : to_text(id); }
 
 template <class T>
@@ -314,8 +322,7 @@ Value PlayerInfoCache::lookup(Kind& kind, const Value& id, const Lookup& how) {
   const Entry& entry = *held->second;
   if (how.scene) return lookup_at_scene(kind, id, entry, how);
   if (!entry.is_complete) return {};
-  if (how.lifetime_minutes &&
-      sdk().wall_time() - entry.create_ts > *how.lifetime_minutes * kSecondsPerMinute) {
+  if (how.lifetime_minutes && outlived(sdk().wall_time() - entry.create_ts, *how.lifetime_minutes)) {
     trigger_expire_event(id);
     drop(kind, key);
     return {};
@@ -333,7 +340,7 @@ Value PlayerInfoCache::lookup_at_scene(Kind& kind, const Value& id, const Entry&
     }
   }
   if (entry.is_complete && entry.create_ts > fresh_since) fresh_since = entry.create_ts;
-  if (how.lifetime_minutes && sdk().wall_time() - fresh_since > *how.lifetime_minutes * kSecondsPerMinute) {
+  if (how.lifetime_minutes && outlived(sdk().wall_time() - fresh_since, *how.lifetime_minutes)) {
     trigger_expire_event(id);
     return {};
   }

@@ -1,6 +1,7 @@
 #include "vuvodez/res/http_res_utils.h"
 
 #include <cmath>
+#include <limits>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
@@ -19,6 +20,17 @@ namespace {
 constexpr std::string_view kTag = "mivo_http_res_utils";
 constexpr std::string_view kNilPath = "file path nil";
 constexpr int64_t kSpeedWindowMs = 1000;
+
+// A size in bytes as a whole count; NaN counts as none, and a size beyond 64 bits as the nearest end.
+int64_t whole_bytes(const Value& size) {
+  constexpr double kLimit = 0x1p63;
+  if (const auto whole = size.integer()) return *whole;
+  const double bytes = size.number_or(0);
+  if (std::isnan(bytes)) return 0;
+  if (bytes >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (bytes <= -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(bytes);
+}
 }  // namespace
 
 FileStatus HttpResUtils::is_file_exists(std::string_view path) { return use<File>().is_file_exists(path); }
@@ -160,8 +172,8 @@ int64_t HttpResUtils::check_download_speed(std::string_view biz_name, const Valu
   auto found = speeds_.find(biz_name);
   if (found == speeds_.end()) found = speeds_.emplace(std::string(biz_name), SpeedSample{}).first;
   SpeedSample& sample = found->second;
-  const int64_t size = static_cast<int64_t>(to_number(downloading_size).number_or(0));
-  const int64_t total = static_cast<int64_t>(to_number(total_size).number_or(0));
+  const int64_t size = whole_bytes(to_number(downloading_size));
+  const int64_t total = whole_bytes(to_number(total_size));
   int64_t speed = 0;
   if (size > 0) {
     const int64_t now = static_cast<int64_t>(use<ServerTime>().system_clock());

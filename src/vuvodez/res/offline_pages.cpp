@@ -161,7 +161,9 @@ std::optional<std::pair<int, std::string_view>> OfflinePages::failed_test(const 
   if (pages_.has_expired(item["ext"]["_bz_expireOn"])) return Failure{RES_RES_EXPIRED, "_expired"};
   const int64_t free = use<Sysinfo>().get_storage_info()["internal_available_storage_size"].integer_or(0);
   const Value size = item["origin"]["size"];
-  if (free > 0 && size.is_number() && free <= size.integer_or(0) + kSpaceMargin) {
+  // Summed as numbers: a size near or beyond the 64-bit range still needs more than any free space.
+  if (free > 0 && size.is_number() &&
+      static_cast<double>(free) <= size.number_or(0) + static_cast<double>(kSpaceMargin)) {
     return Failure{RES_DEVICE_NOT_HAS_ENOUGH_SPACE, "_no_device_memory_left"};
   }
   // Key, version and entry path become paths that are unpacked into, served and removed.

@@ -20,6 +20,15 @@ std::string res_key_text(const Value& name_space, const Value& res_key) {
   return concat(to_text(name_space), "-", to_text(res_key));
 }
 
+// A cost in whole seconds; one that is no finite number, or beyond any count of seconds, counts as none
+// given.
+int64_t whole_seconds(const Value& cost) {
+  constexpr double kLimit = 9.0e18;
+  if (const auto whole = cost.integer()) return *whole;
+  const double seconds = std::floor(cost.number_or(0));
+  return seconds > -kLimit && seconds < kLimit ? static_cast<int64_t>(seconds) : 0;
+}
+
 }  // namespace
 
 bool ResStat::ready() {
@@ -140,7 +149,7 @@ void ResStat::stat_down_files_begin(const Value& name_space, const Value& res_ke
 void ResStat::stat_down_files_end(const Value& name_space, const Value& res_key, const Value& res_version,
                                   const Value& list_size, bool succ, const Value& cost, const Value& code,
                                   const Value& msg) {
-  const int64_t seconds = static_cast<int64_t>(std::floor(cost.number_or(0)));
+  const int64_t seconds = whole_seconds(cost);
   stat("su_down_files_end", res_key_text(name_space, res_key), succ,
        map({{"p1", list_size}, {"p2", res_version}, {"p3", seconds}, {"code", code}, {"msg", msg}}));
 }
