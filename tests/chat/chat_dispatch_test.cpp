@@ -334,5 +334,18 @@ TEST_F(ChatDispatchTest, NativeModulesReachTheHandlerNamesSocketStatusAndLogReco
             Value(use<HttpTracing>().opentracing_enable()));
 }
 
+TEST_F(ChatDispatchTest, ConnectionConstantsAreReachableByName) {
+  EXPECT_EQ(show(variable("vuvodez_chat_server", "DEFAULT_SERVER_PORTS")), "[12345,443,80]");
+  EXPECT_EQ(variable("vuvodez_chat_server", "MAX_ID"), 10000000);
+  EXPECT_EQ(variable("vuvodez_chat_server", "heart_beat_interval"), 60);
+  EXPECT_EQ(variable("vuvodez_chat_server", "heart_beat_max_timeout_count"), 5);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "CONNECT_TIMEOUT"), 5);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "MAX_GET_NATIVE_RESOLVE_TIMES"), 15);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "PRE_GET_NATIVE_SEC"), 0.2);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "PRE_RESOLVE_TIMEOUT_SEC"), 3);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "appear_400_max_count"), 15);
+  EXPECT_EQ(variable("vuvodez_chat_socket", "appear_check_duration"), 240);
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -960,6 +960,9 @@ void ChatServer::describe(Exports& exports) {
   destinations.constant("ACCOUNT", DESTINATION::ACCOUNT);
   destinations.constant("BADGE", DESTINATION::BADGE);
   exports.constant("MAX_ID", MAX_ID);
+  exports.constant("DEFAULT_SERVER_PORTS", default_ports());
+  exports.constant("heart_beat_interval", heart_beat_interval.count());
+  exports.constant("heart_beat_max_timeout_count", heart_beat_max_timeout_count);
 }
 
 }  // namespace vuvodez

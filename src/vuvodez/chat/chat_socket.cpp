@@ -17,13 +17,7 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "chat#socket";
-constexpr int CONNECT_TIMEOUT = 5;
 constexpr Seconds kPollInterval{1};
-constexpr int MAX_GET_NATIVE_RESOLVE_TIMES = 15;
-constexpr double PRE_GET_NATIVE_SEC = 0.2;
-constexpr double PRE_RESOLVE_TIMEOUT_SEC = 3;
-constexpr int appear_400_max_count = 15;
-constexpr int64_t appear_check_duration = 240;
 constexpr int64_t kRejected = 400;
 
 std::string error_text(const Value& text) { return text.is_nil() ? "nil" : to_text(text); }

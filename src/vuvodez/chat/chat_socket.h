@@ -38,6 +38,15 @@ class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
   static constexpr std::string_view CHAT_STOP = "STOP";
   static constexpr std::string_view CHAT_DISCONNECT = "DISCONNECT";
   static constexpr std::string_view CHAT_CONNECTED = "CONNECTED";
+  // Polls of a pending connection before it counts as failed.
+  static constexpr int CONNECT_TIMEOUT = 5;
+  // Resolver polls on iOS, and the time between two of them.
+  static constexpr int MAX_GET_NATIVE_RESOLVE_TIMES = 15;
+  static constexpr double PRE_GET_NATIVE_SEC = 0.2;
+  static constexpr double PRE_RESOLVE_TIMEOUT_SEC = 3;
+  // Within a window of this many seconds, the 400 count at which the next one is the token error.
+  static constexpr int appear_400_max_count = 15;
+  static constexpr int64_t appear_check_duration = 240;
 
   // An Error for a server record whose `socket_type` is not "TCP".
   static std::shared_ptr<ChatSocket> make(Sdk& sdk, Value server, ChatSocketHandlers handlers);

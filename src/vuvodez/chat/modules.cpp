@@ -27,6 +27,12 @@ void list_chat_modules(Catalog& catalog) {
     exports.constant("CHAT_STOP", ChatSocket::CHAT_STOP);
     exports.constant("CHAT_DISCONNECT", ChatSocket::CHAT_DISCONNECT);
     exports.constant("CHAT_CONNECTED", ChatSocket::CHAT_CONNECTED);
+    exports.constant("CONNECT_TIMEOUT", ChatSocket::CONNECT_TIMEOUT);
+    exports.constant("MAX_GET_NATIVE_RESOLVE_TIMES", ChatSocket::MAX_GET_NATIVE_RESOLVE_TIMES);
+    exports.constant("PRE_GET_NATIVE_SEC", ChatSocket::PRE_GET_NATIVE_SEC);
+    exports.constant("PRE_RESOLVE_TIMEOUT_SEC", ChatSocket::PRE_RESOLVE_TIMEOUT_SEC);
+    exports.constant("appear_400_max_count", ChatSocket::appear_400_max_count);
+    exports.constant("appear_check_duration", ChatSocket::appear_check_duration);
   });
   catalog.add("vuvodez_chat_protocol", [](Sdk&, Exports& exports) { chat_protocol::describe(exports); });
   catalog.add<ChatDataPack>("vuvodez_chat_data_pack");
