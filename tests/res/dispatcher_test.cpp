@@ -133,7 +133,8 @@ TEST_F(DispatcherTest, AnEnginesListHandlerNeverReplacesOneInTheRecord) {
   ask();
   EXPECT_EQ(first_engine.count(), 1u);
   EXPECT_EQ(second_engine.count(), 0u);
-  EXPECT_EQ(logged("game has set on_request_file_list, engine_handler's on_request_file_list override skip"), 1);
+  EXPECT_EQ(logged("game has set on_request_file_list, engine_handler's on_request_file_list override skip"),
+            1);
 
   dispatcher().register_res_update_namespace("N", "K", map({{"on_request_file_list", Value(game)}}), v2,
                                              map());

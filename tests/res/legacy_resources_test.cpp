@@ -146,10 +146,8 @@ TEST_P(LegacyResourceTest, AnEntryThatWouldLeaveItsFolderIsRefusedAndAMissingKey
     Value entry;
     Value answer;
   } cases[] = {
-      {entry("..", "2.0", "index.html"), invalid},
-      {entry(kKey, "..", "index.html"), invalid},
-      {entry(kKey, "a\nb", "index.html"), invalid},
-      {entry(kKey, "2.0", "a/../../x.html"), invalid},
+      {entry("..", "2.0", "index.html"), invalid},        {entry(kKey, "..", "index.html"), invalid},
+      {entry(kKey, "a\nb", "index.html"), invalid},       {entry(kKey, "2.0", "a/../../x.html"), invalid},
       {entry(kKey, "2.0", "a\\..\\..\\x.html"), invalid},
   };
   for (const auto& each : cases) {
@@ -166,8 +164,9 @@ TEST_P(LegacyResourceTest, AnEntryThatWouldLeaveItsFolderIsRefusedAndAMissingKey
   Spy other;
   res().res_update(kNamespace, "other", other);
   settle();
-  EXPECT_EQ(show(Args(other.only()).to_list()),
-            show(list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "update config not match"})));
+  EXPECT_EQ(
+      show(Args(other.only()).to_list()),
+      show(list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "update config not match"})));
 }
 
 }  // namespace

@@ -247,8 +247,10 @@ TEST_P(PendingFilesTest, TheSourcesTablesAndClassLevelOperationsAreReachedByName
   call(kModule, "check_res_update", {Value(checked), map({{"version", "2"}, {"size", 5}})});
   EXPECT_EQ(show(checked.only()[1]["total_size"]), "5");
 
-  call(kModule, "static_write_to_res_version_file", {"ns", "key", "2", "[]", "mivo_bz_resource_file_list.json", map()});
-  call(kModule, "static_write_to_res_version_file", {"ns", "key", "2", "{}", "mivo_bz_resource_file_list_desc.json", map()});
+  call(kModule, "static_write_to_res_version_file",
+       {"ns", "key", "2", "[]", "mivo_bz_resource_file_list.json", map()});
+  call(kModule, "static_write_to_res_version_file",
+       {"ns", "key", "2", "{}", "mivo_bz_resource_file_list_desc.json", map()});
   EXPECT_EQ(show(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})), "[[],{}]");
   const std::string kept = place("a.bin", "kept");
   for (const Value& bad : {Value(".."), Value(""), Value("a\nb")}) {

@@ -227,8 +227,9 @@ void HttpResUtils::describe(Exports& exports) {
   exports.function("get_file_size", &HttpResUtils::get_file_size);
   exports.function("file_exists", &HttpResUtils::file_exists);
   // An absent URL guesses no name, as an empty one.
-  exports.function("guess_url_filename",
-                   [](const std::optional<std::string>& url) { return guess_url_filename(url.value_or("")); });
+  exports.function("guess_url_filename", [](const std::optional<std::string>& url) {
+    return guess_url_filename(url.value_or(""));
+  });
   exports.function("reset_download_speed", &HttpResUtils::reset_download_speed);
   // An absent name is refused as an empty one is: a warning and 0.
   exports.function("check_download_speed", [this](const std::optional<std::string>& biz_name,

@@ -880,31 +880,34 @@ void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
   exports.function("static_get_res_version_path", [&sdk, named](const Value& name_space, const Value& res_key,
                                                                 const Value& version, const Value& ext) {
     const std::optional<std::string> path =
-        named(name_space, res_key) ? Source::static_get_res_version_path(sdk, name_space, res_key, version, ext)
-                                   : std::nullopt;
+        named(name_space, res_key)
+            ? Source::static_get_res_version_path(sdk, name_space, res_key, version, ext)
+            : std::nullopt;
     return path ? Value(*path) : Value();
   });
-  exports.function("static_remove_downloading_version", [&sdk, named](const Value& name_space,
-                                                                      const Value& res_key,
-                                                                      const Value& version, const Value& ext) {
-    return named(name_space, res_key) &&
-           Source::static_remove_downloading_version(sdk, name_space, res_key, version, ext);
-  });
+  exports.function(
+      "static_remove_downloading_version",
+      [&sdk, named](const Value& name_space, const Value& res_key, const Value& version, const Value& ext) {
+        return named(name_space, res_key) &&
+               Source::static_remove_downloading_version(sdk, name_space, res_key, version, ext);
+      });
   exports.function("static_write_to_res_version_file",
                    [&sdk, named](const Value& name_space, const Value& res_key, const Value& version,
                                  const Value& content_str, const Value& file_name, const Value& ext) {
-                     if (!named(name_space, res_key) || !LocalResStore::is_valid_value_name(file_name)) return;
+                     if (!named(name_space, res_key) || !LocalResStore::is_valid_value_name(file_name))
+                       return;
                      Source::static_write_to_res_version_file(sdk, name_space, res_key, version,
                                                               to_text(content_str), to_text(file_name), ext);
                    });
-  exports.function("_load_local_file_list_content", [&sdk, named](const Value& name_space, const Value& res_key,
-                                                                  const Value& version, const Value& ext) {
-    const std::optional<std::pair<Value, Value>> local =
-        named(name_space, res_key)
-            ? Source::_load_local_file_list_content(sdk, name_space, res_key, version, ext)
-            : std::nullopt;
-    return local ? Values{local->first, local->second} : Values{};
-  });
+  exports.function(
+      "_load_local_file_list_content",
+      [&sdk, named](const Value& name_space, const Value& res_key, const Value& version, const Value& ext) {
+        const std::optional<std::pair<Value, Value>> local =
+            named(name_space, res_key)
+                ? Source::_load_local_file_list_content(sdk, name_space, res_key, version, ext)
+                : std::nullopt;
+        return local ? Values{local->first, local->second} : Values{};
+      });
 }
 
 MivoResSysModel::MivoResSysModel(Sdk& sdk) : MivoResTypeModel(sdk) { log_debug("_init begin:"); }
