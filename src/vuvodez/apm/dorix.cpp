@@ -30,10 +30,10 @@ Value list_of(Args args) { return Value(std::vector<Value>(args.begin(), args.en
 // A member whose arguments are read under the protection: a missing or mistyped one fails the call, which the
 // package's error handler counts, and the member gives nothing.
 template <detail::Lambda F>
-Callback guarded(Apm& apm, F typed) {
-  return [&apm, typed = Callback::strict(std::move(typed))](Args args) {
+Callback guarded(Sdk& sdk, F typed) {
+  return [&sdk, typed = Callback::strict(std::move(typed))](Args args) {
     Values results;
-    apm.guard([&] { results = typed.apply(args); });
+    sdk.use<Apm>().guard([&] { results = typed.apply(args); });
     return results;
   };
 }
@@ -227,21 +227,21 @@ void Dorix::describe(Exports& exports) {
   exports.function("count_game_rpc_call", &Dorix::count_game_rpc_call);
   // Objects with methods do not cross the bridge: a made one answers "".
   exports.function("new_custom_stats",
-                   guarded(*apm_, [this](const std::string& name, const Value& name_space) {
+                   guarded(sdk(), [this](const std::string& name, const Value& name_space) {
                      return new_custom_stats(name, name_space) ? Value("") : Value();
                    }));
   exports.function("engine_stats_update_delta_time", &Dorix::engine_stats_update_delta_time);
   exports.function("set_engine", &Dorix::set_engine);
   exports.function("event_post",
-                   guarded(*apm_, [this](const std::string& name, const Value& labels, const Value& trace_id,
+                   guarded(sdk(), [this](const std::string& name, const Value& labels, const Value& trace_id,
                                          const Value& msg, const Value& stats) {
                      event_post(name, labels, trace_id, msg, stats);
                    }));
   exports.function("new_event_poster",
-                   guarded(*apm_, [this](const std::string& name, const Value& stats_func, Args args) {
+                   guarded(sdk(), [this](const std::string& name, const Value& stats_func, Args args) {
                      return new_event_poster(name, stats_func, list_of(args)) ? Value("") : Value();
                    }));
-  exports.function("register_module", guarded(*apm_, [this](const std::string& name, const Value& module) {
+  exports.function("register_module", guarded(sdk(), [this](const std::string& name, const Value& module) {
                      use<Apm>().register_module(name, module);
                    }));
   exports.function("set_cjson_lib_path", &Dorix::set_cjson_lib_path);
