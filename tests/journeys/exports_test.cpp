@@ -29,6 +29,8 @@ namespace vuvodez::test {
 namespace {
 
 constexpr std::string_view kCallFailed = "调用函数失败";
+// What a host says of parameters that are not JSON, which the SDK must never send.
+constexpr std::string_view kNotJson = "not a JSON record";
 // What the frame loop logs of a handler that threw.
 constexpr std::string_view kEscaped = "the handler of ";
 constexpr size_t kArgumentPlaces = 5;
@@ -211,7 +213,10 @@ class ExportsWalk : public Fixture {
           ADD_FAILURE() << "escaped the frame loop: " << error.what();
         }
         expect_nothing_escaped();
-        for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
+        for (const std::string& complaint : host().take_complaints()) {
+          if (complaint.find(kNotJson) != std::string::npos) ADD_FAILURE() << complaint;
+          complaints_.insert(complaint);
+        }
         if (!device().is_running()) {
           game().restart();
           start();
