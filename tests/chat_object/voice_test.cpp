@@ -187,6 +187,17 @@ TEST_P(VoiceTest, AnEngineInAnotherChannelIsNoJoinSuccess) {
             R"json([17,"join refused (last channel status error, call leave channel first)"])json");
 }
 
+TEST_P(VoiceTest, ARemoteMuteOfAnIdOfAnotherKindIsRefusedAndNotStored) {
+  start();
+  join();
+  const Spy refused;
+  voice().mute_remote(map({{"a", 1}}), true, refused);
+  EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
+                                      ",\"target_player_id miss\"]");
+  EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
+  EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), "{}");
+}
+
 TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands) {
   start();
   join();

@@ -75,7 +75,8 @@ void Voice::mute_remote(const Value& player_id, const Value& mute, Callback cb) 
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_VENDOR_MISS, "vendor miss");
     return;
   }
-  if (player_id.is_nil()) {
+  // An id of another kind would be stored as its address.
+  if (!player_id.is_text() && !player_id.is_number()) {
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID, "target_player_id miss");
     return;
   }
