@@ -133,8 +133,8 @@ std::optional<Value> HostCalls::command_record(std::string_view code, const Valu
   return std::nullopt;
 }
 
-Value HostCalls::argument(Refusal& refusal, const JsonRecord& record) {
-  std::optional<std::string> text = json::encode(record.record.or_else(map()));
+Value HostCalls::record_argument(Refusal& refusal, const Value& record) {
+  std::optional<std::string> text = json::encode(record.or_else(map()));
   if (!text && !refusal.at) refusal.at = refusal.next;
   ++refusal.next;
   return text ? Value(std::move(*text)) : Value();

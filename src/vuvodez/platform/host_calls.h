@@ -102,7 +102,7 @@ class HostCalls final : public Module {
   template <class... A>
   static constexpr bool kTakesRecord = (std::is_same_v<std::remove_cvref_t<A>, JsonRecord> || ...);
 
-  // Where a record stands among the arguments that JSON cannot carry.
+  // Counts the arguments, and marks the first record that JSON cannot carry.
   struct Refusal {
     size_t next = 0;
     std::optional<size_t> at;
@@ -117,13 +117,16 @@ class HostCalls final : public Module {
     refuse(name, Args(values.data(), *refusal.at));
     return std::nullopt;
   }
-  static Value argument(Refusal& refusal, const JsonRecord& record);
   template <class T>
-  requires(!std::is_same_v<std::remove_cvref_t<T>, JsonRecord>) static Value
-      argument(Refusal& refusal, T&& value) {
-    ++refusal.next;
-    return detail::to_value(std::forward<T>(value));
+  static Value argument(Refusal& refusal, T&& value) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, JsonRecord>) {
+      return record_argument(refusal, value.record);
+    } else {
+      ++refusal.next;
+      return detail::to_value(std::forward<T>(value));
+    }
   }
+  static Value record_argument(Refusal& refusal, const Value& record);
 
   // The text of a command's parameters; nothing, and the refusal logged, when JSON cannot carry them.
   std::optional<Value> command_record(std::string_view code, const Value& params);
