@@ -165,7 +165,7 @@ TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
 TEST(ThumbUrl, AnAddressOrSizeOfAnotherKindIsRefused) {
   for (const auto& [url, config] :
        {std::pair{Value(map()), Value(map())},
-        {Value(), Value(map())},
+        {Value(Callback([] {})), Value(map())},
         {Value("https://a/x.png"), Value(map({{"width", map()}}))},
         {Value("https://a/x.png"), Value(map({{"width", 1}, {"scale_type", list()}}))}}) {
     EXPECT_FALSE(error_of([&] { Oss::get_thumb_url(url, config); }).empty()) << show(url) << show(config);

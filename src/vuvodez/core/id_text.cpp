@@ -6,7 +6,7 @@
 namespace vuvodez {
 
 std::string id_text(const Value& value, std::string_view what) {
-  if (!value.is_text() && !value.is_number())
+  if (value.is_table() || value.is_callback())
     throw Error(concat(what, " must be a string or a number, not a ", value.type_name()));
   return to_text(value);
 }

@@ -1,5 +1,5 @@
-// The text of an id, a key or a name that a caller gives: a text as it is, a number as `to_text` writes it.
-// Any other kind has no text but its address, which is no data, so it is an Error naming `what`.
+// The text of an id, a key or a name that a caller gives, as `to_text` writes it. A table or a callback has
+// no text but its address, which is no data: it is an Error naming `what`.
 #pragma once
 
 #include <string>

@@ -13,14 +13,15 @@ namespace {
 
 constexpr std::string_view kTag = "friend#friend_cache";
 
-bool is_id(const Value& id) { return id.is_text() || id.is_number(); }
+// A table or a callback has no text but its address, which names no one.
+bool is_id(const Value& id) { return !id.is_table() && !id.is_callback(); }
 
 // The channel's user id of a record, or "" when it has none.
 std::string channel_user_id(std::string_view channel, const Value& record) {
   const std::string_view key = channel_id_key(channel);
   if (key.empty()) return {};
   const Value id = record["channel_ext_info"][key];
-  return is_id(id) ? to_text(id) : std::string();
+  return id.is_nil() || !is_id(id) ? std::string() : to_text(id);
 }
 
 }  // namespace

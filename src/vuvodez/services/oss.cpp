@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
@@ -99,9 +98,9 @@ std::optional<std::string_view> file_type_of(const Value& media_type) {
 }
 
 std::string Oss::get_thumb_url(const Value& url, const Value& thumb_config) {
-  require(url.is_text(), "url must be a string");
+  const std::string address = id_text(url, "url");
   const Value width = thumb_config["width"], height = thumb_config["height"];
-  if (width.is_nil() && height.is_nil()) return url.text();
+  if (width.is_nil() && height.is_nil()) return address;
 
   const Value scale_type = thumb_config["scale_type"].or_if_nil("fill");
   std::string process = concat("image/resize,m_", id_text(scale_type, "scale_type"));
@@ -110,7 +109,6 @@ std::string Oss::get_thumb_url(const Value& url, const Value& thumb_config) {
   if (scale_type == "pad" && !thumb_config["pad_color"].is_nil())
     process += concat(",color_", id_text(thumb_config["pad_color"], "pad_color"));
   // An address that already has a query keeps it: the processing is one more parameter.
-  const std::string_view address = url.view();
   return concat(address, address.find('?') == std::string::npos ? "?" : "&", "x-oss-process=", process);
 }
 
