@@ -1,5 +1,6 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -128,8 +129,9 @@ int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& d
 std::optional<Value> HostCalls::command_record(std::string_view code, const Value& params) {
   if (!params.truthy()) return state_->empty_record;
   if (std::optional<std::string> text = json::encode(params)) return Value(std::move(*text));
-  const Value type = params["type"];
-  refuse(code, Args(&type, type.is_text() ? 1 : 0));
+  // The multi-SDK bridge's calls name their outside SDK and operation inside the record.
+  const Value named[] = {params["channel"], params["type"]};
+  refuse(code, Args(named, std::size(named)));
   return std::nullopt;
 }
 
