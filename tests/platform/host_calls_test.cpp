@@ -113,6 +113,13 @@ TEST_P(HostCallsTest, ARecordThatJsonCannotCarryIsRefusedBeforeTheHost) {
   EXPECT_EQ(logged(os() == Os::kAndroid ? "ECHO KIND refused: JSON cannot carry its parameters"
                                         : "echo refused: JSON cannot carry its parameters"),
             os() == Os::kAndroid ? 9 : 6);
+  for (const Value& odd : {Value("text"), Value(5)}) {
+    EXPECT_TRUE((os() == Os::kAndroid ? calls().sync_command("ECHO", odd)
+                                      : calls().sync_call("echo", JsonRecord{odd}))
+                    .is_nil());
+  }
+  EXPECT_EQ(reached, 0);
+  EXPECT_EQ(logged("refused: its parameters are no record"), 2);
   calls().sync_call("echo", JsonRecord{map({{"a", 1}})});
   EXPECT_EQ(reached, 1);
 }

@@ -128,26 +128,35 @@ int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& d
 // Absent parameters are the held empty record's text.
 std::optional<Value> HostCalls::command_record(std::string_view code, const Value& params) {
   if (!params.truthy()) return state_->empty_record;
-  if (std::optional<std::string> text = json::encode(params)) return Value(std::move(*text));
+  if (std::optional<std::string> text = record_text(params)) return Value(std::move(*text));
   // The multi-SDK bridge's calls name their outside SDK and operation inside the record.
   const Value named[] = {params["channel"], params["type"]};
-  refuse(code, Args(named, std::size(named)));
+  refuse(code, Args(named, std::size(named)), params);
   return std::nullopt;
 }
 
 Value HostCalls::record_argument(Refusal& refusal, const Value& record) {
-  std::optional<std::string> text = json::encode(record.or_else(map()));
-  if (!text && !refusal.at) refusal.at = refusal.next;
+  std::optional<std::string> text = record_text(record.or_else(map()));
+  if (!text && !refusal.at) {
+    refusal.at = refusal.next;
+    refusal.record = record;
+  }
   ++refusal.next;
   return text ? Value(std::move(*text)) : Value();
 }
 
-void HostCalls::refuse(std::string_view operation, Args named) {
+std::optional<std::string> HostCalls::record_text(const Value& record) {
+  return record.is_table() ? json::encode(record) : std::nullopt;
+}
+
+void HostCalls::refuse(std::string_view operation, Args named, const Value& record) {
   std::string name(operation);
   for (const Value& part : named) {
     if (part.is_text() && !part.text().empty()) name.append(" ").append(part.view());
   }
-  use<Log>().error(kCallTag, name, " refused: JSON cannot carry its parameters");
+  use<Log>().error(kCallTag, name,
+                   record.is_table() ? " refused: JSON cannot carry its parameters"
+                                     : " refused: its parameters are no record");
 }
 
 int64_t HostCalls::refused_reply(Callback cb) {

@@ -5,9 +5,9 @@
 // once, from a later `tick`: with (decoded record, chunk) on Android and Windows, where the record is nil if
 // it does not decode, and with the host's raw values on iOS.
 //
-// A record that JSON cannot carry (a callback, NaN, an infinity) never reaches the host: the call is refused
-// and logged with its name, a synchronous call gives nil, and an asynchronous one is answered with nothing
-// from a later `tick`, as a reply that does not decode would be.
+// Parameters that are no record, or a record that JSON cannot carry (a callback, NaN, an infinity), never
+// reach the host: the call is refused and logged with its name, a synchronous call gives nil, and an
+// asynchronous one is answered with nothing from a later `tick`, as a reply that does not decode would be.
 #pragma once
 
 #include <array>
@@ -27,7 +27,7 @@ struct Deadline {
   Callback timeout_cb;
 };
 
-// An argument of a host function that takes a record as JSON text; an absent record goes as "{}".
+// An argument of a host function that takes a record as JSON text; an absent or false one goes as "{}".
 struct JsonRecord {
   Value record;
 };
@@ -102,10 +102,11 @@ class HostCalls final : public Module {
   template <class... A>
   static constexpr bool kTakesRecord = (std::is_same_v<std::remove_cvref_t<A>, JsonRecord> || ...);
 
-  // Counts the arguments, and marks the first record that JSON cannot carry.
+  // Counts the arguments, and marks the first record that is refused.
   struct Refusal {
     size_t next = 0;
     std::optional<size_t> at;
+    Value record;
   };
 
   // The arguments with their records as JSON texts; nothing, and the refusal logged, when one cannot be.
@@ -114,7 +115,7 @@ class HostCalls final : public Module {
     Refusal refusal;
     std::array<Value, sizeof...(A)> values{argument(refusal, std::forward<A>(args))...};
     if (!refusal.at) return values;
-    refuse(name, Args(values.data(), *refusal.at));
+    refuse(name, Args(values.data(), *refusal.at), refusal.record);
     return std::nullopt;
   }
   template <class T>
@@ -128,11 +129,13 @@ class HostCalls final : public Module {
   }
   static Value record_argument(Refusal& refusal, const Value& record);
 
-  // The text of a command's parameters; nothing, and the refusal logged, when JSON cannot carry them.
+  // The text of a command's parameters; nothing, and the refusal logged, when they are no record or JSON
+  // cannot carry them.
   std::optional<Value> command_record(std::string_view code, const Value& params);
-  // Logs that `operation` was not sent; `named` are its arguments before the record, those that are texts
-  // naming it further.
-  void refuse(std::string_view operation, Args named);
+  static std::optional<std::string> record_text(const Value& record);
+  // Logs that `operation` was not sent for its `record`; `named` are its arguments before the record, those
+  // that are texts naming it further.
+  void refuse(std::string_view operation, Args named, const Value& record);
   // A reply id that is answered with nothing from a later tick.
   int64_t refused_reply(Callback cb);
 
