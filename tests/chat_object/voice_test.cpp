@@ -205,10 +205,13 @@ TEST_P(VoiceTest, AnEngineSettingThatJsonCannotCarryNeverReachesTheHost) {
 TEST_P(VoiceTest, ARemoteMuteOfAnIdOfAnotherKindIsRefusedAndNotStored) {
   start();
   join();
-  const Spy refused;
-  voice().mute_remote(map({{"a", 1}}), true, refused);
-  EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
-                                      ",\"target_player_id miss\"]");
+  for (const Value& id : {map({{"a", 1}}), list({"7002"}), Value(true), Value(Callback([] {}))}) {
+    const Spy refused;
+    voice().mute_remote(id, true, refused);
+    EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
+                                        ",\"target_player_id miss\"]")
+        << show(id);
+  }
   EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
   EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), "{}");
 }
