@@ -218,6 +218,7 @@ TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
   ASSERT_TRUE(inited.only()[0].truthy());
   vendor().set_mobile_run_mode("run_connect_remote");
   vendor().set_mobile_run_mode({});  // No mode keeps the last one.
+  EXPECT_FALSE(error_of([&] { vendor().set_mobile_run_mode(map({{"mode", 1}})); }).empty());
   std::vector<std::string> fields;
   for (const ChannelCall& call :
        host().service<ChannelService>().channel("CRASH_SDK").calls("CAST_ADD_HEADER_INFO")) {

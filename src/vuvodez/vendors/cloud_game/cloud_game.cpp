@@ -10,6 +10,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/dialogs.h"
@@ -229,7 +230,7 @@ void CloudGameVendor::set_cloud_info(const Value& key, const Value& value) {
 
 void CloudGameVendor::set_mobile_run_mode(const Value& mode) {
   if (mode.is_nil()) return;
-  use<CrashSdk>().add_header_info("wk_cloud_run_mode", to_text(mode));
+  use<CrashSdk>().add_header_info("wk_cloud_run_mode", id_text(mode, "the run mode"));
 }
 
 Value CloudGameVendor::get_cloud_mode() { return use<CloudConfig>().get_cloud_mode(); }
