@@ -320,6 +320,23 @@ TEST_P(VoiceTest, ARemoteMuteFindsTheVoiceUserOfAPlayerGivenAsANumber) {
   EXPECT_EQ(use<Agora>().get_cache_voice_user_id_with(kGroup, 7002), 88);
 }
 
+// An id that is a table has no text: it is neither kept nor found under its address.
+TEST_P(VoiceTest, TheIdMapsKeepNoIdsOfAnotherKind) {
+  start();
+  join();
+  Agora& agora = use<Agora>();
+  const Value table = map({{"a", 1}});
+  agora.update_id_maps(kGroup, table, 77);
+  agora.update_id_maps(kGroup, "7006", table);
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(kGroup, table).is_nil());
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(kGroup, to_text(table)).is_nil());
+  EXPECT_TRUE(agora.get_cache_player_id(table).is_nil());
+  EXPECT_TRUE(agora.get_cache_player_id(77).is_nil());
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(table, "7006").is_nil());
+  agora.update_id_maps(kGroup, "7006", 78);
+  EXPECT_EQ(agora.get_cache_player_id(78), "7006");
+}
+
 // A user who leaves the channel is gone from the cached voice users by the time the game hears of it; one
 // whose player id is unknown is told at once, with no player id.
 TEST_P(VoiceTest, AUserWhoLeavesIsRemovedFromTheChannelsVoiceUsersFirst) {
