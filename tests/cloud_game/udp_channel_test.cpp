@@ -103,6 +103,14 @@ TEST_F(UdpChannelTest, TheChannelsFaceIsExportedUnderItsNames) {
   ASSERT_FALSE(streaming().relayed.empty());
   EXPECT_EQ(streaming().relayed.back(), "to the device");
   EXPECT_EQ(connected.count(), 0u);  // The one channel stays.
+
+  // An id beyond the 16 bits of the field is no id the counter gives: the message goes under a fresh one.
+  call(kAdapter, "send_message", Values{"once more", Spy().callback(), (int64_t{1} << 32) + 7});
+  wait(Seconds(1));
+  const auto last = use<PackUtils>().parse_pack(streaming().datagrams.back());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->first.data, "once more");
+  EXPECT_NE(last->first.id, 7);
 }
 
 TEST_F(UdpChannelTest, WithTheStreamingProcessSilentAMessageIsSentSevenTimesUnderOneId) {

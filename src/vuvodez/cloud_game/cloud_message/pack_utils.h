@@ -60,8 +60,9 @@ class PackUtils final : public Module {
 
   std::optional<std::string> create_heatbeat_pack();
   // The datagram and the message id; nothing when the text does not fit the 16-bit lengths.
+  // An id outside 1 to 254 is replaced by a fresh one.
   std::optional<std::pair<std::string, int>> create_userdata_pack(std::string_view data,
-                                                                  std::optional<int> msg_id);
+                                                                  std::optional<int64_t> msg_id);
   std::optional<std::string> create_ack_pack(int msg_id);
 
   // The inner message compressed and in base64; nothing when it does not fit.
