@@ -210,6 +210,17 @@ TEST_F(PackTest, ThePacketFunctionsAreOnTheBridge) {
   EXPECT_TRUE(call(kPack, "create_ack_pack", {7}).first().is_text());
 }
 
+TEST_F(PackTest, TheChannelsConstantsAreOnTheBridge) {
+  constexpr std::string_view kConfig = "cloud_game.cloud_message.pack_config";
+  EXPECT_EQ(show(variable(kConfig, "TYPE")), R"({"ACK":2,"HEART_BEAT":0,"USER_DATA":1})");
+  EXPECT_EQ(variable(kConfig, "MSG_TIME_OUT"), 3);
+  EXPECT_EQ(variable(kConfig, "UDP_IO_TICK"), 0.1);
+  EXPECT_EQ(variable(kConfig, "MAX_BODY_SIZE"), 1048576);
+  EXPECT_EQ(variable(kConfig, "PKG_NAME"), "com.mivo.vuvodez_demo.go");
+  use<PackUtils>().init_pkg_name("com.example.game");
+  EXPECT_EQ(variable(kConfig, "PKG_NAME"), "com.example.game");
+}
+
 TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {
   PackUtils& pack = use<PackUtils>();
   pack.init_pkg_name("com.example.game");

@@ -144,6 +144,22 @@ std::optional<std::pair<InnerMessage, ChannelDatagram>> PackUtils::parse_pack(st
   return std::pair(std::move(message), std::move(datagram));
 }
 
+void PackUtils::describe_config(Sdk& sdk, Exports& exports) {
+  using namespace PACK_CONFIG;
+  exports.constant("VERSION", VERSION);
+  exports.variable("PKG_NAME", Callback([&sdk] { return Value(sdk.use<PackUtils>().pkg_name()); }));
+  exports.constant("MSG_TIME_OUT", MSG_TIME_OUT);
+  exports.constant("HEART_BEAT_INTERVAL", HEART_BEAT_INTERVAL);
+  exports.constant("UDP_IO_TICK", UDP_IO_TICK);
+  exports.constant("TYPE", map({{"HEART_BEAT", PACK_TYPE::HEART_BEAT},
+                                {"USER_DATA", PACK_TYPE::USER_DATA},
+                                {"ACK", PACK_TYPE::ACK}}));
+  exports.constant("MAX_BODY_SIZE", MAX_BODY_SIZE);
+  exports.constant("IS_USE_ZIP", IS_USE_ZIP);
+  exports.constant("IS_USE_BASE64", IS_USE_BASE64);
+  exports.constant("SEND_HEART_BEAT", SEND_HEART_BEAT);
+}
+
 void PackUtils::describe(Exports& exports) {
   exports.function("generate_msg_id", &PackUtils::generate_msg_id);
   exports.function("generate_udp_id", &PackUtils::generate_udp_id);
