@@ -418,6 +418,23 @@ TEST_P(CloudVendorTest, ParametersThatJsonCannotCarryNeverReachTheClient) {
   EXPECT_EQ(logged("SYNC_SET_INFO refused"), 1);
 }
 
+class WindowsCloudVendorTest : public CloudVendorTest {};
+VUVODEZ_ON(WindowsCloudVendorTest, Os::kWindows);
+
+// A cloud PC's calls and casts go by name, with their record as JSON text: the same refusal holds there.
+TEST_P(WindowsCloudVendorTest, ParametersThatJsonCannotCarryNeverReachTheClient) {
+  package("cloud");
+  use<Log>().open_log(true);
+  vendor().set_cloud_info("k", map({{"a", Callback([] {})}}));
+  vendor().show_tips(std::numeric_limits<double>::infinity());
+  vendor().set_cloud_info("k", 1);
+  EXPECT_TRUE(calls("CAST_SHOW_TIPS").empty());
+  ASSERT_EQ(calls("SYNC_SET_INFO").size(), 1u);
+  EXPECT_EQ(show(calls("SYNC_SET_INFO")[0].params), R"({"key":"k","value":1})");
+  EXPECT_EQ(logged("zuvoze_sync_call CLOUD_GAME SYNC_SET_INFO refused: JSON cannot carry its parameters"), 1);
+  EXPECT_EQ(logged("zuvoze_cast CLOUD_GAME CAST_SHOW_TIPS refused: JSON cannot carry its parameters"), 1);
+}
+
 TEST_P(AndroidCloudVendorTest, StreamFiguresAreCountedAtMostOnceAMinute) {
   Analytics analytics(*this);
   stream_on_phone(analytics);
