@@ -548,6 +548,35 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
 }
 
+// A series is known by its labels as texts: a table given as a label, or as a pattern's replacement, has no
+// text but that of its address, and would make a new series at every call.
+TEST_P(ApmFacadeTest, TablesAreNoLabelsOfACall) {
+  start();
+  const Value table = map({{"k", 1}});
+  for (const Values& bad : {Values{table, "/x", 200}, Values{"a.b.c", table, 200},
+                            Values{"a.b.c", "/x", table}, Values{"a.b.c", "/x", list()}}) {
+    dorix().count_platform_api_call(bad[0], bad[1], bad[2], 5, 1);
+  }
+  dorix().count_game_rpc_call(table, true, 0, 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 4);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 1);
+  const Value patterns = list({map({{"/p", map()}}), map({{"/p", "/mapped"}})});
+  use<Configurator>().handle_update(
+      map({{"config",
+            map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true},
+                                                                    {"api_pattern", patterns}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/p", 200, 5, 1, table);  // An unusable caller is no label.
+  dorix().count_game_rpc_call("/p", true, 0, 3, Callback([] {}));
+  const Value collection = use<StatsCollector>().collect();
+  for (std::string_view name : {"api_metric_group", "rpc_metric_group"}) {
+    ASSERT_EQ(collection[name].size(), 1u) << name;
+    const std::string& text = collection[name].at(0).text();
+    EXPECT_EQ(text.find("table: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("function: "), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(":"/mapped")"), std::string::npos) << text;
+  }
+}
+
 TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {
   start();
   enter_game();
