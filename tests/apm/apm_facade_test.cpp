@@ -19,6 +19,7 @@
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/apm/trace/collector.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/runtime/config.h"
@@ -176,6 +177,14 @@ TEST_P(ApmFacadeTest, TheConfigurationTheStoreAndTheStartUpAnswerArgumentsOfTheW
   EXPECT_EQ(call("apm.config.configurator", "get", {5, "enabled", "dflt"}).first(), "dflt");
   EXPECT_EQ(call("apm.config.configurator", "get", {"stats", "enabled", "dflt"}).first(), true);
   EXPECT_TRUE(call("apm.config.helper", "get", {map(), Value(), Value(), "dflt"}).first() == "dflt");
+  // A key is a text or a number: a table names no value, and is never stored under the text of its address.
+  const Value stats = use<Configurator>().get_final_conf()[CATEGORY_STATS];
+  const size_t keys = stats.size();
+  EXPECT_EQ(call("apm.config.configurator", "get", {"stats", list({1}), "dflt"}).first(), "dflt");
+  EXPECT_THROW(call("apm.config.configurator", "set", {"stats", map({{"k", 1}}), 1}), Error);
+  EXPECT_THROW(call("apm.config.helper", "set", {use<Configurator>().get_final_conf(), "stats", list(), 1}),
+               Error);
+  EXPECT_EQ(stats.size(), keys);
   for (const Value& type : {Value("x"), Value(), Value(2.5), Value(map())}) {
     EXPECT_TRUE(call("apm.store.store", "retrieve_data", {type}).first().is_nil()) << to_text(type);
   }
