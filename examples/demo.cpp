@@ -37,7 +37,8 @@ namespace sandbox = vuvodez::sandbox;
 constexpr vuvodez::Seconds kFrame = 16ms;
 // Longer than the native road takes on a working network.
 constexpr vuvodez::Seconds kPatience = 120s;
-constexpr vuvodez::Seconds kMapDelay = 500ms;
+// Longer than the interval of the download's progress reports.
+constexpr vuvodez::Seconds kSlowFile = 1200ms;
 
 // What the studio packs into the app beside the SDK: the voice engine; on a phone the publisher's payment
 // SDK, on a PC the platform's channel, whose players sign in with the label's accounts.
@@ -83,12 +84,8 @@ void publish_content(sandbox::Backend& backend) {
                                                   {"tiles/grass.png", std::string(500000, 'g')}};
   sandbox::ResourcePublisher maps_publisher(backend, "game_res", "maps");
   maps_publisher.publish_origin("1.1", maps);
-  // The content network serves the maps one after another, so that the download shows its progress.
-  double seconds = 0;
-  for (const auto& [path, bytes] : maps) {
-    seconds += kMapDelay.count();
-    backend.delay("/files/res/" + maps_publisher.folder("1.1") + "/" + path, vuvodez::Seconds(seconds));
-  }
+  // The content network is slow with the largest file, so that the download shows its progress.
+  backend.delay("/files/res/" + maps_publisher.folder("1.1") + "/tiles/grass.png", kSlowFile);
   sandbox::ResourcePublisher(backend, "levels", "chapter_1")
       .publish_origin("2.0", {{"level_1.json", R"({"waves": 3})"},
                               {"level_2.json", R"({"waves": 5})"},
