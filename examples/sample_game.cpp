@@ -361,7 +361,7 @@ void SampleGame::talk() {
   vuvodez::RoleChat& chat = sdk_.use<vuvodez::RoleChat>();
   chat.create_group(list({kPlayerId, kFriendId}), "join the party", "the party", [this](Args created) {
     if (!created[0].truthy()) return fail(reason_of(created));
-    const Value group_id = created[1].is_map() ? created[1]["group_id"] : created[1];
+    const Value group_id = created[1];
     friend_.sdk.use<vuvodez::RoleChat>().reply_add_group_member(
         "coming", true, group_id, kPlayerId, {}, [this, group_id](Args accepted) {
           if (!accepted[0].truthy()) return fail(reason_of(accepted));
