@@ -5,6 +5,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/dorix.h"
+#include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/badge/badge_facade.h"
 #include "vuvodez/chat/block/word_filter.h"
 #include "vuvodez/chat/role_chat.h"
@@ -448,12 +449,18 @@ void SampleGame::check_cloud_play() {
   });
 }
 
-// The monitoring package records the role's login as an event, and one call to the game's own servers.
+// The monitoring package records the role's login as an event and a call to the game's own servers, and a
+// statistic of the game's own counts what the game tells it.
 void SampleGame::record_monitoring() {
   vuvodez::Dorix& dorix = sdk_.use<vuvodez::Dorix>();
   dorix.record_login_event("login", "ok", 120);
   dorix.count_game_rpc_call("battle.match", true, 0, 35);
-  done("monitoring", std::string("login event and a game call recorded; the package ") +
+  battle_stats_ = dorix.new_custom_stats("battle", "bt");
+  if (!battle_stats_) return fail("no statistic of the game's own");
+  const std::shared_ptr<vuvodez::Counter> matches = battle_stats_->new_counter("matches");
+  matches->inc();
+  done("monitoring", "login event and a game call recorded, " + vuvodez::to_text(matches->get().value_or(0)) +
+                         " match counted; the package " +
                          (sdk_.use<vuvodez::Apm>().is_initialized() ? "runs" : "has not started"));
 }
 

@@ -25,6 +25,10 @@
 #include "vuvodez/core/time.h"
 #include "vuvodez/core/value.h"
 
+namespace vuvodez {
+class Stats;
+}
+
 namespace sample {
 
 // A phone that runs the game: its native host and what that host tells about the device.
@@ -101,6 +105,7 @@ class SampleGame {
   bool has_new_mail_ = false;
   std::set<std::string> in_voice_;
   vuvodez::Seconds last_frame_{0};
+  std::shared_ptr<vuvodez::Stats> battle_stats_;
 };
 
 }  // namespace sample
