@@ -8,6 +8,8 @@
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/badge/badge_facade.h"
 #include "vuvodez/chat/block/word_filter.h"
+#include "vuvodez/chat/export/chat_handler.h"
+#include "vuvodez/chat/export/chat_model.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/cloud_game/cloud_game_facade.h"
@@ -59,6 +61,34 @@ std::string reason_of(Args result, size_t first = 1) {
 
 }  // namespace
 
+// What Bea's chat client hears: whether it is online, the messages, and the sessions with their unread
+// counts.
+class FriendsChat final : public vuvodez::ChatBaseHandler {
+ public:
+  std::function<void()> on_online;
+  std::function<void(const Value& message)> on_message;
+  Value sessions = map();  // By session id.
+
+  void info_chat_state(const Value& state) override {
+    if (state == "online" && on_online) on_online();
+  }
+  void info_chat_session_change(const Value& adds, const Value& updates, const Value&) override {
+    for (const Value& changed : {adds, updates}) {
+      for (const auto& [session_id, session] : changed.entries()) sessions.put(session_id, session);
+    }
+  }
+  void info_chat_msgs(const Value&, const Value&, const Value& messages) override {
+    for (const Value& message : messages.items()) {
+      if (on_message) on_message(message);
+    }
+  }
+};
+
+SampleGame::Friend::Friend(Phone phone, const vuvodez::Settings& settings)
+    : sdk(phone.host, settings, std::move(phone.environment)), heard(std::make_shared<FriendsChat>()) {}
+
+SampleGame::Friend::~Friend() = default;
+
 SampleGame::SampleGame(Phone player, Phone friends_phone, const vuvodez::Settings& settings,
                        std::ostream& out)
     : sdk_(player.host, settings, std::move(player.environment)),
@@ -94,10 +124,10 @@ SampleGame::SampleGame(Phone player, Phone friends_phone, const vuvodez::Setting
 SampleGame::~SampleGame() = default;
 
 bool SampleGame::frame() {
-  for (vuvodez::Sdk* sdk : {&sdk_, &friend_.sdk}) {
-    sdk->use<vuvodez::HostCalls>().tick();
-    sdk->use<vuvodez::RoleChat>().tick();  // Reads and writes the chat connection.
-  }
+  for (vuvodez::Sdk* sdk : {&sdk_, &friend_.sdk}) sdk->use<vuvodez::HostCalls>().tick();
+  // Both read and write the chat connection.
+  sdk_.use<vuvodez::RoleChat>().tick();
+  if (friend_.chat) friend_.chat->tick();
   // Once a frame:
   const vuvodez::Seconds now = sdk_.process_time();
   sdk_.use<vuvodez::Dorix>().engine_stats_update_delta_time((now - last_frame_).count());
@@ -287,39 +317,47 @@ void SampleGame::bring_friend_online() {
              map({{"server_id", server_}, {"player_id", kFriendId}, {"player_name", kFriendName}});
          gateway.set_player_info(role, {}, [this](bool ok, const Value& detail) {
            if (!ok) return fail(reason_of({detail["code"], detail["msg"]}, 0));
+           open_friends_chat();
            done("a friend comes online",
                 std::string(kFriendName) + " (" + std::string(kFriendId) + ") is online on a second phone");
          });
        })},
   });
-  const Value chat_handlers = map({
-      {"on_login", Callback([this](Args result) {
-         if (result[0].truthy()) chat();
-       })},
-      {"info_personal_msg", Callback([this](const Value& messages) {
-         if (friend_.on_personal_messages) friend_.on_personal_messages(messages);
-       })},
-  });
-  init.quarvel({}, listeners).tesh().chat(chat_handlers).friends();
+  init.quarvel({}, listeners).tesh().friends();
   init.init();
+}
+
+// Bea's game shows chat through the chat objects: a model of her role, which logs in over the chat connection
+// by itself as it ticks, and her handler.
+void SampleGame::open_friends_chat() {
+  friend_.heard->on_online = [this] {
+    is_friend_online_ = true;
+    chat();
+  };
+  friend_.heard->on_message = [this](const Value& message) { received(message); };
+  friend_.chat = std::make_unique<vuvodez::ChatModel>(friend_.sdk, friend_.heard);
 }
 
 // Ada writes to Bea once both are logged in to chat; the word filter masks what the list forbids.
 void SampleGame::chat() {
-  if (step_ == steps_.size() || steps_[step_].name != "chat" || friend_.on_personal_messages) return;
+  if (step_ == steps_.size() || steps_[step_].name != "chat" || is_message_sent_) return;
   vuvodez::RoleChat& chat = sdk_.use<vuvodez::RoleChat>();
-  if (!chat.is_login_succ() || !friend_.sdk.use<vuvodez::RoleChat>().is_login_succ()) return;
+  if (!chat.is_login_succ() || !is_friend_online_) return;
+  is_message_sent_ = true;
   const std::string text = sdk_.use<vuvodez::WordFilter>().sensitive_keywords()->replace_keyword(
       "hello, you fool, see you at the gate");
-  friend_.on_personal_messages = [this](const Value& messages) {
-    const Value message = messages.at(0);
-    if (message["src_info"]["user_id"] != kPlayerId) return;
-    done("chat", "both logged in; Ada sent Bea \"" + message["content"]["data"].text_or("") +
-                     "\" and Bea received it");
-  };
   chat.send_text_msg(text, chat.personal_session_id(kFriendId), [this](Args result) {
     if (!result[0].truthy()) fail(reason_of(result));
   });
+}
+
+// Bea's client has the message once the server has pushed it; her session with Ada counts it as unread.
+void SampleGame::received(const Value& message) {
+  if (message["src_info"]["user_id"] != kPlayerId) return;
+  const Value session = friend_.heard->sessions[friend_.chat->get_to_user_session_id(kPlayerId).text_or("")];
+  done("chat", "both logged in; Ada sent Bea \"" + message["content"]["data"].text_or("") +
+                   "\" and Bea's client received it, " + vuvodez::to_text(session["session_info"]["unread"]) +
+                   " unread");
 }
 
 // Bea asks, Ada accepts, and each list shows the other with what the player service tells of her.
@@ -363,34 +401,42 @@ void SampleGame::talk() {
   chat.create_group(list({kPlayerId, kFriendId}), "join the party", "the party", [this](Args created) {
     if (!created[0].truthy()) return fail(reason_of(created));
     const Value group_id = created[1];
-    friend_.sdk.use<vuvodez::RoleChat>().reply_add_group_member(
-        "coming", true, group_id, kPlayerId, {}, [this, group_id](Args accepted) {
-          if (!accepted[0].truthy()) return fail(reason_of(accepted));
-          join_voice(sdk_, kPlayerName, group_id);
-          join_voice(friend_.sdk, kFriendName, group_id);
-        });
+    // A request of the chat objects answers with its task; the callback hears (task, name, result).
+    const Value task = friend_.chat->reply_add_group_member("coming", true, group_id);
+    friend_.chat->add_callback(task, [this, group_id](const Value&, const Value&, const Value& result) {
+      if (result["code"] != 0) return fail(reason_of({result["code"], result["message"]}, 0));
+      join_voice(sdk_, kPlayerName, group_id);
+      join_voice(friend_.sdk, kFriendName, group_id);
+    });
   });
 }
 
+// A player whose chat client joined the group's channel by itself, when the group arrived, is in it already.
 void SampleGame::join_voice(vuvodez::Sdk& sdk, std::string_view player, const Value& group_id) {
   vuvodez::Voice& voice = sdk.use<vuvodez::Voice>();
   voice.set_listener(map({
-      {"on_join_channel_succ", Callback([this, player, group_id] {
-         in_voice_.insert(std::string(player));
-         if (in_voice_.size() < 2) return;
-         // Only a refusal is answered, with (code, message).
-         vuvodez::Voice& voice = sdk_.use<vuvodez::Voice>();
-         voice.mute_remote(kFriendId, true, [this](const Value& code, const Value& message) {
-           fail(reason_of({code, message}, 0));
-         });
-         if (!failure_.empty()) return;
-         const bool muted = voice.get_mute_remote_config_by_user()[kFriendId].is_true();
-         done("voice", "Ada and Bea joined the voice channel of " + vuvodez::to_text(group_id) + "; " +
-                           (muted ? "Ada muted Bea" : "Bea is still heard"));
-       })},
+      {"on_join_channel_succ", Callback([this, player, group_id] { joined_voice(player, group_id); })},
       {"on_join_channel_fail", Callback([this](Args result) { fail(reason_of(result, 0)); })},
   }));
-  voice.join_channel(group_id);
+  // Role chat readies the voice facade at its login; a game that uses only the chat objects does it itself.
+  if (voice.get_state() == "not_ready") voice.init();
+  const std::string state = voice.get_state();
+  if (state == "joined") return joined_voice(player, group_id);
+  if (state == "not_join") voice.join_channel(group_id);
+}
+
+void SampleGame::joined_voice(std::string_view player, const Value& group_id) {
+  in_voice_.insert(std::string(player));
+  if (in_voice_.size() < 2) return;
+  // Only a refusal is answered, with (code, message).
+  vuvodez::Voice& voice = sdk_.use<vuvodez::Voice>();
+  voice.mute_remote(kFriendId, true, [this](const Value& code, const Value& message) {
+    fail(reason_of({code, message}, 0));
+  });
+  if (!failure_.empty()) return;
+  const bool muted = voice.get_mute_remote_config_by_user()[kFriendId].is_true();
+  done("voice", "Ada and Bea joined the voice channel of " + vuvodez::to_text(group_id) + "; " +
+                    (muted ? "Ada muted Bea" : "Bea is still heard"));
 }
 
 // The mailbox of the role: the first page, and the first mail read.

@@ -6,7 +6,8 @@
 //   announcements, cloud play, monitoring, log out
 //
 // The player is Ada. Her friend Bea plays on a second phone, whose SDK the game drives too, so that the
-// social steps show both ends: what one player sends, the other receives.
+// social steps show both ends: what one player sends, the other receives. Ada chats through role chat's
+// functions, Bea through the chat objects.
 //
 // The game's frame loop calls `frame` once a frame. Each step prints one line as it ends; the first step that
 // fails or takes too long ends the run, and `failure` tells why.
@@ -26,8 +27,9 @@
 #include "vuvodez/core/value.h"
 
 namespace vuvodez {
+class ChatModel;
 class Stats;
-}
+}  // namespace vuvodez
 
 namespace sample {
 
@@ -36,6 +38,8 @@ struct Phone {
   vuvodez::Host& host;
   vuvodez::Environment environment;
 };
+
+class FriendsChat;
 
 class SampleGame {
  public:
@@ -53,12 +57,13 @@ class SampleGame {
     std::string name;
     std::function<void()> start;
   };
-  // The friend's app: her SDK, and what her game keeps.
+  // The friend's app: her SDK, and her chat client, made of the chat objects.
   struct Friend {
-    Friend(Phone phone, const vuvodez::Settings& settings)
-        : sdk(phone.host, settings, std::move(phone.environment)) {}
+    Friend(Phone phone, const vuvodez::Settings& settings);
+    ~Friend();
     vuvodez::Sdk sdk;
-    std::function<void(const vuvodez::Value& messages)> on_personal_messages;
+    std::shared_ptr<FriendsChat> heard;
+    std::unique_ptr<vuvodez::ChatModel> chat;
   };
 
   void configure();
@@ -73,11 +78,14 @@ class SampleGame {
   void update_resource();
   void confirm_resource(const std::string& version);
   void bring_friend_online();
+  void open_friends_chat();
   void chat();
+  void received(const vuvodez::Value& message);
   void befriend();
   void show_friend_lists();
   void talk();
   void join_voice(vuvodez::Sdk& sdk, std::string_view player, const vuvodez::Value& group_id);
+  void joined_voice(std::string_view player, const vuvodez::Value& group_id);
   void read_mail();
   void show_announcements();
   void check_cloud_play();
@@ -103,6 +111,8 @@ class SampleGame {
   int queued_at_ = 0;
   std::vector<int> percents_;
   bool has_new_mail_ = false;
+  bool is_friend_online_ = false;
+  bool is_message_sent_ = false;
   std::set<std::string> in_voice_;
   vuvodez::Seconds last_frame_{0};
   std::shared_ptr<vuvodez::Stats> battle_stats_;
