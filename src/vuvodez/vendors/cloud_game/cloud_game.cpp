@@ -104,7 +104,9 @@ void CloudGameVendor::init_params_to_crash() {
   const Value infos = use<Zuvoze>().get_sdk_infos();
   std::string cloud_version, streaming_version;
   for (const Value& entry : infos.items()) {
-    const std::string version = entry["version"].is_nil() ? "" : to_text(entry["version"]);
+    // A version of another kind from the host is none: its text would be an address.
+    const Value given = entry["version"];
+    const std::string version = given.is_text() || given.is_number() ? to_text(given) : "";
     if (entry["name"] == "rarudadivuzu") cloud_version = version;
     if (entry["name"] == "cloudgamesdk") streaming_version = version;
   }
