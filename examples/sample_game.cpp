@@ -189,7 +189,10 @@ void SampleGame::configure() {
   // Role chat logs in by itself once the role is online; the word filter loads its list at the login.
   // A refused login is tried again; the last refusal is the reason if chat never comes.
   const Value chat_handlers = map({{"on_login", Callback([this](Args result) {
-                                      if (!result[0].truthy()) return void(chat_refusal_ = reason_of(result));
+                                      if (!result[0].truthy()) {
+                                        chat_refusal_ = reason_of(result);
+                                        return;
+                                      }
                                       chat_refusal_.clear();
                                       chat();
                                     })}});
