@@ -56,6 +56,26 @@ Value read_range(std::string_view path, int64_t offset, int64_t length) {
 
 }  // namespace
 
+FileOperations FileService::operations() const {
+  return FileOperations(host_.os(), [&host = host_] { return host.next_file_change(); });
+}
+
+bool FileService::write(const fs::path& path, std::string_view bytes, bool append) const {
+  switch (host_.next_file_change()) {
+    case FileChange::kWhole:
+      return disk::write(path, bytes, append);
+    case FileChange::kCut:
+      return append || disk::write(path, "");
+    case FileChange::kLost:
+      break;
+  }
+  return true;
+}
+
+bool FileService::make_dirs(const fs::path& path) const {
+  return host_.next_file_change() != FileChange::kWhole || disk::make_dirs(path);
+}
+
 void FileService::install() {
   disk::make_dirs(files_dir());
   switch (host_.os()) {
@@ -117,7 +137,7 @@ void FileService::limit_to(Profile profile) {
 }
 
 void FileService::install_batches() {
-  const FileOperations files(host_.os());
+  const FileOperations files = operations();
   for (const BatchFunction& batch : kBatchFunctions) {
     const auto run = [files, method = batch.run](const Value& request) { return (files.*method)(request); };
     if (host_.os() == Os::kAndroid) {
@@ -132,7 +152,7 @@ void FileService::install_batches() {
 }
 
 void FileService::install_android() {
-  const FileOperations files(Os::kAndroid);
+  const FileOperations files = operations();
   disk::make_dirs(folder("internal"));
 
   host_.sync_command("GET_EXT_STG_DIR", [this](const Command&) { return map({{"path", files_dir()}}); });
@@ -142,8 +162,8 @@ void FileService::install_android() {
   host_.sync_command("FILE_IS_DIRECTORY", [](const Command& command) {
     return map({{"value", disk::is_directory(mobile_path(command.text("path")))}});
   });
-  host_.sync_command("MAKE_DIRS", [](const Command& command) {
-    return map({{"succ", disk::make_dirs(mobile_path(command.text("path")))}});
+  host_.sync_command("MAKE_DIRS", [this](const Command& command) {
+    return map({{"succ", make_dirs(mobile_path(command.text("path")))}});
   });
   host_.sync_command("FILE_DELETE",
                      [files](const Command& command) { return files.remove(command.text("path")); });
@@ -164,7 +184,7 @@ void FileService::install_android() {
 }
 
 void FileService::install_ios() {
-  const FileOperations files(Os::kIos);
+  const FileOperations files = operations();
 
   host_.sync_function("sysinfo_paths", [this] {
     return map({{"document_path", files_dir()}, {"bundle_path", program_dir()}});
@@ -172,11 +192,11 @@ void FileService::install_ios() {
   host_.sync_function("file_exists", [](std::string_view path) { return disk::exists(mobile_path(path)); });
   host_.sync_function("is_directory",
                       [](std::string_view path) { return disk::is_directory(mobile_path(path)); });
-  host_.sync_function("make_dirs", [](std::string_view path) {
-    return map({{"succ", disk::make_dirs(mobile_path(path))}});
+  host_.sync_function("make_dirs", [this](std::string_view path) {
+    return map({{"succ", make_dirs(mobile_path(path))}});
   });
-  host_.sync_function("writefile", [](std::string_view path, std::string_view data, int append) {
-    return disk::write(mobile_path(path), data, append > 0);
+  host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append) {
+    return write(mobile_path(path), data, append > 0);
   });
   // The SDK passes the reply id -1: it awaits no answer.
   host_.sync_function("remove_files", [files](int64_t, std::string_view path) { files.remove(path); });
@@ -192,15 +212,15 @@ void FileService::install_ios() {
 }
 
 void FileService::install_windows() {
-  const FileOperations files(Os::kWindows);
+  const FileOperations files = operations();
   disk::make_dirs(program_dir());
   install_windows_reads();
 
   host_.sync_function("get_paths", [this] {
     return json::encode(map({{"program_private_dir", files_dir()}, {"program_dir", program_dir()}}));
   });
-  host_.sync_function("make_dirs", [](std::string_view path) {
-    return json::encode(map({{"succ", disk::make_dirs(pc_path(path))}, {"msg", ""}}));
+  host_.sync_function("make_dirs", [this](std::string_view path) {
+    return json::encode(map({{"succ", make_dirs(pc_path(path))}, {"msg", ""}}));
   });
   host_.sync_function("removefile",
                       [files](std::string_view path) { return as_results(files.remove(path)); });
@@ -214,7 +234,7 @@ void FileService::install_windows() {
   // A failed write raises, which is no complaint: so it happens outside the checked function.
   host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append,
                                           std::optional<int> is_full_path) {
-    return disk::write(is_full_path == 1 ? pc_path(path) : files_dir() / pc_path(path), data, append > 0);
+    return write(is_full_path == 1 ? pc_path(path) : files_dir() / pc_path(path), data, append > 0);
   });
   host_.define("writefile", [write = host_.function("writefile")](Args args) {
     require(write.apply(args)[0].truthy(), concat("cannot write ", args[0]));

@@ -71,6 +71,20 @@ Value File::resolve_pairs(const Value& files, const Value& opts) {
   return resolved;
 }
 
+FileResult File::replace(std::string_view path, std::string_view bytes, bool is_full_path) {
+  if (path.empty()) return empty_path();
+  const std::string full = resolve(path, is_full_path);
+  // Without a full path there is nothing to rename by: the host resolves the name itself.
+  if (full.empty()) return use<FileSystem>().writefile(path, bytes);
+  const std::string draft = concat(full, kDraftSuffix);
+  FileSystem& files = use<FileSystem>();
+  FileResult result = files.writefile_fullpath(draft, bytes);
+  if (!result && use<Path>().ensure_parent_dir(draft)) result = files.writefile_fullpath(draft, bytes);
+  if (result) result = files.process_rename(draft, full);
+  if (!result) files.process_remove(draft);
+  return result;
+}
+
 FileResult File::rename(std::string_view src, std::string_view dst, const Value& opts) {
   const bool is_full = opts["is_fullpath"].truthy();
   return rename_fullpath(resolve(src, is_full), resolve(dst, is_full));

@@ -112,7 +112,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
     use<FileSystem>().unzip(
         zip, dir_of(res_key) + "/" + version, [this, res_key, config, zip, finish](const Value& unzipped) {
           if (unzipped["succ"].truthy()) {
-            use<FileSystem>().writefile(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
+            use<File>().replace(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
             res_collection_.set(res_key, config);
             finish({true, config});
             save_config();
@@ -151,8 +151,8 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     use<FileSystem>().unzip(zip, dir_of(res_key) + "/" + version,
                             [this, res_key, config_info, zip, version, notify](const Value& unzipped) {
                               if (unzipped["succ"].truthy()) {
-                                use<FileSystem>().writefile(dir_of(res_key) + "/config",
-                                                            json::encode(config_info).value_or("{}"));
+                                use<File>().replace(dir_of(res_key) + "/config",
+                                                    json::encode(config_info).value_or("{}"));
                                 const Value previous = res_collection_[res_key];
                                 res_collection_.set(res_key, config_info);
                                 save_config();
@@ -377,7 +377,7 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
 void Resources::save_config() {
   std::string keys;
   for (const auto& [key, _] : res_collection_.entries()) keys += to_text(key) + "\n";
-  use<FileSystem>().writefile(std::string(kRoot) + "/config", keys);
+  use<File>().replace(std::string(kRoot) + "/config", keys);
 }
 
 }  // namespace vuvodez
