@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sandbox/host/disk.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
 
@@ -13,8 +14,8 @@ namespace vuvodez::sandbox {
 class FileOperations {
  public:
   // `change` tells what is left of each change, as SandboxHost::next_file_change does.
-  explicit FileOperations(Os os, std::function<FileChange()> change = {})
-      : os_(os), change_(std::move(change)) {}
+  explicit FileOperations(disk::Device device, std::function<FileChange()> change = {})
+      : device_(std::move(device)), change_(std::move(change)) {}
 
   // Each takes a file or a whole directory, and gives {succ} or {succ, code, msg}. A path that is already
   // gone counts as removed. A change that a kill cuts short is not made, and answers as if it had been.
@@ -32,7 +33,7 @@ class FileOperations {
  private:
   bool is_lost() const { return change_ && change_() != FileChange::kWhole; }
 
-  Os os_;
+  disk::Device device_;
   std::function<FileChange()> change_;
 };
 
