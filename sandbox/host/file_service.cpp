@@ -232,7 +232,7 @@ void FileService::install_windows() {
   host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append,
                                           std::optional<int> is_full_path) {
     return write(local(is_full_path == 1 ? std::string(path) : concat(files_dir(), '/', path)), data,
-                       append > 0);
+                 append > 0);
   });
   host_.define("writefile", [write = host_.function("writefile")](Args args) {
     require(write.apply(args)[0].truthy(), concat("cannot write ", args[0]));
