@@ -78,8 +78,13 @@ FileResult File::replace(std::string_view path, std::string_view bytes, bool is_
   if (full.empty()) return use<FileSystem>().writefile(path, bytes);
   const std::string draft = concat(full, kDraftSuffix);
   FileSystem& files = use<FileSystem>();
-  FileResult result = files.writefile_fullpath(draft, bytes);
-  if (!result && use<Path>().ensure_parent_dir(draft)) result = files.writefile_fullpath(draft, bytes);
+  // A name goes to the host's writer of names, which makes the folders that it needs where it can.
+  const auto write_draft = [&] {
+    return is_full_path ? files.writefile_fullpath(draft, bytes)
+                        : files.writefile(concat(path, kDraftSuffix), bytes);
+  };
+  FileResult result = write_draft();
+  if (!result && use<Path>().ensure_parent_dir(draft)) result = write_draft();
   if (result) result = files.process_rename(draft, full);
   if (!result) files.process_remove(draft);
   return result;
