@@ -280,8 +280,10 @@ void Resources::res_update(const Value& name_space, const Value& res_key, Callba
 
 void Resources::check_local_cache(const std::string& res_key, Callback answer) {
   if (!res_collection_[res_key].is_map()) return release_bundle(res_key, answer);
-  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(res_key) + "/config");
+  const std::string path = dir_of(res_key) + "/config";
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
   const Value record = !text || text->empty() ? map() : json::decode(*text);
+  if (!record.is_map()) use<Log>().warn(kTag, "record file is corrupt: ", path);
   answer(record.is_map(), record);
 }
 

@@ -183,7 +183,9 @@ Value MVHttpMultiModel::load_file_list_md5(std::string_view tag) {
     return {};
   }
   const Value decoded = json::decode(*text);
-  return decoded.is_map() ? decoded : Value();
+  if (decoded.is_map()) return decoded;
+  log_warn("record file is corrupt: ", name);
+  return {};
 }
 
 }  // namespace vuvodez
