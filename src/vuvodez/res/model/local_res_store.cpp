@@ -261,7 +261,7 @@ void LocalResStore::write_lists(std::string_view name_space, std::string_view re
 void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {
   const Value using_info = record[INFO::TYPE_USING_RES_INFO];
   const std::string path = static_get_using_res_config_path(name_space, res_key).first;
-  // A torn record may still name the version in use to whoever mends it: nothing in use is no news.
+  // An empty record would say that nothing is in use: a torn one is left to tell what its bytes still can.
   if (using_info.is_nil() && corrupt_.contains(path)) return;
   use<Log>().debug(kTag, "write:", path);
   use<File>().replace(path, using_info.is_nil() ? "" : json_or_empty(using_info));
