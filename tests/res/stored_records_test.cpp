@@ -1,6 +1,8 @@
 // The records of namespace resources survive a kill at any moment: between any two changes to files of an
 // update, the next start finds the records from before the update or from after it, and never loses the
 // version in use. A record file that is torn all the same is logged as corrupt.
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -56,46 +58,58 @@ class StoredRecordsTest : public SdkTest {
 };
 VUVODEZ_ON_EVERY_OS(StoredRecordsTest);
 
+// Two updates: one changes the records of a resource, the other adds a resource, and so the lists of names.
 TEST_P(StoredRecordsTest, AKillBetweenAnyTwoFileChangesOfAnUpdateLeavesEachRecordFromBeforeOrAfter) {
   complete_in_use("1.0");
-  const Value before = deep_copy(store().static_get_local_res_state(kNamespace, kKey));
-  const Value after = deep_copy(before);
+  store().static_update_cached_res_info("sounds", "voices", map({{"version", "7"}}), {}, {});
+  const Value after = deep_copy(store().static_get_local_res_state(kNamespace, kKey));
   after.set("using_res_info", map({{"version", "1.1"}}));
   after["res_downloading_info"].set("version", "1.1");
-  const auto write = [&](const Value& record) {
-    store().static_update_cached_res_info(kNamespace, kKey, record["using_res_info"],
-                                          record["res_downloading_info"], record["res_progress_info"]);
+  const std::function<void()> updates[] = {
+      [&] {
+        store().static_update_cached_res_info(kNamespace, kKey, after["using_res_info"],
+                                              after["res_downloading_info"], after["res_progress_info"]);
+      },
+      [&] {
+        store().static_update_cached_res_info("sounds", "music", map({{"version", "2"}}), {}, {});
+      },
   };
-  // A second resource, so that the lists of namespaces and of keys hold more than the one being changed.
-  const auto write_both = [&](const Value& record) {
-    store().static_update_cached_res_info("sounds", "voices", map({{"version", "7"}}), {}, {});
-    write(record);
+  const std::filesystem::path records = store().static_get_app_ext_file_dir() + "/vuvodez_res";
+  const std::filesystem::path kept = records.string() + ".kept";
+  std::filesystem::copy(records, kept, std::filesystem::copy_options::recursive);
+  const auto start_from_kept = [&] {
+    std::filesystem::remove_all(records);
+    std::filesystem::copy(kept, records, std::filesystem::copy_options::recursive);
   };
 
-  write_both(before);
-  const Found old_records = records_after_restart();
-  write(after);
-  const Found new_records = records_after_restart();
-  ASSERT_NE(old_records.in_use, new_records.in_use);
-  ASSERT_NE(old_records.downloads, new_records.downloads);
+  for (const std::function<void()>& update : updates) {
+    start_from_kept();
+    const Found old_records = records_after_restart();
+    update();
+    const Found new_records = records_after_restart();
+    ASSERT_TRUE(old_records.in_use != new_records.in_use || old_records.others != new_records.others);
+    const auto is_old_or_new = [](const std::string& found, const std::string& old, const std::string& now) {
+      return found == old || found == now;
+    };
 
-  int kills = 0;
-  for (int64_t nth = 1;; ++nth) {
-    write_both(before);
-    ASSERT_EQ(records_after_restart().in_use, old_records.in_use);
-    const int64_t start = host().file_changes();
-    host().kill_at_file_change(nth);
-    write(after);
-    if (host().file_changes() - start < nth) break;  // The update made fewer changes: no kill landed.
-    ++kills;
-    const Found found = records_after_restart();
-    SCOPED_TRACE(concat("killed at change ", nth));
-    EXPECT_TRUE(found.in_use == old_records.in_use || found.in_use == new_records.in_use) << found.in_use;
-    EXPECT_TRUE(found.downloads == old_records.downloads || found.downloads == new_records.downloads)
-        << found.downloads;
-    EXPECT_EQ(found.others, old_records.others);
+    int kills = 0;
+    for (int64_t nth = 1;; ++nth) {
+      start_from_kept();
+      restart();
+      const int64_t start = host().file_changes();
+      host().kill_at_file_change(nth);
+      update();
+      if (host().file_changes() - start < nth) break;  // The update made fewer changes: no kill landed.
+      ++kills;
+      const Found found = records_after_restart();
+      SCOPED_TRACE(concat("killed at change ", nth));
+      EXPECT_TRUE(is_old_or_new(found.in_use, old_records.in_use, new_records.in_use)) << found.in_use;
+      EXPECT_TRUE(is_old_or_new(found.downloads, old_records.downloads, new_records.downloads))
+          << found.downloads;
+      EXPECT_TRUE(is_old_or_new(found.others, old_records.others, new_records.others)) << found.others;
+    }
+    EXPECT_GE(kills, 4);
   }
-  EXPECT_GE(kills, 6);
 }
 
 // Each record file in turn is cut in half, as a host that broke its promise would leave it.

@@ -143,14 +143,21 @@ std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const
 
 std::optional<std::string> LocalResStore::read_list(std::string_view path) {
   std::optional<std::string> text = use<FileSystem>().readfile(path);
-  if (is_whole_list(text)) return text;
+  if (is_whole_list(text)) {
+    if (text) on_disk_[std::string(path)] = *text;
+    return text;
+  }
   report_corrupt(path);
   return text->substr(0, text->rfind('\n') + 1);  // The names before the cut are whole.
 }
 
 Value LocalResStore::read_record(std::string_view path) {
   const std::optional<std::string> text = use<FileSystem>().readfile(path);
-  if (!is_whole_record(text)) report_corrupt(path);
+  if (!is_whole_record(text)) {
+    report_corrupt(path);
+  } else if (text) {
+    on_disk_[std::string(path)] = *text;
+  }
   return object_of(text);
 }
 
@@ -161,6 +168,7 @@ void LocalResStore::report_corrupt(std::string_view path) {
 
 Value LocalResStore::static_load_all_local_namespace_res() {
   corrupt_.clear();
+  on_disk_.clear();
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& name_space : lines_of(read_list(static_get_namespace_arr_config_path()))) {
     if (!is_valid_res_name(name_space)) continue;
@@ -246,16 +254,25 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
 }
 
 void LocalResStore::write_lists(std::string_view name_space, std::string_view res_key) {
-  File& files = use<File>();
   std::string namespaces;
   for (const auto& [ns, resources] : collection_.entries()) {
     std::string keys;
     for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
-    files.replace(static_get_namespace_config_path(to_text(ns)), keys);
+    write_stored(static_get_namespace_config_path(to_text(ns)), keys);
     namespaces += to_text(ns) + "\n";
   }
-  files.replace(static_get_namespace_arr_config_path(), namespaces);
+  write_stored(static_get_namespace_arr_config_path(), namespaces);
   static_ensure_res_path(name_space, res_key);
+}
+
+void LocalResStore::write_stored(const std::string& path, const std::string& text) {
+  const auto known = on_disk_.find(path);
+  if (known != on_disk_.end() && known->second == text) return;
+  if (use<File>().replace(path, text)) {
+    on_disk_[path] = text;
+  } else {
+    on_disk_.erase(path);
+  }
 }
 
 void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {
@@ -264,7 +281,7 @@ void LocalResStore::write_using(std::string_view name_space, std::string_view re
   // An empty record would say that nothing is in use: a torn one is left to tell what its bytes still can.
   if (using_info.is_nil() && corrupt_.contains(path)) return;
   use<Log>().debug(kTag, "write:", path);
-  use<File>().replace(path, using_info.is_nil() ? "" : json_or_empty(using_info));
+  write_stored(path, using_info.is_nil() ? "" : json_or_empty(using_info));
 }
 
 void LocalResStore::write_downloading(std::string_view name_space, std::string_view res_key,
@@ -274,7 +291,7 @@ void LocalResStore::write_downloading(std::string_view name_space, std::string_v
                           {"update_info", record[INFO::TYPE_RES_UPDATE_STATE]}});
   const std::string path = static_get_downloading_config_path(name_space, res_key).first;
   use<Log>().debug(kTag, "write:", path);
-  use<File>().replace(path, json_or_empty(body));
+  write_stored(path, json_or_empty(body));
 }
 
 void LocalResStore::static_update_cached_res_info(const Value& name_space, const Value& res_key,
@@ -311,7 +328,7 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
   if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) return;
   const std::string ns = to_text(name_space), key = to_text(res_key);
   static_ensure_res_path(ns, key);
-  use<File>().replace(
+  write_stored(
       static_get_downloading_config_path(ns, key).first,
       json_or_empty(map({{"progress_info", progress_info}, {"downloading_info", downloading_info}})));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -73,11 +74,14 @@ class LocalResStore final : public Module {
   // The records of a resource that the lists do not name, when its own files stand; else nil.
   Value unlisted(std::string_view name_space, std::string_view res_key);
   void write_lists(std::string_view name_space, std::string_view res_key);
+  // Replaces a file of this store whole, unless it holds the text already.
+  void write_stored(const std::string& path, const std::string& text);
   void write_using(std::string_view name_space, std::string_view res_key, const Value& record);
   void write_downloading(std::string_view name_space, std::string_view res_key, const Value& record);
 
   Value collection_;
-  std::set<std::string, std::less<>> corrupt_;  // The record files found torn at the last load.
+  std::set<std::string, std::less<>> corrupt_;               // The record files found torn at the last load.
+  std::map<std::string, std::string, std::less<>> on_disk_;  // The files as last read or written whole.
   std::optional<std::string> ext_file_dir_;
 };
 
