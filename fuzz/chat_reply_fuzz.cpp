@@ -14,6 +14,7 @@
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/vendors/agora/agora.h"
@@ -55,6 +56,13 @@ constexpr Request kRequests[] = {
     {"set_voice_channel_status", "set_voice_channel_status", R"(["g1",1,false,"9","team","<cb>"])"},
     {"set_voice_channel_mode", "set_voice_channel_mode", R"(["g1",1,"<cb>"])"},
     {"manage_voice_channel_status", "manage_voice_channel_status", R"(["g1",[{"user_id":"7002"}],"<cb>"])"},
+    {"send", "send_rich_text_msg", R"(["chat","s2","hi",{"k":"v"},"p_7001_7002","<cb>",null])"},
+    {"send", "send_resource_msg", R"(["chat","hi",1,"r1",{"k":"v"},"p_7001_7002",null,"s3","<cb>"])"},
+    {"send", "send_custom", R"(["chat",{"kind":"card"},"p_7001_7002","<cb>",null])"},
+    {"report_msg", "report_msg", R"([1,"spam","p_7001_7002","m1","<cb>"])"},
+    {"ignore", "ignore_session", R"([["p_7001_7002"],"<cb>"])"},
+    {"unignore", "unignore_session", R"([["p_7001_7002"],"<cb>"])"},
+    {"get_latest_session", "get_friend_with_latest_session_v2", R"(["chat","friend",{},"<cb>"])"},
 };
 
 enum Case : size_t {
@@ -116,6 +124,9 @@ void run(sandbox::Device& device, size_t index, std::string_view text) {
       }
       // The filter asks for its list when the role logs in and at each refresh after.
       fuzz::world().wait(WordFilter::kRefreshInterval);
+      const std::string probe = json::encode(std::string(text.substr(0, text.find('\n')))).value_or("\"\"");
+      fuzz::call(sdk, "vuvodez_block", "is_contain_keyword", concat("[", probe, "]"));
+      fuzz::call(sdk, "vuvodez_block", "replace_keyword", concat("[", probe, ",\"#\"]"));
       if (index == kCachedWords)
         std::filesystem::remove(sdk.use<FileSystem>().get_ext_file_dir() + "/" + id + "_swc");
       return;

@@ -41,6 +41,7 @@ enum Case : size_t {
   kListDigests,   // A list download's digest cache.
   kCodePackage,   // The code package's namespace.
   kPredownload,   // The pre-download page's namespace.
+  kShellStart,    // The same, read by an app that starts as the pre-download shell.
   kCases
 };
 
@@ -185,6 +186,16 @@ void run(sandbox::Device& device, size_t index, std::string_view text) {
       config_center().publish(NAMESPACE::BZ_CUSTOM_RES,
                               map({{CodePackageUpdate::RES_KEY, json::decode(text)}}));
       sdk.use<CodePackageInit>().init(map(), Callback([](Args) {}));
+      return;
+    case kShellStart:
+      // The shell configures and starts the SDK itself: it runs in an app of its own, which the next input
+      // does not inherit.
+      config_center().publish("predownload", json::decode(text));
+      device.restart();
+      device.sdk().use<PredownloadShell>().vm_init(map({{"game_product_id", "P1"}}), Callback([](Args) {}));
+      fuzz::settle(device, fuzz::kReplyTime);
+      device.sdk().use<PredownloadShell>().get_res_state();
+      device.restart();
       return;
     default: {
       config_center().publish("predownload", json::decode(text));
