@@ -4,7 +4,6 @@
 // the files it lists. The byte after the OS chooses a case; the rest is the text that arrives.
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -42,12 +41,6 @@ sandbox::Device& packaged(Os os) {
 }
 
 std::string download_folder(Sdk& sdk) { return sdk.use<FileSystem>().get_ext_file_dir() + "/fuzz_cloud/"; }
-
-void write(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 // Asks for the file list, then for what of it is on the disk, and downloads the rest.
 void fetch_files(Sdk& sdk) {
@@ -93,8 +86,8 @@ void run(Sdk& sdk, size_t index, std::string_view text) {
       sdk.use<DownloadUtils>().init(folder);
       sdk.use<CloudConfig>().set_remote_urls(kRemoteUrl);
       if (index == kKeptFileList) {
-        write(folder + std::string(DownloadUtils::RES_FILE_LIST), text);
-        write(folder + DownloadUtils::get_backup_file_name(DownloadUtils::RES_FILE_LIST), text);
+        fuzz::plant(folder + std::string(DownloadUtils::RES_FILE_LIST), text);
+        fuzz::plant(folder + DownloadUtils::get_backup_file_name(DownloadUtils::RES_FILE_LIST), text);
       }
       fuzz::serve({{"/game/", std::string(text)}});
       fetch_files(sdk);

@@ -4,7 +4,6 @@
 // list download's digest cache, the code package's entry and the pre-download page's configuration. The byte
 // after the OS chooses a case; the rest is the text that arrives.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -77,12 +76,6 @@ void check_and_confirm(Sdk& sdk, const Value& version) {
   res.get_res_state(kNamespace, kKey, {});
 }
 
-void write(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 // A download of a file by a model of its own, so that it reads its records anew: its resume record in the key
 // store, or the digests of finished files beside it. "TASK" in the text stands for the download's task id.
 void download(Sdk& sdk, std::string_view name, std::string_view text, bool is_resume) {
@@ -99,8 +92,8 @@ void download(Sdk& sdk, std::string_view name, std::string_view text, bool is_re
     SPKeyStore(sdk, "download_range_info_cache", "fuzz_model").set(record);
     fuzz::serve({{"/files/res/", std::string(text)}});
   } else {
-    write(concat(folder, "/_dl_finish_md5@", id.task_id.front(), ".json"), record);
-    write(id.file_dest_info["dest_file_path"].text_or(""), "a");
+    fuzz::plant(concat(folder, "/_dl_finish_md5@", id.task_id.front(), ".json"), record);
+    fuzz::plant(id.file_dest_info["dest_file_path"].text_or(""), "a");
   }
   const std::shared_ptr<MivoHttpDownloadModel> model = MivoHttpDownloadModel::create(sdk, "fuzz_model");
   model->check_file_state(url, file, opts, map());
@@ -136,9 +129,9 @@ void run(sandbox::Device& device, size_t index, std::string_view text) {
           LocalResStore::static_get_using_res_config_path(kNamespace, kKey).first,
           LocalResStore::static_get_downloading_config_path(kNamespace, kKey).first,
       };
-      write(root + LocalResStore::static_get_namespace_arr_config_path(), concat(kNamespace, "\n"));
-      write(root + LocalResStore::static_get_namespace_config_path(kNamespace), concat(kKey, "\n"));
-      write(root + records[static_cast<uint8_t>(text[0]) % std::size(records)], text.substr(1));
+      fuzz::plant(root + LocalResStore::static_get_namespace_arr_config_path(), concat(kNamespace, "\n"));
+      fuzz::plant(root + LocalResStore::static_get_namespace_config_path(kNamespace), concat(kKey, "\n"));
+      fuzz::plant(root + records[static_cast<uint8_t>(text[0]) % std::size(records)], text.substr(1));
       store.static_load_all_local_namespace_res();
       sdk.use<Resources>().get_res_state(kNamespace, kKey, {});
       sdk.use<Resources>().get_all_cached_namespace_resources();
@@ -152,9 +145,9 @@ void run(sandbox::Device& device, size_t index, std::string_view text) {
       if (!dir) return;
       const std::string list = *dir + "/" + std::string(MivoResSource::FILE_NAME_LIST_JSON);
       const bool as_backup = !text.empty() && text[0] % 2 == 1;
-      write(as_backup ? list + "_bak" : list, text);
+      fuzz::plant(as_backup ? list + "_bak" : list, text);
       if (!as_backup)
-        write(*dir + "/" + std::string(MivoResSource::FILE_LIST_DESC_JSON), R"({"type":"sdk"})");
+        fuzz::plant(*dir + "/" + std::string(MivoResSource::FILE_LIST_DESC_JSON), R"({"type":"sdk"})");
       check_and_confirm(sdk, version);
       return;
     }

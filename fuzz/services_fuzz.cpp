@@ -129,8 +129,7 @@ void spoil_caches(Sdk& sdk, std::string_view suffix, std::string_view field, std
       record.set(field, text);
       written = json::encode(record).value_or("");
     }
-    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
-        .write(written.data(), static_cast<std::streamsize>(written.size()));
+    fuzz::plant(entry.path().string(), written);
   }
 }
 

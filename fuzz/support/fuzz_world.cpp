@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "sandbox/host/sandbox_host.h"
@@ -126,6 +128,13 @@ void call(Sdk& sdk, std::string_view module, std::string_view function, std::str
     args.push(argument == "<cb>" ? Value(Callback([](Args) {})) : argument);
   }
   call(sdk, module, function, Args(args));
+}
+
+void plant(const std::string& path, std::string_view text) {
+  std::error_code failed;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failed);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void settle(sandbox::Device& device, Seconds time) {

@@ -32,8 +32,9 @@ sandbox::World& world();
 sandbox::Device& device(Os os);
 // Aborts when memory has leaked: what nothing reaches any more. `device` calls it at each start.
 void check_leaks();
-// The device of that OS with a session: the app is configured with the friend, word-filter and
-// launcher components, started, logged in and in a role. A start does that once; later inputs find it so.
+// The device of that OS with a session: the app is configured with the friend, word-filter and launcher
+// components, started, logged in and in a role. A start does that once; a login that an input ended is made
+// again. Serving stops first.
 sandbox::Device& entered(Os os);
 // From now on the backend answers each request whose path holds the fragment of a route with its body, as
 // JSON, until `stop_serving`; the first route that fits answers. Other paths answer as ever.
@@ -49,6 +50,8 @@ void call(Sdk& sdk, std::string_view module, std::string_view function, Args arg
 // The same with the arguments as a JSON list, in which each text "<cb>" stands for a callback that takes
 // anything.
 void call(Sdk& sdk, std::string_view module, std::string_view function, std::string_view arguments);
+// Writes a file as an earlier run or a broken disk left it, making its folder.
+void plant(const std::string& path, std::string_view text);
 // Ticks until nothing is due, lets a virtual minute (or the time given) pass, and drops the host's
 // complaints: a strict host complains of what a peer sends, and that is not the library's fault. A shorter
 // time runs fewer of the periodic jobs for each input.
