@@ -105,9 +105,9 @@ constexpr Call kCalls[] = {
      {},
      "get_notice_badge",
      R"(["notice"])"},
-    {"native.modules.pc_qrcode", "get_qrcode_bmp_string", R"(["<cb>"])", "/qrcode/"},
-    {"native.modules.pc_qrcode", "query_stauts_loop_for_h5", R"(["<cb>"])", "/qrcode/"},
-    {"native.modules.pc_qrcode", "login_with_qrcode", R"(["<cb>"])", "/qrcode/"},
+    {"native.modules.pc_qrcode", "get_qrcode_bmp_string", R"(["<cb>"])", "_uuid"},
+    {"native.modules.pc_qrcode", "query_stauts_loop_for_h5", R"(["<cb>"])", "_uuid"},
+    {"native.modules.pc_qrcode", "login_with_qrcode", R"(["<cb>"])", "_uuid"},
 };
 
 // Writes the text over each file of the files folder whose name ends with the suffix, the caches that the
