@@ -350,7 +350,8 @@ void ChatBase::msgs_player_to_cache(const Value& messages) {
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& message : messages.items()) {
     const Value src = message["src_info"];
-    if (message["src_type"] != "user" || message["reader_status"] != 0 || !src["player_info"].is_table())
+    if (message["src_type"] != "user" || message["reader_status"] != 0 || !src["player_info"].is_table() ||
+        !has_id_text(src["user_id"]))
       continue;
     const UserTypeInfo kind = PlayerInfo::user_type_of(to_text(src["user_id"]));
     if (kind.personal_user_type != PERSONAL_USER_TYPE::PLAYER) continue;
