@@ -115,7 +115,9 @@ TEST_F(SessionIdsTest, AnIdThatIsNoTextOrNumberIsRefused) {
     EXPECT_NE(error_of([&] { call(module, "get_session_type", {map()}); }).find("session_id must be"),
               std::string::npos);
   }
+  // Refused whether or not a role or an account is in chat.
   EXPECT_FALSE(error_of([&] { call("vuvodez_chat_base", "personal_session_id", {map()}); }).empty());
+  EXPECT_FALSE(error_of([&] { call("vuvodez_chat_account", "personal_session_id", {map()}); }).empty());
   EXPECT_EQ(call("vuvodez_chat_base", "get_session_type", {42})[0]["from"], "42");
   EXPECT_FALSE(error_of([&] { call("player_info", "get_user_type_info", {map({{"a", 1}})}); }).empty());
   EXPECT_FALSE(error_of([&] { call("player_info", "classify_ids", {map(), list()}); }).empty());
