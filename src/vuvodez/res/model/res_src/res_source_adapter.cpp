@@ -212,8 +212,9 @@ Value parse_res_update(const Value& entry) {
     info.set(UPDATE_INFO_KEY::FILE_LIST_TYPE, FILE_LIST_TYPE::UNKNOWN);
     total = 0;
   }
+  // The entry's own size is kept as it was published; readers of the total convert it.
   if (total.number_or(0) == 0) total = entry[RES_CONFIG_KEY::KEY_TOTAL_SIZE].or_else(0);
-  info.set(UPDATE_INFO_KEY::TOTAL_SIZE, to_number(total).is_nil() ? total : to_number(total));
+  info.set(UPDATE_INFO_KEY::TOTAL_SIZE, total);
   return info;
 }
 
@@ -855,8 +856,13 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
 
 void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value& res_key,
                                             const Value& version, const Value& ext) {
-  const std::optional<std::string> dir = static_get_res_version_path(sdk_, name_space, res_key, version, ext);
-  if (dir) sdk_.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
+  static_mark_update_res_invalid(sdk_, name_space, res_key, version, ext);
+}
+
+void MivoResSource::static_mark_update_res_invalid(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                                   const Value& version, const Value& ext) {
+  const std::optional<std::string> dir = static_get_res_version_path(sdk, name_space, res_key, version, ext);
+  if (dir) sdk.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
 }
 
 void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
@@ -891,6 +897,11 @@ void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
         return named(name_space, res_key) &&
                Source::static_remove_downloading_version(sdk, name_space, res_key, version, ext);
       });
+  exports.function("mark_update_res_invalid", [&sdk, named](const Value& name_space, const Value& res_key,
+                                                            const Value& version, const Value& ext) {
+    if (named(name_space, res_key))
+      Source::static_mark_update_res_invalid(sdk, name_space, res_key, version, ext);
+  });
   exports.function("static_write_to_res_version_file",
                    [&sdk, named](const Value& name_space, const Value& res_key, const Value& version,
                                  const Value& content_str, const Value& file_name, const Value& ext) {

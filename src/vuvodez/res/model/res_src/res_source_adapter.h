@@ -55,8 +55,11 @@ class MivoResSource final : public ResSourceAdapter {
                                  const Value& address_list, Callback cb);
   // cb(true, list, previous list or nil, {folder, is_single_file_mode}) or cb(false, code, message).
   void load_origin_bz_file_list(const Value& update_info, const Value& address_list, Callback cb);
+  // Drops the version's list file, so that its next fetch downloads the list again.
   void mark_update_res_invalid(const Value& name_space, const Value& res_key, const Value& version,
                                const Value& ext) override;
+  static void static_mark_update_res_invalid(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                             const Value& version, const Value& ext);
   // Removes a version directory, or the resource directory for an absent version. A version that is not a
   // plain name removes nothing.
   static bool static_remove_downloading_version(Sdk& sdk, const Value& name_space, const Value& res_key,
