@@ -104,6 +104,9 @@ class MivoResSource final : public ResSourceAdapter {
   void from_game(const Value& update_info, const Value& last, const Value& address_list, Callback cb);
   void new_version(const Value& list, const Value& update_info, const Value& last, int64_t total_size,
                    Callback cb);
+  // An unfinished last version other than the update's is given up: its folder goes, with the partial
+  // downloads in it. A complete one stays, as it may be in use.
+  void give_up_unfinished(const Value& last, const Value& update_version);
   void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,
                     Callback cb);
   void finish(const Value& update_info, const Value& folder, Callback cb, Args counts);
