@@ -304,8 +304,9 @@ void WordFilter::load_words(const Value& id, std::string_view text) {
   for (const std::string& line : split(text, '\n')) {
     if (line.empty()) continue;
     // Each letter of a text may start a walk as deep as the longest word.
-    if (std::ranges::count_if(line, [](char byte) { return !is_continuation(static_cast<uint8_t>(byte)); }) >
-        kLongestWord) {
+    const auto letters = std::count_if(
+        line.begin(), line.end(), [](char byte) { return !is_continuation(static_cast<uint8_t>(byte)); });
+    if (letters > kLongestWord) {
       use<Log>().warn(kTag, "a listed word is longer than ", kLongestWord, " letters and is skipped");
       continue;
     }
