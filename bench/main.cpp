@@ -93,6 +93,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"chat_frames_burst", r["chat_big_frame/4194304"] / r["chat_big_frame/65536"] / 64, 1.5,
        "x per byte, 64 KB to 4 MB"},
       {"word_filter", r["word_filter:ratio"], 1.5, "x with 10,000 words"},
+      {"word_filter", r["word_filter_long_text/100000"] / r["word_filter_long_text/1000"] / 100, 1.5,
+       "x per letter, 1,000 to 100,000"},
       {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
       {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
        "x per message, 100 to 10,000"},
