@@ -239,8 +239,9 @@ void Configurator::describe(Exports& exports) {
     set_hanlder_err_fn(
         [handler = handler.callback()](std::string_view error) { handler(std::string(error)); });
   });
-  exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
-    return get(category, key_of(key), fallback);
+  // A category that is no text names no map: the default answers.
+  exports.function("get", [this](const Value& category, const Value& key, const Value& fallback) {
+    return category.is_text() ? get(category.text(), key_of(key), fallback) : fallback;
   });
   exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
     set(category, key_of(key), value);
@@ -296,10 +297,10 @@ void describe_config_helper(Sdk& sdk, Exports& exports) {
   const auto require_tree = [](const Value& tree) {
     require(tree.is_table(), "bad argument #1 (table expected)");
   };
-  exports.function("get", [require_tree](const Value& tree, const std::string& category, const Value& key,
+  exports.function("get", [require_tree](const Value& tree, const Value& category, const Value& key,
                                          const Value& fallback) {
     require_tree(tree);
-    return get_in_tree(tree, category, key_of(key), fallback);
+    return category.is_text() ? get_in_tree(tree, category.text(), key_of(key), fallback) : fallback;
   });
   exports.function("set", [require_tree](const Value& tree, const std::string& category, const Value& key,
                                          const Value& value) {

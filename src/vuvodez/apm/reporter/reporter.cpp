@@ -1,7 +1,6 @@
 #include "vuvodez/apm/reporter/reporter.h"
 
 #include <chrono>
-#include <cmath>
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/math_utils.h"
@@ -33,8 +32,6 @@ constexpr std::string_view kFailureCounters[] = {"failure_stats", "", "failure_l
 // Failed uploads in a row that pause the file uploads, and the timer reports that the pause lasts.
 constexpr int kFailuresBeforePause = 8;
 constexpr int kReportsPaused = 5;
-
-bool is_valid_interval(const Value& value) { return value.is_number() && value.number_or(0) > 0; }
 
 double elapsed_ms(Seconds since, Seconds until) {
   return std::chrono::duration<double, std::milli>(until - since).count();
@@ -73,7 +70,7 @@ void ApmReporter::on_update(std::string_view key, const Value& value) {
   Log& log = use<Log>();
   if (key == KEY_ENABLED && value.is_bool()) {
     value.is_true() ? start() : stop();
-  } else if (key == "report_interval" && is_valid_interval(value)) {
+  } else if (key == "report_interval" && is_period(value.number_or(0))) {
     log.debug(kTag, "report interval is changed from ", clamp_to<int64_t>(interval_), " to ",
               clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
@@ -104,9 +101,7 @@ void ApmReporter::set_encapsulator(std::string_view transport) {
 }
 
 void ApmReporter::set_interval(double seconds) {
-  // A timer chain of no positive period would run without end inside one frame.
-  if (!(seconds > 0) || !std::isfinite(seconds))
-    return use<Log>().error(kTag, "invalid report interval: ", seconds);
+  if (!is_period(seconds)) return use<Log>().error(kTag, "invalid report interval: ", seconds);
   interval_ = seconds;
 }
 

@@ -1,6 +1,5 @@
 #include "vuvodez/apm/stats/call_stats.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -22,10 +21,13 @@ constexpr std::string_view kRpcTag = "apm_rpc_stats";
 
 bool is_blank(const Value& value) { return value.is_nil() || value == ""; }
 
-// An infinite cost is no duration: written with "%.2f" it would spoil the JSON text of its whole batch.
+// The longest cost in milliseconds that a call may report: sums of such costs stay finite, and each figure
+// written with "%.2f" stays whole and short (an infinite one would spoil the JSON text of its whole batch).
+constexpr double kLongestCostMs = 1e15;
+
 bool is_cost(const Value& cost) {
   const double ms = cost.number_or(-1);
-  return cost.is_number() && ms >= 0 && std::isfinite(ms);
+  return ms >= 0 && ms <= kLongestCostMs;
 }
 
 // Whether reports reach the group: after `init`, while the module is on and the package runs.
