@@ -45,7 +45,6 @@ class Results final : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> figures_;
 };
 
-// A limit of NaN marks a figure that is printed for the history's sake and held against nothing.
 struct Goal {
   const char* name;
   double figure;
@@ -55,7 +54,7 @@ struct Goal {
 constexpr double kNoGoal = NAN;
 
 std::vector<Goal> goals_of(const Results& r) {
-  constexpr double kKibibyte = 1024, kNoise = 1.1, kNoGoal = NAN;
+  constexpr double kKibibyte = 1024, kNoise = 1.1;
   const auto growth = [&r](const std::string& name) { return r[name + "/50000"] / r[name + "/500"] / 100; };
   return {
       {"idle_tick", r["idle_tick"] / r["idle_tick:yardstick"], 20, "x an empty call"},
