@@ -37,6 +37,11 @@ Value published_list(BenchGame& game, int64_t count, std::string_view folder) {
   return items;
 }
 
+// Lists of 500, 5,000 and 50,000 files, each run once per repetition: a run downloads into a new folder.
+void over_list_lengths(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+}
+
 // Checks, submits and finishes a list whose transfers the host answers at once, into a new folder each time.
 void download_list(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
@@ -55,13 +60,7 @@ void download_list(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(download_list)
-    ->Arg(500)
-    ->Arg(5000)
-    ->Arg(50000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
+BENCHMARK(download_list)->Apply(over_list_lengths);
 
 // The JSON text of a list as download_list hands it over, into `folder`.
 std::string download_list_text(int64_t count, std::string_view folder) {
@@ -116,13 +115,7 @@ void download_list_floor(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(download_list_floor)
-    ->Arg(500)
-    ->Arg(5000)
-    ->Arg(50000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions);
+BENCHMARK(download_list_floor)->Apply(over_list_lengths);
 
 // A second start over a finished list: the MD5 history stands in for hashing.
 void resume_check(benchmark::State& state) {
