@@ -19,6 +19,7 @@
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/apm/trace/collector.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/runtime/config.h"
@@ -176,6 +177,14 @@ TEST_P(ApmFacadeTest, TheConfigurationTheStoreAndTheStartUpAnswerArgumentsOfTheW
   EXPECT_EQ(call("apm.config.configurator", "get", {5, "enabled", "dflt"}).first(), "dflt");
   EXPECT_EQ(call("apm.config.configurator", "get", {"stats", "enabled", "dflt"}).first(), true);
   EXPECT_TRUE(call("apm.config.helper", "get", {map(), Value(), Value(), "dflt"}).first() == "dflt");
+  // A key is a text or a number: a table names no value, and is never stored under the text of its address.
+  const Value stats = use<Configurator>().get_final_conf()[CATEGORY_STATS];
+  const size_t keys = stats.size();
+  EXPECT_EQ(call("apm.config.configurator", "get", {"stats", list({1}), "dflt"}).first(), "dflt");
+  EXPECT_THROW(call("apm.config.configurator", "set", {"stats", map({{"k", 1}}), 1}), Error);
+  EXPECT_THROW(call("apm.config.helper", "set", {use<Configurator>().get_final_conf(), "stats", list(), 1}),
+               Error);
+  EXPECT_EQ(stats.size(), keys);
   for (const Value& type : {Value("x"), Value(), Value(2.5), Value(map())}) {
     EXPECT_TRUE(call("apm.store.store", "retrieve_data", {type}).first().is_nil()) << to_text(type);
   }
@@ -546,6 +555,35 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_EQ(rpc.at(0)["succ"], "0");
   EXPECT_EQ(rpc.at(0)["rc"], "E42");
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
+}
+
+// A series is known by its labels as texts: a table given as a label, or as a pattern's replacement, has no
+// text but that of its address, and would make a new series at every call.
+TEST_P(ApmFacadeTest, TablesAreNoLabelsOfACall) {
+  start();
+  const Value table = map({{"k", 1}});
+  for (const Values& bad : {Values{table, "/x", 200}, Values{"a.b.c", table, 200},
+                            Values{"a.b.c", "/x", table}, Values{"a.b.c", "/x", list()}}) {
+    dorix().count_platform_api_call(bad[0], bad[1], bad[2], 5, 1);
+  }
+  dorix().count_game_rpc_call(table, true, 0, 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 4);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 1);
+  const Value patterns = list({map({{"/p", map()}}), map({{"/p", "/mapped"}})});
+  use<Configurator>().handle_update(
+      map({{"config",
+            map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true},
+                                                                    {"api_pattern", patterns}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/p", 200, 5, 1, table);  // An unusable caller is no label.
+  dorix().count_game_rpc_call("/p", true, 0, 3, Callback([] {}));
+  const Value collection = use<StatsCollector>().collect();
+  for (std::string_view name : {"api_metric_group", "rpc_metric_group"}) {
+    ASSERT_EQ(collection[name].size(), 1u) << name;
+    const std::string& text = collection[name].at(0).text();
+    EXPECT_EQ(text.find("table: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("function: "), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(":"/mapped")"), std::string::npos) << text;
+  }
 }
 
 TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {

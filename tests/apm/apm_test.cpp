@@ -656,8 +656,13 @@ TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDa
   }
   EXPECT_EQ(logged("invalid report interval: "), 5);
   call("apm.reporter.reporter", "set_interval", {30});
-  call("apm.reporter.reporter", "report_by_bufsize", {9});
+  for (const Value& type : {Value(9), Value("3"), Value(2.5), Value()}) {
+    EXPECT_TRUE(call("apm.reporter.reporter", "report_by_bufsize", {type}).empty()) << to_text(type);
+  }
   EXPECT_EQ(logged("could not retrieve reporter,dtype:9"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:3"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:2.5"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:nil"), 1);
   use<ApmEvent>().post("e", map(), 0, {}, map());
   wait(61s);
   EXPECT_EQ(documents("stats").size(), 1u);

@@ -215,8 +215,13 @@ Value Configurator::get_ingester_server() const {
 
 namespace {
 
-// A key absent on the bridge: the whole category.
-std::string key_of(const Value& key) { return key.is_nil() ? "" : to_text(key); }
+// A key absent on the bridge: the whole category. A key is a text or a number; one of another kind names no
+// value, and would become the text of its address.
+bool is_key(const Value& key) { return key.is_nil() || key.is_text() || key.is_number(); }
+std::string key_of(const Value& key) {
+  require(is_key(key), "bad argument #2 (string expected)");
+  return key.is_nil() ? "" : to_text(key);
+}
 
 }  // namespace
 
@@ -241,7 +246,7 @@ void Configurator::describe(Exports& exports) {
   });
   // A category that is no text names no map: the default answers.
   exports.function("get", [this](const Value& category, const Value& key, const Value& fallback) {
-    return category.is_text() ? get(category.text(), key_of(key), fallback) : fallback;
+    return category.is_text() && is_key(key) ? get(category.text(), key_of(key), fallback) : fallback;
   });
   exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
     set(category, key_of(key), value);
@@ -300,7 +305,8 @@ void describe_config_helper(Sdk& sdk, Exports& exports) {
   exports.function("get", [require_tree](const Value& tree, const Value& category, const Value& key,
                                          const Value& fallback) {
     require_tree(tree);
-    return category.is_text() ? get_in_tree(tree, category.text(), key_of(key), fallback) : fallback;
+    return category.is_text() && is_key(key) ? get_in_tree(tree, category.text(), key_of(key), fallback)
+                                             : fallback;
   });
   exports.function("set", [require_tree](const Value& tree, const std::string& category, const Value& key,
                                          const Value& value) {

@@ -268,10 +268,12 @@ void ApmReporter::describe(Exports& exports) {
   exports.function("set_interval", &ApmReporter::set_interval);
   exports.function("set_ingester_server", &ApmReporter::set_ingester_server);
   exports.function("set_encapsulator", &ApmReporter::set_encapsulator);
-  exports.function("report_by_bufsize", [this](int64_t data_type) {
-    if (data_type < 1 || data_type > static_cast<int64_t>(DataType::kFile))
+  // A data type of another kind has no reporter either.
+  exports.function("report_by_bufsize", [this](const Value& data_type) {
+    const std::optional<int64_t> type = data_type.integer();
+    if (!type || *type < 1 || *type > static_cast<int64_t>(DataType::kFile))
       return use<Log>().error(kTag, "could not retrieve reporter,dtype:", data_type);
-    report_by_bufsize(static_cast<DataType>(data_type));
+    report_by_bufsize(static_cast<DataType>(*type));
   });
   exports.function("report", &ApmReporter::report);
 }

@@ -19,7 +19,12 @@ namespace {
 constexpr std::string_view kApiTag = "apm_api_stats";
 constexpr std::string_view kRpcTag = "apm_rpc_stats";
 
-bool is_blank(const Value& value) { return value.is_nil() || value == ""; }
+// A label is a text, a number or a flag; a table or a function would enter its series as the text of its
+// address.
+bool is_label(const Value& value) { return value.is_text() || value.is_number() || value.is_bool(); }
+
+// Absent, "", or no label at all.
+bool is_blank(const Value& value) { return !is_label(value) || value == ""; }
 
 // The longest cost in milliseconds that a call may report: sums of such costs stay finite, and each figure
 // written with "%.2f" stays whole and short (an infinite one would spoil the JSON text of its whole batch).
@@ -37,7 +42,7 @@ bool is_open(Sdk& sdk, const Stats* stats, const AggregateGroup* group) {
 }
 
 void set_caller(const Value& labels, const Value& caller_module) {
-  if (!caller_module.is_nil()) labels.set("cm", caller_module);
+  if (is_label(caller_module)) labels.set("cm", caller_module);
 }
 
 }  // namespace

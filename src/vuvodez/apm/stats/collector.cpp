@@ -249,7 +249,10 @@ void AbnormalMetricsCallback::check(std::string_view name, const Value& value) {
 
 void AbnormalMetricsCallback::describe(Exports& exports) {
   exports.function("register_abnormal_metrics_cb", &AbnormalMetricsCallback::register_abnormal_metrics_cb);
-  exports.function("check", &AbnormalMetricsCallback::check);
+  // A name of another kind has no entry.
+  exports.function("check", [this](const Value& name, const Value& value) {
+    if (name.is_text()) check(name.text(), value);
+  });
 }
 
 }  // namespace vuvodez
