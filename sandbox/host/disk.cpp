@@ -3,10 +3,13 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "vuvodez/core/text.h"
 
@@ -40,6 +43,57 @@ fs::path local_path(Os os, std::string_view path) {
     return shared_storage() / fs::path(path.substr(kSharedStorage.size())).relative_path();
   }
   return fs::path(path);
+}
+
+namespace {
+
+bool lies_below(const fs::path& path, const fs::path& folder) {
+  if (folder.empty()) return false;
+  auto [end, at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end() || (std::next(end) == folder.end() && end->empty());
+}
+
+// The path's parts below `folder`, where a ".." takes back the part before it and none climbs above.
+fs::path below(const fs::path& folder, const fs::path& path) {
+  std::vector<fs::path> parts;
+  for (const fs::path& part : path.relative_path()) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  fs::path result = folder;
+  for (const fs::path& part : parts) result /= part;
+  return result;
+}
+
+}  // namespace
+
+Device::Device(Os os, fs::path root, fs::path package)
+    : os_(os),
+      root_(fs::absolute(root).lexically_normal()),
+      package_(package.empty() ? fs::path() : fs::absolute(package).lexically_normal()) {}
+
+fs::path Device::local(std::string_view path) const {
+  if (path.empty()) return {};
+  const fs::path dialect = local_path(os_, path);
+  if (dialect.empty()) return {};
+  const std::string text = dialect.generic_string();
+  if (os_ == Os::kWindows && text.size() >= 2 && text[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(text[0]))) {
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return below(root_ / std::string(1, drive), fs::path("/" + text.substr(2)));
+  }
+  if (dialect.is_absolute()) {
+    const fs::path normal = dialect.lexically_normal();
+    return is_inside(normal) ? normal : below(root_, normal);
+  }
+  return below(root_, fs::path("/") / dialect);
+}
+
+bool Device::is_inside(const fs::path& path) const {
+  return lies_below(path, root_) || lies_below(path, package_) || lies_below(path, shared_storage());
 }
 
 bool exists(const fs::path& path) {

@@ -16,6 +16,25 @@ namespace vuvodez::sandbox::disk {
 // written outside the sandbox. A path with a zero byte names nothing.
 std::filesystem::path local_path(Os os, std::string_view path);
 
+// Where one device's files lie on this computer. Every path that the host is given lands inside the device:
+// one already inside its folder (the app's storage), its package or the phone's shared storage stands as it
+// is; any other absolute path, and a relative one, is taken as lying below the device's folder, with a PC's
+// drive letter as a folder of that name there. ".." never climbs out. An empty path names nothing.
+class Device {
+ public:
+  Device(Os os, std::filesystem::path root, std::filesystem::path package);
+
+  Os os() const { return os_; }
+  std::filesystem::path local(std::string_view path) const;
+
+ private:
+  bool is_inside(const std::filesystem::path& path) const;
+
+  Os os_;
+  std::filesystem::path root_;
+  std::filesystem::path package_;
+};
+
 bool exists(const std::filesystem::path& path);
 bool is_directory(const std::filesystem::path& path);
 // Nothing unless it is a regular file.

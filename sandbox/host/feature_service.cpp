@@ -144,7 +144,8 @@ void FeatureService::finish_scan(Scan scan) {
   }
 }
 
-Value FeatureService::save_to_album(const std::string& path, bool need_delete) {
+Value FeatureService::save_to_album(const std::string& image_path, bool need_delete) {
+  const std::filesystem::path path = host_.device().local(image_path);
   std::error_code failure;
   if (!std::filesystem::is_regular_file(path, failure)) return map({{"code", 0}, {"msg", "no such image"}});
   std::ifstream image(path, std::ios::binary);

@@ -44,23 +44,23 @@ Value for_each_file(const Value& request,
 }  // namespace
 
 Value FileOperations::remove(std::string_view path) const {
-  if (!disk::local_path(os_, path).lexically_normal().has_relative_path())
+  if (!device_.local(path).lexically_normal().has_relative_path())
     return failure(PARAMETER_INVALID, "path is empty");
   std::error_code error;
-  fs::remove_all(disk::local_path(os_, path), error);
+  fs::remove_all(device_.local(path), error);
   return outcome(error, FILE_REMOVE_FILE_FAILED);
 }
 
 Value FileOperations::rename(std::string_view src, std::string_view dst) const {
-  const fs::path to = disk::local_path(os_, dst);
+  const fs::path to = device_.local(dst);
   disk::make_dirs(to.parent_path());
   std::error_code error;
-  fs::rename(disk::local_path(os_, src), to, error);
+  fs::rename(device_.local(src), to, error);
   return outcome(error, FILE_RENAME_FAILED);
 }
 
 Value FileOperations::copy(std::string_view src, std::string_view dst, bool need_override) const {
-  const fs::path from = disk::local_path(os_, src), to = disk::local_path(os_, dst);
+  const fs::path from = device_.local(src), to = device_.local(dst);
   if (!disk::exists(from)) return failure(FILE_OPEN_FAILED, "origin file open failed");
   if (!need_override && disk::exists(to)) return failure(FILE_ALREADY_EXISTS, "dest already exists");
   if ((to / "").lexically_normal().string().starts_with((from / "").lexically_normal().string())) {
@@ -95,11 +95,11 @@ Value FileOperations::batch_copy(const Value& request) const {
 Value FileOperations::batch_md5(const Value& request) const {
   const Value digests = map();
   const Value reply = for_each_file(request, [&](const std::string& path, const std::string&) {
-    digests.set(path, disk::md5(disk::local_path(os_, path)));
+    digests.set(path, disk::md5(device_.local(path)));
     return digests.has(path) ? success() : failure(ZIP_FILE_NOT_EXISTS, "file not exists");
   });
   const Value results = map({{"succ_data", digests}, {"fail_data", reply["result_ext"]}});
-  if (os_ == Os::kWindows) {
+  if (device_.os() == Os::kWindows) {
     reply.erase("result_ext");
     reply.update(results);
   } else {
@@ -113,15 +113,15 @@ Value FileOperations::batch_info(const Value& request) const {
   const std::string base = opts["base_path"].has_text() ? opts["base_path"].text() + "/" : "";
   const Value statuses = map();
   const Value reply = for_each_file(request, [&](const std::string& path, const std::string&) {
-    const fs::path local = disk::local_path(os_, base + path);
+    const fs::path local = device_.local(base + path);
     const Value size = opts["check_size"].truthy() ? Value(disk::size(local)) : Value();
     statuses.set(path, map({{"exists", disk::exists(local)}, {"size", size}}));
     return success();
   });
-  if (os_ == Os::kWindows) {
+  if (device_.os() == Os::kWindows) {
     reply.set("succ_info", statuses);
   } else {
-    reply.set("result_ext", os_ == Os::kIos ? map({{"succ_data", statuses}}) : statuses);
+    reply.set("result_ext", device_.os() == Os::kIos ? map({{"succ_data", statuses}}) : statuses);
   }
   return reply;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
+
+#include "sandbox/host/disk.h"
 
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
@@ -10,7 +13,7 @@ namespace vuvodez::sandbox {
 
 class FileOperations {
  public:
-  explicit FileOperations(Os os) : os_(os) {}
+  explicit FileOperations(disk::Device device) : device_(std::move(device)) {}
 
   // Each takes a file or a whole directory, and gives {succ} or {succ, code, msg}. A path that is already
   // gone counts as removed.
@@ -26,7 +29,7 @@ class FileOperations {
   Value batch_info(const Value& request) const;
 
  private:
-  Os os_;
+  disk::Device device_;
 };
 
 }  // namespace vuvodez::sandbox

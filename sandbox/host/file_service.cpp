@@ -35,21 +35,18 @@ constexpr std::array<BatchFunction, 5> kBatchFunctions{{
     {"FILE_BATCH_INFO", "batch_file_info", "batch_info", &FileOperations::batch_info},
 }};
 
-fs::path mobile_path(std::string_view path) { return disk::local_path(Os::kIos, path); }
-fs::path pc_path(std::string_view path) { return disk::local_path(Os::kWindows, path); }
-
 Values as_results(const Value& outcome) { return {outcome["succ"], outcome["code"], outcome["msg"]}; }
 
-Value size_record(std::string_view path) {
-  const std::optional<int64_t> size = disk::size(mobile_path(path));
+Value size_record(const fs::path& path) {
+  const std::optional<int64_t> size = disk::size(path);
   return map({{"succ", size.has_value()}, {"size", size}, {"msg", size ? "" : "file not exists"}});
 }
 
-Value read_range(std::string_view path, int64_t offset, int64_t length) {
-  const int64_t count = std::min(length, disk::size(pc_path(path)).value_or(0) - offset);
+Value read_range(const fs::path& path, int64_t offset, int64_t length) {
+  const int64_t count = std::min(length, disk::size(path).value_or(0) - offset);
   if (offset < 0 || count <= 0) return {};
   std::string bytes(count, '\0');
-  std::ifstream file(pc_path(path), std::ios::binary);
+  std::ifstream file(path, std::ios::binary);
   if (!file.seekg(offset).read(bytes.data(), count)) return {};
   return bytes;
 }
@@ -117,7 +114,7 @@ void FileService::limit_to(Profile profile) {
 }
 
 void FileService::install_batches() {
-  const FileOperations files(host_.os());
+  const FileOperations files(host_.device());
   for (const BatchFunction& batch : kBatchFunctions) {
     const auto run = [files, method = batch.run](const Value& request) { return (files.*method)(request); };
     if (host_.os() == Os::kAndroid) {
@@ -132,18 +129,18 @@ void FileService::install_batches() {
 }
 
 void FileService::install_android() {
-  const FileOperations files(Os::kAndroid);
+  const FileOperations files(host_.device());
   disk::make_dirs(folder("internal"));
 
   host_.sync_command("GET_EXT_STG_DIR", [this](const Command&) { return map({{"path", files_dir()}}); });
   host_.sync_command("GET_SYS_PATHS", [this](const Command&) {
     return map({{"internal_app_root_dir", folder("internal")}, {"external_app_files_dir", files_dir()}});
   });
-  host_.sync_command("FILE_IS_DIRECTORY", [](const Command& command) {
-    return map({{"value", disk::is_directory(mobile_path(command.text("path")))}});
+  host_.sync_command("FILE_IS_DIRECTORY", [this](const Command& command) {
+    return map({{"value", disk::is_directory(local(command.text("path")))}});
   });
-  host_.sync_command("MAKE_DIRS", [](const Command& command) {
-    return map({{"succ", disk::make_dirs(mobile_path(command.text("path")))}});
+  host_.sync_command("MAKE_DIRS", [this](const Command& command) {
+    return map({{"succ", disk::make_dirs(local(command.text("path")))}});
   });
   host_.sync_command("FILE_DELETE",
                      [files](const Command& command) { return files.remove(command.text("path")); });
@@ -151,56 +148,56 @@ void FileService::install_android() {
     return files.copy(command.text("src_path"), command.text("dst_path"),
                       command.params["need_override"].truthy());
   });
-  host_.sync_command("GET_FILE_MD5", [](const Command& command) {
-    return map({{"value", disk::md5(mobile_path(command.text("path")))}});
+  host_.sync_command("GET_FILE_MD5", [this](const Command& command) {
+    return map({{"value", disk::md5(local(command.text("path")))}});
   });
-  host_.async_command("FILE_LIST_DIRECTORY", [](const Command& command, Reply reply) {
+  host_.async_command("FILE_LIST_DIRECTORY", [this](const Command& command, Reply reply) {
     const bool recursive = command.params["recur"].truthy();
-    reply.json(map({{"value", disk::listing(mobile_path(command.text("path")), recursive)}}));
+    reply.json(map({{"value", disk::listing(local(command.text("path")), recursive)}}));
   });
-  host_.async_command("get_file_size", [](const Command& command, Reply reply) {
-    reply.json(size_record(command.text(host_names::kFileSizePathKey)));
+  host_.async_command("get_file_size", [this](const Command& command, Reply reply) {
+    reply.json(size_record(local(command.text(host_names::kFileSizePathKey))));
   });
 }
 
 void FileService::install_ios() {
-  const FileOperations files(Os::kIos);
+  const FileOperations files(host_.device());
 
   host_.sync_function("sysinfo_paths", [this] {
     return map({{"document_path", files_dir()}, {"bundle_path", program_dir()}});
   });
-  host_.sync_function("file_exists", [](std::string_view path) { return disk::exists(mobile_path(path)); });
+  host_.sync_function("file_exists", [this](std::string_view path) { return disk::exists(local(path)); });
   host_.sync_function("is_directory",
-                      [](std::string_view path) { return disk::is_directory(mobile_path(path)); });
-  host_.sync_function("make_dirs", [](std::string_view path) {
-    return map({{"succ", disk::make_dirs(mobile_path(path))}});
+                      [this](std::string_view path) { return disk::is_directory(local(path)); });
+  host_.sync_function("make_dirs", [this](std::string_view path) {
+    return map({{"succ", disk::make_dirs(local(path))}});
   });
-  host_.sync_function("writefile", [](std::string_view path, std::string_view data, int append) {
-    return disk::write(mobile_path(path), data, append > 0);
+  host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append) {
+    return disk::write(local(path), data, append > 0);
   });
   // The SDK passes the reply id -1: it awaits no answer.
   host_.sync_function("remove_files", [files](int64_t, std::string_view path) { files.remove(path); });
   host_.sync_function("copy_file", [files](std::string_view src, std::string_view dst, bool need_override) {
     return as_results(files.copy(src, dst, need_override));
   });
-  host_.sync_function("file_md5", [](std::string_view path) { return disk::md5(mobile_path(path)); });
-  host_.async_function("list_directory", [](Reply reply, std::string_view path, bool recursive) {
-    reply.json(disk::listing(mobile_path(path), recursive).or_else(list()));
+  host_.sync_function("file_md5", [this](std::string_view path) { return disk::md5(local(path)); });
+  host_.async_function("list_directory", [this](Reply reply, std::string_view path, bool recursive) {
+    reply.json(disk::listing(local(path), recursive).or_else(list()));
   });
   host_.async_function("get_file_size",
-                       [](Reply reply, std::string_view path) { reply.json(size_record(path)); });
+                       [this](Reply reply, std::string_view path) { reply.json(size_record(local(path))); });
 }
 
 void FileService::install_windows() {
-  const FileOperations files(Os::kWindows);
+  const FileOperations files(host_.device());
   disk::make_dirs(program_dir());
   install_windows_reads();
 
   host_.sync_function("get_paths", [this] {
     return json::encode(map({{"program_private_dir", files_dir()}, {"program_dir", program_dir()}}));
   });
-  host_.sync_function("make_dirs", [](std::string_view path) {
-    return json::encode(map({{"succ", disk::make_dirs(pc_path(path))}, {"msg", ""}}));
+  host_.sync_function("make_dirs", [this](std::string_view path) {
+    return json::encode(map({{"succ", disk::make_dirs(local(path))}, {"msg", ""}}));
   });
   host_.sync_function("removefile",
                       [files](std::string_view path) { return as_results(files.remove(path)); });
@@ -214,7 +211,8 @@ void FileService::install_windows() {
   // A failed write raises, which is no complaint: so it happens outside the checked function.
   host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append,
                                           std::optional<int> is_full_path) {
-    return disk::write(is_full_path == 1 ? pc_path(path) : files_dir() / pc_path(path), data, append > 0);
+    return disk::write(local(is_full_path == 1 ? std::string(path) : concat(files_dir(), '/', path)), data,
+                       append > 0);
   });
   host_.define("writefile", [write = host_.function("writefile")](Args args) {
     require(write.apply(args)[0].truthy(), concat("cannot write ", args[0]));
@@ -228,24 +226,25 @@ void FileService::install_windows() {
 }
 
 void FileService::install_windows_reads() {
-  host_.sync_function("is_file_exists", [](std::string_view path) { return disk::exists(pc_path(path)); });
+  host_.sync_function("is_file_exists", [this](std::string_view path) { return disk::exists(local(path)); });
   host_.sync_function("is_directory",
-                      [](std::string_view path) { return disk::is_directory(pc_path(path)); });
+                      [this](std::string_view path) { return disk::is_directory(local(path)); });
   host_.sync_function("file_length",
-                      [](std::string_view path) { return disk::size(pc_path(path)).value_or(-1); });
-  host_.sync_function("readfile_offset_length", [](std::string_view path, int64_t offset, int64_t length) {
-    return read_range(path, offset, length);
-  });
-  host_.sync_function("listdir", [](std::string_view pattern) -> Value {
-    require(pc_path(pattern).filename() == "*", "the pattern must end in a separator and *");
-    const Value entries = disk::listing(pc_path(pattern).parent_path(), false);
+                      [this](std::string_view path) { return disk::size(local(path)).value_or(-1); });
+  host_.sync_function("readfile_offset_length",
+                      [this](std::string_view path, int64_t offset, int64_t length) {
+                        return read_range(local(path), offset, length);
+                      });
+  host_.sync_function("listdir", [this](std::string_view pattern) -> Value {
+    require(local(pattern).filename() == "*", "the pattern must end in a separator and *");
+    const Value entries = disk::listing(local(pattern).parent_path(), false);
     if (entries.is_nil()) return {};
     Value names = list();
     for (const Value& entry : entries.items()) names.push(entry["path"]);
     return names;
   });
-  host_.async_function("list_dir_ex", [](Reply reply, std::string_view path, bool recursive) {
-    const Value entries = disk::listing(pc_path(path), recursive);
+  host_.async_function("list_dir_ex", [this](Reply reply, std::string_view path, bool recursive) {
+    const Value entries = disk::listing(local(path), recursive);
     for (const Value& entry : entries.items())
       entry.set("path", replace_all(entry["path"].text(), "/", "\\"));
     reply.json(entries.is_nil()

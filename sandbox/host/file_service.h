@@ -27,6 +27,7 @@ class FileService final : public HostService {
   void limit_to(Profile profile);
 
  private:
+  std::filesystem::path local(std::string_view path) const { return host_.device().local(path); }
   std::string folder(std::string_view name) const;
   std::string program_dir() const;
 

@@ -21,7 +21,7 @@ std::string quoted(const Value& name) {
 }
 
 // Nothing when a file of the form cannot be read.
-std::optional<std::string> multipart_body(const Value& parts) {
+std::optional<std::string> multipart_body(const disk::Device& device, const Value& parts) {
   std::string body;
   for (const Value& part : parts.items()) {
     body += concat("--", kBoundary, "\r\nContent-Disposition: form-data; name=", quoted(part["name"]));
@@ -29,7 +29,7 @@ std::optional<std::string> multipart_body(const Value& parts) {
       body += concat("\r\n\r\n", part["data"].or_if_nil(""), "\r\n");
       continue;
     }
-    const std::filesystem::path path = part["file_path"].text();
+    const std::filesystem::path path = device.local(part["file_path"].text());
     const std::optional<std::string> bytes = disk::read(path);
     if (!bytes) return std::nullopt;
     body += concat("; filename=", quoted(part["file_name"].or_else(path.filename().string())),
@@ -39,11 +39,11 @@ std::optional<std::string> multipart_body(const Value& parts) {
 }
 
 // Applies what the request record asks of a POST's body. False when it cannot be put together.
-bool finish_body(Request& request, const Value& params) {
+bool finish_body(const disk::Device& device, Request& request, const Value& params) {
   if (params["Content-Type"].has_text())
     request.headers.emplace("content-type", params["Content-Type"].text());
   if (params["safe_formdata"].is_table()) {
-    std::optional<std::string> form = multipart_body(params["safe_formdata"]);
+    std::optional<std::string> form = multipart_body(device, params["safe_formdata"]);
     if (!form) return false;
     request.body = std::move(*form);
     request.headers["content-type"] = concat("multipart/form-data; boundary=", kBoundary);
@@ -98,7 +98,7 @@ void HttpService::start(std::string method, std::string_view url, const Value& h
       std::make_shared<HttpTransfer>(host_, std::move(reply), shallow_copy(params), limits_);
   transfers_.push_back(transfer);
   if (request.method == "HEAD") transfer->want_headers_only();
-  if (request.method == "POST" && !finish_body(request, params)) return transfer->abort();
+  if (request.method == "POST" && !finish_body(host_.device(), request, params)) return transfer->abort();
   carrier_->send(request, transfer);
 }
 

@@ -45,9 +45,7 @@ std::optional<Seconds> HttpTransfer::timeout(std::string_view field) const {
   return kMobileTimeout;
 }
 
-std::string HttpTransfer::file_path() const {
-  return disk::local_path(host_.os(), params_["file"].text()).string();
-}
+std::string HttpTransfer::file_path() const { return host_.device().local(params_["file"].text()).string(); }
 
 void HttpTransfer::receive_headers(int status, Headers headers) {
   if (has_ended_) return;

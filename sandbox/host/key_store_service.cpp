@@ -143,7 +143,7 @@ std::string KeyStoreService::own_store() const {
 }
 
 std::string KeyStoreService::path_of(std::string_view store) const {
-  return concat(host_.options().data_dir, '/', store);
+  return host_.device().local(concat(host_.options().data_dir, '/', store)).string();
 }
 
 Value KeyStoreService::read(std::string_view store) const {

@@ -18,7 +18,7 @@ void PackageService::install() {
     });
   } else if (host_.os() == Os::kIos) {
     host_.sync_function("read_file",
-                        [](std::string_view path) { return disk::read(disk::local_path(Os::kIos, path)); });
+                        [this](std::string_view path) { return disk::read(host_.device().local(path)); });
     host_.async_function("list_bundle", [this](Reply reply, std::string_view path, bool recursive) {
       reply.json(listing(path, recursive));
     });
@@ -38,14 +38,16 @@ std::optional<std::string> PackageService::read(std::string_view name) const {
   const std::string key = disk::local_path(host_.os(), name).string();
   if (const auto found = files_.find(key); found != files_.end()) return found->second;
   const std::string& folder = host_.options().package_dir;
-  if (folder.empty()) return std::nullopt;
+  const std::filesystem::path inside = std::filesystem::path(key).lexically_normal();
+  if (folder.empty() || inside.is_absolute() || inside.begin() == inside.end() || *inside.begin() == "..")
+    return std::nullopt;
   return disk::read(concat(folder, '/', key));
 }
 
 std::optional<std::string> PackageService::lread(std::string_view path) const {
   if (host_.os() == Os::kIos) return read(path);
   const std::filesystem::path local = disk::local_path(host_.os(), path);
-  if (local.is_absolute()) return disk::read(local);
+  if (local.is_absolute()) return disk::read(host_.device().local(path));
   if (host_.os() == Os::kWindows) {
     if (auto written = disk::read(host_.service<FileService>().files_dir() / local)) return written;
   }
@@ -83,7 +85,7 @@ Value PackageService::listing(std::string_view directory, bool recursive) const 
 Value PackageService::release(std::string_view name, std::string_view destination) const {
   const auto copy = [this](const std::string& from, const std::string& to) {
     const std::optional<std::string> bytes = read(from);
-    return bytes && disk::write(disk::local_path(host_.os(), to), *bytes);
+    return bytes && disk::write(host_.device().local(to), *bytes);
   };
   const std::string source(trim(name, "/"));
   const Value entries = listing(source, true);

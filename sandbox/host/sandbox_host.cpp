@@ -28,6 +28,12 @@ std::string make_temporary_folder() {
   return path;
 }
 
+// Makes the app's storage absolute, or a temporary folder when none is given; gives it to the device.
+std::string settled_data_dir(std::string& data_dir, bool temporary) {
+  data_dir = temporary ? make_temporary_folder() : std::filesystem::absolute(data_dir).string();
+  return data_dir;
+}
+
 Value checked_field(const Value& params, std::string_view field, bool (Value::*is_kind)() const) {
   Value value = params[field];
   if (!(value.*is_kind)()) fail(concat("field \"", field, "\" is ", value.type_name()));
@@ -105,11 +111,10 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
       backend_(backend),
       options_(std::move(options)),
       owns_data_dir_(options_.data_dir.empty()),
+      device_(options_.os, settled_data_dir(options_.data_dir, owns_data_dir_), options_.package_dir),
       run_start_(clock.elapsed()),
       features_(map()),
       commands_(std::make_unique<Commands>()) {
-  options_.data_dir =
-      owns_data_dir_ ? make_temporary_folder() : std::filesystem::absolute(options_.data_dir).string();
   std::filesystem::create_directories(options_.data_dir);
   install_core();
   install_services(*this);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sandbox/clock.h"
+#include "sandbox/host/disk.h"
 #include "sandbox/service_set.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/sdk.h"
@@ -82,6 +83,8 @@ class SandboxHost final : public Host {
 
   Os os() const { return options_.os; }
   const HostOptions& options() const { return options_; }
+  // Where this device's files lie: every path the host is given goes through it.
+  const disk::Device& device() const { return device_; }
   Clock& clock() const { return clock_; }
   Backend& backend() const { return backend_; }
   // The clocks of this device, for the Sdk that runs on it.
@@ -179,6 +182,7 @@ class SandboxHost final : public Host {
   Backend& backend_;
   HostOptions options_;
   bool owns_data_dir_ = false;
+  disk::Device device_;
   int run_ = 0;
   const Value reply_event_ = "ASYNC_CALL";
   Seconds run_start_;

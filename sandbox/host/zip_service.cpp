@@ -63,10 +63,10 @@ bool extract_entry(const Archive& archive, int64_t index, const fs::path& destin
   return block && file.good();
 }
 
-Value unzip(std::string_view src, std::string_view dst) {
+Value unzip(const disk::Device& device, std::string_view src, std::string_view dst) {
   std::string error;
-  const fs::path destination = disk::local_path(Os::kIos, dst);
-  const Archive archive = open_archive(disk::local_path(Os::kIos, src), ZIP_RDONLY, error);
+  const fs::path destination = device.local(dst);
+  const Archive archive = open_archive(device.local(src), ZIP_RDONLY, error);
   if (archive && !disk::make_dirs(destination)) error = "cannot make the destination";
   const int64_t count = error.empty() ? zip_get_num_entries(archive.get(), 0) : 0;
   for (int64_t index = 0; index < count; ++index) {
@@ -100,9 +100,10 @@ bool pack(const fs::path& src, const std::string& name, const fs::path& dst) {
   return false;
 }
 
-Value zip_reply(Os os, std::string_view src, const std::string& name, const std::string& dst) {
-  const bool packed = pack(disk::local_path(os, src), name, disk::local_path(os, dst));
-  const Value succ = os == Os::kAndroid ? Value(packed ? 1 : 0) : Value(packed);
+Value zip_reply(const disk::Device& device, std::string_view src, const std::string& name,
+                const std::string& dst) {
+  const bool packed = pack(device.local(src), name, device.local(dst));
+  const Value succ = device.os() == Os::kAndroid ? Value(packed ? 1 : 0) : Value(packed);
   return map({{"succ", succ}, {"data", packed ? dst : concat("cannot zip ", src)}});
 }
 
@@ -146,21 +147,22 @@ Value archive_record(Archive opened) {
 void ZipService::install() {
   if (host_.os() == Os::kWindows) return install_binding();
   if (host_.os() == Os::kIos) {
-    host_.async_function("unzip", [](Reply reply, std::string_view src, std::string_view dst) {
-      reply.json(unzip(src, dst));
+    host_.async_function("unzip", [this](Reply reply, std::string_view src, std::string_view dst) {
+      reply.json(unzip(host_.device(), src, dst));
     });
-    host_.async_function(
-        "zip_file", [](Reply reply, std::string_view src, const std::string& name, const std::string& dst) {
-          reply.json(zip_reply(Os::kIos, src, name, dst));
-        });
+    host_.async_function("zip_file", [this](Reply reply, std::string_view src, const std::string& name,
+                                            const std::string& dst) {
+      reply.json(zip_reply(host_.device(), src, name, dst));
+    });
     return;
   }
   host_.sync_command("IS_SUPPORT_HANDLING_FILE_CACHE", [](const Command&) { return map({{"value", true}}); });
-  host_.async_command("UNZIP", [](const Command& command, Reply reply) {
-    reply.json(unzip(command.text("src"), command.text("dst")));
+  host_.async_command("UNZIP", [this](const Command& command, Reply reply) {
+    reply.json(unzip(host_.device(), command.text("src"), command.text("dst")));
   });
-  host_.async_command("ZIP_FILE", [](const Command& command, Reply reply) {
-    reply.json(zip_reply(Os::kAndroid, command.text("src"), command.text("file_name"), command.text("dst")));
+  host_.async_command("ZIP_FILE", [this](const Command& command, Reply reply) {
+    reply.json(
+        zip_reply(host_.device(), command.text("src"), command.text("file_name"), command.text("dst")));
   });
 }
 
@@ -175,9 +177,9 @@ void ZipService::install_binding() {
                 {"FL_NODIR", ZIP_FL_NODIR}});
   });
   host_.sync_function(host_names::kZipOr, [](int a, int b) { return a | b; });
-  host_.sync_function(host_names::kZipOpen, [](std::string_view name, int flags) -> Values {
+  host_.sync_function(host_names::kZipOpen, [this](std::string_view name, int flags) -> Values {
     std::string error;
-    Archive archive = open_archive(disk::local_path(Os::kWindows, name), flags, error);
+    Archive archive = open_archive(host_.device().local(name), flags, error);
     if (!archive) return {Value(), error};
     return {archive_record(std::move(archive))};
   });

@@ -34,9 +34,8 @@ namespace fs = std::filesystem;
 class FlamegraphTest : public MonitorTest {
  protected:
   FlamegraphTest() {
-    // Of this process: other runs of these tests may share the machine's temporary folder.
-    dir_ = fs::path(::testing::TempDir()) /
-           concat("apm_flamegraph_", static_cast<int64_t>(::getpid()), "_", static_cast<int>(GetParam()));
+    // Inside the device, where a game's capture files lie.
+    dir_ = fs::path(host().options().data_dir) / "flamegraph";
     fs::create_directories(dir_);
   }
   ~FlamegraphTest() override { fs::remove_all(dir_); }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <unistd.h>
+
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/package_service.h"
@@ -279,6 +281,48 @@ TEST_P(FileOnOsTest, AnOlderHostsBatchRemovalReportsWhatIsStillThere) {
   EXPECT_EQ(results[3].size(), 1u);
   EXPECT_TRUE(results[3].has(file().to_fullpath("stuck")));
   EXPECT_FALSE(disk::exists(on_disk("drop")));
+}
+
+TEST(DeviceTest, EveryPathTheHostIsGivenLiesInsideTheDevice) {
+  namespace fs = std::filesystem;
+  const fs::path root = "/srv/device", package = "/srv/package";
+  struct Case {
+    Os os;
+    std::string_view given;
+    fs::path lands;
+  };
+  for (const Case& path : {
+           Case{Os::kAndroid, "/srv/device/files/a", root / "files/a"},
+           Case{Os::kAndroid, "/srv/package/assets/b", package / "assets/b"},
+           Case{Os::kAndroid, "/etc/passwd", root / "etc/passwd"},
+           Case{Os::kIos, "/srv/device/../../etc/x", root / "etc/x"},
+           Case{Os::kIos, "c/../../../d", root / "d"},
+           Case{Os::kIos, "/srv/device-other/e", root / "srv/device-other/e"},
+           Case{Os::kWindows, "C:/tmp/new.dll", root / "C/tmp/new.dll"},
+           Case{Os::kWindows, "d:\\Games\\..\\..\\x.dat", root / "D/x.dat"},
+           Case{Os::kWindows, "\\srv\\device\\private\\f", root / "private/f"},
+           Case{Os::kWindows, "new.dll", root / "new.dll"},
+       }) {
+    EXPECT_EQ(disk::Device(path.os, root, package).local(path.given), path.lands) << path.given;
+  }
+  EXPECT_EQ(disk::Device(Os::kAndroid, root, package).local(""), fs::path());
+  EXPECT_EQ(disk::Device(Os::kAndroid, root, "").local("/x"), root / "x");
+}
+
+TEST_P(FileOnOsTest, APathOfAnotherSystemIsWrittenInsideTheDevice) {
+  namespace fs = std::filesystem;
+  const fs::path root = host().options().data_dir;
+  const fs::path outside =
+      fs::temp_directory_path() / concat("vuvodez-outside-", name_of(os()), "-", ::getpid());
+  EXPECT_TRUE(file().make_dirs((outside / "made").string()));
+  EXPECT_TRUE(disk::is_directory(root / outside.relative_path() / "made"));
+  EXPECT_FALSE(disk::exists(outside));
+  if (os() != Os::kWindows) return;
+
+  EXPECT_TRUE(files().writefile_fullpath("C:/tmp/new.dll", "abc").ok);
+  EXPECT_EQ(disk::read(root / "C/tmp/new.dll"), "abc");
+  EXPECT_TRUE(file().exists_fullpath("C:/tmp/new.dll"));
+  EXPECT_FALSE(disk::exists(fs::current_path() / "C:"));
 }
 
 TEST_P(FileOnOsTest, PureLayerTakesNoDirectoryAndNoCutPathForAFile) {

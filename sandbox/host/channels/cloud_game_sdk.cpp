@@ -62,7 +62,7 @@ void CloudGameSdk::install() {
     const Value batch = call.params["data"].is_text() ? json::decode(call.params["data"].text()) : Value();
     const Value results = map();
     for (const Value::Entry& entry : batch.entries()) {
-      const auto size = disk::size(disk::local_path(host_.os(), entry.value["path"].text()));
+      const auto size = disk::size(host_.device().local(entry.value["path"].text()));
       const bool complete =
           size && entry.value["size"].is_number() && *size == entry.value["size"].integer_or(-1);
       results.put(entry.key, map({{"result", complete}}));
