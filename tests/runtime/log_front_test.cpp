@@ -129,6 +129,16 @@ TEST_P(LogFrontTest, TheTokensAndKeysThatTheSdkHoldsAreMaskedUnderAnyNameOrNone)
   const std::string stored = use<Gateway>().get_mivo_token().text();
   log().debug("base#quarvel", "stored ", stored);
   EXPECT_EQ(logged(stored), 0);
+
+  // A record that holds itself, twice over, is walked once.
+  const Value looped = map({{"token", "token-in-a-loop"}});
+  looped.set("left", looped);
+  looped.set("right", looped);
+  use<Gateway>().set_user_info(looped);
+  log().debug("base#quarvel", "echo token-in-a-loop");
+  EXPECT_EQ(logged("token-in-a-loop"), 0);
+  looped.set("left", {});
+  looped.set("right", {});
 }
 
 }  // namespace

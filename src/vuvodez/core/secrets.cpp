@@ -82,26 +82,33 @@ Value mask_below(const Value& value, std::vector<const void*>& open) {
 }
 
 // The texts of `value` that are secrets: all of them below a secret name, and `value` itself when it is one.
-void collect_secrets(const Value& value, bool is_secret, int depth, std::vector<std::string>& out) {
+// `open` holds the tables being walked, so that a cycle is cut instead of followed.
+void collect_secrets(const Value& value, bool is_secret, std::vector<const void*>& open,
+                     std::vector<std::string>& out) {
   if (value.is_text()) {
     if (is_secret && value.view().size() >= HeldSecrets::kShortest) out.emplace_back(value.view());
     return;
   }
-  if (!value.is_table() || depth >= kMaxDepth) return;
-  if (value.is_list()) {
-    for (const Value& item : value.items()) collect_secrets(item, is_secret, depth + 1, out);
+  if (!value.is_table() || open.size() >= kMaxDepth ||
+      std::find(open.begin(), open.end(), value.identity()) != open.end())
     return;
+  open.push_back(value.identity());
+  if (value.is_list()) {
+    for (const Value& item : value.items()) collect_secrets(item, is_secret, open, out);
+  } else {
+    for (const auto& [key, field] : value.entries()) {
+      collect_secrets(field, is_secret || (key.is_text() && is_secret_name(key.view())), open, out);
+    }
   }
-  for (const auto& [key, field] : value.entries()) {
-    collect_secrets(field, is_secret || (key.is_text() && is_secret_name(key.view())), depth + 1, out);
-  }
+  open.pop_back();
 }
 
 }  // namespace
 
 void HeldSecrets::hold(std::string_view holder, const Value& value) {
   std::vector<std::string> held;
-  collect_secrets(value, /*is_secret=*/value.is_text(), 0, held);
+  std::vector<const void*> open;
+  collect_secrets(value, /*is_secret=*/value.is_text(), open, held);
   const auto found = by_holder_.find(holder);
   if (held.empty() && found == by_holder_.end()) return;
   if (held.empty()) {
