@@ -399,6 +399,8 @@ class FaultRun {
     note_resources_in_use();
     for (const Values& call : game.auth_listener.calls()) logins_ += call[0].is_true() ? 1 : 0;
     for (const Values& call : startup_complete_.calls()) updates_ += call[0].is_true() ? 1 : 0;
+    if (startup_complete_.count() > 1)
+      find(concat("one start-up update was answered ", startup_complete_.count(), " times"));
     for (const std::string& complaint : device_.host().take_complaints()) host_complaints_.insert(complaint);
     game.restart();
   }
@@ -492,6 +494,7 @@ class FaultRun {
     std::string received;
     for (const Value& request : chat_server().requests("send")) received += show(request);
     for (const auto& [text, sent] : sent_) {
+      if (sent.count() > 1) find(concat("the message \"", text, "\" was answered ", sent.count(), " times"));
       for (const Values& call : sent.calls()) {
         if (call[0].is_true() && faulty_) ++messages_sent_;
         if (call[0].is_true() && !contains_text(received, concat("\"", text, "\"")))
@@ -517,6 +520,7 @@ class FaultRun {
     resources().confirm_update_namespace_res(kOwnNamespace, kOwnKey, version, map(), opts, done, {}, {});
     linger(60);
     if (!survives_step()) return false;
+    if (done.count() > 1) find(concat("one confirmed download was answered ", done.count(), " times"));
     if (done.count() && done.last()[0].is_true()) {
       resources().publish_using_res_version(kOwnNamespace, kOwnKey, version, "", "");
       note_resources_in_use();
