@@ -496,7 +496,7 @@ class FaultRun {
     for (const auto& [text, sent] : sent_) {
       if (sent.count() > 1) find(concat("the message \"", text, "\" was answered ", sent.count(), " times"));
       for (const Values& call : sent.calls()) {
-        if (call[0].is_true() && faulty_) ++messages_sent_;
+        if (call[0].is_true() && !is_clean_run_) ++messages_sent_;
         if (call[0].is_true() && !contains_text(received, concat("\"", text, "\"")))
           find(concat("the message \"", text, "\" was reported sent, but the chat server never got it"));
       }
@@ -524,7 +524,7 @@ class FaultRun {
     if (done.count() && done.last()[0].is_true()) {
       resources().publish_using_res_version(kOwnNamespace, kOwnKey, version, "", "");
       note_resources_in_use();
-      resources_put_in_use_ += faulty_ ? 1 : 0;
+      resources_put_in_use_ += is_clean_run_ ? 0 : 1;
     }
     return survives_step();
   }
@@ -556,6 +556,7 @@ class FaultRun {
   // Once the faults have stopped, every step succeeds: a guest token that a garbled reply gave is refused
   // once, and the SDK then asks for a new one.
   void clean_run() {
+    is_clean_run_ = true;
     Game game(world_, device_);
     prepare(game);
     game.configure();
@@ -695,7 +696,7 @@ class FaultRun {
   World world_;
   Device& device_;
   bool faulty_ = !std::getenv("VUVODEZ_FAULT_FREE");
-  bool is_chatting_ = false;
+  bool is_chatting_ = false, is_clean_run_ = false;
   int messages_ = 0;
   // What the role chat's last login heard, and each message with what its sender heard.
   Spy chat_logins_, startup_complete_;
