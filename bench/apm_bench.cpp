@@ -77,8 +77,10 @@ void apm_metric_read_labels(benchmark::State& state) { record_metrics(state, 16)
 BENCHMARK(apm_metric_read_labels)->Repetitions(kRepetitions);
 
 // The least that a lookup with labels read must do, beside it: read every key and value of the same tables
-// (two words and a size of each text, a whole number as it stands) and fold them together, without the hash,
-// the probe, the confirmation of the member and the recording.
+// (two words and a size of each text, a whole number as it stands) and fold them together. It leaves out the
+// hash, the probe, the confirmation of the member and the recording, which are the package's own way of
+// finding the series. What it keeps is required: a group keeps one series for each distinct label set, so a
+// table that it does not know must be read whole, every key and every value, before its series is known.
 uint64_t read_every_label(const Value& labels) {
   uint64_t folded = 0;
   labels.all_text_entries([&folded](const Value& key, const Value& value) {

@@ -48,9 +48,10 @@ class Results final : public benchmark::ConsoleReporter {
 struct Goal {
   const char* name;
   double figure;
-  double limit;
+  double limit;  // kNoGoal for a figure that is shown only so that earlier runs can be read beside it.
   const char* unit;
 };
+constexpr double kNoGoal = NAN;
 
 std::vector<Goal> goals_of(const Results& r) {
   constexpr double kKibibyte = 1024, kNoise = 1.1;
@@ -110,9 +111,12 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_metric", r["apm_metric"] / (2 * r["empty_call"]), 10, "x an empty call"},
       {"apm_metric", r["apm_metric:allocations"], 0, "allocations"},
       {"apm_metric", r["apm_metric_held"] / r["empty_call"], 10, "x an empty call, a held series"},
-      {"apm_metric", r["apm_metric_read_labels"] / (2 * r["empty_call"]), 10, "x an empty call, labels read"},
+      {"apm_metric", r["apm_metric_read_labels"] / r["apm_metric_read_floor"], 1.75,
+       "x its floor, labels read"},
+      {"apm_metric", r["apm_metric_read_labels"] / (2 * r["empty_call"]), kNoGoal,
+       "x an empty call, labels read"},
       {"apm_metric", r["apm_metric_read_labels:allocations"], 0, "allocations, labels read"},
-      {"apm_metric", r["apm_metric_read_floor"] / (2 * r["empty_call"]), 10,
+      {"apm_metric", r["apm_metric_read_floor"] / (2 * r["empty_call"]), kNoGoal,
        "x an empty call, least it must do"},
       {"apm_frame", r["apm_frame"] / r["empty_call"], 10, "x an empty call"},
       {"apm_frame", r["apm_frame:allocations"], 0, "allocations"},
@@ -133,6 +137,10 @@ void print_goals(const Results& results) {
   std::puts("");
   for (const Goal& goal : goals_of(results)) {
     if (std::isnan(goal.figure)) continue;
+    if (std::isnan(goal.limit)) {
+      std::printf("%-17s %8.2f %s\n", goal.name, goal.figure, goal.unit);
+      continue;
+    }
     std::printf("%-17s %8.2f %-33s goal <= %-5g %s\n", goal.name, goal.figure, goal.unit, goal.limit,
                 goal.figure <= goal.limit ? "ok" : "short");
   }

@@ -7,12 +7,17 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "native_game.h"
 #include "sample_game.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
 #include "sandbox/backend/loopback_server.h"
+#include "sandbox/backend/player_directory_service.h"
+#include "sandbox/backend/resource_publisher.h"
+#include "sandbox/backend/services/badge_backend.h"
+#include "sandbox/backend/services/game_adapter_service.h"
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/console/command_line.h"
 #include "sandbox/deployment.h"
@@ -32,11 +37,14 @@ namespace sandbox = vuvodez::sandbox;
 constexpr vuvodez::Seconds kFrame = 16ms;
 // Longer than the native road takes on a working network.
 constexpr vuvodez::Seconds kPatience = 120s;
+// Longer than the interval of the download's progress reports.
+constexpr vuvodez::Seconds kSlowFile = 1200ms;
 
-// What the studio packs into the app beside the SDK: on a phone the publisher's payment SDK, on a PC the
-// platform's channel, whose players sign in with the label's accounts.
+// What the studio packs into the app beside the SDK: the voice engine; on a phone the publisher's payment
+// SDK, on a PC the platform's channel, whose players sign in with the label's accounts.
 void pack_app(sandbox::SandboxHost& host) {
   sandbox::SamplePackage& package = host.service<sandbox::SamplePackage>();
+  package.add_sdk("AGORA", {});
   if (host.os() != vuvodez::Os::kWindows) {
     package.add_sdk("OFFICIALPAY", {"PAY"});
     return;
@@ -47,7 +55,7 @@ void pack_app(sandbox::SandboxHost& host) {
 }
 
 // The player on a PC, who signs in on the account page and pays on the payment centre's page.
-void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
+void play_pages(sandbox::World& world, sandbox::SandboxHost& host, std::string_view user) {
   sandbox::WebPage* page = host.service<sandbox::WebViewService>().showing();
   if (!page) return;
   if (page->url().find("/cashier") != std::string::npos) {
@@ -56,7 +64,7 @@ void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
         page->new_callback_id());
   } else {
     const vuvodez::Value account =
-        world.backend().service<sandbox::SkyrelAccounts>().sign_up("u1", "phone", "windows");
+        world.backend().service<sandbox::SkyrelAccounts>().sign_up(std::string(user), "phone", "windows");
     const vuvodez::Value finish = vuvodez::map({{"type", "TYPE_START"}, {"data", account}});
     page->post(vuvodez::map({{"chl", "lua_call"},
                              {"syncCall", false},
@@ -66,6 +74,45 @@ void play_pages(sandbox::World& world, sandbox::SandboxHost& host) {
                page->new_callback_id());
   }
   page->close();
+}
+
+// What the publisher's services hold for the players: a newer version of the game's maps, a namespace of
+// levels, the players' profiles, mail, the login screen's announcements and a tree of red dots.
+void publish_content(sandbox::Backend& backend) {
+  const sandbox::ResourcePublisher::Files maps = {{"forest.map", std::string(300000, 'f')},
+                                                  {"harbour.map", std::string(200000, 'h')},
+                                                  {"tiles/grass.png", std::string(500000, 'g')}};
+  sandbox::ResourcePublisher maps_publisher(backend, "game_res", "maps");
+  maps_publisher.publish_origin("1.1", maps);
+  // The content network is slow with the largest file, so that the download shows its progress.
+  backend.delay("/files/res/" + maps_publisher.folder("1.1") + "/tiles/grass.png", kSlowFile);
+  sandbox::ResourcePublisher(backend, "levels", "chapter_1")
+      .publish_origin("2.0", {{"level_1.json", R"({"waves": 3})"},
+                              {"level_2.json", R"({"waves": 5})"},
+                              {"boss.json", R"({"hp": 900})"}});
+  for (const auto& [id, name, level] : {std::tuple{"7001", "Ada", 12}, std::tuple{"7002", "Bea", 9}}) {
+    backend.service<sandbox::PlayerDirectoryService>().set_profile(
+        vuvodez::map({{"player_id", id},
+                      {"server_id", "s1"},
+                      {"player_info", vuvodez::map({{"name", name}, {"level", level}})}}));
+  }
+  sandbox::GameAdapterService& mail = backend.service<sandbox::GameAdapterService>();
+  mail.send_mail("7001", vuvodez::map({{"mail_id", "m1"}, {"title", "Welcome to the realm"}}));
+  mail.send_mail("7001", vuvodez::map({{"mail_id", "m2"}, {"title", "Your first chest"}}));
+  backend.service<sandbox::LauncherBackend>().publish(
+      "login", vuvodez::list({vuvodez::map({{"_uuid", "a1"}, {"title", "Server maintenance at dawn"}}),
+                              vuvodez::map({{"_uuid", "a2"}, {"title", "The winter festival"}})}));
+  backend.service<sandbox::BadgeBackend>().put_tree(vuvodez::map(
+      {{"app_id", "box"},
+       {"tree_id", "events"},
+       {"cache_ttl", 300},
+       {"tree_info",
+        vuvodez::map({{"node_id", "root"},
+                      {"is_activated", true},
+                      {"children",
+                       vuvodez::list({vuvodez::map({{"node_id", "festival"}, {"is_activated", true}}),
+                                      vuvodez::map({{"node_id", "arena"}, {"is_activated", true}}),
+                                      vuvodez::map({{"node_id", "shop"}, {"is_activated", false}})})}})}}));
 }
 
 // A second player, on an app whose game reaches the SDK only through the host bridge.
@@ -89,7 +136,7 @@ bool play_native(sandbox::World& world, sandbox::LoopbackServer& server, vuvodez
   while (game.frame() && world.clock().elapsed() < deadline) {
     sdk.use<vuvodez::HostCalls>().tick();
     for (const vuvodez::Value& message : bridge.take_messages()) game.receive(message);
-    play_pages(world, host);
+    play_pages(world, host, "bea");
     world.clock().run_due();
     world.clock().pass(kFrame);
   }
@@ -104,21 +151,32 @@ int play(vuvodez::Os os) {
   sandbox::LoopbackServer server(world.backend());
   world.backend().record_requests(false);
   world.backend().service<sandbox::LoginService>().queue_next_login({3, 2, 1});  // The server is full.
+  publish_content(world.backend());
   sandbox::Device& device = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
   sandbox::SandboxHost& host = device.host();
   pack_app(host);
   host.on_poll([&server] { server.pump(); });
+  // The friend's phone.
+  sandbox::Device& second = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
+  sandbox::SandboxHost& friends_host = second.host();
+  pack_app(friends_host);
+  friends_host.on_poll([&server] { server.pump(); });
 
   std::cout << "vuvodez demo on " << vuvodez::name_of(os) << ", backend at " << server.url() << std::endl;
   bool ok = false;
   {
-    sample::SampleGame game(host, sandbox::sandbox_settings(), host.environment(), std::cout);
+    sample::SampleGame game({host, host.environment()}, {friends_host, friends_host.environment()},
+                            sandbox::sandbox_settings(), std::cout);
     while (game.frame()) {
-      play_pages(world, host);
+      play_pages(world, host, "ada");
+      play_pages(world, friends_host, "bea");
       world.clock().run_due();
       world.clock().pass(kFrame);
     }
-    for (const std::string& complaint : host.take_complaints()) std::cerr << "host: " << complaint << '\n';
+    for (sandbox::SandboxHost* phone : {&host, &friends_host}) {
+      for (const std::string& complaint : phone->take_complaints())
+        std::cerr << "host: " << complaint << '\n';
+    }
     ok = game.failure().empty();
   }
   return ok && play_native(world, server, os) ? 0 : 1;

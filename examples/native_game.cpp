@@ -13,10 +13,11 @@ using vuvodez::list;
 using vuvodez::map;
 using vuvodez::Value;
 
-// Login to the platform and announcements.
-constexpr int kFeatures = 1 | 2;
+// Login to the platform, announcements, friends, chat and the word filter.
+constexpr int kFeatures = 1 | 2 | 4 | 8 | 16;
 constexpr std::string_view kProduct = "gems_60";
 constexpr std::string_view kPlayerId = "7002", kPlayerName = "Bea";
+constexpr std::string_view kFriendId = "7001";
 constexpr int kSucceeded = 200;
 
 Value callback(std::string_view id) { return map({{"_func_id", id}}); }
@@ -33,11 +34,15 @@ NativeGame::NativeGame(Send send, bool is_pc, std::ostream& out)
   const Value listeners = map({{"acquire_listener", callback("acquire")},
                                {"auth_listener", callback("auth")},
                                {"pay_listener", callback("pay")}});
+  // Role chat logs in by itself once the role is online; a PC names the table differently.
+  const Value module_listeners =
+      map({{is_pc_ ? "chat_listener" : "chat", map({{"on_login", callback("chat_login")}})}});
   steps_ = {
       {"native initialise",
-       [this, listeners] {
+       [this, listeners, module_listeners] {
          call("native.core.init", "init",
-              list({map({{"features", kFeatures}}), listeners, callback("inited")}));
+              list({map({{"features", kFeatures}, {"module_listeners", module_listeners}}), listeners,
+                    callback("inited")}));
        }},
       // A PC signs in through the platform's channel, a phone as a guest.
       {"native log in",
@@ -64,6 +69,14 @@ NativeGame::NativeGame(Send send, bool is_pc, std::ostream& out)
        [this] {
          call("native.core.pay", "pay", list({map({{"product_id", kProduct}, {"count", 1}}), Value()}));
        }},
+      {"native announcements", [this] { call("native.core.login", "get_anns", list({callback("anns")})); }},
+      {"native chat", [this] { chat(); }},
+      {"native friends",
+       [this] {
+         call("native.modules.friends", "get_friends_list", list({map(), callback("friends")}));
+       }},
+      {"native cloud play",
+       [this] { call("native.modules.cloud_game", "is_cloud_game_available", list({callback("cloud")})); }},
   };
 }
 
@@ -108,10 +121,44 @@ void NativeGame::on_callback(const std::string& id, const Value& args) {
     done(names.empty() ? "none for sale" : names);
   } else if (id == "auth") {
     first.is_true() ? done("on server " + server_) : fail("code " + vuvodez::to_text(args.at(1)));
+  } else if (id == "anns") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    // The body comes as the launcher service sent it: its `anns` are the announcements.
+    const Value announcements = vuvodez::json::decode(first["data"].text_or(""))["anns"];
+    done(std::to_string(announcements.size()) + " on the login screen");
+  } else if (id == "chat_login") {
+    is_chat_online_ = first.is_true();
+    if (step_ < steps_.size()) chat();
+  } else if (id == "sent") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    done("logged in; wrote to Ada in session " + first["data"]["session_id"].text_or("?"));
+  } else if (id == "friends") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    call("native.modules.friends", "get_player_info",
+         list({map({{"player_id_list", first["data"]}}), callback("friend_infos")}));
+  } else if (id == "friend_infos") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    std::string names;
+    for (const Value& info : first["data"].items()) {
+      names += (names.empty() ? "" : ", ") + info["player_info"]["name"].text_or("?") + " (" +
+               vuvodez::to_text(info["player_id"]) + ")";
+    }
+    done(names.empty() ? "no friends yet" : names);
+  } else if (id == "cloud") {
+    if (first["code"] != kSucceeded) return fail(reason_of(first));
+    done(std::string("the cloud is ") +
+         (first["data"]["available"].is_true() ? "available" : "not available"));
   } else if (id == "pay") {
     first.is_true() ? done("bought " + std::string(kProduct) + ", order " + args.at(1).text_or(""))
                     : fail("code " + vuvodez::to_text(args.at(2)));
   }
+}
+
+// Bea writes to Ada once role chat has logged in.
+void NativeGame::chat() {
+  if (!is_chat_online_ || steps_[step_].name != "native chat") return;
+  call("native.modules.chat", "send_msg",
+       list({map({{"msg", "thanks for the invite!"}, {"player_id", kFriendId}}), callback("sent")}));
 }
 
 void NativeGame::done(const std::string& line) {

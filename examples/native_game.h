@@ -1,7 +1,7 @@
 // The same road as a game written in the engine's own language would take it, through bridge messages alone:
 //
 //   initialise with a feature mask, log in, list servers, enter the game, set the role, list the products,
-//   pay
+//   pay, show the announcements, chat, list the friends, ask after cloud play
 //
 // The host carries the messages: `send` hands a call {module, function, params, _func_id} to the bridge, and
 // the host gives every callback message {_func_id, params} to `receive`. Callbacks in a call are written
@@ -36,6 +36,7 @@ class NativeGame {
     std::function<void()> start;
   };
 
+  void chat();
   void call(std::string_view module, std::string_view function, const vuvodez::Value& params);
   void on_callback(const std::string& id, const vuvodez::Value& args);
   void done(const std::string& line);
@@ -49,6 +50,7 @@ class NativeGame {
   bool is_waiting_ = false;
   std::string failure_;
   std::string server_;
+  bool is_chat_online_ = false;
 };
 
 }  // namespace sample

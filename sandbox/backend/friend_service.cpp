@@ -1,6 +1,7 @@
 #include "sandbox/backend/friend_service.h"
 
 #include "sandbox/backend/chat_server.h"
+#include "sandbox/backend/player_directory_service.h"
 #include "sandbox/backend/user_info_service.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -52,11 +53,13 @@ void FriendService::install() {
   route("/friend/get_friend_id_list", &FriendService::friend_ids);
   route("/friend/v2.0/get_friend_list", &FriendService::friend_list);
   route("/friend/v2.0/get_new_friend_list", &FriendService::friend_list);
-  route("/friend/v2.0/get_friend_info_list", [](Role& role, const std::string&, const Value& body) {
+  route("/friend/v2.0/get_friend_info_list", [this](Role& role, const std::string&, const Value& body) {
     Value infos = list();
     for (const Value& id : role.friends[relation(body)].items()) {
-      infos.push(
-          map({{"player_id", id}, {"account", concat("acc-", id)}, {"player_info", map({{"name", id}})}}));
+      // What the player directory tells of a friend, else the id as the name.
+      const Value known = backend_.service<PlayerDirectoryService>().profile_of(to_text(id))["player_info"];
+      const Value player_info = known.is_map() ? deep_copy(known) : map({{"name", id}});
+      infos.push(map({{"player_id", id}, {"account", concat("acc-", id)}, {"player_info", player_info}}));
     }
     return success(map({{"friend_info_list", infos}}));
   });

@@ -26,9 +26,10 @@ class PlayerDirectoryService final : public BackendService {
   // The version blob of an update time, as the service sends it.
   static std::string version_of(int64_t update_time);
   void set_customer(std::string_view chat_user_id, const Value& account_info);
+  // The profile of a role that was set or has been online; nil for anyone else.
+  Value profile_of(std::string_view player_id);
 
  private:
-  Value profile_of(std::string_view player_id);
   Value scene_entry(std::string_view scene_id) const;
   Response player_list(const Request& request);
   Response account_infos(const Request& request);

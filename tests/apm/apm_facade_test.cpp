@@ -19,6 +19,7 @@
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/apm/trace/collector.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/runtime/config.h"
@@ -153,6 +154,51 @@ TEST_P(ApmFacadeTest, AFailingMemberCountsTowardTheErrorThresholdAndGivesNothing
   EXPECT_EQ(dorix().new_custom_stats("bad", "a-b"), nullptr);
 }
 
+TEST_P(ApmFacadeTest, AMemberGivenAMissingOrMistypedArgumentFailsUnderTheProtection) {
+  start();
+  const struct {
+    std::string_view member;
+    Values args;
+  } failing[] = {
+      {"event_post", {}},
+      {"new_custom_stats", {Value(), "ns"}},
+      {"new_event_poster", {map(), Callback([] { return map(); })}},
+      {"register_module", {}},
+  };
+  for (const auto& [member, args] : failing) EXPECT_TRUE(call("apm.dorix", member, args).empty()) << member;
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 4);
+  EXPECT_TRUE(use<Apm>().is_initialized());
+}
+
+// Outside the facade, an argument of the wrong kind has an answer of its own.
+TEST_P(ApmFacadeTest, TheConfigurationTheStoreAndTheStartUpAnswerArgumentsOfTheWrongKind) {
+  start();
+  EXPECT_EQ(call("apm.config.configurator", "get", {Value(), Value(), "dflt"}).first(), "dflt");
+  EXPECT_EQ(call("apm.config.configurator", "get", {5, "enabled", "dflt"}).first(), "dflt");
+  EXPECT_EQ(call("apm.config.configurator", "get", {"stats", "enabled", "dflt"}).first(), true);
+  EXPECT_TRUE(call("apm.config.helper", "get", {map(), Value(), Value(), "dflt"}).first() == "dflt");
+  // A key is a text or a number: a table names no value, and is never stored under the text of its address.
+  const Value stats = use<Configurator>().get_final_conf()[CATEGORY_STATS];
+  const size_t keys = stats.size();
+  EXPECT_EQ(call("apm.config.configurator", "get", {"stats", list({1}), "dflt"}).first(), "dflt");
+  EXPECT_THROW(call("apm.config.configurator", "set", {"stats", map({{"k", 1}}), 1}), Error);
+  EXPECT_THROW(call("apm.config.helper", "set", {use<Configurator>().get_final_conf(), "stats", list(), 1}),
+               Error);
+  EXPECT_EQ(stats.size(), keys);
+  for (const Value& type : {Value("x"), Value(), Value(2.5), Value(map())}) {
+    EXPECT_TRUE(call("apm.store.store", "retrieve_data", {type}).first().is_nil()) << to_text(type);
+  }
+  EXPECT_TRUE(call("apm", "register_module", {}).empty());
+  EXPECT_EQ(logged("module nil is nil"), 1);
+  Spy started;
+  EXPECT_TRUE(call("apm", "register_module", {map(), map({{"init", started.callback()}})}).empty());
+  EXPECT_EQ(logged(" has no name"), 1);
+  call("apm", "register_module", {7, map({{"init", started.callback()}})});
+  EXPECT_EQ(logged("initializing module 7"), 1);
+  EXPECT_EQ(started.count(), 1u);
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 0);
+}
+
 TEST_P(ApmFacadeTest, ANewPackageGameVersionReplacesTheGames) {
   use<Config>().set_config("game_version", "2.0");
   dorix().set_game_version("1.0");
@@ -280,16 +326,16 @@ TEST_P(ApmFacadeTest, TheTokenIsTheReplysBodyAsItCameWhateverItsContentType) {
   EXPECT_EQ(labeler().token(), "");
 }
 
-TEST_P(ApmFacadeTest, TokenIntervalsThatAreNoPositiveNumberKeepTheirDefaults) {
+TEST_P(ApmFacadeTest, TokenIntervalsBelowOneSecondKeepTheirDefaults) {
   start();
   use<Configurator>().handle_update(
-      map({{"config", map({{"labeler", map({{"normal_refresh_token_interval", 0},
+      map({{"config", map({{"labeler", map({{"normal_refresh_token_interval", 0.5},
                                             {"abnormal_refresh_token_interval", -1}})}})}}));
   wait(21600s);
   EXPECT_EQ(ingester().token_requests(), 2);
   wait(10s);
   EXPECT_EQ(ingester().token_requests(), 2);  // The next one waits another six hours.
-  EXPECT_EQ(logged("invalid labeler.normal_refresh_token_interval: 0"), 1);
+  EXPECT_EQ(logged("invalid labeler.normal_refresh_token_interval: 0.5"), 1);
   backend().script("/v1/token", Response::failure(500), 1);
   use<Topics>().publish(topic::quarvel::NETWORK_STATE_CHANGE, map());
   wait(59s);
@@ -437,6 +483,30 @@ TEST_P(ApmFacadeTest, TheReadyMadeEventsCheckTheirArgumentsAndPost) {
   EXPECT_EQ(posted.at(0)["body"]["ev_sum"], 5);
 }
 
+// Each figure is written with two decimals into a JSON text: a cost must keep sums finite and figures short.
+TEST_P(ApmFacadeTest, CostsAboveTheLongestAreRefusedAndEveryFigureParses) {
+  start();
+  for (const double cost : {1e308, 1e308, 1.000001e15}) {
+    dorix().count_platform_api_call("a.b.c", "/x", 200, cost, 1);
+    dorix().count_game_rpc_call("svc", true, 0, cost);
+  }
+  EXPECT_EQ(logged("illegal report_api_call param,err:invalid cost"), 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 3);
+  for (int i = 0; i < 2; ++i) {
+    dorix().count_platform_api_call("a.b.c", "/x", 200, 1e15, 1);
+    dorix().count_game_rpc_call("svc", true, 0, 1e15);
+  }
+  const Value collection = use<StatsCollector>().collect();
+  for (std::string_view name : {"api_metric_group", "rpc_metric_group"}) {
+    ASSERT_EQ(collection[name].size(), 1u) << name;
+    const Value series = json::decode(collection[name].at(0).text());
+    ASSERT_EQ(series.size(), 1u) << collection[name].at(0).text();
+    for (std::string_view figure : {"c1", "c2", "c3"}) EXPECT_EQ(series.at(0)[figure], 1e15) << figure;
+    EXPECT_EQ(series.at(0)["cnt"], 2);
+  }
+}
+
 TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   dorix().count_platform_api_call("a.b.c", "/x", 200, 5, 1);
   start();
@@ -485,6 +555,35 @@ TEST_P(ApmFacadeTest, CallReportsAreCheckedMappedAndAggregated) {
   EXPECT_EQ(rpc.at(0)["succ"], "0");
   EXPECT_EQ(rpc.at(0)["rc"], "E42");
   EXPECT_TRUE(use<StatsCollector>().collect()["api_metric_group"].is_nil());
+}
+
+// A series is known by its labels as texts: a table given as a label, or as a pattern's replacement, has no
+// text but that of its address, and would make a new series at every call.
+TEST_P(ApmFacadeTest, TablesAreNoLabelsOfACall) {
+  start();
+  const Value table = map({{"k", 1}});
+  for (const Values& bad : {Values{table, "/x", 200}, Values{"a.b.c", table, 200},
+                            Values{"a.b.c", "/x", table}, Values{"a.b.c", "/x", list()}}) {
+    dorix().count_platform_api_call(bad[0], bad[1], bad[2], 5, 1);
+  }
+  dorix().count_game_rpc_call(table, true, 0, 3);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_api_count"), 4);
+  EXPECT_EQ(use<SelfStats>().value("invalid_report_rpc_count"), 1);
+  const Value patterns = list({map({{"/p", map()}}), map({{"/p", "/mapped"}})});
+  use<Configurator>().handle_update(
+      map({{"config",
+            map({{"stats", map({{"modules", map({{"api_stats", map({{"enabled", true},
+                                                                    {"api_pattern", patterns}})}})}})}})}}));
+  dorix().count_platform_api_call("a.b.c", "/p", 200, 5, 1, table);  // An unusable caller is no label.
+  dorix().count_game_rpc_call("/p", true, 0, 3, Callback([] {}));
+  const Value collection = use<StatsCollector>().collect();
+  for (std::string_view name : {"api_metric_group", "rpc_metric_group"}) {
+    ASSERT_EQ(collection[name].size(), 1u) << name;
+    const std::string& text = collection[name].at(0).text();
+    EXPECT_EQ(text.find("table: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("function: "), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(":"/mapped")"), std::string::npos) << text;
+  }
 }
 
 TEST_P(ApmFacadeTest, TheBuiltInModulesStartOnceHoweverOftenTheirStartIsCalled) {

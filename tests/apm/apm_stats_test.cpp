@@ -345,6 +345,9 @@ TEST_P(ApmStatsTest, TheStatisticsModulesOfferTheirConstantsAndSwitchesOnTheBrid
   // Objects do not cross the bridge: a found or made one answers "".
   EXPECT_EQ(call("apm.stats.stats", "get", {"apm_stats"}).first(), "");
   EXPECT_TRUE(call("apm.stats.stats", "get", {"none"}).first().is_nil());
+  for (const Value& name : {Value(), Value(5), Value(map())}) {
+    EXPECT_TRUE(call("apm.stats.stats", "get", {name}).first().is_nil()) << to_text(name);
+  }
   EXPECT_EQ(call("apm.common.math_utils", "new_variance").first(), "");
   call("apm.stats.apm_stats", "disable");
   EXPECT_FALSE(use<SelfStats>().stats().is_enabled());
@@ -565,6 +568,11 @@ TEST_P(ApmStatsTest, AbnormalValuesCallTheGameBack) {
   call("apm.stats.abnormal_metrics_callback", "check", {"cpu", 6});
   ASSERT_EQ(called.count(), 3u);
   EXPECT_EQ(called.last()[0], "cpu");
+  // A name of another kind has no entry.
+  for (const Value& name : {Value(), Value(list({"cpu"}))}) {
+    EXPECT_TRUE(call("apm.stats.abnormal_metrics_callback", "check", {name, 6}).empty());
+  }
+  EXPECT_EQ(called.count(), 3u);
 }
 
 }  // namespace

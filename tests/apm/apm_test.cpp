@@ -351,6 +351,38 @@ TEST_P(ApmTest, IntervalsThatAreNoPositiveNumberAtTheStartAreLoggedAndTheDefault
   EXPECT_EQ(documents("stats").size(), 1u);  // The collection at 60 s, reported at 61 s.
 }
 
+// A period below one second would run its pass on every frame, and a virtual second would never end.
+TEST_P(ApmTest, PeriodsBelowOneSecondAreRefusedWhereverTheyEnter) {
+  use<Apm>().init();
+  settle();
+  call("apm.stats.collector", "start", {1e-9});
+  call("apm.stats.collector", "set_interval", {0.5});
+  call("apm.reporter.reporter", "start", {1e-9});
+  use<Configurator>().handle_update(map({{"config", map({{"stats", map({{"collect_interval", 1e-9}})},
+                                                         {"report", map({{"report_interval", 1e-9}})}})}}));
+  ASSERT_EQ(logged("invalid collect interval: "), 2);
+  ASSERT_EQ(logged("invalid report interval: "), 1);
+  ASSERT_EQ(logged("invalid config change of stats: collect_interval"), 1);
+  ASSERT_EQ(logged("invalid config change of report: report_interval"), 1);
+  use<ApmEvent>().post("e", map(), 0, {}, map());
+  wait(61s);
+  EXPECT_EQ(documents("stats").size(), 1u);  // The collection at 60 s, reported at 61 s.
+  EXPECT_EQ(call("apm.label.labeler", "get_resource").first()["collect_interval"], 60);
+}
+
+// Standard output may be a program's own channel, as the console's is for its JSON lines.
+TEST_P(ApmTest, TheConsoleBucketWritesForTheDeveloperOnStandardError) {
+  use<Apm>().init();
+  settle();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  call("apm.log.init", "Error", {"boom"});
+  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(errors.ends_with(": boom\n")) << errors;
+}
+
 TEST_P(ApmTest, ReenablingReportsRestartsTheChainOnce) {
   use<Apm>().init();
   use<ApmEvent>().post("e", map(), 0, {}, map());
@@ -619,13 +651,18 @@ TEST_P(ApmTest, LogsDocumentsAreWrittenAsTheirTablesWouldBe) {
 TEST_P(ApmTest, TheReporterRefusesAnIntervalThatIsNoPositiveNumberAndAnUnknownDataType) {
   use<Apm>().init();
   settle();
-  for (const double interval : {0.0, -5.0, std::numeric_limits<double>::infinity()}) {
+  for (const double interval : {0.0, -5.0, 1e-9, 0.999, std::numeric_limits<double>::infinity()}) {
     call("apm.reporter.reporter", "set_interval", {interval});
   }
-  EXPECT_EQ(logged("invalid report interval: "), 3);
+  EXPECT_EQ(logged("invalid report interval: "), 5);
   call("apm.reporter.reporter", "set_interval", {30});
-  call("apm.reporter.reporter", "report_by_bufsize", {9});
+  for (const Value& type : {Value(9), Value("3"), Value(2.5), Value()}) {
+    EXPECT_TRUE(call("apm.reporter.reporter", "report_by_bufsize", {type}).empty()) << to_text(type);
+  }
   EXPECT_EQ(logged("could not retrieve reporter,dtype:9"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:3"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:2.5"), 1);
+  EXPECT_EQ(logged("could not retrieve reporter,dtype:nil"), 1);
   use<ApmEvent>().post("e", map(), 0, {}, map());
   wait(61s);
   EXPECT_EQ(documents("stats").size(), 1u);

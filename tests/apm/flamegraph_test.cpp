@@ -16,6 +16,7 @@
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/apm/profile/flamegraph.h"
 #include "vuvodez/apm/profile/mem_profiling.h"
+#include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
@@ -129,7 +130,7 @@ TEST_P(FlamegraphTest, ACaptureIsUploadedWithRetriesRemovedAndReported) {
   EXPECT_EQ(captures_.size(), 1u);
 }
 
-TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
+TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothingAndOneWithoutAnAddressFails) {
   start();
   const std::string path = (dir_ / "bridge.txt").string();
   std::ofstream(path) << "frames";
@@ -146,12 +147,26 @@ TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothing) {
   ASSERT_EQ(done.count(), 1u);
   EXPECT_EQ(done.only()[0], true);
 
+  // Arguments of the wrong kind: a callback that is none does nothing, an address that is none fails under
+  // the protection and counts, and a path that is none has no file name.
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map(), "done"});
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 0);
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {Value(), params, path, map(), done});
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 1);
+  EXPECT_EQ(done.count(), 1u);
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, 5, map(), done});
+  ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(done.last()[1], CODE_ERROR_PARAMS);
+  EXPECT_EQ(done.last()[2], "file_name should not be nil");
+  settle();
+  EXPECT_EQ(ingester.documents("flamegraph").size(), 1u);
+
   // A count of retries that is no finite number allows no retry.
   backend().script("/v1/files/flamegraph", Response::failure(503));
   const Value odd = map({{"retry_budget", 3}, {"retried_count", std::numeric_limits<double>::quiet_NaN()}});
   call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, odd, done});
   settle();
-  ASSERT_EQ(done.count(), 2u);
+  ASSERT_EQ(done.count(), 3u);
   EXPECT_EQ(done.last()[0], false);
   EXPECT_EQ(done.last()[1], 503);
 }

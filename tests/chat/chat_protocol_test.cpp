@@ -113,5 +113,17 @@ TEST_F(ChatCodecByNameTest, TheHeaderCodecAndTheFramesAreReachableByName) {
   EXPECT_EQ(show(call("vuvodez_chat_data_pack", "unpack_data", {"x"})), "[false]");
 }
 
+// A header is a table of texts and numbers: anything else has no text that the server could read.
+TEST_F(ChatCodecByNameTest, AHeaderOfAnotherKindIsRefused) {
+  const Value nested = map({{"k", map()}}), with_callback = map({{"k", Callback([] {})}});
+  for (const Value& header : {Value("str"), Value(), nested, with_callback}) {
+    EXPECT_FALSE(error_of([&] { call("vuvodez_chat_protocol", "encode_header", {header}); }).empty())
+        << show(header);
+  }
+  const Value chunk = call("vuvodez_chat_protocol", "encode_header", {map({{"flag", true}, {"n", 1.5}})})[0];
+  EXPECT_EQ(show(decode_header(chunk.text())), R"({"flag":"true","n":"1.5"})");
+  EXPECT_TRUE(call("vuvodez_chat_protocol", "encode_header", {map()})[0] == "");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -93,6 +93,20 @@ TEST_F(SessionIdsTest, EveryInterfaceAsksForASessionId) {
   }
 }
 
+// An id of another kind has only its address for a text, which names no party.
+TEST_F(SessionIdsTest, AnIdThatIsNoTextOrNumberIsRefused) {
+  for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
+    SCOPED_TRACE(module);
+    EXPECT_NE(error_of([&] { call(module, "get_session_type", {map()}); }).find("session_id must be"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(error_of([&] { call("vuvodez_chat_base", "personal_session_id", {map()}); }).empty());
+  EXPECT_EQ(call("vuvodez_chat_base", "get_session_type", {42})[0]["from"], "42");
+  EXPECT_FALSE(error_of([&] { call("player_info", "get_user_type_info", {map({{"a", 1}})}); }).empty());
+  EXPECT_FALSE(error_of([&] { call("player_info", "classify_ids", {map(), list()}); }).empty());
+  EXPECT_EQ(call("player_info", "get_user_type_info", {"acc_5"})[0]["user_id"], "5");
+}
+
 TEST_F(SessionIdsTest, TheModuleAndBothChatInterfacesNameTheSessionKinds) {
   for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
     SCOPED_TRACE(module);

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,31 @@ TEST_P(VoiceTest, AnEngineInAnotherChannelIsNoJoinSuccess) {
   settle();
   EXPECT_EQ(show(heard["on_join_channel_fail"].last()),
             R"json([17,"join refused (last channel status error, call leave channel first)"])json");
+}
+
+// The engine's settings go to the host as JSON: a value without a JSON form stops there.
+TEST_P(VoiceTest, AnEngineSettingThatJsonCannotCarryNeverReachesTheHost) {
+  start();
+  use<Log>().open_log(true);
+  channel().forget_calls();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  call("chat.voice.vuvodez_voice", "set_enable_speaker", {nan});
+  call("chat.voice.vuvodez_voice", "adjust_playing_volume", {Callback([] {})});
+  call("chat.voice.vuvodez_voice", "adjust_record_volume", {50});
+  settle();
+  EXPECT_EQ(casts(), (std::vector<std::string>{"CAST_ADJUST_RECORD_VOLUME"}));
+  EXPECT_EQ(logged("refused: JSON cannot carry its parameters"), 2);
+}
+
+TEST_P(VoiceTest, ARemoteMuteOfAnIdOfAnotherKindIsRefusedAndNotStored) {
+  start();
+  join();
+  const Spy refused;
+  voice().mute_remote(map({{"a", 1}}), true, refused);
+  EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
+                                      ",\"target_player_id miss\"]");
+  EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
+  EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), "{}");
 }
 
 TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands) {

@@ -14,6 +14,7 @@
 #include "vuvodez/cloud_game/cloud_ui/cloud_tips_helper.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/lang.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/versions.h"
 
@@ -385,6 +386,35 @@ TEST_P(CloudVendorTest, AQualityChangeThatFailsAnswersTheLevelInForce) {
   settle();
   EXPECT_EQ(show(after.only()), "[false,4]");
   EXPECT_EQ(show(vendor().get_network_quality()), R"({"loss_ratio":1,"network_quality":4})");
+}
+
+// What JSON cannot carry is refused before the client sees it: a call with an answer fails, and nothing is
+// sent again and again.
+TEST_P(CloudVendorTest, ParametersThatJsonCannotCarryNeverReachTheClient) {
+  package("mobile");
+  use<CloudConfig>().SelfStart = true;
+  use<Log>().open_log(true);
+  const double inf = std::numeric_limits<double>::infinity();
+  const Spy page, quality, unused;
+  vendor().set_install_page_state_change_listener(page);
+  vendor().pull_appstore_download_page(unused);
+  vendor().change_quality_level(unused, quality);
+  vendor().set_cloud_info("k", map({{"a", unused}}));
+  vendor().show_tips(std::nan(""));
+  vendor().show_floater_tips("tip", inf);
+  use<CloudTipsHelper>().show_tips(
+      map({{"startupData",
+            map({{"scene", "s"}, {"message", "${countDown}"}, {"ext_data", map({{"countDown", inf}})}})}}));
+  EXPECT_FALSE(error_of([&] { vendor().start_game_activity(unused); }).empty());
+  wait(5s);
+  EXPECT_EQ(show_calls(page), "[[true],[false]]");
+  EXPECT_EQ(show(quality.only()), "[false,-1]");
+  for (const char* code :
+       {"ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE", "ASYNC_CHANGE_QUALITY_LEVEL", "SYNC_SET_INFO", "CAST_SHOW_TIPS",
+        "SYNC_SHOW_FLOATER_TIPS", "ASYNC_SHOW_TIPS", "SYNC_START_GAME_ACTIVITY"})
+    EXPECT_TRUE(calls(code).empty()) << code;
+  EXPECT_EQ(logged("refused: JSON cannot carry its parameters"), 6);
+  EXPECT_EQ(logged("SYNC_SET_INFO refused"), 1);
 }
 
 TEST_P(AndroidCloudVendorTest, StreamFiguresAreCountedAtMostOnceAMinute) {

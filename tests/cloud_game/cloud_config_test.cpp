@@ -209,6 +209,18 @@ TEST_F(CloudTickerTest, CountsDownBetweenRefreshesAndNeverBelowZero) {
   EXPECT_EQ(ticker.tick_remain_time(60, 120, now() - 125), 0);
 }
 
+TEST_F(CloudTickerTest, WithoutAnIntervalOrAStampTheTimeIsShownAsGivenAndTheCountGoesOn) {
+  CloudTimePassTicker& ticker = use<CloudTimePassTicker>();
+  const auto now = [this] { return sdk().wall_time(); };
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, now()), 600);
+  wait(Seconds(5));
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, Value()), 600);
+  EXPECT_EQ(ticker.tick_remain_time(600, "120", now()), 600);
+  EXPECT_EQ(ticker.tick_remain_time(-1, Value(), Value()), 0);
+  wait(Seconds(5));
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, now() - 10), 590);
+}
+
 TEST_F(CloudTickerTest, ATimeRightAfterAZeroKeepsTheCountGoing) {
   CloudTimePassTicker& ticker = use<CloudTimePassTicker>();
   const auto now = [this] { return sdk().wall_time(); };

@@ -3,6 +3,7 @@
 #include "tests/cloud_game/download_fixture.h"
 #include "vuvodez/cloud_game/asset_download_default.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -193,6 +194,27 @@ TEST_F(AssetDownloadTest, AFailedFileEndsTheRunOnceTheRunningFilesHaveEnded) {
   const Spy none;
   assets().download_assets(map(), 0, 0, none, failed);
   EXPECT_EQ(none.count(), 1u);
+}
+
+// A map handed in by a caller may name a file outside the folder: that file fails like any other.
+TEST_F(AssetDownloadTest, AFileThatLeavesTheFolderFailsTheRun) {
+  publish_game({{"a.bin", "aaaa"}, {"b.bin", "bb"}});
+  use<CloudConfig>().HttpJobCnt = 2;
+  use<Log>().open_log(true);
+  backend().delay("/files/game/a.bin", Seconds(3));
+  const Spy ok, failed;
+  const Value files = map({{"a.bin", map({{"size", 4}})},
+                           {"../../escape.bin", map({{"size", 1}})},
+                           {"b.bin", map({{"size", 2}})}});
+  assets().download_assets(files, 7, 0, ok, failed);
+  wait(Seconds(1));
+  EXPECT_EQ(failed.count(), 0u);  // a.bin still runs.
+  wait(Seconds(10));
+  EXPECT_EQ(ok.count(), 0u);
+  EXPECT_EQ(show(failed.only()), "[" + std::to_string(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID) +
+                                     R"(,"the file leaves the download folder"])");
+  EXPECT_EQ(logged("leaves the download folder: ../../escape.bin"), 1);
+  EXPECT_EQ(fetches("b.bin"), 0u);
 }
 
 // The scheme and host come as parsed (in lower case, without port), the path as written.

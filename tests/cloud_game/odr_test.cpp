@@ -15,6 +15,7 @@
 #include "vuvodez/cloud_game/odr/odr_meters.h"
 #include "vuvodez/res/model/res_src/ios_cloud_odr_model.h"
 #include "vuvodez/res/model_factory.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -205,6 +206,17 @@ TEST_F(OdrTest, ATagSizeThatIsNoFiniteNumberCountsNothingAndTheOtherBytesAreStil
   EXPECT_EQ(show(progress.last()), show(Values{25 * kMb, 100 * kMb}));
   restart();
   EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 25 * kMb);
+}
+
+TEST_F(OdrTest, ATagThatIsNoNameFailsTheDownloadAtOnce) {
+  start();
+  const Spy ok, fail;
+  downloader().download_assets(list({"a", map({{"_func_id", 1}})}), 1, 0, ok, fail);
+  settle();
+  EXPECT_EQ(show(fail.only()), "[" + std::to_string(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID) +
+                                   R"(,"a tag name must be a string"])");
+  EXPECT_EQ(ok.count(), 0u);
+  EXPECT_TRUE(odr().requested.empty());
 }
 
 TEST_F(OdrTest, AnEmptyListFinishesAtOnce) {

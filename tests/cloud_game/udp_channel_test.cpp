@@ -185,6 +185,23 @@ TEST_F(UdpChannelTest, AHostThatFailsToGiveItsCommandLineLeavesTheDefaults) {
 
 class PackTest : public SdkTestOn<Os::kWindows> {};
 
+TEST_F(PackTest, ThePacketFunctionsAreOnTheBridge) {
+  constexpr std::string_view kPack = "cloud_game.cloud_message.pack_utils";
+  EXPECT_EQ(call(kPack, "generate_msg_id").first(), 1);
+  EXPECT_EQ(call(kPack, "generate_udp_id").first(), 1);
+  call(kPack, "init_pkg_name", {"pkg"});
+  const Values packed = call(kPack, "create_userdata_pack", {"hello", 7});
+  EXPECT_EQ(packed[1], 7);
+  const Values parsed = call(kPack, "parse_pack", {packed[0]});
+  EXPECT_TRUE(includes(parsed[0], R"({"version":1,"id":7,"type":1,"data":"hello"})"));
+  EXPECT_TRUE(includes(parsed[1], R"({"version":1,"id":2,"type":1})"));
+  EXPECT_EQ(parsed[1]["pkg_name"].text().substr(0, 4), std::string("pkg\0", 4));
+  EXPECT_EQ(call(kPack, "create_userdata_pack", {"x", Value()})[1], 2);
+  EXPECT_TRUE(call(kPack, "parse_pack", {"garbage"}).empty());
+  EXPECT_TRUE(call(kPack, "create_heatbeat_pack").first().is_text());
+  EXPECT_TRUE(call(kPack, "create_ack_pack", {7}).first().is_text());
+}
+
 TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {
   PackUtils& pack = use<PackUtils>();
   pack.init_pkg_name("com.example.game");

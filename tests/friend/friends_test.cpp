@@ -193,6 +193,17 @@ TEST_P(FriendsTest, ReadingARelationWithNoSetCreatesNone) {
   EXPECT_EQ(show(cache.get_wait_operation()), "[]");
 }
 
+TEST_P(FriendsTest, IdsAndRelationsOfAnotherKindNeverBecomeKeys) {
+  FriendCache& cache = use<FriendCache>();
+  EXPECT_FALSE(error_of([&] { call("vuvodez_friend_cache", "add_friend_id", {"5", map()}); }).empty());
+  EXPECT_FALSE(error_of([&] { cache.add_friend_id(map({{"a", 1}}), "friend"); }).empty());
+  cache.add_friend_ids(list({"6", map(), 7}), "friend");
+  cache.add_wait_operation("add", list({list(), "8"}), "friend");
+  cache.merge_wait_operation();
+  EXPECT_EQ(cache.get_friend_ids_cache_length("friend"), 3);
+  for (const Value& id : {Value("6"), Value(7), Value("8")}) EXPECT_TRUE(cache.is_friend_id(id, "friend"));
+}
+
 TEST_P(FriendsTest, FailuresCarryTheServiceCodeOrTheHttpStatus) {
   start();
   game().enter();

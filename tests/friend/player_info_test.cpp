@@ -532,6 +532,32 @@ TEST_P(PlayerInfoTest, TheVipRecordNeedsAPlatformTokenAndARole) {
   EXPECT_TRUE(backend().requests("/account_vip_info").empty());
 }
 
+// A chatty server cannot grow the cache without end: past its size the least recently used entry goes,
+// and what has outlived every lifetime goes as new entries come in.
+TEST_P(PlayerInfoTest, TheCacheHoldsAFixedNumberOfEntriesAndDropsWhatHasExpired) {
+  const auto record = [](const std::string& id) {
+    return map({{"player_id", id}, {"account", "a"}, {"player_info", map({{"name", id}})}});
+  };
+  const auto store = [&](const std::string& id) { cache().add_player_info(id, record(id), "chat_info_msg"); };
+  store("old");
+  wait(std::chrono::minutes(61));
+  store("kept");
+  EXPECT_TRUE(cache().get_player_info_with_ignore_expire_time("old").is_nil());
+  store("new");
+  EXPECT_EQ(cache().get_player_info("kept")["player_info"]["name"], "kept");
+
+  for (size_t i = 0; i + 2 < PlayerInfoCache::kMaxEntries; ++i) store(concat("p", i));
+  EXPECT_FALSE(cache().get_player_info("kept").is_nil());  // Used just now, so "new" is the oldest.
+  store("one more");
+  EXPECT_TRUE(cache().get_player_info_with_ignore_expire_time("new").is_nil());
+  for (const char* id : {"kept", "p0", "one more"})
+    EXPECT_FALSE(cache().get_player_info_with_ignore_expire_time(id).is_nil()) << id;
+
+  cache().add_account_info("acc", map({{"nick", "x"}}));
+  for (size_t i = 0; i < PlayerInfoCache::kMaxEntries; ++i) cache().add_account_info(concat("a", i), map());
+  EXPECT_TRUE(cache().get_account_info("acc").is_nil());
+}
+
 TEST_P(PlayerInfoTest, ExpiriesAreCountedInWindowsOfFiveMinutes) {
   start();
   Analytics analytics(*this);

@@ -29,6 +29,16 @@ namespace vuvodez::test {
 namespace {
 
 constexpr std::string_view kCallFailed = "调用函数失败";
+// What the hosts say of parameters that are no JSON record, which the SDK must never send.
+constexpr std::string_view kNotJson[] = {"not a JSON record", "the JSON text of a record is expected"};
+
+// Counts a complaint of the host, which must not be of parameters that are no JSON record.
+void heard_complaint(std::set<std::string>& complaints, const std::string& complaint) {
+  for (const std::string_view refusal : kNotJson) {
+    if (complaint.find(refusal) != std::string::npos) ADD_FAILURE() << complaint;
+  }
+  complaints.insert(complaint);
+}
 // What the frame loop logs of a handler that threw.
 constexpr std::string_view kEscaped = "the handler of ";
 constexpr size_t kArgumentPlaces = 5;
@@ -105,7 +115,7 @@ class ExportsWalk : public Fixture {
 
   // Calls each export with each set of arguments through the host bridge. The host's complaints of
   // arguments that the game got wrong and the SDK passed on are shown, not counted: a strict host refuses
-  // them.
+  // them. Parameters that are no JSON record are the exception: the SDK never sends them.
   void walk(const std::function<void()>& start) {
     const InDataDir in_data_dir(host().options().data_dir);
     start_with(start);
@@ -132,7 +142,7 @@ class ExportsWalk : public Fixture {
         }
         const bool is_refused = logged(kCallFailed) + logged("bridge module not loaded") > 0;
         EXPECT_TRUE(is_answered != is_refused) << "answered: " << is_answered << ", refused: " << is_refused;
-        for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
+        for (const std::string& complaint : host().take_complaints()) heard_complaint(complaints_, complaint);
         // A call may have ended the app.
         if (!device().is_running()) {
           game().restart();
@@ -211,7 +221,7 @@ class ExportsWalk : public Fixture {
           ADD_FAILURE() << "escaped the frame loop: " << error.what();
         }
         expect_nothing_escaped();
-        for (const std::string& complaint : host().take_complaints()) complaints_.insert(complaint);
+        for (const std::string& complaint : host().take_complaints()) heard_complaint(complaints_, complaint);
         if (!device().is_running()) {
           game().restart();
           start();

@@ -1,5 +1,6 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "tests/support/fixture.h"
@@ -78,6 +79,49 @@ TEST_P(HostCallsTest, ReplyIdsFollowEachOtherAndATimeOutTakesTheNext) {
   EXPECT_EQ(send({}), first + 3);
   EXPECT_EQ(send({3s, {}}), first + 4);
   EXPECT_EQ(send({}), first + 5);
+}
+
+// Nothing that JSON cannot carry reaches the host: the call is logged as refused, and answered as failed.
+TEST_P(HostCallsTest, ARecordThatJsonCannotCarryIsRefusedBeforeTheHost) {
+  use<Log>().open_log(true);
+  int reached = 0;
+  host().async_command("ECHO", [&reached](const Command&, Reply to) { ++reached, to.json(map()); });
+  host().sync_command("ECHO", [&reached](const Command&) { return ++reached, Value("{}"); });
+  host().invoke_command("ECHO", [&reached](const Command&) { return ++reached, Value("{}"); });
+  host().async_function("echo", [&reached](Reply to, const Value&) { ++reached, to.values({"{}"}); });
+  host().sync_function("echo", [&reached](const Value&) { return ++reached, Value("{}"); });
+  const Value cycle = map();
+  cycle.set("self", cycle);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Value& odd : {Value(Callback([] {})), Value(nan), cycle}) {
+    const Value record = map({{"type", "KIND"}, {"a", list({odd})}});
+    const Spy answer;
+    if (os() == Os::kAndroid) {
+      calls().async_command("ECHO", record, answer, {}, {3s, [] { ADD_FAILURE() << "timed out"; }});
+      EXPECT_TRUE(calls().sync_command("ECHO", record).is_nil());
+      EXPECT_TRUE(calls().invoke("ECHO", record).is_nil());
+    } else {
+      calls().async_call("echo", answer, JsonRecord{record});
+      EXPECT_TRUE(calls().sync_call("echo", JsonRecord{record}).is_nil());
+    }
+    EXPECT_EQ(answer.count(), 0u);
+    wait(5s);
+    EXPECT_EQ(show(answer.only()), os() == Os::kIos ? "[]" : "[null,null]");
+  }
+  cycle.clear();
+  EXPECT_EQ(reached, 0);
+  EXPECT_EQ(logged(os() == Os::kAndroid ? "ECHO KIND refused: JSON cannot carry its parameters"
+                                        : "echo refused: JSON cannot carry its parameters"),
+            os() == Os::kAndroid ? 9 : 6);
+  for (const Value& odd : {Value("text"), Value(5)}) {
+    EXPECT_TRUE((os() == Os::kAndroid ? calls().sync_command("ECHO", odd)
+                                      : calls().sync_call("echo", JsonRecord{odd}))
+                    .is_nil());
+  }
+  EXPECT_EQ(reached, 0);
+  EXPECT_EQ(logged("refused: its parameters are no record"), 2);
+  calls().sync_call("echo", JsonRecord{map({{"a", 1}})});
+  EXPECT_EQ(reached, 1);
 }
 
 class IosHostCallsTest : public SdkTestOn<Os::kIos> {

@@ -162,6 +162,16 @@ TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
             R"([false,-1,"input params is invalid"])");
 }
 
+TEST(ThumbUrl, AnAddressOrSizeOfAnotherKindIsRefused) {
+  for (const auto& [url, config] :
+       {std::pair{Value(map()), Value(map())},
+        {Value(Callback([] {})), Value(map())},
+        {Value("https://a/x.png"), Value(map({{"width", map()}}))},
+        {Value("https://a/x.png"), Value(map({{"width", 1}, {"scale_type", list()}}))}}) {
+    EXPECT_FALSE(error_of([&] { Oss::get_thumb_url(url, config); }).empty()) << show(url) << show(config);
+  }
+}
+
 TEST(ThumbUrl, TheProcessingJoinsTheAddressAsAQuery) {
   EXPECT_EQ(Oss::get_thumb_url("https://a/x.png", map()), "https://a/x.png");
   EXPECT_EQ(Oss::get_thumb_url("https://a/x.png",

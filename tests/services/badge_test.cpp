@@ -79,6 +79,14 @@ TEST(BadgeTree, ClearingInsideAnEmbeddedTreeCarriesUpTheOuterTree) {
 
 class BadgeCacheTest : public SdkTestOn<Os::kAndroid> {};
 
+TEST_F(BadgeCacheTest, AKeyIsMadeOfTextsAndNumbersOnly) {
+  EXPECT_EQ(call("vuvodez_badge_tree_cache", "cal_key", {"app", 7})[0], "app/7");
+  EXPECT_FALSE(error_of([&] { call("vuvodez_badge_tree_cache", "cal_key", {map(), 7}); }).empty());
+  EXPECT_FALSE(error_of([&] {
+                 call("vuvodez_badge_tree_cache", "cal_key", {"app", Callback([] {})});
+               }).empty());
+}
+
 TEST_F(BadgeCacheTest, ATreeLivesForItsTimeToLive) {
   auto& cache = use<BadgeTreeCache>();
   cache.add_badge_tree("a", "t", map(), {}, 300);

@@ -1,12 +1,10 @@
-// Publishes versions of a namespace resource as the resource-publishing service would: the files and the
-// index file below "/files/", and the entry (with "initConf") in the configuration centre.
+// What the resource tests publish and look for.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
-#include "sandbox/backend/backend.h"
+#include "sandbox/backend/resource_publisher.h"
 #include "vuvodez/core/value.h"
 
 namespace vuvodez {
@@ -18,34 +16,8 @@ namespace vuvodez::test {
 // The lower-case hex MD5 of some bytes.
 std::string md5_hex(std::string_view bytes);
 
-class ResVersions {
- public:
-  using Files = std::map<std::string, std::string>;  // "from" path to bytes.
-
-  ResVersions(sandbox::Backend& backend, std::string name_space, std::string res_key)
-      : backend_(backend), namespace_(std::move(name_space)), res_key_(std::move(res_key)) {}
-
-  // Publishes an origin list of these files as `version`; an index MD5 unless told otherwise.
-  void publish_origin(std::string_view version, const Files& files, bool with_index_md5 = true);
-  // Publishes a one-file version.
-  void publish_single(std::string_view version, std::string_view path, std::string_view bytes);
-  // Publishes an index whose text is given as it stands.
-  void publish_raw_index(std::string_view version, std::string_view index_text);
-  // Addresses of "initConf", each a scheme and host.
-  void set_address_list(const Value& addresses) { address_list_ = addresses; }
-
-  // The entry last published.
-  const Value& entry() const { return entry_; }
-  std::string folder(std::string_view version) const;
-
- private:
-  void publish_entry(std::string_view version, const Value& origin);
-
-  sandbox::Backend& backend_;
-  std::string namespace_, res_key_;
-  Value address_list_;
-  Value entry_;
-};
+// Versions of a namespace resource, published as the resource-publishing service does.
+using ResVersions = sandbox::ResourcePublisher;
 
 // A folder beside the app-private internal storage root holding "kept.txt": what a save directory that climbs
 // out of that root would replace. Empty, and nothing written, when it would not lie in the test's own

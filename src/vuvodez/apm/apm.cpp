@@ -167,12 +167,17 @@ class TableModule final : public ApmModule {
 
 }  // namespace
 
-void Apm::register_module(std::string_view name, const Value& module) {
+void Apm::register_module(const Value& name, const Value& module) {
   Log& log = use<Log>();
-  if (modules_.contains(name)) return log.warn(kTag, "module ", name, " has already been registered");
-  if (module.is_nil()) return log.error(kTag, "module ", name, " is nil");
-  if (!module["init"].is_callback()) return log.error(kTag, "module ", name, " doesn't have init()");
-  register_module(name, std::make_unique<TableModule>(module["init"].callback()));
+  const std::string text = to_text(name);
+  const bool is_name = name.is_text() || name.is_number();
+  if (is_name && modules_.contains(text)) {
+    return log.warn(kTag, "module ", text, " has already been registered");
+  }
+  if (module.is_nil()) return log.error(kTag, "module ", text, " is nil");
+  if (!module["init"].is_callback()) return log.error(kTag, "module ", text, " doesn't have init()");
+  if (!is_name) return log.error(kTag, "module ", text, " has no name");
+  register_module(text, std::make_unique<TableModule>(module["init"].callback()));
 }
 
 void Apm::add_module_factory(std::string_view path, Factory factory) {
@@ -194,7 +199,7 @@ void Apm::describe(Exports& exports) {
   exports.function("shutdown", &Apm::shutdown);
   exports.function("init_modules", &Apm::init_modules);
   exports.function("register_module",
-                   [this](const std::string& name, const Value& module) { register_module(name, module); });
+                   [this](const Value& name, const Value& module) { register_module(name, module); });
 }
 
 }  // namespace vuvodez

@@ -31,8 +31,9 @@ class Apm final : public Module {
   void init();
   // Stores the module and starts it at once, unless the name is taken or the configuration disables it.
   void register_module(std::string_view name, std::unique_ptr<ApmModule> module);
-  // The same for a module that comes as a table, as from the bridge: its `init` must be a function.
-  void register_module(std::string_view name, const Value& module);
+  // The same for a module that comes as a table, as from the bridge: its `init` must be a function, and its
+  // name a text (a number stands for its digits).
+  void register_module(const Value& name, const Value& module);
   // Makes `path` loadable by the configuration's `modules` category. Only what the game adds can load.
   void add_module_factory(std::string_view path, Factory factory);
   // The built-in statistics that the configuration switches on, then the configured modules.

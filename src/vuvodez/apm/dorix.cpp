@@ -27,6 +27,17 @@ bool is_illegal_name(const Value& value) { return value.is_nil() || value.is_tab
 
 Value list_of(Args args) { return Value(std::vector<Value>(args.begin(), args.end())); }
 
+// A member whose arguments are read under the protection: a missing or mistyped one fails the call, which the
+// package's error handler counts, and the member gives nothing.
+template <detail::Lambda F>
+Callback guarded(Sdk& sdk, F typed) {
+  return [&sdk, typed = Callback::strict(std::move(typed))](Args args) {
+    Values results;
+    sdk.use<Apm>().guard([&] { results = typed.apply(args); });
+    return results;
+  };
+}
+
 }  // namespace
 
 // The per-frame member looks nothing up.
@@ -215,21 +226,24 @@ void Dorix::describe(Exports& exports) {
   exports.function("count_platform_api_call", &Dorix::count_platform_api_call);
   exports.function("count_game_rpc_call", &Dorix::count_game_rpc_call);
   // Objects with methods do not cross the bridge: a made one answers "".
-  exports.function("new_custom_stats", [this](const std::string& name, const Value& name_space) {
-    return new_custom_stats(name, name_space) ? Value("") : Value();
-  });
+  exports.function("new_custom_stats",
+                   guarded(sdk(), [this](const std::string& name, const Value& name_space) {
+                     return new_custom_stats(name, name_space) ? Value("") : Value();
+                   }));
   exports.function("engine_stats_update_delta_time", &Dorix::engine_stats_update_delta_time);
   exports.function("set_engine", &Dorix::set_engine);
-  exports.function("event_post", [this](const std::string& name, const Value& labels, const Value& trace_id,
-                                        const Value& msg, const Value& stats) {
-    event_post(name, labels, trace_id, msg, stats);
-  });
-  exports.function("new_event_poster", [this](const std::string& name, const Value& stats_func, Args args) {
-    return new_event_poster(name, stats_func, list_of(args)) ? Value("") : Value();
-  });
-  exports.function("register_module", [this](const std::string& name, const Value& module) {
-    use<Apm>().guard([&] { use<Apm>().register_module(name, module); });
-  });
+  exports.function("event_post",
+                   guarded(sdk(), [this](const std::string& name, const Value& labels, const Value& trace_id,
+                                         const Value& msg, const Value& stats) {
+                     event_post(name, labels, trace_id, msg, stats);
+                   }));
+  exports.function("new_event_poster",
+                   guarded(sdk(), [this](const std::string& name, const Value& stats_func, Args args) {
+                     return new_event_poster(name, stats_func, list_of(args)) ? Value("") : Value();
+                   }));
+  exports.function("register_module", guarded(sdk(), [this](const std::string& name, const Value& module) {
+                     use<Apm>().register_module(name, module);
+                   }));
   exports.function("set_cjson_lib_path", &Dorix::set_cjson_lib_path);
   exports.function("register_abnormal_metrics_cb", &Dorix::register_abnormal_metrics_cb);
   exports.function("collect_mem_profiling", &Dorix::collect_mem_profiling);

@@ -109,7 +109,7 @@ void BadgeManager::notify_host() {
   if (on_ios()) {
     HostCalls& calls = use<HostCalls>();
     if (calls.has_function(host_names::kUpdateBadgeConfig)) {
-      calls.sync_call(host_names::kUpdateBadgeConfig, json::encode(configuration).value_or("{}"));
+      calls.sync_call(host_names::kUpdateBadgeConfig, JsonRecord{configuration});
     }
   } else if (on_android()) {
     use<HostCalls>().invoke(host_names::UPDATE_BADGE_CONFIG, configuration);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 
@@ -161,7 +162,7 @@ void BadgeTreeOp::describe(Exports& exports) {
 }
 
 std::string BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {
-  return concat(to_text(app_id), "/", to_text(tree_id));
+  return concat(id_text(app_id, "app_id"), "/", id_text(tree_id, "tree_id"));
 }
 
 void BadgeTreeCache::add_badge_tree(const Value& app_id, const Value& tree_id, const Value& tree_info,

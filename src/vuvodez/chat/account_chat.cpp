@@ -8,6 +8,7 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/log/api_log.h"
@@ -110,7 +111,7 @@ void AccountChat::login() {
 Value AccountChat::get_session_type(const Value& session_id) {
   functions_.record_call("get_session_type", kLow);
   require(!session_id.is_nil(), "session_id is nil!");
-  Value kind = use<ChatBase>().get_session_type(to_text(session_id)).to_value();
+  Value kind = use<ChatBase>().get_session_type(id_text(session_id, "session_id")).to_value();
   functions_.record_sync_return("get_session_type", kLow);
   return kind;
 }
@@ -121,7 +122,8 @@ std::string AccountChat::personal_session_id(const Value& with_user_id) {
   const Value uid = use<Gateway>().user_info()["uid"];
   std::string id;
   if (!uid.is_nil() && !to_text(uid).empty()) {
-    id = ChatBase::ordered_session_id(concat(USER_ID_PREFIX_ACCOUNT, uid), to_text(with_user_id));
+    id = ChatBase::ordered_session_id(concat(USER_ID_PREFIX_ACCOUNT, uid),
+                                      id_text(with_user_id, "with_user_id"));
   }
   functions_.record_sync_return("personal_session_id", kLow);
   return id;

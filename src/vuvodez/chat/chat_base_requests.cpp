@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
 
@@ -353,7 +354,7 @@ void ChatBase::describe(Exports& exports) {
   exports.function("get_last_error_msg", &ChatBase::get_last_error_msg);
   exports.function("get_session_type", [this](const Value& id) {
     require(!id.is_nil(), "session_id is nil!");
-    return get_session_type(to_text(id)).to_value();
+    return get_session_type(id_text(id, "session_id")).to_value();
   });
   exports.function("personal_session_id", &ChatBase::personal_session_id);
   exports.function("is_ignore_session", [this](std::string id) { return is_ignore_session(id); });

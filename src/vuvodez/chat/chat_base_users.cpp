@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_base.h"
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -125,10 +126,11 @@ SessionTypeInfo ChatBase::get_session_type(std::string_view session_id) const {
 
 std::string ChatBase::personal_session_id(const Value& player_id) const {
   require(!player_id.is_nil(), "with_player_id is nil!");
+  const std::string other = id_text(player_id, "with_player_id");
   // The role that chat holds: none once it went offline or its chat token was refused.
   const Value role = state_player_id();
   if (role.is_nil()) return "";
-  return ordered_session_id(to_text(role), to_text(player_id));
+  return ordered_session_id(to_text(role), other);
 }
 
 std::string ChatBase::ordered_session_id(std::string_view own, std::string_view other) {

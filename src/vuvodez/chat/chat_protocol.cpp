@@ -101,9 +101,12 @@ class Reader {
   size_t position_ = 0;
 };
 
-// Texts are written as they stand; only other values are turned into text, integers without a string.
+// Texts are written as they stand; only other values are turned into text, integers without a string. A
+// table or a callback has no text that a peer could read.
 void write_text(std::string& out, const Value& value, void (*write)(std::string&, std::string_view)) {
   if (value.is_text()) return write(out, value.view());
+  if (value.is_table() || value.is_callback())
+    throw Error(concat("a header holds texts and numbers, not a ", value.type_name()));
   if (value.is_number()) {
     if (const auto whole = value.integer()) {
       char digits[24];
@@ -186,6 +189,7 @@ std::string encode_header(const Value& header) {
 }
 
 void encode_header_to(std::string& out, const Value& header) {
+  if (!header.is_table()) throw Error(concat("a header is a table, not a ", header.type_name()));
   header.all_entries([&out](const Value& key, const Value& value) {
     write_text(out, key, write_key);
     write_text(out, value, write_value);

@@ -36,8 +36,9 @@ struct StaticTexts {
   std::array<Value, 6> values;
 };
 
-// Keys and values are turned into text first. An Error for a key of 128 bytes or more, or a value of 16384
-// bytes or more, that the tables do not hold.
+// Keys and values are turned into text first. An Error for a header that is no table, a key or value that is
+// a table or a callback, and a key of 128 bytes or more, or a value of 16384 bytes or more, that the tables
+// do not hold.
 std::string encode_header(const Value& header);
 // The same chunk appended to `out`; after an Error, `out` holds a part of it.
 void encode_header_to(std::string& out, const Value& header);

@@ -11,6 +11,7 @@
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
@@ -481,7 +482,7 @@ void RoleChat::get_friend_with_latest_session(Callback cb) {
 Value RoleChat::get_session_type(const Value& session_id) {
   record_call("get_session_type", kLow);
   require(!session_id.is_nil(), "session_id is nil!");
-  return use<ChatBase>().get_session_type(to_text(session_id)).to_value();
+  return use<ChatBase>().get_session_type(id_text(session_id, "session_id")).to_value();
 }
 
 std::string RoleChat::personal_session_id(const Value& player_id) {

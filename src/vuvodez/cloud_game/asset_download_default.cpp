@@ -13,6 +13,7 @@
 #include "vuvodez/libs/path.h"
 #include "vuvodez/libs/url.h"
 #include "vuvodez/platform/file_stream.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view kTag = "cloud_game#asset_download_default";
 constexpr std::string_view kInvalidList = "cfg file invalid";
+constexpr std::string_view kLeavesFolder = "the file leaves the download folder";
 
 std::string_view trim_leading(std::string_view text, std::string_view chars) {
   const size_t first = text.find_first_not_of(chars);
@@ -47,6 +49,14 @@ struct AssetDownloadDefault::Run {
   Value message;
   Callback ok_cb;
   Callback fail_cb;
+
+  // The first failure is the one answered, once the running files end.
+  void fail(const Value& failure_code, const Value& failure_message) {
+    if (failed) return;
+    failed = true;
+    code = failure_code;
+    message = failure_message;
+  }
 };
 
 void AssetDownloadDefault::init() {
@@ -242,7 +252,11 @@ void AssetDownloadDefault::run_job(const std::shared_ptr<Run>& run) {
     const Value::Entry entry = run->entries[run->next++];
     const std::string name = to_text(entry.key);
     const std::optional<std::string> local = local_name(name);
-    if (!local) continue;
+    if (!local) {
+      use<Log>().warn(kTag, "a file to download leaves the download folder: ", name);
+      run->fail(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, kLeavesFolder);
+      break;
+    }
     if (utils.check_file_valid(dir + *local, entry.value["size"])) continue;
     const Value size = entry.value["size"];
     utils.down_file(
@@ -253,11 +267,7 @@ void AssetDownloadDefault::run_job(const std::shared_ptr<Run>& run) {
           run_job(run);
         },
         [this, run](const Value& code, const Value& message) {
-          if (!run->failed) {
-            run->failed = true;
-            run->code = code;
-            run->message = message;
-          }
+          run->fail(code, message);
           end_job(run);
         },
         size, entry.value["md5"]);

@@ -10,12 +10,14 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/sysinfo.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "cloud_game#asset_download_odr";
+constexpr std::string_view kTagNotAName = "a tag name must be a string";
 
 }  // namespace
 
@@ -49,6 +51,14 @@ double AssetDownloadOdr::tag_size(const Value& tag) {
 
 void AssetDownloadOdr::download_assets(const Value& need_down_tags, const Value& total_size,
                                        const Value& cur_down_size, Callback ok_cb, Callback fail_cb) {
+  // A tag is asked of the host by name: any other kind could never load, and the download would wait for
+  // ever.
+  for (const Value& tag : table_or_empty(need_down_tags).items()) {
+    if (tag.is_text()) continue;
+    use<Log>().warn(kTag, "a tag to download is no name: ", tag);
+    fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, kTagNotAName);
+    return;
+  }
   // Heard before the first start, so that a pause set before it holds this start too.
   if (!pause_listener_) pause_listener_ = [this](bool is_pause) { on_pause(is_pause); };
   DownloadUtils& utils = use<DownloadUtils>();

@@ -14,7 +14,9 @@ constexpr double kClockSlack = 5;
 
 double CloudTimePassTicker::tick_remain_time(double remain_time, const Value& next_interval,
                                              const Value& refresh_time) {
-  // A positive time without these two is shown unchanged: the loop then has no interval to count within.
+  // Without these two there is no interval to count within: the time is shown as given, and a count that
+  // runs keeps its own.
+  if (!next_interval.is_number() || !refresh_time.is_number()) return std::max(0.0, remain_time);
   refresh_interval_ = next_interval.number_or(0);
   refresh_time_ = refresh_time.number();
   if (remain_time <= 0) {
@@ -24,7 +26,7 @@ double CloudTimePassTicker::tick_remain_time(double remain_time, const Value& ne
   }
   // A stop that the loop has not reached yet is withdrawn: the loop goes on counting.
   stop_asked_ = false;
-  if (!running_ && next_interval.is_number() && refresh_time.is_number()) {
+  if (!running_) {
     running_ = true;
     use<Timer>().once(Seconds(1), [this] { tick(); });
   }

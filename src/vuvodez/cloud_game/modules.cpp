@@ -22,6 +22,7 @@
 #include "vuvodez/cloud_game/cloud_local_logic.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/cloud_game/cloud_message/channel_adapter.h"
+#include "vuvodez/cloud_game/cloud_message/pack_utils.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/cloud_game/cloud_remote_logic.h"
 #include "vuvodez/cloud_game/cloud_sdk_init.h"
@@ -85,6 +86,7 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<CDLC_CloudResModel>("cloud_game.ctrl_proxys.res_model_download_ctrl_proxy");
   catalog.add<ScriptProfile>("cloud_game.debug.profile");
   catalog.add<ChannelAdapter>("cloud_game.cloud_message.channel_adapter");
+  catalog.add<PackUtils>("cloud_game.cloud_message.pack_utils");
   catalog.add<CloudManager>("cloud_game.cloud_manager");
   catalog.add<ProductAdapter>("cloud_game.product_adapter");
   catalog.add<CloudStateManager>("cloud_game.cloud_state_manager");

@@ -1,6 +1,7 @@
 #include "vuvodez/friend/friend_cache.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
@@ -12,21 +13,22 @@ namespace {
 
 constexpr std::string_view kTag = "friend#friend_cache";
 
-std::string id_text(const Value& id) { return id.is_text() ? id.text() : to_text(id); }
+// A table or a callback has no text but its address, which names no one.
+bool is_id(const Value& id) { return !id.is_table() && !id.is_callback(); }
 
 // The channel's user id of a record, or "" when it has none.
 std::string channel_user_id(std::string_view channel, const Value& record) {
   const std::string_view key = channel_id_key(channel);
   if (key.empty()) return {};
   const Value id = record["channel_ext_info"][key];
-  return id.is_nil() ? std::string() : id_text(id);
+  return id.is_nil() || !is_id(id) ? std::string() : to_text(id);
 }
 
 }  // namespace
 
 std::string relation_of(const Value& rtype) {
   return rtype.is_nil() || (rtype.is_text() && rtype.text().empty()) ? std::string(kDefaultRelation)
-                                                                     : id_text(rtype);
+                                                                     : id_text(rtype, "rtype");
 }
 
 std::string_view channel_id_key(std::string_view channel) {
@@ -56,7 +58,7 @@ void FriendCache::empty() {
 
 void FriendCache::add_channel_friend(const Value& channel, const Value& record) {
   use<FriendLogUtil>().call(kTag, "add_channel_friend", LOG_LEVEL::LOW);
-  const std::string name = id_text(channel);
+  const std::string name = id_text(channel, "channel");
   auto& friends = channels_[name];
   const std::string id = channel_user_id(name, record);
   if (!id.empty()) friends[id] = deep_copy(record);
@@ -64,13 +66,13 @@ void FriendCache::add_channel_friend(const Value& channel, const Value& record) 
 
 void FriendCache::add_channel_friends(const Value& channel, const Value& records) {
   use<FriendLogUtil>().call(kTag, "add_channel_friends", LOG_LEVEL::LOW);
-  channels_[id_text(channel)];
+  channels_[id_text(channel, "channel")];
   for (const Value& record : records.items()) add_channel_friend(channel, record);
 }
 
 void FriendCache::remove_channel_friend(const Value& channel, const Value& record) {
   use<FriendLogUtil>().call(kTag, "remove_channel_friend", LOG_LEVEL::LOW);
-  const std::string name = id_text(channel);
+  const std::string name = id_text(channel, "channel");
   const auto friends = channels_.find(name);
   const std::string id = channel_user_id(name, record);
   if (friends != channels_.end() && !id.empty()) friends->second.erase(id);
@@ -78,7 +80,7 @@ void FriendCache::remove_channel_friend(const Value& channel, const Value& recor
 
 Value FriendCache::get_channel_friends(const Value& channel) {
   use<FriendLogUtil>().call(kTag, "get_channel_friends", LOG_LEVEL::LOW);
-  const auto friends = channels_.find(id_text(channel));
+  const auto friends = channels_.find(id_text(channel, "channel"));
   if (friends == channels_.end()) return {};
   Value copies = list();
   for (const auto& [id, record] : friends->second) copies.push(deep_copy(record));
@@ -89,7 +91,7 @@ Value FriendCache::update_channel_friend(const Value& channel, const Value& reco
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "update_channel_friend", LOG_LEVEL::LOW);
   Value merged;
-  const std::string name = id_text(channel);
+  const std::string name = id_text(channel, "channel");
   const auto friends = channels_.find(name);
   const std::string id = channel_user_id(name, record);
   if (friends != channels_.end() && !id.empty()) {
@@ -142,24 +144,29 @@ Value FriendCache::get_all_friend_ids(const Value& rtype) {
 
 void FriendCache::add_friend_id(const Value& player_id, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_friend_id", LOG_LEVEL::LOW);
-  if (!player_id.is_nil()) ids_of(rtype).insert(id_text(player_id), player_id);
+  if (!player_id.is_nil()) ids_of(rtype).insert(id_text(player_id, "player_id"), player_id);
 }
 
 void FriendCache::add_friend_ids(const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_friend_ids", LOG_LEVEL::LOW);
   Ids& ids = ids_of(rtype);
-  for (const Value& id : player_ids.items()) ids.insert(id_text(id), id);
+  for (const Value& id : player_ids.items()) {
+    if (is_id(id)) ids.insert(to_text(id), id);
+  }
 }
 
 void FriendCache::remove_friend_id(const Value& player_id, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "remove_friend_id", LOG_LEVEL::LOW);
-  ids_of(rtype).erase(id_text(player_id));
+  Ids& ids = ids_of(rtype);
+  if (!player_id.is_nil()) ids.erase(id_text(player_id, "player_id"));
 }
 
 void FriendCache::remove_friend_ids(const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "remove_friend_ids", LOG_LEVEL::LOW);
   Ids& ids = ids_of(rtype);
-  for (const Value& id : player_ids.items()) ids.erase(id_text(id));
+  for (const Value& id : player_ids.items()) {
+    if (is_id(id)) ids.erase(to_text(id));
+  }
 }
 
 void FriendCache::clear_friend_ids(const Value& rtype) {
@@ -231,10 +238,11 @@ void FriendCache::apply(const WaitOperation& operation) {
   if (operation.type != "add" && operation.type != "del") return;
   Ids& ids = ids_of(Value(operation.rtype));
   for (const Value& id : operation.player_ids.items()) {
+    if (!is_id(id)) continue;
     if (operation.type == "add") {
-      ids.insert(id_text(id), id);
+      ids.insert(to_text(id), id);
     } else {
-      ids.erase(id_text(id));
+      ids.erase(to_text(id));
     }
   }
 }

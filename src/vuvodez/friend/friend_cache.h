@@ -22,7 +22,7 @@ inline constexpr std::string_view CUSTOMER = "Customer";
 
 inline constexpr std::string_view kDefaultRelation = "friend";
 
-// The relation type that a missing or empty one stands for.
+// The relation type that a missing or empty one stands for; an Error for one that is no text or number.
 std::string relation_of(const Value& rtype);
 // The key of the channel's user id inside `channel_ext_info`; empty for a channel outside CHANNELS.
 std::string_view channel_id_key(std::string_view channel);

@@ -5,7 +5,6 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
-#include "vuvodez/platform/json_text.h"
 
 namespace vuvodez {
 namespace {
@@ -34,7 +33,7 @@ void Modal::open(const Value& title, const Value& option, Callback cb) {
     calls.async_command("MODAL_OPEN", map({{"title", title}, {"option", option.or_else(map())}}),
                         passing_index(cb));
   } else {
-    calls.async_call("modal_open", on_ios() ? cb : passing_index(cb), title, json_text(option));
+    calls.async_call("modal_open", on_ios() ? cb : passing_index(cb), title, JsonRecord{option});
   }
 }
 
@@ -75,7 +74,7 @@ Toast::Toast(Sdk& sdk) : Module(sdk), show(this, &Toast::send), hide(this, &Toas
 
 Value Toast::send(Value message, Value option) {
   if (on_windows()) return {};
-  if (on_ios()) return use<HostCalls>().sync_call("toast_open", message.or_else(""), json_text(option));
+  if (on_ios()) return use<HostCalls>().sync_call("toast_open", message.or_else(""), JsonRecord{option});
   return use<HostCalls>().invoke("TOAST_OPEN",
                                  map({{"message", message}, {"option", option.or_else(map())}}));
 }
@@ -89,7 +88,7 @@ void Toast::describe(Exports& exports) {
 
 Value Loading::show(const Value& option, Callback cb) {
   if (on_android()) return use<HostCalls>().invoke("LOADING_SHOW", map({{"option", option.or_else(map())}}));
-  if (on_ios()) use<HostCalls>().async_call("loading_show", without_arguments(cb), json_text(option));
+  if (on_ios()) use<HostCalls>().async_call("loading_show", without_arguments(cb), JsonRecord{option});
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -23,13 +24,9 @@ namespace feature = NATIVE_SUPPORT_FUNCTION_NAMES;
 
 constexpr std::string_view kWindowsTag = "base#win";
 constexpr std::string_view kTickTag = "base#tick";
+constexpr std::string_view kCallTag = "base#call";
 constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
 constexpr size_t kSpareEntries = 16;
-
-// Absent parameters are the held empty record's text.
-Value encoded(const Value& params, const Value& empty_record) {
-  return params.truthy() ? Value(json::encode(params)) : empty_record;
-}
 
 Deadline deadline_of(const Value& options) {
   const std::optional<double> timeout = options["timeout"].number();
@@ -89,22 +86,26 @@ void HostCalls::load() {
 
 int64_t HostCalls::async_command(std::string_view code, const Value& params, Callback cb, const Value& chunk,
                                  const Deadline& deadline) {
+  const std::optional<Value> record = command_record(code, params);
+  if (!record) return refused_reply(std::move(cb));
   const int64_t id = expect_reply(std::move(cb));
   start_deadline(id, deadline);
-  host().call("async_call", state_->call_entry, code, id, encoded(params, state_->empty_record),
-              chunk.or_else(state_->no_chunk));
+  host().call("async_call", state_->call_entry, code, id, *record, chunk.or_else(state_->no_chunk));
   return id;
 }
 
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
-  const Value answer = sync_call("sync_call", state_->call_entry, code, encoded(params, state_->empty_record),
-                                 chunk.or_else(state_->no_chunk));
+  const std::optional<Value> record = command_record(code, params);
+  if (!record) return {};
+  const Value answer =
+      sync_call("sync_call", state_->call_entry, code, *record, chunk.or_else(state_->no_chunk));
   return state_->decode(answer.text());
 }
 
 Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
-  return sync_call("invoke", state_->call_entry, code, encoded(params, state_->empty_record),
-                   chunk.or_else(state_->no_chunk));
+  const std::optional<Value> record = command_record(code, params);
+  if (!record) return {};
+  return sync_call("invoke", state_->call_entry, code, *record, chunk.or_else(state_->no_chunk));
 }
 
 int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb,
@@ -119,6 +120,48 @@ int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& d
     if (!deadline.timeout || !deadline.timeout_cb) state_->pending.erase(id);
   }
   start_deadline(id, deadline);
+  return id;
+}
+
+// --- Records as JSON ---
+
+// Absent parameters are the held empty record's text.
+std::optional<Value> HostCalls::command_record(std::string_view code, const Value& params) {
+  if (!params.truthy()) return state_->empty_record;
+  if (std::optional<std::string> text = record_text(params)) return Value(std::move(*text));
+  // The multi-SDK bridge's calls name their outside SDK and operation inside the record.
+  const Value named[] = {params["channel"], params["type"]};
+  refuse(code, Args(named, std::size(named)), params);
+  return std::nullopt;
+}
+
+Value HostCalls::record_argument(Refusal& refusal, const Value& record) {
+  std::optional<std::string> text = record_text(record.or_else(map()));
+  if (!text && !refusal.at) {
+    refusal.at = refusal.next;
+    refusal.record = record;
+  }
+  ++refusal.next;
+  return text ? Value(std::move(*text)) : Value();
+}
+
+std::optional<std::string> HostCalls::record_text(const Value& record) {
+  return record.is_table() ? json::encode(record) : std::nullopt;
+}
+
+void HostCalls::refuse(std::string_view operation, Args named, const Value& record) {
+  std::string name(operation);
+  for (const Value& part : named) {
+    if (part.is_text() && !part.text().empty()) name.append(" ").append(part.view());
+  }
+  use<Log>().error(kCallTag, name,
+                   record.is_table() ? " refused: JSON cannot carry its parameters"
+                                     : " refused: its parameters are no record");
+}
+
+int64_t HostCalls::refused_reply(Callback cb) {
+  const int64_t id = expect_reply(std::move(cb));
+  use<Timer>().once(Seconds(0), [this, id] { on_reply(id, {}); });
   return id;
 }
 

@@ -4,6 +4,10 @@
 // Windows have one host function per operation. An asynchronous call gets a reply id and is answered at most
 // once, from a later `tick`: with (decoded record, chunk) on Android and Windows, where the record is nil if
 // it does not decode, and with the host's raw values on iOS.
+//
+// Parameters that are no record, or a record that JSON cannot carry (a callback, NaN, an infinity), never
+// reach the host: the call is refused and logged with its name, a synchronous call gives nil, and an
+// asynchronous one is answered with nothing from a later `tick`, as a reply that does not decode would be.
 #pragma once
 
 #include <array>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "vuvodez/core/module.h"
 
@@ -20,6 +25,11 @@ namespace vuvodez {
 struct Deadline {
   std::optional<Seconds> timeout;
   Callback timeout_cb;
+};
+
+// An argument of a host function that takes a record as JSON text; an absent or false one goes as "{}".
+struct JsonRecord {
+  Value record;
 };
 
 class HostCalls final : public Module {
@@ -41,14 +51,25 @@ class HostCalls final : public Module {
 
   template <class... A>
   int64_t async_call(std::string_view name, Callback cb, A&&... args) {
-    return async_call_with_opts(name, {}, std::move(cb), {detail::to_value(std::forward<A>(args))...});
+    if constexpr (kTakesRecord<A...>) {
+      const auto values = named_arguments(name, std::forward<A>(args)...);
+      if (!values) return refused_reply(std::move(cb));
+      return async_call_with_opts(name, {}, std::move(cb), Args(values->data(), values->size()));
+    } else {
+      return async_call_with_opts(name, {}, std::move(cb), {detail::to_value(std::forward<A>(args))...});
+    }
   }
   int64_t async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb, Args args = {});
 
   // The first result; `host().call` gives all of them.
   template <class... A>
   Value sync_call(std::string_view name, A&&... args) {
-    return host_function(name)(std::forward<A>(args)...).first();
+    if constexpr (kTakesRecord<A...>) {
+      const auto values = named_arguments(name, std::forward<A>(args)...);
+      return values ? host_function(name).apply(Args(values->data(), values->size())).first() : Value();
+    } else {
+      return host_function(name)(std::forward<A>(args)...).first();
+    }
   }
   bool has_function(std::string_view name) const;
 
@@ -77,6 +98,46 @@ class HostCalls final : public Module {
 
  private:
   struct State;
+
+  template <class... A>
+  static constexpr bool kTakesRecord = (std::is_same_v<std::remove_cvref_t<A>, JsonRecord> || ...);
+
+  // Counts the arguments, and marks the first record that is refused.
+  struct Refusal {
+    size_t next = 0;
+    std::optional<size_t> at;
+    Value record;
+  };
+
+  // The arguments with their records as JSON texts; nothing, and the refusal logged, when one cannot be.
+  template <class... A>
+  std::optional<std::array<Value, sizeof...(A)>> named_arguments(std::string_view name, A&&... args) {
+    Refusal refusal;
+    std::array<Value, sizeof...(A)> values{argument(refusal, std::forward<A>(args))...};
+    if (!refusal.at) return values;
+    refuse(name, Args(values.data(), *refusal.at), refusal.record);
+    return std::nullopt;
+  }
+  template <class T>
+  static Value argument(Refusal& refusal, T&& value) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, JsonRecord>) {
+      return record_argument(refusal, value.record);
+    } else {
+      ++refusal.next;
+      return detail::to_value(std::forward<T>(value));
+    }
+  }
+  static Value record_argument(Refusal& refusal, const Value& record);
+
+  // The text of a command's parameters; nothing, and the refusal logged, when they are no record or JSON
+  // cannot carry them.
+  std::optional<Value> command_record(std::string_view code, const Value& params);
+  static std::optional<std::string> record_text(const Value& record);
+  // Logs that `operation` was not sent for its `record`; `named` are its arguments before the record, those
+  // that are texts naming it further.
+  void refuse(std::string_view operation, Args named, const Value& record);
+  // A reply id that is answered with nothing from a later tick.
+  int64_t refused_reply(Callback cb);
 
   const Callback& host_function(std::string_view name) const;
   int64_t expect_reply(Callback cb);

@@ -1,4 +1,5 @@
-// Records as the JSON texts in which most functions of the iOS and Windows hosts take and give them.
+// Records as JSON texts for the fields that carry them, and the replies of iOS functions decoded. A host
+// function's record argument goes as a JsonRecord (host_calls.h), which refuses what JSON cannot carry.
 #pragma once
 
 #include <string>

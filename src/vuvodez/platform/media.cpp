@@ -111,7 +111,7 @@ Value Media::get_record_dir() {
 
 int64_t Media::send(Operation operation, const Value& request, Callback cb) {
   if (on_android()) return use<HostCalls>().async_command(operation.command, request, std::move(cb));
-  return use<HostCalls>().async_call(operation.function, on_ios() ? decoding(cb) : cb, json_text(request));
+  return use<HostCalls>().async_call(operation.function, on_ios() ? decoding(cb) : cb, JsonRecord{request});
 }
 
 // A PC host takes the caller's own options as a record, not as text.

@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
@@ -108,7 +109,7 @@ UserTypeInfo PlayerInfo::user_type_of(std::string_view chat_user_id) {
 Value PlayerInfo::get_user_type_info(const Value& chat_user_id) {
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "get_user_type_info", LOG_LEVEL::LOW);
-  Value info = user_type_of(to_text(chat_user_id)).to_value();
+  Value info = user_type_of(id_text(chat_user_id, "chat_user_id")).to_value();
   log.returned(kTag, "get_user_type_info", LOG_LEVEL::LOW);
   return info;
 }
@@ -116,7 +117,7 @@ Value PlayerInfo::get_user_type_info(const Value& chat_user_id) {
 void PlayerInfo::classify_ids(const Value& ids, const Value& chat_user_id) {
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "classify_ids", LOG_LEVEL::LOW);
-  const std::string id = chat_user_id.is_nil() ? "" : to_text(chat_user_id);
+  const std::string id = chat_user_id.is_nil() ? "" : id_text(chat_user_id, "chat_user_id");
   if (id.empty() || !ids.is_map()) {
     use<Log>().debug(kTag, "classify_ids user_id is nil or empty");
   } else {
@@ -134,7 +135,7 @@ Value PlayerInfo::find_and_copy_in_combined_infos(const Value& combined, const V
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "find_and_copy_in_combined_infos", LOG_LEVEL::LOW);
   Value found;
-  const std::string id = chat_user_id.is_nil() ? "" : to_text(chat_user_id);
+  const std::string id = chat_user_id.is_nil() ? "" : id_text(chat_user_id, "chat_user_id");
   if (!id.empty()) {
     const UserTypeInfo info = user_type_of(id);
     const Value entry = combined[info_key_of(info.personal_user_type)][info.user_id];

@@ -1,5 +1,6 @@
 #include "vuvodez/player/player_info_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vuvodez/core/exports.h"
@@ -91,12 +92,13 @@ void PlayerInfoCache::store_whole(Kind& kind, const Value& id, const Value& reco
   decode_update_time(record);
   const std::optional<double> update_time = update_time_of(record);
   const std::string key = id_text(id);
-  const auto held = kind.find(key);
-  if (held != kind.end() && !accepts(update_time, held->second->update_time)) return;
-  kind[key] = std::make_shared<Entry>(Entry{.value = copying == Copying::kCopy ? deep_copy(record) : record,
-                                            .create_ts = sdk().wall_time(),
-                                            .sdk_src = source,
-                                            .update_time = update_time});
+  const std::shared_ptr<Entry> held = find(kind, key);
+  if (held && !accepts(update_time, held->update_time)) return;
+  put(kind, key,
+      std::make_shared<Entry>(Entry{.value = copying == Copying::kCopy ? deep_copy(record) : record,
+                                    .create_ts = sdk().wall_time(),
+                                    .sdk_src = source,
+                                    .update_time = update_time}));
 }
 
 void PlayerInfoCache::store_at_scene(const Value& player_id, const Value& record, const Value& source,
@@ -116,16 +118,17 @@ void PlayerInfoCache::store_at_scene(const Value& player_id, const Value& record
   const Value tree = scenes.tree_of(scene);
   const bool selected_all = scenes.is_selected_all(scene);
   const Value fresh = copying == Copying::kCopy ? deep_copy(record) : record;
-  const auto held = players_.find(key);
-  if (held == players_.end()) {
-    players_[key] = std::make_shared<Entry>(Entry{.value = fresh,
-                                                  .create_ts = now,
-                                                  .sdk_src = source,
-                                                  .is_complete = !tree.is_nil() && selected_all,
-                                                  .update_time = update_time});
+  const std::shared_ptr<Entry> held = find(players_, key);
+  if (!held) {
+    put(players_, key,
+        std::make_shared<Entry>(Entry{.value = fresh,
+                                      .create_ts = now,
+                                      .sdk_src = source,
+                                      .is_complete = !tree.is_nil() && selected_all,
+                                      .update_time = update_time}));
     return;
   }
-  Entry& entry = *held->second;
+  Entry& entry = *held;
   if (!accepts(update_time, entry.update_time)) return;
   if (tree.is_nil()) {
     merge_records(entry.value, fresh);
@@ -166,12 +169,12 @@ Value PlayerInfoCache::update_account_info(const Value& account_id, const Value&
 Value PlayerInfoCache::update_whole(Kind& kind, const Value& id, const Value& fields) {
   if (!fields.is_map()) return {};
   decode_update_time(fields);
-  const auto held = kind.find(id_text(id));
-  if (held == kind.end()) {
+  const std::shared_ptr<Entry> held = find(kind, id_text(id));
+  if (!held) {
     warn_not_cached(id);
     return {};
   }
-  Entry& entry = *held->second;
+  Entry& entry = *held;
   const std::optional<double> update_time = update_time_of(fields);
   if (accepts(update_time, entry.update_time)) {
     merge_records(entry.value, deep_copy(fields));
@@ -187,14 +190,13 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
   const Callback answer = use<PlayerLogUtil>().answering(kTag, "async_update_player_info_at_scene",
                                                          LOG_LEVEL::LOW, std::move(cb));
   decode_update_time(fields);
-  const auto held = players_.find(id_text(player_id));
-  if (held == players_.end() || !fields.is_map()) {
+  // The entry is held on to: when it leaves the cache meanwhile, the merge lands on it alone.
+  const std::shared_ptr<Entry> entry = find(players_, id_text(player_id));
+  if (!entry || !fields.is_map()) {
     warn_not_cached(player_id);
     answer(Value());
     return;
   }
-  // The entry is held on to: when it leaves the cache meanwhile, the merge lands on it alone.
-  const std::shared_ptr<Entry> entry = held->second;
   const std::optional<double> update_time = update_time_of(fields);
   if (!accepts(update_time, entry->update_time)) {
     answer(deep_copy(entry->value));
@@ -266,11 +268,59 @@ void PlayerInfoCache::remove_player_info(const Value& player_id) {
   drop(players_, key);
 }
 
-void PlayerInfoCache::drop(Kind& kind, const std::string& key) {
-  kind.erase(key);
+std::shared_ptr<PlayerInfoCache::Entry> PlayerInfoCache::find(Kind& kind, std::string_view key) {
+  const auto held = kind.entries.find(key);
+  if (held == kind.entries.end()) return nullptr;
+  kind.used.splice(kind.used.begin(), kind.used, held->second->place);
+  return held->second;
+}
+
+void PlayerInfoCache::put(Kind& kind, const std::string& key, std::shared_ptr<Entry> entry) {
+  const auto [slot, is_new] = kind.entries.try_emplace(key);
+  if (is_new) {
+    kind.used.push_front(key);
+    entry->place = kind.used.begin();
+  } else {
+    entry->place = slot->second->place;
+    kind.used.splice(kind.used.begin(), kind.used, entry->place);
+  }
+  slot->second = std::move(entry);
+  // The least recently used entries are looked at first: a few a store, so that each store stays cheap.
+  constexpr int kChecked = 2;
+  for (int i = 0; i < kChecked && kind.used.size() > 1; ++i) {
+    const std::string& oldest = kind.used.back();
+    if (!has_outlived_every_lifetime(kind, oldest, *kind.entries.find(oldest)->second)) break;
+    drop(kind, std::string(oldest));
+  }
+  while (kind.used.size() > kMaxEntries) drop(kind, std::string(kind.used.back()));
+}
+
+// Whether no lookup with a lifetime in force would answer the entry: neither its own time nor any of its
+// scene stamps is within the longest of them.
+bool PlayerInfoCache::has_outlived_every_lifetime(const Kind& kind, const std::string& key,
+                                                  const Entry& entry) const {
+  int64_t longest = std::max(lifetime_minutes_, kDefaultLifetimeMinutes);
+  for (const auto& [scene, minutes] : scene_lifetimes_) longest = std::max(longest, minutes);
+  int64_t fresh_since = entry.create_ts;
+  if (&kind == &players_) {
+    for (const auto& [scene, stamps] : scene_stamps_) {
+      const auto stamp = stamps.find(key);
+      if (stamp != stamps.end()) fresh_since = std::max(fresh_since, stamp->second.create_ts);
+    }
+  }
+  return outlived(sdk().wall_time() - fresh_since, longest);
+}
+
+void PlayerInfoCache::drop(Kind& kind, std::string_view key) {
+  const auto held = kind.entries.find(key);
+  if (held == kind.entries.end()) return;
+  kind.used.erase(held->second->place);
+  kind.entries.erase(held);
   if (&kind != &players_) return;
   // Stale stamps would let a later scene store look fresh for fields it never brought.
-  for (auto& [scene, stamps] : scene_stamps_) stamps.erase(key);
+  for (auto& [scene, stamps] : scene_stamps_) {
+    if (const auto stamp = stamps.find(key); stamp != stamps.end()) stamps.erase(stamp);
+  }
 }
 
 void PlayerInfoCache::add_account_info(const Value& account_id, const Value& record) {
@@ -312,14 +362,14 @@ Value PlayerInfoCache::get_customer_info(const Value& account_id) {
 
 void PlayerInfoCache::remove_account_info(const Value& account_id) {
   use<PlayerLogUtil>().call(kTag, "remove_account_info", LOG_LEVEL::LOW);
-  accounts_.erase(id_text(account_id));
+  drop(accounts_, id_text(account_id));
 }
 
 Value PlayerInfoCache::lookup(Kind& kind, const Value& id, const Lookup& how) {
   const std::string key = id_text(id);
-  const auto held = kind.find(key);
-  if (held == kind.end()) return {};
-  const Entry& entry = *held->second;
+  const std::shared_ptr<Entry> held = find(kind, key);
+  if (!held) return {};
+  const Entry& entry = *held;
   if (how.scene) return lookup_at_scene(kind, id, entry, how);
   if (!entry.is_complete) return {};
   if (how.lifetime_minutes && outlived(sdk().wall_time() - entry.create_ts, *how.lifetime_minutes)) {
@@ -364,9 +414,9 @@ int64_t PlayerInfoCache::scene_lifetime(std::string_view scene) const {
 
 void PlayerInfoCache::clear() {
   use<PlayerLogUtil>().call(kTag, "clear", LOG_LEVEL::HIGH);
-  players_.clear();
-  accounts_.clear();
-  customers_.clear();
+  players_ = {};
+  accounts_ = {};
+  customers_ = {};
   scene_stamps_.clear();
 }
 

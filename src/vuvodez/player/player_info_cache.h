@@ -2,9 +2,13 @@
 // accounts. Players are stored and looked up by scene: an entry keeps, per scene, when its fields were last
 // refreshed, and a lookup by scene answers the entry cut to that scene. A record never replaces a newer one
 // (by `update_time`, given or deciphered from `version`). Every lookup hands out deep copies.
+//
+// Each kind holds at most kMaxEntries; past that the least recently used entry goes first. Entries that have
+// outlived every lifetime in force go as new ones come in.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +22,7 @@ namespace vuvodez {
 class PlayerInfoCache final : public Module {
  public:
   static constexpr int64_t kDefaultLifetimeMinutes = 60;
+  static constexpr size_t kMaxEntries = 2000;
   static constexpr std::string_view kSourceHttp = "user_info_http";
   static constexpr std::string_view kSourceChat = "chat_info_msg";
 
@@ -73,12 +78,16 @@ class PlayerInfoCache final : public Module {
     Value sdk_src;
     bool is_complete = true;
     std::optional<double> update_time;
+    std::list<std::string>::iterator place;  // In the kind's order of use.
   };
   struct Stamp {
     std::optional<double> update_time;
     int64_t create_ts = 0;
   };
-  using Kind = std::map<std::string, std::shared_ptr<Entry>, std::less<>>;
+  struct Kind {
+    std::map<std::string, std::shared_ptr<Entry>, std::less<>> entries;
+    std::list<std::string> used;  // The keys, the most recently used first.
+  };
   enum class Copying { kCopy, kKeep };
   struct Lookup {
     std::optional<std::string> scene;
@@ -95,8 +104,13 @@ class PlayerInfoCache final : public Module {
   void merge_at_scene(Entry& entry, const Value& record, bool selected_all, const Value& tree) const;
   Value lookup(Kind& kind, const Value& id, const Lookup& how);
   Value lookup_at_scene(Kind& kind, const Value& id, const Entry& entry, const Lookup& how);
+  // The entry, now the most recently used; nothing when there is none.
+  std::shared_ptr<Entry> find(Kind& kind, std::string_view key);
+  // Stores the entry in place of any other under the key, then makes room.
+  void put(Kind& kind, const std::string& key, std::shared_ptr<Entry> entry);
+  bool has_outlived_every_lifetime(const Kind& kind, const std::string& key, const Entry& entry) const;
   // Removes an entry, and for a player its scene stamps with it.
-  void drop(Kind& kind, const std::string& key);
+  void drop(Kind& kind, std::string_view key);
   int64_t scene_lifetime(std::string_view scene) const;
   void warn_not_cached(const Value& id);
   void report_decode_error(std::string_view kind, const Value& record);

@@ -4,7 +4,6 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/host_calls.h"
-#include "vuvodez/platform/json_text.h"
 #include "vuvodez/push/push_event.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -88,7 +87,7 @@ void ProgressNotifications::setup_passive_mode_progress_presenter_info(const Val
   if (on_android()) {
     calls.sync_command("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO", progress_presenter_info);
   } else if (on_ios() && calls.is_support_function(kIosPresenter)) {
-    calls.sync_call(kIosPresenter, json_text(progress_presenter_info));
+    calls.sync_call(kIosPresenter, JsonRecord{progress_presenter_info});
   } else {
     use<Log>().debug(kTag, "the host presents no progress by itself");
   }

@@ -8,7 +8,6 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/host_calls.h"
-#include "vuvodez/platform/json_text.h"
 #include "vuvodez/push/push_event.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -86,7 +85,7 @@ std::optional<int64_t> Push::schedule(const Value& title, const Value& content, 
 
 Value Push::send_to_host(const Value& request) {
   if (on_android()) return use<HostCalls>().sync_command(kAdd, request);
-  if (on_ios()) return json::decode(use<HostCalls>().sync_call(kAdd, json_text(request)).text());
+  if (on_ios()) return json::decode(use<HostCalls>().sync_call(kAdd, JsonRecord{request}).text());
   return {};
 }
 
@@ -100,7 +99,7 @@ void Push::cancel(const Value& notify_id) {
   const std::string id = to_text(notify_id);
   const Value request = map({{"notify_id", id}});
   if (on_android()) use<HostCalls>().invoke(kRemove, request);
-  if (on_ios()) use<HostCalls>().sync_call(kRemove, json_text(request));
+  if (on_ios()) use<HostCalls>().sync_call(kRemove, JsonRecord{request});
   pending_.remove(id);
 }
 

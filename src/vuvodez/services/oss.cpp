@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
@@ -97,17 +98,17 @@ std::optional<std::string_view> file_type_of(const Value& media_type) {
 }
 
 std::string Oss::get_thumb_url(const Value& url, const Value& thumb_config) {
+  const std::string address = id_text(url, "url");
   const Value width = thumb_config["width"], height = thumb_config["height"];
-  if (width.is_nil() && height.is_nil()) return to_text(url);
+  if (width.is_nil() && height.is_nil()) return address;
 
   const Value scale_type = thumb_config["scale_type"].or_if_nil("fill");
-  std::string process = concat("image/resize,m_", scale_type);
-  if (!width.is_nil()) process += concat(",w_", width);
-  if (!height.is_nil()) process += concat(",h_", height);
+  std::string process = concat("image/resize,m_", id_text(scale_type, "scale_type"));
+  if (!width.is_nil()) process += concat(",w_", id_text(width, "width"));
+  if (!height.is_nil()) process += concat(",h_", id_text(height, "height"));
   if (scale_type == "pad" && !thumb_config["pad_color"].is_nil())
-    process += concat(",color_", thumb_config["pad_color"]);
+    process += concat(",color_", id_text(thumb_config["pad_color"], "pad_color"));
   // An address that already has a query keeps it: the processing is one more parameter.
-  const std::string address = to_text(url);
   return concat(address, address.find('?') == std::string::npos ? "?" : "&", "x-oss-process=", process);
 }
 

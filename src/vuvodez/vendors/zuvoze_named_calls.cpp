@@ -26,13 +26,13 @@ class NamedCallsZuvoze : public Zuvoze {
 
   void send_cast(std::string_view channel, std::string_view code, const Value& params,
                  const Value& chunk) override {
-    calls().sync_call("zuvoze_cast", channel, code, json_text(params), chunk.or_else(""));
+    calls().sync_call("zuvoze_cast", channel, code, JsonRecord{params}, chunk.or_else(""));
   }
 
   Value send_sync(std::string_view channel, std::string_view code, const Value& params,
                   const Value& chunk) override {
     return json::decode_if_text(
-        calls().sync_call("zuvoze_sync_call", channel, code, json_text(params), chunk.or_else("")));
+        calls().sync_call("zuvoze_sync_call", channel, code, JsonRecord{params}, chunk.or_else("")));
   }
 
   Value ask_sdk_infos() override { return json::decode_if_text(calls().sync_call("get_sdk_infos")); }
@@ -55,30 +55,30 @@ class IosZuvoze final : public NamedCallsZuvoze {
   }
 
   void set_player_info(std::string_view channel, const Value& role, const Value& type) override {
-    calls().sync_call("zuvoze_set_player_info", channel, json_text(role), type);
+    calls().sync_call("zuvoze_set_player_info", channel, JsonRecord{role}, type);
   }
 
  private:
   void send_init(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_init", channel, json_text(params));
+    calls().sync_call("zuvoze_init", channel, JsonRecord{params});
   }
 
   void send_login(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_login", channel, json_text(params));
+    calls().sync_call("zuvoze_login", channel, JsonRecord{params});
   }
 
   void send_logout(std::string_view channel, const Value& params) override {
-    calls().sync_call("zuvoze_logout", channel, json_text(params));
+    calls().sync_call("zuvoze_logout", channel, JsonRecord{params});
   }
 
   void send_pay(std::string_view channel, const Value& order_id, const Value& params) override {
-    calls().sync_call("zuvoze_pay", channel, order_id, json_text(params));
+    calls().sync_call("zuvoze_pay", channel, order_id, JsonRecord{params});
   }
 
   int64_t send_async(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
                      Callback on_reply) override {
     return calls().async_call("zuvoze_async_call", decoding(std::move(on_reply)), channel, code,
-                              json_text(params), chunk.or_else(""));
+                              JsonRecord{params}, chunk.or_else(""));
   }
 
   Value ask_sdk_infos() override {

@@ -1,4 +1,5 @@
-// Figures of the package: the running variance, and whole numbers made from settings of any size.
+// Figures of the package: the running variance, whole numbers made from settings of any size, and the periods
+// that its timer chains accept.
 #pragma once
 
 #include <cmath>
@@ -15,6 +16,13 @@ T clamp_to(double value) {
   if (value >= static_cast<double>(Limits::max())) return Limits::max();
   return static_cast<T>(value);
 }
+
+// The shortest period of the package's timer chains, in seconds: a shorter one would run its pass on every
+// frame, and a virtual second would never end.
+inline constexpr double kShortestPeriod = 1;
+
+// A period that a timer chain may take: finite and at least kShortestPeriod.
+inline bool is_period(double seconds) { return std::isfinite(seconds) && seconds >= kShortestPeriod; }
 
 // The running population variance of every value since creation or the last clear, in constant room. An
 // update costs one division; the variance and its root are worked out when asked for.

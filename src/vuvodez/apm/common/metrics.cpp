@@ -158,26 +158,27 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
 }
 
 // The same for any order of the labels: they are summed, and the sum folded (see set_hash). The last words
-// are turned about, so that a short text's bytes reach the low bits of the products. The sizes, which are
-// compared, are left out.
+// are turned about, so that a short text's bytes reach the low bits of the products. The key and the value
+// are mixed apart, side by side, and the two joined by a bitwise step, so that labels that trade values give
+// another sum. The sizes, which are compared, are left out.
 [[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
   const uint64_t key = (__builtin_bswap64(word[W::kKeyLast]) ^ std::rotl(word[W::kKeyFirst], kTurn)) * kMixA;
-  return (key ^ __builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
+  const uint64_t value =
+      (__builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
+  return key ^ std::rotl(value, 32);
 }
 
-// A set's hash from the sum of its pairs': mixed once more, so that every bit of the sum reaches the low bits
-// that pick a slot (texts that end alike give sums alike there), and with the count in the top four bits, so
-// that sets of one hash have one count.
+// A set's hash from the sum of its pairs': folded, so that the well-mixed high bits of the products reach the
+// low bits that pick a slot, and with the count in the top four bits, so that sets of one hash have one
+// count.
 constexpr int kCountShift = 60;
 static_assert(kSortedOnStack < 15, "a count below that of a free slot");
 [[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
-  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
-  constexpr int kFold = 32;
-  sum = (sum ^ (sum >> kFold)) * kMix;
+  constexpr int kFold = 29;
   return ((sum ^ (sum >> kFold)) & ((uint64_t{1} << kCountShift) - 1)) | uint64_t{count} << kCountShift;
 }
 
@@ -355,7 +356,8 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
 // labels are distinct, so equal counts (which equal hashes mean) and every label found make the same set.
 // The stored labels are in the order of the table last found: a game builds its tables alike, and then each
 // label is the stored one at its place.
-[[gnu::noinline]] Metric* find_in_index(const Value& labels, const IndexSlot* slots, size_t mask) {
+[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels, const IndexSlot* slots,
+                                                    size_t mask) {
   PlainLabels plain;
   if (!read_plain(labels, plain)) return nullptr;
   const uint64_t hash = plain.hash;

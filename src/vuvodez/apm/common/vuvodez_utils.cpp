@@ -5,6 +5,7 @@
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/file_utils.h"
 #include "vuvodez/apm/common/json_utils.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
@@ -61,8 +62,8 @@ bool ApmHostUtils::has_upgrade_log_file_native() const { return host().has(host_
 
 bool ApmHostUtils::is_windows_os() const { return sdk().os() == Os::kWindows; }
 
-void ApmHostUtils::upload_file_to_dorix(const std::string& url, const Value& params,
-                                        const std::string& full_path, const Value& options, UploadDone done) {
+void ApmHostUtils::upload_file_to_dorix(const Value& url, const Value& params, const std::string& full_path,
+                                        const Value& options, UploadDone done) {
   if (!done) return;
   use<Apm>().guard([&] {
     if (options.is_map() && options["retried_count"].is_nil()) options.set("retried_count", 0);
@@ -85,8 +86,9 @@ void ApmHostUtils::upload_file_to_dorix(const std::string& url, const Value& par
   });
 }
 
-void ApmHostUtils::upload_once(const std::string& url, const Value& params, const std::string& full_path,
+void ApmHostUtils::upload_once(const Value& url, const Value& params, const std::string& full_path,
                                const std::string& file_name, const Value& options, const UploadDone& done) {
+  require(url.is_text(), "bad argument #1 to 'upload_file_to_dorix' (string expected)");
   const std::string resource = use<JsonUtils>().encode(params["form_header"]).value_or("{}");
   const auto answer = [this, url, params, full_path, file_name, options, done](const Value& reply) {
     on_answer(reply, url, params, full_path, file_name, options, done);
@@ -95,7 +97,8 @@ void ApmHostUtils::upload_once(const std::string& url, const Value& params, cons
     NativeBuildFormData form;
     form.add_file("file", full_path, "application/octet-stream", file_name);
     form.add_part("resource", resource);
-    use<HttpClient>().post(url, map({{"safe_formdata", form.get_part()}, {"headers", headers_of(params)}}),
+    use<HttpClient>().post(url.text(),
+                           map({{"safe_formdata", form.get_part()}, {"headers", headers_of(params)}}),
                            NativeBuildFormData::content_type(), NativeBuildFormData::empty_body(), answer);
     return;
   }
@@ -105,11 +108,12 @@ void ApmHostUtils::upload_once(const std::string& url, const Value& params, cons
   FormData form(sdk());
   form.add_simple_part("resource", resource);
   form.add_part("file", *content, {}, {}, file_name);
-  use<HttpClient>().post(url, map({{"acceptable", "application/json"}, {"headers", headers_of(params)}}),
+  use<HttpClient>().post(url.text(),
+                         map({{"acceptable", "application/json"}, {"headers", headers_of(params)}}),
                          form.content_type(), form.build(), answer);
 }
 
-void ApmHostUtils::on_answer(const Value& answer, const std::string& url, const Value& params,
+void ApmHostUtils::on_answer(const Value& answer, const Value& url, const Value& params,
                              const std::string& full_path, const std::string& file_name, const Value& options,
                              const UploadDone& done) {
   if (answer["status"] == 200)
@@ -132,16 +136,16 @@ void ApmHostUtils::describe(Exports& exports) {
   exports.function("has_upgrade_log_file_native", &ApmHostUtils::has_upgrade_log_file_native);
   exports.function("is_windows_os", &ApmHostUtils::is_windows_os);
   exports.constant("ERROR", map({VUVODEZ_NAMED(CODE_NOT_SUPPORT), VUVODEZ_NAMED(CODE_ERROR_PARAMS)}));
-  exports.function("upload_file_to_dorix",
-                   [this](const std::string& url, const Value& params, const std::string& path,
-                          const Value& options, Callback cb) {
-                     if (!cb) return;  // Without a callback nothing happens.
-                     upload_file_to_dorix(url, params, path, options,
-                                          [cb](bool ok, const Value& result, const std::string& message) {
-                                            if (ok) return cb(true, result), void();
-                                            cb(false, result, message);
-                                          });
-                   });
+  // Without a callback nothing happens. A path that is no text has no file name, and the upload answers so.
+  exports.function("upload_file_to_dorix", [this](const Value& url, const Value& params, const Value& path,
+                                                  const Value& options, const Value& cb) {
+    if (!cb.is_callback()) return;
+    upload_file_to_dorix(url, params, path.text(), options,
+                         [cb = cb.callback()](bool ok, const Value& result, const std::string& message) {
+                           if (ok) return cb(true, result), void();
+                           cb(false, result, message);
+                         });
+  });
 }
 
 }  // namespace vuvodez

@@ -215,8 +215,13 @@ Value Configurator::get_ingester_server() const {
 
 namespace {
 
-// A key absent on the bridge: the whole category.
-std::string key_of(const Value& key) { return key.is_nil() ? "" : to_text(key); }
+// A key absent on the bridge: the whole category. A key is a text or a number; one of another kind names no
+// value, and would become the text of its address.
+bool is_key(const Value& key) { return key.is_nil() || key.is_text() || key.is_number(); }
+std::string key_of(const Value& key) {
+  require(is_key(key), "bad argument #2 (string expected)");
+  return key.is_nil() ? "" : to_text(key);
+}
 
 }  // namespace
 
@@ -239,8 +244,9 @@ void Configurator::describe(Exports& exports) {
     set_hanlder_err_fn(
         [handler = handler.callback()](std::string_view error) { handler(std::string(error)); });
   });
-  exports.function("get", [this](const std::string& category, const Value& key, const Value& fallback) {
-    return get(category, key_of(key), fallback);
+  // A category that is no text names no map: the default answers.
+  exports.function("get", [this](const Value& category, const Value& key, const Value& fallback) {
+    return category.is_text() && is_key(key) ? get(category.text(), key_of(key), fallback) : fallback;
   });
   exports.function("set", [this](const std::string& category, const Value& key, const Value& value) {
     set(category, key_of(key), value);
@@ -296,10 +302,11 @@ void describe_config_helper(Sdk& sdk, Exports& exports) {
   const auto require_tree = [](const Value& tree) {
     require(tree.is_table(), "bad argument #1 (table expected)");
   };
-  exports.function("get", [require_tree](const Value& tree, const std::string& category, const Value& key,
+  exports.function("get", [require_tree](const Value& tree, const Value& category, const Value& key,
                                          const Value& fallback) {
     require_tree(tree);
-    return get_in_tree(tree, category, key_of(key), fallback);
+    return category.is_text() && is_key(key) ? get_in_tree(tree, category.text(), key_of(key), fallback)
+                                             : fallback;
   });
   exports.function("set", [require_tree](const Value& tree, const std::string& category, const Value& key,
                                          const Value& value) {

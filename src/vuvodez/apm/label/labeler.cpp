@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <vector>
 
 #include "vuvodez/apm/common/global.h"
+#include "vuvodez/apm/common/math_utils.h"
 #include "vuvodez/apm/common/utils.h"
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/stats/self_stats.h"
@@ -106,7 +106,6 @@ Value Labeler::init_labels() {
   const Value versions = package["versions"];
   const Value device = use<Stat>().dev_info();
   const Value interval = use<Configurator>().get(CATEGORY_STATS, "collect_interval", 60);
-  const bool is_valid_interval = interval.is_number() && interval.number_or(0) > 0;
   const Value product = use<Config>().get_config(config_key::PRODUCT);
   const auto text = [](const Value& value) { return value.is_nil() ? Value("") : Value(to_text(value)); };
   const Value labels = map({
@@ -128,7 +127,7 @@ Value Labeler::init_labels() {
       {"channel_id", text(sysinfo.qk_channel_id())},
       {"sub_channel_id", text(package["qk_sub_channel_id"])},
       {"is_login", "0"},
-      {"collect_interval", is_valid_interval ? interval : Value(60)},
+      {"collect_interval", is_period(interval.number_or(0)) ? interval : Value(60)},
       {"cpu_model", text(sysinfo.get_cpu_model())},
       {"pkg_name", text(sysinfo.package_name())},
       {"res", text(device["res"])},
@@ -306,7 +305,7 @@ Value Labeler::minimise_resource(const Value& res) {
 Seconds Labeler::token_interval(std::string_view key, double fallback) {
   const Value interval = use<Configurator>().get(CATEGORY_LABELER, key, fallback);
   const double seconds = interval.number_or(0);
-  if (seconds > 0 && std::isfinite(seconds)) return Seconds(seconds);
+  if (is_period(seconds)) return Seconds(seconds);
   use<Log>().error(kTag, "invalid labeler.", key, ": ", interval, ", ", fallback, " seconds stand");
   return Seconds(fallback);
 }

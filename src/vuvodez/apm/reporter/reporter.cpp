@@ -1,7 +1,6 @@
 #include "vuvodez/apm/reporter/reporter.h"
 
 #include <chrono>
-#include <cmath>
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/math_utils.h"
@@ -33,8 +32,6 @@ constexpr std::string_view kFailureCounters[] = {"failure_stats", "", "failure_l
 // Failed uploads in a row that pause the file uploads, and the timer reports that the pause lasts.
 constexpr int kFailuresBeforePause = 8;
 constexpr int kReportsPaused = 5;
-
-bool is_valid_interval(const Value& value) { return value.is_number() && value.number_or(0) > 0; }
 
 double elapsed_ms(Seconds since, Seconds until) {
   return std::chrono::duration<double, std::milli>(until - since).count();
@@ -73,7 +70,7 @@ void ApmReporter::on_update(std::string_view key, const Value& value) {
   Log& log = use<Log>();
   if (key == KEY_ENABLED && value.is_bool()) {
     value.is_true() ? start() : stop();
-  } else if (key == "report_interval" && is_valid_interval(value)) {
+  } else if (key == "report_interval" && is_period(value.number_or(0))) {
     log.debug(kTag, "report interval is changed from ", clamp_to<int64_t>(interval_), " to ",
               clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
@@ -104,9 +101,7 @@ void ApmReporter::set_encapsulator(std::string_view transport) {
 }
 
 void ApmReporter::set_interval(double seconds) {
-  // A timer chain of no positive period would run without end inside one frame.
-  if (!(seconds > 0) || !std::isfinite(seconds))
-    return use<Log>().error(kTag, "invalid report interval: ", seconds);
+  if (!is_period(seconds)) return use<Log>().error(kTag, "invalid report interval: ", seconds);
   interval_ = seconds;
 }
 
@@ -273,10 +268,12 @@ void ApmReporter::describe(Exports& exports) {
   exports.function("set_interval", &ApmReporter::set_interval);
   exports.function("set_ingester_server", &ApmReporter::set_ingester_server);
   exports.function("set_encapsulator", &ApmReporter::set_encapsulator);
-  exports.function("report_by_bufsize", [this](int64_t data_type) {
-    if (data_type < 1 || data_type > static_cast<int64_t>(DataType::kFile))
+  // A data type of another kind has no reporter either.
+  exports.function("report_by_bufsize", [this](const Value& data_type) {
+    const std::optional<int64_t> type = data_type.integer();
+    if (!type || *type < 1 || *type > static_cast<int64_t>(DataType::kFile))
       return use<Log>().error(kTag, "could not retrieve reporter,dtype:", data_type);
-    report_by_bufsize(static_cast<DataType>(data_type));
+    report_by_bufsize(static_cast<DataType>(*type));
   });
   exports.function("report", &ApmReporter::report);
 }

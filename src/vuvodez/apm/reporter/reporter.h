@@ -25,7 +25,7 @@ class ApmReporter final : public Module {
   void start(std::optional<double> interval = std::nullopt);
   // The pending timer still runs one last report.
   void stop() { is_stopping_ = true; }
-  // The interval of the next scheduling; one that is not a finite number above 0 is refused.
+  // The interval of the next scheduling; one that is no finite number of at least 1 s is refused, logged.
   void set_interval(double seconds);
   void set_ingester_server(const Value& server);
   // "http" gives the stats and log reporters the logs document and the trace reporter the spans document;

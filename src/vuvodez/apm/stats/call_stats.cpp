@@ -1,6 +1,5 @@
 #include "vuvodez/apm/stats/call_stats.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -20,12 +19,20 @@ namespace {
 constexpr std::string_view kApiTag = "apm_api_stats";
 constexpr std::string_view kRpcTag = "apm_rpc_stats";
 
-bool is_blank(const Value& value) { return value.is_nil() || value == ""; }
+// A label is a text, a number or a flag; a table or a function would enter its series as the text of its
+// address.
+bool is_label(const Value& value) { return value.is_text() || value.is_number() || value.is_bool(); }
 
-// An infinite cost is no duration: written with "%.2f" it would spoil the JSON text of its whole batch.
+// Absent, "", or no label at all.
+bool is_blank(const Value& value) { return !is_label(value) || value == ""; }
+
+// The longest cost in milliseconds that a call may report: sums of such costs stay finite, and each figure
+// written with "%.2f" stays whole and short (an infinite one would spoil the JSON text of its whole batch).
+constexpr double kLongestCostMs = 1e15;
+
 bool is_cost(const Value& cost) {
   const double ms = cost.number_or(-1);
-  return cost.is_number() && ms >= 0 && std::isfinite(ms);
+  return ms >= 0 && ms <= kLongestCostMs;
 }
 
 // Whether reports reach the group: after `init`, while the module is on and the package runs.
@@ -35,7 +42,7 @@ bool is_open(Sdk& sdk, const Stats* stats, const AggregateGroup* group) {
 }
 
 void set_caller(const Value& labels, const Value& caller_module) {
-  if (!caller_module.is_nil()) labels.set("cm", caller_module);
+  if (is_label(caller_module)) labels.set("cm", caller_module);
 }
 
 }  // namespace

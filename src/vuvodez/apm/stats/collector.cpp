@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -25,8 +24,6 @@ namespace {
 
 constexpr std::string_view kTag = "apm_stats_collector";
 constexpr std::string_view kAbnormalTag = "apm_abnormal_metrics_cb";
-
-bool is_valid_interval(const Value& value) { return value.is_number() && value.number_or(0) > 0; }
 
 double elapsed_ms(Seconds since, Seconds until) {
   return std::chrono::duration<double, std::milli>(until - since).count();
@@ -78,11 +75,7 @@ void StatsCollector::start(std::optional<double> interval) {
 }
 
 void StatsCollector::set_interval(double seconds) {
-  // A timer chain of no positive period would run without end inside one frame.
-  if (!(seconds > 0) || !std::isfinite(seconds)) {
-    use<Log>().error(kTag, "invalid collect interval: ", seconds);
-    return;
-  }
+  if (!is_period(seconds)) return use<Log>().error(kTag, "invalid collect interval: ", seconds);
   interval_ = seconds;
 }
 
@@ -168,7 +161,7 @@ void StatsCollector::on_update(std::string_view key, const Value& value) {
   if (key == KEY_ENABLED && value.is_bool()) {
     if (value.is_true() && is_stopping_) start();
     if (value.is_false() && !is_stopping_) stop();
-  } else if (key == "collect_interval" && is_valid_interval(value)) {
+  } else if (key == "collect_interval" && is_period(value.number_or(0))) {
     log.debug(kTag, "stats collector interval is changed from ", clamp_to<int64_t>(interval_), " to ",
               clamp_to<int64_t>(value.number_or(0)), " seconds");
     interval_ = value.number_or(interval_);
@@ -256,7 +249,10 @@ void AbnormalMetricsCallback::check(std::string_view name, const Value& value) {
 
 void AbnormalMetricsCallback::describe(Exports& exports) {
   exports.function("register_abnormal_metrics_cb", &AbnormalMetricsCallback::register_abnormal_metrics_cb);
-  exports.function("check", &AbnormalMetricsCallback::check);
+  // A name of another kind has no entry.
+  exports.function("check", [this](const Value& name, const Value& value) {
+    if (name.is_text()) check(name.text(), value);
+  });
 }
 
 }  // namespace vuvodez

@@ -28,7 +28,7 @@ class StatsCollector final : public Module {
   void process();
   // One collection: reported name to value.
   Value collect();
-  // The period of timers set from then on; one that is not a finite number above 0 is refused.
+  // The period of timers set from then on; one that is no finite number of at least 1 s is refused, logged.
   void set_interval(double seconds);
   // Seconds between collections, and the divisor of call rates.
   double interval() const { return interval_; }

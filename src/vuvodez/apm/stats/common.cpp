@@ -144,7 +144,9 @@ std::pair<std::string, std::optional<std::string>> StatsCommon::apply_pattern(st
   for (const Value& table : patterns.items()) {
     if (!table.is_table()) continue;
     for (const auto& [pattern, replacement] : table.entries()) {
-      if (pattern.is_text() && find_pattern(pattern.text(), path))
+      // A replacement is a path: one of another kind would become the text of its address.
+      const bool is_path = replacement.is_text() || replacement.is_number();
+      if (pattern.is_text() && is_path && find_pattern(pattern.text(), path))
         return {to_text(replacement), std::nullopt};
     }
   }

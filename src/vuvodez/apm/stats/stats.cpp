@@ -96,7 +96,9 @@ void StatsRegistry::describe(Exports& exports) {
   exports.function("new", [this](const std::string& name, const Value& name_space) {
     return new_stats(name, name_space) ? Value("") : Value();
   });
-  exports.function("get", [this](const std::string& name) { return get(name) ? Value("") : Value(); });
+  // A name of another kind names no module.
+  exports.function(
+      "get", [this](const Value& name) { return name.is_text() && get(name.text()) ? Value("") : Value(); });
   exports.function("get_instances", [this] {
     const Value names = list();
     for (const auto& [name, stats] : instances_) names.push(name);

@@ -1,5 +1,6 @@
 #include "vuvodez/apm/store/store.h"
 
+#include <optional>
 #include <vector>
 
 #include "vuvodez/apm/common/math_utils.h"
@@ -186,9 +187,11 @@ void ApmStore::describe(Exports& exports) {
   exports.function("submit_log", [this](const Value& log) { submit_log(log); });
   exports.function("submit_trace", &ApmStore::submit_trace);
   exports.function("pack", &ApmStore::pack);
-  exports.function("retrieve_data", [this](int64_t data_type) {
-    const bool has_store = data_type >= 1 && data_type <= static_cast<int64_t>(kTypes);
-    return has_store ? retrieve_data(static_cast<DataType>(data_type)) : Value();
+  // A data type of another kind has no store either.
+  exports.function("retrieve_data", [this](const Value& data_type) {
+    const std::optional<int64_t> type = data_type.integer();
+    const bool has_store = type && *type >= 1 && *type <= static_cast<int64_t>(kTypes);
+    return has_store ? retrieve_data(static_cast<DataType>(*type)) : Value();
   });
   exports.function("set_report_by_bufsize_fn", [this](const Value& trigger) {
     require(trigger.is_callback(), "expect a function");

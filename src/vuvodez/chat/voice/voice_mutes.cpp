@@ -75,7 +75,8 @@ void Voice::mute_remote(const Value& player_id, const Value& mute, Callback cb) 
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_VENDOR_MISS, "vendor miss");
     return;
   }
-  if (player_id.is_nil()) {
+  // A table or a callback would be stored as its address.
+  if (player_id.is_nil() || player_id.is_table() || player_id.is_callback()) {
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID, "target_player_id miss");
     return;
   }

@@ -1,5 +1,6 @@
 #include "vuvodez/cloud_game/cloud_message/pack_utils.h"
 
+#include "vuvodez/core/exports.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/libs/gzip.h"
 
@@ -141,6 +142,36 @@ std::optional<std::pair<InnerMessage, ChannelDatagram>> PackUtils::parse_pack(st
   message.data = inner.take(inner.u16());
   if (!inner.ok) return std::nullopt;
   return std::pair(std::move(message), std::move(datagram));
+}
+
+void PackUtils::describe(Exports& exports) {
+  exports.function("generate_msg_id", &PackUtils::generate_msg_id);
+  exports.function("generate_udp_id", &PackUtils::generate_udp_id);
+  exports.function("init_pkg_name", &PackUtils::init_pkg_name);
+  exports.function("create_heatbeat_pack", &PackUtils::create_heatbeat_pack);
+  exports.function("create_userdata_pack", [this](std::string_view data, const Value& msg_id) -> Values {
+    const std::optional<int64_t> given = msg_id.integer();
+    const auto packed = create_userdata_pack(data, given && *given > 0 && *given < kLastId
+                                                       ? std::optional(static_cast<int>(*given))
+                                                       : std::nullopt);
+    if (!packed) return {};
+    return {packed->first, packed->second};
+  });
+  exports.function("create_ack_pack", &PackUtils::create_ack_pack);
+  exports.function("parse_pack", [this](std::string_view bytes) -> Values {
+    const auto parsed = parse_pack(bytes);
+    if (!parsed) return {};
+    const auto& [message, datagram] = *parsed;
+    return {map({{"version", message.version},
+                 {"id", message.id},
+                 {"type", message.type},
+                 {"data", message.data}}),
+            map({{"version", datagram.version},
+                 {"id", datagram.id},
+                 {"type", datagram.type},
+                 {"pkg_name", datagram.pkg_name},
+                 {"data", datagram.data}})};
+  });
 }
 
 }  // namespace vuvodez

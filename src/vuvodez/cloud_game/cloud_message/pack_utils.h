@@ -72,6 +72,8 @@ class PackUtils final : public Module {
   // Nothing for a datagram or inner message that is cut short, not base64, or not a sound compressed stream.
   std::optional<std::pair<InnerMessage, ChannelDatagram>> parse_pack(std::string_view bytes);
 
+  void describe(Exports& exports) override;
+
  private:
   std::optional<std::string> pack(int type, int msg_id, std::string_view data);
 

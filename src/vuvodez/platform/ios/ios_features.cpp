@@ -22,7 +22,7 @@ class IosFeatures final : public DeviceFeatures {
 
   void qrcode_scan(Callback cb) override;
   Value copy_clipboard(const Value& params) override {
-    return map({{"succ", calls().sync_call("copy_clipboard", json_text(params))}});
+    return map({{"succ", calls().sync_call("copy_clipboard", JsonRecord{params})}});
   }
 
   bool support_app_reviews() override { return true; }
@@ -52,10 +52,10 @@ class IosFeatures final : public DeviceFeatures {
   }
   Value flush_log() override { return calls().sync_call("flush_log"); }
   void get_log_file_infos(const Value& params, Callback cb) override {
-    calls().async_call("get_log_file_infos", decoding(cb), json_text(params));
+    calls().async_call("get_log_file_infos", decoding(cb), JsonRecord{params});
   }
   void get_current_log_file(const Value& params, Callback cb) override {
-    calls().async_call("get_current_log_file", decoding(cb), json_text(params));
+    calls().async_call("get_current_log_file", decoding(cb), JsonRecord{params});
   }
 
  private:

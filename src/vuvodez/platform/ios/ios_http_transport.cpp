@@ -7,7 +7,6 @@
 #include "vuvodez/libs/header.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
-#include "vuvodez/platform/json_text.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez {
@@ -91,7 +90,7 @@ void IosHttpTransport::add_cert(std::string_view name, std::string_view certific
 }
 
 void IosHttpTransport::update_with_config(const Value& config) {
-  use<HostCalls>().sync_call("http_update_config", json_text(config));
+  use<HostCalls>().sync_call("http_update_config", JsonRecord{config});
 }
 
 void IosHttpTransport::http_remove_cache() { use<HostCalls>().sync_call("http_remove_cache"); }

@@ -81,7 +81,7 @@ void IosPermission::check_permission_v2(std::string_view permission, Callback cb
     cb(reply["succ"].truthy());
   };
   use<HostCalls>().async_call("check_permission_v2", decoding(on_reply),
-                              json_text(map({{"permission", host_name_of(permission)}})));
+                              JsonRecord{map({{"permission", host_name_of(permission)}})});
 }
 
 void IosPermission::check_permission_v3(const Value& options, Callback cb) {

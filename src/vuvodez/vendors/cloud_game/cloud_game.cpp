@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -182,6 +183,9 @@ void CloudGameVendor::close_cloud_game_view(const Value& params, Callback cb) {
 }
 
 void CloudGameVendor::start_game_activity(const Value& direct_start_game_activity) {
+  // A record that the host refuses would read as a host not yet ready, and restart every SDK for nothing.
+  require(direct_start_game_activity.is_nil() || direct_start_game_activity.is_bool(),
+          "direct_start_game_activity must be a boolean");
   const Value record = map({{"direct_start_game_activity", direct_start_game_activity}});
   const Value done = use<Zuvoze>().sync_call(kChannel, "SYNC_START_GAME_ACTIVITY", record);
   if (done.is_true() || done["value"].is_true()) return;

@@ -53,7 +53,7 @@ void ShareCalls::ask_system(const Value& params, const Callback& on_reply) {
   if (on_android()) {
     use<HostCalls>().async_command(kIntentCommand, system_intent(params), on_reply);
   } else if (on_ios()) {
-    use<HostCalls>().async_call("SHARE_TO_SYSTEM", decoding(on_reply), json_text(params));
+    use<HostCalls>().async_call("SHARE_TO_SYSTEM", decoding(on_reply), JsonRecord{params});
   } else {
     on_reply(save_as(params["media"].at(0)));
   }

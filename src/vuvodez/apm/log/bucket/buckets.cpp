@@ -42,8 +42,8 @@ bool exists(const std::string& path) { return static_cast<bool>(FileStream(path,
 
 Value ConsoleBucket::put(std::string_view catalog, LogRecord& record) {
   const std::string text = formatter_(catalog, record);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
   sdk_.use<Log>().debug("apm_console_log", text);
   return true;
 }

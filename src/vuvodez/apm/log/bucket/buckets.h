@@ -15,7 +15,8 @@ namespace vuvodez {
 
 class Sdk;
 
-// Standard output, and the SDK log front at debug level.
+// Standard error, the developer's channel (standard output may be a program's own), and the SDK log front at
+// debug level.
 class ConsoleBucket final : public LogBucket {
  public:
   explicit ConsoleBucket(Sdk& sdk) : sdk_(sdk) {}
