@@ -140,10 +140,11 @@ bool play_native(sandbox::World& world, sandbox::LoopbackServer& server, vuvodez
     world.clock().run_due();
     world.clock().pass(kFrame);
   }
-  if (world.clock().elapsed() >= deadline && game.failure().empty())
-    std::cout << "native road: no answer in time\n";
+  if (world.clock().elapsed() >= deadline)
+    game.fail("no answer, and the road has taken " + std::to_string(static_cast<int>(kPatience.count())) +
+              " s");
   for (const std::string& complaint : host.take_complaints()) std::cerr << "host: " << complaint << '\n';
-  return game.failure().empty() && world.clock().elapsed() < deadline;
+  return game.failure().empty();
 }
 
 int play(vuvodez::Os os) {

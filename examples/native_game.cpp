@@ -169,7 +169,7 @@ void NativeGame::done(const std::string& line) {
 }
 
 void NativeGame::fail(const std::string& reason) {
-  if (!failure_.empty()) return;
+  if (!failure_.empty() || step_ == steps_.size()) return;
   failure_ = steps_[step_].name + " failed: " + reason;
   out_ << failure_ << std::endl;
 }

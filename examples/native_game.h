@@ -29,6 +29,9 @@ class NativeGame {
   void receive(const vuvodez::Value& message);
   // Empty unless a step has failed.
   const std::string& failure() const { return failure_; }
+  // Ends the game as a failure of the step under way, for a reason the frame loop knows (a call that was
+  // never answered, since a refused bridge call answers nothing).
+  void fail(const std::string& reason);
 
  private:
   struct Step {
@@ -40,7 +43,6 @@ class NativeGame {
   void call(std::string_view module, std::string_view function, const vuvodez::Value& params);
   void on_callback(const std::string& id, const vuvodez::Value& args);
   void done(const std::string& line);
-  void fail(const std::string& reason);
 
   Send send_;
   bool is_pc_;

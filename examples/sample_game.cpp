@@ -138,7 +138,8 @@ bool SampleGame::frame() {
     step_deadline_ = sdk_.process_time() + kStepPatience;
     steps_[step_].start();
   } else if (sdk_.process_time() > step_deadline_) {
-    fail("no answer in " + std::to_string(kStepPatience.count()) + " s");
+    fail("no answer in " + std::to_string(kStepPatience.count()) + " s" +
+         (chat_refusal_.empty() ? "" : "; the chat login was refused, " + chat_refusal_));
   }
   return failure_.empty() && step_ < steps_.size();
 }
@@ -151,7 +152,7 @@ void SampleGame::done(std::string_view step, const std::string& line) {
 }
 
 void SampleGame::fail(const std::string& reason) {
-  if (!failure_.empty()) return;
+  if (!failure_.empty() || step_ == steps_.size()) return;
   failure_ = steps_[step_].name + " failed: " + reason;
   out_ << failure_ << std::endl;
 }
@@ -186,8 +187,14 @@ void SampleGame::configure() {
       {"logout_listener", vuvodez::Callback([this] { done("log out", "the session has ended"); })},
   });
   // Role chat logs in by itself once the role is online; the word filter loads its list at the login.
+  // A refused login is tried again; the last refusal is the reason if chat never comes.
   const Value chat_handlers = map({{"on_login", Callback([this](Args result) {
-                                      if (result[0].truthy()) chat();
+                                      if (!result[0].truthy()) {
+                                        chat_refusal_ = reason_of(result);
+                                        return;
+                                      }
+                                      chat_refusal_.clear();
+                                      chat();
                                     })}});
   init.quarvel({}, listeners).tesh().launcher().chat(chat_handlers).friends().block();
   // The mailbox is pulled when the role comes online; the handler hears of every change.
@@ -282,7 +289,10 @@ void SampleGame::confirm_resource(const std::string& version) {
     if (!result[0].truthy()) return fail(reason_of(result));
     const size_t files = result[1]["pending_file_list_info"].size();
     vuvodez::Resources& resources = sdk_.use<vuvodez::Resources>();
-    resources.publish_using_res_version(kLevelsNamespace, kLevels, version, "", {});
+    // Nothing comes back unless the resource is refused, with (false, code, message).
+    const vuvodez::Values refused =
+        resources.publish_using_res_version(kLevelsNamespace, kLevels, version, "", {});
+    if (!refused.empty()) return fail(reason_of(refused));
     // A second check on the same run: the version in use is the newest, and its files are all there.
     const Value in_use = map({{"using_res_info", map({{"version", version}})}});
     resources.check_namespace_res_update(

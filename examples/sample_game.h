@@ -113,6 +113,7 @@ class SampleGame {
   bool has_new_mail_ = false;
   bool is_friend_online_ = false;
   bool is_message_sent_ = false;
+  std::string chat_refusal_;  // Why role chat last refused the login, while it has not logged in since.
   std::set<std::string> in_voice_;
   vuvodez::Seconds last_frame_{0};
   std::shared_ptr<vuvodez::Stats> battle_stats_;
