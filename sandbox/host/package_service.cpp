@@ -49,7 +49,8 @@ std::optional<std::string> PackageService::lread(std::string_view path) const {
   const std::filesystem::path local = disk::local_path(host_.os(), path);
   if (local.is_absolute()) return disk::read(host_.device().local(path));
   if (host_.os() == Os::kWindows) {
-    if (auto written = disk::read(host_.service<FileService>().files_dir() / local)) return written;
+    const std::string below_files = concat(host_.service<FileService>().files_dir(), '/', path);
+    if (auto written = disk::read(host_.device().local(below_files))) return written;
   }
   return read(path);
 }

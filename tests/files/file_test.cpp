@@ -431,6 +431,26 @@ TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
   EXPECT_FALSE(file().exists("é/d"));
 }
 
+// A relative path is read below the app's files, and climbs no higher than the device's own folder.
+TEST_F(WindowsFileTest, AReadOfARelativePathStaysInsideTheDevice) {
+  namespace fs = std::filesystem;
+  const fs::path outside = fs::temp_directory_path() / concat("vuvodez-outside-lread-", ::getpid());
+  ASSERT_TRUE(disk::write(outside / "secret", "abc"));
+  std::string climb;
+  for (const fs::path& part : fs::path(host().service<FileService>().files_dir()).relative_path()) {
+    if (!part.empty()) climb += "..\\";
+  }
+  const Callback lread = host().function("lread");
+  const Values read =
+      lread.apply({concat(climb, replace_all(outside.relative_path().string(), "/", "\\"), "\\secret")});
+  std::error_code ignored;
+  fs::remove_all(outside, ignored);
+  EXPECT_TRUE(read.first().is_nil()) << read.first().text();
+
+  put("mine", "xyz");
+  EXPECT_EQ(lread.apply({"mine"}).first(), "xyz");
+}
+
 TEST_F(WindowsFileTest, HashesInBlocksAndGivesNoDigestOfAPartialRead) {
   put("a", large_sample());
   EXPECT_EQ(file().md5("a").hex, kLargeSampleMd5);
