@@ -398,6 +398,28 @@ TEST_F(AndroidFileTest, ARemovalWithoutAnAnswerIsCheckedOnTheDisk) {
   }
 }
 
+// A listing of the app's package climbs no higher than the package's own folder.
+TEST_F(AndroidFileTest, APackageListingStaysInsideThePackage) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / concat("vuvodez-package-", ::getpid());
+  ASSERT_TRUE(disk::write(folder / "app/res/a.png", "abc"));
+  ASSERT_TRUE(disk::write(folder / "beside/secret", "x"));
+  Device& packaged = world().add_device({.os = Os::kAndroid, .package_dir = (folder / "app").string()});
+  const auto listed = [&](std::string_view dir) {
+    Spy listing;
+    packaged.sdk().use<File>().list_bundle(dir, true, listing);
+    settle();
+    return show(listing.only());
+  };
+  const std::string res = listed("res"), beside = listed("../beside"), climbing = listed("res/../../beside");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  EXPECT_EQ(res, R"([[{"is_dir":false,"path":"a.png"}]])");
+  EXPECT_FALSE(contains_text(beside, "secret")) << beside;
+  EXPECT_FALSE(contains_text(climbing, "secret")) << climbing;
+}
+
 TEST_F(AndroidFileTest, SharedStorageLiesInsideTheSandbox) {
   for (const char* path : {"/sdcard", "/sdcard/vuvodez_profiler/log"}) {
     const std::filesystem::path local = disk::local_path(Os::kAndroid, path);
