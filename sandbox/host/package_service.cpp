@@ -53,7 +53,8 @@ std::optional<std::string> PackageService::read(std::string_view name) const {
 std::optional<std::string> PackageService::lread(std::string_view path) const {
   if (host_.os() == Os::kIos) return read(path);
   const std::filesystem::path local = disk::local_path(host_.os(), path);
-  if (local.is_absolute()) return disk::read(host_.device().local(path));
+  if (local.is_absolute() || (host_.os() == Os::kWindows && disk::has_drive(path)))
+    return disk::read(host_.device().local(path));
   if (host_.os() == Os::kWindows) {
     const std::string below_files = concat(host_.service<FileService>().files_dir(), '/', path);
     if (auto written = disk::read(host_.device().local(below_files))) return written;

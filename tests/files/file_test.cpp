@@ -322,6 +322,7 @@ TEST_P(FileOnOsTest, APathOfAnotherSystemIsWrittenInsideTheDevice) {
   EXPECT_TRUE(files().writefile_fullpath("C:/tmp/new.dll", "abc").ok);
   EXPECT_EQ(disk::read(root / "C/tmp/new.dll"), "abc");
   EXPECT_TRUE(file().exists_fullpath("C:/tmp/new.dll"));
+  EXPECT_EQ(host().function("lread").apply({"C:\\tmp\\new.dll"}).first(), "abc");
   EXPECT_FALSE(disk::exists(fs::current_path() / "C:"));
 }
 
