@@ -39,6 +39,15 @@ std::string fix_url_path(const Value& path) {
   return text.starts_with('/') ? text : "/" + text;
 }
 
+// The version and the path of a record become folders and files below the cache root: the version must be a
+// plain name, and the path, when given, may not climb out.
+bool stays_in_its_folder(const Value& record) {
+  const Value path = record["path"];
+  return LocalResStore::is_valid_value_name(record["version"]) &&
+         (path.is_nil() || path.is_text() || path.is_number()) &&
+         !LocalResStore::has_dotdot_segment(to_text(path.or_else("")));
+}
+
 }  // namespace
 
 std::string Resources::cache_root() { return use<FileSystem>().get_ext_file_dir(); }
@@ -74,6 +83,10 @@ Value Resources::get_bundle_res_info(const Value& res_key) {
   const Value text = host().call("lread", dir_of(res_key.text()) + "/config").first();
   const Value config = text.has_text() && !text.text().empty() ? json::decode(text.text()) : Value();
   if (!config.is_map()) return {};
+  if (!stays_in_its_folder(config)) {
+    use<Log>().warn(kTag, "get_bundle_res_info refused, version or path leaves its folder:", res_key);
+    return {};
+  }
   if (config["need_release_from_bundle"].is_nil()) config.set("need_release_from_bundle", true);
   bundle_res_infos_.set(res_key.text(), config);
   return config;
@@ -112,7 +125,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
     use<FileSystem>().unzip(
         zip, dir_of(res_key) + "/" + version, [this, res_key, config, zip, finish](const Value& unzipped) {
           if (unzipped["succ"].truthy()) {
-            use<FileSystem>().writefile(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
+            use<File>().replace(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
             res_collection_.set(res_key, config);
             finish({true, config});
             save_config();
@@ -151,8 +164,8 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     use<FileSystem>().unzip(zip, dir_of(res_key) + "/" + version,
                             [this, res_key, config_info, zip, version, notify](const Value& unzipped) {
                               if (unzipped["succ"].truthy()) {
-                                use<FileSystem>().writefile(dir_of(res_key) + "/config",
-                                                            json::encode(config_info).value_or("{}"));
+                                use<File>().replace(dir_of(res_key) + "/config",
+                                                    json::encode(config_info).value_or("{}"));
                                 const Value previous = res_collection_[res_key];
                                 res_collection_.set(res_key, config_info);
                                 save_config();
@@ -209,9 +222,7 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
   if (name_space == kH5Namespace && !is_wv_use_local_res())
     return cb(false, CODES::RES_RES_UPDATE_SWITCH_OFF, "switch off"), void();
   // Key, version and path become paths that are written, unpacked into and removed.
-  if (!LocalResStore::is_valid_value_name(remote["key"]) ||
-      !LocalResStore::is_valid_value_name(remote["version"]) ||
-      LocalResStore::has_dotdot_segment(to_text(remote["path"].or_else("")))) {
+  if (!LocalResStore::is_valid_value_name(remote["key"]) || !stays_in_its_folder(remote)) {
     return cb(false, CODES::RES_RES_CONFIG_INVALID, "update config invalid"), void();
   }
   const std::string res_key = to_text(remote["key"]);
@@ -280,8 +291,10 @@ void Resources::res_update(const Value& name_space, const Value& res_key, Callba
 
 void Resources::check_local_cache(const std::string& res_key, Callback answer) {
   if (!res_collection_[res_key].is_map()) return release_bundle(res_key, answer);
-  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(res_key) + "/config");
+  const std::string path = dir_of(res_key) + "/config";
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
   const Value record = !text || text->empty() ? map() : json::decode(*text);
+  if (!record.is_map()) use<Log>().warn(kTag, "record file is corrupt: ", path);
   answer(record.is_map(), record);
 }
 
@@ -377,7 +390,7 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
 void Resources::save_config() {
   std::string keys;
   for (const auto& [key, _] : res_collection_.entries()) keys += to_text(key) + "\n";
-  use<FileSystem>().writefile(std::string(kRoot) + "/config", keys);
+  use<File>().replace(std::string(kRoot) + "/config", keys);
 }
 
 }  // namespace vuvodez

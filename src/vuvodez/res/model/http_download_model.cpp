@@ -2,10 +2,12 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/libs/crypt.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/http_transport.h"
@@ -26,6 +28,9 @@ constexpr std::string_view kRangeStoreName = "download_range_info_cache";
 constexpr std::string_view kBucketSuffix = "_dl_finish_md5@";
 constexpr int64_t kRangeSaveMinSize = 5000;
 constexpr double kSaveIntervalMs = 1000;
+// Fields of a destination record: url, name, the relative path, the root, the folder, the path and, on iOS,
+// the path without the application's folder.
+constexpr size_t kDestinationFields = 7;
 constexpr int64_t kDefaultReadBuffer = 16384;
 constexpr double kLimitInterval = 0.2;
 constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
@@ -137,22 +142,26 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
                         : (sdk.os() == Os::kIos ? "Documents/" : "") + std::string(kDefaultDestFolder);
   if (dir.ends_with('/')) dir.pop_back();
   Destination out;
-  out.info = map({{"url", url}, {"name", file_name}, {"dest_file_rela_path", dir + "/" + file_name}});
+  out.info = map_with_room(kDestinationFields);
+  out.info.set("url", url);
+  out.info.set("name", file_name);
+  out.info.set("dest_file_rela_path", concat(dir, "/", file_name));
   std::string dest_dir;
   if (root) {
-    const std::string inner = Path::trim_begin_separator(dir);
-    dest_dir = inner.empty() ? *root : *root + "/" + inner;
+    const std::string_view inner = Path::skip_begin_separators(dir);
+    dest_dir = inner.empty() ? *root : concat(*root, "/", inner);
     out.info.set("storage_path", *root);
   } else {
     dest_dir = dir;
   }
-  out.info.set("dest_file_dir", dest_dir);
-  out.info.set("dest_file_path", dest_dir + "/" + file_name);
+  Value hashed(concat(dest_dir, "/", file_name));
+  out.info.set("dest_file_dir", std::move(dest_dir));
+  out.info.set("dest_file_path", hashed);
   if (sdk.os() == Os::kIos && root) {
-    out.info.set("dest_file_path_ios_no_application", get_parent_folder(*root) + dir + "/" + file_name);
+    hashed = Value(concat(get_parent_folder(*root), dir, "/", file_name));
+    out.info.set("dest_file_path_ios_no_application", hashed);
   }
   gate.log_debug("http_down_model", "dest storage:", type, ", root:", root, ", folder:", dir);
-  const Value hashed = out.info["dest_file_path_ios_no_application"].or_else(out.info["dest_file_path"]);
   Crypt& crypt = sdk.use<Crypt>();
   out.task_id = crypt.hexencode(crypt.hashkey(hashed.text()));
   gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", file_name, ", path:", hashed,
@@ -506,7 +515,8 @@ void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, co
   if (changed && (size > kRangeSaveMinSize || now - last_range_save_ > kSaveIntervalMs)) {
     last_range_save_ = now;
     const std::optional<std::string> text = json::encode(range_infos_, json::EmptyTables::kByKind);
-    if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/true);
+    // Written before the call returns: a resumed download trusts these ranges.
+    if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/false);
     return;
   }
   if (logs) gate.log_debug(get_module_log_tag(), "_update_file_range_info skip, for range_info not changed");
@@ -522,9 +532,8 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
   const size_t slash = parent.rfind('/');
   parent = slash == std::string_view::npos ? std::string_view() : parent.substr(0, slash + 1);
   const char letter = task_id.empty() ? '0' : task_id.front();
-  std::string key;
-  key.reserve(parent.size() + 2);
-  key.append(parent).append(1, '@').append(1, letter);
+  std::string& key = bucket_key_;
+  key.assign(parent).append(1, '@').append(1, letter);
   const auto found = buckets_.find(key);
   if (found != buckets_.end()) return found->second;
   Bucket bucket{.file = concat(parent, kBucketSuffix, letter, ".json"), .digests = map()};
@@ -543,17 +552,8 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
 }
 
 void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
-  StdFile& files = sdk().use<StdFile>();
   const std::string text = json::encode(bucket.digests, json::EmptyTables::kByKind).value_or("{}");
-  FileStream stream = files.open(bucket.file, FileStream::Mode::kReplace);
-  if (!stream) {
-    if (const std::optional<std::string> ansi = files.ansi_path(bucket.file)) {
-      stream = files.open(*ansi, FileStream::Mode::kReplace);
-    }
-  }
-  if (!stream) return;
-  stream.write(text);
-  stream.close();
+  sdk().use<File>().replace(bucket.file, text, /*is_full_path=*/true);
 }
 
 std::optional<std::string> MivoHttpDownloadModel::_get_complete_file_md5_cache(std::string_view task_id,
