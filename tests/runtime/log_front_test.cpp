@@ -1,6 +1,7 @@
 #include "sandbox/host/log_service.h"
 #include "tests/support/fixture.h"
 #include "tests/support/game.h"
+#include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/gateway/gateway.h"
@@ -139,6 +140,15 @@ TEST_P(LogFrontTest, TheTokensAndKeysThatTheSdkHoldsAreMaskedUnderAnyNameOrNone)
   EXPECT_EQ(logged("token-in-a-loop"), 0);
   looped.set("left", {});
   looped.set("right", {});
+
+  // The chat token and its key, under the record's own names, until the token is dropped.
+  use<ChatTokenUtil>().update_token_data(
+      map({{"chat_token", "chat-token-0123"}, {"chat_token_info", map({{"key", "chat-key-4567"}})}}));
+  log().debug("base#quarvel", "chat ", map({{"k", "chat-key-4567"}}), " chat-token-0123");
+  EXPECT_EQ(logged("chat-key-4567") + logged("chat-token-0123"), 0);
+  use<ChatTokenUtil>().reset_token_data();
+  log().debug("base#quarvel", "dropped chat-key-4567");
+  EXPECT_EQ(logged("dropped chat-key-4567"), 1);
 }
 
 }  // namespace
