@@ -252,11 +252,22 @@ TEST_P(OfflinePagesTest, ABrokenCarriedArchiveRecordsNoPage) {
         "not a zip");
   carry("bad", map({{"urls", list({"https://act.example.com/z"})}, {"version", ".."}, {"res_key", "k"}}),
         "x");
+  // An entry path that climbs out of its version, by either separator, refuses the package however sound
+  // its archive is.
+  for (const std::string_view climb : {"/../../../x.html", "\\..\\..\\x.html"}) {
+    carry(concat("climb", climb.size()),
+          map({{"urls", list({concat("https://act.example.com/", climb.size())})},
+               {"version", "2"},
+               {"res_key", "j"},
+               {"path", climb}}),
+          ZipService::archive_of({{"x.html", "<p>x</p>"}}));
+  }
   const Spy inited = listen(topic::brisla::INITED);
   game().init();
   EXPECT_EQ(inited.count(), 1u);
   EXPECT_EQ(served(kPage), kPage);
   EXPECT_TRUE(cached().empty());
+  EXPECT_EQ(releases(), 1u);  // The broken archive only.
 }
 
 TEST_P(OfflinePagesTest, SwitchedOffItemsSendThePageBackToTheNetwork) {

@@ -52,11 +52,8 @@ int PageCache::compare_versions_of(const Value& a, const Value& b) {
 
 bool PageCache::is_safe_entry_path(const Value& path) {
   if (path.is_nil()) return true;
-  if (!path.is_text()) return false;
-  for (const std::string& segment : split_string(path.text(), "/\\")) {
-    if (segment == "..") return false;
-  }
-  return path.text().find('\0') == std::string::npos;
+  return path.is_text() && !LocalResStore::has_dotdot_segment(path.text()) &&
+         path.text().find('\0') == std::string::npos;
 }
 
 Value PageCache::newest_version(const Value& paths) {
