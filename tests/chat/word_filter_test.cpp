@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "sandbox/backend/profile_service.h"
+#include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/sensitive_words_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -104,6 +106,26 @@ TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   EXPECT_EQ(downloads(), 2u);
   EXPECT_FALSE(words().is_contain_keyword("idiot"));
   EXPECT_TRUE(words().is_contain_keyword("clown"));
+}
+
+TEST_F(WordListTest, AnUnreadableCacheFileIsLoggedAsCorruptAndDownloadedAgain) {
+  game().configure();
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  const std::string file = concat(profiles().word_list_id.text(), "_swc");
+  ASSERT_TRUE(disk::write(concat(host().service<FileService>().files_dir(), "/", file), "%%not base64%%"));
+
+  restart();
+  game().restart();
+  game().configure();
+  use<Log>().open_log(true);
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  EXPECT_EQ(logged(concat("record file is corrupt: ", file)), 1);
+  EXPECT_EQ(downloads(), 2u);
+  EXPECT_TRUE(words().is_contain_keyword("idiot"));
 }
 
 TEST_F(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {
