@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "sandbox/backend/profile_service.h"
+#include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/sensitive_words_service.h"
 #include "tests/support/game.h"
@@ -115,6 +116,26 @@ TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   EXPECT_EQ(downloads(), 2u);
   EXPECT_FALSE(words().is_contain_keyword("idiot"));
   EXPECT_TRUE(words().is_contain_keyword("clown"));
+}
+
+TEST_F(WordListTest, AnUnreadableCacheFileIsLoggedAsCorruptAndDownloadedAgain) {
+  game().configure();
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  const std::string file = concat(profiles().word_list_id.text(), "_swc");
+  ASSERT_TRUE(disk::write(concat(host().service<FileService>().files_dir(), "/", file), "%%not base64%%"));
+
+  restart();
+  game().restart();
+  game().configure();
+  use<Log>().open_log(true);
+  use<WordFilter>().init();
+  game().login();
+  settle();
+  EXPECT_EQ(logged(concat("record file is corrupt: ", file)), 1);
+  EXPECT_EQ(downloads(), 2u);
+  EXPECT_TRUE(words().is_contain_keyword("idiot"));
 }
 
 // A word longer than the limit would make every check walk that deep at each letter: it is skipped, with a

@@ -290,5 +290,32 @@ TEST_P(PendingFilesTest, TheSourcesTablesAndClassLevelOperationsAreReachedByName
   EXPECT_FALSE(disk::exists(disk::local_path(os(), kept)));
 }
 
+// A list or description cut short is logged as corrupt, and the version then has no local list: it is
+// fetched again, as without a description.
+TEST_P(PendingFilesTest, ATornFileListOrDescriptionIsLoggedAsCorruptAndCountsAsAbsent) {
+  constexpr std::string_view kModule = "res.mivo_res_source";
+  const std::string dir = *source().get_res_version_path("2");
+  const std::string list = R"([{"from":"a.bin","to":"a.bin","md5":"m","size":1}])", desc = R"({"md5":"ab"})";
+  const struct {
+    std::string_view torn;
+    std::string list, desc;
+  } cases[] = {
+      {"mivo_bz_resource_file_list.json", list.substr(0, list.size() / 2), desc},
+      {"mivo_bz_resource_file_list_desc.json", list, desc.substr(0, desc.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.torn);
+    place("mivo_bz_resource_file_list.json", list);
+    place("mivo_bz_resource_file_list_desc.json", desc);
+    EXPECT_EQ(show(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})[0].at(0)["md5"]),
+              R"("m")");
+    place("mivo_bz_resource_file_list.json", c.list);
+    place("mivo_bz_resource_file_list_desc.json", c.desc);
+    use<Log>().open_log(true);
+    EXPECT_TRUE(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})[0].is_nil());
+    EXPECT_EQ(logged(concat("record file is corrupt: ", dir, "/", c.torn)), 1);
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -384,6 +384,13 @@ TEST_P(SingleDownloadTest, TheDigestCacheKeepsOneFilePerFolderAndLetter) {
   EXPECT_EQ(show(written()), "{}");
   EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
 
+  // A bucket cut short is logged as corrupt and holds no digest.
+  restart();
+  use<Log>().open_log(true);
+  ASSERT_TRUE(disk::write(bucket, concat(R"({")", id, R"(":"d)")));
+  EXPECT_EQ(model()._get_complete_file_md5_cache(id, path), std::nullopt);
+  EXPECT_EQ(logged(concat("record file is corrupt: ", bucket)), 1);
+
   restart();
   // iOS tells its features by the functions it has.
   os() == Os::kIos ? host().remove("make_dirs")

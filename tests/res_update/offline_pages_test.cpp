@@ -15,6 +15,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -96,6 +97,20 @@ TEST_P(OfflinePagesTest, ServesTheNewestUnpackedCopyWithTheQueryAndFragment) {
   }
   // The page loads from the network once its copy is gone.
   std::filesystem::remove(on_disk("vuvodez_brisla_res/k/3/index.html"));
+  EXPECT_EQ(served(kPage), kPage);
+}
+
+// A cache file cut short by a kill is logged as corrupt; the pages then load from the network.
+TEST_P(OfflinePagesTest, ATornCacheFileIsLoggedAsCorrupt) {
+  put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
+  cache(map(
+      {{kCode, map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
+  const std::string whole = disk::read(on_disk("vuvodez_brisla_res/config")).value_or("");
+  put("vuvodez_brisla_res/config", whole.substr(0, whole.size() / 2));
+  game().configure();
+  use<Log>().open_log(true);
+  game().init();
+  EXPECT_EQ(logged("record file is corrupt: vuvodez_brisla_res/config"), 1);
   EXPECT_EQ(served(kPage), kPage);
 }
 

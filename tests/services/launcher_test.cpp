@@ -110,6 +110,43 @@ TEST_P(LauncherTest, NamesFromOutsideNeverLeaveTheCacheFolder) {
   EXPECT_FALSE(disk::exists(cache_file("a/b_sl_cache")));
 }
 
+// A cache file cut short by a kill is logged as corrupt, with its path, and the detail is fetched again.
+TEST_P(LauncherTest, ATornCacheFileIsLoggedAsCorruptAndFetchedAgain) {
+  game().configure();
+  use<Log>().open_log(true);
+  service().publish("login", parse(R"([{"_uuid":"a","title":"A"}])"));
+  ticket_detail("login");
+  const std::string tickets = cache_file("login_ticket_cache");
+  const std::string whole = disk::read(tickets).value_or("");
+  ASSERT_FALSE(whole.empty());
+  disk::write(tickets, whole.substr(0, whole.size() / 2));
+  EXPECT_TRUE(contains_text(show(ticket_detail("login")), R"(\"A\")"));
+  EXPECT_EQ(details(), 2u);
+  const auto corrupt = [&](std::string_view name) {
+    FileSystem& files = use<FileSystem>();
+    return logged(
+        concat("record file is corrupt: ", files.join({files.get_ext_file_dir(), std::string(name)})));
+  };
+  EXPECT_EQ(corrupt("login_ticket_cache"), 1);
+
+  const auto server_list = [&] {
+    backend().script("/ann/realm/ticket", Response::json(parse(R"({"hash":"h1"})")));
+    backend().script("/ann/realm/detail/*", Response::text(R"({"anns":[]})"));
+    const Spy cb;
+    call("vuvodez_launcher", "server_list_ticket_detail_with_params", {cb});
+    settle();
+    return show(cb.only());
+  };
+  EXPECT_EQ(server_list(), R"([true,"{\"anns\":[]}"])");
+  const std::string servers = cache_file("h1_sl_cache");
+  const std::string listed = disk::read(servers).value_or("");
+  ASSERT_FALSE(listed.empty());
+  disk::write(servers, listed.substr(0, listed.size() / 2));
+  EXPECT_EQ(server_list(), R"([true,"{\"anns\":[]}"])");
+  EXPECT_EQ(corrupt("h1_sl_cache"), 1);
+  EXPECT_EQ(disk::read(servers), listed);
+}
+
 TEST_P(LauncherTest, WithoutAFilesFolderNothingIsCached) {
   // An older host that names no files folder.
   host().remove_command("GET_EXT_STG_DIR");

@@ -281,6 +281,7 @@ void WordFilter::on_list_id(const Value& response) {
         log.debug(kTag, "get_s_word_list file cache");
         return load_words(id, *text);
       }
+      log.warn(kTag, "record file is corrupt: ", file);
     }
   }
   const auto url = use<Profile>().tesh_url("get_s_word_list");

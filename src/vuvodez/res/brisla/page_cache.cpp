@@ -88,6 +88,8 @@ void PageCache::stat(std::string_view action, std::string_view code, const Value
 void PageCache::load_webview_cache_config() {
   const std::optional<std::string> text = sdk_.use<FileSystem>().readfile(kCacheFile);
   const Value decoded = text && !text->empty() ? json::decode(*text) : Value();
+  if (text && !text->empty() && !decoded.is_map())
+    sdk_.use<Log>().warn(kTag, "record file is corrupt: ", kCacheFile);
   records_ = decoded.is_map() && !decoded.empty() ? decoded : map();
 }
 

@@ -546,7 +546,11 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
     std::string text, block;
     while (!(block = stream.read(1 << 16)).empty()) text += block;
     const Value decoded = json::decode(text.substr(0, text.find('\n')));
-    if (decoded.is_map()) bucket.digests = decoded;
+    if (decoded.is_map()) {
+      bucket.digests = decoded;
+    } else if (!text.empty()) {
+      log_warn("record file is corrupt: ", bucket.file);
+    }
   }
   return buckets_.emplace(key, std::move(bucket)).first->second;
 }

@@ -168,7 +168,11 @@ Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
   if (!text) return {};
   const Value record = json::decode(*text);
   // Only decodable details are written, so a record whose detail is no JSON text was spoilt on the disk.
-  if (record["hash"] != hash || !record["body"].is_text() || json::decode(record["body"].text()).is_nil()) {
+  if (!record["body"].is_text() || json::decode(record["body"].text()).is_nil()) {
+    use<Log>().warn(kTag, "record file is corrupt: ", *path);
+    return {};
+  }
+  if (record["hash"] != hash) {
     use<Log>().debug(kTag, "ticket_detail  decode cache failed");
     return {};
   }

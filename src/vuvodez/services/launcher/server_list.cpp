@@ -20,6 +20,7 @@
 namespace vuvodez {
 namespace {
 
+constexpr std::string_view kTag = "base#vuvodez_launcher";
 constexpr std::string_view kAction = "mivo_server_info_list_end";
 constexpr std::string_view kTextSuffix = "_sl_cache", kTableSuffix = "_sl_cache_v2";
 
@@ -116,11 +117,14 @@ void Launcher::server_list_cached(Form form, Callback cb, const Value& params) {
             cache_path(concat(hash.text(), form == Form::kText ? kTextSuffix : kTableSuffix));
         FileSystem& files = use<FileSystem>();
         if (path) {
-          const Value cached = json::decode(files.readfile_fullpath(*path).value_or(""));
+          const std::optional<std::string> stored = files.readfile_fullpath(*path);
+          const Value cached = json::decode(stored.value_or(""));
           if (form == Form::kTable && !cached.is_nil()) return report(true, cached), void();
           if (form == Form::kText && !json::decode(cached["detail"].text()).is_nil()) {
             return report(true, cached["detail"]), void();
           }
+          // Only decodable details are written: a file that holds none was spoilt on the disk.
+          if (stored && !stored->empty()) use<Log>().warn(kTag, "record file is corrupt: ", *path);
         }
         server_list_detail(hash, [this, form, hash, path, report](Args detail_answer) {
           if (!detail_answer[0].truthy()) return report(false, detail_answer[1]), void();

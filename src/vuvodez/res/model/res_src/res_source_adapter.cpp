@@ -305,14 +305,22 @@ std::optional<std::pair<Value, Value>> MivoResSource::_load_local_file_list_cont
     return std::nullopt;
   }
   FileSystem& files = sdk.use<FileSystem>();
-  const Value list = json::decode(files.readfile_fullpath(list_path).value_or(""));
-  const Value desc = json::decode(files.readfile_fullpath(desc_path).value_or(""));
-  if (list.is_nil()) return std::nullopt;
-  if (!is_safe_list(list)) {
+  // Both files are replaced whole, so text that does not decode was spoilt on the disk. A spoilt description
+  // no longer tells which index the list belongs to: the list counts as absent, as without one.
+  const auto read = [&](const std::string& path, bool is_list) -> std::optional<Value> {
+    const std::string text = files.readfile_fullpath(path).value_or("");
+    const Value decoded = json::decode(text);
+    if (text.empty() || (is_list ? decoded.is_table() : decoded.is_map())) return decoded;
+    sdk.use<ResLog>().warn(kTag, "record file is corrupt: " + path);
+    return std::nullopt;
+  };
+  const std::optional<Value> list = read(list_path, true), desc = read(desc_path, false);
+  if (!list || !desc || list->is_nil()) return std::nullopt;
+  if (!is_safe_list(*list)) {
     sdk.use<ResLog>().warn(kTag, "local file list refused:" + list_path);
     return std::nullopt;
   }
-  return std::pair{list, desc.is_map() ? desc : map()};
+  return std::pair{*list, desc->is_map() ? *desc : map()};
 }
 
 // --- Lists ---
