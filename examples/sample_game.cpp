@@ -511,7 +511,7 @@ void SampleGame::check_cloud_play() {
   vuvodez::CloudConfig& config = sdk_.use<vuvodez::CloudConfig>();
   const Value meta = config.get_cloud_meta_config();
   const std::string declared =
-      std::string(config.get_cloud_mode_name()) + " mode" +
+      std::string(config.get_cloud_mode_name()) +
       (meta["cloud_game_id"].is_nil() ? "" : ", game " + vuvodez::to_text(meta["cloud_game_id"]));
   // Cloud play is an offer, not a need: a game that cannot stream goes on playing on the device.
   cloud.check_cloud_game_available([this, declared](Args result) {
@@ -519,16 +519,14 @@ void SampleGame::check_cloud_play() {
     const std::string mode = "plays as " + cloud.cloud_game_play_mode();
     if (!result[0].truthy())
       return done("cloud play", mode + "; the cloud refused the check, " + reason_of(result));
-    if (!result[1].truthy())
-      return done("cloud play", declared + "; " + mode + "; the cloud is not available");
+    if (!result[1].truthy()) return done("cloud play", declared + "; " + mode + "; not available");
     // The start fetches the cloud's configuration; leaving at once, unasked, sets how the game runs on.
     cloud.start_cloud_game([this, declared](Args started) {
       if (!started[0].truthy()) return fail(reason_of(started));
       sdk_.use<vuvodez::CloudGameFacade>().exit_cloud_game(true, {}, [this, declared](Args left) {
         if (!left[0].truthy()) return fail(reason_of(left));
         done("cloud play", declared +
-                               "; the cloud is available, its configuration fetched; a stream started "
-                               "and was left; run mode " +
+                               "; available; configuration fetched, a stream started and left; run mode " +
                                vuvodez::to_text(sdk_.use<vuvodez::CloudStat>().get_mobile_run_mode()));
       });
     });
@@ -549,7 +547,7 @@ void SampleGame::record_monitoring() {
   matches->inc();
   // The default logger passes what the package's configuration lets through ("level" of "log").
   sdk_.use<vuvodez::ApmLog>().Info({"Ada entered the arena"});
-  if (!dashboard_) return done("monitoring", "a match counted, a log line written, frame times sent");
+  if (!dashboard_) return done("monitoring", "a match counted, a log line and frame times sent");
   monitoring_deadline_ = sdk_.process_time() + kReportPatience;
 }
 
@@ -561,8 +559,8 @@ void SampleGame::look_at_dashboard() {
   if (metrics > 0 && frames > 0 && logs > 0) {
     monitoring_deadline_ = vuvodez::Seconds(0);
     return done("monitoring",
-                "a match counted, a log line written, frame times sent; the ingester has a "
-                "metric, a log and a frame report");
+                "a match counted, a log line and frame times sent; the ingester has a metric, a log and a "
+                "frame report");
   }
   if (sdk_.process_time() < monitoring_deadline_) return;
   monitoring_deadline_ = vuvodez::Seconds(0);
