@@ -4,8 +4,17 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 
 #include "sandbox/host/sandbox_host.h"
+#include "vuvodez/core/error.h"
+#include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/init.h"
+#include "vuvodez/runtime/loader.h"
 
 namespace vuvodez::fuzz {
 namespace {
@@ -16,11 +25,28 @@ struct State {
   sandbox::World world;
   std::array<sandbox::Device*, 3> devices{};
   std::array<int, 3> inputs{};
+  std::vector<Route> routes;  // What `serve` answers.
 };
+
+const Route* served(const State& state, std::string_view path) {
+  for (const Route& route : state.routes) {
+    if (path.find(route.fragment) != std::string_view::npos) return &route;
+  }
+  return nullptr;
+}
 
 State& state() {
   static State* const kState = [] {
     auto* made = new State;
+    made->world.backend().record_requests(false);
+    made->world.backend().add_filter(
+        [made](const sandbox::Request& request, const sandbox::Backend::Handler& next) {
+          const Route* route = served(*made, request.path);
+          if (!route) return next(request);
+          sandbox::Response response = sandbox::Response::text(route->body);
+          response.headers["content-type"] = "application/json";
+          return response;
+        });
     for (Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
       made->devices[static_cast<size_t>(os)] = &made->world.add_device({.os = os, .record_calls = false});
     }
@@ -61,9 +87,59 @@ sandbox::Device& device(Os os) {
   return chosen;
 }
 
-void settle(sandbox::Device& device) {
+sandbox::Device& entered(Os os) {
+  stop_serving();
+  sandbox::Device& chosen = device(os);
+  Sdk& sdk = chosen.sdk();
+  Gateway& gateway = sdk.use<Gateway>();
+  Init& init = sdk.use<Init>();
+  const bool is_started = init.is_module_registered("friend");
+  if (is_started && gateway.user_info()["token"].has_text()) return chosen;
+  if (!is_started) {
+    init.config({}, map());
+    init.quarvel(Value(), map()).tesh().friends().favor().block().launcher(map());
+    init.init();
+    world().settle();
+  }
+  gateway.acquire_token("guest");
   world().settle();
-  world().wait(Seconds(60));
+  gateway.login_with_token("s1", gateway.user_info()["token"]);
+  world().settle();
+  gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}));
+  settle(chosen);
+  return chosen;
+}
+
+void serve(std::vector<Route> routes) { state().routes = std::move(routes); }
+
+void stop_serving() { state().routes.clear(); }
+
+void call(Sdk& sdk, std::string_view module, std::string_view function, Args args) {
+  try {
+    const Callback found = sdk.use<Loader>().load_module(with_module_root(module)).function(function);
+    if (found) found.apply(args);
+  } catch (const Error&) {
+  }
+}
+
+void call(Sdk& sdk, std::string_view module, std::string_view function, std::string_view arguments) {
+  Values args;
+  for (const Value& argument : json::decode(arguments).items()) {
+    args.push(argument == "<cb>" ? Value(Callback([](Args) {})) : argument);
+  }
+  call(sdk, module, function, Args(args));
+}
+
+void plant(const std::string& path, std::string_view text) {
+  std::error_code failed;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failed);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void settle(sandbox::Device& device, Seconds time) {
+  world().settle();
+  world().wait(time);
   device.host().take_complaints();
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sandbox/world.h"
 
@@ -30,8 +32,31 @@ sandbox::World& world();
 sandbox::Device& device(Os os);
 // Aborts when memory has leaked: what nothing reaches any more. `device` calls it at each start.
 void check_leaks();
-// Ticks until nothing is due, lets a virtual minute pass, and drops the host's complaints: a strict host
-// complains of what a peer sends, and that is not the library's fault.
-void settle(sandbox::Device& device);
+// The device of that OS with a session: the app is configured with the friend, word-filter and launcher
+// components, started, logged in and in a role. A start does that once; a login that an input ended is made
+// again. Serving stops first.
+sandbox::Device& entered(Os os);
+// From now on the backend answers each request whose path holds the fragment of a route with its body, as
+// JSON, until `stop_serving`; the first route that fits answers. Other paths answer as ever.
+struct Route {
+  std::string fragment;
+  std::string body;
+};
+void serve(std::vector<Route> routes);
+void stop_serving();
+// Calls a function of a module by its dotted name, as the host bridge does; an argument of the wrong kind is
+// the caller's Error and is swallowed.
+void call(Sdk& sdk, std::string_view module, std::string_view function, Args args);
+// The same with the arguments as a JSON list, in which each text "<cb>" stands for a callback that takes
+// anything.
+void call(Sdk& sdk, std::string_view module, std::string_view function, std::string_view arguments);
+// Writes a file as an earlier run or a broken disk left it, making its folder.
+void plant(const std::string& path, std::string_view text);
+// Ticks until nothing is due, lets a virtual minute (or the time given) pass, and drops the host's
+// complaints: a strict host complains of what a peer sends, and that is not the library's fault. A shorter
+// time runs fewer of the periodic jobs for each input.
+void settle(sandbox::Device& device, Seconds time = Seconds(60));
+// Long enough for a reply and its retries, not for the minute-long polls.
+inline constexpr Seconds kReplyTime{10};
 
 }  // namespace vuvodez::fuzz

@@ -1,11 +1,13 @@
 #include "sandbox/host/disk.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -128,12 +130,20 @@ std::optional<std::string> read(const fs::path& path) {
   return bytes;
 }
 
-bool write(const fs::path& path, std::string_view bytes, bool append) {
+bool write(const fs::path& path, std::string_view bytes, bool append, bool owner_only) {
   make_dirs(path.parent_path());
-  std::ofstream file(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  file << bytes;
-  file.close();
-  return file.good();
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  const int file = ::open(path.c_str(), flags, owner_only ? S_IRUSR | S_IWUSR : 0666);
+  if (file < 0) return false;
+  bool is_written = true;
+  for (size_t done = 0; is_written && done < bytes.size();) {
+    const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
+    is_written = count > 0 || (count < 0 && errno == EINTR);
+    if (count > 0) done += static_cast<size_t>(count);
+  }
+  // A log line that is appended need not wait for the disk; a whole file must.
+  is_written = is_written && (append || ::fsync(file) == 0);
+  return ::close(file) == 0 && is_written;
 }
 
 std::optional<std::string> md5(const fs::path& path) {

@@ -43,8 +43,10 @@ std::optional<int64_t> size(const std::filesystem::path& path);
 bool make_dirs(const std::filesystem::path& path);
 
 std::optional<std::string> read(const std::filesystem::path& path);
-// Makes the parent directory.
-bool write(const std::filesystem::path& path, std::string_view bytes, bool append = false);
+// Makes the parent directory. A whole file is on the disk when it answers true; `owner_only` makes a new one
+// readable by this user alone.
+bool write(const std::filesystem::path& path, std::string_view bytes, bool append = false,
+           bool owner_only = false);
 // In lower-case hex; read in blocks.
 std::optional<std::string> md5(const std::filesystem::path& path);
 

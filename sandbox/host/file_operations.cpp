@@ -46,12 +46,14 @@ Value for_each_file(const Value& request,
 Value FileOperations::remove(std::string_view path) const {
   if (!device_.local(path).lexically_normal().has_relative_path())
     return failure(PARAMETER_INVALID, "path is empty");
+  if (is_lost()) return success();
   std::error_code error;
   fs::remove_all(device_.local(path), error);
   return outcome(error, FILE_REMOVE_FILE_FAILED);
 }
 
 Value FileOperations::rename(std::string_view src, std::string_view dst) const {
+  if (is_lost()) return success();
   const fs::path to = device_.local(dst);
   disk::make_dirs(to.parent_path());
   std::error_code error;
@@ -66,6 +68,7 @@ Value FileOperations::copy(std::string_view src, std::string_view dst, bool need
   if ((to / "").lexically_normal().string().starts_with((from / "").lexically_normal().string())) {
     return failure(PARAMETER_INVALID, "cannot copy into the source");
   }
+  if (is_lost()) return success();
   disk::make_dirs(to.parent_path());
   std::error_code error;
   if (disk::is_directory(from)) {

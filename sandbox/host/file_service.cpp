@@ -53,6 +53,26 @@ Value read_range(const fs::path& path, int64_t offset, int64_t length) {
 
 }  // namespace
 
+FileOperations FileService::operations() const {
+  return FileOperations(host_.device(), [&host = host_] { return host.next_file_change(); });
+}
+
+bool FileService::write(const fs::path& path, std::string_view bytes, bool append) const {
+  switch (host_.next_file_change()) {
+    case FileChange::kWhole:
+      return disk::write(path, bytes, append);
+    case FileChange::kCut:
+      return append || disk::write(path, "");
+    case FileChange::kLost:
+      break;
+  }
+  return true;
+}
+
+bool FileService::make_dirs(const fs::path& path) const {
+  return host_.next_file_change() != FileChange::kWhole || disk::make_dirs(path);
+}
+
 void FileService::install() {
   disk::make_dirs(files_dir());
   switch (host_.os()) {
@@ -114,7 +134,7 @@ void FileService::limit_to(Profile profile) {
 }
 
 void FileService::install_batches() {
-  const FileOperations files(host_.device());
+  const FileOperations files = operations();
   for (const BatchFunction& batch : kBatchFunctions) {
     const auto run = [files, method = batch.run](const Value& request) { return (files.*method)(request); };
     if (host_.os() == Os::kAndroid) {
@@ -129,7 +149,7 @@ void FileService::install_batches() {
 }
 
 void FileService::install_android() {
-  const FileOperations files(host_.device());
+  const FileOperations files = operations();
   disk::make_dirs(folder("internal"));
 
   host_.sync_command("GET_EXT_STG_DIR", [this](const Command&) { return map({{"path", files_dir()}}); });
@@ -140,7 +160,7 @@ void FileService::install_android() {
     return map({{"value", disk::is_directory(local(command.text("path")))}});
   });
   host_.sync_command("MAKE_DIRS", [this](const Command& command) {
-    return map({{"succ", disk::make_dirs(local(command.text("path")))}});
+    return map({{"succ", make_dirs(local(command.text("path")))}});
   });
   host_.sync_command("FILE_DELETE",
                      [files](const Command& command) { return files.remove(command.text("path")); });
@@ -161,7 +181,7 @@ void FileService::install_android() {
 }
 
 void FileService::install_ios() {
-  const FileOperations files(host_.device());
+  const FileOperations files = operations();
 
   host_.sync_function("sysinfo_paths", [this] {
     return map({{"document_path", files_dir()}, {"bundle_path", program_dir()}});
@@ -170,10 +190,10 @@ void FileService::install_ios() {
   host_.sync_function("is_directory",
                       [this](std::string_view path) { return disk::is_directory(local(path)); });
   host_.sync_function("make_dirs", [this](std::string_view path) {
-    return map({{"succ", disk::make_dirs(local(path))}});
+    return map({{"succ", make_dirs(local(path))}});
   });
   host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append) {
-    return disk::write(local(path), data, append > 0);
+    return write(local(path), data, append > 0);
   });
   // The SDK passes the reply id -1: it awaits no answer.
   host_.sync_function("remove_files", [files](int64_t, std::string_view path) { files.remove(path); });
@@ -189,7 +209,7 @@ void FileService::install_ios() {
 }
 
 void FileService::install_windows() {
-  const FileOperations files(host_.device());
+  const FileOperations files = operations();
   disk::make_dirs(program_dir());
   install_windows_reads();
 
@@ -197,7 +217,7 @@ void FileService::install_windows() {
     return json::encode(map({{"program_private_dir", files_dir()}, {"program_dir", program_dir()}}));
   });
   host_.sync_function("make_dirs", [this](std::string_view path) {
-    return json::encode(map({{"succ", disk::make_dirs(local(path))}, {"msg", ""}}));
+    return json::encode(map({{"succ", make_dirs(local(path))}, {"msg", ""}}));
   });
   host_.sync_function("removefile",
                       [files](std::string_view path) { return as_results(files.remove(path)); });
@@ -211,8 +231,8 @@ void FileService::install_windows() {
   // A failed write raises, which is no complaint: so it happens outside the checked function.
   host_.sync_function("writefile", [this](std::string_view path, std::string_view data, int append,
                                           std::optional<int> is_full_path) {
-    return disk::write(local(is_full_path == 1 ? std::string(path) : concat(files_dir(), '/', path)), data,
-                       append > 0);
+    return write(local(is_full_path == 1 ? std::string(path) : concat(files_dir(), '/', path)), data,
+                 append > 0);
   });
   host_.define("writefile", [write = host_.function("writefile")](Args args) {
     require(write.apply(args)[0].truthy(), concat("cannot write ", args[0]));

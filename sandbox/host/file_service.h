@@ -1,9 +1,11 @@
 // The host's file functions in all three dialects, on real files below the data folder.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "sandbox/host/file_operations.h"
 #include "sandbox/host/sandbox_host.h"
 
 namespace vuvodez::sandbox {
@@ -29,6 +31,10 @@ class FileService final : public HostService {
  private:
   std::filesystem::path local(std::string_view path) const { return host_.device().local(path); }
   std::string folder(std::string_view name) const;
+  // Each counts as a change to files, and does what a kill leaves of it.
+  FileOperations operations() const;
+  bool write(const std::filesystem::path& path, std::string_view bytes, bool append) const;
+  bool make_dirs(const std::filesystem::path& path) const;
   std::string program_dir() const;
 
   void install_android();

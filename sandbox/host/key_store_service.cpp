@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "sandbox/host/disk.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/message_pack.h"
@@ -32,20 +33,6 @@ std::string keychain(std::string_view service, std::string_view group = {}) {
 }
 
 std::string user_defaults() { return preferences("user defaults"); }
-
-// Owner-only, and on the disk when it answers true.
-bool write_synced(const fs::path& path, std::string_view bytes) {
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (file < 0) return false;
-  bool is_written = true;
-  for (size_t done = 0; is_written && done < bytes.size();) {
-    const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
-    is_written = count > 0 || (count < 0 && errno == EINTR);
-    if (count > 0) done += static_cast<size_t>(count);
-  }
-  is_written = is_written && ::fsync(file) == 0;
-  return ::close(file) == 0 && is_written;
-}
 
 bool sync_folder(const fs::path& folder) {
   const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -156,6 +143,7 @@ Value KeyStoreService::read(std::string_view store) const {
 }
 
 void KeyStoreService::write(std::string_view store, const Value& table) const {
+  if (host_.next_file_change() != FileChange::kWhole) return;  // The store is replaced whole, or not at all.
   if (loses_write_ && loses_write_()) return;
   const fs::path path = path_of(store);
   std::error_code error;
@@ -171,7 +159,7 @@ void KeyStoreService::write(std::string_view store, const Value& table) const {
   // The draft reaches the disk before it replaces the store, and the rename before the write counts as done:
   // a power cut leaves the old store or the new one.
   const fs::path draft = path.string() + ".new";
-  const bool is_written = write_synced(draft, *bytes);
+  const bool is_written = disk::write(draft, *bytes, /*append=*/false, /*owner_only=*/true);
   if (is_written) fs::rename(draft, path, error);
   require(is_written && !error && sync_folder(path.parent_path()), "the store cannot be written");
 }

@@ -127,7 +127,8 @@ SandboxHost::~SandboxHost() {
 }
 
 Environment SandboxHost::environment(std::optional<uint64_t> seed) {
-  return {[this] { return wall_time(); }, [this] { return process_time(); }, seed};
+  return {[this] { return wall_time(); }, [this] { return process_time(); }, seed,
+          [this] { return next_file_change(); }};
 }
 
 void SandboxHost::install_core() {
@@ -285,6 +286,16 @@ void SandboxHost::restart() {
   events_.clear();
   for (auto& [name, replies] : held_replies_) replies.clear();
   services_.for_each(&HostService::on_restart);
+  file_changes_ = 0;
+  killed_at_change_.reset();
+}
+
+void SandboxHost::kill_at_file_change(int64_t nth) { killed_at_change_ = file_changes_ + nth; }
+
+FileChange SandboxHost::next_file_change() {
+  const int64_t change = ++file_changes_;
+  if (!killed_at_change_ || change < *killed_at_change_) return FileChange::kWhole;
+  return change == *killed_at_change_ ? FileChange::kCut : FileChange::kLost;
 }
 
 // --- Observing ---

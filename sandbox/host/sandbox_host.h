@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,16 @@ class SandboxHost final : public Host {
   // Ends the app's process: queued events, timers and open replies are gone; what is stored stays.
   void restart();
 
+  // --- Kills among the changes to files: the library's own and the host's ---
+
+  // Plays an app that is killed in the middle of its file changes: the `nth` from now (1 for the next) is cut
+  // short, a file being written left empty, and every later one is lost, until the app restarts.
+  void kill_at_file_change(int64_t nth);
+  // The changes to files since the app started, lost ones too.
+  int64_t file_changes() const { return file_changes_; }
+  // What is left of the next change; each call counts one.
+  FileChange next_file_change();
+
   // --- Observing ---
 
   // The arguments of each call so far: {params, chunk} for a command; without the reply id for a function.
@@ -187,6 +198,8 @@ class SandboxHost final : public Host {
   const Value reply_event_ = "ASYNC_CALL";
   Seconds run_start_;
   Seconds wall_shift_{0};
+  int64_t file_changes_ = 0;
+  std::optional<int64_t> killed_at_change_;
   Value features_;
   std::deque<Values> events_;
   std::function<void(Values event)> event_filter_;

@@ -205,10 +205,13 @@ TEST_P(VoiceTest, AnEngineSettingThatJsonCannotCarryNeverReachesTheHost) {
 TEST_P(VoiceTest, ARemoteMuteOfAnIdOfAnotherKindIsRefusedAndNotStored) {
   start();
   join();
-  const Spy refused;
-  voice().mute_remote(map({{"a", 1}}), true, refused);
-  EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
-                                      ",\"target_player_id miss\"]");
+  for (const Value& id : {map({{"a", 1}}), list({"7002"}), Value(true), Value(Callback([] {}))}) {
+    const Spy refused;
+    voice().mute_remote(id, true, refused);
+    EXPECT_EQ(show(refused.only()), "[" + std::to_string(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID) +
+                                        ",\"target_player_id miss\"]")
+        << show(id);
+  }
   EXPECT_TRUE(channel().calls("CAST_MUTE_REMOTE").empty());
   EXPECT_EQ(show(voice().get_mute_remote_config_by_user()), "{}");
 }
@@ -315,6 +318,23 @@ TEST_P(VoiceTest, ARemoteMuteFindsTheVoiceUserOfAPlayerGivenAsANumber) {
   EXPECT_EQ(channel().calls("CAST_MUTE_REMOTE")[0].params["voice_user_id"], 88);
   EXPECT_EQ(use<Agora>().get_cache_voice_user_id_with(kGroup, "7002"), 88);
   EXPECT_EQ(use<Agora>().get_cache_voice_user_id_with(kGroup, 7002), 88);
+}
+
+// An id that is a table has no text: it is neither kept nor found under its address.
+TEST_P(VoiceTest, TheIdMapsKeepNoIdsOfAnotherKind) {
+  start();
+  join();
+  Agora& agora = use<Agora>();
+  const Value table = map({{"a", 1}});
+  agora.update_id_maps(kGroup, table, 77);
+  agora.update_id_maps(kGroup, "7006", table);
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(kGroup, table).is_nil());
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(kGroup, to_text(table)).is_nil());
+  EXPECT_TRUE(agora.get_cache_player_id(table).is_nil());
+  EXPECT_TRUE(agora.get_cache_player_id(77).is_nil());
+  EXPECT_TRUE(agora.get_cache_voice_user_id_with(table, "7006").is_nil());
+  agora.update_id_maps(kGroup, "7006", 78);
+  EXPECT_EQ(agora.get_cache_player_id(78), "7006");
 }
 
 // A user who leaves the channel is gone from the cached voice users by the time the game hears of it; one

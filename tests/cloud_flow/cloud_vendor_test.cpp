@@ -35,6 +35,15 @@ class CloudVendorTest : public SdkTest {
                          map({{"cloud_game_mode", mode}, {"game_product_id", "demo"}, {"cloud_game_id", 7}}));
   }
   std::vector<ChannelCall> calls(std::string_view code) { return cloud_channel(*this).calls(code); }
+  // The crash report's header fields as "key=value", in the order they were added.
+  std::vector<std::string> header_fields() {
+    std::vector<std::string> fields;
+    for (const ChannelCall& call :
+         host().service<ChannelService>().channel("CRASH_SDK").calls("CAST_ADD_HEADER_INFO")) {
+      fields.push_back(call.params["key"].text() + "=" + call.params["value"].text());
+    }
+    return fields;
+  }
   // The stream's start initialises the host, from which on its events reach the vendor.
   void start_stream() {
     const Spy started;
@@ -218,11 +227,8 @@ TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
   ASSERT_TRUE(inited.only()[0].truthy());
   vendor().set_mobile_run_mode("run_connect_remote");
   vendor().set_mobile_run_mode({});  // No mode keeps the last one.
-  std::vector<std::string> fields;
-  for (const ChannelCall& call :
-       host().service<ChannelService>().channel("CRASH_SDK").calls("CAST_ADD_HEADER_INFO")) {
-    fields.push_back(call.params["key"].text() + "=" + call.params["value"].text());
-  }
+  EXPECT_FALSE(error_of([&] { vendor().set_mobile_run_mode(map({{"mode", 1}})); }).empty());
+  const std::vector<std::string> fields = header_fields();
   const auto first = std::find(fields.begin(), fields.end(), "wk_cloud_game_version=1.4.0");
   ASSERT_TRUE(fields.end() - first >= 4);
   EXPECT_EQ(
@@ -230,6 +236,17 @@ TEST_P(CloudVendorTest, CrashReportsCarryTheCloudVersionsAndTheLastRunMode) {
       (std::vector<std::string>{"wk_cloud_game_version=1.4.0", "wk_cloud_game_sdk_version=3.2",
                                 "wk_cloud_mode=mobile", "wk_lua_version=" + std::string(CODE_VERSION)}));
   EXPECT_EQ(fields.back(), "wk_cloud_run_mode=run_connect_remote");
+}
+
+TEST_P(CloudVendorTest, AVersionOfAnotherKindFromTheHostIsNone) {
+  package_cloud_vendor(*this, map({{"cloud_game_mode", "mobile"}, {"game_product_id", "demo"}}))
+      .set("version", map({{"major", 1}}));
+  const Spy inited;
+  vendor().init(VendorOptions{}, inited);
+  settle();
+  ASSERT_TRUE(inited.only()[0].truthy());
+  const std::vector<std::string> fields = header_fields();
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "wk_cloud_game_version="), fields.end());
 }
 
 TEST_P(CloudVendorTest, TheViewShowsWithTheStreamAndHidesWhenClosed) {
@@ -415,6 +432,23 @@ TEST_P(CloudVendorTest, ParametersThatJsonCannotCarryNeverReachTheClient) {
     EXPECT_TRUE(calls(code).empty()) << code;
   EXPECT_EQ(logged("refused: JSON cannot carry its parameters"), 6);
   EXPECT_EQ(logged("SYNC_SET_INFO refused"), 1);
+}
+
+class WindowsCloudVendorTest : public CloudVendorTest {};
+VUVODEZ_ON(WindowsCloudVendorTest, Os::kWindows);
+
+// A cloud PC's calls and casts go by name, with their record as JSON text: the same refusal holds there.
+TEST_P(WindowsCloudVendorTest, ParametersThatJsonCannotCarryNeverReachTheClient) {
+  package("cloud");
+  use<Log>().open_log(true);
+  vendor().set_cloud_info("k", map({{"a", Callback([] {})}}));
+  vendor().show_tips(std::numeric_limits<double>::infinity());
+  vendor().set_cloud_info("k", 1);
+  EXPECT_TRUE(calls("CAST_SHOW_TIPS").empty());
+  ASSERT_EQ(calls("SYNC_SET_INFO").size(), 1u);
+  EXPECT_EQ(show(calls("SYNC_SET_INFO")[0].params), R"({"key":"k","value":1})");
+  EXPECT_EQ(logged("zuvoze_sync_call CLOUD_GAME SYNC_SET_INFO refused: JSON cannot carry its parameters"), 1);
+  EXPECT_EQ(logged("zuvoze_cast CLOUD_GAME CAST_SHOW_TIPS refused: JSON cannot carry its parameters"), 1);
 }
 
 TEST_P(AndroidCloudVendorTest, StreamFiguresAreCountedAtMostOnceAMinute) {

@@ -216,9 +216,19 @@ TEST_F(CloudTickerTest, WithoutAnIntervalOrAStampTheTimeIsShownAsGivenAndTheCoun
   wait(Seconds(5));
   EXPECT_EQ(ticker.tick_remain_time(600, 120, Value()), 600);
   EXPECT_EQ(ticker.tick_remain_time(600, "120", now()), 600);
-  EXPECT_EQ(ticker.tick_remain_time(-1, Value(), Value()), 0);
   wait(Seconds(5));
   EXPECT_EQ(ticker.tick_remain_time(600, 120, now() - 10), 590);
+}
+
+// A time that has run out ends the count also without an interval: the seconds passed stay where they were.
+TEST_F(CloudTickerTest, ATimeThatHasRunOutEndsTheCountAlsoWithoutAnInterval) {
+  CloudTimePassTicker& ticker = use<CloudTimePassTicker>();
+  const auto now = [this] { return sdk().wall_time(); };
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, now()), 600);
+  wait(Seconds(5));
+  EXPECT_EQ(ticker.tick_remain_time(-1, Value(), Value()), 0);
+  wait(Seconds(5));
+  EXPECT_EQ(ticker.tick_remain_time(600, 120, now() - 10), 595);
 }
 
 TEST_F(CloudTickerTest, ATimeRightAfterAZeroKeepsTheCountGoing) {

@@ -215,6 +215,14 @@ TEST_F(AssetDownloadTest, AFileThatLeavesTheFolderFailsTheRun) {
                                      R"(,"the file leaves the download folder"])");
   EXPECT_EQ(logged("leaves the download folder: ../../escape.bin"), 1);
   EXPECT_EQ(fetches("b.bin"), 0u);
+
+  // Counting the bytes on disk does not ask the host about it, says so, and leaves it to be downloaded.
+  const Spy counted;
+  assets().get_downloading_size(files, counted);
+  settle();
+  EXPECT_EQ(show(counted.only()), "[0]");
+  EXPECT_TRUE(files.has("../../escape.bin"));
+  EXPECT_EQ(logged("leaves the download folder: ../../escape.bin"), 2);
 }
 
 // The scheme and host come as parsed (in lower case, without port), the path as written.

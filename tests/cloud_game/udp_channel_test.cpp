@@ -103,6 +103,14 @@ TEST_F(UdpChannelTest, TheChannelsFaceIsExportedUnderItsNames) {
   ASSERT_FALSE(streaming().relayed.empty());
   EXPECT_EQ(streaming().relayed.back(), "to the device");
   EXPECT_EQ(connected.count(), 0u);  // The one channel stays.
+
+  // An id beyond the 16 bits of the field is no id the counter gives: the message goes under a fresh one.
+  call(kAdapter, "send_message", Values{"once more", Spy().callback(), (int64_t{1} << 32) + 7});
+  wait(Seconds(1));
+  const auto last = use<PackUtils>().parse_pack(streaming().datagrams.back());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->first.data, "once more");
+  EXPECT_NE(last->first.id, 7);
 }
 
 TEST_F(UdpChannelTest, WithTheStreamingProcessSilentAMessageIsSentSevenTimesUnderOneId) {
@@ -200,6 +208,17 @@ TEST_F(PackTest, ThePacketFunctionsAreOnTheBridge) {
   EXPECT_TRUE(call(kPack, "parse_pack", {"garbage"}).empty());
   EXPECT_TRUE(call(kPack, "create_heatbeat_pack").first().is_text());
   EXPECT_TRUE(call(kPack, "create_ack_pack", {7}).first().is_text());
+}
+
+TEST_F(PackTest, TheChannelsConstantsAreOnTheBridge) {
+  constexpr std::string_view kConfig = "cloud_game.cloud_message.pack_config";
+  EXPECT_EQ(show(variable(kConfig, "TYPE")), R"({"ACK":2,"HEART_BEAT":0,"USER_DATA":1})");
+  EXPECT_EQ(variable(kConfig, "MSG_TIME_OUT"), 3);
+  EXPECT_EQ(variable(kConfig, "UDP_IO_TICK"), 0.1);
+  EXPECT_EQ(variable(kConfig, "MAX_BODY_SIZE"), 1048576);
+  EXPECT_EQ(variable(kConfig, "PKG_NAME"), "com.mivo.vuvodez_demo.go");
+  use<PackUtils>().init_pkg_name("com.example.game");
+  EXPECT_EQ(variable(kConfig, "PKG_NAME"), "com.example.game");
 }
 
 TEST_F(PackTest, PacketsRoundTripAndIdsSkipZeroAnd255) {

@@ -158,6 +158,40 @@ TEST_P(FileTest, AFullDiskIsAFailure) {
   EXPECT_EQ(file().copy("a", "full").code, FILE_OPEN_FAILED);
 }
 
+// A stored file is replaced whole: wherever a kill lands among the changes of a replacement, the next start
+// reads the old bytes or the new, and the draft that it left stands in the way of no later replacement.
+TEST_P(FileTest, AReplacedFileIsTheOldOrTheNewWhereverAKillLands) {
+  const std::string name = "records/list";
+  int kills = 0;
+  for (int64_t nth = 1;; ++nth) {
+    ASSERT_TRUE(file().replace(name, "old\n"));
+    const int64_t start = host().file_changes();
+    host().kill_at_file_change(nth);
+    file().replace(name, "new\n");
+    const bool killed = host().file_changes() - start >= nth;
+    restart();
+    const std::optional<std::string> found = disk::read(on_disk(name));
+    if (!killed) {
+      EXPECT_EQ(found, "new\n");
+      break;
+    }
+    ++kills;
+    EXPECT_TRUE(found == "old\n" || found == "new\n") << "killed at change " << nth << ": " << show(found);
+  }
+  EXPECT_GE(kills, 2);
+}
+
+// A draft that cannot be written leaves the file as it was, and no draft behind.
+TEST_P(FileTest, AReplacementThatCannotBeWrittenLeavesTheOldFile) {
+  put("records/list", "old\n");
+  ASSERT_TRUE(std::filesystem::create_directories(on_disk("records/list.draft")));
+  EXPECT_FALSE(file().replace("records/list", "new\n"));
+  EXPECT_EQ(disk::read(on_disk("records/list")), "old\n");
+  EXPECT_TRUE(file().replace("records/list", "new\n"));
+  EXPECT_EQ(disk::read(on_disk("records/list")), "new\n");
+  EXPECT_FALSE(disk::exists(on_disk("records/list.draft")));
+}
+
 TEST_P(FileTest, CopyReplacesUnlessToldNotToAndNeverEmptiesItsSource) {
   put("a", "new");
   put("b", "old");

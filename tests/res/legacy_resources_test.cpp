@@ -10,6 +10,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -59,6 +60,18 @@ TEST_P(LegacyResourceTest, AReleasedPackageAnswersAtOnceAndANewerDownloadStillRe
   res().get_res(kNamespace, kKey, found);
   EXPECT_EQ(found.only()[1]["local_url"],
             use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/2.0/index.html");
+}
+
+// A record that is torn all the same is told apart from a missing one, by its path.
+TEST_P(LegacyResourceTest, ATornRecordIsLoggedAsCorrupt) {
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  const std::string whole = disk::read(root() + "config").value_or("");
+  ASSERT_TRUE(disk::write(root() + "config", whole.substr(0, whole.size() / 2)));
+  use<Log>().open_log(true);
+  EXPECT_EQ(lookup(kKey)[0], false);
+  EXPECT_EQ(logged("record file is corrupt: vuvodez_res/maps/config"), 1);
 }
 
 TEST_P(LegacyResourceTest, TheCacheCheckRemovalAndKeyTablesAreReachedByName) {

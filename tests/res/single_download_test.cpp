@@ -651,6 +651,9 @@ TEST_P(ResumeTest, AResumeRecordIsSavedWhenLargeOrWhenASecondHasPassed) {
   m._update_file_range_info("c", record("1", 10));
   EXPECT_TRUE(stored()["b"].is_nil());
   EXPECT_EQ(stored()["c"]["etag"], "1");
+  // A resumed download trusts the record: Android writes it before the call returns, not after.
+  for (const Values& call : host().calls("KEYSTORE_SET"))
+    EXPECT_FALSE(call[0]["apply"].truthy()) << show(call);
 }
 
 TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view kTag = "cloud_game#asset_download_default";
 constexpr std::string_view kInvalidList = "cfg file invalid";
-constexpr std::string_view kLeavesFolder = "the file leaves the download folder";
 
 std::string_view trim_leading(std::string_view text, std::string_view chars) {
   const size_t first = text.find_first_not_of(chars);
@@ -207,7 +206,11 @@ void AssetDownloadDefault::get_downloading_size(const Value& items, Callback cb)
   const std::string dir = folder();
   for (const Value::Entry& entry : items.entries()) {
     const std::optional<std::string> local = local_name(to_text(entry.key));
-    if (!local) continue;
+    // Such a file is not asked about: it stays in the map, and its download fails.
+    if (!local) {
+      use<Log>().warn(kTag, "a file to count leaves the download folder: ", entry.key);
+      continue;
+    }
     if (batches.back().size() >= kBatchSize) batches.push_back(map());
     batches.back().put(entry.key, map({{"path", dir + *local}, {"size", entry.value["size"]}}));
   }
@@ -254,7 +257,7 @@ void AssetDownloadDefault::run_job(const std::shared_ptr<Run>& run) {
     const std::optional<std::string> local = local_name(name);
     if (!local) {
       use<Log>().warn(kTag, "a file to download leaves the download folder: ", name);
-      run->fail(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, kLeavesFolder);
+      run->fail(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, DownloadUtils::kLeavesFolder);
       break;
     }
     if (utils.check_file_valid(dir + *local, entry.value["size"])) continue;

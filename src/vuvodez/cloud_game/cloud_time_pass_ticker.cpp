@@ -14,16 +14,20 @@ constexpr double kClockSlack = 5;
 
 double CloudTimePassTicker::tick_remain_time(double remain_time, const Value& next_interval,
                                              const Value& refresh_time) {
-  // Without these two there is no interval to count within: the time is shown as given, and a count that
-  // runs keeps its own.
-  if (!next_interval.is_number() || !refresh_time.is_number()) return std::max(0.0, remain_time);
-  refresh_interval_ = next_interval.number_or(0);
-  refresh_time_ = refresh_time.number();
+  const bool timed = next_interval.is_number() && refresh_time.is_number();
+  if (timed) {
+    refresh_interval_ = *next_interval.number();
+    refresh_time_ = refresh_time.number();
+  }
+  // A time that has run out ends the count, with or without an interval.
   if (remain_time <= 0) {
     current_ = 0;
     stop_asked_ = true;
     return 0;
   }
+  // Without an interval and a stamp there is nothing to count within: the time is shown as given, and a
+  // count that runs keeps its own.
+  if (!timed) return remain_time;
   // A stop that the loop has not reached yet is withdrawn: the loop goes on counting.
   stop_asked_ = false;
   if (!running_) {

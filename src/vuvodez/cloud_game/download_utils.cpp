@@ -86,7 +86,7 @@ void DownloadUtils::down_file(const Value& url, const Value& file, Callback ok_c
     return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "no download folder, url or file"), void();
   }
   if (!inside(file.text())) {
-    return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "the file leaves the download folder"), void();
+    return fail_cb(CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, kLeavesFolder), void();
   }
   auto job = std::make_shared<Download>();
   job->url = url;

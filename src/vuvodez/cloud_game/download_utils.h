@@ -36,6 +36,8 @@ class DownloadUtils final : public Module {
  public:
   static constexpr std::string_view RES_FILE_LIST = "game_resource_files.json";
   static constexpr std::string_view kFinishFlag = "__finish_down_asset_.flg";
+  // The message with which a file named outside the download folder fails, as `PARAMETER_INVALID`.
+  static constexpr std::string_view kLeavesFolder = "the file leaves the download folder";
 
   using Module::Module;
 

@@ -87,6 +87,7 @@ void list_cloud_game_modules(Catalog& catalog) {
   catalog.add<ScriptProfile>("cloud_game.debug.profile");
   catalog.add<ChannelAdapter>("cloud_game.cloud_message.channel_adapter");
   catalog.add<PackUtils>("cloud_game.cloud_message.pack_utils");
+  catalog.add("cloud_game.cloud_message.pack_config", &PackUtils::describe_config);
   catalog.add<CloudManager>("cloud_game.cloud_manager");
   catalog.add<ProductAdapter>("cloud_game.product_adapter");
   catalog.add<CloudStateManager>("cloud_game.cloud_state_manager");

@@ -149,6 +149,10 @@ int64_t Sdk::wall_millis() const {
 
 Seconds Sdk::process_time() const { return state_->environment.process_clock(); }
 
+FileChange Sdk::file_change() const {
+  return state_->environment.file_change ? state_->environment.file_change() : FileChange::kWhole;
+}
+
 int64_t Sdk::random(int64_t low, int64_t high) {
   return std::uniform_int_distribution<int64_t>(low, std::max(low, high))(state_->generator);
 }

@@ -25,11 +25,18 @@ enum class Os { kAndroid, kIos, kWindows };
 // "android", "ios" or "windows".
 std::string_view name_of(Os os);
 
+// How much of one change to a file reaches the disk: all of it, a file cut to nothing where it was being
+// written, or nothing at all.
+enum class FileChange { kWhole, kCut, kLost };
+
 // Where time and chance come from. Whatever is left empty is the system's own.
 struct Environment {
   std::function<Seconds()> wall_clock;     // Since 1970.
   std::function<Seconds()> process_clock;  // Steady, since the start of the process.
   std::optional<uint64_t> seed;            // Of `random`; never of keys and nonces.
+  // Asked before each change that the library itself makes to a file (a write, a rename, a removal): a
+  // device that plays a killed app answers what is left of it. Empty: every change is whole.
+  std::function<FileChange()> file_change;
 };
 
 namespace detail {
@@ -100,6 +107,8 @@ class Sdk {
   // Whole milliseconds since 1970 on the device's clock.
   int64_t wall_millis() const;
   Seconds process_time() const;
+  // What the environment lets of the next change to a file.
+  FileChange file_change() const;
 
   // From `low` to `high` inclusive. Predictable: for ids and jitter only.
   int64_t random(int64_t low, int64_t high);

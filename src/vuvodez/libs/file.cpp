@@ -71,6 +71,25 @@ Value File::resolve_pairs(const Value& files, const Value& opts) {
   return resolved;
 }
 
+FileResult File::replace(std::string_view path, std::string_view bytes, bool is_full_path) {
+  if (path.empty()) return empty_path();
+  const std::string full = resolve(path, is_full_path);
+  // Without a full path there is nothing to rename by: the host resolves the name itself.
+  if (full.empty()) return use<FileSystem>().writefile(path, bytes);
+  const std::string draft = concat(full, kDraftSuffix);
+  FileSystem& files = use<FileSystem>();
+  // A name goes to the host's writer of names, which makes the folders that it needs where it can.
+  const auto write_draft = [&] {
+    return is_full_path ? files.writefile_fullpath(draft, bytes)
+                        : files.writefile(concat(path, kDraftSuffix), bytes);
+  };
+  FileResult result = write_draft();
+  if (!result && use<Path>().ensure_parent_dir(draft)) result = write_draft();
+  if (result) result = files.process_rename(draft, full);
+  if (!result) files.process_remove(draft);
+  return result;
+}
+
 FileResult File::rename(std::string_view src, std::string_view dst, const Value& opts) {
   const bool is_full = opts["is_fullpath"].truthy();
   return rename_fullpath(resolve(src, is_full), resolve(dst, is_full));

@@ -5,6 +5,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/qr_code.h"
@@ -97,7 +98,7 @@ std::string NativePcQrcode::write_bitmap(const std::string& content) {
     return "";
   }
   const std::string path = concat(directory.text(), '/', kBitmapName);
-  if (!use<FileSystem>().writefile_fullpath(path, bitmap[1]).ok) {
+  if (!use<File>().replace(path, bitmap[1].text(), /*is_full_path=*/true)) {
     use<Log>().error(kTag, "the QR code could not be written: ", path);
     return "";
   }

@@ -7,6 +7,17 @@
 
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace vuvodez {
 namespace {
 
@@ -38,6 +49,12 @@ FileStream::FileStream(const std::string& path, Mode mode) {
   if (!file_) note_failure();
 }
 
+FileStream FileStream::cut_off(const std::string& path, Mode mode, bool opens) {
+  FileStream stream = opens ? FileStream(path, mode) : FileStream();
+  stream.keeps_writes_ = false;
+  return stream;
+}
+
 std::string FileStream::read(size_t count) {
   if (!file_) return {};
   std::string bytes(count, '\0');
@@ -48,6 +65,7 @@ std::string FileStream::read(size_t count) {
 }
 
 bool FileStream::write(std::string_view bytes) {
+  if (!keeps_writes_) return error_.empty();
   if (!file_) return false;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
     note_failure();
@@ -56,6 +74,17 @@ bool FileStream::write(std::string_view bytes) {
 
 bool FileStream::flush() {
   if (file_ && std::fflush(file_.get()) != 0) note_failure();
+  return error_.empty();
+}
+
+bool FileStream::sync() {
+  if (!flush() || !file_) return error_.empty();
+#ifdef _WIN32
+  const bool synced = _commit(_fileno(file_.get())) == 0;
+#else
+  const bool synced = ::fsync(fileno(file_.get())) == 0;
+#endif
+  if (!synced) note_failure();
   return error_.empty();
 }
 
@@ -94,7 +123,15 @@ FileStream::Look FileStream::look(const std::string& path) {
 }
 
 std::optional<std::string> FileStream::rename(const std::string& from, const std::string& to) {
-  if (is_usable(from) && is_usable(to) && std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  if (!is_usable(from) || !is_usable(to)) return system_error_text();
+#ifdef _WIN32
+  // The C library's rename refuses an existing target there; this form replaces it.
+  constexpr DWORD kReplacing = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExA(from.c_str(), to.c_str(), kReplacing)) return std::nullopt;
+  errno = EACCES;
+#else
+  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+#endif
   return system_error_text();
 }
 

@@ -17,6 +17,9 @@ class FileStream {
 
   // Opens the file for bytes; test the stream to see whether that worked.
   FileStream(const std::string& path, Mode mode);
+  // What a killed app leaves of a write: a stream that opens the file as `mode` says (so a replacing one cuts
+  // it to nothing) and lets none of the bytes through, or, with `opens` false, one that touches nothing.
+  static FileStream cut_off(const std::string& path, Mode mode, bool opens);
 
   // False once opening, reading, writing or closing has failed; `error` is the system's text for it.
   explicit operator bool() const { return error_.empty(); }
@@ -27,6 +30,8 @@ class FileStream {
   bool write(std::string_view bytes);
   // Hands what was written so far to the system.
   bool flush();
+  // Returns once what was written so far is on the disk.
+  bool sync();
   // -1 when it cannot be told. Reading starts over afterwards.
   int64_t size();
   // Whether everything so far has worked. A full disk may show only here.
@@ -43,6 +48,7 @@ class FileStream {
   static Look look(const std::string& path);
 
   // Both give the system's error text, or nothing on success. `remove` takes a file or an empty directory.
+  // `rename` replaces a file at `to` in one step, on Windows too.
   static std::optional<std::string> rename(const std::string& from, const std::string& to);
   static std::optional<std::string> remove(const std::string& path);
   static bool is_same_file(const std::string& a, const std::string& b);
@@ -53,8 +59,11 @@ class FileStream {
   };
   void note_failure();
 
+  FileStream() = default;
+
   std::unique_ptr<std::FILE, Closer> file_;
   std::string error_;
+  bool keeps_writes_ = true;
 };
 
 }  // namespace vuvodez

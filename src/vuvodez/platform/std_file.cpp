@@ -32,7 +32,18 @@ std::string StdFile::system_path(std::string_view path) const {
   return std::string(path);
 }
 
-FileStream StdFile::open(std::string_view path, Mode mode) const { return {system_path(path), mode}; }
+FileStream StdFile::open(std::string_view path, Mode mode) const {
+  if (mode == Mode::kRead) return {system_path(path), mode};
+  switch (sdk().file_change()) {
+    case FileChange::kWhole:
+      return {system_path(path), mode};
+    case FileChange::kCut:
+      return FileStream::cut_off(system_path(path), mode, /*opens=*/true);
+    case FileChange::kLost:
+      break;
+  }
+  return FileStream::cut_off(system_path(path), mode, /*opens=*/false);
+}
 
 std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
   const Value converted = on_windows() ? host().call("utf8_to_acp", path).first() : Value();
@@ -67,11 +78,13 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
 
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
   use<Path>().ensure_parent_dir(dst);
+  if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
   const std::optional<std::string> error = FileStream::rename(system_path(src), system_path(dst));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *error) : FileResult::success();
 }
 
 FileResult StdFile::remove(std::string_view path) const {
+  if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
   const std::optional<std::string> error = FileStream::remove(system_path(path));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *error) : FileResult::success();
 }
@@ -149,7 +162,8 @@ FileResult StdFile::do_write_file(std::string_view path, const Value& data, bool
   const Value bytes = bytes_to_write(data, is_b64);
   if (bytes.is_nil()) return FileResult::failure();
   FileStream file = open(path, append ? Mode::kAppend : Mode::kReplace);
-  if (file.write(bytes.text()) && file.close()) return FileResult::written(path);
+  // A whole file is on the disk before it is answered, so that a rename may then put it in place.
+  if (file.write(bytes.text()) && (append || file.sync()) && file.close()) return FileResult::written(path);
   use<Log>().plain("writefile error!!! path = ", path);
   return FileResult::failure();
 }

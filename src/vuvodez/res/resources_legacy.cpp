@@ -112,7 +112,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
     use<FileSystem>().unzip(
         zip, dir_of(res_key) + "/" + version, [this, res_key, config, zip, finish](const Value& unzipped) {
           if (unzipped["succ"].truthy()) {
-            use<FileSystem>().writefile(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
+            use<File>().replace(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
             res_collection_.set(res_key, config);
             finish({true, config});
             save_config();
@@ -151,8 +151,8 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     use<FileSystem>().unzip(zip, dir_of(res_key) + "/" + version,
                             [this, res_key, config_info, zip, version, notify](const Value& unzipped) {
                               if (unzipped["succ"].truthy()) {
-                                use<FileSystem>().writefile(dir_of(res_key) + "/config",
-                                                            json::encode(config_info).value_or("{}"));
+                                use<File>().replace(dir_of(res_key) + "/config",
+                                                    json::encode(config_info).value_or("{}"));
                                 const Value previous = res_collection_[res_key];
                                 res_collection_.set(res_key, config_info);
                                 save_config();
@@ -280,8 +280,10 @@ void Resources::res_update(const Value& name_space, const Value& res_key, Callba
 
 void Resources::check_local_cache(const std::string& res_key, Callback answer) {
   if (!res_collection_[res_key].is_map()) return release_bundle(res_key, answer);
-  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(res_key) + "/config");
+  const std::string path = dir_of(res_key) + "/config";
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
   const Value record = !text || text->empty() ? map() : json::decode(*text);
+  if (!record.is_map()) use<Log>().warn(kTag, "record file is corrupt: ", path);
   answer(record.is_map(), record);
 }
 
@@ -377,7 +379,7 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
 void Resources::save_config() {
   std::string keys;
   for (const auto& [key, _] : res_collection_.entries()) keys += to_text(key) + "\n";
-  use<FileSystem>().writefile(std::string(kRoot) + "/config", keys);
+  use<File>().replace(std::string(kRoot) + "/config", keys);
 }
 
 }  // namespace vuvodez

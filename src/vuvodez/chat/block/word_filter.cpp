@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/crypt.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/path.h"
@@ -281,7 +282,7 @@ void WordFilter::on_list_id(const Value& response) {
                           load_words(id, text);
                           if (!cacheable) return;
                           const FileResult written =
-                              use<FileSystem>().writefile(file, use<Crypt>().base64encode(text));
+                              use<File>().replace(file, use<Crypt>().base64encode(text));
                           if (!written) log.error(kTag, "failed to write local file: ", written.message);
                         }));
 }

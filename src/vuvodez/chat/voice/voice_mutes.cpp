@@ -75,8 +75,8 @@ void Voice::mute_remote(const Value& player_id, const Value& mute, Callback cb) 
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_VENDOR_MISS, "vendor miss");
     return;
   }
-  // A table or a callback would be stored as its address.
-  if (player_id.is_nil() || player_id.is_table() || player_id.is_callback()) {
+  // A player's id is a text, or a number that stands for it; anything else has no text to be stored under.
+  if (!player_id.is_text() && !player_id.is_number()) {
     if (cb) cb(CHAT_ERROR_CODES::CODE_VOICE_PARAMS_INVALID, "target_player_id miss");
     return;
   }

@@ -141,8 +141,6 @@ void ChannelAdapter::send_message(const Value& data, Callback cb, const Value& i
     cb(false, CLOUD_GAME_ERROR_CODES::SOCKET_ERROR, map({{"error_msg", "no channel"}}), id);
     return;
   }
-  const std::optional<int> msg_id =
-      id.integer() ? std::optional(static_cast<int>(*id.integer())) : std::nullopt;
   channel_->send_msg(
       data.text(),
       [this, cb](Args results) {
@@ -151,7 +149,7 @@ void ChannelAdapter::send_message(const Value& data, Callback cb, const Value& i
           stat_channel_error(concat(results[2]["error_msg"].or_if_nil(""), ", ", results[1]));
         }
       },
-      msg_id);
+      id.integer());
 }
 
 void ChannelAdapter::describe(Exports& exports) {

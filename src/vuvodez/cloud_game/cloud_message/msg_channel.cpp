@@ -184,7 +184,7 @@ void MsgChannel::send_twice(const std::string& datagram) {
   socket_->send(datagram);
 }
 
-void MsgChannel::send_msg(std::string_view data, Callback callback, std::optional<int> id) {
+void MsgChannel::send_msg(std::string_view data, Callback callback, std::optional<int64_t> id) {
   const auto fail = [](const Callback& cb, const Value& msg_id, std::string_view error_msg, int code) {
     cb(false, code, map({{"error_msg", error_msg}, {"fail_data", map({{"msg_id", msg_id}})}}), msg_id);
   };

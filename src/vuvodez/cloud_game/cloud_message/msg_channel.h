@@ -72,7 +72,7 @@ class MsgChannel {
 
   void set_message_handler(Callback on_message) { on_message_ = std::move(on_message); }
   // callback(true) at the acknowledgement, or callback(false, MSG_TIMEOUT, body, msg_id) after 3 s.
-  void send_msg(std::string_view data, Callback callback, std::optional<int> id);
+  void send_msg(std::string_view data, Callback callback, std::optional<int64_t> id);
   size_t waiting() const { return send_msg_ids_.size(); }
 
  private:

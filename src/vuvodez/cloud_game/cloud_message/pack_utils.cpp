@@ -108,9 +108,9 @@ std::optional<std::string> PackUtils::create_heatbeat_pack() {
 }
 
 std::optional<std::pair<std::string, int>> PackUtils::create_userdata_pack(std::string_view data,
-                                                                           std::optional<int> msg_id) {
+                                                                           std::optional<int64_t> msg_id) {
   // Only an id that the counter can give is reused: 0 and 255 are never sent, and the field has 16 bits.
-  const int id = msg_id && *msg_id > 0 && *msg_id < kLastId ? *msg_id : generate_msg_id();
+  const int id = msg_id && *msg_id > 0 && *msg_id < kLastId ? static_cast<int>(*msg_id) : generate_msg_id();
   const auto datagram = pack(PACK_TYPE::USER_DATA, id, data);
   if (!datagram) return std::nullopt;
   return std::pair(*datagram, id);
@@ -144,16 +144,29 @@ std::optional<std::pair<InnerMessage, ChannelDatagram>> PackUtils::parse_pack(st
   return std::pair(std::move(message), std::move(datagram));
 }
 
+void PackUtils::describe_config(Sdk& sdk, Exports& exports) {
+  using namespace PACK_CONFIG;
+  exports.constant("VERSION", VERSION);
+  exports.variable("PKG_NAME", Callback([&sdk] { return Value(sdk.use<PackUtils>().pkg_name()); }));
+  exports.constant("MSG_TIME_OUT", MSG_TIME_OUT);
+  exports.constant("HEART_BEAT_INTERVAL", HEART_BEAT_INTERVAL);
+  exports.constant("UDP_IO_TICK", UDP_IO_TICK);
+  exports.constant("TYPE", map({{"HEART_BEAT", PACK_TYPE::HEART_BEAT},
+                                {"USER_DATA", PACK_TYPE::USER_DATA},
+                                {"ACK", PACK_TYPE::ACK}}));
+  exports.constant("MAX_BODY_SIZE", MAX_BODY_SIZE);
+  exports.constant("IS_USE_ZIP", IS_USE_ZIP);
+  exports.constant("IS_USE_BASE64", IS_USE_BASE64);
+  exports.constant("SEND_HEART_BEAT", SEND_HEART_BEAT);
+}
+
 void PackUtils::describe(Exports& exports) {
   exports.function("generate_msg_id", &PackUtils::generate_msg_id);
   exports.function("generate_udp_id", &PackUtils::generate_udp_id);
   exports.function("init_pkg_name", &PackUtils::init_pkg_name);
   exports.function("create_heatbeat_pack", &PackUtils::create_heatbeat_pack);
   exports.function("create_userdata_pack", [this](std::string_view data, const Value& msg_id) -> Values {
-    const std::optional<int64_t> given = msg_id.integer();
-    const auto packed = create_userdata_pack(data, given && *given > 0 && *given < kLastId
-                                                       ? std::optional(static_cast<int>(*given))
-                                                       : std::nullopt);
+    const auto packed = create_userdata_pack(data, msg_id.integer());
     if (!packed) return {};
     return {packed->first, packed->second};
   });

@@ -57,11 +57,14 @@ class PackUtils final : public Module {
   int generate_msg_id();
   int generate_udp_id();
   void init_pkg_name(std::string_view name);
+  // The package name written in every datagram.
+  const std::string& pkg_name() const { return pkg_name_; }
 
   std::optional<std::string> create_heatbeat_pack();
   // The datagram and the message id; nothing when the text does not fit the 16-bit lengths.
+  // An id outside 1 to 254 is replaced by a fresh one.
   std::optional<std::pair<std::string, int>> create_userdata_pack(std::string_view data,
-                                                                  std::optional<int> msg_id);
+                                                                  std::optional<int64_t> msg_id);
   std::optional<std::string> create_ack_pack(int msg_id);
 
   // The inner message compressed and in base64; nothing when it does not fit.
@@ -73,6 +76,8 @@ class PackUtils final : public Module {
   std::optional<std::pair<InnerMessage, ChannelDatagram>> parse_pack(std::string_view bytes);
 
   void describe(Exports& exports) override;
+  // The channel's constants, with the package name as it stands now.
+  static void describe_config(Sdk& sdk, Exports& exports);
 
  private:
   std::optional<std::string> pack(int type, int msg_id, std::string_view data);

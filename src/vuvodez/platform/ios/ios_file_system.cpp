@@ -42,7 +42,7 @@ FileResult IosFileSystem::writefile(std::string_view name, const Value& data, bo
   FileStream file =
       use<StdFile>().open(path, append ? FileStream::Mode::kAppend : FileStream::Mode::kReplace);
   const bool has_opened = static_cast<bool>(file);
-  if (file.write(bytes.text()) && file.close()) return FileResult::written(path);
+  if (file.write(bytes.text()) && (append || file.sync()) && file.close()) return FileResult::written(path);
   use<Log>().plain("writefile error!!! path = ", path, "error = ", file.error());
   return has_opened ? FileResult::failure() : writefile_fullpath(path, bytes, append, false);
 }

@@ -97,7 +97,7 @@ void PageCache::load_webview_cache_config() {
 void PageCache::save_webview_cache_config_to_disk() {
   const std::optional<std::string> text = json::encode(records_);
   if (!text) return sdk_.use<Log>().warn(kTag, "page cache cannot be encoded");
-  sdk_.use<FileSystem>().writefile(kCacheFile, *text);
+  sdk_.use<File>().replace(kCacheFile, *text);
 }
 
 Value PageCache::get_latest_version_with_code(std::string_view code) const {

@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/libs/crypt.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/http_transport.h"
@@ -506,7 +507,8 @@ void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, co
   if (changed && (size > kRangeSaveMinSize || now - last_range_save_ > kSaveIntervalMs)) {
     last_range_save_ = now;
     const std::optional<std::string> text = json::encode(range_infos_, json::EmptyTables::kByKind);
-    if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/true);
+    // Written before the call returns: a resumed download trusts these ranges.
+    if (text) SPKeyStore(sdk(), std::string(kRangeStoreName), model_name_).set(*text, /*async_apply=*/false);
     return;
   }
   if (logs) gate.log_debug(get_module_log_tag(), "_update_file_range_info skip, for range_info not changed");
@@ -543,17 +545,8 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
 }
 
 void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
-  StdFile& files = sdk().use<StdFile>();
   const std::string text = json::encode(bucket.digests, json::EmptyTables::kByKind).value_or("{}");
-  FileStream stream = files.open(bucket.file, FileStream::Mode::kReplace);
-  if (!stream) {
-    if (const std::optional<std::string> ansi = files.ansi_path(bucket.file)) {
-      stream = files.open(*ansi, FileStream::Mode::kReplace);
-    }
-  }
-  if (!stream) return;
-  stream.write(text);
-  stream.close();
+  sdk().use<File>().replace(bucket.file, text, /*is_full_path=*/true);
 }
 
 std::optional<std::string> MivoHttpDownloadModel::_get_complete_file_md5_cache(std::string_view task_id,

@@ -45,6 +45,14 @@ Value object_of(const std::optional<std::string>& text) {
   return decoded.is_map() || (decoded.is_table() && decoded.empty()) ? decoded : Value();
 }
 
+// A list is written whole, each name with its line break: one without the last break was cut short.
+bool is_whole_list(const std::optional<std::string>& text) { return !text || text->ends_with('\n'); }
+
+// A record is a JSON object, or nothing ("" for no record in use).
+bool is_whole_record(const std::optional<std::string>& text) {
+  return !text || text->empty() || !object_of(text).is_nil();
+}
+
 std::string json_or_empty(const Value& value) { return json::encode(value).value_or(""); }
 
 }  // namespace
@@ -133,10 +141,36 @@ std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const
   return static_get_res_path(to_text(name_space), to_text(res_key)) + to_text(version);
 }
 
+std::optional<std::string> LocalResStore::read_list(std::string_view path) {
+  std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (is_whole_list(text)) {
+    if (text) on_disk_[std::string(path)] = *text;
+    return text;
+  }
+  report_corrupt(path);
+  return text->substr(0, text->rfind('\n') + 1);  // The names before the cut are whole.
+}
+
+Value LocalResStore::read_record(std::string_view path) {
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (!is_whole_record(text)) {
+    report_corrupt(path);
+  } else if (text) {
+    on_disk_[std::string(path)] = *text;
+  }
+  return object_of(text);
+}
+
+void LocalResStore::report_corrupt(std::string_view path) {
+  corrupt_.insert(std::string(path));
+  use<ResLog>().warn(kTag, concat("record file is corrupt, read what the others hold instead: ", path));
+}
+
 Value LocalResStore::static_load_all_local_namespace_res() {
-  FileSystem& files = use<FileSystem>();
+  corrupt_.clear();
+  on_disk_.clear();
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (const std::string& name_space : lines_of(files.readfile(static_get_namespace_arr_config_path()))) {
+  for (const std::string& name_space : lines_of(read_list(static_get_namespace_arr_config_path()))) {
     if (!is_valid_res_name(name_space)) continue;
     const std::string list_path = static_get_namespace_config_path(name_space);
     if (!static_is_file_exists(list_path)) {
@@ -144,33 +178,45 @@ Value LocalResStore::static_load_all_local_namespace_res() {
           kTag, "static_load_all_local_namespace_res failed, namespace config file not exists:" + list_path);
       continue;
     }
-    for (const std::string& res_key : lines_of(files.readfile(list_path))) {
+    for (const std::string& res_key : lines_of(read_list(list_path))) {
       if (!is_valid_res_name(res_key)) continue;
       if (static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first)) {
         pairs.emplace_back(name_space, res_key);
       }
     }
   }
-  const Value collection = map();
+  collection_ = map();
   for (const auto& [name_space, res_key] : pairs) {
     use<Log>().debug(kTag, "load namespace res:", name_space, ", res_key:", res_key);
-    const Value using_info =
-        object_of(files.readfile(static_get_using_res_config_path(name_space, res_key).first));
-    const Value downloading =
-        object_of(files.readfile(static_get_downloading_config_path(name_space, res_key).first));
-    const Value record = map({{INFO::TYPE_USING_RES_INFO, using_info}});
-    if (downloading.is_table()) {
-      record.update(map({{INFO::TYPE_DOWNLOAD_PROGRESS_INFO, downloading["progress_info"]},
-                         {INFO::TYPE_DOWNLOADING_INFO, downloading["downloading_info"]},
-                         {INFO::TYPE_RES_UPDATE_STATE, downloading["update_info"]}}));
-    } else {
-      use<ResLog>().warn(kTag, "load dl_config failed, its nil");
-    }
-    if (!collection[name_space].is_map()) collection.set(name_space, map());
-    collection[name_space].set(res_key, record);
+    adopt(name_space, res_key);
   }
-  collection_ = collection;
   return collection_;
+}
+
+Value LocalResStore::adopt(std::string_view name_space, std::string_view res_key) {
+  const Value using_info = read_record(static_get_using_res_config_path(name_space, res_key).first);
+  const Value downloading = read_record(static_get_downloading_config_path(name_space, res_key).first);
+  const Value record = map({{INFO::TYPE_USING_RES_INFO, using_info}});
+  if (downloading.is_table()) {
+    record.update(map({{INFO::TYPE_DOWNLOAD_PROGRESS_INFO, downloading["progress_info"]},
+                       {INFO::TYPE_DOWNLOADING_INFO, downloading["downloading_info"]},
+                       {INFO::TYPE_RES_UPDATE_STATE, downloading["update_info"]}}));
+  } else {
+    use<ResLog>().warn(kTag, "load dl_config failed, its nil");
+  }
+  const std::string ns(name_space);
+  if (!collection_[ns].is_map()) collection_.set(ns, map());
+  collection_[ns].set(res_key, record);
+  return record;
+}
+
+Value LocalResStore::unlisted(std::string_view name_space, std::string_view res_key) {
+  if (!is_valid_res_name(name_space) || !is_valid_res_name(res_key) ||
+      !static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first)) {
+    return {};
+  }
+  use<ResLog>().warn(kTag, concat("records found outside the lists, read them: ", name_space, "/", res_key));
+  return adopt(name_space, res_key);
 }
 
 Value LocalResStore::static_get_all_local_namespace_res() {
@@ -188,7 +234,10 @@ Value LocalResStore::static_get_local_res_state(const Value& name_space, const V
     use<ResLog>().warn(kTag, "static_get_local_res_state failed, namespace or res_key is nil");
     return {};
   }
-  return static_get_all_local_namespace_res()[to_text(name_space)][to_text(res_key)];
+  const std::string ns = to_text(name_space), key = to_text(res_key);
+  const Value record = static_get_all_local_namespace_res()[ns][key];
+  // A list that was cut short forgets a resource whose own records still stand.
+  return record.is_nil() && !corrupt_.empty() ? unlisted(ns, key) : record;
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {
@@ -198,29 +247,41 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
   }
   if (collection_.is_nil()) static_load_all_local_namespace_res();
   const std::string ns = to_text(name_space), key = to_text(res_key);
+  if (!collection_[ns][key].is_map() && !corrupt_.empty()) unlisted(ns, key);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   if (!collection_[ns][key].is_map()) collection_[ns].set(key, map());
   return collection_[ns][key];
 }
 
 void LocalResStore::write_lists(std::string_view name_space, std::string_view res_key) {
-  FileSystem& files = use<FileSystem>();
   std::string namespaces;
   for (const auto& [ns, resources] : collection_.entries()) {
     std::string keys;
     for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
-    files.writefile(static_get_namespace_config_path(to_text(ns)), keys);
+    write_stored(static_get_namespace_config_path(to_text(ns)), keys);
     namespaces += to_text(ns) + "\n";
   }
-  files.writefile(static_get_namespace_arr_config_path(), namespaces);
+  write_stored(static_get_namespace_arr_config_path(), namespaces);
   static_ensure_res_path(name_space, res_key);
+}
+
+void LocalResStore::write_stored(const std::string& path, const std::string& text) {
+  const auto known = on_disk_.find(path);
+  if (known != on_disk_.end() && known->second == text) return;
+  if (use<File>().replace(path, text)) {
+    on_disk_[path] = text;
+  } else {
+    on_disk_.erase(path);
+  }
 }
 
 void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {
   const Value using_info = record[INFO::TYPE_USING_RES_INFO];
   const std::string path = static_get_using_res_config_path(name_space, res_key).first;
+  // An empty record would say that nothing is in use: a torn one is left to tell what its bytes still can.
+  if (using_info.is_nil() && corrupt_.contains(path)) return;
   use<Log>().debug(kTag, "write:", path);
-  use<FileSystem>().writefile(path, using_info.is_nil() ? "" : json_or_empty(using_info));
+  write_stored(path, using_info.is_nil() ? "" : json_or_empty(using_info));
 }
 
 void LocalResStore::write_downloading(std::string_view name_space, std::string_view res_key,
@@ -230,7 +291,7 @@ void LocalResStore::write_downloading(std::string_view name_space, std::string_v
                           {"update_info", record[INFO::TYPE_RES_UPDATE_STATE]}});
   const std::string path = static_get_downloading_config_path(name_space, res_key).first;
   use<Log>().debug(kTag, "write:", path);
-  use<FileSystem>().writefile(path, json_or_empty(body));
+  write_stored(path, json_or_empty(body));
 }
 
 void LocalResStore::static_update_cached_res_info(const Value& name_space, const Value& res_key,
@@ -267,7 +328,7 @@ void LocalResStore::static_save_downloading_res_info(const Value& name_space, co
   if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) return;
   const std::string ns = to_text(name_space), key = to_text(res_key);
   static_ensure_res_path(ns, key);
-  use<FileSystem>().writefile(
+  write_stored(
       static_get_downloading_config_path(ns, key).first,
       json_or_empty(map({{"progress_info", progress_info}, {"downloading_info", downloading_info}})));
 }

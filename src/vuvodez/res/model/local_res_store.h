@@ -5,7 +5,10 @@
 // Namespaces, keys and versions that are not plain names (or hold a line break) never become paths.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,11 +65,23 @@ class LocalResStore final : public Module {
  private:
   // The record to change, made where missing; nil, after a warning, for an unusable namespace or key.
   Value record_for_save(const Value& name_space, const Value& res_key);
+  // Each reads a file written by this store; one that is torn is reported, and what is whole of it is used.
+  std::optional<std::string> read_list(std::string_view path);
+  Value read_record(std::string_view path);
+  void report_corrupt(std::string_view path);
+  // Reads the records of one resource into the collection, and gives them.
+  Value adopt(std::string_view name_space, std::string_view res_key);
+  // The records of a resource that the lists do not name, when its own files stand; else nil.
+  Value unlisted(std::string_view name_space, std::string_view res_key);
   void write_lists(std::string_view name_space, std::string_view res_key);
+  // Replaces a file of this store whole, unless it holds the text already.
+  void write_stored(const std::string& path, const std::string& text);
   void write_using(std::string_view name_space, std::string_view res_key, const Value& record);
   void write_downloading(std::string_view name_space, std::string_view res_key, const Value& record);
 
   Value collection_;
+  std::set<std::string, std::less<>> corrupt_;               // The record files found torn at the last load.
+  std::map<std::string, std::string, std::less<>> on_disk_;  // The files as last read or written whole.
   std::optional<std::string> ext_file_dir_;
 };
 

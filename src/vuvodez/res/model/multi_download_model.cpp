@@ -3,6 +3,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/http_transport.h"
@@ -163,7 +164,7 @@ void MVHttpMultiModel::save_file_list_md5(std::string_view tag, const Value& tas
   const std::optional<std::string> text = json::encode(task_id_md5_map, json::EmptyTables::kByKind);
   FileSystem& files = sdk().use<FileSystem>();
   if (text && !text->empty()) {
-    files.writefile(name, *text);
+    sdk().use<File>().replace(name, *text);
   } else if (const std::string& dir = files.get_ext_file_dir(); !dir.empty()) {
     files.process_remove(dir + "/" + name);
   } else {
@@ -182,7 +183,9 @@ Value MVHttpMultiModel::load_file_list_md5(std::string_view tag) {
     return {};
   }
   const Value decoded = json::decode(*text);
-  return decoded.is_map() ? decoded : Value();
+  if (decoded.is_map()) return decoded;
+  log_warn("record file is corrupt: ", name);
+  return {};
 }
 
 }  // namespace vuvodez

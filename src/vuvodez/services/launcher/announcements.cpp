@@ -13,6 +13,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/url.h"
@@ -180,7 +181,7 @@ void Launcher::write_ticket_cache(const Value& ann_type, const Value& hash, cons
   const std::optional<std::string> path = cache_path(concat(to_text(ann_type), kCacheSuffix));
   if (!path || json::decode(body.text()).is_nil()) return;
   const auto text = json::encode(map({{"hash", hash}, {"ticket", ticket}, {"body", body}}));
-  if (text) use<FileSystem>().writefile_fullpath(*path, *text);
+  if (text) use<File>().replace(*path, *text, /*is_full_path=*/true);
 }
 
 void Launcher::ticket_detail(const Value& ann_type, const Value& tags, const Value& server, Callback cb,

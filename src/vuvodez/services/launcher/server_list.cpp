@@ -6,6 +6,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/url.h"
@@ -133,7 +134,7 @@ void Launcher::server_list_cached(Form form, Callback cb, const Value& params) {
           if (path) {
             const Value stored =
                 form == Form::kText ? Value(json::encode(map({{"hash", hash}, {"detail", text}}))) : text;
-            use<FileSystem>().writefile_fullpath(*path, stored);
+            if (stored.is_text()) use<File>().replace(*path, stored.text(), /*is_full_path=*/true);
           }
           form == Form::kText ? report(true, text) : report(true, document);
         });

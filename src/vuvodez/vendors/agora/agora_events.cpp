@@ -152,6 +152,8 @@ void Agora::update_id_maps(const Value& channel_id, const Value& player_id, cons
   if (channel_id.is_nil() || (channel_id.is_text() && channel_id.text().empty())) return;
   if (player_id.is_nil() || (player_id.is_text() && player_id.text().empty()) || voice_user_id.is_nil())
     return;
+  // An id of another kind has no text to be kept under.
+  if (!is_player_id(channel_id) || !is_player_id(player_id) || !is_player_id(voice_user_id)) return;
   const std::string channel = id_text(channel_id);
   if (!voice_user_id_maps_[channel].is_map()) voice_user_id_maps_.set(channel, map());
   voice_user_id_maps_[channel].set(id_text(player_id), voice_user_id);
@@ -160,6 +162,7 @@ void Agora::update_id_maps(const Value& channel_id, const Value& player_id, cons
 }
 
 Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& player_id) {
+  if (!is_player_id(channel_id) || !is_player_id(player_id)) return {};
   const std::string channel = id_text(channel_id);
   // Keyed by the player id's text, whichever kind the chat server or the game gives it as.
   const std::string key = id_text(player_id);
@@ -180,6 +183,7 @@ Value Agora::get_cache_voice_user_id_with(const Value& channel_id, const Value& 
 }
 
 Value Agora::get_cache_player_id(const Value& voice_user_id) {
+  if (!is_player_id(voice_user_id)) return {};
   const std::string key = id_text(voice_user_id);
   const Value known = player_id_maps_[key];
   if (!known.is_nil() || last_join_channel_.is_nil()) return known;

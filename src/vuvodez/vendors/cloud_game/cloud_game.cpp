@@ -10,6 +10,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/dialogs.h"
@@ -103,7 +104,9 @@ void CloudGameVendor::init_params_to_crash() {
   const Value infos = use<Zuvoze>().get_sdk_infos();
   std::string cloud_version, streaming_version;
   for (const Value& entry : infos.items()) {
-    const std::string version = entry["version"].is_nil() ? "" : to_text(entry["version"]);
+    // A version of another kind from the host is none: its text would be an address.
+    const Value given = entry["version"];
+    const std::string version = given.is_text() || given.is_number() ? to_text(given) : "";
     if (entry["name"] == "rarudadivuzu") cloud_version = version;
     if (entry["name"] == "cloudgamesdk") streaming_version = version;
   }
@@ -229,7 +232,7 @@ void CloudGameVendor::set_cloud_info(const Value& key, const Value& value) {
 
 void CloudGameVendor::set_mobile_run_mode(const Value& mode) {
   if (mode.is_nil()) return;
-  use<CrashSdk>().add_header_info("wk_cloud_run_mode", to_text(mode));
+  use<CrashSdk>().add_header_info("wk_cloud_run_mode", id_text(mode, "the run mode"));
 }
 
 Value CloudGameVendor::get_cloud_mode() { return use<CloudConfig>().get_cloud_mode(); }

@@ -280,7 +280,7 @@ void MivoResSource::static_write_to_res_version_file(Sdk& sdk, const Value& name
                                                      std::string_view file_name, const Value& ext) {
   const std::optional<std::string> dir = static_get_res_version_path(sdk, name_space, res_key, version, ext);
   if (!dir) return;
-  sdk.use<FileSystem>().writefile_fullpath(*dir + "/" + std::string(file_name), std::string(content_str));
+  sdk.use<File>().replace(*dir + "/" + std::string(file_name), content_str, /*is_full_path=*/true);
 }
 
 void MivoResSource::write_to_res_version_file(const Value& version, std::string_view content_str,
@@ -386,8 +386,8 @@ void MivoResSource::fetch_index(const Value& index_file_md5, const Value& target
       return answer({false, CODES::RES_RESPONSE_INVALID, kInvalidList});
     }
     const Value desc = map({{"md5", expected}, {"type", "sdk"}});
-    sdk_.use<FileSystem>().writefile_fullpath(dir + "/" + std::string(FILE_LIST_DESC_JSON),
-                                              json::encode(desc).value_or("{}"));
+    sdk_.use<File>().replace(dir + "/" + std::string(FILE_LIST_DESC_JSON), json::encode(desc).value_or("{}"),
+                             /*is_full_path=*/true);
     answer({true, list});
   };
   const MivoHttpDownloadModel::Creation created =
