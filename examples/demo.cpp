@@ -45,17 +45,19 @@ constexpr vuvodez::Seconds kPatience = 120s;
 constexpr vuvodez::Seconds kSlowFile = 1200ms;
 
 // What the studio packs into the app beside the SDK: the voice engine; the monitoring package's settings,
-// which collect and report every second and let the game's information lines through, in the cloud's
-// queue; on a phone the publisher's payment SDK, on a PC the platform's channel, whose players sign in with
+// which collect and report every second and send the game's information lines to the cloud alone, in its
+// reports; on a phone the publisher's payment SDK, on a PC the platform's channel, whose players sign in with
 // the label's accounts.
 void pack_app(sandbox::SandboxHost& host) {
   sandbox::SamplePackage& package = host.service<sandbox::SamplePackage>();
   package.add_sdk("AGORA", {});
   package.add_sdk(
       "APM", {},
-      vuvodez::map({{"stats", vuvodez::map({{"collect_interval", 1}})},
-                    {"report", vuvodez::map({{"report_interval", 1}})},
-                    {"log", vuvodez::map({{"level", 4}, {"send_log_to_cloud_through_file", false}})}}));
+      vuvodez::map(
+          {{"stats", vuvodez::map({{"collect_interval", 1}})},
+           {"report", vuvodez::map({{"report_interval", 1}})},
+           {"log",
+            vuvodez::map({{"level", 4}, {"bucket", "cloud"}, {"send_log_to_cloud_through_file", false}})}}));
   if (host.os() == vuvodez::Os::kAndroid) {
     package.add_sdk(
         vuvodez::CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"},
