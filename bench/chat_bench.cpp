@@ -227,5 +227,16 @@ void word_filter(benchmark::State& state) {
 }
 BENCHMARK(word_filter)->Repetitions(kRepetitions);
 
+// Masks a text of `length` letters against a list whose one word is as long as a list may hold and differs
+// from the text in its last letter only, so that every letter starts a walk as deep as that word.
+void word_filter_long_text(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  KeywordMatcher& words = matcher_of(game, 0);
+  words.insert(std::string(WordFilter::kLongestWord - 1, 'a') + "b");
+  const std::string text(static_cast<size_t>(state.range(0)), 'a');
+  measure(state, [&] { benchmark::DoNotOptimize(words.replace_keyword(text)); });
+}
+BENCHMARK(word_filter_long_text)->Arg(1000)->Arg(100000)->Repetitions(kRepetitions);
+
 }  // namespace
 }  // namespace vuvodez::bench

@@ -103,8 +103,14 @@ BENCHMARK(cloud_call)->Repetitions(kRepetitions);
 // each of the two messages, as large as the call's request, is encoded as JSON text and handed to the host
 // with a command that the host answers at once, comes back as the host's event and is decoded; each end asks
 // the host for the network type for its "cloud_msg_send_succ" statistic and encodes that record, as large
-// as the one the real call holds. Nothing is dispatched, no statistic is built and nothing is kept, and the
-// host's own time does not count.
+// as the one the real call holds. The host's own time does not count.
+//
+// What it leaves out, and what the real call must do all the same: it dispatches nothing, since the device
+// must find the module and function that the call names and call it, and the instance must find the
+// callback that the result names; it builds no statistic, since each send that succeeds must send
+// "cloud_msg_send_succ" with its name and count and the common fields of cloud play and of the statistics
+// front; and it keeps nothing, since the instance must hold the pending request and the callback until the
+// result comes, and the device the ids of the callbacks it answers through.
 void cloud_call_floor(benchmark::State& state) {
   CloudPair pair(/*record_calls=*/true);
   bool answered = false;

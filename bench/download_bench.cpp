@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_game.h"
 #include "bench/heap.h"
@@ -12,7 +13,11 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/std_file.h"
+#include "vuvodez/res/model/http_file_task.h"
+#include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_src/res_source_adapter.h"
 #include "vuvodez/res/model_factory.h"
 
@@ -30,6 +35,11 @@ Value published_list(BenchGame& game, int64_t count, std::string_view folder) {
     items.push(map({{"path", "bench/" + name}, {"name", name}, {"dest_path", folder}, {"size", 1}}));
   }
   return items;
+}
+
+// Lists of 500, 5,000 and 50,000 files, each run once per repetition: a run downloads into a new folder.
+void over_list_lengths(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
 }
 
 // Checks, submits and finishes a list whose transfers the host answers at once, into a new folder each time.
@@ -50,20 +60,62 @@ void download_list(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(download_list)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1);
+BENCHMARK(download_list)->Apply(over_list_lengths);
 
-void decode_download_list(benchmark::State& state) {
+// The JSON text of a list as download_list hands it over, into `folder`.
+std::string download_list_text(int64_t count, std::string_view folder) {
   Value items = list();
-  for (int64_t i = 0; i < state.range(); ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     items.push(map({{"path", concat("bench/f", i, ".bin")},
                     {"name", concat("f", i, ".bin")},
-                    {"dest_path", "bench_0"},
+                    {"dest_path", folder},
                     {"size", 1}}));
   }
-  const std::string text = *json::encode(items);
+  return *json::encode(items);
+}
+
+void decode_download_list(benchmark::State& state) {
+  const std::string text = download_list_text(state.range(), "bench_0");
   measure(state, [&] { benchmark::DoNotOptimize(json::decode(text)); });
 }
 BENCHMARK(decode_download_list)->Arg(5000)->Repetitions(kRepetitions);
+
+// The least that download_list must cost, whatever builds it: its list is decoded, and then, for each file
+// in a plain loop, the three calls on the disk that a download into a new folder needs, through the file
+// layer that the SDK uses: the look for the finished file at creation, the size of the temporary file once
+// the host has written it, and its rename to the finished name. The host's writing of the temporary files
+// does not count, as it does not in download_list.
+void download_list_floor(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  StdFile& files = sdk.use<StdFile>();
+  File& file = sdk.use<File>();
+  const std::string root =
+      *MivoResModelBase::static_get_storage_path_by_type(sdk, STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  int run = 0;
+  measure_own_time(state, [&] {
+    const std::string folder = concat("bench_floor_", run++);
+    const std::string text = download_list_text(state.range(), folder);
+    for (int64_t i = 0; i < state.range(); ++i) {
+      sandbox::disk::write(sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder, "/f", i, ".bin",
+                                                                          DOWNLOADING_FILE_SUFFIX)),
+                           "b");
+    }
+    return game.library_time([&] {
+      const Value items = json::decode(text);
+      int64_t renamed = 0;
+      for (const Value& item : items.items()) {
+        const std::string dest = concat(root, "/", item["dest_path"].text(), "/", item["name"].text());
+        const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
+        if (files.size_status(dest)) fail("the file is there before its download");
+        if (files.size_status(temp).size != item["size"].integer()) fail("the temporary file is not whole");
+        renamed += file.rename_fullpath(temp, dest).ok;
+      }
+      if (renamed != state.range()) fail("a file was not renamed");
+    });
+  });
+}
+BENCHMARK(download_list_floor)->Apply(over_list_lengths);
 
 // A second start over a finished list: the MD5 history stands in for hashing.
 void resume_check(benchmark::State& state) {
@@ -84,7 +136,7 @@ void resume_check(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(resume_check)->Arg(10000)->UseManualTime()->Iterations(3);
+BENCHMARK(resume_check)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
 void decode_md5_history(benchmark::State& state) {
   Value history = map();
@@ -94,6 +146,40 @@ void decode_md5_history(benchmark::State& state) {
   measure(state, [&] { benchmark::DoNotOptimize(json::decode(text)); });
 }
 BENCHMARK(decode_md5_history)->Arg(10000)->Repetitions(kRepetitions);
+
+// The least that resume_check must cost, whatever builds it: the MD5 history of its list is decoded, and
+// each finished file is looked at once, for whether it is there and its size, through the file layer that
+// the SDK uses.
+void resume_check_floor(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("resume_floor");
+  const Value items = published_list(game, state.range(), "resume_floor");
+  Value history = map();
+  for (const Value& item : items.items()) item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
+  const auto task = model
+                        .create_task(items, map({{"base_url", kBase}, {"tag", "resume_floor"}}),
+                                     map({{"max_downloading_count", -1}}), {})
+                        .task;
+  task->start_download();
+  game.world().settle();
+  if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
+  std::vector<std::string> paths;
+  for (const Value& item : items.items()) {
+    paths.push_back(item["_mv_ext"]["ex_complete_path"].text());
+    history.set(item["task_id"].text(), item["md5"]);
+  }
+  const std::string text = *json::encode(history);
+  StdFile& files = game.sdk().use<StdFile>();
+  measure_own_time(state, [&] {
+    return game.library_time([&] {
+      const Value decoded = json::decode(text);
+      int64_t whole = 0;
+      for (const std::string& path : paths) whole += files.size_status(path).size == 1;
+      if (whole != state.range() || decoded.size() != paths.size()) fail("a file is missing");
+    });
+  });
+}
+BENCHMARK(resume_check_floor)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
 Value index_file(int64_t count, int64_t changed) {
   Value entries = list();

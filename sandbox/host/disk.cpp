@@ -47,6 +47,10 @@ fs::path local_path(Os os, std::string_view path) {
   return fs::path(path);
 }
 
+bool has_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
 namespace {
 
 bool lies_below(const fs::path& path, const fs::path& folder) {
@@ -82,8 +86,7 @@ fs::path Device::local(std::string_view path) const {
   const fs::path dialect = local_path(os_, path);
   if (dialect.empty()) return {};
   const std::string text = dialect.generic_string();
-  if (os_ == Os::kWindows && text.size() >= 2 && text[1] == ':' &&
-      std::isalpha(static_cast<unsigned char>(text[0]))) {
+  if (os_ == Os::kWindows && has_drive(text)) {
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return below(root_ / std::string(1, drive), fs::path("/" + text.substr(2)));
   }

@@ -15,6 +15,8 @@ namespace vuvodez::sandbox::disk {
 // for "/". A phone's shared storage, "/sdcard", lies in a folder of this process's own, so that nothing is
 // written outside the sandbox. A path with a zero byte names nothing.
 std::filesystem::path local_path(Os os, std::string_view path);
+// A PC's path that begins with a drive letter, "C:".
+bool has_drive(std::string_view path);
 
 // Where one device's files lie on this computer. Every path that the host is given lands inside the device:
 // one already inside its folder (the app's storage), its package or the phone's shared storage stands as it

@@ -28,6 +28,15 @@ void PackageService::install() {
   }
 }
 
+// Where a name of the package lies below its folder; nothing without a folder or for a name that climbs out.
+std::optional<std::string> PackageService::in_package(std::string_view name) const {
+  const std::string& folder = host_.options().package_dir;
+  const std::filesystem::path inside = std::filesystem::path(name).lexically_normal();
+  if (folder.empty() || inside.is_absolute() || (!inside.empty() && *inside.begin() == ".."))
+    return std::nullopt;
+  return concat(folder, '/', name);
+}
+
 void PackageService::put(std::string_view name, std::string bytes) {
   files_[std::string(name)] = std::move(bytes);
 }
@@ -37,19 +46,18 @@ void PackageService::remove(std::string_view name) { files_[std::string(name)] =
 std::optional<std::string> PackageService::read(std::string_view name) const {
   const std::string key = disk::local_path(host_.os(), name).string();
   if (const auto found = files_.find(key); found != files_.end()) return found->second;
-  const std::string& folder = host_.options().package_dir;
-  const std::filesystem::path inside = std::filesystem::path(key).lexically_normal();
-  if (folder.empty() || inside.is_absolute() || inside.begin() == inside.end() || *inside.begin() == "..")
-    return std::nullopt;
-  return disk::read(concat(folder, '/', key));
+  const std::optional<std::string> path = in_package(key);
+  return path ? disk::read(*path) : std::nullopt;
 }
 
 std::optional<std::string> PackageService::lread(std::string_view path) const {
   if (host_.os() == Os::kIos) return read(path);
   const std::filesystem::path local = disk::local_path(host_.os(), path);
-  if (local.is_absolute()) return disk::read(host_.device().local(path));
+  if (local.is_absolute() || (host_.os() == Os::kWindows && disk::has_drive(path)))
+    return disk::read(host_.device().local(path));
   if (host_.os() == Os::kWindows) {
-    if (auto written = disk::read(host_.service<FileService>().files_dir() / local)) return written;
+    const std::string below_files = concat(host_.service<FileService>().files_dir(), '/', path);
+    if (auto written = disk::read(host_.device().local(below_files))) return written;
   }
   return read(path);
 }
@@ -57,8 +65,8 @@ std::optional<std::string> PackageService::lread(std::string_view path) const {
 Value PackageService::listing(std::string_view directory, bool recursive) const {
   const std::string prefix = trim(directory, "/").empty() ? "" : concat(trim(directory, "/"), '/');
   std::map<std::string, bool> is_dir;
-  if (const std::string& folder = host_.options().package_dir; !folder.empty()) {
-    for (const Value& entry : disk::listing(concat(folder, '/', prefix), true).items()) {
+  if (const std::optional<std::string> folder = in_package(prefix)) {
+    for (const Value& entry : disk::listing(*folder, true).items()) {
       is_dir[entry["path"].text()] = entry["is_dir"].truthy();
     }
   }

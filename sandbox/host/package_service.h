@@ -25,6 +25,7 @@ class PackageService final : public HostService {
   // What `lread` finds: Android and Windows also read outside the package.
   std::optional<std::string> lread(std::string_view path) const;
   Value listing(std::string_view directory, bool recursive) const;
+  std::optional<std::string> in_package(std::string_view name) const;
   Value release(std::string_view name, std::string_view destination) const;
 
   // An entry without bytes hides the folder's file.

@@ -276,5 +276,16 @@ TEST_F(ChatConnectionTest, TheCommandWrappersAreReachableByName) {
   EXPECT_EQ(replies.size(), 3u);
 }
 
+// The parts of a request default when absent, and are refused when they are of another kind than the part.
+TEST_F(ChatConnectionTest, ARequestPartOfAnotherKindIsRefused) {
+  connect();
+  EXPECT_TRUE(call("vuvodez_chat_data_pack", "pack_data", {map()})[0].is_text());
+  for (const Value& request : {Value("str"), map({{"content_header", "str"}}), map({{"content_body", 5}}),
+                               map({{"rpc_header", map()}}), map({{"content_header", Callback([] {})}})}) {
+    EXPECT_FALSE(error_of([&] { call("vuvodez_chat_data_pack", "pack_data", {request}); }).empty())
+        << show(request);
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

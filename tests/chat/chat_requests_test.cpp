@@ -218,6 +218,22 @@ TEST_F(ChatRequestsTest, PagesWriteOneCallbackRecordPerFiveMessages) {
   EXPECT_EQ(asked["max_msg_count"], 50);
 }
 
+// A sender id of another kind than a text or a number names no one: the message comes without a profile.
+TEST_F(ChatRequestsTest, AMessageFromASenderWithoutAnIdStillAnswers) {
+  start_chat();
+  const Value page = list({map({{"msg_id", 1},
+                                {"session_id", session()},
+                                {"src_type", "user"},
+                                {"src_info", map({{"user_id", map({{"a", 1}})}})}})});
+  chat_server().script_reply("get_session_msg", map({{"code", 0}, {"msgs", page}}));
+  const Spy messages;
+  chat().get_msg(session(), {}, messages);
+  frames();
+  ASSERT_EQ(messages.count(), 1u);
+  EXPECT_EQ(messages.only()[0], true);
+  EXPECT_EQ(messages.only()[1].size(), 1u);
+}
+
 TEST_F(ChatRequestsTest, TheStateQuestionsWriteACallAndAReturnRecord) {
   game().configure();
   use<RoleChat>().init(map());

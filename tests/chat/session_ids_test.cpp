@@ -85,6 +85,21 @@ TEST_F(SessionIdsTest, AFailedReplyIsCountedThirtyTimesPerCommandAndCodeAndAlway
   EXPECT_TRUE(base().check_ret_fail({}, map({{"code", 0}}), "delete_msg"));  // nobody to answer
 }
 
+// A code of another kind has only its address for a text, new with each reply: it would make a cap of its own
+// each time.
+TEST_F(SessionIdsTest, AFailureCodeWithoutATextSharesOneCap) {
+  const Spy asked, sent;
+  for (int i = 0; i < 31; ++i) {
+    EXPECT_TRUE(base().check_ret_fail(asked, map({{"code", map()}}), "delete_msg"));
+    EXPECT_TRUE(base().check_send_ret_fail(sent, map({{"code", list()}}), "s1"));
+  }
+  EXPECT_EQ(asked.count(), 31u);
+  EXPECT_EQ(sent.count(), 31u);
+  const std::vector<Value> events = analytics.actions("mivo_chat_ret_fail");
+  EXPECT_EQ(events.size(), 60u);
+  for (const Value& event : events) EXPECT_EQ(show(event).find("0x"), std::string::npos) << show(event);
+}
+
 TEST_F(SessionIdsTest, EveryInterfaceAsksForASessionId) {
   for (const std::string_view module : {"vuvodez_chat_base", "vuvodez_chat", "vuvodez_chat_account"}) {
     SCOPED_TRACE(module);
@@ -100,7 +115,9 @@ TEST_F(SessionIdsTest, AnIdThatIsNoTextOrNumberIsRefused) {
     EXPECT_NE(error_of([&] { call(module, "get_session_type", {map()}); }).find("session_id must be"),
               std::string::npos);
   }
+  // Refused whether or not a role or an account is in chat.
   EXPECT_FALSE(error_of([&] { call("vuvodez_chat_base", "personal_session_id", {map()}); }).empty());
+  EXPECT_FALSE(error_of([&] { call("vuvodez_chat_account", "personal_session_id", {map()}); }).empty());
   EXPECT_EQ(call("vuvodez_chat_base", "get_session_type", {42})[0]["from"], "42");
   EXPECT_FALSE(error_of([&] { call("player_info", "get_user_type_info", {map({{"a", 1}})}); }).empty());
   EXPECT_FALSE(error_of([&] { call("player_info", "classify_ids", {map(), list()}); }).empty());

@@ -11,6 +11,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -43,8 +44,18 @@ TEST_P(WordFilterTest, BothMatchersFindTheLongestWordAtEachPlace) {
   }
   EXPECT_EQ(words.replace_keyword("ab", "#"), "##");
   EXPECT_EQ(words.replace_keyword("ab", "##"), "**");
-  EXPECT_NE(error_of([&] { words.replace_keyword("\xff"); }), "");
+  // A lone surrogate, overlong forms and a point beyond the last are no UTF-8 either; the last point is.
+  const std::string_view not_utf8[] = {"\xff", "a\xed\xb0\x80", "\xc0\xaf", "\xe0\x80\xaf",
+                                       "\xf4\x90\x80\x80"};
+  for (size_t i = 0; i < std::size(not_utf8); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(error_of([&] { words.replace_keyword(not_utf8[i]); }), "");
+    EXPECT_NE(error_of([&] { words.is_contain_keyword(not_utf8[i]); }), "");
+    EXPECT_NE(error_of([&] { words.insert(not_utf8[i]); }), "");
+  }
   EXPECT_NE(error_of([&] { words.insert("\xc3"); }), "");
+  const std::string last_point = "\xf4\x8f\xbf\xbf";
+  EXPECT_EQ(words.replace_keyword(last_point + "ab"), last_point + "**");
   words.clean();
   EXPECT_TRUE(words.is_empty());
   EXPECT_FALSE(words.is_contain_keyword("abcd"));
@@ -104,6 +115,29 @@ TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   EXPECT_EQ(downloads(), 2u);
   EXPECT_FALSE(words().is_contain_keyword("idiot"));
   EXPECT_TRUE(words().is_contain_keyword("clown"));
+}
+
+// A word longer than the limit would make every check walk that deep at each letter: it is skipped, with a
+// warning, and the rest of the list is loaded.
+TEST_F(WordListTest, AListedWordBeyondTheLimitIsSkipped) {
+  const auto repeat = [](std::string_view letter, int64_t count) {
+    std::string out;
+    for (int64_t i = 0; i < count; ++i) out += letter;
+    return out;
+  };
+  const std::string too_long = repeat("x", WordFilter::kLongestWord + 1),
+                    longest = repeat("坏", WordFilter::kLongestWord);
+  profiles().word_list_id = "swl-long";
+  profiles().word_lists.set("swl-long", concat("fool\n", too_long, "\n", longest, "\n"));
+  game().configure();
+  use<WordFilter>().init();
+  use<Log>().open_log(true);
+  game().login();
+  settle();
+  EXPECT_FALSE(words().is_contain_keyword(too_long));
+  EXPECT_TRUE(words().is_contain_keyword(longest));
+  EXPECT_TRUE(words().is_contain_keyword("fool"));
+  EXPECT_EQ(logged("is skipped"), 1);
 }
 
 TEST_F(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {

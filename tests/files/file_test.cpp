@@ -356,6 +356,7 @@ TEST_P(FileOnOsTest, APathOfAnotherSystemIsWrittenInsideTheDevice) {
   EXPECT_TRUE(files().writefile_fullpath("C:/tmp/new.dll", "abc").ok);
   EXPECT_EQ(disk::read(root / "C/tmp/new.dll"), "abc");
   EXPECT_TRUE(file().exists_fullpath("C:/tmp/new.dll"));
+  EXPECT_EQ(host().function("lread").apply({"C:\\tmp\\new.dll"}).first(), "abc");
   EXPECT_FALSE(disk::exists(fs::current_path() / "C:"));
 }
 
@@ -432,6 +433,28 @@ TEST_F(AndroidFileTest, ARemovalWithoutAnAnswerIsCheckedOnTheDisk) {
   }
 }
 
+// A listing of the app's package climbs no higher than the package's own folder.
+TEST_F(AndroidFileTest, APackageListingStaysInsideThePackage) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / concat("vuvodez-package-", ::getpid());
+  ASSERT_TRUE(disk::write(folder / "app/res/a.png", "abc"));
+  ASSERT_TRUE(disk::write(folder / "beside/secret", "x"));
+  Device& packaged = world().add_device({.os = Os::kAndroid, .package_dir = (folder / "app").string()});
+  const auto listed = [&](std::string_view dir) {
+    Spy listing;
+    packaged.sdk().use<File>().list_bundle(dir, true, listing);
+    settle();
+    return show(listing.only());
+  };
+  const std::string res = listed("res"), beside = listed("../beside"), climbing = listed("res/../../beside");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  EXPECT_EQ(res, R"([[{"is_dir":false,"path":"a.png"}]])");
+  EXPECT_FALSE(contains_text(beside, "secret")) << beside;
+  EXPECT_FALSE(contains_text(climbing, "secret")) << climbing;
+}
+
 TEST_F(AndroidFileTest, SharedStorageLiesInsideTheSandbox) {
   for (const char* path : {"/sdcard", "/sdcard/vuvodez_profiler/log"}) {
     const std::filesystem::path local = disk::local_path(Os::kAndroid, path);
@@ -463,6 +486,26 @@ TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
   EXPECT_EQ(answer("batch_info", {list({"é/d"}), done, map({{"check_size", true}})})[0]["é/d"]["size"], 3);
   EXPECT_TRUE(file().remove("é/d"));
   EXPECT_FALSE(file().exists("é/d"));
+}
+
+// A relative path is read below the app's files, and climbs no higher than the device's own folder.
+TEST_F(WindowsFileTest, AReadOfARelativePathStaysInsideTheDevice) {
+  namespace fs = std::filesystem;
+  const fs::path outside = fs::temp_directory_path() / concat("vuvodez-outside-lread-", ::getpid());
+  ASSERT_TRUE(disk::write(outside / "secret", "abc"));
+  std::string climb;
+  for (const fs::path& part : fs::path(host().service<FileService>().files_dir()).relative_path()) {
+    if (!part.empty()) climb += "..\\";
+  }
+  const Callback lread = host().function("lread");
+  const Values read =
+      lread.apply({concat(climb, replace_all(outside.relative_path().string(), "/", "\\"), "\\secret")});
+  std::error_code ignored;
+  fs::remove_all(outside, ignored);
+  EXPECT_TRUE(read.first().is_nil()) << read.first().text();
+
+  put("mine", "xyz");
+  EXPECT_EQ(lread.apply({"mine"}).first(), "xyz");
 }
 
 TEST_F(WindowsFileTest, HashesInBlocksAndGivesNoDigestOfAPartialRead) {

@@ -558,6 +558,37 @@ TEST_P(PlayerInfoTest, TheCacheHoldsAFixedNumberOfEntriesAndDropsWhatHasExpired)
   EXPECT_TRUE(cache().get_account_info("acc").is_nil());
 }
 
+// A table or a callback has no text but its address: the cache takes no such id or scene as a key, while
+// what a server sends with one is skipped.
+TEST_P(PlayerInfoTest, IdsAndScenesOfAnotherKindNeverBecomeKeys) {
+  const Value record = map({{"player_id", "p"}, {"account", "a"}, {"player_info", map({{"name", "p"}})}});
+  const Value table = map({{"a", 1}});
+  const std::vector<std::pair<std::string_view, Values>> calls = {
+      {"add_player_info", {table, record, "chat_info_msg"}},
+      {"add_player_info", {"p", record, "chat_info_msg", table}},
+      {"add_account_info", {Callback([] {}), map()}},
+      {"get_player_info", {table}},
+      {"get_player_info", {"p", Callback([] {})}},
+      {"update_player_info", {table, map()}},
+      {"remove_account_info", {table}},
+      {"set_scene_expire_time", {table, 5}},
+  };
+  for (const auto& [name, args] : calls) {
+    EXPECT_FALSE(error_of([&] { call("player.player_info_cache", name, args); }).empty()) << name;
+  }
+  EXPECT_TRUE(cache().get_player_info_with_ignore_expire_time("p").is_nil());
+
+  start();
+  game().enter();
+  backend().script(
+      "/client_api/get_account_infos",
+      Response::json(map({{"code", 0}, {"account_list", list({map({{"account_id", table}})})}})));
+  const Spy answer;
+  directory().get_account_info("5", answer);
+  settle();
+  EXPECT_EQ(answer.only()[0], true);
+}
+
 TEST_P(PlayerInfoTest, ExpiriesAreCountedInWindowsOfFiveMinutes) {
   start();
   Analytics analytics(*this);

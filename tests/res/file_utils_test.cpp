@@ -76,6 +76,29 @@ TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
   EXPECT_EQ(variable("res.http_download_stat", "INNER_LOG_LEVEL")["WARN"], 2);
 }
 
+// A level that is not a number leaves no gate: every line passes, until a number closes it again.
+TEST_P(FileUtilsTest, TheDownloadLogGateWithoutANumericLevelPassesEveryLine) {
+  use<Log>().open_log(true);
+  const auto allows = [&](int level) {
+    return call("res.http_download_stat", "is_log_allow_with_level", {level}).first().is_true();
+  };
+  call("res.http_download_stat", "set_log_level", {3});
+  EXPECT_FALSE(allows(2));
+  call("res.http_download_stat", "log_warn", {"tag", "closed warning"});
+  EXPECT_EQ(logged("closed warning"), 0);
+  for (const Value& level : {Value("loud"), Value(), Value(map())}) {
+    SCOPED_TRACE(show(level));
+    call("res.http_download_stat", "set_log_level", {3});
+    EXPECT_EQ(error_of([&] { call("res.http_download_stat", "set_log_level", {level}); }), "");
+    EXPECT_TRUE(allows(0));
+  }
+  call("res.http_download_stat", "log_debug", {"tag", "open debug line"});
+  EXPECT_EQ(logged("open debug line"), 1);
+  call("res.http_download_stat", "set_log_level", {2});
+  EXPECT_FALSE(allows(1));
+  EXPECT_TRUE(allows(2));
+}
+
 // The engine's tables reach a game by name on the module of each model and task.
 TEST_P(FileUtilsTest, TheSpeedMeterEndsTheRecordOfADownloadBeyondTheIntegerRange) {
   HttpResUtils& meter = use<HttpResUtils>();

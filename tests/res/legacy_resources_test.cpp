@@ -4,6 +4,7 @@
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/package_service.h"
 #include "sandbox/host/zip_service.h"
+#include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
@@ -180,6 +181,49 @@ TEST_P(LegacyResourceTest, AnEntryThatWouldLeaveItsFolderIsRefusedAndAMissingKey
   EXPECT_EQ(
       show(Args(other.only()).to_list()),
       show(list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "update config not match"})));
+}
+
+// A packaged config whose version cannot be a folder, or whose path climbs out, is no packaged config: it is
+// neither released nor answered, and an update downloads without a release.
+TEST_P(LegacyResourceTest, APackagedConfigThatWouldLeaveItsFolderCountsAsNone) {
+  const std::string files = host().service<FileService>().files_dir();
+  const struct {
+    std::string_view config, zip;
+  } cases[] = {
+      {R"({"key":"maps","version":"../../../esc","path":"index.html"})", "vuvodez_res/maps/../../../esc.zip"},
+      {R"({"key":"maps","version":{"v":1},"path":"index.html"})", "vuvodez_res/maps/table.zip"},
+      {R"({"key":"maps","version":"1.0","path":"../../../../../../etc/passwd"})", "vuvodez_res/maps/1.0.zip"},
+      {R"({"key":"maps","version":"1.0","path":"a\\..\\..\\x.html"})", "vuvodez_res/maps/1.0.zip"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.config);
+    restart();
+    Analytics analytics(*this);
+    analytics.clear();
+    PackageService& package = host().service<PackageService>();
+    package.put("vuvodez_res/maps/config", std::string(each.config));
+    package.put(std::string(each.zip), ZipService::archive_of({{"index.html", "packaged"}}));
+    EXPECT_TRUE(res().get_bundle_res_info(kKey).is_nil());
+    EXPECT_EQ(show(Args(lookup(kKey)).to_list()), "[false,null]");
+    const std::vector<Value> releases = analytics.actions("res_release");
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[1]["result"], false);
+    EXPECT_FALSE(disk::exists(files + "/../esc.zip"));
+    EXPECT_FALSE(disk::exists(files + "/../esc"));
+    EXPECT_FALSE(disk::exists(root()));
+  }
+
+  restart();
+  publish("2.0");
+  host().service<PackageService>().put("vuvodez_res/maps/config", std::string(cases[0].config));
+  Analytics analytics(*this);
+  analytics.clear();
+  Spy updated;
+  res().res_update(kNamespace, kKey, updated);
+  settle();
+  EXPECT_TRUE(includes(updated.only()[1], R"({"version":"2.0","res_updated":true})")) << show(updated.only());
+  EXPECT_TRUE(analytics.actions("res_release").empty());
+  EXPECT_FALSE(disk::exists(files + "/../esc"));
 }
 
 }  // namespace

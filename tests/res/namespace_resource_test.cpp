@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/disk.h"
 #include "tests/support/analytics.h"
@@ -8,6 +10,7 @@
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/model_base.h"
+#include "vuvodez/res/model/res_src/res_source_adapter.h"
 #include "vuvodez/res/model/res_src/res_source_model.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
@@ -271,6 +274,37 @@ TEST_P(NamespaceResourceTest, ASecondVersionTakesOverTheFilesOfAnUnfinishedFirst
   EXPECT_FALSE(disk::exists(location.substr(0, location.rfind('/')) + "/1"));
 }
 
+// A partial download that a kill left in an unfinished version goes with that version when a newer one is
+// downloaded instead, whether either is a list of files or a single file.
+TEST_P(NamespaceResourceTest, AVersionGivenUpForANewerOneTakesItsPartialDownloadsAlong) {
+  const auto killed_during = [&](std::string_view version, std::string_view name) {
+    backend().delay(concat("/files/res/game_res/maps/", version, "/", name), Seconds(600), Backend::kAlways);
+    check("1.0");
+    Spy started;
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), options(), started, {}, {});
+    wait(5s);
+    const std::string dir =
+        *MivoResSource::static_get_res_version_path(sdk(), kNamespace, kKey, version, map());
+    disk::write(disk::local_path(os(), concat(dir, "/", name, "_dl_bak_")), "partial");
+    restart();
+    backend().clear_scripts();
+    return disk::local_path(os(), dir);
+  };
+  versions.publish_origin("1.1", v11);
+  const auto listed = killed_during("1.1", "c.bin");
+  versions.publish_single("1.2", "one.bin", std::string(9000, 'x'));
+  const auto single = killed_during("1.2", "one.bin");
+  EXPECT_FALSE(disk::exists(listed));
+  versions.publish_single("1.3", "one.bin", std::string(9000, 'y'));
+  check("1.0");
+  ASSERT_EQ(confirm("1.3")[0], true);
+  EXPECT_FALSE(disk::exists(single));
+  const auto resource =
+      disk::local_path(os(), MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map()));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(resource))
+    EXPECT_FALSE(entry.path().string().ends_with("_dl_bak_")) << entry.path();
+}
+
 TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVersionFileByFile) {
   if (os() != Os::kWindows) GTEST_SKIP() << "only Windows hosts may lack directory operations";
   host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION, false);
@@ -281,9 +315,14 @@ TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVers
   const std::string location = done[1]["res_downloading_info"]["res_location"].text();
   res().remove_res_version(kNamespace, kKey, Value());
   EXPECT_TRUE(disk::exists(location + "/a.txt"));  // A whole resource is never removed there.
+  // What a killed download leaves beside the files goes with them, and so the folder goes too.
+  for (const char* partial : {"c.bin_dl_bak_", "mivo_bz_resource_file_list.json_dl_bak_"})
+    disk::write(location + "/" + partial, "partial");
   res().remove_res_version(kNamespace, kKey, "1.1");
-  for (const char* name : {"a.txt", "dir/b.txt", "c.bin", "dir", "mivo_bz_resource_file_list.json"})
+  for (const char* name : {"a.txt", "dir/b.txt", "c.bin", "dir", "mivo_bz_resource_file_list.json",
+                           "c.bin_dl_bak_", "mivo_bz_resource_file_list.json_dl_bak_"})
     EXPECT_FALSE(disk::exists(location + "/" + name)) << name;
+  EXPECT_FALSE(disk::exists(location));
 }
 
 TEST_P(NamespaceResourceTest, AnEngineRepairsFilesOfTheCheckedVersionIntoTheTemporaryFolder) {

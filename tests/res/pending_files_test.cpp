@@ -243,16 +243,41 @@ TEST_P(PendingFilesTest, TheSourcesTablesAndClassLevelOperationsAreReachedByName
   const std::string dir = *source().get_res_version_path("2");
   EXPECT_EQ(call(kModule, "static_get_res_version_path", {"ns", "key", "2", map()})[0], dir);
   EXPECT_EQ(call(kModule, "static_get_res_path", {"ns", "key", map()})[0], source().get_res_path());
-  Spy checked;
-  call(kModule, "check_res_update", {Value(checked), map({{"version", "2"}, {"size", 5}})});
-  EXPECT_EQ(show(checked.only()[1]["total_size"]), "5");
+  // A patch with a size wins; sizes of the patch and the origin are read as numbers, the entry's own as
+  // given.
+  const struct {
+    std::string_view entry, type, total_size;
+  } updates[] = {
+      {R"({"size":5})", "unknown", "5"},
+      {R"({"size":"500"})", "unknown", R"("500")"},
+      {R"({"size":"abc"})", "unknown", R"("abc")"},
+      {R"({})", "unknown", "0"},
+      {R"({"patch":{"size":"0"},"origin":{"size":1200}})", "origin", "1200"},
+      {R"({"patch":{"size":300},"origin":{"size":"1200"}})", "patch", "300"},
+  };
+  for (const auto& update : updates) {
+    Spy checked;
+    call(kModule, "check_res_update", {Value(checked), json::decode(update.entry)});
+    EXPECT_EQ(checked.only()[1]["file_list_type"], update.type) << update.entry;
+    EXPECT_EQ(show(checked.only()[1]["total_size"]), update.total_size) << update.entry;
+  }
 
   call(kModule, "static_write_to_res_version_file",
        {"ns", "key", "2", "[]", "mivo_bz_resource_file_list.json", map()});
   call(kModule, "static_write_to_res_version_file",
        {"ns", "key", "2", "{}", "mivo_bz_resource_file_list_desc.json", map()});
   EXPECT_EQ(show(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})), "[[],{}]");
+  // Marking a version invalid drops its list file alone.
   const std::string kept = place("a.bin", "kept");
+  for (const Value& bad : {Value(".."), Value(""), Value("a\nb")}) {
+    call(kModule, "mark_update_res_invalid", {bad, "key", "2", map()});
+    call(kModule, "mark_update_res_invalid", {"ns", bad, "2", map()});
+    call(kModule, "mark_update_res_invalid", {"ns", "key", bad, map()});
+  }
+  EXPECT_TRUE(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()})[0].is_table());
+  call(kModule, "mark_update_res_invalid", {"ns", "key", "2", map()});
+  EXPECT_TRUE(call(kModule, "_load_local_file_list_content", {"ns", "key", "2", map()}).empty());
+  EXPECT_TRUE(disk::exists(disk::local_path(os(), kept)));
   for (const Value& bad : {Value(".."), Value(""), Value("a\nb")}) {
     EXPECT_TRUE(call(kModule, "static_get_res_version_path", {bad, "key", "2", map()})[0].is_nil());
     EXPECT_TRUE(call(kModule, "static_get_res_path", {"ns", bad, map()})[0].is_nil());

@@ -187,5 +187,33 @@ nonsense
   }
 }
 
+// Logs of several areas, with the log on standard error too: standard output holds the JSON lines alone.
+TEST(ConsoleTest, WritesNothingButItsMessagesOnStandardOutput) {
+  for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
+    std::istringstream input(
+        R"({"module":"vuvodez_init","function":"config"}
+{"module":"vuvodez_init","function":"init"}
+{"module":"vuvodez_log","function":"LOG.error","params":["tag","an error"]}
+{"module":"vuvodez_log","function":"LOG.tips","params":["tips"]}
+{"module":"apm","function":"init","params":[{}]}
+{"module":"apm.log.init","function":"Error","params":["boom"]}
+{"module":"apm.log.init","function":"Critical","params":["crit"]}
+{"module":"apm.log.init","function":"Assert","params":[false,"assert"]}
+{"module":"vuvodez_quarvel","function":"acquire_token","params":["guest"]}
+{"wait":5})");
+    std::ostringstream output, errors;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Console({.host = {.os = os}, .verbose = true}, output, errors).run(input);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name_of(os);
+    EXPECT_TRUE(contains_text(testing::internal::GetCapturedStderr(), ": boom\n"));
+
+    for (const std::string& line : split(output.str(), '\n')) {
+      EXPECT_TRUE(line.empty() || parse(line).is_map()) << line;
+    }
+    EXPECT_TRUE(contains_text(errors.str(), "boom")) << errors.str();
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

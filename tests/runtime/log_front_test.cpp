@@ -1,6 +1,10 @@
 #include "sandbox/host/log_service.h"
 #include "tests/support/fixture.h"
+#include "tests/support/game.h"
+#include "vuvodez/chat/chat_token.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/settings.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -97,6 +101,54 @@ TEST_P(LogFrontTest, BlocksTagsPointsToTheGuideAndMasksSecrets) {
   log().set_native(true);
   log().error("v_nemor#", "failed");
   EXPECT_EQ(last_line().text, "[l][error]v_nemor##failed");
+}
+
+// A reply whose field names a fault has garbled, or a text that quotes a token bare, still shows none of the
+// tokens and keys that the SDK holds; short values such as ids stay readable.
+TEST_P(LogFrontTest, TheTokensAndKeysThatTheSdkHoldsAreMaskedUnderAnyNameOrNone) {
+  Game game(world(), device());
+  game.enter();
+  const Value user = use<Gateway>().user_info();
+  const Values login = game.auth_listener.last();
+  const std::string held[] = {user["token"].text(), login[1].text(), login[2].text(),
+                              sdk().settings().mivo_sign_secret};
+  log().open_log(true);
+  for (const std::string& secret : held) {
+    ASSERT_GE(secret.size(), 8u);
+    log().debug("base#quarvel", "reply ", map({{"tokfn", secret}, {"uid", user["uid"]}}), " raw ", secret);
+    log().plain("echo ", secret);
+    log().write(LogLevel::kInfo, "game", concat("{\"t0ken\":\"", secret, "\"}"));
+    EXPECT_EQ(logged(secret), 0) << secret;
+  }
+  EXPECT_GE(logged(concat("\"uid\"] => \"", user["uid"].text(), "\"")), 1);
+
+  use<Gateway>().logout(Value());
+  settle();
+  game.restart();
+  game.acquire();
+  log().open_log(true);
+  const std::string stored = use<Gateway>().get_mivo_token().text();
+  log().debug("base#quarvel", "stored ", stored);
+  EXPECT_EQ(logged(stored), 0);
+
+  // A record that holds itself, twice over, is walked once.
+  const Value looped = map({{"token", "token-in-a-loop"}});
+  looped.set("left", looped);
+  looped.set("right", looped);
+  use<Gateway>().set_user_info(looped);
+  log().debug("base#quarvel", "echo token-in-a-loop");
+  EXPECT_EQ(logged("token-in-a-loop"), 0);
+  looped.set("left", {});
+  looped.set("right", {});
+
+  // The chat token and its key, under the record's own names, until the token is dropped.
+  use<ChatTokenUtil>().update_token_data(
+      map({{"chat_token", "chat-token-0123"}, {"chat_token_info", map({{"key", "chat-key-4567"}})}}));
+  log().debug("base#quarvel", "chat ", map({{"k", "chat-key-4567"}}), " chat-token-0123");
+  EXPECT_EQ(logged("chat-key-4567") + logged("chat-token-0123"), 0);
+  use<ChatTokenUtil>().reset_token_data();
+  log().debug("base#quarvel", "dropped chat-key-4567");
+  EXPECT_EQ(logged("dropped chat-key-4567"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/services/oss.h"
@@ -160,6 +161,17 @@ TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
             std::string::npos);
   EXPECT_EQ(show(ask("vuvodez_oss", "upload_file", {path + ".gone", "path", "image/*", policy})),
             R"([false,-1,"input params is invalid"])");
+
+  // A policy field of another kind would be sent as the text of its address.
+  const size_t posted = backend().requests(LogCollectorService::kBucketPath).size();
+  for (const std::string_view field : {"key", "callback", "file_name"}) {
+    const Value odd = deep_copy(policy);
+    odd.set(field, map({{"a", 1}}));
+    EXPECT_EQ(show(ask("vuvodez_oss", "upload_file", {"bytes", "data", "image/*", odd})),
+              R"([false,-1,"input params is invalid"])")
+        << field;
+  }
+  EXPECT_EQ(backend().requests(LogCollectorService::kBucketPath).size(), posted);
 }
 
 TEST(ThumbUrl, AnAddressOrSizeOfAnotherKindIsRefused) {

@@ -28,13 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The outside site's player: a video without media whose play and pause change its state as a real one
-// would, its overlays, and the clutter that the script hides.
+// would, its overlays, and the clutter that the script hides. {viewport} is the page's viewport
+// declaration, {before} runs just before the script is injected, and {origin} serves the script.
 constexpr std::string_view kPageHead = R"html(<!doctype html>
 <html><head>
-<meta name="viewport" content="width=750, initial-scale=1">
+{viewport}
 <script>
   Math.random = function () { return 0; };
-  localStorage.setItem('live_session_id', 'session-7');
+  try {
+    localStorage.setItem('live_session_id', 'session-7');
+  } catch (storageIsBlocked) {
+  }
 </script>
 </head><body>
 <div class="player-header">Channel 7</div>
@@ -65,7 +69,8 @@ constexpr std::string_view kPageHead = R"html(<!doctype html>
   }
   function at(ms, step) { setTimeout(step, ms); }
 </script>
-<script src="/inject.js"></script>
+<script>{before}</script>
+<script src="{origin}/inject.js"></script>
 <script>
 )html";
 
@@ -108,10 +113,16 @@ constexpr std::string_view kQuietPlayer = R"js(
   at(1300, function () { withoutVideo('vuvoDezPlay'); });
 )js";
 
+// The player starts before the second viewport fix.
+constexpr std::string_view kEarlyStart = R"js(
+  at(100, function () { console.log('live: player started'); });
+)js";
+
 constexpr std::string_view kPageTail = R"js(
   at(1500, function () {
     seen.clutter = ['.player-controls', '.player-header', '.player-overlay', '.open-app-banner'].map(shown);
-    seen.viewport = document.querySelector('meta[name="viewport"]').content;
+    var meta = document.querySelector('meta[name="viewport"]');
+    seen.viewport = meta ? meta.content : null;
     document.getElementById('seen').textContent = JSON.stringify(seen);
   });
 </script>
@@ -130,9 +141,17 @@ std::optional<std::string> chromium() {
   return std::nullopt;
 }
 
+constexpr std::string_view kViewport = R"(<meta name="viewport" content="width=750, initial-scale=1">)";
+
+struct Variant {
+  std::string_view viewport = kViewport;
+  std::string_view before;
+  bool from_file = false;  // the page opened from a file, its address without "http"
+};
+
 class LivePage {
  public:
-  explicit LivePage(std::string_view player) : page_(concat(kPageHead, player, kPageTail)) {
+  explicit LivePage(std::string_view player, Variant variant = {}) : from_file_(variant.from_file) {
     server_.Get("/live", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(page_, "text/html");
     });
@@ -148,6 +167,14 @@ class LivePage {
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
+    page_ = concat(kPageHead, player, kPageTail);
+    const std::string served_from = origin();
+    for (const auto& [name, value] :
+         {std::pair<std::string_view, std::string_view>{"{viewport}", variant.viewport},
+          {"{before}", variant.before},
+          {"{origin}", served_from}}) {
+      page_ = replace_all(page_, name, value);
+    }
 
     Settings settings;
     settings.live_monitor_url = concat("http://127.0.0.1:", port_, "/beacon");
@@ -160,18 +187,28 @@ class LivePage {
     thread_.join();
   }
 
-  std::string url() const { return concat("http://127.0.0.1:", port_, "/live"); }
+  std::string origin() const { return concat("http://127.0.0.1:", port_); }
+  std::string url() const { return concat(origin(), "/live"); }
 
   // What the page wrote into itself, after Chromium has run it.
   Value open(const std::string& browser) {
     char folder[] = "/tmp/vuvodez-chromium-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return {};
+    std::string address = url();
+    if (from_file_) {
+      const fs::path file = fs::path(folder) / "live.html";
+      if (FILE* out = std::fopen(file.c_str(), "w")) {
+        std::fwrite(page_.data(), 1, page_.size(), out);
+        std::fclose(out);
+      }
+      address = concat("file://", file.string());
+    }
     std::string command =
         concat(browser,
                " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
                " --disable-component-update --disable-sync --user-data-dir=",
                folder, ::geteuid() == 0 ? " --no-sandbox" : "", " --virtual-time-budget=3000 --dump-dom ",
-               url(), " 2>/dev/null");
+               address, " 2>/dev/null");
     std::string dom;
     if (FILE* output = ::popen(command.c_str(), "r")) {
       char block[4096];
@@ -187,16 +224,18 @@ class LivePage {
     return json::decode(replace_all(dom.substr(start, end - start), "&quot;", "\""));
   }
 
-  std::vector<std::map<std::string, std::string>> beacons(std::string_view kind) {
+  // The beacons of one kind, or of every kind.
+  std::vector<std::map<std::string, std::string>> beacons(std::string_view kind = {}) {
     const std::lock_guard lock(mutex_);
     std::vector<std::map<std::string, std::string>> found;
     for (const auto& beacon : beacons_) {
-      if (beacon.contains("kind") && beacon.at("kind") == kind) found.push_back(beacon);
+      if (kind.empty() || (beacon.contains("kind") && beacon.at("kind") == kind)) found.push_back(beacon);
     }
     return found;
   }
 
  private:
+  bool from_file_;
   std::string page_;
   std::string script_;
   httplib::Server server_;
@@ -283,6 +322,62 @@ TEST_F(LiveScriptBrowserTest, WithoutAStartAnErrorCountsAfterTheFirstSecond) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].at("message"), "no video element");
   EXPECT_GE(elapsed(errors[0]), 1300);
+}
+
+TEST_F(LiveScriptBrowserTest, APageOpenedFromAFileSendsNothing) {
+  LivePage page(kStartedPlayer, {.from_file = true});
+  const Value seen = page.open(*browser_);
+  ASSERT_TRUE(seen.is_table()) << "the page did not finish";
+
+  EXPECT_EQ(seen["mutedAfterStart"], true);
+  EXPECT_TRUE(page.beacons().empty()) << page.beacons().size() << " beacons";
+}
+
+// Without a viewport declaration the fix at injection says nothing, and the one 200 ms later reports an
+// error that is not forced: it counts only when the player has started by then.
+TEST_F(LiveScriptBrowserTest, OnlyTheSecondViewportFixReportsAndItDoesNotForceTheReport) {
+  for (const auto& [player, reported] : {std::pair{std::string_view(), 0u}, std::pair{kEarlyStart, 1u}}) {
+    LivePage page(player, {.viewport = ""});
+    const Value seen = page.open(*browser_);
+    ASSERT_TRUE(seen.is_table()) << "the page did not finish";
+    EXPECT_TRUE(seen["viewport"].is_nil());
+
+    const auto errors = page.beacons("error");
+    ASSERT_EQ(errors.size(), reported) << (player.empty() ? "not started" : "started");
+    if (reported == 0) continue;
+    EXPECT_EQ(errors[0].at("name"), "TypeError");
+    EXPECT_GE(elapsed(errors[0]), 200);
+    EXPECT_LT(elapsed(errors[0]), 1000);
+  }
+}
+
+TEST_F(LiveScriptBrowserTest, AnErrorEscapingTheTidyingIsForced) {
+  LivePage page(
+      "", {.before = "document.head.appendChild = function () { throw new Error('head is locked'); };"});
+  ASSERT_TRUE(page.open(*browser_).is_table());
+
+  const auto errors = page.beacons("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].at("message"), "head is locked");
+  EXPECT_LT(elapsed(errors[0]), 200);
+}
+
+// A page whose head does not exist yet at injection gets the style rules once it has one.
+TEST_F(LiveScriptBrowserTest, TheStyleRulesWaitForTheHead) {
+  constexpr std::string_view kWithoutHead = R"js(
+    document.body.appendChild(document.querySelector('meta[name="viewport"]'));
+    document.documentElement.removeChild(document.head);
+  )js";
+  constexpr std::string_view kHeadLater = R"js(
+    at(50, function () { document.documentElement.insertBefore(document.createElement('head'), document.body); });
+  )js";
+  LivePage page(kHeadLater, {.before = kWithoutHead});
+  const Value seen = page.open(*browser_);
+  ASSERT_TRUE(seen.is_table()) << "the page did not finish";
+
+  EXPECT_EQ(json::encode(seen["clutter"]).value_or(""), R"(["none","none","none","none"])");
+  EXPECT_EQ(seen["viewport"], "width=device-width, initial-scale=1");
+  EXPECT_TRUE(page.beacons("error").empty());
 }
 
 }  // namespace

@@ -119,11 +119,11 @@ Value AccountChat::get_session_type(const Value& session_id) {
 std::string AccountChat::personal_session_id(const Value& with_user_id) {
   functions_.record_call("personal_session_id", kLow);
   require(!with_user_id.is_nil(), "with_user_id is nil!");
+  const std::string other = id_text(with_user_id, "with_user_id");
   const Value uid = use<Gateway>().user_info()["uid"];
   std::string id;
   if (!uid.is_nil() && !to_text(uid).empty()) {
-    id = ChatBase::ordered_session_id(concat(USER_ID_PREFIX_ACCOUNT, uid),
-                                      id_text(with_user_id, "with_user_id"));
+    id = ChatBase::ordered_session_id(concat(USER_ID_PREFIX_ACCOUNT, uid), other);
   }
   functions_.record_sync_return("personal_session_id", kLow);
   return id;

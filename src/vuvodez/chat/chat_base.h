@@ -249,6 +249,8 @@ class ChatBase final : public Module {
   static void describe_server_init_handlers(Exports group, const ServerInitHandlers& handlers);
 
  private:
+  // Counts a failed reply, at most 30 times per command and code for the process.
+  void stat_ret_fail(std::string_view stat_name, const Value& reply, const Value& send_id);
   // The messages of a read's reply, marked and filled, to cb.
   void answer_messages(const Value& reply, const Callback& cb);
   struct State;

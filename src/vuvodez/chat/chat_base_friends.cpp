@@ -1,6 +1,7 @@
 // The friend, follow and channel-friend pushes of the chat base.
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
@@ -57,7 +58,7 @@ void ChatBase::process_player_friend_add(const Value& data, Callback cb) {
   FriendCache& friend_cache = use<FriendCache>();
   for (const Value& entry : entries.items()) {
     entry.set("player_id", entry["user_id"]);
-    cache.remove_player_info(entry["user_id"]);
+    if (has_id_text(entry["user_id"])) cache.remove_player_info(entry["user_id"]);
     ids.push(entry["user_id"]);
     const Value rtype = relation_of(entry["rtype"]);
     if (friends.is_process_get_friend_id_list(rtype)) {
@@ -104,7 +105,9 @@ void ChatBase::process_friend_player_info_change(const Value& data, Callback cb)
   const Value merged = list();
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& entry : data["user_list"].items()) {
-    const Value record = cache.update_player_info(entry["player_id"].or_else(entry["user_id"]), entry);
+    const Value id = entry["player_id"].or_else(entry["user_id"]);
+    if (!has_id_text(id)) continue;
+    const Value record = cache.update_player_info(id, entry);
     if (record.is_table()) merged.push(record);
   }
   cb(true, merged.empty() ? list() : list({map({{"player_info_list", merged}})}));

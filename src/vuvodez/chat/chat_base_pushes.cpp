@@ -7,6 +7,7 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
@@ -134,6 +135,7 @@ Value ChatBase::changed_players(const Value& infos) {
   if (!infos.at(0)["player_info"].is_table()) return infos;  // The old form is taken as sent.
   const Value merged = list();
   for (const Value& entry : infos.items()) {
+    if (!has_id_text(entry["player_id"])) continue;
     const Value record = use<PlayerInfoCache>().update_player_info(entry["player_id"], entry);
     if (!record.is_table()) continue;
     if (record["player_info"].is_map()) record["player_info"].set("player_id", entry["player_id"]);

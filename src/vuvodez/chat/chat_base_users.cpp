@@ -141,28 +141,28 @@ bool ChatBase::check_ret_fail(const Callback& cb, const Value& reply, std::strin
   if (!cb || reply.is_nil()) return true;
   const Value code = reply["code"];
   if (code == 0) return false;
-  if (!stat_name.empty()) {
-    use<Stat>().stat_error_with_limit("vuvodez_chat_base", concat(stat_name, "_", code), "mivo_chat_ret_fail",
-                                      concat("chat_err_rpc_resp_err_", code),
-                                      map({{"code", code.or_else("")},
-                                           {"message", reply["message"].or_else("")},
-                                           {"cmd", stat_name},
-                                           {"send_id", ""}}));
-  }
+  if (!stat_name.empty()) stat_ret_fail(stat_name, reply, Value());
   cb(false, code, reply["message"].or_else(""));
   return true;
+}
+
+void ChatBase::stat_ret_fail(std::string_view stat_name, const Value& reply, const Value& send_id) {
+  const Value code = reply["code"];
+  // A code without a text of its own is named by its kind, so that its failures share one cap.
+  const std::string code_text = has_id_text(code) ? to_text(code) : std::string(code.type_name());
+  use<Stat>().stat_error_with_limit("vuvodez_chat_base", concat(stat_name, "_", code_text),
+                                    "mivo_chat_ret_fail", concat("chat_err_rpc_resp_err_", code_text),
+                                    map({{"code", code.or_else("")},
+                                         {"message", reply["message"].or_else("")},
+                                         {"cmd", stat_name},
+                                         {"send_id", send_id.or_else("")}}));
 }
 
 bool ChatBase::check_send_ret_fail(const Callback& cb, const Value& reply, const Value& send_id) {
   if (!cb || reply.is_nil()) return true;
   const Value code = reply["code"];
   if (code == 0) return false;
-  use<Stat>().stat_error_with_limit("vuvodez_chat_base", concat("send_", code), "mivo_chat_ret_fail",
-                                    concat("chat_err_rpc_resp_err_", code),
-                                    map({{"code", code.or_else("")},
-                                         {"message", reply["message"].or_else("")},
-                                         {"cmd", "send"},
-                                         {"send_id", send_id.or_else("")}}));
+  stat_ret_fail("send", reply, send_id);
   cb(false, code, reply["message"].or_else(""), send_id,
      reply["error_detail"].is_nil() ? map() : reply["error_detail"]);
   return true;
@@ -350,7 +350,8 @@ void ChatBase::msgs_player_to_cache(const Value& messages) {
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& message : messages.items()) {
     const Value src = message["src_info"];
-    if (message["src_type"] != "user" || message["reader_status"] != 0 || !src["player_info"].is_table())
+    if (message["src_type"] != "user" || message["reader_status"] != 0 || !src["player_info"].is_table() ||
+        !has_id_text(src["user_id"]))
       continue;
     const UserTypeInfo kind = PlayerInfo::user_type_of(to_text(src["user_id"]));
     if (kind.personal_user_type != PERSONAL_USER_TYPE::PLAYER) continue;

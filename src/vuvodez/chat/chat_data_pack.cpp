@@ -6,6 +6,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/gzip.h"
 #include "vuvodez/libs/rc4.h"
@@ -37,6 +38,13 @@ std::optional<Rc4Keystream> keystream(std::string_view key) {
 
 void trim_scratch(std::string& scratch) {
   if (scratch.capacity() > kLargestKeptScratch) std::string().swap(scratch);
+}
+
+// A record part of a request; an absent one is empty. Another kind would be sent as a record it is not.
+Value record_part(const Value& part, std::string_view name) {
+  if (part.is_nil()) return map();
+  if (!part.is_table()) throw Error(concat(name, " must be a table, not a ", part.type_name()));
+  return part;
 }
 
 }  // namespace
@@ -91,8 +99,8 @@ void ChatDataPack::init() {
 
 std::string_view ChatDataPack::pack_data(const ChatFrameParts& parts) {
   Streams& state = *streams_;
-  const Value header = parts.content_header.is_table() ? parts.content_header : map();
-  const Value body = parts.content_body.is_table() ? parts.content_body : map();
+  const Value header = record_part(parts.content_header, "content_header");
+  const Value body = record_part(parts.content_body, "content_body");
   if (state.server_deflate_support) {
     if (state.deflate_text.is_nil()) state.deflate_text = kDeflate;
     header.set("content_encoding", state.deflate_text);
@@ -193,7 +201,12 @@ void ChatDataPack::reset() {
 void ChatDataPack::describe(Exports& exports) {
   exports.function("init", &ChatDataPack::init);
   exports.function("pack_data", [this](const Value& request, const Value& options) {
-    return std::string(pack_data({.rpc_header = request["rpc_header"].text_or(""),
+    if (!request.is_nil() && !request.is_table())
+      throw Error(concat("a request must be a table, not a ", request.type_name()));
+    const Value rpc_header = request["rpc_header"];
+    if (!rpc_header.is_nil() && !rpc_header.is_text())
+      throw Error(concat("rpc_header must be a string, not a ", rpc_header.type_name()));
+    return std::string(pack_data({.rpc_header = rpc_header.text_or(""),
                                   .content_header = request["content_header"],
                                   .content_body = request["content_body"],
                                   .encode_empty_array = options["encode_empty_array"].truthy()}));

@@ -15,8 +15,8 @@ namespace vuvodez {
 // The parts of a request frame.
 struct ChatFrameParts {
   std::string rpc_header;  // The login prefix; only the first frame of a connection carries it.
-  Value content_header;    // A map; nil counts as empty.
-  Value content_body;      // The message record; nil counts as empty.
+  Value content_header;    // A map; nil counts as empty, another kind than a table is an Error.
+  Value content_body;      // The message record; likewise.
   bool encode_empty_array = false;
 };
 

@@ -17,12 +17,21 @@ namespace {
 constexpr std::string_view kApiTag = "server_api#chat_api";
 constexpr std::string_view kService = "chat-wsclient";
 constexpr Seconds kTokenTimeout{3};
+// The chat token and the key beside it are secrets of the log front while the SDK holds them.
+constexpr std::string_view kSecretsHolder = "chat_token";
 
 }  // namespace
 
-void ChatTokenUtil::update_token_data(const Value& record) { record_ = record.is_table() ? record : map(); }
+void ChatTokenUtil::update_token_data(const Value& record) {
+  record_ = record.is_table() ? record : map();
+  use<Log>().hold_secrets(kSecretsHolder,
+                          map({{"chat_token", get_chat_token()}, {"secret", get_chat_token_info_key()}}));
+}
 
-void ChatTokenUtil::reset_token_data() { record_ = map(); }
+void ChatTokenUtil::reset_token_data() {
+  record_ = map();
+  use<Log>().hold_secrets(kSecretsHolder, map());
+}
 
 Value ChatTokenUtil::get_chat_token() const { return record_["chat_token"]; }
 

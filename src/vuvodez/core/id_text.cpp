@@ -6,9 +6,11 @@
 namespace vuvodez {
 
 std::string id_text(const Value& value, std::string_view what) {
-  if (value.is_table() || value.is_callback())
+  if (!has_id_text(value))
     throw Error(concat(what, " must be a string or a number, not a ", value.type_name()));
   return to_text(value);
 }
+
+bool has_id_text(const Value& value) { return !value.is_table() && !value.is_callback(); }
 
 }  // namespace vuvodez

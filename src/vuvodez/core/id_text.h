@@ -11,4 +11,8 @@ namespace vuvodez {
 
 std::string id_text(const Value& value, std::string_view what);
 
+// Whether `id_text` gives the value a text: anything but a table or a callback. For ids that a peer sends,
+// which are skipped rather than refused.
+bool has_id_text(const Value& value);
+
 }  // namespace vuvodez

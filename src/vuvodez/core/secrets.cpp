@@ -81,7 +81,55 @@ Value mask_below(const Value& value, std::vector<const void*>& open) {
   return copy;
 }
 
+// The texts of `value` that are secrets: all of them below a secret name, and `value` itself when it is one.
+// `open` holds the tables being walked, so that a cycle is cut instead of followed.
+void collect_secrets(const Value& value, bool is_secret, std::vector<const void*>& open,
+                     std::vector<std::string>& out) {
+  if (value.is_text()) {
+    if (is_secret && value.view().size() >= HeldSecrets::kShortest) out.emplace_back(value.view());
+    return;
+  }
+  if (!value.is_table() || open.size() >= kMaxDepth ||
+      std::find(open.begin(), open.end(), value.identity()) != open.end())
+    return;
+  open.push_back(value.identity());
+  if (value.is_list()) {
+    for (const Value& item : value.items()) collect_secrets(item, is_secret, open, out);
+  } else {
+    for (const auto& [key, field] : value.entries()) {
+      collect_secrets(field, is_secret || (key.is_text() && is_secret_name(key.view())), open, out);
+    }
+  }
+  open.pop_back();
+}
+
 }  // namespace
+
+void HeldSecrets::hold(std::string_view holder, const Value& value) {
+  std::vector<std::string> held;
+  std::vector<const void*> open;
+  collect_secrets(value, /*is_secret=*/value.is_text(), open, held);
+  const auto found = by_holder_.find(holder);
+  if (held.empty() && found == by_holder_.end()) return;
+  if (held.empty()) {
+    by_holder_.erase(found);
+  } else {
+    by_holder_.insert_or_assign(std::string(holder), std::move(held));
+  }
+  values_.clear();
+  for (const auto& [name, texts] : by_holder_) values_.insert(values_.end(), texts.begin(), texts.end());
+  std::sort(values_.begin(), values_.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+}
+
+std::string HeldSecrets::masked(std::string text) const {
+  for (const std::string& secret : values_) {
+    if (text.find(secret) != std::string::npos) text = replace_all(text, secret, kMask);
+  }
+  return text;
+}
 
 bool is_secret_name(std::string_view name) {
   std::string plain = to_lower(name);

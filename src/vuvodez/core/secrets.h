@@ -1,8 +1,10 @@
 // Keeps tokens, keys and secrets out of logs and statistics.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/value.h"
 
@@ -20,5 +22,25 @@ Value mask_secrets(const Value& value);
 
 // A masked copy of a record without its secret fields, for statistics. Nil gives an empty record.
 Value without_secrets(const Value& record);
+
+// The secret values that one SDK holds (tokens, keys), each under the name of what holds it, so that a line
+// can be masked wherever they stand in it: under a garbled name, under none, or cut out of a reply.
+class HeldSecrets {
+ public:
+  // Shorter texts are not held: they would mask ordinary words and numbers.
+  static constexpr size_t kShortest = 8;
+
+  // Replaces what the holder held: a text is held whole, a table by every text under a secret name; nil
+  // holds nothing.
+  void hold(std::string_view holder, const Value& value);
+  // Every held value in the text replaced by kMask.
+  std::string masked(std::string text) const;
+  bool empty() const { return values_.empty(); }
+
+ private:
+  std::map<std::string, std::vector<std::string>, std::less<>> by_holder_;
+  // All of them, the longest first, so that a value that contains another is masked whole.
+  std::vector<std::string> values_;
+};
 
 }  // namespace vuvodez

@@ -13,15 +13,12 @@ namespace {
 
 constexpr std::string_view kTag = "friend#friend_cache";
 
-// A table or a callback has no text but its address, which names no one.
-bool is_id(const Value& id) { return !id.is_table() && !id.is_callback(); }
-
 // The channel's user id of a record, or "" when it has none.
 std::string channel_user_id(std::string_view channel, const Value& record) {
   const std::string_view key = channel_id_key(channel);
   if (key.empty()) return {};
   const Value id = record["channel_ext_info"][key];
-  return id.is_nil() || !is_id(id) ? std::string() : to_text(id);
+  return id.is_nil() || !has_id_text(id) ? std::string() : to_text(id);
 }
 
 }  // namespace
@@ -151,7 +148,7 @@ void FriendCache::add_friend_ids(const Value& player_ids, const Value& rtype) {
   use<FriendLogUtil>().call(kTag, "add_friend_ids", LOG_LEVEL::LOW);
   Ids& ids = ids_of(rtype);
   for (const Value& id : player_ids.items()) {
-    if (is_id(id)) ids.insert(to_text(id), id);
+    if (has_id_text(id)) ids.insert(to_text(id), id);
   }
 }
 
@@ -165,7 +162,7 @@ void FriendCache::remove_friend_ids(const Value& player_ids, const Value& rtype)
   use<FriendLogUtil>().call(kTag, "remove_friend_ids", LOG_LEVEL::LOW);
   Ids& ids = ids_of(rtype);
   for (const Value& id : player_ids.items()) {
-    if (is_id(id)) ids.erase(to_text(id));
+    if (has_id_text(id)) ids.erase(to_text(id));
   }
 }
 
@@ -238,7 +235,7 @@ void FriendCache::apply(const WaitOperation& operation) {
   if (operation.type != "add" && operation.type != "del") return;
   Ids& ids = ids_of(Value(operation.rtype));
   for (const Value& id : operation.player_ids.items()) {
-    if (!is_id(id)) continue;
+    if (!has_id_text(id)) continue;
     if (operation.type == "add") {
       ids.insert(to_text(id), id);
     } else {

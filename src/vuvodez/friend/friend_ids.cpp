@@ -1,4 +1,5 @@
 // Friend ids per relation type, and the friend lists of the service and of the player directory.
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/core/waiters.h"
@@ -144,6 +145,7 @@ void Friends::get_my_friend_info_list_v2(const Value& rtype, const Value& params
           Value ids = list();
           for (const Value& record : reply["friend_info_list"].items()) {
             const Value id = record["player_id"];
+            if (!has_id_text(id)) continue;
             cache.add_player_info_unsafe(id, record, PlayerInfoCache::kSourceHttp, OFFICIAL_SCENE::FRIEND);
             const Value view = cache.get_player_info(id, OFFICIAL_SCENE::FRIEND);
             if (!view.is_nil()) answered.push(view);

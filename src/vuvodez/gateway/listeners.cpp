@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
@@ -10,6 +11,8 @@ void GatewayListeners::set_listener(const Value& listeners) {
   require(listeners.is_table(), "listeners should be table");
   table_ = listeners;
   login = [this, game = listeners["auth_listener"].callback()](Args result) {
+    if (result[0].truthy())
+      use<Log>().hold_secrets("game_login", map({{"game_token", result[1]}, {"secret", result[2]}}));
     game.apply(result);
     report_login(result);
   };

@@ -34,6 +34,7 @@ Value SessionRecord::clone() const { return deep_copy(record_); }
 void UserRecord::set(const Value& record) {
   require(record.is_table() || !record.truthy(), "user_info should be table");
   record_ = table_or_empty(record);
+  sdk_.use<Log>().hold_secrets("USER_INFO", record_);
   sdk_.use<Topics>().publish(topic::quarvel::USER_INFO_CHANGED, record_);
 }
 
@@ -46,6 +47,7 @@ void UserRecord::update(std::string_view kind, const Value& server, const Value&
 void PlayerRecord::set(const Value& record) {
   require(record.is_table() || record.is_nil(), "player_info should be table");
   record_ = deep_copy(record);
+  sdk_.use<Log>().hold_secrets("PLAYER_INFO", record_);
 }
 
 void PlayerRecord::update(std::string_view kind, const Value& token) {
@@ -56,6 +58,7 @@ void PlayerRecord::update(std::string_view kind, const Value& token) {
     return sdk_.use<Log>().warn(kTag, "player token dropped, it is empty or no role is set");
   }
   record_.set("player_token", token);
+  sdk_.use<Log>().hold_secrets("PLAYER_INFO", record_);
 }
 
 Value Session::begin_guest_login() {

@@ -72,11 +72,11 @@ class Session final : public Module {
   PlayerRecord PLAYER_INFO{sdk()};
 
   // The account token of the guest account.
-  LazyKeyStore MIVO_TOKEN{sdk(), "MIVO_TOKEN"};
+  LazyKeyStore MIVO_TOKEN{sdk(), "MIVO_TOKEN", {.is_secret = true}};
   // The last successful vendor login: {server, region, token, outsource, info}.
-  LazyKeyStore VENDOR_LOGIN{sdk(), "VENDOR_LOGIN", {.is_json = true}};
+  LazyKeyStore VENDOR_LOGIN{sdk(), "VENDOR_LOGIN", {.is_json = true, .is_secret = true}};
   // The pending vendor login: {type, server, region, token, vendor}. Saved only when the app stops.
-  LazyKeyStore LOGIN_INFO{sdk(), "LOGIN_INFO", {.auto_save = false, .is_json = true}};
+  LazyKeyStore LOGIN_INFO{sdk(), "LOGIN_INFO", {.auto_save = false, .is_json = true, .is_secret = true}};
   // The key of the last vendor that authorised; "" after a logout or a refused account.
   LazyKeyStore LAST_LOGIN{sdk(), "LAST_LOGIN", {.permanent = false}};
 

@@ -67,7 +67,13 @@ bool Path::stays_inside(std::string_view relative_path) {
   if (relative_path.empty() || is_separator(relative_path[0])) return false;
   if (relative_path.find('\0') != kNowhere) return false;
   if (is_alpha(relative_path[0]) && relative_path.substr(1).starts_with(':')) return false;
-  return !contains_text(concat('/', replace_all(relative_path, "\\", "/"), '/'), "/../");
+  // No component between separators of either kind is "..".
+  for (size_t begin = 0; begin <= relative_path.size();) {
+    const size_t end = std::min(relative_path.find_first_of(kSeparators, begin), relative_path.size());
+    if (relative_path.substr(begin, end - begin) == "..") return false;
+    begin = end + 1;
+  }
+  return true;
 }
 
 bool Path::is_plain_name(std::string_view name) {

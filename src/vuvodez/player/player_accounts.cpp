@@ -1,6 +1,7 @@
 // Accounts, customer-service agents, VIP information and server changes.
 #include <memory>
 
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/requests.h"
@@ -80,7 +81,8 @@ void PlayerInfo::query_cached(const AccountQuery& query, const Value& ids, Callb
         }
         PlayerInfoCache& cache = use<PlayerInfoCache>();
         for (const Value& record : body["account_list"].items()) {
-          if (!record["account_id"].is_nil()) (cache.*add)(record["account_id"], record);
+          const Value id = record["account_id"];
+          if (!id.is_nil() && has_id_text(id)) (cache.*add)(id, record);
           found.push(record);
         }
         answer(true, found);
@@ -119,7 +121,7 @@ void PlayerInfo::get_account_info(const Value& account_id, Callback cb) {
               }
               // An empty list is no failure: there is simply no record.
               const Value record = body["account_list"].at(0);
-              if (record.is_map() && !record["account_id"].is_nil()) {
+              if (record.is_map() && !record["account_id"].is_nil() && has_id_text(record["account_id"])) {
                 use<PlayerInfoCache>().add_account_info(record["account_id"], record);
               }
               answer(true, record);

@@ -117,7 +117,7 @@ Value PlayerInfo::get_user_type_info(const Value& chat_user_id) {
 void PlayerInfo::classify_ids(const Value& ids, const Value& chat_user_id) {
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "classify_ids", LOG_LEVEL::LOW);
-  const std::string id = chat_user_id.is_nil() ? "" : id_text(chat_user_id, "chat_user_id");
+  const std::string id = chat_user_id.is_nil() || !has_id_text(chat_user_id) ? "" : to_text(chat_user_id);
   if (id.empty() || !ids.is_map()) {
     use<Log>().debug(kTag, "classify_ids user_id is nil or empty");
   } else {
@@ -135,7 +135,7 @@ Value PlayerInfo::find_and_copy_in_combined_infos(const Value& combined, const V
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "find_and_copy_in_combined_infos", LOG_LEVEL::LOW);
   Value found;
-  const std::string id = chat_user_id.is_nil() ? "" : id_text(chat_user_id, "chat_user_id");
+  const std::string id = chat_user_id.is_nil() || !has_id_text(chat_user_id) ? "" : to_text(chat_user_id);
   if (!id.empty()) {
     const UserTypeInfo info = user_type_of(id);
     const Value entry = combined[info_key_of(info.personal_user_type)][info.user_id];
@@ -249,8 +249,17 @@ void PlayerInfo::player_search(const Value& search_data, const Value& options, C
 void PlayerInfo::describe(Exports& exports) {
   exports.function("init", &PlayerInfo::init);
   exports.function("get_user_type_info", &PlayerInfo::get_user_type_info);
-  exports.function("classify_ids", &PlayerInfo::classify_ids);
-  exports.function("find_and_copy_in_combined_infos", &PlayerInfo::find_and_copy_in_combined_infos);
+  // A game's id of another kind is an argument error; within the SDK, ids come from the server and such
+  // an id is skipped.
+  exports.function("classify_ids", [this](const Value& ids, const Value& chat_user_id) {
+    if (!chat_user_id.is_nil()) id_text(chat_user_id, "chat_user_id");
+    classify_ids(ids, chat_user_id);
+  });
+  exports.function("find_and_copy_in_combined_infos",
+                   [this](const Value& combined, const Value& chat_user_id) {
+                     if (!chat_user_id.is_nil()) id_text(chat_user_id, "chat_user_id");
+                     return find_and_copy_in_combined_infos(combined, chat_user_id);
+                   });
   exports.function("get_player_infos", &PlayerInfo::get_player_infos);
   exports.function("get_player_info", &PlayerInfo::get_player_info);
   exports.function("get_user_list_player_info", &PlayerInfo::get_user_list_player_info);

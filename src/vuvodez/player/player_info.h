@@ -56,7 +56,8 @@ class PlayerInfo final : public Module {
 
   static UserTypeInfo user_type_of(std::string_view chat_user_id);
   Value get_user_type_info(const Value& chat_user_id);
-  // Appends the user id to the list of its kind in `ids`.
+  // Appends the user id to the list of its kind in `ids`. An id without a text, like an absent one, adds
+  // nothing, and is found in no combined result.
   void classify_ids(const Value& ids, const Value& chat_user_id);
   // A copy of the user's record in a combined result, with user_id, chat_user_id and user_type; or nil.
   Value find_and_copy_in_combined_infos(const Value& combined, const Value& chat_user_id);

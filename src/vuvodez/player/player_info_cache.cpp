@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -43,8 +44,6 @@ bool outlived(int64_t age, int64_t lifetime_minutes) {
   return age > lifetime;
 }
 
-std::string id_text(const Value& id) { return id.is_text() ? id.text() : to_text(id); }
-
 template <class T>
 T little_endian(std::string_view bytes) {
   T number = 0;
@@ -73,7 +72,7 @@ void PlayerInfoCache::store_player(const Value& player_id, const Value& record, 
   if (scene_id.is_nil()) {
     store_whole(players_, player_id, record, source, copying, true);
   } else {
-    store_at_scene(player_id, record, source, id_text(scene_id), copying);
+    store_at_scene(player_id, record, source, id_text(scene_id, "scene_id"), copying);
   }
 }
 
@@ -91,7 +90,7 @@ void PlayerInfoCache::store_whole(Kind& kind, const Value& id, const Value& reco
   }
   decode_update_time(record);
   const std::optional<double> update_time = update_time_of(record);
-  const std::string key = id_text(id);
+  const std::string key = id_text(id, "id");
   const std::shared_ptr<Entry> held = find(kind, key);
   if (held && !accepts(update_time, held->update_time)) return;
   put(kind, key,
@@ -105,7 +104,7 @@ void PlayerInfoCache::store_at_scene(const Value& player_id, const Value& record
                                      std::string_view scene, Copying copying) {
   decode_update_time(record);
   const std::optional<double> update_time = update_time_of(record);
-  const std::string key = id_text(player_id);
+  const std::string key = id_text(player_id, "player_id");
   const int64_t now = sdk().wall_time();
 
   auto& stamps = scene_stamps_[std::string(scene)];
@@ -169,7 +168,7 @@ Value PlayerInfoCache::update_account_info(const Value& account_id, const Value&
 Value PlayerInfoCache::update_whole(Kind& kind, const Value& id, const Value& fields) {
   if (!fields.is_map()) return {};
   decode_update_time(fields);
-  const std::shared_ptr<Entry> held = find(kind, id_text(id));
+  const std::shared_ptr<Entry> held = find(kind, id_text(id, "id"));
   if (!held) {
     warn_not_cached(id);
     return {};
@@ -191,7 +190,7 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
                                                          LOG_LEVEL::LOW, std::move(cb));
   decode_update_time(fields);
   // The entry is held on to: when it leaves the cache meanwhile, the merge lands on it alone.
-  const std::shared_ptr<Entry> entry = find(players_, id_text(player_id));
+  const std::shared_ptr<Entry> entry = find(players_, id_text(player_id, "player_id"));
   if (!entry || !fields.is_map()) {
     warn_not_cached(player_id);
     answer(Value());
@@ -214,7 +213,7 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
     answer(deep_copy(entry->value));
   };
   PlayerInfoScene& scenes = use<PlayerInfoScene>();
-  const std::string scene = id_text(scene_id);
+  const std::string scene = id_text(scene_id, "scene_id");
   const Value tree = scenes.tree_of(scene);
   if (!tree.is_nil()) {
     finish(tree, scenes.is_selected_all(scene));
@@ -234,9 +233,14 @@ void PlayerInfoCache::async_update_player_info_at_scene(const Value& player_id, 
 Value PlayerInfoCache::get_player_info(const Value& player_id, const Value& scene_id) {
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "get_player_info", LOG_LEVEL::LOW);
-  Value result = scene_id.is_nil()
-                     ? lookup(players_, player_id, {.lifetime_minutes = lifetime_minutes_})
-                     : lookup(players_, player_id, {id_text(scene_id), scene_lifetime(id_text(scene_id))});
+  Value result;
+  if (scene_id.is_nil()) {
+    result = lookup(players_, player_id, {.lifetime_minutes = lifetime_minutes_});
+  } else {
+    std::string scene = id_text(scene_id, "scene_id");
+    const int64_t lifetime = scene_lifetime(scene);
+    result = lookup(players_, player_id, {std::move(scene), lifetime});
+  }
   log.returned(kTag, "get_player_info", LOG_LEVEL::LOW);
   return result;
 }
@@ -245,8 +249,9 @@ Value PlayerInfoCache::get_player_info_with_ignore_expire_time(const Value& play
                                                                const Value& scene_id) {
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "get_player_info_with_ignore_expire_time", LOG_LEVEL::LOW);
-  Value result = lookup(players_, player_id,
-                        {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id)), std::nullopt});
+  Value result =
+      lookup(players_, player_id,
+             {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id, "scene_id")), std::nullopt});
   log.returned(kTag, "get_player_info_with_ignore_expire_time", LOG_LEVEL::LOW);
   return result;
 }
@@ -256,7 +261,7 @@ Value PlayerInfoCache::get_player_info_with_expire(const Value& player_id, const
   PlayerLogUtil& log = use<PlayerLogUtil>();
   log.call(kTag, "get_player_info_with_expire", LOG_LEVEL::LOW);
   Value result = lookup(players_, player_id,
-                        {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id)),
+                        {scene_id.is_nil() ? std::nullopt : std::optional(id_text(scene_id, "scene_id")),
                          minutes.integer_or(lifetime_minutes_)});
   log.returned(kTag, "get_player_info_with_expire", LOG_LEVEL::LOW);
   return result;
@@ -264,7 +269,7 @@ Value PlayerInfoCache::get_player_info_with_expire(const Value& player_id, const
 
 void PlayerInfoCache::remove_player_info(const Value& player_id) {
   use<PlayerLogUtil>().call(kTag, "remove_player_info", LOG_LEVEL::LOW);
-  const std::string key = id_text(player_id);
+  const std::string key = id_text(player_id, "player_id");
   drop(players_, key);
 }
 
@@ -362,11 +367,11 @@ Value PlayerInfoCache::get_customer_info(const Value& account_id) {
 
 void PlayerInfoCache::remove_account_info(const Value& account_id) {
   use<PlayerLogUtil>().call(kTag, "remove_account_info", LOG_LEVEL::LOW);
-  drop(accounts_, id_text(account_id));
+  drop(accounts_, id_text(account_id, "account_id"));
 }
 
 Value PlayerInfoCache::lookup(Kind& kind, const Value& id, const Lookup& how) {
-  const std::string key = id_text(id);
+  const std::string key = id_text(id, "id");
   const std::shared_ptr<Entry> held = find(kind, key);
   if (!held) return {};
   const Entry& entry = *held;
@@ -385,7 +390,7 @@ Value PlayerInfoCache::lookup_at_scene(Kind& kind, const Value& id, const Entry&
   if (&kind == &players_) {
     const auto stamps = scene_stamps_.find(*how.scene);
     if (stamps != scene_stamps_.end()) {
-      const auto stamp = stamps->second.find(id_text(id));
+      const auto stamp = stamps->second.find(id_text(id, "id"));
       if (stamp != stamps->second.end()) fresh_since = stamp->second.create_ts;
     }
   }
@@ -428,7 +433,7 @@ void PlayerInfoCache::set_expire_time(const Value& minutes) {
 void PlayerInfoCache::set_scene_expire_time(const Value& scene_id, const Value& minutes) {
   use<PlayerLogUtil>().call(kTag, "set_scene_expire_time", LOG_LEVEL::LOW);
   if (const std::optional<int64_t> whole = minutes.integer(); whole && !scene_id.is_nil()) {
-    scene_lifetimes_[id_text(scene_id)] = *whole;
+    scene_lifetimes_[id_text(scene_id, "scene_id")] = *whole;
   }
 }
 

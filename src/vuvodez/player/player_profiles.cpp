@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
@@ -84,6 +85,7 @@ void PlayerInfo::fetch_profiles(const Value& player_ids, const ProfileQuery& que
   fetch->done = std::move(done);
   Value seen = map();
   for (const Value& id : player_ids.items()) {
+    if (!has_id_text(id)) continue;
     const std::string key = to_text(id);
     if (seen.has(key)) continue;
     seen.set(key, true);
@@ -195,7 +197,7 @@ void PlayerInfo::end_batches(const std::shared_ptr<BatchFetch>& fetch, bool fail
   PlayerInfoCache& cache = use<PlayerInfoCache>();
   for (const Value& profile : fetch->gathered.items()) {
     const Value id = profile["player_id"];
-    if (id.is_nil() || !profile.is_map()) continue;
+    if (id.is_nil() || !has_id_text(id) || !profile.is_map()) continue;
     cache.add_player_info_unsafe(id, profile, PlayerInfoCache::kSourceHttp, fetch->query.scene);
     const Value stored = cache.get_player_info(id, fetch->query.scene);
     if (!stored.is_nil()) fetch->found.set(to_text(id), stored);

@@ -39,6 +39,15 @@ std::string fix_url_path(const Value& path) {
   return text.starts_with('/') ? text : "/" + text;
 }
 
+// The version and the path of a record become folders and files below the cache root: the version must be a
+// plain name, and the path, when given, may not climb out.
+bool stays_in_its_folder(const Value& record) {
+  const Value path = record["path"];
+  return LocalResStore::is_valid_value_name(record["version"]) &&
+         (path.is_nil() || path.is_text() || path.is_number()) &&
+         !LocalResStore::has_dotdot_segment(to_text(path.or_else("")));
+}
+
 }  // namespace
 
 std::string Resources::cache_root() { return use<FileSystem>().get_ext_file_dir(); }
@@ -74,6 +83,10 @@ Value Resources::get_bundle_res_info(const Value& res_key) {
   const Value text = host().call("lread", dir_of(res_key.text()) + "/config").first();
   const Value config = text.has_text() && !text.text().empty() ? json::decode(text.text()) : Value();
   if (!config.is_map()) return {};
+  if (!stays_in_its_folder(config)) {
+    use<Log>().warn(kTag, "get_bundle_res_info refused, version or path leaves its folder:", res_key);
+    return {};
+  }
   if (config["need_release_from_bundle"].is_nil()) config.set("need_release_from_bundle", true);
   bundle_res_infos_.set(res_key.text(), config);
   return config;
@@ -209,9 +222,7 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
   if (name_space == kH5Namespace && !is_wv_use_local_res())
     return cb(false, CODES::RES_RES_UPDATE_SWITCH_OFF, "switch off"), void();
   // Key, version and path become paths that are written, unpacked into and removed.
-  if (!LocalResStore::is_valid_value_name(remote["key"]) ||
-      !LocalResStore::is_valid_value_name(remote["version"]) ||
-      LocalResStore::has_dotdot_segment(to_text(remote["path"].or_else("")))) {
+  if (!LocalResStore::is_valid_value_name(remote["key"]) || !stays_in_its_folder(remote)) {
     return cb(false, CODES::RES_RES_CONFIG_INVALID, "update config invalid"), void();
   }
   const std::string res_key = to_text(remote["key"]);

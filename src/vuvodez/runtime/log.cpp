@@ -9,6 +9,7 @@
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/secrets.h"
+#include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
@@ -83,6 +84,7 @@ struct Log::State {
   bool marks_plain_lines = false;
   bool has_compat_logger = false;
   const Callback* plain_logger = nullptr;  // The host's entry, looked up once.
+  HeldSecrets held;
 };
 
 Log::Log(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>()) {}
@@ -92,7 +94,18 @@ Log::~Log() = default;
 void Log::load() {
   state_->has_compat_logger = on_android() && host().has("log_compat");
   if (state_->has_compat_logger) host().define("log2", host().function("log_compat"));
+  const Settings& keys = settings();
+  for (const auto& [name, key] : {std::pair{"mivo_sign_secret", &keys.mivo_sign_secret},
+                                  {"prevent_replay_ag_sign_secret", &keys.prevent_replay_ag_sign_secret},
+                                  {"player_info_version_key", &keys.player_info_version_key},
+                                  {"nemor_secret", &keys.nemor_secret},
+                                  {"help_center_sign_key", &keys.help_center_sign_key},
+                                  {"second_password_key", &keys.second_password_key}}) {
+    hold_secrets(concat("settings.", name), *key);
+  }
 }
+
+void Log::hold_secrets(std::string_view holder, const Value& value) { state_->held.hold(holder, value); }
 
 // --- Writing ---
 
@@ -122,7 +135,7 @@ std::string_view Log::plain_prefix() const { return state_->marks_plain_lines ? 
 
 void Log::write_plain(std::string line) {
   if (!state_->plain_logger) state_->plain_logger = &host().function("log");
-  (*state_->plain_logger)(std::move(line));
+  (*state_->plain_logger)(state_->held.masked(std::move(line)));
 }
 
 void Log::render_value(std::string& out, const Value& value) {
@@ -145,9 +158,11 @@ std::string Log::guide_tip(LogTag tag) const {
   return page ? ", you can try to find a solution on the documentation: " + *page : "";
 }
 
-void Log::emit(LogLevel level, LogTag tag, std::string_view message, std::string_view header,
+void Log::emit(LogLevel level, LogTag tag, std::string_view given_message, std::string_view header,
                const Value& record) {
   const State& state = *state_;
+  const std::string masked_message = state.held.masked(std::string(given_message));
+  std::string_view message = masked_message;
   const std::string_view level_name = names_of(level).name;
   const std::string tag_part = tag ? concat(*tag, '#') : "";
   const std::string header_part = header.empty() ? "" : concat('\n', header, '\n');
@@ -163,7 +178,8 @@ void Log::emit(LogLevel level, LogTag tag, std::string_view message, std::string
     return;
   }
   if (record.is_nil() && !state.makes_records && is_console.is_false() && !state.debug_mode) return;
-  const Value record_json = encode_record(level, message, header_part, record);
+  Value record_json = encode_record(level, message, header_part, record);
+  if (record_json.has_text() && !state.held.empty()) record_json = state.held.masked(record_json.text());
   if (state.cuts_console_text && !state.debug_mode) message = message.substr(0, state.console_max_length);
   host().call("log2", concat(kLinePrefix, head, message), level_name, tag_part, record_json);
 }

@@ -6,6 +6,8 @@
 // A tag is an area tag followed by the module's short name ("base#quarvel"; see module_tags.cpp). The parts
 // are rendered only once the line has passed the gate: a table entry by entry, a lambda by what it returns,
 // anything else in its text form. Secrets in them are masked by name (see secrets.h); never pass a bare one.
+// Whatever the SDK holds as a secret (`hold_secrets`) is masked in every line that leaves, wherever it
+// stands.
 #pragma once
 
 #include <memory>
@@ -61,6 +63,10 @@ class Log final : public Module {
   }
   // An error line that is written only when the tag has a user-guide page.
   void tips(LogTag tag, std::string_view message);
+
+  // Tells the values that a holder keeps as secrets from now on, in place of those it told before: a text
+  // whole, a record by its texts under secret names, nil none.
+  void hold_secrets(std::string_view holder, const Value& value);
 
   // The full form, as a game calls it. The message is written as it is: mask it first.
   void write(LogLevel level, LogTag tag, const Value& message, std::string_view header = {},

@@ -31,9 +31,14 @@ LazyKeyStore::LazyKeyStore(Sdk& sdk, std::string key, LazyKeyStoreOptions option
 Value LazyKeyStore::get() {
   if (value_.truthy()) return value_;
   const Value stored = store().get(key_);
-  if (!options_.is_json) return value_ = stored;
+  if (!options_.is_json) {
+    value_ = stored;
+    hold_secret();
+    return value_;
+  }
   std::string error;
   value_ = json::decode(stored.text(), &error);
+  hold_secret();
   // A value that cannot be read counts as absent, and says so.
   if (value_.is_nil() && stored.has_text() && !error.empty()) {
     sdk_.use<Log>().warn(kTag, "the stored value of ", key_, " is corrupt: ", error);
@@ -43,6 +48,7 @@ Value LazyKeyStore::get() {
 
 void LazyKeyStore::set(Value value) {
   value_ = std::move(value);
+  hold_secret();
   if (options_.auto_save) save();
 }
 
@@ -55,7 +61,12 @@ void LazyKeyStore::save() {
 
 void LazyKeyStore::remove() {
   value_ = {};
+  hold_secret();
   store().remove(key_);
+}
+
+void LazyKeyStore::hold_secret() const {
+  if (options_.is_secret) sdk_.use<Log>().hold_secrets(key_, value_);
 }
 
 Value LazyKeyStore::to_value() { return methods_of(this); }

@@ -14,9 +14,10 @@ class Exports;
 class KeyValueStore;
 
 struct LazyKeyStoreOptions {
-  bool auto_save = true;  // Every `set` writes through.
-  bool is_json = false;   // The value is stored as JSON text.
-  bool permanent = true;  // It survives the clearing of app data, where the OS allows.
+  bool auto_save = true;   // Every `set` writes through.
+  bool is_json = false;    // The value is stored as JSON text.
+  bool permanent = true;   // It survives the clearing of app data, where the OS allows.
+  bool is_secret = false;  // Logs mask what it holds (a text whole, a record by its secret fields).
 };
 
 // A value in the SDK's own key store, read once and cached. Two objects on one key do not see each other.
@@ -37,6 +38,7 @@ class LazyKeyStore {
 
  private:
   KeyValueStore& store() const;
+  void hold_secret() const;
 
   Sdk& sdk_;
   std::string key_;

@@ -88,6 +88,15 @@ Values refusal_of(const Value& response) {
   return {false, code, concat(*storage_code, " : ", *message)};
 }
 
+// Whether every field of the policy that the form sends has a text: a table or a callback has none but its
+// address.
+bool has_form_texts(const Value& policy) {
+  for (const auto& [name, field] : kFormFields) {
+    if (!has_id_text(policy[field])) return false;
+  }
+  return has_id_text(policy["file_name"]);
+}
+
 }  // namespace
 
 std::optional<std::string_view> file_type_of(const Value& media_type) {
@@ -120,7 +129,7 @@ void Oss::upload_file(const Value& file, const Value& file_type, const Value& me
                       Callback cb) {
   const Value bytes =
       file_type == INPUT_TYPE::PATH ? Value(use<FileSystem>().readfile_fullpath(file.text())) : file;
-  if (!bytes.is_text() || !media_type.is_text() || !policy["host"].has_text()) {
+  if (!bytes.is_text() || !media_type.is_text() || !policy["host"].has_text() || !has_form_texts(policy)) {
     cb(false, -1, "input params is invalid");
     return;
   }

@@ -1,5 +1,6 @@
 #include "vuvodez/chat/block/word_filter.h"
 
+#include <algorithm>
 #include <map>
 
 #include "vuvodez/core/error.h"
@@ -31,7 +32,15 @@ bool is_blank(char32_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Code points of a UTF-8 text; an Error for a malformed one.
+constexpr char32_t kSurrogatesFirst = 0xD800, kSurrogatesLast = 0xDFFF, kLastCodePoint = 0x10FFFF;
+
+// The least code point that needs a sequence of each length: a smaller one in it is an overlong form.
+constexpr char32_t kLeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+
+bool is_continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// Code points of a UTF-8 text; an Error for a malformed one, an overlong form, a surrogate or a point beyond
+// the last.
 std::vector<char32_t> decode(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
@@ -46,8 +55,12 @@ std::vector<char32_t> decode(std::string_view text) {
     char32_t point = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
       const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) throw Error("text is not UTF-8");
+      if (!is_continuation(next)) throw Error("text is not UTF-8");
       point = (point << 6) | (next & 0x3F);
+    }
+    if (point < kLeastOfLength[length] || (point >= kSurrogatesFirst && point <= kSurrogatesLast) ||
+        point > kLastCodePoint) {
+      throw Error("text is not UTF-8");
     }
     out.push_back(point);
     i += length;
@@ -291,6 +304,13 @@ void WordFilter::load_words(const Value& id, std::string_view text) {
   keyword_->clean();
   for (const std::string& line : split(text, '\n')) {
     if (line.empty()) continue;
+    // Each letter of a text may start a walk as deep as the longest word.
+    const auto letters = std::count_if(
+        line.begin(), line.end(), [](char byte) { return !is_continuation(static_cast<uint8_t>(byte)); });
+    if (letters > kLongestWord) {
+      use<Log>().warn(kTag, "a listed word is longer than ", kLongestWord, " letters and is skipped");
+      continue;
+    }
     try {
       keyword_->insert(line);
     } catch (const Error&) {

@@ -53,6 +53,8 @@ class KeywordMatcher {
 class WordFilter final : public Module {
  public:
   static constexpr Seconds kRefreshInterval{480};
+  // In code points: a listed word beyond it is skipped, so that a check costs at most this much per letter.
+  static constexpr int64_t kLongestWord = 256;
 
   explicit WordFilter(Sdk& sdk);
   ~WordFilter() override;

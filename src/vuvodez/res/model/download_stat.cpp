@@ -11,9 +11,9 @@ constexpr std::string_view kAction = "mivo_http_download";
 constexpr int kStatPercentStep = 10;
 }  // namespace
 
-void HttpDownloadStat::set_log_level(int level) {
-  level_ = level;
-  use<StateMachineLog>().set_global_log_enable(level < INNER_LOG_LEVEL::WARN);
+void HttpDownloadStat::set_log_level(const Value& level) {
+  level_ = level.number();
+  use<StateMachineLog>().set_global_log_enable(!level_ || *level_ < INNER_LOG_LEVEL::WARN);
 }
 
 void HttpDownloadStat::stat_download_state(const Value& state, const Value& retry_times,

@@ -2,6 +2,8 @@
 // the statistics events of the downloads.
 #pragma once
 
+#include <optional>
+
 #include "vuvodez/core/module.h"
 #include "vuvodez/res/model/model_base.h"
 
@@ -11,9 +13,10 @@ class HttpDownloadStat final : public Module {
  public:
   using Module::Module;
 
-  // A level at or above WARN also silences the state machines' own lines.
-  void set_log_level(int level);
-  bool is_log_allow_with_level(int level) const { return level_ <= level; }
+  // A level at or above WARN also silences the state machines' own lines; a value that is not a number
+  // opens the gate to every line.
+  void set_log_level(const Value& level);
+  bool is_log_allow_with_level(int level) const { return !level_ || *level_ <= level; }
   template <class... Parts>
   void log_debug(std::string_view tag, const Parts&... parts) {
     if (is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) use<Log>().debug(tag, parts...);
@@ -36,7 +39,7 @@ class HttpDownloadStat final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  int level_ = INNER_LOG_LEVEL::DEBUG;
+  std::optional<double> level_ = INNER_LOG_LEVEL::DEBUG;
 };
 
 }  // namespace vuvodez

@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -27,6 +28,9 @@ constexpr std::string_view kRangeStoreName = "download_range_info_cache";
 constexpr std::string_view kBucketSuffix = "_dl_finish_md5@";
 constexpr int64_t kRangeSaveMinSize = 5000;
 constexpr double kSaveIntervalMs = 1000;
+// Fields of a destination record: url, name, the relative path, the root, the folder, the path and, on iOS,
+// the path without the application's folder.
+constexpr size_t kDestinationFields = 7;
 constexpr int64_t kDefaultReadBuffer = 16384;
 constexpr double kLimitInterval = 0.2;
 constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
@@ -138,22 +142,26 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
                         : (sdk.os() == Os::kIos ? "Documents/" : "") + std::string(kDefaultDestFolder);
   if (dir.ends_with('/')) dir.pop_back();
   Destination out;
-  out.info = map({{"url", url}, {"name", file_name}, {"dest_file_rela_path", dir + "/" + file_name}});
+  out.info = map_with_room(kDestinationFields);
+  out.info.set("url", url);
+  out.info.set("name", file_name);
+  out.info.set("dest_file_rela_path", concat(dir, "/", file_name));
   std::string dest_dir;
   if (root) {
-    const std::string inner = Path::trim_begin_separator(dir);
-    dest_dir = inner.empty() ? *root : *root + "/" + inner;
+    const std::string_view inner = Path::skip_begin_separators(dir);
+    dest_dir = inner.empty() ? *root : concat(*root, "/", inner);
     out.info.set("storage_path", *root);
   } else {
     dest_dir = dir;
   }
-  out.info.set("dest_file_dir", dest_dir);
-  out.info.set("dest_file_path", dest_dir + "/" + file_name);
+  Value hashed(concat(dest_dir, "/", file_name));
+  out.info.set("dest_file_dir", std::move(dest_dir));
+  out.info.set("dest_file_path", hashed);
   if (sdk.os() == Os::kIos && root) {
-    out.info.set("dest_file_path_ios_no_application", get_parent_folder(*root) + dir + "/" + file_name);
+    hashed = Value(concat(get_parent_folder(*root), dir, "/", file_name));
+    out.info.set("dest_file_path_ios_no_application", hashed);
   }
   gate.log_debug("http_down_model", "dest storage:", type, ", root:", root, ", folder:", dir);
-  const Value hashed = out.info["dest_file_path_ios_no_application"].or_else(out.info["dest_file_path"]);
   Crypt& crypt = sdk.use<Crypt>();
   out.task_id = crypt.hexencode(crypt.hashkey(hashed.text()));
   gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", file_name, ", path:", hashed,
@@ -524,9 +532,8 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
   const size_t slash = parent.rfind('/');
   parent = slash == std::string_view::npos ? std::string_view() : parent.substr(0, slash + 1);
   const char letter = task_id.empty() ? '0' : task_id.front();
-  std::string key;
-  key.reserve(parent.size() + 2);
-  key.append(parent).append(1, '@').append(1, letter);
+  std::string& key = bucket_key_;
+  key.assign(parent).append(1, '@').append(1, letter);
   const auto found = buckets_.find(key);
   if (found != buckets_.end()) return found->second;
   Bucket bucket{.file = concat(parent, kBucketSuffix, letter, ".json"), .digests = map()};

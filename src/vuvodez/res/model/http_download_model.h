@@ -139,6 +139,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   Value range_infos_;
   double last_range_save_ = 0;
   std::map<std::string, Bucket, std::less<>> buckets_;
+  std::string bucket_key_;  // Reused by every look-up, so that it allocates nothing.
   double last_bucket_write_ = 0;
 };
 

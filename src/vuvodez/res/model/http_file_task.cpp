@@ -270,7 +270,8 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   int64_t size = number_of(file_ext["size"]);
   const Value local = init_check_params["local_info"];
   const bool known = local.is_map();
-  const std::string dest = file_dest_info["dest_file_path"].text_or("");
+  const Value dest_path = file_dest_info["dest_file_path"];
+  const std::string_view dest = dest_path.is_text() ? dest_path.view() : std::string_view();
   const Value info = map({{"total_size", size}, {"real_size", 0}});
   const auto answer = [&](std::string_view state, int64_t real_size) {
     info.set("real_size", real_size);

@@ -55,13 +55,6 @@ constexpr std::string_view OVERSEAS = "overseas";
 constexpr std::string_view OPTIONS = "options";
 }  // namespace CONFIG_KEYS
 
-std::string replaced(std::string text, std::string_view mark, std::string_view by) {
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
-    text.replace(at, mark.size(), by);
-  }
-  return text;
-}
-
 }  // namespace
 
 PredownloadShell::PredownloadShell(Sdk& sdk)
@@ -210,8 +203,7 @@ Value PredownloadShell::activity_res_key() {
     return {};
   }
   const std::string game_id = to_text(use<PackageMeta>().get_game_id());
-  return replaced(replaced(std::string(kActivityKeyTemplate), "${brand}", brand.text()), "${game_id}",
-                  game_id);
+  return replace_all(replace_all(kActivityKeyTemplate, "${brand}", brand.text()), "${game_id}", game_id);
 }
 
 void PredownloadShell::open_webview(const Value& options) {

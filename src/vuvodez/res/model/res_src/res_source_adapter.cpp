@@ -212,8 +212,9 @@ Value parse_res_update(const Value& entry) {
     info.set(UPDATE_INFO_KEY::FILE_LIST_TYPE, FILE_LIST_TYPE::UNKNOWN);
     total = 0;
   }
+  // The entry's own size is kept as it was published; readers of the total convert it.
   if (total.number_or(0) == 0) total = entry[RES_CONFIG_KEY::KEY_TOTAL_SIZE].or_else(0);
-  info.set(UPDATE_INFO_KEY::TOTAL_SIZE, to_number(total).is_nil() ? total : to_number(total));
+  info.set(UPDATE_INFO_KEY::TOTAL_SIZE, total);
   return info;
 }
 
@@ -565,6 +566,7 @@ void MivoResSource::check_update_file_list(const Value& last_downloading_info, c
           const Value size = list.at(0)["size"].or_else(0);
           info.set("file_ext",
                    map({{"total_size", size}, {"base_url", base_url_of(update_info["update_body"])}}));
+          give_up_unfinished(last, update_info["version"]);
           {
             file_list_cb(true, info, 0, size, 0, 1);
             return;
@@ -658,10 +660,8 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
                                 int64_t total_size, Callback cb) {
   const Value last_version = last["version"];
   const int64_t count = static_cast<int64_t>(list.size());
-  const auto finishing = [this, last, last_version, cb](Args answer) {
-    if (!last_version.is_nil() && last["state"] != PUBLIC_DOWNLOAD_STATE::COMPLETE) {
-      static_remove_downloading_version(sdk_, namespace_, res_key_, last_version, opts_);
-    }
+  const auto finishing = [this, last, update_info, cb](Args answer) {
+    give_up_unfinished(last, update_info["version"]);
     cb.apply(answer);
   };
   const bool reuse = !last_version.is_nil() && update_info["file_list_type"] == FILE_LIST_TYPE::ORIGIN &&
@@ -725,6 +725,13 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
              : sdk_.use<File>().batch_rename(moves, moved, options);
       },
       map({{"is_full_path", true}, {"check_size", true}}));
+}
+
+void MivoResSource::give_up_unfinished(const Value& last, const Value& update_version) {
+  const Value version = last["version"];
+  if (version.is_nil() || last["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE) return;
+  if (version_compare(to_text(version), to_text(update_version.or_else(""))) == 0) return;
+  static_remove_downloading_version(sdk_, namespace_, res_key_, version, opts_);
 }
 
 void MivoResSource::same_version(const Value& list, const Value& previous, const Value& update_info,
@@ -837,7 +844,14 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
         utils.os_remove(path + std::string(kPartialSuffix));
         folders.insert(parent_of(path));
       }
-      result = utils.os_remove(target + "/" + std::string(FILE_NAME_LIST_JSON)).first;
+      // The list's own partial download, its backup and its description go too, so that the folder can.
+      const std::string list_path = target + "/" + std::string(FILE_NAME_LIST_JSON);
+      for (const std::string& beside :
+           {list_path + std::string(kPartialSuffix), list_path + std::string(kBackupSuffix),
+            target + "/" + std::string(FILE_LIST_DESC_JSON)}) {
+        if (utils.file_exists(beside)) utils.os_remove(beside);
+      }
+      result = utils.os_remove(list_path).first;
       for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         result =
             utils
@@ -855,8 +869,13 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
 
 void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value& res_key,
                                             const Value& version, const Value& ext) {
-  const std::optional<std::string> dir = static_get_res_version_path(sdk_, name_space, res_key, version, ext);
-  if (dir) sdk_.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
+  static_mark_update_res_invalid(sdk_, name_space, res_key, version, ext);
+}
+
+void MivoResSource::static_mark_update_res_invalid(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                                   const Value& version, const Value& ext) {
+  const std::optional<std::string> dir = static_get_res_version_path(sdk, name_space, res_key, version, ext);
+  if (dir) sdk.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
 }
 
 void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
@@ -891,6 +910,11 @@ void describe_mivo_res_source(Sdk& sdk, Exports& exports) {
         return named(name_space, res_key) &&
                Source::static_remove_downloading_version(sdk, name_space, res_key, version, ext);
       });
+  exports.function("mark_update_res_invalid", [&sdk, named](const Value& name_space, const Value& res_key,
+                                                            const Value& version, const Value& ext) {
+    if (named(name_space, res_key))
+      Source::static_mark_update_res_invalid(sdk, name_space, res_key, version, ext);
+  });
   exports.function("static_write_to_res_version_file",
                    [&sdk, named](const Value& name_space, const Value& res_key, const Value& version,
                                  const Value& content_str, const Value& file_name, const Value& ext) {

@@ -55,8 +55,11 @@ class MivoResSource final : public ResSourceAdapter {
                                  const Value& address_list, Callback cb);
   // cb(true, list, previous list or nil, {folder, is_single_file_mode}) or cb(false, code, message).
   void load_origin_bz_file_list(const Value& update_info, const Value& address_list, Callback cb);
+  // Drops the version's list file, so that its next fetch downloads the list again.
   void mark_update_res_invalid(const Value& name_space, const Value& res_key, const Value& version,
                                const Value& ext) override;
+  static void static_mark_update_res_invalid(Sdk& sdk, const Value& name_space, const Value& res_key,
+                                             const Value& version, const Value& ext);
   // Removes a version directory, or the resource directory for an absent version. A version that is not a
   // plain name removes nothing.
   static bool static_remove_downloading_version(Sdk& sdk, const Value& name_space, const Value& res_key,
@@ -101,6 +104,9 @@ class MivoResSource final : public ResSourceAdapter {
   void from_game(const Value& update_info, const Value& last, const Value& address_list, Callback cb);
   void new_version(const Value& list, const Value& update_info, const Value& last, int64_t total_size,
                    Callback cb);
+  // An unfinished last version other than the update's is given up: its folder goes, with the partial
+  // downloads in it. A complete one stays, as it may be in use.
+  void give_up_unfinished(const Value& last, const Value& update_version);
   void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,
                     Callback cb);
   void finish(const Value& update_info, const Value& folder, Callback cb, Args counts);
