@@ -11,8 +11,10 @@
 
 #include "native_game.h"
 #include "sample_game.h"
+#include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/backend/home/skyrel_accounts.h"
+#include "sandbox/backend/ingester_service.h"
 #include "sandbox/backend/loopback_server.h"
 #include "sandbox/backend/player_directory_service.h"
 #include "sandbox/backend/resource_publisher.h"
@@ -26,6 +28,8 @@
 #include "sandbox/host/web_view_service.h"
 #include "sandbox/os_names.h"
 #include "sandbox/world.h"
+#include "vuvodez/cloud_game/cloud_api.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/bridge.h"
 
@@ -40,11 +44,25 @@ constexpr vuvodez::Seconds kPatience = 120s;
 // Longer than the interval of the download's progress reports.
 constexpr vuvodez::Seconds kSlowFile = 1200ms;
 
-// What the studio packs into the app beside the SDK: the voice engine; on a phone the publisher's payment
-// SDK, on a PC the platform's channel, whose players sign in with the label's accounts.
+// What the studio packs into the app beside the SDK: the voice engine; the monitoring package's settings,
+// which collect and report every second and send the game's information lines to the cloud alone, in its
+// reports; on a phone the publisher's payment SDK, on a PC the platform's channel, whose players sign in with
+// the label's accounts.
 void pack_app(sandbox::SandboxHost& host) {
   sandbox::SamplePackage& package = host.service<sandbox::SamplePackage>();
   package.add_sdk("AGORA", {});
+  package.add_sdk(
+      "APM", {},
+      vuvodez::map(
+          {{"stats", vuvodez::map({{"collect_interval", 1}})},
+           {"report", vuvodez::map({{"report_interval", 1}})},
+           {"log",
+            vuvodez::map({{"level", 4}, {"bucket", "cloud"}, {"send_log_to_cloud_through_file", false}})}}));
+  if (host.os() == vuvodez::Os::kAndroid) {
+    package.add_sdk(
+        vuvodez::CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME, {"CLOUD_GAME"},
+        vuvodez::map({{"cloud_game_mode", "mobile"}, {"cloud_game_id", 42}, {"game_product_id", "demo"}}));
+  }
   if (host.os() != vuvodez::Os::kWindows) {
     package.add_sdk("OFFICIALPAY", {"PAY"});
     return;
@@ -96,6 +114,14 @@ void publish_content(sandbox::Backend& backend) {
                       {"server_id", "s1"},
                       {"player_info", vuvodez::map({{"name", name}, {"level", level}})}}));
   }
+  // The cloud service's settings for the game's streams.
+  backend.service<sandbox::ConfigCenterService>().publish(
+      "mivo_cloud_game",
+      vuvodez::map({{"cloud_sdk_config",
+                     vuvodez::map({{"app_params",
+                                    vuvodez::map({{"app_key", "demo-key"}, {"app_secret", "demo-secret"}})},
+                                   {"download_rules", vuvodez::map()},
+                                   {"splash_rules", vuvodez::map({{"is_show_btn", false}})}})}}));
   sandbox::GameAdapterService& mail = backend.service<sandbox::GameAdapterService>();
   mail.send_mail("7001", vuvodez::map({{"mail_id", "m1"}, {"title", "Welcome to the realm"}}));
   mail.send_mail("7001", vuvodez::map({{"mail_id", "m2"}, {"title", "Your first chest"}}));
@@ -168,6 +194,14 @@ int play(vuvodez::Os os) {
   {
     sample::SampleGame game({host, host.environment()}, {friends_host, friends_host.environment()},
                             sandbox::sandbox_settings(), std::cout);
+    const sandbox::IngesterService& ingester = world.backend().service<sandbox::IngesterService>();
+    game.watch_dashboard([&ingester](std::string_view kind, std::string_view name) {
+      int count = 0;
+      for (const vuvodez::Value& report : ingester.documents(kind)) {
+        count += vuvodez::json::encode(report).value_or("").find(name) != std::string::npos ? 1 : 0;
+      }
+      return count;
+    });
     while (game.frame()) {
       play_pages(world, host, "ada");
       play_pages(world, friends_host, "bea");

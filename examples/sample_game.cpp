@@ -5,6 +5,7 @@
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/dorix.h"
+#include "vuvodez/apm/log/init.h"
 #include "vuvodez/apm/stats/stats.h"
 #include "vuvodez/badge/badge_facade.h"
 #include "vuvodez/chat/block/word_filter.h"
@@ -12,7 +13,9 @@
 #include "vuvodez/chat/export/chat_model.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
+#include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_game_facade.h"
+#include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
@@ -41,6 +44,8 @@ using vuvodez::Value;
 
 // Longer than any step takes, queue included, on a working network.
 constexpr std::chrono::seconds kStepPatience = 30s;
+// Longer than the monitoring package's first report takes with the demo's intervals.
+constexpr std::chrono::seconds kReportPatience = 5s;
 constexpr std::string_view kProduct = "gems_60";
 constexpr std::string_view kPlayerId = "7001", kPlayerName = "Ada";
 constexpr std::string_view kFriendId = "7002", kFriendName = "Bea";
@@ -133,6 +138,8 @@ bool SampleGame::frame() {
   sdk_.use<vuvodez::Dorix>().engine_stats_update_delta_time((now - last_frame_).count());
   last_frame_ = now;
   if (!failure_.empty() || step_ == steps_.size()) return false;
+  if (monitoring_deadline_ > vuvodez::Seconds(0)) look_at_dashboard();
+  if (!failure_.empty()) return false;
   if (!is_waiting_) {
     is_waiting_ = true;
     step_deadline_ = sdk_.process_time() + kStepPatience;
@@ -201,9 +208,12 @@ void SampleGame::configure() {
   vuvodez::Mail& mail = sdk_.use<vuvodez::Mail>();
   mail.init();
   mail.set_mail_push_handlers([this](Args) { has_new_mail_ = true; });
-  // The monitoring package starts once; its labels may be set before it has.
+  // The monitoring package starts once; its labels may be set before it has. The game's engine is named
+  // before the start, so that the frame times go out with what the renderer counts.
+  vuvodez::Dorix& dorix = sdk_.use<vuvodez::Dorix>();
+  dorix.set_engine("sample", Callback([] { return map({{"draw_call", 120}, {"tri_count", 48000}}); }));
   sdk_.use<vuvodez::Apm>().init();
-  sdk_.use<vuvodez::Dorix>().set_game_version("1.4.2");
+  dorix.set_game_version("1.4.2");
   done("configure", "product " + init.get_public_product_code().text() + ", " + init.env());
 }
 
@@ -487,7 +497,8 @@ void SampleGame::show_announcements() {
   });
 }
 
-// Whether this build could stream the game from the cloud, and how it plays now.
+// Cloud play as the package declares it, whether this build could stream the game from the cloud, a stream
+// started and left, and how the game runs after it.
 void SampleGame::check_cloud_play() {
   vuvodez::CloudGameFacade& cloud = sdk_.use<vuvodez::CloudGameFacade>();
   const Value listeners = map({
@@ -496,28 +507,68 @@ void SampleGame::check_cloud_play() {
       {"visibility_change_listener", Callback([](const Value&) {})},
   });
   cloud.setup({}, listeners);
+  // The cloud vendor's entry in the package: where this copy runs, and the game's id at the cloud service.
+  vuvodez::CloudConfig& config = sdk_.use<vuvodez::CloudConfig>();
+  const Value meta = config.get_cloud_meta_config();
+  const std::string declared =
+      std::string(config.get_cloud_mode_name()) +
+      (meta["cloud_game_id"].is_nil() ? "" : ", game " + vuvodez::to_text(meta["cloud_game_id"]));
   // Cloud play is an offer, not a need: a game that cannot stream goes on playing on the device.
-  cloud.check_cloud_game_available([this](Args result) {
-    const std::string mode = "plays as " + sdk_.use<vuvodez::CloudGameFacade>().cloud_game_play_mode();
+  cloud.check_cloud_game_available([this, declared](Args result) {
+    vuvodez::CloudGameFacade& cloud = sdk_.use<vuvodez::CloudGameFacade>();
+    const std::string mode = "plays as " + cloud.cloud_game_play_mode();
     if (!result[0].truthy())
       return done("cloud play", mode + "; the cloud refused the check, " + reason_of(result));
-    done("cloud play", mode + "; the cloud is " + (result[1].truthy() ? "available" : "not available"));
+    if (!result[1].truthy()) return done("cloud play", declared + "; " + mode + "; not available");
+    // The start fetches the cloud's configuration; leaving at once, unasked, sets how the game runs on.
+    cloud.start_cloud_game([this, declared](Args started) {
+      if (!started[0].truthy()) return fail(reason_of(started));
+      sdk_.use<vuvodez::CloudGameFacade>().exit_cloud_game(true, {}, [this, declared](Args left) {
+        if (!left[0].truthy()) return fail(reason_of(left));
+        done("cloud play", declared +
+                               "; available; configuration fetched, a stream started and left; run mode " +
+                               vuvodez::to_text(sdk_.use<vuvodez::CloudStat>().get_mobile_run_mode()));
+      });
+    });
   });
 }
 
-// The monitoring package records the role's login as an event and a call to the game's own servers, and a
-// statistic of the game's own counts what the game tells it.
+// The monitoring package records the role's login as an event and a call to the game's own servers; a
+// statistic of the game's own counts what the game tells it, and the game's log line goes to the cloud beside
+// the frame times of every frame.
 void SampleGame::record_monitoring() {
   vuvodez::Dorix& dorix = sdk_.use<vuvodez::Dorix>();
+  if (!sdk_.use<vuvodez::Apm>().is_initialized()) return fail("the monitoring package has not started");
   dorix.record_login_event("login", "ok", 120);
   dorix.count_game_rpc_call("battle.match", true, 0, 35);
   battle_stats_ = dorix.new_custom_stats("battle", "bt");
   if (!battle_stats_) return fail("no statistic of the game's own");
   const std::shared_ptr<vuvodez::Counter> matches = battle_stats_->new_counter("matches");
   matches->inc();
-  done("monitoring", "login event and a game call recorded, " + vuvodez::to_text(matches->get().value_or(0)) +
-                         " match counted; the package " +
-                         (sdk_.use<vuvodez::Apm>().is_initialized() ? "runs" : "has not started"));
+  // The default logger passes what the package's configuration lets through ("level" of "log").
+  sdk_.use<vuvodez::ApmLog>().Info({"Ada entered the arena"});
+  if (!dashboard_) return done("monitoring", "a match counted, a log line and frame times sent");
+  monitoring_deadline_ = sdk_.process_time() + kReportPatience;
+}
+
+// The reports leave at the package's report interval; the studio sees them on its dashboard.
+void SampleGame::look_at_dashboard() {
+  const int metrics = dashboard_("stats", "bt_matches");
+  const int frames = dashboard_("stats", "eng_max_frame_time");
+  const int logs = dashboard_("logs", "Ada entered the arena");
+  if (metrics > 0 && frames > 0 && logs > 0) {
+    monitoring_deadline_ = vuvodez::Seconds(0);
+    return done("monitoring",
+                "a match counted, a log line and frame times sent; the ingester has a metric, a log and a "
+                "frame report");
+  }
+  if (sdk_.process_time() < monitoring_deadline_) return;
+  monitoring_deadline_ = vuvodez::Seconds(0);
+  std::string missing;
+  for (const auto& [count, kind] : {std::pair{metrics, "metric"}, {logs, "log"}, {frames, "frame"}}) {
+    if (count == 0) missing += (missing.empty() ? "" : ", ") + std::string(kind);
+  }
+  fail("the ingester has no " + missing + " report after " + std::to_string(kReportPatience.count()) + " s");
 }
 
 void SampleGame::log_out() {

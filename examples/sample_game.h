@@ -52,6 +52,11 @@ class SampleGame {
   // Empty unless a step has failed.
   const std::string& failure() const { return failure_; }
 
+  // What the studio's monitoring dashboard shows: how many reports of a kind ("stats" or "logs") that the
+  // ingester took mention a name. The monitoring step waits until its metric, log line and frame times show.
+  using Dashboard = std::function<int(std::string_view kind, std::string_view name)>;
+  void watch_dashboard(Dashboard dashboard) { dashboard_ = std::move(dashboard); }
+
  private:
   struct Step {
     std::string name;
@@ -90,6 +95,7 @@ class SampleGame {
   void show_announcements();
   void check_cloud_play();
   void record_monitoring();
+  void look_at_dashboard();
   void log_out();
 
   // Ends the step with its line, if it is the current one, and lets the next start.
@@ -117,6 +123,8 @@ class SampleGame {
   std::set<std::string> in_voice_;
   vuvodez::Seconds last_frame_{0};
   std::shared_ptr<vuvodez::Stats> battle_stats_;
+  Dashboard dashboard_;
+  vuvodez::Seconds monitoring_deadline_{0};  // Zero until the monitoring step has recorded.
 };
 
 }  // namespace sample
