@@ -65,11 +65,10 @@ constexpr std::string_view kFragments[] = {"/friend/", "/follow/", "/favor/", "/
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
-  const fuzz::Input input = fuzz::split(data, size);
-  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, std::size(kCalls));
+  const std::optional<fuzz::Case> choice = fuzz::pick(data, size, std::size(kCalls));
   if (!choice) return 0;
   const Call& chosen = kCalls[choice->index];
-  sandbox::Device& device = fuzz::entered(input.os);
+  sandbox::Device& device = fuzz::entered(choice->os);
   Sdk& sdk = device.sdk();
   sdk.use<Config>().set_config("friend_use_v1", chosen.on_v1);
   std::vector<fuzz::Route> routes;

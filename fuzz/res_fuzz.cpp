@@ -207,10 +207,9 @@ void run(sandbox::Device& device, size_t index, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
-  const fuzz::Input input = fuzz::split(data, size);
-  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, kCases);
+  const std::optional<fuzz::Case> choice = fuzz::pick(data, size, kCases);
   if (!choice) return 0;
-  sandbox::Device& device = fuzz::entered(input.os);
+  sandbox::Device& device = fuzz::entered(choice->os);
   run(device, choice->index, choice->text);
   fuzz::settle(device, fuzz::kReplyTime);
   fuzz::stop_serving();

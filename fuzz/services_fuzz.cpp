@@ -138,11 +138,10 @@ void spoil_caches(Sdk& sdk, std::string_view suffix, std::string_view field, std
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
-  const fuzz::Input input = fuzz::split(data, size);
-  const std::optional<fuzz::Choice> choice = fuzz::choose(input.rest, std::size(kCalls));
+  const std::optional<fuzz::Case> choice = fuzz::pick(data, size, std::size(kCalls));
   if (!choice) return 0;
   const Call& chosen = kCalls[choice->index];
-  sandbox::Device& device = fuzz::entered(input.os);
+  sandbox::Device& device = fuzz::entered(choice->os);
   Sdk& sdk = device.sdk();
   fuzz::call(sdk, "vuvodez_launcher", "init", R"([{}])");
   fuzz::call(sdk, "vuvodez_badge_anns", "init", "[]");

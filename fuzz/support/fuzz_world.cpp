@@ -67,6 +67,13 @@ std::optional<Choice> choose(std::string_view rest, size_t count) {
   return Choice{static_cast<uint8_t>(rest[0]) % count, rest.substr(1)};
 }
 
+std::optional<Case> pick(const uint8_t* data, size_t size, size_t count) {
+  const Input input = split(data, size);
+  const std::optional<Choice> choice = choose(input.rest, count);
+  if (!choice) return std::nullopt;
+  return Case{input.os, choice->index, choice->text};
+}
+
 sandbox::World& world() { return state().world; }
 
 // The world lives on from input to input, so libFuzzer cannot tell held memory from leaked memory and turns

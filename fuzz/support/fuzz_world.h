@@ -27,6 +27,14 @@ struct Choice {
 };
 std::optional<Choice> choose(std::string_view rest, size_t count);
 
+// An input's OS and case, with the text after them: `split`, then `choose`.
+struct Case {
+  Os os;
+  size_t index;
+  std::string_view text;
+};
+std::optional<Case> pick(const uint8_t* data, size_t size, size_t count);
+
 sandbox::World& world();
 // The device of that OS, whose app runs; the host's complaints of earlier inputs are dropped.
 sandbox::Device& device(Os os);
