@@ -1,5 +1,6 @@
 // The package's meta file as a broken or hostile build ships it: the input is the text of "sdkconfig.json",
-// which the app reads at its start.
+// which a new app reads, records and configures itself from. Its components are not registered nor the app
+// started: they read what the configuration took from the file, not the file.
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -7,23 +8,23 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/package_info.h"
+#include "vuvodez/runtime/package_meta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
-  sandbox::Device& device = fuzz::device(input.os);
+  sandbox::Device& device = fuzz::fresh(input.os);
   device.host().service<sandbox::SamplePackage>().set_file_text(std::string(input.rest));
-  device.restart();
   // A package that cannot be read refuses the game's calls with an Error; nothing may throw inside `tick`.
   try {
     Sdk& sdk = device.sdk();
     sdk.use<PackageInfo>().get_pkg_info();
-    Init& init = sdk.use<Init>();
-    init.config({}, map());
-    init.quarvel(map(), map());
-    init.init();
+    PackageMeta& meta = sdk.use<PackageMeta>();
+    meta.get_channel();
+    meta.get_display_sdk_infos();
+    sdk.use<Init>().config({}, map());
   } catch (const Error&) {
   }
-  fuzz::settle(device);
+  fuzz::settle(device, fuzz::kReplyTime);
   return 0;
 }

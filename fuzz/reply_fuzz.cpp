@@ -1,6 +1,9 @@
 // Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. They
-// are checked and unpacked where they arrive from the transport and by the decoder alone, and each route's
-// reader gets them: the configuration centre, the server lists, orders and the account centre's envelope.
+// are checked and unpacked where they arrive from the transport and by the decoder alone, and one route's
+// reader gets them, as the first byte chooses beside the OS: the secured post, the configuration centre, the
+// server lists, orders or the account centre's envelope.
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -35,6 +38,30 @@ void serve_fuzzed_replies() {
   (void)kServing;
 }
 
+// The requests whose replies a route's reader takes, one an input.
+void request(Sdk& sdk, size_t route) {
+  const Callback ignored([] {});
+  const std::function<void()> routes[] = {
+      [&] {
+        sdk.use<SecurityAdapter>().http_post_adapter_security(
+            "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
+            map({{"a", 1}}), [](const Value&) {});
+      },
+      [&] {
+        sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
+      },
+      [&] { sdk.use<ServerLists>().alive_servers(list({"a"}), ignored); },
+      [&] {
+        try {
+          sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
+        } catch (const Error&) {  // Without a login the gateway refuses an order at once.
+        }
+      },
+      [&] { sdk.use<UserCenter>().request_system_config(ignored); },
+  };
+  routes[route % std::size(routes)]();
+}
+
 }  // namespace
 }  // namespace vuvodez
 
@@ -65,18 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   next_reply() = reply;
-  sdk.use<SecurityAdapter>().http_post_adapter_security(
-      "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
-      map({{"a", 1}}), [](const Value&) {});
-  const Callback ignored([] {});
-  sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
-  sdk.use<ServerLists>().alive_servers(list({"a"}), ignored);
-  try {
-    sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
-  } catch (const Error&) {  // Without a login the gateway refuses an order at once.
-  }
-  sdk.use<UserCenter>().request_system_config(ignored);
-  fuzz::settle(device);
+  request(sdk, input.variant);
+  fuzz::settle(device, fuzz::kReplyTime);
   next_reply().reset();
   return 0;
 }
