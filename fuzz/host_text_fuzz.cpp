@@ -35,7 +35,10 @@ const Function kFunctions[] = {
     {"sysinfo_paths",
      [](Sdk& sdk) {
        sdk.use<StorageRoots>().internal_root();
-       sdk.use<FileSystem>().get_ext_file_dir();
+       FileSystem& files = sdk.use<FileSystem>();
+       files.get_ext_file_dir();
+       files.writefile("fuzz/text", "text");
+       files.readfile("fuzz/text");
        cloud_local_page(sdk, "index.html");
      }},
 };

@@ -1,7 +1,7 @@
-// Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. They
-// are checked and unpacked where they arrive from the transport and by the decoder alone, and one route's
-// reader gets them, as the first byte chooses beside the OS: the secured post, the configuration centre, the
-// server lists, orders or the account centre's envelope.
+// Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. As the
+// first byte chooses beside the OS, the decoder and the signature check take them alone, or they arrive from
+// the transport, where they are checked and unpacked, for one route's reader: the secured post, the
+// configuration centre, the server lists, orders or the account centre's envelope.
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -38,7 +38,19 @@ void serve_fuzzed_replies() {
   (void)kServing;
 }
 
-// The requests whose replies a route's reader takes, one an input.
+// The decoder and the signature check alone.
+void check(Sdk& sdk, const Value& headers, const std::string& body) {
+  ReplyDecoder& decoder = sdk.use<ReplyDecoder>();
+  decoder.decrypt_body(body, "player-token");
+  const Value info = map({{"status", 200}, {"headers", headers}});
+  decoder.decode_by_content_type(map({{"acceptable", "application/json"}}), info, body,
+                                 "https://a.example.com/x", "player-token");
+  const Header request_headers = Header::New(sdk, map({{"X-Nonce", "n1"}}));
+  sdk.use<SecurityAdapter>().verify_response_for_prevent_modify(request_headers, "https://a.example.com/x",
+                                                                Header::New(sdk, headers), body, 200);
+}
+
+// The requests whose replies a route's reader takes.
 void request(Sdk& sdk, size_t route) {
   const Callback ignored([] {});
   const std::function<void()> routes[] = {
@@ -59,8 +71,11 @@ void request(Sdk& sdk, size_t route) {
       },
       [&] { sdk.use<UserCenter>().request_system_config(ignored); },
   };
-  routes[route % std::size(routes)]();
+  routes[route]();
 }
+
+// The decoder alone, then each route.
+constexpr size_t kRoutes = 6;
 
 }  // namespace
 }  // namespace vuvodez
@@ -71,28 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t line_end = std::min(input.rest.find('\n'), input.rest.size());
   const Value headers = json::decode(input.rest.substr(0, line_end));
   const std::string body(input.rest.substr(std::min(line_end + 1, input.rest.size())));
+  const Value header_record = headers.is_table() ? headers : map();
   sandbox::Device& device = fuzz::device(input.os);
   Sdk& sdk = device.sdk();
-
-  ReplyDecoder& decoder = sdk.use<ReplyDecoder>();
-  decoder.decrypt_body(body, "player-token");
-  const Value info = map({{"status", 200}, {"headers", headers.is_table() ? headers : map()}});
-  decoder.decode_by_content_type(map({{"acceptable", "application/json"}}), info, body,
-                                 "https://a.example.com/x", "player-token");
-  const Header request_headers = Header::New(sdk, map({{"X-Nonce", "n1"}}));
-  sdk.use<SecurityAdapter>().verify_response_for_prevent_modify(
-      request_headers, "https://a.example.com/x", Header::New(sdk, headers.is_table() ? headers : map()),
-      body, 200);
+  const size_t route = input.variant % kRoutes;
+  if (route == 0) {
+    check(sdk, header_record, body);
+    fuzz::settle(device, Seconds(0));
+    return 0;
+  }
 
   serve_fuzzed_replies();
   sandbox::Response reply = sandbox::Response::text(body);
-  if (headers.is_table()) {
-    for (const auto& [name, value] : headers.entries()) {
-      if (name.is_text() && value.is_text()) reply.headers[name.text()] = value.text();
-    }
+  for (const auto& [name, value] : header_record.entries()) {
+    if (name.is_text() && value.is_text()) reply.headers[name.text()] = value.text();
   }
   next_reply() = reply;
-  request(sdk, input.variant);
+  request(sdk, route - 1);
   fuzz::settle(device, fuzz::kReplyTime);
   next_reply().reset();
   return 0;

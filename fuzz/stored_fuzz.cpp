@@ -21,39 +21,41 @@
 namespace vuvodez {
 namespace {
 
-// Each key with the code that reads it back.
+// Each key with the store that holds it and the code that reads it back.
 struct StoredKey {
   std::string_view key;
+  bool permanent;
   std::function<void(Sdk&)> read;
 };
 
 const StoredKey kKeys[] = {
-    {"VENDOR_LOGIN", [](Sdk& sdk) { sdk.use<Gateway>().get_vendor_auth_info(); }},
-    {"NAMESPACE_INFOS",
+    {"VENDOR_LOGIN", true, [](Sdk& sdk) { sdk.use<Gateway>().get_vendor_auth_info(); }},
+    {"NAMESPACE_INFOS", false,
      [](Sdk& sdk) {
        NamespaceCache& cache = sdk.use<NamespaceCache>();
        cache.find("vuvodez_biz");
        cache.product();
        cache.merge(map({{"vuvodez_biz", map({{"version", 1}, {"config", map()}})}}));
      }},
-    {"LOGIN_INFO", [](Sdk& sdk) { sdk.use<Session>().LOGIN_INFO.get(); }},
-    {"LAST_LOGIN", [](Sdk& sdk) { sdk.use<Gateway>().get_last_login(); }},
-    {"SYSTEM_CONFIG",
+    {"LOGIN_INFO", true, [](Sdk& sdk) { sdk.use<Session>().LOGIN_INFO.get(); }},
+    {"LAST_LOGIN", false, [](Sdk& sdk) { sdk.use<Gateway>().get_last_login(); }},
+    {"SYSTEM_CONFIG", false,
      [](Sdk& sdk) {
        SystemConfig& config = sdk.use<SystemConfig>();
        config.init(LazyKeyStore(sdk, "SYSTEM_CONFIG", {.is_json = true, .permanent = false}).get());
        config.get("open_guest");
      }},
-    {"LAST_WV_STORAGE", [](Sdk& sdk) { sdk.use<SavedStartupData>().working_copy(); }},
-    {"PREF_CLOUD_INFO", [](Sdk& sdk) { sdk.use<PackageInfo>().get_cloud_game_info(); }},
-    {"MIVO_PRE_ORDER_ITEMS", [](Sdk& sdk) { sdk.use<FacadeServices>().get_pre_order_status([](Args) {}); }},
-    {"LOCAL_PUSH_NOTIFYIDS",
+    {"LAST_WV_STORAGE", false, [](Sdk& sdk) { sdk.use<SavedStartupData>().working_copy(); }},
+    {"PREF_CLOUD_INFO", false, [](Sdk& sdk) { sdk.use<PackageInfo>().get_cloud_game_info(); }},
+    {"MIVO_PRE_ORDER_ITEMS", false,
+     [](Sdk& sdk) { sdk.use<FacadeServices>().get_pre_order_status([](Args) {}); }},
+    {"LOCAL_PUSH_NOTIFYIDS", false,
      [](Sdk& sdk) {
        NotificationIds ids(sdk);
        ids.entries();
        ids.remove_due_before(static_cast<double>(sdk.wall_time()));
      }},
-    {"MIVO_TOKEN", [](Sdk& sdk) { sdk.use<Session>().begin_guest_login(); }},
+    {"MIVO_TOKEN", true, [](Sdk& sdk) { sdk.use<Session>().begin_guest_login(); }},
 };
 
 }  // namespace
@@ -67,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StoredKey& key = kKeys[choice->index];
   const std::string stored(choice->text);
   sandbox::Device& device = fuzz::device(input.os);
-  device.sdk().use<KeyStore>().set(key.key, stored);
-  unrecoverable_key_store(device.sdk()).set(key.key, stored);
+  KeyValueStore& store = key.permanent ? device.sdk().use<KeyStore>() : unrecoverable_key_store(device.sdk());
+  store.set(key.key, stored);
   device.restart();
   Sdk& sdk = device.sdk();
   key.read(sdk);
