@@ -17,8 +17,8 @@
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/loader.h"
 
-// Allocation stacks of ten frames name the code that allocated, and deeper ones cost a fifth of an input's
-// time. ASAN_OPTIONS still overrides this.
+// Allocation stacks of ten frames name the code that allocated; recording the default thirty took a good
+// part of each input's time. ASAN_OPTIONS still overrides this.
 extern "C" const char* __asan_default_options() { return "malloc_context_size=10"; }
 
 namespace vuvodez::fuzz {
