@@ -151,10 +151,11 @@ bool HttpFileTask::option_or_config(std::string_view key) const {
 }
 
 void HttpFileTask::build_machine() {
-  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-  const auto with = [weak](auto handler) {
-    return [weak, handler](const std::string& from, Args args) {
-      const std::shared_ptr<HttpFileTask> task = weak.lock();
+  // The machine is the task's own, so its handlers hold the task by its address (which keeps them small
+  // enough to be made without a block of their own) and keep it alive while they run.
+  const auto with = [this](auto handler) {
+    return [this, handler](const std::string& from, Args args) {
+      const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
       return task ? handler(*task, from, args) : StateMachine::sync();
     };
   };
@@ -175,17 +176,17 @@ void HttpFileTask::build_machine() {
   fsm_.on("remove_download", with([](HttpFileTask& t, const std::string& from, Args args) {
             return t.on_remove(from, args[0].callback());
           }));
-  const auto on_enter = [this, weak](std::string_view state, auto action) {
-    fsm_.on_enter(state, [weak, action](const std::string& from, Args) {
-      if (const std::shared_ptr<HttpFileTask> task = weak.lock()) action(*task, from);
+  const auto on_enter = [this](std::string_view state, auto action) {
+    fsm_.on_enter(state, [this, action](const std::string& from, Args) {
+      if (const std::shared_ptr<HttpFileTask> task = weak_from_this().lock()) action(*task, from);
     });
   };
   on_enter(STATE::IDLE, [](HttpFileTask& t, const std::string&) { t.enter_idle(); });
   on_enter(STATE::STOPPED, [](HttpFileTask& t, const std::string&) { t.enter_stopped(); });
   on_enter(STATE::DOWNLOADING, [](HttpFileTask& t, const std::string&) { t.enter_downloading(); });
   on_enter(STATE::COMPLETE, [](HttpFileTask& t, const std::string& from) { t.enter_complete(from); });
-  fsm_.on_leave(STATE::DOWNLOADING, [weak](const std::string&, Args) {
-    const std::shared_ptr<HttpFileTask> task = weak.lock();
+  fsm_.on_leave(STATE::DOWNLOADING, [this](const std::string&, Args) {
+    const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
     if (!task) return;
     task->stint_.advance();
     task->model_.sdk().use<HttpTransport>().unregister_progress_cb(task->task_id_);
