@@ -60,7 +60,7 @@ bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain
 // A folder under a storage root must stay below it.
 bool refused_folder(const Value& folder, bool has_root) {
   if (!has_root || !folder.has_text()) return false;
-  const std::string inner = Path::trim_begin_separator(folder.text());
+  const std::string_view inner = Path::skip_begin_separators(folder.view());
   return !inner.empty() && !Path::stays_inside(inner);
 }
 
@@ -104,8 +104,8 @@ std::optional<int> MivoHttpDownloadModel::get_log_output_level() const {
 MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url,
                                                                       const Value& folder, const Value& name,
                                                                       const Value& storage_type) {
-  const std::string type =
-      storage_type.has_text() ? storage_type.text() : std::string(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  const std::string_view type =
+      storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE;
   if (type == STORAGE_TYPE::EXTERNAL_OTHER && !folder.has_text()) {
     fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
                 ", path:", folder));
