@@ -197,6 +197,13 @@ constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
 constexpr std::string_view kTrue = "true", kFalse = "false";
 constexpr uint64_t kTrueLast = top_word(kTrue), kFalseLast = top_word(kFalse);
 
+// The words of a whole number below kDigitWords, from its entry in kDigits.
+[[gnu::always_inline]] inline void put_digits(uint64_t digits, uint64_t* word) {
+  word[LabelWords::kValueFirst] = 0;
+  word[LabelWords::kValueLast] = digits & ~kSizeByte;
+  word[LabelWords::kValueSize] = digits & kSizeByte;
+}
+
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
 // program's.
 std::string_view scalar_text(const Value& value, char (&digits)[24]) {
@@ -232,9 +239,7 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   }
   const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
   if (static_cast<uint64_t>(whole) >= kDigitWords) return read_other_number(value, word);
-  const uint64_t digits = kDigits[static_cast<size_t>(whole)];  // Codes and flags.
-  word[W::kValueLast] = digits & ~kSizeByte;
-  word[W::kValueSize] = digits & kSizeByte;
+  put_digits(kDigits[static_cast<size_t>(whole)], word);  // Codes and flags.
   return true;
 }
 
@@ -355,6 +360,23 @@ bool same_in_any_order(const ReadLabels& labels, const ReadEntries& entries, Ind
   return in_order || same_in_any_order(labels, entries, stored);
 }
 
+// The slot of this hash at or after `at` (which then points to it), or null where a free slot comes first.
+[[gnu::always_inline]] inline const IndexSlot* slot_of_hash(const LabelIndex& index, uint64_t hash,
+                                                            size_t& at) {
+  for (;; at = (at + 1) & index.mask) {
+    const IndexSlot& slot = index.slots[at];
+    if (slot.hash == hash) return &slot;
+    if (!slot.member) return nullptr;
+  }
+}
+
+// Whether the slot's words, in the order of the table last found, are those read.
+[[gnu::always_inline]] inline bool same_words(const IndexSlot& slot, const LabelWords* read, size_t n) {
+  WordPair lanes{};
+  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, read[i]);
+  return (lanes[0] | lanes[1]) == 0;
+}
+
 // The member whose labels are these, found by their hash without building the member's name; null when none
 // is, or when the labels are not written as they stand (then only the name finds the member). Keys of plain
 // labels are distinct, so equal counts (which equal hashes mean) and every label found make the same set.
@@ -364,18 +386,12 @@ bool same_in_any_order(const ReadLabels& labels, const ReadEntries& entries, Ind
   ReadLabels read;
   const uint64_t hash = read_plain(labels, read);
   if (hash == kFreeSlot) return nullptr;
-  const size_t n = read.n;
   for (size_t at = hash >> index.shift;; at = (at + 1) & index.mask) {
-    const IndexSlot& slot = index.slots[at];
-    if (slot.hash != hash) {
-      if (!slot.member) return nullptr;
-      continue;
-    }
-    WordPair lanes{};
-    for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, read.labels[i]);
-    const bool in_words = (lanes[0] | lanes[1]) == 0;
-    if (in_words && !slot.has_long_texts) return slot.member;
-    if (same_labels_further(labels, read, slot, in_words)) return slot.member;
+    const IndexSlot* slot = slot_of_hash(index, hash, at);
+    if (!slot) return nullptr;
+    const bool in_words = same_words(*slot, read.labels, read.n);
+    if (in_words && !slot->has_long_texts) return slot->member;
+    if (same_labels_further(labels, read, *slot, in_words)) return slot->member;
   }
 }
 
@@ -401,10 +417,7 @@ Metric* look_further() { return reinterpret_cast<Metric*>(kFurther); }
           put_words(value.view(), word + LabelWords::kValueFirst);
         } else if (const uint64_t whole = static_cast<uint64_t>(value.integer_or(-1));
                    value.is_number() && whole < kDigitWords) {
-          const uint64_t digits = kDigits[whole];
-          word[LabelWords::kValueFirst] = 0;
-          word[LabelWords::kValueLast] = digits & ~kSizeByte;
-          word[LabelWords::kValueSize] = digits & kSizeByte;
+          put_digits(kDigits[whole], word);
         } else {
           further = true;
           return false;
@@ -415,16 +428,10 @@ Metric* look_further() { return reinterpret_cast<Metric*>(kFurther); }
       });
   if (!plain) return further ? look_further() : nullptr;
   const uint64_t hash = set_hash(sum, n);
-  for (size_t at = hash >> index.shift;; at = (at + 1) & index.mask) {
-    const IndexSlot& slot = index.slots[at];
-    if (slot.hash != hash) {
-      if (!slot.member) return nullptr;
-      continue;
-    }
-    WordPair lanes{};
-    for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, read[i]);
-    return (lanes[0] | lanes[1]) == 0 && !slot.has_long_texts ? slot.member : look_further();
-  }
+  size_t at = hash >> index.shift;
+  const IndexSlot* slot = slot_of_hash(index, hash, at);
+  if (!slot) return nullptr;
+  return same_words(*slot, read, n) && !slot->has_long_texts ? slot->member : look_further();
 }
 
 // Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
