@@ -611,8 +611,19 @@ template <class M>
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  if (looks_at_known_tables()) return find_known_or_create(labels);
+  const bool looks = looks_at_known_tables();
   ++misses_;
+  if (looks) {
+    const size_t slot = known_slot(labels.identity());
+    if (slot < kKnownTables) {
+      const Known& known = known_[slot];
+      if (known.member && known.changes == changes_of(labels)) {
+        misses_ = 0;
+        return known.member;
+      }
+    }
+    return find_and_remember(labels, slot);
+  }
   Metric* const member = find_quickly(labels, view_);
   if (reinterpret_cast<uintptr_t>(member) > kFurther) return static_cast<M*>(member);
   return find_further_or_create(labels, member != nullptr);
@@ -627,16 +638,7 @@ template <class M>
 }
 
 template <class M>
-[[gnu::noinline]] M* MetricGroup<M>::find_known_or_create(const Value& labels) {
-  ++misses_;
-  const size_t slot = known_slot(labels.identity());
-  if (slot < kKnownTables) {
-    const Known& known = known_[slot];
-    if (known.member && known.changes == changes_of(labels)) {
-      misses_ = 0;
-      return known.member;
-    }
-  }
+[[gnu::noinline]] M* MetricGroup<M>::find_and_remember(const Value& labels, size_t slot) {
   M* member = static_cast<M*>(find_in_index(labels, view_));
   if (!member) member = find_or_create(labels);
   if (member) remember(labels, slot, member);

@@ -238,8 +238,9 @@ class MetricGroup {
   }
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
-  // The lookup that looks among the remembered tables first, and remembers this one.
-  M* find_known_or_create(const Value& labels);
+  // The lookup of a table that none of the remembered ones is, which it remembers in `slot` (or in turn,
+  // for kKnownTables).
+  M* find_and_remember(const Value& labels, size_t slot);
   void remember(const Value& labels, size_t slot, M* member);
   std::string name_;
   Members vector_;
