@@ -95,13 +95,13 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label as the index reads it: each text's words and size (see put_words), which up to 16 bytes stand for
-// the text itself; a longer text is also compared byte by byte.
+// A label as the index reads it: two words of each text (see put_words), which up to 15 bytes stand for the
+// text itself; a longer text is also compared byte by byte.
 struct alignas(16) LabelWords {
-  enum : size_t { kKeyFirst, kKeyLast, kKeySize, kValueFirst, kValueLast, kValueSize, kWords };
+  enum : size_t { kKeyHead, kKeyTail, kValueHead, kValueTail, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
-constexpr size_t kExactWords = 16;
+constexpr size_t kExactWords = 15;
 constexpr size_t kWord = sizeof(uint64_t);
 
 // The word of a text of at most eight bytes as put_words reads it: the bytes in its top bytes, in order.
@@ -118,21 +118,27 @@ constexpr std::array<uint64_t, kWord + 1> kTopBytes = [] {
   for (size_t n = 1; n <= kWord; ++n) masks[n] = ~uint64_t{0} << 8 * (kWord - n);
   return masks;
 }();
-alignas(kWord) constexpr char kNoBytes[kWord] = {};
+constexpr uint64_t kLongMark = 0xFF;
 
-// A text's words: `last` is its last eight bytes, so the whole of a shorter text in the top bytes with zeros
-// below (the bytes before it, read with it, masked off), and `first` its first eight bytes when it has more,
-// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). The last
-// word takes a mask by the size, the first a choice of address.
+// A text's two words, read from its last eight bytes (which for a shorter text take the bytes before it,
+// masked off; they can be read, see words_of in value.h) and, past eight bytes, its first eight. Up to eight
+// bytes the head is the text in its top bytes, zeros below, and the tail its size; past that the head is its
+// first eight bytes and the tail its further bytes in its top bytes, zeros below, over a low byte that holds
+// the size up to 15 bytes and kLongMark beyond. So the tails of the three kinds differ, and each kind up to
+// 15 bytes stands for its text.
 [[gnu::always_inline]] inline void put_words(std::string_view text, uint64_t* word) {
   const char* bytes = text.data();
   const size_t size = text.size();
-  uint64_t last, first;
+  uint64_t last;
   std::memcpy(&last, bytes + size - kWord, kWord);
-  std::memcpy(&first, size > kWord ? bytes : kNoBytes, kWord);
-  word[0] = first;
-  word[1] = last & kTopBytes[size < kWord ? size : kWord];
-  word[2] = size;
+  if (size <= kWord) {
+    word[0] = last & kTopBytes[size];
+    word[1] = size;
+    return;
+  }
+  std::memcpy(&word[0], bytes, kWord);
+  const size_t further = size - kWord;
+  word[1] = (last & kTopBytes[further < kWord ? further : kWord]) | (size <= kExactWords ? size : kLongMark);
 }
 
 // Two words at a time, as a vector register compares them.
@@ -146,9 +152,8 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
 
 // Zero in both lanes when the words are the same.
 [[gnu::always_inline]] inline WordPair lanes_apart(const LabelWords& a, const LabelWords& b) {
-  static_assert(LabelWords::kWords == 6);
-  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2)) |
-         (pair_at(a.word + 4) ^ pair_at(b.word + 4));
+  static_assert(LabelWords::kWords == 4);
+  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2));
 }
 
 [[gnu::always_inline]] inline uint64_t words_apart(const LabelWords& a, const LabelWords& b) {
@@ -156,17 +161,17 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   return apart[0] | apart[1];
 }
 
-// The same for any order of the labels: they are summed, and the sum mixed once more (see set_hash). The last
-// words are turned about, so that a short text's bytes reach the low bits of the product. The key and the
-// value are joined by a product of odd numbers, so that labels that trade values give another sum (by four
-// times the product of the differences of their keys and of their values). The sizes, which are compared,
-// are left out.
+// The same for any order of the labels: they are summed, and the sum mixed once more (see set_hash). Each
+// text's head is turned about, so that a short text's bytes reach the low bits of the product, and its tail
+// turned by some bits. The key and the value are joined by a product of odd numbers, so that labels that
+// trade values give another sum (by four times the product of the differences of their keys and of their
+// values).
 [[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
-  const uint64_t key = __builtin_bswap64(word[W::kKeyLast]) ^ std::rotl(word[W::kKeyFirst], kTurn);
-  const uint64_t value = __builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn);
+  const uint64_t key = __builtin_bswap64(word[W::kKeyHead]) ^ std::rotl(word[W::kKeyTail], kTurn);
+  const uint64_t value = __builtin_bswap64(word[W::kValueHead]) ^ std::rotl(word[W::kValueTail], kTurn);
   return (2 * key + 1) * (2 * value + 1);
 }
 
@@ -179,8 +184,8 @@ static_assert(kSortedOnStack < kCountBits, "a count below that of a free slot");
   return ((sum * kMixC) & ~kCountBits) | count;
 }
 
-// The last word of the text of each whole number below kDigitWords (see put_words), with its size in the low
-// byte, which the word leaves free.
+// The head of the text of each whole number below kDigitWords (see put_words), with the tail, its size, in
+// the low byte, which the head leaves free.
 constexpr size_t kDigitWords = 1000;
 constexpr uint64_t kSizeByte = 0xFF;
 constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
@@ -195,13 +200,12 @@ constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
   return words;
 }();
 constexpr std::string_view kTrue = "true", kFalse = "false";
-constexpr uint64_t kTrueLast = top_word(kTrue), kFalseLast = top_word(kFalse);
+constexpr uint64_t kTrueHead = top_word(kTrue), kFalseHead = top_word(kFalse);
 
 // The words of a whole number below kDigitWords, from its entry in kDigits.
 [[gnu::always_inline]] inline void put_digits(uint64_t digits, uint64_t* word) {
-  word[LabelWords::kValueFirst] = 0;
-  word[LabelWords::kValueLast] = digits & ~kSizeByte;
-  word[LabelWords::kValueSize] = digits & kSizeByte;
+  word[LabelWords::kValueHead] = digits & ~kSizeByte;
+  word[LabelWords::kValueTail] = digits & kSizeByte;
 }
 
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
@@ -222,7 +226,7 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   } room;
   const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
   put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)),
-            word + LabelWords::kValueFirst);
+            word + LabelWords::kValueHead);
   return true;
 }
 
@@ -230,11 +234,10 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
 // write as it stands.
 [[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
   using W = LabelWords;
-  word[W::kValueFirst] = 0;
   if (!value.is_number()) {
     const bool flag = value.is_true();
-    word[W::kValueLast] = flag ? kTrueLast : kFalseLast;
-    word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
+    word[W::kValueHead] = flag ? kTrueHead : kFalseHead;
+    word[W::kValueTail] = flag ? kTrue.size() : kFalse.size();
     return value.is_bool();
   }
   const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
@@ -261,9 +264,9 @@ struct ReadLabels {
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (label == std::end(out.labels)) return false;
         uint64_t* word = label->word;
-        put_words(key.view(), word + LabelWords::kKeyFirst);
+        put_words(key.view(), word + LabelWords::kKeyHead);
         if (value.is_text()) {
-          put_words(value.view(), word + LabelWords::kValueFirst);
+          put_words(value.view(), word + LabelWords::kValueHead);
         } else if (!read_scalar(value, word)) {
           return false;
         }
@@ -292,8 +295,8 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
     Pair& pair = read.emplace_back();
     // As a lookup reads them: the texts of Values.
     const Value key_text(std::string_view{key}), value_text(std::string_view{value});
-    put_words(key_text.view(), pair.words.word + LabelWords::kKeyFirst);
-    put_words(value_text.view(), pair.words.word + LabelWords::kValueFirst);
+    put_words(key_text.view(), pair.words.word + LabelWords::kKeyHead);
+    put_words(value_text.view(), pair.words.word + LabelWords::kValueHead);
     pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
@@ -412,9 +415,9 @@ Metric* look_further() { return reinterpret_cast<Metric*>(kFurther); }
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (n == kSortedOnStack) return false;
         uint64_t* word = read[n].word;
-        put_words(key.view(), word + LabelWords::kKeyFirst);
+        put_words(key.view(), word + LabelWords::kKeyHead);
         if (value.is_text()) {
-          put_words(value.view(), word + LabelWords::kValueFirst);
+          put_words(value.view(), word + LabelWords::kValueHead);
         } else if (const uint64_t whole = static_cast<uint64_t>(value.integer_or(-1));
                    value.is_number() && whole < kDigitWords) {
           put_digits(kDigits[whole], word);
