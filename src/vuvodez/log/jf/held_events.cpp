@@ -59,6 +59,8 @@ void HeldEvents::pack_open_block() {
 }
 
 std::vector<std::string> HeldEvents::take() {
+  // Every event of an initialised adapter asks, and a new queue would cost it an allocation.
+  if (packed_.empty() && open_.sizes.empty()) return {};
   std::vector<std::string> events;
   const auto split = [&events](std::string_view bytes, const Block& block) {
     for (size_t i = 0; i < block.sizes.size(); ++i) {
