@@ -9,11 +9,15 @@
 namespace vuvodez {
 namespace {
 
-// Large enough for events that repeat each other to compress well, small enough that the open block and a
-// block whose oldest events were dropped cost little.
-constexpr size_t kBlockBytes = 8 * 1024;
+// Large enough for events that repeat each other to compress well and for the fixed cost of packing a block
+// to spread over many events, small enough that the open block and a block whose oldest events were dropped
+// cost little.
+constexpr size_t kBlockBytes = 16 * 1024;
 // A window as large as a block.
-constexpr int kWindowBits = 13;
+constexpr int kWindowBits = 14;
+// A hash table and buffers in proportion to that window rather than zlib's default, eight times as large:
+// the compressor lives as long as the queue, and each block begins by clearing its table.
+constexpr int kMemoryLevel = 6;
 // zlib's fastest: blocks are packed while events are committed, at start-up too, and a higher level saves
 // only a few more bytes on texts like these.
 constexpr int kLevel = 1;
@@ -47,7 +51,7 @@ void HeldEvents::pack_open_block() {
   if (packer_) {
     packer_->reset();
   } else {
-    packer_ = ZlibStream::deflate(kLevel, kWindowBits);
+    packer_ = ZlibStream::deflate(kLevel, kWindowBits, kMemoryLevel);
   }
   if (std::optional<std::string> packed = packer_->feed(block.bytes, ZlibStream::Flush::kFinish)) {
     block.bytes = std::move(*packed);
