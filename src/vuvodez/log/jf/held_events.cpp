@@ -13,14 +13,22 @@ namespace {
 // to spread over many events, small enough that the open block and a block whose oldest events were dropped
 // cost little.
 constexpr size_t kBlockBytes = 16 * 1024;
-// A window as large as a block.
-constexpr int kWindowBits = 14;
-// A hash table and buffers in proportion to that window rather than zlib's default, eight times as large:
+// A window as large as a block, without a wrapper (the bits negative): a block never leaves memory, so it
+// needs no checksum.
+constexpr int kWindowBits = -14;
+// A hash table and buffers in proportion to that window rather than zlib's default, four times as large:
 // the compressor lives as long as the queue, and each block begins by clearing its table.
 constexpr int kMemoryLevel = 6;
 // zlib's fastest: blocks are packed while events are committed, at start-up too, and a higher level saves
 // only a few more bytes on texts like these.
 constexpr int kLevel = 1;
+
+std::optional<std::string> unpacked(std::string_view bytes) {
+  ZlibStream stream = ZlibStream::inflate(kWindowBits);
+  std::optional<std::string> data = stream.feed(bytes, ZlibStream::Flush::kFinish);
+  if (!stream.has_ended()) return std::nullopt;
+  return data;
+}
 
 }  // namespace
 
@@ -75,7 +83,7 @@ std::vector<std::string> HeldEvents::take() {
   for (const Block& block : std::exchange(packed_, {})) {
     if (!block.is_packed) {
       split(block.bytes, block);
-    } else if (const std::optional<std::string> bytes = un_gzip_data(block.bytes)) {
+    } else if (const std::optional<std::string> bytes = unpacked(block.bytes)) {
       split(*bytes, block);
     }
   }
