@@ -71,16 +71,16 @@ void BenchGame::silence_host() {
 }
 
 Seconds BenchGame::library_time(const std::function<void()>& work) {
-  if (!std::exchange(is_metered_, true)) meter_host();
+  if (!std::exchange(is_metered_, true)) meter(host());
   host_time_ = 0s;
   const auto start = Stopwatch::now();
   work();
   return Stopwatch::now() - start - host_time_;
 }
 
-void BenchGame::meter_host() {
-  for (const std::string& name : host().function_names()) {
-    host().define(name, [this, function = host().function(name)](Args args) {
+void BenchGame::meter(sandbox::SandboxHost& host) {
+  for (const std::string& name : host.function_names()) {
+    host.define(name, [this, function = host.function(name)](Args args) {
       if (std::exchange(is_in_host_, true)) return function.apply(args);
       const auto start = Stopwatch::now();
       Values results = function.apply(args);

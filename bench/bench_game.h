@@ -26,12 +26,13 @@ class BenchGame {
   void silence_host();
   // The time that the work takes outside the host's functions, and so outside the backend.
   Seconds library_time(const std::function<void()>& work);
+  // From now on library_time also leaves out the time spent in the functions that this host has now: the
+  // host of another device of the same world.
+  void meter(sandbox::SandboxHost& host);
   // Ends the Sdk and gives the bytes that this frees.
   int64_t end_sdk();
 
  private:
-  void meter_host();
-
   sandbox::World world_;
   sandbox::Device& device_;
   bool is_metered_ = false;
