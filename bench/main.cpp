@@ -158,8 +158,12 @@ void print_goals(const Results& results) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
+  // Each of the nine repetitions of a row runs for at least a tenth of a second (the library's default is
+  // half a second): the median of nine such stays as steady, and a whole run lasts minutes, not a quarter of
+  // an hour. An option given on the command line comes later and counts instead.
   std::string interleaved = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleaved.data());
+  std::string repetition_time = "--benchmark_min_time=0.1";
+  args.insert(args.begin() + 1, {interleaved.data(), repetition_time.data()});
   argc = static_cast<int>(args.size());
   argv = args.data();
   benchmark::Initialize(&argc, argv);
