@@ -148,18 +148,20 @@ std::vector<StartupInit::Incompatibility> StartupInit::incompatibilities(const V
     const Value cached = cache.get(name_space);
     if (!cached.is_table()) continue;
     // Key rule: another key of the same type, unless the game declares that key itself. The cached keys
-    // are grouped by type once, in their order, so that a long list costs no pass over the cache per key.
+    // that the game does not declare are grouped by type once, in their order, so that a long list costs
+    // no pass over the cache per key.
     std::unordered_map<std::string, std::vector<std::pair<Value, Value>>> cached_by_type;
     for (const auto& [cache_key, state] : cached.entries()) {
       const Value type = using_info(state)["res_type"];
-      if (type.has_text()) cached_by_type[type.text()].emplace_back(cache_key, state);
+      if (type.has_text() && !records.get(cache_key).is_table())
+        cached_by_type[type.text()].emplace_back(cache_key, state);
     }
     for (const auto& [res_key, record] : records.entries()) {
       const Value type = record["res_type"];
       const auto same_type = type.has_text() ? cached_by_type.find(type.text()) : cached_by_type.end();
       if (same_type == cached_by_type.end()) continue;
       for (const auto& [cache_key, state] : same_type->second) {
-        if (cache_key == res_key || records.get(cache_key).is_table()) continue;
+        if (cache_key == res_key) continue;
         list.push_back(
             {name_space, res_key, record["pkg_res_version"], update_version(state), cache_key, state});
       }
