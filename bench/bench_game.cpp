@@ -1,6 +1,9 @@
 #include "bench/bench_game.h"
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "bench/heap.h"
@@ -16,10 +19,25 @@ namespace {
 
 using Stopwatch = std::chrono::steady_clock;
 
+// A new folder on the system's shared-memory file system; empty where there is none.
+std::string memory_folder() {
+  std::string path = "/dev/shm/vuvodez-bench-XXXXXX";
+  std::error_code error;
+  if (!std::filesystem::is_directory("/dev/shm", error) || mkdtemp(path.data()) == nullptr) return {};
+  return path;
+}
+
 }  // namespace
 
-BenchGame::BenchGame(Os os) : device_(world_.add_device({.os = os, .record_calls = false})) {
+BenchGame::BenchGame(Os os, Storage storage)
+    : folder_{storage == Storage::kMemory ? memory_folder() : std::string()},
+      device_(world_.add_device({.os = os, .data_dir = folder_.path, .record_calls = false})) {
   world_.backend().record_requests(false);
+}
+
+BenchGame::Folder::~Folder() {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
 void BenchGame::start() {
@@ -71,16 +89,16 @@ void BenchGame::silence_host() {
 }
 
 Seconds BenchGame::library_time(const std::function<void()>& work) {
-  if (!std::exchange(is_metered_, true)) meter_host();
+  if (!std::exchange(is_metered_, true)) meter(host());
   host_time_ = 0s;
   const auto start = Stopwatch::now();
   work();
   return Stopwatch::now() - start - host_time_;
 }
 
-void BenchGame::meter_host() {
-  for (const std::string& name : host().function_names()) {
-    host().define(name, [this, function = host().function(name)](Args args) {
+void BenchGame::meter(sandbox::SandboxHost& host) {
+  for (const std::string& name : host.function_names()) {
+    host.define(name, [this, function = host.function(name)](Args args) {
       if (std::exchange(is_in_host_, true)) return function.apply(args);
       const auto start = Stopwatch::now();
       Values results = function.apply(args);

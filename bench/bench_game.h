@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "sandbox/world.h"
 
@@ -9,7 +10,11 @@ namespace vuvodez::bench {
 
 class BenchGame {
  public:
-  explicit BenchGame(Os os);
+  // Where the game's files lie: on the disk, as for every row that times work with files, or in memory,
+  // where the host's sync of a file it writes answers at once, for a row that counts bytes.
+  enum class Storage { kDisk, kMemory };
+
+  explicit BenchGame(Os os, Storage storage = Storage::kDisk);
 
   sandbox::World& world() { return world_; }
   sandbox::SandboxHost& host() { return device_.host(); }
@@ -26,12 +31,18 @@ class BenchGame {
   void silence_host();
   // The time that the work takes outside the host's functions, and so outside the backend.
   Seconds library_time(const std::function<void()>& work);
+  // From now on library_time also leaves out the time spent in the functions that this host has now: the
+  // host of another device of the same world.
+  void meter(sandbox::SandboxHost& host);
   // Ends the Sdk and gives the bytes that this frees.
   int64_t end_sdk();
 
  private:
-  void meter_host();
-
+  // A folder of the game's own, removed after the world; empty for a temporary one of the host's.
+  struct Folder {
+    std::string path;
+    ~Folder();
+  } folder_;
   sandbox::World world_;
   sandbox::Device& device_;
   bool is_metered_ = false;

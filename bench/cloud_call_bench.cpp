@@ -76,7 +76,8 @@ class CloudPair {
   sandbox::Device& instance_;
 };
 
-// The device answers whether its chat is online, which costs it next to nothing.
+// The device answers whether its chat is online, which costs it next to nothing. As for its floor, what
+// counts is the library's time on both devices: the time spent in either host's functions does not.
 void cloud_call(benchmark::State& state) {
   CloudPair pair(/*record_calls=*/false);
   sandbox::World& world = pair.phone().world();
@@ -90,14 +91,20 @@ void cloud_call(benchmark::State& state) {
   int64_t answers = 0, calls = 0;
   const Callback answered = [&answers](const Value& online) { answers += online.is_bool(); };
   CloudMsg& msg = pair.msg();
-  measure(state, [&] {
+  const auto call = [&] {
     ++calls;
     msg.invoke_remote({}, "native.modules.chat", "async_is_login_succ", Values{answered});
     world.settle();
-  });
+  };
+  call();
+  pair.phone().meter(pair.instance().host());
+  const int64_t before = allocation_count();
+  measure_own_time(state, [&] { return pair.phone().library_time(call); });
+  state.counters[kAllocations] = benchmark::Counter(static_cast<double>(allocation_count() - before),
+                                                    benchmark::Counter::kAvgIterations);
   require(answers == calls, "a remote call was not answered");
 }
-BENCHMARK(cloud_call)->Repetitions(kRepetitions);
+BENCHMARK(cloud_call)->UseManualTime()->Repetitions(kRepetitions);
 
 // The least that a remote call and its result must cost on Android beside cloud_call, whatever builds them:
 // each of the two messages, as large as the call's request, is encoded as JSON text and handed to the host

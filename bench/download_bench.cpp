@@ -96,10 +96,12 @@ void download_list_floor(benchmark::State& state) {
   measure_own_time(state, [&] {
     const std::string folder = concat("bench_floor_", run++);
     const std::string text = download_list_text(state.range(), folder);
+    // The temporary files are written as the host's transfers write them: whole, without waiting for the
+    // disk, which would make the set-up of a repetition of 50,000 files last half a minute.
+    const std::filesystem::path local = sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+    sandbox::disk::make_dirs(local);
     for (int64_t i = 0; i < state.range(); ++i) {
-      sandbox::disk::write(sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder, "/f", i, ".bin",
-                                                                          DOWNLOADING_FILE_SUFFIX)),
-                           "b");
+      std::ofstream(local / concat("f", i, ".bin", DOWNLOADING_FILE_SUFFIX), std::ios::binary) << "b";
     }
     return game.library_time([&] {
       const Value items = json::decode(text);

@@ -158,8 +158,12 @@ void print_goals(const Results& results) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
+  // Each of the nine repetitions of a row runs for at least a tenth of a second, not the library's half: the
+  // steadiness of a ratio comes from the medians of nine repetitions interleaved with the others, and the
+  // shorter turns save minutes of a whole run. An option given on the command line comes later and counts.
   std::string interleaved = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleaved.data());
+  std::string repetition_time = "--benchmark_min_time=0.1";
+  args.insert(args.begin() + 1, {interleaved.data(), repetition_time.data()});
   argc = static_cast<int>(args.size());
   argv = args.data();
   benchmark::Initialize(&argc, argv);

@@ -87,7 +87,8 @@ void start_up(benchmark::State& state) {
 }
 BENCHMARK(start_up)->UseManualTime()->Iterations(50);
 
-// The largest figure of the three systems.
+// The largest figure of the three systems. Their games keep their files in memory: a thousand logins write
+// thousands of records, and the disk's syncs of them would make the row last most of a minute.
 void report_bytes(benchmark::State& state, int64_t (*bytes_on)(Os)) {
   for (auto _ : state) {
     state.counters["bytes"] =
@@ -97,7 +98,7 @@ void report_bytes(benchmark::State& state, int64_t (*bytes_on)(Os)) {
 
 // A native game with its whole feature mask on holds the most: chat, friends, badges and the rest.
 int64_t bytes_after_login(Os os) {
-  BenchGame game(os);
+  BenchGame game(os, BenchGame::Storage::kMemory);
   game.start_native();
   game.world().wait(10s);  // Chat, which ticks once a second, connects and logs in too.
   return game.end_sdk();
@@ -105,7 +106,7 @@ int64_t bytes_after_login(Os os) {
 
 int64_t bytes_grown(Os os) {
   constexpr int kLogins = 1000;
-  BenchGame game(os);
+  BenchGame game(os, BenchGame::Storage::kMemory);
   game.start_native();
   game.world().wait(24h);
   for (int i = 0; i < kLogins; ++i) {

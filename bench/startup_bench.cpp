@@ -12,8 +12,11 @@ namespace {
 
 constexpr std::string_view kNamespace = "game_res";
 
+// The game's files lie in memory: the first check writes every resource's records, each synced, which on a
+// disk would make the set-up of a repetition of a thousand resources last seconds, and the checks that count
+// write nothing.
 void startup_current(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
+  BenchGame game(Os::kAndroid, BenchGame::Storage::kMemory);
   game.start();
   const Value published = map();
   const Value entries = list();
@@ -32,7 +35,7 @@ void startup_current(benchmark::State& state) {
   bool succeeded = false;
   const Value listeners =
       map({{"on_startup_update_complete", Callback([&](const Value& ok) { succeeded = ok.is_true(); })}});
-  measure_own_time(state, [&] {
+  const auto check = [&] {
     succeeded = false;
     const Seconds spent = game.library_time([&] {
       manager.startup_check_update(params, opts, listeners);
@@ -40,7 +43,11 @@ void startup_current(benchmark::State& state) {
     });
     require(succeeded, "the start-up update did not succeed");
     return spent;
-  });
+  };
+  // The first check meets resources that the store does not know yet and writes their records; from the
+  // second on, every resource is current.
+  check();
+  measure_own_time(state, check);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(startup_current)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Repetitions(kRepetitions);

@@ -302,6 +302,28 @@ TEST_P(ApmStatsTest, TextsAtTheEdgeOfAWordOrOfOneHashReachTheirOwnMembers) {
   EXPECT_EQ(group->get_all().size(), 2 * texts.size());
 }
 
+// Past eight bytes a text's size is read with its further bytes: a text and the same with a nul before its
+// further bytes (one byte longer, its last eight bytes alike) each have a member of their own, as a key and
+// as a value, up to the texts that are compared byte by byte.
+TEST_P(ApmStatsTest, TextsThatReadAlikePastTheirFirstEightBytesReachTheirOwnMembers) {
+  const std::shared_ptr<CounterGroup> group = metrics().new_counter_group("nuls");
+  std::vector<std::string> texts;
+  for (size_t further = 1; further <= 9; ++further) {
+    const std::string text = std::string("abcdefgh") + std::string(further, 'x');
+    texts.push_back(text);
+    texts.push_back(text.substr(0, 8) + std::string(1, '\0') + text.substr(8));
+  }
+  for (int round = 1; round <= 2; ++round) {
+    for (const std::string& text : texts) {
+      const Value labels = map({{"rc", "0"}});
+      labels.put(Value(std::string_view(text)), "v");
+      EXPECT_EQ(group->inc(1, labels), round) << text.size();
+      EXPECT_EQ(group->inc(1, map({{"rc", "0"}, {"k", std::string_view(text)}})), round) << text.size();
+    }
+  }
+  EXPECT_EQ(group->get_all().size(), 2 * texts.size());
+}
+
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {
   use<Configurator>().init();
   StatsRegistry& registry = use<StatsRegistry>();

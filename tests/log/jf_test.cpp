@@ -62,6 +62,16 @@ TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
                        R"({"params":{"action":"now"},"opts":{"is_upload_now":true}})"));
 }
 
+// After init a record that JSON cannot carry is refused on its way to the host; the events around it go.
+TEST_P(JfTest, AnUnencodableEventAfterInitIsDroppedAlone) {
+  use<Init>().config("P1");
+  init();
+  use<Stat>().stat_action("before");
+  use<Stat>().stat_action("unencodable", "t", true, map({{"cb", Spy()}}));
+  use<Stat>().stat_action("after");
+  EXPECT_EQ(join(casts(), " "), "CAST_INIT_JF sdk.startup before after");
+}
+
 TEST_P(JfTest, WithoutInitTheNewestEventsAreHeldWithinSixtyFourKibibytes) {
   use<Init>().config("P1");
   use<Log>().open_log(true);

@@ -145,7 +145,7 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
     return;
   }
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
-  const Value name(msg_name);
+  const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
       session_id, std::move(request).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {

@@ -137,6 +137,7 @@ class CloudMsg {
     Value function = "function";
     Value params = "params";
     Value func_id = "_func_id";
+    Value invoke_remote = MSG_NAMES::MSG_INVOKE_REMOTE;
   };
   const Texts texts_{};
   // The last message that came in, and the reader that decodes it, kept from one message to the next.

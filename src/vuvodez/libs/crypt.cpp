@@ -37,7 +37,9 @@ const Callback& Crypt::primitive(const Callback*& entry, std::string_view name) 
   return *entry;
 }
 
-std::string Crypt::hexencode(std::string_view bytes) const { return call("hexencode", {bytes}).text(); }
+std::string Crypt::hexencode(std::string_view bytes) const {
+  return call(primitive(hexencode_, "hexencode"), {bytes}).text();
+}
 
 std::string Crypt::sha1(std::string_view bytes) const { return call("sha1", {bytes}).text(); }
 
@@ -45,7 +47,9 @@ std::string Crypt::hmac_sha1(std::string_view key, std::string_view bytes) const
   return call("hmac_sha1", {key, bytes}).text();
 }
 
-std::string Crypt::hashkey(std::string_view text) const { return call("hashkey", {text}).text(); }
+std::string Crypt::hashkey(std::string_view text) const {
+  return call(primitive(hashkey_, "hashkey"), {text}).text();
+}
 
 std::string Crypt::randomkey() const { return call("randomkey").text(); }
 

@@ -59,6 +59,8 @@ class Crypt final : public Module {
 
   mutable const Callback* base64encode_ = nullptr;
   mutable const Callback* base64decode_ = nullptr;
+  mutable const Callback* hexencode_ = nullptr;
+  mutable const Callback* hashkey_ = nullptr;
   mutable const Callback* rc4_decrypt_ = nullptr;
 };
 

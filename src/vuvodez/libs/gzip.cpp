@@ -54,12 +54,13 @@ ZlibStream::ZlibStream(ZlibStream&&) noexcept = default;
 ZlibStream& ZlibStream::operator=(ZlibStream&&) noexcept = default;
 ZlibStream::~ZlibStream() = default;
 
-ZlibStream ZlibStream::deflate(std::optional<int> level, std::optional<int> window_bits) {
+ZlibStream ZlibStream::deflate(std::optional<int> level, std::optional<int> window_bits,
+                               std::optional<int> memory_level) {
   auto state = std::make_unique<State>();
   state->deflates = true;
   const int bits = window_bits.value_or(MAXIMUM_WINDOWBITS);
-  require(deflateInit2(&state->stream, level.value_or(Z_DEFAULT_COMPRESSION), Z_DEFLATED, bits, kMemoryLevel,
-                       Z_DEFAULT_STRATEGY) == Z_OK,
+  require(deflateInit2(&state->stream, level.value_or(Z_DEFAULT_COMPRESSION), Z_DEFLATED, bits,
+                       memory_level.value_or(kMemoryLevel), Z_DEFAULT_STRATEGY) == Z_OK,
           "invalid compression level or window bits");
   return ZlibStream(std::move(state));
 }

@@ -22,9 +22,10 @@ class ZlibStream {
  public:
   enum class Flush { kNone, kSync, kFull, kFinish };
 
-  // Both throw an Error for a level or window size that zlib does not have. The defaults are level 6 and a
-  // zlib wrapper; without window bits `inflate` tells gzip from zlib by itself.
-  static ZlibStream deflate(std::optional<int> level = {}, std::optional<int> window_bits = {});
+  // Both throw an Error for a level or window size that zlib does not have. The defaults are level 6, a zlib
+  // wrapper and zlib's own memory level; without window bits `inflate` tells gzip from zlib by itself.
+  static ZlibStream deflate(std::optional<int> level = {}, std::optional<int> window_bits = {},
+                            std::optional<int> memory_level = {});
   static ZlibStream inflate(std::optional<int> window_bits = {});
 
   ZlibStream(ZlibStream&&) noexcept;

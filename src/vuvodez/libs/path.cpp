@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kSeparators = "/\\";
 constexpr size_t kNowhere = std::string_view::npos;
 
-bool is_separator(char c) { return kSeparators.find(c) != kNowhere; }
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool ends_with_separator(std::string_view path) { return !path.empty() && is_separator(path.back()); }
 
 // By name, an absent path comes back as it is.
@@ -67,17 +67,19 @@ bool Path::stays_inside(std::string_view relative_path) {
   if (relative_path.empty() || is_separator(relative_path[0])) return false;
   if (relative_path.find('\0') != kNowhere) return false;
   if (is_alpha(relative_path[0]) && relative_path.substr(1).starts_with(':')) return false;
-  // No component between separators of either kind is "..".
-  for (size_t begin = 0; begin <= relative_path.size();) {
-    const size_t end = std::min(relative_path.find_first_of(kSeparators, begin), relative_path.size());
-    if (relative_path.substr(begin, end - begin) == "..") return false;
-    begin = end + 1;
+  // No component between separators of either kind is "..". One pass over the letters: a search for either
+  // separator would look up the pair at every letter.
+  size_t begin = 0;
+  for (size_t at = 0; at <= relative_path.size(); ++at) {
+    if (at < relative_path.size() && !is_separator(relative_path[at])) continue;
+    if (relative_path.substr(begin, at - begin) == "..") return false;
+    begin = at + 1;
   }
   return true;
 }
 
 bool Path::is_plain_name(std::string_view name) {
-  return stays_inside(name) && name != "." && name.find_first_of(kSeparators) == kNowhere;
+  return std::none_of(name.begin(), name.end(), is_separator) && name != "." && stays_inside(name);
 }
 
 std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }

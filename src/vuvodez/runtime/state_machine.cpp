@@ -61,6 +61,8 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
     : sdk_(sdk), serial_(next_serial()), initial_(definition.initial), events_(definition.events) {
+  states_.reserve(kFewNames);
+  state_names_.reserve(kFewNames);
   for (const Event& event : events_) {
     require(!event.from.empty(), "an event needs a from-state");
     state_named(event.from).allows_any = true;

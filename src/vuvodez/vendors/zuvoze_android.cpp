@@ -1,4 +1,5 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
+#include <array>
 #include <string>
 
 #include "vuvodez/core/json.h"
@@ -36,15 +37,26 @@ class AndroidZuvoze final : public Zuvoze {
  private:
   HostCalls& calls() const { return use<HostCalls>(); }
 
-  // The keys are made once, so that a call adds no copies of them.
-  Value addressed(const Value& params, std::string_view channel, std::string_view code) const {
-    params.put(channel_key_, channel);
-    params.put(type_key_, code);
+  // The keys are made once, and the texts of the last few channels and codes are kept, so that a call
+  // adds no copies of them.
+  Value addressed(const Value& params, std::string_view channel, std::string_view code) {
+    params.put(channel_key_, kept_text(channel));
+    params.put(type_key_, kept_text(code));
     return params;
+  }
+  const Value& kept_text(std::string_view text) {
+    for (const Value& kept : kept_texts_) {
+      if (kept.is_text() && kept.view() == text) return kept;
+    }
+    Value& slot = kept_texts_[next_kept_++ % kept_texts_.size()];
+    slot = Value(text);
+    return slot;
   }
 
   const Value channel_key_ = "channel";
   const Value type_key_ = "type";
+  std::array<Value, 8> kept_texts_;
+  size_t next_kept_ = 0;
 
   // The last report, and the reader that decodes it, kept from one report to the next.
   std::string received_;

@@ -92,10 +92,14 @@ Callback JsBridgeAdapter::find_function(const Value& module, const Value& path) 
     return {};
   }
   try {
-    const std::string& name = module.text();
-    Callback function = use<Loader>()
-                            .load_module(has_module_root(name) ? name : with_module_root(name))
-                            .function(path.text());
+    const std::string_view name = module.view();
+    const bool is_rooted = has_module_root(name);
+    // The SDK's own modules are found by their names as they stand; only a module file needs the loader.
+    ExportTable* compiled = sdk().catalog().find(is_rooted ? name.substr(kModuleRoot.size() + 1) : name);
+    ExportTable& table =
+        compiled ? *compiled
+                 : use<Loader>().load_module(is_rooted ? std::string(name) : with_module_root(name));
+    Callback function = table.function(path.view());
     if (!function) use<Log>().warn(kTag, "no such function, module: ", module, ", function: ", path);
     return function;
   } catch (const std::exception& error) {

@@ -95,13 +95,13 @@ void append_value(std::string& out, const Value& value) {
   append_replacing(out, text, labels_kvpair_concate_str, "_");
 }
 
-// A label as the index reads it: each text's words and size (see put_words), which up to 16 bytes stand for
-// the text itself; a longer text is also compared byte by byte.
-struct LabelWords {
-  enum : size_t { kKeyFirst, kKeyLast, kKeySize, kValueFirst, kValueLast, kValueSize, kWords };
+// A label as the index reads it: two words of each text (see put_words), which up to 15 bytes stand for the
+// text itself; a longer text is also compared byte by byte.
+struct alignas(16) LabelWords {
+  enum : size_t { kKeyHead, kKeyTail, kValueHead, kValueTail, kWords };
   uint64_t word[kWords];  // Side by side, so that a comparison takes them a vector at a time.
 };
-constexpr size_t kExactWords = 16;
+constexpr size_t kExactWords = 15;
 constexpr size_t kWord = sizeof(uint64_t);
 
 // The word of a text of at most eight bytes as put_words reads it: the bytes in its top bytes, in order.
@@ -118,22 +118,27 @@ constexpr std::array<uint64_t, kWord + 1> kTopBytes = [] {
   for (size_t n = 1; n <= kWord; ++n) masks[n] = ~uint64_t{0} << 8 * (kWord - n);
   return masks;
 }();
-alignas(kWord) constexpr char kNoBytes[kWord] = {};
+constexpr uint64_t kLongMark = 0xFF;
 
-// A text's words: `last` is its last eight bytes, so the whole of a shorter text in the top bytes with zeros
-// below (the bytes before it, read with it, masked off), and `first` its first eight bytes when it has more,
-// else 0. The eight bytes before the end of a Value's text can be read (see words_of in value.h). The last
-// word takes a mask by the size, the first a choice of address (a branch that texts of one size foresee well:
-// a branchless load of it, tried, made the lookup slower).
+// A text's two words, read from its last eight bytes (which for a shorter text take the bytes before it,
+// masked off; they can be read, see words_of in value.h) and, past eight bytes, its first eight. Up to eight
+// bytes the head is the text in its top bytes, zeros below, and the tail its size; past that the head is its
+// first eight bytes and the tail its further bytes in its top bytes, zeros below, over a low byte that holds
+// the size up to 15 bytes and kLongMark beyond. So the tails of the three kinds differ, and each kind up to
+// 15 bytes stands for its text.
 [[gnu::always_inline]] inline void put_words(std::string_view text, uint64_t* word) {
   const char* bytes = text.data();
   const size_t size = text.size();
-  uint64_t last, first;
+  uint64_t last;
   std::memcpy(&last, bytes + size - kWord, kWord);
-  std::memcpy(&first, size > kWord ? bytes : kNoBytes, kWord);
-  word[0] = first;
-  word[1] = last & kTopBytes[size < kWord ? size : kWord];
-  word[2] = size;
+  if (size <= kWord) {
+    word[0] = last & kTopBytes[size];
+    word[1] = size;
+    return;
+  }
+  std::memcpy(&word[0], bytes, kWord);
+  const size_t further = size - kWord;
+  word[1] = (last & kTopBytes[further < kWord ? further : kWord]) | (size <= kExactWords ? size : kLongMark);
 }
 
 // Two words at a time, as a vector register compares them.
@@ -141,15 +146,14 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
 
 [[gnu::always_inline]] inline WordPair pair_at(const uint64_t* word) {
   WordPair pair;
-  std::memcpy(&pair, word, sizeof pair);
+  std::memcpy(&pair, __builtin_assume_aligned(word, sizeof pair), sizeof pair);
   return pair;
 }
 
 // Zero in both lanes when the words are the same.
 [[gnu::always_inline]] inline WordPair lanes_apart(const LabelWords& a, const LabelWords& b) {
-  static_assert(LabelWords::kWords == 6);
-  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2)) |
-         (pair_at(a.word + 4) ^ pair_at(b.word + 4));
+  static_assert(LabelWords::kWords == 4);
+  return (pair_at(a.word) ^ pair_at(b.word)) | (pair_at(a.word + 2) ^ pair_at(b.word + 2));
 }
 
 [[gnu::always_inline]] inline uint64_t words_apart(const LabelWords& a, const LabelWords& b) {
@@ -157,47 +161,33 @@ using WordPair = uint64_t __attribute__((vector_size(2 * sizeof(uint64_t))));
   return apart[0] | apart[1];
 }
 
-// The same for any order of the labels: they are summed, and the sum folded (see set_hash). The last words
-// are turned about, so that a short text's bytes reach the low bits of the products. The key and the value
-// are mixed apart, side by side, and the two joined by a bitwise step, so that labels that trade values give
-// another sum. The sizes, which are compared, are left out.
+// The same for any order of the labels: they are summed, and the sum mixed once more (see set_hash). Each
+// text's head is turned about, so that a short text's bytes reach the low bits of the product, and its tail
+// turned by some bits. The key and the value are joined by a product of odd numbers, so that labels that
+// trade values give another sum (by four times the product of the differences of their keys and of their
+// values).
 [[gnu::always_inline]] inline uint64_t pair_hash(const LabelWords& words) {
-  constexpr uint64_t kMixA = 0xBF58476D1CE4E5B9ull, kMixB = 0x94D049BB133111EBull;
   constexpr int kTurn = 29;
   const uint64_t* word = words.word;
   using W = LabelWords;
-  const uint64_t key = (__builtin_bswap64(word[W::kKeyLast]) ^ std::rotl(word[W::kKeyFirst], kTurn)) * kMixA;
-  const uint64_t value =
-      (__builtin_bswap64(word[W::kValueLast]) ^ std::rotl(word[W::kValueFirst], kTurn)) * kMixB;
-  return key ^ std::rotl(value, 32);
+  const uint64_t key = __builtin_bswap64(word[W::kKeyHead]) ^ std::rotl(word[W::kKeyTail], kTurn);
+  const uint64_t value = __builtin_bswap64(word[W::kValueHead]) ^ std::rotl(word[W::kValueTail], kTurn);
+  return (2 * key + 1) * (2 * value + 1);
 }
 
-// A set's hash from the sum of its pairs': folded, so that the well-mixed high bits of the products reach the
-// low bits that pick a slot, and with the count in the top four bits, so that sets of one hash have one
-// count.
-constexpr int kCountShift = 60;
-static_assert(kSortedOnStack < 15, "a count below that of a free slot");
+// A set's hash from the sum of its pairs': multiplied, so that every bit of the sum reaches the top bits that
+// pick a slot, and with the count in the bottom four bits, so that sets of one hash have one count.
+constexpr uint64_t kCountBits = 0xF;
+static_assert(kSortedOnStack < kCountBits, "a count below that of a free slot");
 [[gnu::always_inline]] inline uint64_t set_hash(uint64_t sum, size_t count) {
-  constexpr int kFold = 29;
-  return ((sum ^ (sum >> kFold)) & ((uint64_t{1} << kCountShift) - 1)) | uint64_t{count} << kCountShift;
+  constexpr uint64_t kMixC = 0x9E3779B97F4A7C15ull;
+  return ((sum * kMixC) & ~kCountBits) | count;
 }
 
-// Labels read for the index: each key and value as the member's name writes it.
-struct PlainLabels {
-  // Left uninitialised until read: the table is built on every lookup.
-  struct Label {
-    LabelWords words;
-    const Value* entry;  // The table's key, a text, and its value after it, whose text the name writes.
-    uint64_t unused;     // A power of two in size, so that a count of labels is a shift away.
-  };
-  size_t n = 0;
-  uint64_t hash = 0;  // Of the whole set.
-  Label labels[kSortedOnStack];
-};
-
-// The last word of the text of each whole number below kDigitWords (see put_words), with its size in the low
-// byte, which the word leaves free.
+// The head of the text of each whole number below kDigitWords (see put_words), with the tail, its size, in
+// the low byte, which the head leaves free.
 constexpr size_t kDigitWords = 1000;
+constexpr uint64_t kSizeByte = 0xFF;
 constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
   std::array<uint64_t, kDigitWords> words{};
   for (uint32_t number = 0; number < kDigitWords; ++number) {
@@ -210,7 +200,13 @@ constexpr std::array<uint64_t, kDigitWords> kDigits = [] {
   return words;
 }();
 constexpr std::string_view kTrue = "true", kFalse = "false";
-constexpr uint64_t kTrueLast = top_word(kTrue), kFalseLast = top_word(kFalse);
+constexpr uint64_t kTrueHead = top_word(kTrue), kFalseHead = top_word(kFalse);
+
+// The words of a whole number below kDigitWords, from its entry in kDigits.
+[[gnu::always_inline]] inline void put_digits(uint64_t digits, uint64_t* word) {
+  word[LabelWords::kValueHead] = digits & ~kSizeByte;
+  word[LabelWords::kValueTail] = digits & kSizeByte;
+}
 
 // The text that the name writes for a whole number or a boolean, in `digits` where it is none of the
 // program's.
@@ -230,7 +226,7 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
   } room;
   const auto end = std::to_chars(std::begin(room.digits), std::end(room.digits), *whole).ptr;
   put_words(std::string_view(room.digits, static_cast<size_t>(end - room.digits)),
-            word + LabelWords::kValueFirst);
+            word + LabelWords::kValueHead);
   return true;
 }
 
@@ -238,46 +234,48 @@ std::string_view scalar_text(const Value& value, char (&digits)[24]) {
 // write as it stands.
 [[gnu::always_inline]] inline bool read_scalar(const Value& value, uint64_t* word) {
   using W = LabelWords;
-  word[W::kValueFirst] = 0;
   if (!value.is_number()) {
     const bool flag = value.is_true();
-    word[W::kValueLast] = flag ? kTrueLast : kFalseLast;
-    word[W::kValueSize] = flag ? kTrue.size() : kFalse.size();
+    word[W::kValueHead] = flag ? kTrueHead : kFalseHead;
+    word[W::kValueTail] = flag ? kTrue.size() : kFalse.size();
     return value.is_bool();
   }
   const int64_t whole = value.integer_or(-1);  // A whole number that is no code or flag goes further.
   if (static_cast<uint64_t>(whole) >= kDigitWords) return read_other_number(value, word);
-  constexpr uint64_t kSizeByte = 0xFF;  // Codes and flags.
-  const uint64_t digits = kDigits[static_cast<size_t>(whole)];
-  word[W::kValueLast] = digits & ~kSizeByte;
-  word[W::kValueSize] = digits & kSizeByte;
+  put_digits(kDigits[static_cast<size_t>(whole)], word);  // Codes and flags.
   return true;
 }
 
-// False unless every key is a text and every value a text, a whole number or a boolean, at most
-// kSortedOnStack of them. Reads each text with two loads. A key with "#$#" or a value with "|"
-// (which the name writes otherwise) is read too: it matches no indexed member, whose labels hold neither.
-[[gnu::always_inline]] inline bool read_plain(const Value& labels, PlainLabels& out) {
-  PlainLabels::Label* label = out.labels;
+// A table's labels as the index reads them, in the table's order. Left uninitialised until read: the table
+// is built on every lookup.
+struct ReadLabels {
+  size_t n = 0;
+  LabelWords labels[kSortedOnStack];
+};
+
+// The set's hash, or kFreeSlot unless every key is a text and every value a text, a whole number or a
+// boolean, at most kSortedOnStack of them. Reads each text's words as the table holds them. A key with "#$#"
+// or a value with "|" (which the name writes otherwise) is read too: it matches no indexed member, whose
+// labels hold neither.
+[[gnu::always_inline]] inline uint64_t read_plain(const Value& labels, ReadLabels& out) {
+  LabelWords* label = out.labels;
   uint64_t sum = 0;
   const bool plain =
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
         if (label == std::end(out.labels)) return false;
-        uint64_t* word = label->words.word;
-        put_words(key.view(), word + LabelWords::kKeyFirst);
+        uint64_t* word = label->word;
+        put_words(key.view(), word + LabelWords::kKeyHead);
         if (value.is_text()) {
-          put_words(value.view(), word + LabelWords::kValueFirst);
+          put_words(value.view(), word + LabelWords::kValueHead);
         } else if (!read_scalar(value, word)) {
           return false;
         }
-        label->entry = &key;
-        sum += pair_hash(label->words);
+        sum += pair_hash(*label);
         ++label;
         return true;
       });
   out.n = static_cast<size_t>(label - out.labels);
-  out.hash = set_hash(sum, out.n);
-  return plain;
+  return plain ? set_hash(sum, out.n) : kFreeSlot;
 }
 
 }  // namespace
@@ -297,8 +295,8 @@ IndexedLabels::IndexedLabels(LabelPairs labels, bool as_they_stand)
     Pair& pair = read.emplace_back();
     // As a lookup reads them: the texts of Values.
     const Value key_text(std::string_view{key}), value_text(std::string_view{value});
-    put_words(key_text.view(), pair.words.word + LabelWords::kKeyFirst);
-    put_words(value_text.view(), pair.words.word + LabelWords::kValueFirst);
+    put_words(key_text.view(), pair.words.word + LabelWords::kKeyHead);
+    put_words(value_text.view(), pair.words.word + LabelWords::kValueHead);
     pair.hash = pair_hash(pair.words);
     pair.at = read.size() - 1;
     sum += pair.hash;
@@ -311,44 +309,75 @@ IndexedLabels::~IndexedLabels() = default;
 
 namespace {
 
+// A table's entries in the order read, each the key with its value after it: found again for the rare
+// comparisons that need the texts themselves.
+struct ReadEntries {
+  explicit ReadEntries(const Value& labels) {
+    labels.all_text_entries([this](const Value& key, const Value&) {
+      entry[n++] = &key;
+      return n < kSortedOnStack;
+    });
+  }
+  const Value* entry[kSortedOnStack];
+  size_t n = 0;
+};
+
 // Whether the texts that the words stand for are the same, for texts longer than their words.
-bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& stored,
-                     const IndexedLabels::Pair& pair) {
+bool same_long_texts(const Value* entry, const IndexedLabels& stored, const IndexedLabels::Pair& pair) {
   const auto& [key, value] = stored.pairs[pair.at];
-  if (key.size() > kExactWords && key != label.entry[0].view()) return false;
+  if (key.size() > kExactWords && key != entry[0].view()) return false;
   if (value.size() <= kExactWords) return true;
   char digits[24];
-  const Value& read = label.entry[1];
+  const Value& read = entry[1];
   return value == (read.is_text() ? read.view() : scalar_text(read, digits));
 }
 
 // Each label looked for among the stored ones of its pair hash (a rare second of the same hash sends the
 // lookup to the name); the stored order then becomes the table's.
-[[gnu::noinline]] bool same_in_any_order(const PlainLabels& labels, IndexedLabels& stored) {
+bool same_in_any_order(const ReadLabels& labels, const ReadEntries& entries, IndexedLabels& stored) {
   const size_t n = labels.n;
   std::array<IndexedLabels::Pair, kSortedOnStack> found;
   for (size_t i = 0; i < n; ++i) {
-    const PlainLabels::Label& label = labels.labels[i];
-    const uint64_t hash = pair_hash(label.words);
+    const LabelWords& label = labels.labels[i];
+    const uint64_t hash = pair_hash(label);
     size_t at = n;
     for (size_t j = 0; j < n; ++j) at = stored.read[j].hash == hash ? j : at;  // No branch to miss.
     if (at == n) return false;
     const IndexedLabels::Pair& pair = stored.read[at];
-    if (words_apart(pair.words, label.words) != 0 || !same_long_texts(label, stored, pair)) return false;
+    if (words_apart(pair.words, label) != 0 || !same_long_texts(entries.entry[i], stored, pair)) return false;
     found[i] = pair;
   }
   std::copy_n(found.begin(), n, stored.read.begin());
   return true;
 }
 
-// Whether the labels are those of the slot, whose words differ from theirs in `lanes` (read in the order of
-// the table last found), when a text is longer than its words or the order is another.
-[[gnu::noinline]] bool same_labels_further(const PlainLabels& labels, const IndexSlot& slot, bool in_words) {
+// Whether the labels are those of the slot, whose words differ from theirs unless `in_words` (read in the
+// order of the table last found), when a text is longer than its words or the order is another.
+[[gnu::noinline]] bool same_labels_further(const Value& table, const ReadLabels& labels,
+                                           const IndexSlot& slot, bool in_words) {
   IndexedLabels& stored = *slot.labels;
+  const ReadEntries entries(table);
   bool in_order = in_words;
   for (size_t i = 0; in_order && i < labels.n; ++i)
-    in_order = same_long_texts(labels.labels[i], stored, stored.read[i]);
-  return in_order || same_in_any_order(labels, stored);
+    in_order = same_long_texts(entries.entry[i], stored, stored.read[i]);
+  return in_order || same_in_any_order(labels, entries, stored);
+}
+
+// The slot of this hash at or after `at` (which then points to it), or null where a free slot comes first.
+[[gnu::always_inline]] inline const IndexSlot* slot_of_hash(const LabelIndex& index, uint64_t hash,
+                                                            size_t& at) {
+  for (;; at = (at + 1) & index.mask) {
+    const IndexSlot& slot = index.slots[at];
+    if (slot.hash == hash) return &slot;
+    if (!slot.member) return nullptr;
+  }
+}
+
+// Whether the slot's words, in the order of the table last found, are those read.
+[[gnu::always_inline]] inline bool same_words(const IndexSlot& slot, const LabelWords* read, size_t n) {
+  WordPair lanes{};
+  for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, read[i]);
+  return (lanes[0] | lanes[1]) == 0;
 }
 
 // The member whose labels are these, found by their hash without building the member's name; null when none
@@ -356,24 +385,56 @@ bool same_long_texts(const PlainLabels::Label& label, const IndexedLabels& store
 // labels are distinct, so equal counts (which equal hashes mean) and every label found make the same set.
 // The stored labels are in the order of the table last found: a game builds its tables alike, and then each
 // label is the stored one at its place.
-[[gnu::always_inline]] inline Metric* find_in_index(const Value& labels, const IndexSlot* slots,
-                                                    size_t mask) {
-  PlainLabels plain;
-  if (!read_plain(labels, plain)) return nullptr;
-  const uint64_t hash = plain.hash;
-  const size_t n = plain.n;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
-    const IndexSlot& slot = slots[at];
-    if (slot.hash != hash) {
-      if (!slot.member) return nullptr;
-      continue;
-    }
-    WordPair lanes{};
-    for (size_t i = 0; i < n; ++i) lanes |= lanes_apart(slot.read[i].words, plain.labels[i].words);
-    const bool in_words = (lanes[0] | lanes[1]) == 0;
-    if (in_words && !slot.has_long_texts) return slot.member;
-    if (same_labels_further(plain, slot, in_words)) return slot.member;
+[[gnu::noinline]] Metric* find_in_index(const Value& labels, const LabelIndex& index) {
+  ReadLabels read;
+  const uint64_t hash = read_plain(labels, read);
+  if (hash == kFreeSlot) return nullptr;
+  for (size_t at = hash >> index.shift;; at = (at + 1) & index.mask) {
+    const IndexSlot* slot = slot_of_hash(index, hash, at);
+    if (!slot) return nullptr;
+    const bool in_words = same_words(*slot, read.labels, read.n);
+    if (in_words && !slot->has_long_texts) return slot->member;
+    if (same_labels_further(labels, read, *slot, in_words)) return slot->member;
   }
+}
+
+// What find_quickly gives for labels that find_in_index must look up: the address of no member.
+constexpr uintptr_t kFurther = alignof(Metric);
+Metric* look_further() { return reinterpret_cast<Metric*>(kFurther); }
+
+// The lookup of find_in_index for the common case, inline and without a call: every key a text, every value
+// a text or a whole number below kDigitWords (anything else looks further), found in the order of the table
+// last found and with no text longer than its words (else it looks further too). Null where find_in_index
+// gives null.
+[[gnu::always_inline]] inline Metric* find_quickly(const Value& labels, const LabelIndex& index) {
+  LabelWords read[kSortedOnStack];  // Left uninitialised until read.
+  size_t n = 0;
+  uint64_t sum = 0;
+  bool further = false;
+  const bool plain =
+      labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
+        if (n == kSortedOnStack) return false;
+        uint64_t* word = read[n].word;
+        put_words(key.view(), word + LabelWords::kKeyHead);
+        if (value.is_text()) {
+          put_words(value.view(), word + LabelWords::kValueHead);
+        } else if (const uint64_t whole = static_cast<uint64_t>(value.integer_or(-1));
+                   value.is_number() && whole < kDigitWords) {
+          put_digits(kDigits[whole], word);
+        } else {
+          further = true;
+          return false;
+        }
+        sum += pair_hash(read[n]);
+        ++n;
+        return true;
+      });
+  if (!plain) return further ? look_further() : nullptr;
+  const uint64_t hash = set_hash(sum, n);
+  size_t at = hash >> index.shift;
+  const IndexSlot* slot = slot_of_hash(index, hash, at);
+  if (!slot) return nullptr;
+  return same_words(*slot, read, n) && !slot->has_long_texts ? slot->member : look_further();
 }
 
 // Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
@@ -511,14 +572,9 @@ void MetricGroup<M>::index(M* member, IndexedLabels& labels) {
   if (!labels.indexed || labels.read.size() > kSortedOnStack) return;  // More are found by the name alone.
   if ((indexed_ + 1) * 2 > index_.size()) return reindex();
   const uint64_t hash = labels.hash;
-  size_t at = hash & mask_;
-  while (index_[at].member) at = (at + 1) & mask_;
-  index_[at] = {hash,
-                member,
-                &labels,
-                labels.read.data(),
-                static_cast<uint32_t>(labels.read.size()),
-                labels.has_long_texts};
+  size_t at = hash >> view_.shift;
+  while (index_[at].member) at = (at + 1) & view_.mask;
+  index_[at] = {hash, member, &labels, labels.read.data(), labels.has_long_texts};
   ++indexed_;
 }
 
@@ -528,8 +584,7 @@ void MetricGroup<M>::reindex() {
   size_t capacity = kFirstCapacity;
   while (capacity < 2 * (vector_.size() + 1)) capacity *= 2;
   index_.assign(capacity, IndexSlot{});
-  slots_ = index_.data();
-  mask_ = capacity - 1;
+  view_ = {index_.data(), capacity - 1, 64 - std::countr_zero(capacity)};
   indexed_ = 0;
   for (Known& known : known_) known.member = nullptr;  // A member may be gone.
   for (const auto& [name, member] : vector_) {
@@ -561,17 +616,35 @@ M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
   const bool looks = looks_at_known_tables();
   ++misses_;
-  const size_t slot = looks ? known_slot(labels.identity()) : kKnownTables;
-  if (slot < kKnownTables) {
-    const Known& known = known_[slot];
-    if (known.member && known.changes == changes_of(labels)) {
-      misses_ = 0;
-      return known.member;
+  if (looks) {
+    const size_t slot = known_slot(labels.identity());
+    if (slot < kKnownTables) {
+      const Known& known = known_[slot];
+      if (known.member && known.changes == changes_of(labels)) {
+        misses_ = 0;
+        return known.member;
+      }
     }
+    return find_and_remember(labels, slot);
   }
-  M* member = static_cast<M*>(find_in_index(labels, slots_, mask_));
+  Metric* const member = find_quickly(labels, view_);
+  if (reinterpret_cast<uintptr_t>(member) > kFurther) return static_cast<M*>(member);
+  return find_further_or_create(labels, member != nullptr);
+}
+
+template <class M>
+[[gnu::noinline]] M* MetricGroup<M>::find_further_or_create(const Value& labels, bool further) {
+  if (further) {
+    if (Metric* member = find_in_index(labels, view_)) return static_cast<M*>(member);
+  }
+  return find_or_create(labels);
+}
+
+template <class M>
+[[gnu::noinline]] M* MetricGroup<M>::find_and_remember(const Value& labels, size_t slot) {
+  M* member = static_cast<M*>(find_in_index(labels, view_));
   if (!member) member = find_or_create(labels);
-  if (member && looks) remember(labels, slot, member);
+  if (member) remember(labels, slot, member);
   return member;
 }
 

@@ -156,19 +156,28 @@ struct IndexedLabels {
   bool has_long_texts = false;  // Texts that the words read do not stand for.
 };
 
-// A member of a group by the hash of its label texts. A free slot's hash is that of no set: its top bits
+// A member of a group by the hash of its label texts. A free slot's hash is that of no set: its bottom bits
 // hold the count of a set's labels, which is never 15 in the index.
 inline constexpr uint64_t kFreeSlot = ~uint64_t{0};
 struct IndexSlot {
   uint64_t hash = kFreeSlot;
   Metric* member = nullptr;  // Null for a free slot.
   IndexedLabels* labels = nullptr;
-  // The labels' words in the order last met, their count and whether they hold long texts, beside the hash:
-  // a match is confirmed without going through `labels`.
+  // The labels' words in the order last met and whether they hold long texts, beside the hash (which holds
+  // their count): a match is confirmed without going through `labels`.
   const IndexedLabels::Pair* read = nullptr;
-  uint32_t count = 0;
   bool has_long_texts = false;
 };
+
+// A group's members by their hashes: open addressing over a power of two of slots, at most half full, from
+// the slot that the top bits of a hash pick.
+struct LabelIndex {
+  const IndexSlot* slots;
+  size_t mask;  // The number of slots less one.
+  int shift;    // 64 less the number of bits that pick a slot.
+};
+// The index of a group that has none: two free slots, so that a lookup needs no test of its own for that.
+inline constexpr std::array<IndexSlot, 2> kNoSlots{};
 
 template <class M>
 class MetricGroup {
@@ -204,6 +213,8 @@ class MetricGroup {
   // Logs nil labels; false.
   bool refuse_labels(std::string_view operation);
   M* find_or_create(const Value& labels);
+  // The same, after a look into the index unless it has found nothing there for sure.
+  M* find_further_or_create(const Value& labels, bool further);
 
   // Takes the member out and frees its name; the caller then rebuilds the index.
   void forget(typename Members::iterator member);
@@ -227,17 +238,16 @@ class MetricGroup {
   }
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
+  // The lookup of a table that none of the remembered ones is, which it remembers in `slot` (or in turn,
+  // for kKnownTables).
+  M* find_and_remember(const Value& labels, size_t slot);
   void remember(const Value& labels, size_t slot, M* member);
   std::string name_;
   Members vector_;
   std::map<std::string, IndexedLabels, std::less<>> labels_;
-  // Every member by the hash of its label texts: open addressing over a power of two, at most half full.
+  // Every member by the hash of its label texts.
   std::vector<IndexSlot> index_;
-  // The index's slots and their number less one, beside each other for the lookup; one free slot while the
-  // index is empty, so that a lookup needs no test of its own for that.
-  const IndexSlot* slots_ = &kNoSlot;
-  size_t mask_ = 0;
-  static constexpr IndexSlot kNoSlot{};
+  LabelIndex view_{kNoSlots.data(), kNoSlots.size() - 1, 63};  // The top bit picks one of the two.
   size_t indexed_ = 0;
   std::array<Known, kKnownTables> known_;
   // Apart from the rest, so that a look through every slot reads one cache line.

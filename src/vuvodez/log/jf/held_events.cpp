@@ -9,14 +9,26 @@
 namespace vuvodez {
 namespace {
 
-// Large enough for events that repeat each other to compress well, small enough that the open block and a
-// block whose oldest events were dropped cost little.
-constexpr size_t kBlockBytes = 8 * 1024;
-// A window as large as a block.
-constexpr int kWindowBits = 13;
+// Large enough for events that repeat each other to compress well and for the fixed cost of packing a block
+// to spread over many events, small enough that the open block and a block whose oldest events were dropped
+// cost little.
+constexpr size_t kBlockBytes = 16 * 1024;
+// A window as large as a block, without a wrapper (the bits negative): a block never leaves memory, so it
+// needs no checksum.
+constexpr int kWindowBits = -14;
+// A hash table and buffers in proportion to that window rather than zlib's default, four times as large:
+// the compressor lives as long as the queue, and each block begins by clearing its table.
+constexpr int kMemoryLevel = 6;
 // zlib's fastest: blocks are packed while events are committed, at start-up too, and a higher level saves
 // only a few more bytes on texts like these.
 constexpr int kLevel = 1;
+
+std::optional<std::string> unpacked(std::string_view bytes) {
+  ZlibStream stream = ZlibStream::inflate(kWindowBits);
+  std::optional<std::string> data = stream.feed(bytes, ZlibStream::Flush::kFinish);
+  if (!stream.has_ended()) return std::nullopt;
+  return data;
+}
 
 }  // namespace
 
@@ -47,7 +59,7 @@ void HeldEvents::pack_open_block() {
   if (packer_) {
     packer_->reset();
   } else {
-    packer_ = ZlibStream::deflate(kLevel, kWindowBits);
+    packer_ = ZlibStream::deflate(kLevel, kWindowBits, kMemoryLevel);
   }
   if (std::optional<std::string> packed = packer_->feed(block.bytes, ZlibStream::Flush::kFinish)) {
     block.bytes = std::move(*packed);
@@ -59,6 +71,8 @@ void HeldEvents::pack_open_block() {
 }
 
 std::vector<std::string> HeldEvents::take() {
+  // Every event of an initialised adapter asks, and a new queue would cost it an allocation.
+  if (packed_.empty() && open_.sizes.empty()) return {};
   std::vector<std::string> events;
   const auto split = [&events](std::string_view bytes, const Block& block) {
     for (size_t i = 0; i < block.sizes.size(); ++i) {
@@ -69,7 +83,7 @@ std::vector<std::string> HeldEvents::take() {
   for (const Block& block : std::exchange(packed_, {})) {
     if (!block.is_packed) {
       split(block.bytes, block);
-    } else if (const std::optional<std::string> bytes = un_gzip_data(block.bytes)) {
+    } else if (const std::optional<std::string> bytes = unpacked(block.bytes)) {
       split(*bytes, block);
     }
   }

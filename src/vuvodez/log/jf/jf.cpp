@@ -274,12 +274,9 @@ void Jf::send(std::string_view operation, const Value& event) {
   }
 }
 
-// One bad record must fail neither its sender nor the events that are flushed after it.
+// One bad record fails neither its sender nor the events that are flushed after it: the host calls refuse,
+// and log, a record that JSON cannot carry, so it is encoded once, on its way to the host.
 void Jf::cast(std::string_view operation, const Value& record) {
-  if (!json::encode(record)) {
-    use<Log>().warn(kTag, operation, " skip, record cannot be encoded: ", record["event_name"]);
-    return;
-  }
   use<Zuvoze>().cast(kChannel, operation, record);
 }
 

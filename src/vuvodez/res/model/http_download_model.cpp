@@ -34,6 +34,7 @@ constexpr size_t kDestinationFields = 7;
 constexpr int64_t kDefaultReadBuffer = 16384;
 constexpr double kLimitInterval = 0.2;
 constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
+constexpr std::string_view kRefusedDestination = "invalid file name or dest_path";
 
 Value default_config() {
   return map({{"max_retry_times", 3},
@@ -59,7 +60,7 @@ bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain
 // A folder under a storage root must stay below it.
 bool refused_folder(const Value& folder, bool has_root) {
   if (!has_root || !folder.has_text()) return false;
-  const std::string inner = Path::trim_begin_separator(folder.text());
+  const std::string_view inner = Path::skip_begin_separators(folder.view());
   return !inner.empty() && !Path::stays_inside(inner);
 }
 
@@ -103,14 +104,14 @@ std::optional<int> MivoHttpDownloadModel::get_log_output_level() const {
 MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url,
                                                                       const Value& folder, const Value& name,
                                                                       const Value& storage_type) {
-  const std::string type =
-      storage_type.has_text() ? storage_type.text() : std::string(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  const std::string_view type =
+      storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE;
   if (type == STORAGE_TYPE::EXTERNAL_OTHER && !folder.has_text()) {
     fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
                 ", path:", folder));
   }
   if (!known_storage(type)) return {};
-  const std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
+  std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
   if (refused_name(name) || refused_folder(folder, root.has_value())) return {};
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
   if (sdk.os() == Os::kIos && folder.has_text() && gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
@@ -141,32 +142,37 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
                         ? folder.text()
                         : (sdk.os() == Os::kIos ? "Documents/" : "") + std::string(kDefaultDestFolder);
   if (dir.ends_with('/')) dir.pop_back();
-  Destination out;
-  out.info = map_with_room(kDestinationFields);
-  out.info.set("url", url);
-  out.info.set("name", file_name);
-  out.info.set("dest_file_rela_path", concat(dir, "/", file_name));
-  std::string dest_dir;
-  if (root) {
+  Destination out{.root = std::move(root)};
+  if (out.root) {
     const std::string_view inner = Path::skip_begin_separators(dir);
-    dest_dir = inner.empty() ? *root : concat(*root, "/", inner);
-    out.info.set("storage_path", *root);
+    out.dir = inner.empty() ? *out.root : concat(*out.root, "/", inner);
   } else {
-    dest_dir = dir;
+    out.dir = dir;
   }
-  Value hashed(concat(dest_dir, "/", file_name));
-  out.info.set("dest_file_dir", std::move(dest_dir));
-  out.info.set("dest_file_path", hashed);
-  if (sdk.os() == Os::kIos && root) {
-    hashed = Value(concat(get_parent_folder(*root), dir, "/", file_name));
-    out.info.set("dest_file_path_ios_no_application", hashed);
-  }
-  gate.log_debug("http_down_model", "dest storage:", type, ", root:", root, ", folder:", dir);
+  out.path = concat(out.dir, "/", file_name);
+  if (sdk.os() == Os::kIos && out.root)
+    out.ios_path = concat(get_parent_folder(*out.root), dir, "/", file_name);
+  gate.log_debug("http_down_model", "dest storage:", type, ", root:", out.root, ", folder:", dir);
   Crypt& crypt = sdk.use<Crypt>();
-  out.task_id = crypt.hexencode(crypt.hashkey(hashed.text()));
+  const std::string& hashed = out.ios_path ? *out.ios_path : out.path;
+  out.task_id = crypt.hexencode(crypt.hashkey(hashed));
   gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", file_name, ", path:", hashed,
                  ", id:", out.task_id);
+  out.name = std::move(file_name);
+  out.folder = std::move(dir);
   return out;
+}
+
+Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
+  const Value info = map_with_room(kDestinationFields);
+  info.set("url", url);
+  info.set("name", name);
+  info.set("dest_file_rela_path", concat(folder, "/", name));
+  if (root) info.set("storage_path", *root);
+  info.set("dest_file_dir", dir);
+  info.set("dest_file_path", path);
+  if (ios_path) info.set("dest_file_path_ios_no_application", *ios_path);
+  return info;
 }
 
 MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk& sdk, std::string_view url,
@@ -180,9 +186,9 @@ MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::find_task_id(Sdk& sdk, std:
                                                                   const Value& storage_type) {
   Destination found = destination(sdk, url, dest_path, name, storage_type);
   if (found.task_id.empty()) {
-    return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = "invalid file name or dest_path"};
+    return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = std::string(kRefusedDestination)};
   }
-  return {.task_id = std::move(found.task_id), .file_dest_info = found.info};
+  return {.task_id = std::move(found.task_id), .file_dest_info = found.record(url)};
 }
 
 Value MivoHttpDownloadModel::get_file_dest_info(Sdk& sdk, std::string_view url, const Value& file_ext,
@@ -258,7 +264,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
   const Value ext = file_ext.is_map() ? file_ext : map();
   const std::string task_id = init_check_params["task_id"].text_or("");
   if (task_id.empty())
-    return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "invalid file name or dest_path"};
+    return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, std::string(kRefusedDestination)};
   auto running = running_task(task_id, task_id, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
@@ -283,16 +289,38 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
                                                                            const Value& opts,
                                                                            const Value& init_check_params) {
   std::string task_id = init_check_params["task_id"].text_or("");
-  Value dest_info = init_check_params["file_dest_info"];
+  const Value dest_info = init_check_params["file_dest_info"];
+  HttpFileTask::Checked checked;
   if (task_id.empty() || !dest_info.is_map()) {
-    TaskId id = static_get_task_id(sdk(), url, file_ext, opts);
-    if (id.task_id.empty()) return {.code = id.code, .message = id.message};
-    task_id = std::move(id.task_id);
-    dest_info = id.file_dest_info;
+    std::optional<Destination> found = checked_destination(url, file_ext, opts, init_check_params, checked);
+    if (!found)
+      return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = std::string(kRefusedDestination)};
+    task_id = std::move(found->task_id);
+  } else {
+    checked = HttpFileTask::_static_check_init_download_state(url, task_id, file_ext, dest_info, *this,
+                                                              init_check_params);
   }
-  const HttpFileTask::Checked checked = HttpFileTask::_static_check_init_download_state(
-      url, task_id, file_ext, dest_info, *this, init_check_params);
-  return {.check_state = checked.state, .state_info = checked.info, .task_id = task_id};
+  return {
+      .check_state = std::move(checked.state), .state_info = checked.info(), .task_id = std::move(task_id)};
+}
+
+std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, const Value& file_ext,
+                                                         const Value& opts) {
+  HttpFileTask::Checked checked;
+  return checked_destination(url, file_ext, opts, {}, checked) ? std::move(checked.state) : std::string();
+}
+
+std::optional<MivoHttpDownloadModel::Destination> MivoHttpDownloadModel::checked_destination(
+    std::string_view url, const Value& file_ext, const Value& opts, const Value& init_check_params,
+    HttpFileTask::Checked& checked) {
+  // Only the paths are read: no destination record is made.
+  Destination found = destination(sdk(), url, file_ext["dest_path"], file_ext["name"], opts["storage_type"]);
+  if (found.task_id.empty()) return std::nullopt;
+  checked = HttpFileTask::_static_check_init_download_state(
+      url, found.task_id, file_ext,
+      {.dest_file_path = found.path, .dest_file_dir = found.dir, .name = found.name}, *this,
+      init_check_params);
+  return found;
 }
 
 Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Value& file_ext,
@@ -560,11 +588,15 @@ void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
   sdk().use<File>().replace(bucket.file, text, /*is_full_path=*/true);
 }
 
+Value MivoHttpDownloadModel::complete_file_md5_cached(std::string_view task_id, std::string_view dest_path) {
+  if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {};
+  const Value digest = bucket_of(task_id, dest_path).digests[task_id];
+  return digest.is_text() ? digest : Value();
+}
+
 std::optional<std::string> MivoHttpDownloadModel::_get_complete_file_md5_cache(std::string_view task_id,
                                                                                std::string_view dest_path) {
-  if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS))
-    return std::nullopt;
-  const Value digest = bucket_of(task_id, dest_path).digests[task_id];
+  const Value digest = complete_file_md5_cached(task_id, dest_path);
   return digest.is_text() ? std::optional(digest.text()) : std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/res/model/http_download_task.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
 
 namespace vuvodez {
@@ -61,6 +62,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                         const Value& init_check_params);
   CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
                                const Value& init_check_params);
+  // The check state alone, as check_file_state finds it without init params; empty for a refused file.
+  std::string check_file_state_only(std::string_view url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
   Creation query_runtime_task_with_tag(std::string_view tag);
   Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
@@ -88,15 +91,22 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                                                    std::string_view name) const;
   Value _get_file_range_info_by_id(std::string_view task_id);
   void _update_file_range_info(std::string_view task_id, const Value& record);
+  // The same digest as a text value, nil when there is none: what the checks compare without a copy.
+  Value complete_file_md5_cached(std::string_view task_id, std::string_view dest_path);
   std::optional<std::string> _get_complete_file_md5_cache(std::string_view task_id,
                                                           std::string_view dest_path);
   void _update_complete_file_md5(std::string_view task_id, std::string_view dest_path, std::string_view md5);
   void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
 
  private:
+  // Where a file goes, worked out once; `record` makes the destination record of it.
   struct Destination {
     std::string task_id;  // Empty when the name or folder is refused.
-    Value info;
+    std::string name;
+    std::string folder;  // Relative to the root, as given or defaulted.
+    std::string dir, path;
+    std::optional<std::string> root, ios_path;
+    Value record(std::string_view url) const;
   };
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
@@ -113,6 +123,11 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // names no storage.
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
+  // Works out the destination of a file and runs the initial check on its paths, without a destination
+  // record; none for a refused destination.
+  std::optional<Destination> checked_destination(std::string_view url, const Value& file_ext,
+                                                 const Value& opts, const Value& init_check_params,
+                                                 HttpFileTask::Checked& checked);
   // The task downloading into that destination, a refusal, or nothing.
   std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
       const std::string& task_id, const std::string& tag, std::string_view url);

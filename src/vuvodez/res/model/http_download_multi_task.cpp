@@ -354,10 +354,10 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   const std::vector<Value> items = items_of(file_list_);
   bool all_complete = true;
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
-    const MivoHttpDownloadModel::CheckedFile checked =
-        unless_asserted([&] { return single_model_.check_file_state(item_url(*item), *item, opts_, {}); },
-                        [](std::string_view) { return MivoHttpDownloadModel::CheckedFile{}; });
-    if (checked.check_state != CHECK::COMPLETE_FILE_VALID) {
+    const std::string checked =
+        unless_asserted([&] { return single_model_.check_file_state_only(item_url(*item), *item, opts_); },
+                        [](std::string_view) { return std::string(); });
+    if (checked != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
       break;
     }

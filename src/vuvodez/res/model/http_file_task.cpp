@@ -151,10 +151,11 @@ bool HttpFileTask::option_or_config(std::string_view key) const {
 }
 
 void HttpFileTask::build_machine() {
-  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-  const auto with = [weak](auto handler) {
-    return [weak, handler](const std::string& from, Args args) {
-      const std::shared_ptr<HttpFileTask> task = weak.lock();
+  // The machine is the task's own, so its handlers hold the task by its address (which keeps them small
+  // enough to be made without a block of their own) and keep it alive while they run.
+  const auto with = [this](auto handler) {
+    return [this, handler](const std::string& from, Args args) {
+      const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
       return task ? handler(*task, from, args) : StateMachine::sync();
     };
   };
@@ -175,17 +176,17 @@ void HttpFileTask::build_machine() {
   fsm_.on("remove_download", with([](HttpFileTask& t, const std::string& from, Args args) {
             return t.on_remove(from, args[0].callback());
           }));
-  const auto on_enter = [this, weak](std::string_view state, auto action) {
-    fsm_.on_enter(state, [weak, action](const std::string& from, Args) {
-      if (const std::shared_ptr<HttpFileTask> task = weak.lock()) action(*task, from);
+  const auto on_enter = [this](std::string_view state, auto action) {
+    fsm_.on_enter(state, [this, action](const std::string& from, Args) {
+      if (const std::shared_ptr<HttpFileTask> task = weak_from_this().lock()) action(*task, from);
     });
   };
   on_enter(STATE::IDLE, [](HttpFileTask& t, const std::string&) { t.enter_idle(); });
   on_enter(STATE::STOPPED, [](HttpFileTask& t, const std::string&) { t.enter_stopped(); });
   on_enter(STATE::DOWNLOADING, [](HttpFileTask& t, const std::string&) { t.enter_downloading(); });
   on_enter(STATE::COMPLETE, [](HttpFileTask& t, const std::string& from) { t.enter_complete(from); });
-  fsm_.on_leave(STATE::DOWNLOADING, [weak](const std::string&, Args) {
-    const std::shared_ptr<HttpFileTask> task = weak.lock();
+  fsm_.on_leave(STATE::DOWNLOADING, [this](const std::string&, Args) {
+    const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
     if (!task) return;
     task->stint_.advance();
     task->model_.sdk().use<HttpTransport>().unregister_progress_cb(task->task_id_);
@@ -256,26 +257,47 @@ std::string HttpFileTask::static_get_download_temp_file_path(MivoHttpDownloadMod
 std::optional<std::string> HttpFileTask::static_check_complete_file_md5(MivoHttpDownloadModel& model,
                                                                         std::string_view task_id,
                                                                         std::string_view dest_file_path) {
+  const Value digest = complete_file_md5(model, task_id, dest_file_path);
+  return digest.is_text() ? std::optional(digest.text()) : std::nullopt;
+}
+
+Value HttpFileTask::complete_file_md5(MivoHttpDownloadModel& model, std::string_view task_id,
+                                      std::string_view dest_file_path) {
   if (!model.get_global_config()["use_cache_complete_file_md5"].is_false()) {
-    const std::optional<std::string> cached = model._get_complete_file_md5_cache(task_id, dest_file_path);
-    if (cached && !cached->empty()) return cached;
+    const Value cached = model.complete_file_md5_cached(task_id, dest_file_path);
+    if (cached.has_text()) return cached;
   }
-  return model.sdk().use<HttpResUtils>().check_file_md5(dest_file_path);
+  const std::optional<std::string> computed = model.sdk().use<HttpResUtils>().check_file_md5(dest_file_path);
+  return computed ? Value(*computed) : Value();
+}
+
+Value HttpFileTask::Checked::info() const {
+  return map({{"total_size", total_size}, {"real_size", real_size}});
 }
 
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
     MivoHttpDownloadModel& model, const Value& init_check_params) {
+  const Value dest_path = file_dest_info["dest_file_path"];
+  const Value dir = file_dest_info["dest_file_dir"], name = file_dest_info["name"];
+  return _static_check_init_download_state(url, task_id, file_ext,
+                                           {.dest_file_path = dest_path.is_text() ? dest_path.view() : "",
+                                            .dest_file_dir = dir.is_text() ? dir.view() : "",
+                                            .name = name.is_text() ? name.view() : ""},
+                                           model, init_check_params);
+}
+
+HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
+    std::string_view url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
+    MivoHttpDownloadModel& model, const Value& init_check_params) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
   const Value local = init_check_params["local_info"];
   const bool known = local.is_map();
-  const Value dest_path = file_dest_info["dest_file_path"];
-  const std::string_view dest = dest_path.is_text() ? dest_path.view() : std::string_view();
-  const Value info = map({{"total_size", size}, {"real_size", 0}});
+  const std::string_view dest = paths.dest_file_path;
+  int64_t total_size = size;
   const auto answer = [&](std::string_view state, int64_t real_size) {
-    info.set("real_size", real_size);
-    return Checked{std::string(state), info};
+    return Checked{.state = std::string(state), .real_size = real_size, .total_size = total_size};
   };
 
   // One look at the disk gives existence and size together.
@@ -290,30 +312,32 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       return looked_up.exists ? looked_up.size.value_or(0) : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
-      const auto digest = [&]() -> std::optional<std::string> {
-        if (local["md5"].has_text()) return local["md5"].text();
+      const auto digest = [&]() -> Value {
+        if (const Value given = local["md5"]; given.has_text()) return given;
         // A digest cached when the file was whole says nothing of a file that has since lost its size.
-        if (size > 0 && file_size() != size) return utils.check_file_md5(dest);
-        return static_check_complete_file_md5(model, task_id, dest);
+        if (size > 0 && file_size() != size) {
+          const std::optional<std::string> computed = utils.check_file_md5(dest);
+          return computed ? Value(*computed) : Value();
+        }
+        return complete_file_md5(model, task_id, dest);
       };
-      const std::optional<std::string> actual = digest();
-      if (!actual || !equals_ignoring_case(*actual, file_ext["md5"].view()))
+      const Value actual = digest(), expected = file_ext["md5"];
+      if (!actual.is_text() ||
+          (actual.view() != expected.view() && !equals_ignoring_case(actual.view(), expected.view())))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
-      info.set("total_size", size);
+      total_size = size;
       return answer(CHECK::COMPLETE_FILE_VALID, size);
     }
     const int64_t real = file_size();
     if (real != size && size != 0) return answer(CHECK::COMPLETE_FILE_INVALID, 0);
-    info.set("total_size", real);
+    total_size = real;
     return answer(CHECK::COMPLETE_FILE_VALID, real);
   }
 
-  const std::string temp =
-      init_check_params["file_temp_path"].has_text()
-          ? init_check_params["file_temp_path"].text()
-          : static_get_download_temp_file_path(model, file_dest_info["dest_file_dir"].text_or(""),
-                                               file_dest_info["name"].text_or(""));
+  const std::string temp = init_check_params["file_temp_path"].has_text()
+                               ? init_check_params["file_temp_path"].text()
+                               : static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
   FileStatus temp_status;
   if (known) {
     temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
@@ -334,7 +358,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   }
   // A total of 0 is unknown and never counts as reached; a file longer than a known total is none of it.
   const int64_t total = size != 0 ? size : number_of(range["complete_size"]);
-  info.set("total_size", total);
+  total_size = total;
   if (total > 0 && temp_size > total) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
   if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
@@ -346,14 +370,17 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
 StateMachine::Outcome HttpFileTask::on_init() {
   Checked checked;
-  if (init_check_params_["checked_init_info"].is_map()) {
+  if (const Value given = init_check_params_["checked_init_info"]; given.is_map()) {
     checked.state = init_check_params_["checked_init_state"].text_or(std::string(CHECK::NOT_DOWNLOAD));
-    checked.info = init_check_params_["checked_init_info"];
+    checked.real_size = number_of(given["real_size"]);
+    checked.total_size = number_of(given["total_size"]);
   } else {
-    checked = _static_check_init_download_state(url_, task_id_, file_ext_, file_dest_info_, model_,
-                                                init_check_params_);
+    checked = _static_check_init_download_state(
+        url_, task_id_, file_ext_,
+        {.dest_file_path = dest_file_path_, .dest_file_dir = dest_file_dir_, .name = name_}, model_,
+        init_check_params_);
   }
-  const int64_t total = number_of(checked.info["total_size"]);
+  const int64_t total = checked.total_size;
   download_state_.set("size", total);
   std::string ignored;
   if (checked.state == CHECK::COMPLETE_FILE_VALID) {
@@ -366,7 +393,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
     remove_file(temp_file_path_, ignored);
     model_._update_file_range_info(task_id_, {});
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
-    const int64_t real = number_of(checked.info["real_size"]);
+    const int64_t real = checked.real_size;
     download_state_.set("recv_bytes", real);
     download_state_.set("percent",
                         total > 0 ? static_cast<int64_t>(std::floor(double(real) / double(total) * 100)) : 0);

@@ -30,10 +30,12 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     Callback download_state_listener;
     Callback download_progress_listener;
   };
-  // A DOWNLOAD_CHECK_STATE value and the checked-state record {real_size, total_size}.
+  // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
   struct Checked {
     std::string state;
-    Value info;
+    int64_t real_size = 0, total_size = 0;
+    // The checked-state record {total_size, real_size}.
+    Value info() const;
   };
 
   HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext, Value opts,
@@ -43,6 +45,15 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
                                               std::string url, const Value& file_ext, const Value& opts,
                                               Params params);
 
+  // The three fields of a destination record that the initial check reads.
+  struct DestPaths {
+    std::string_view dest_file_path, dest_file_dir, name;
+  };
+
+  static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
+                                                   const Value& file_ext, const DestPaths& paths,
+                                                   MivoHttpDownloadModel& model,
+                                                   const Value& init_check_params);
   static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
                                                    const Value& file_ext, const Value& file_dest_info,
                                                    MivoHttpDownloadModel& model,
@@ -54,6 +65,10 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   static std::optional<std::string> static_check_complete_file_md5(MivoHttpDownloadModel& model,
                                                                    std::string_view task_id,
                                                                    std::string_view dest_file_path);
+
+  // static_check_complete_file_md5 as a text value, nil when there is none.
+  static Value complete_file_md5(MivoHttpDownloadModel& model, std::string_view task_id,
+                                 std::string_view dest_file_path);
 
   void start_download() override;
   void stop_download(Callback cb = {}) override;

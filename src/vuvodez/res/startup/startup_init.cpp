@@ -1,7 +1,10 @@
 #include "vuvodez/res/startup/startup_init.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -144,12 +147,21 @@ std::vector<StartupInit::Incompatibility> StartupInit::incompatibilities(const V
   for (const auto& [name_space, records] : res_table.entries()) {
     const Value cached = cache.get(name_space);
     if (!cached.is_table()) continue;
-    // Key rule: another key of the same type, unless the game declares that key itself.
+    // Key rule: another key of the same type, unless the game declares that key itself. The cached keys
+    // that the game does not declare are grouped by type once, in their order, so that a long list costs
+    // no pass over the cache per key.
+    std::unordered_map<std::string, std::vector<std::pair<Value, Value>>> cached_by_type;
+    for (const auto& [cache_key, state] : cached.entries()) {
+      const Value type = using_info(state)["res_type"];
+      if (type.has_text() && !records.get(cache_key).is_table())
+        cached_by_type[type.text()].emplace_back(cache_key, state);
+    }
     for (const auto& [res_key, record] : records.entries()) {
-      for (const auto& [cache_key, state] : cached.entries()) {
-        const Value type = using_info(state)["res_type"];
-        if (cache_key == res_key || !record["res_type"].has_text() || type != record["res_type"]) continue;
-        if (records.get(cache_key).is_table()) continue;
+      const Value type = record["res_type"];
+      const auto same_type = type.has_text() ? cached_by_type.find(type.text()) : cached_by_type.end();
+      if (same_type == cached_by_type.end()) continue;
+      for (const auto& [cache_key, state] : same_type->second) {
+        if (cache_key == res_key) continue;
         list.push_back(
             {name_space, res_key, record["pkg_res_version"], update_version(state), cache_key, state});
       }
