@@ -72,6 +72,16 @@ TEST_P(JfTest, AnUnencodableEventAfterInitIsDroppedAlone) {
   EXPECT_EQ(join(casts(), " "), "CAST_INIT_JF sdk.startup before after");
 }
 
+// The adapter itself leaves such a record out, with its own warning: the bridge never sees it.
+TEST_P(JfTest, AnUnencodableEventIsLeftOutByTheAdapterItself) {
+  use<Init>().config("P1");
+  use<Log>().open_log(true);
+  init();
+  use<Jf>().commit_event("unencodable", map({{"cb", Spy()}}));
+  EXPECT_EQ(logged("CAST_COMMIT_EVENT skip, record cannot be encoded: unencodable"), 1);
+  EXPECT_EQ(logged("JSON cannot carry"), 0);
+}
+
 TEST_P(JfTest, WithoutInitTheNewestEventsAreHeldWithinSixtyFourKibibytes) {
   use<Init>().config("P1");
   use<Log>().open_log(true);
