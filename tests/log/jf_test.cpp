@@ -62,7 +62,7 @@ TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
                        R"({"params":{"action":"now"},"opts":{"is_upload_now":true}})"));
 }
 
-// After init a record that JSON cannot carry is refused on its way to the host; the events around it go.
+// After init the adapter leaves out a record that JSON cannot carry; the events around it go.
 TEST_P(JfTest, AnUnencodableEventAfterInitIsDroppedAlone) {
   use<Init>().config("P1");
   init();
