@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log.Errorf(Args(values.data(), values.size()));
     log.Error(Args(values.data(), values.size()));
   }
-  fuzz::settle(device);
+  // The clock goes on from input to input, so the periodic reports still send what the inputs logged.
+  fuzz::settle(device, fuzz::kReplyTime);
   return 0;
 }

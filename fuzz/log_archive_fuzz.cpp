@@ -1,5 +1,6 @@
 // A zipped client log that the game asks the SDK to upload: its bytes, its name and the size limit come from
-// the input. The byte after the OS chooses the name, the next one the limit; the rest is the file.
+// the input. The byte after the OS chooses the name, the next one the limit; the rest is the file. The first
+// byte chooses, beside the OS, which of the three upload calls takes it.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,13 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     UploadLog& upload = sdk.use<UploadLog>();
     upload.set_max_size(Value(limit));
-    upload.upload_client_log(path);
-    upload.upload_client_log_v2(path, map({{"ext", map()}}), [](Args) {});
-    sdk.use<LogCollector>().upload_client_log(path, map({{"file_name", name.substr(1)}}), [](Args) {});
+    switch (input.variant % 3) {
+      case 0:
+        upload.upload_client_log(path);
+        break;
+      case 1:
+        upload.upload_client_log_v2(path, map({{"ext", map()}}), [](Args) {});
+        break;
+      default:
+        sdk.use<LogCollector>().upload_client_log(path, map({{"file_name", name.substr(1)}}), [](Args) {});
+    }
   } catch (const Error&) {
     // A game's wrong argument is an Error at the call; the uploads themselves must not throw later.
   }
-  fuzz::settle(device);
+  fuzz::settle(device, fuzz::kReplyTime);
   for (const std::string_view written : {"/fuzz.zip", "/fuzz.log", "/.zip", "/fuzz.ZIP"}) {
     std::filesystem::remove(folder + std::string(written));
   }

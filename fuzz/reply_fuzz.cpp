@@ -1,6 +1,9 @@
-// Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. They
-// are checked and unpacked where they arrive from the transport and by the decoder alone, and each route's
-// reader gets them: the configuration centre, the server lists, orders and the account centre's envelope.
+// Replies to the SDK's requests: the first line is the JSON record of the headers, the rest the body. As the
+// first byte chooses beside the OS, the decoder and the signature check take them alone, or they arrive from
+// the transport, where they are checked and unpacked, for one route's reader: the secured post, the
+// configuration centre, the server lists, orders or the account centre's envelope.
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -35,6 +38,45 @@ void serve_fuzzed_replies() {
   (void)kServing;
 }
 
+// The decoder and the signature check alone.
+void check(Sdk& sdk, const Value& headers, const std::string& body) {
+  ReplyDecoder& decoder = sdk.use<ReplyDecoder>();
+  decoder.decrypt_body(body, "player-token");
+  const Value info = map({{"status", 200}, {"headers", headers}});
+  decoder.decode_by_content_type(map({{"acceptable", "application/json"}}), info, body,
+                                 "https://a.example.com/x", "player-token");
+  const Header request_headers = Header::New(sdk, map({{"X-Nonce", "n1"}}));
+  sdk.use<SecurityAdapter>().verify_response_for_prevent_modify(request_headers, "https://a.example.com/x",
+                                                                Header::New(sdk, headers), body, 200);
+}
+
+// The requests whose replies a route's reader takes.
+void request(Sdk& sdk, size_t route) {
+  const Callback ignored([] {});
+  const std::function<void()> routes[] = {
+      [&] {
+        sdk.use<SecurityAdapter>().http_post_adapter_security(
+            "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
+            map({{"a", 1}}), [](const Value&) {});
+      },
+      [&] {
+        sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
+      },
+      [&] { sdk.use<ServerLists>().alive_servers(list({"a"}), ignored); },
+      [&] {
+        try {
+          sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
+        } catch (const Error&) {  // Without a login the gateway refuses an order at once.
+        }
+      },
+      [&] { sdk.use<UserCenter>().request_system_config(ignored); },
+  };
+  routes[route]();
+}
+
+// The decoder alone, then each route.
+constexpr size_t kRoutes = 6;
+
 }  // namespace
 }  // namespace vuvodez
 
@@ -44,39 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t line_end = std::min(input.rest.find('\n'), input.rest.size());
   const Value headers = json::decode(input.rest.substr(0, line_end));
   const std::string body(input.rest.substr(std::min(line_end + 1, input.rest.size())));
+  const Value header_record = headers.is_table() ? headers : map();
   sandbox::Device& device = fuzz::device(input.os);
   Sdk& sdk = device.sdk();
-
-  ReplyDecoder& decoder = sdk.use<ReplyDecoder>();
-  decoder.decrypt_body(body, "player-token");
-  const Value info = map({{"status", 200}, {"headers", headers.is_table() ? headers : map()}});
-  decoder.decode_by_content_type(map({{"acceptable", "application/json"}}), info, body,
-                                 "https://a.example.com/x", "player-token");
-  const Header request_headers = Header::New(sdk, map({{"X-Nonce", "n1"}}));
-  sdk.use<SecurityAdapter>().verify_response_for_prevent_modify(
-      request_headers, "https://a.example.com/x", Header::New(sdk, headers.is_table() ? headers : map()),
-      body, 200);
+  const size_t route = input.variant % kRoutes;
+  if (route == 0) {
+    check(sdk, header_record, body);
+    fuzz::settle(device, Seconds(0));
+    return 0;
+  }
 
   serve_fuzzed_replies();
   sandbox::Response reply = sandbox::Response::text(body);
-  if (headers.is_table()) {
-    for (const auto& [name, value] : headers.entries()) {
-      if (name.is_text() && value.is_text()) reply.headers[name.text()] = value.text();
-    }
+  for (const auto& [name, value] : header_record.entries()) {
+    if (name.is_text() && value.is_text()) reply.headers[name.text()] = value.text();
   }
   next_reply() = reply;
-  sdk.use<SecurityAdapter>().http_post_adapter_security(
-      "https://a.example.com/v2/acquire", map({{"acceptable", "application/json"}}), "application/json",
-      map({{"a", 1}}), [](const Value&) {});
-  const Callback ignored([] {});
-  sdk.use<ConfigCenter>().get_configs_from_server({"vuvodez_biz", "usercenter_cn"}, ignored);
-  sdk.use<ServerLists>().alive_servers(list({"a"}), ignored);
-  try {
-    sdk.use<Gateway>().create_order_base("1", 600, "KESGAMES", map(), ignored);
-  } catch (const Error&) {  // Without a login the gateway refuses an order at once.
-  }
-  sdk.use<UserCenter>().request_system_config(ignored);
-  fuzz::settle(device);
+  request(sdk, route - 1);
+  fuzz::settle(device, fuzz::kReplyTime);
   next_reply().reset();
   return 0;
 }

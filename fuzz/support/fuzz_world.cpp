@@ -12,19 +12,43 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/loader.h"
+
+// Allocation stacks of ten frames name the code that allocated; recording the default thirty took a good
+// part of each input's time. ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=10"; }
 
 namespace vuvodez::fuzz {
 namespace {
 
 constexpr int kInputsPerStart = 200;
+// A leak is found within this many inputs, whether or not an app starts meanwhile.
+constexpr int kInputsPerLeakCheck = 2000;
+
+// The devices' storage: in memory where the system offers it, since the host syncs every file it writes and
+// the disk would take most of an input's time. Removed when the process ends.
+std::string storage_folder() {
+  std::error_code failed;
+  const std::filesystem::path memory = "/dev/shm";
+  const std::filesystem::path base =
+      std::filesystem::is_directory(memory, failed) ? memory : std::filesystem::temp_directory_path();
+  static std::string folder = (base / "vuvodez-fuzz-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  return folder;
+}
 
 struct State {
   sandbox::World world;
   std::array<sandbox::Device*, 3> devices{};
   std::array<int, 3> inputs{};
+  int checked_inputs = 0;
   std::vector<Route> routes;  // What `serve` answers.
 };
 
@@ -47,8 +71,10 @@ State& state() {
           response.headers["content-type"] = "application/json";
           return response;
         });
+    const std::string storage = storage_folder();
     for (Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
-      made->devices[static_cast<size_t>(os)] = &made->world.add_device({.os = os, .record_calls = false});
+      made->devices[static_cast<size_t>(os)] = &made->world.add_device(
+          {.os = os, .data_dir = concat(storage, '/', name_of(os)), .record_calls = false});
     }
     return made;
   }();
@@ -59,7 +85,8 @@ State& state() {
 
 Input split(const uint8_t* data, size_t size) {
   if (size == 0) return {Os::kAndroid, {}};
-  return {static_cast<Os>(data[0] % 3), std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)};
+  return {static_cast<Os>(data[0] % 3), std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+          static_cast<size_t>(data[0] / 3)};
 }
 
 std::optional<Choice> choose(std::string_view rest, size_t count) {
@@ -82,14 +109,28 @@ void check_leaks() {
   if (__lsan_do_recoverable_leak_check() != 0) std::abort();
 }
 
+namespace {
+
+void count_input() {
+  if (++state().checked_inputs % kInputsPerLeakCheck == 0) check_leaks();
+}
+
+}  // namespace
+
 sandbox::Device& device(Os os) {
+  count_input();
   const auto index = static_cast<size_t>(os);
   sandbox::Device& chosen = *state().devices[index];
-  if (++state().inputs[index] % kInputsPerStart == 0) {
-    chosen.restart();
-    check_leaks();
-  }
+  if (++state().inputs[index] % kInputsPerStart == 0) chosen.restart();
   chosen.sdk();
+  chosen.host().take_complaints();
+  return chosen;
+}
+
+sandbox::Device& fresh(Os os) {
+  count_input();
+  sandbox::Device& chosen = *state().devices[static_cast<size_t>(os)];
+  chosen.restart();
   chosen.host().take_complaints();
   return chosen;
 }

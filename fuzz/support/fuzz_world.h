@@ -13,10 +13,12 @@
 
 namespace vuvodez::fuzz {
 
-// The input after its first byte, which chose the OS.
+// The input after its first byte, which chose the OS, and what is left of that byte: a choice that a target
+// may make beside the OS without changing the form of its inputs.
 struct Input {
   Os os;
   std::string_view rest;
+  size_t variant = 0;
 };
 Input split(const uint8_t* data, size_t size);
 
@@ -38,7 +40,12 @@ std::optional<Case> pick(const uint8_t* data, size_t size, size_t count);
 sandbox::World& world();
 // The device of that OS, whose app runs; the host's complaints of earlier inputs are dropped.
 sandbox::Device& device(Os os);
-// Aborts when memory has leaked: what nothing reaches any more. `device` calls it at each start.
+// The device of that OS with its app ended: the next `sdk()` starts a new one, which an input that plays
+// what a start reads may give its files first and then hand to the readers without configuring or starting
+// it. A new app costs little while the one before it did not start either.
+sandbox::Device& fresh(Os os);
+// Aborts when memory has leaked: what nothing reaches any more. `device` and `fresh` call it every two
+// thousand inputs.
 void check_leaks();
 // The device of that OS with a session: the app is configured with the friend, word-filter and launcher
 // components, started, logged in and in a role. A start does that once; a login that an input ended is made
