@@ -238,6 +238,25 @@ TEST_P(FileUtilsTest, TheStoreLoadsItsListsOnceAndWritesItsPartsApart) {
   EXPECT_EQ(store.static_get_res_storage_rela_path("n", "r"), prefix + "vuvodez_res/n/r/");
 }
 
+// The lists name what the collection holds at each save, changes made through the collection handed out too.
+TEST_P(FileUtilsTest, TheListsFollowChangesMadeThroughTheCollectionHandedOut) {
+  FileSystem& files = use<FileSystem>();
+  LocalResStore& store = use<LocalResStore>();
+  store.static_update_cached_res_info("n", "r", {}, {}, {});
+  store.static_update_cached_res_info("n", "s", {}, {}, {});
+  EXPECT_EQ(files.readfile("vuvodez_res/n/config"), "r\ns\n");
+  const Value all = store.static_get_all_local_namespace_res();
+  all["n"].erase("r");
+  all.set("m", map({{"q", map()}}));
+  store.static_update_cached_res_info_by_type("n", "s", "res_update_info", map());
+  EXPECT_EQ(files.readfile("vuvodez_res/namespace_config"), "n\nm\n");
+  EXPECT_EQ(files.readfile("vuvodez_res/n/config"), "s\n");
+  EXPECT_EQ(files.readfile("vuvodez_res/m/config"), "q\n");
+  all["m"].set("p", map());
+  store.static_update_cached_res_info("n", "s", {}, {}, {});
+  EXPECT_EQ(files.readfile("vuvodez_res/m/config"), "q\np\n");
+}
+
 // The file helpers and the models' base reach a game by name, as their modules list them.
 TEST_P(FileUtilsTest, TheFileHelpersAndTheModelBaseAreExported) {
   const std::string empty = place("empty.bin", ""), four = place("four.bin", "four"), none = full("none.bin");

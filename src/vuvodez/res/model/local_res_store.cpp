@@ -169,6 +169,7 @@ void LocalResStore::report_corrupt(std::string_view path) {
 Value LocalResStore::static_load_all_local_namespace_res() {
   corrupt_.clear();
   on_disk_.clear();
+  lists_written_.clear();
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& name_space : lines_of(read_list(static_get_namespace_arr_config_path()))) {
     if (!is_valid_res_name(name_space)) continue;
@@ -254,25 +255,42 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
 }
 
 void LocalResStore::write_lists(std::string_view name_space, std::string_view res_key) {
-  std::string namespaces;
+  // A list is built again only when its table may have changed since it was last written whole, through
+  // this store or through the collection handed out; one whose write failed is built and tried again.
+  const auto write_list = [this](const Value& table, const std::string& path, auto&& build) {
+    TableStamp& stamp = lists_written_[path];
+    if (stamp.unchanged(table)) return;
+    const std::string text = build();
+    if (write_stored(path, text)) {
+      stamp.take(table);
+    } else {
+      lists_written_.erase(path);
+    }
+  };
   for (const auto& [ns, resources] : collection_.entries()) {
-    std::string keys;
-    for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
-    write_stored(static_get_namespace_config_path(to_text(ns)), keys);
-    namespaces += to_text(ns) + "\n";
+    write_list(resources, static_get_namespace_config_path(to_text(ns)), [&resources] {
+      std::string keys;
+      for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
+      return keys;
+    });
   }
-  write_stored(static_get_namespace_arr_config_path(), namespaces);
+  write_list(collection_, static_get_namespace_arr_config_path(), [this] {
+    std::string namespaces;
+    for (const auto& [ns, _] : collection_.entries()) namespaces += to_text(ns) + "\n";
+    return namespaces;
+  });
   static_ensure_res_path(name_space, res_key);
 }
 
-void LocalResStore::write_stored(const std::string& path, const std::string& text) {
+bool LocalResStore::write_stored(const std::string& path, const std::string& text) {
   const auto known = on_disk_.find(path);
-  if (known != on_disk_.end() && known->second == text) return;
+  if (known != on_disk_.end() && known->second == text) return true;
   if (use<File>().replace(path, text)) {
     on_disk_[path] = text;
-  } else {
-    on_disk_.erase(path);
+    return true;
   }
+  on_disk_.erase(path);
+  return false;
 }
 
 void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/platform/file_result.h"
 
@@ -74,14 +75,16 @@ class LocalResStore final : public Module {
   // The records of a resource that the lists do not name, when its own files stand; else nil.
   Value unlisted(std::string_view name_space, std::string_view res_key);
   void write_lists(std::string_view name_space, std::string_view res_key);
-  // Replaces a file of this store whole, unless it holds the text already.
-  void write_stored(const std::string& path, const std::string& text);
+  // Replaces a file of this store whole, unless it holds the text already; false when the write failed.
+  bool write_stored(const std::string& path, const std::string& text);
   void write_using(std::string_view name_space, std::string_view res_key, const Value& record);
   void write_downloading(std::string_view name_space, std::string_view res_key, const Value& record);
 
   Value collection_;
   std::set<std::string, std::less<>> corrupt_;               // The record files found torn at the last load.
   std::map<std::string, std::string, std::less<>> on_disk_;  // The files as last read or written whole.
+  // Each list file with the table it was last built from, as that table then stood.
+  std::map<std::string, TableStamp, std::less<>> lists_written_;
   std::optional<std::string> ext_file_dir_;
 };
 

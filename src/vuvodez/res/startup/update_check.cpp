@@ -1,5 +1,6 @@
 #include "vuvodez/res/startup/update_check.h"
 
+#include <set>
 #include <vector>
 
 #include "vuvodez/core/tables.h"
@@ -46,15 +47,23 @@ std::pair<bool, bool> UpdateCheck::update_res_updating_state(const Value& name_s
     sdk().use<Log>().warn(get_tag(), "update_res_updating_state skip for namespace or res_key is empty");
     return {false, false};
   }
-  updating_res_state_[resource_key(name_space, res_key)] = status;
-  bool all_complete = true;
-  bool any_in_progress = false;
-  for (const auto& [key, value] : updating_res_state_) {
-    all_complete &= value == RES_UPDATING_STATE::UPDATE_COMPLETE;
-    any_in_progress |= value == RES_UPDATING_STATE::CHECKING;
+  const auto [entry, added] = updating_res_state_.try_emplace(resource_key(name_space, res_key), status);
+  if (!added) {
+    count_state(entry->second, false);
+    entry->second = status;
   }
+  count_state(status, true);
+  const bool all_complete = complete_count_ == updating_res_state_.size();
+  const bool any_in_progress = checking_count_ > 0;
   if (all_complete && complete) (*complete)(true, {}, {});
   return {all_complete, !all_complete && any_in_progress};
+}
+
+void UpdateCheck::count_state(int status, bool entering) {
+  size_t* const count = status == RES_UPDATING_STATE::UPDATE_COMPLETE ? &complete_count_
+                        : status == RES_UPDATING_STATE::CHECKING      ? &checking_count_
+                                                                      : nullptr;
+  if (count) entering ? ++*count : --*count;
 }
 
 void UpdateCheck::check_res_update(const Complete& complete) {
@@ -81,11 +90,13 @@ void UpdateCheck::check_res_update(const Complete& complete) {
     }
   }
   // A resource that failed earlier and has no update information now would keep the run from ending.
+  std::set<std::string, std::less<>> published_keys;
+  for (const Pending& resource : published)
+    published_keys.insert(resource_key(resource.name_space, resource.res_key));
   std::erase_if(updating_res_state_, [&](const auto& entry) {
-    if (entry.second == RES_UPDATING_STATE::UPDATE_COMPLETE) return false;
-    for (const Pending& resource : published) {
-      if (resource_key(resource.name_space, resource.res_key) == entry.first) return false;
-    }
+    if (entry.second == RES_UPDATING_STATE::UPDATE_COMPLETE || published_keys.contains(entry.first))
+      return false;
+    count_state(entry.second, false);
     return true;
   });
   if (updating_res_state_.empty() || force) {

@@ -41,9 +41,13 @@ class UpdateCheck final : public StartupStep {
   void on_task_state(const Value& name_space, const Value& res_key, std::string_view state,
                      const Value& update_state);
   void retry(const std::string& key, const Value& code, const Value& msg);
+  // Keeps the counts below in step with a state that enters or leaves `updating_res_state_`.
+  void count_state(int status, bool entering);
   void completed(bool succ, const Value& code, const Value& msg);
 
   std::map<std::string, int> updating_res_state_;
+  size_t complete_count_ = 0;  // The entries of `updating_res_state_` that are complete,
+  size_t checking_count_ = 0;  // and those in progress.
   std::map<std::string, Tracked> updating_tasks_;
   bool startup_res_update_state_ = false;
 };
