@@ -267,7 +267,8 @@ void LocalResStore::write_lists(std::string_view name_space, std::string_view re
       lists_written_.erase(path);
     }
   };
-  for (const auto& [ns, resources] : collection_.entries()) {
+  for (const auto& [ns, table] : collection_.entries()) {
+    const Value& resources = table;
     write_list(resources, static_get_namespace_config_path(to_text(ns)), [&resources] {
       std::string keys;
       for (const auto& [key, _] : resources.entries()) keys += to_text(key) + "\n";
