@@ -62,7 +62,7 @@ TEST_P(JfTest, EarlyEventsFollowTheInitialisationRecordAsTheyWereCommitted) {
                        R"({"params":{"action":"now"},"opts":{"is_upload_now":true}})"));
 }
 
-// After init a record that JSON cannot carry is refused on its way to the host; the events around it go.
+// After init the adapter leaves out a record that JSON cannot carry; the events around it go.
 TEST_P(JfTest, AnUnencodableEventAfterInitIsDroppedAlone) {
   use<Init>().config("P1");
   init();
@@ -70,6 +70,16 @@ TEST_P(JfTest, AnUnencodableEventAfterInitIsDroppedAlone) {
   use<Stat>().stat_action("unencodable", "t", true, map({{"cb", Spy()}}));
   use<Stat>().stat_action("after");
   EXPECT_EQ(join(casts(), " "), "CAST_INIT_JF sdk.startup before after");
+}
+
+// The adapter itself leaves such a record out, with its own warning: the bridge never sees it.
+TEST_P(JfTest, AnUnencodableEventIsLeftOutByTheAdapterItself) {
+  use<Init>().config("P1");
+  use<Log>().open_log(true);
+  init();
+  use<Jf>().commit_event("unencodable", map({{"cb", Spy()}}));
+  EXPECT_EQ(logged("CAST_COMMIT_EVENT skip, record cannot be encoded: unencodable"), 1);
+  EXPECT_EQ(logged("JSON cannot carry"), 0);
 }
 
 TEST_P(JfTest, WithoutInitTheNewestEventsAreHeldWithinSixtyFourKibibytes) {

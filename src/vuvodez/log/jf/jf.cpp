@@ -274,9 +274,14 @@ void Jf::send(std::string_view operation, const Value& event) {
   }
 }
 
-// One bad record fails neither its sender nor the events that are flushed after it: the host calls refuse,
-// and log, a record that JSON cannot carry, so it is encoded once, on its way to the host.
+// One bad record must fail neither its sender nor the events that are flushed after it. It is tried in the
+// held text's room, which keeps its capacity from one event to the next.
 void Jf::cast(std::string_view operation, const Value& record) {
+  held_text_.clear();
+  if (!json::encode_to(held_text_, record)) {
+    use<Log>().warn(kTag, operation, " skip, record cannot be encoded: ", record["event_name"]);
+    return;
+  }
   use<Zuvoze>().cast(kChannel, operation, record);
 }
 

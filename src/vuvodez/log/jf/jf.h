@@ -70,7 +70,7 @@ class Jf final : public Vendor {
   // the newest events are kept, up to this many bytes of their JSON.
   static constexpr size_t kHeldBytesLimit = 64 * 1024;
   HeldEvents held_events_{kHeldBytesLimit};
-  // Where an event is written before it is held, kept from one event to the next.
+  // Where an event is written before it is held or cast, kept from one event to the next.
   std::string held_text_;
   bool is_dropping_events_ = false;
   double load_clock_ = 0;
