@@ -1,7 +1,9 @@
 // The package's meta file as a broken or hostile build ships it: the input is the text of "sdkconfig.json",
-// which a new app reads and configures itself from or builds its package record from. Its components are
-// not registered nor the app started: they read what the configuration took from the file, not the file.
+// which a new app reads and configures itself from or builds its package record from. The app is bare: no
+// loader, no facade, its components not registered nor the app started, since they read what the
+// configuration took from the file, not the file.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -16,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Input input = fuzz::split(data, size);
   sandbox::Device& device = fuzz::fresh(input.os);
   device.host().service<sandbox::SamplePackage>().set_file_text(std::string(input.rest));
-  Sdk& sdk = device.sdk();
+  const std::unique_ptr<Sdk> app = fuzz::bare_app(device);
+  Sdk& sdk = *app;
   PackageMeta& meta = sdk.use<PackageMeta>();
   PackageInfo& info = sdk.use<PackageInfo>();
   // Each input reads it for the configuration and the package's getters, or for the package record that
@@ -58,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     read_all(record);
   }
-  fuzz::settle(device, fuzz::kReplyTime);
+  fuzz::settle(device, sdk, fuzz::kReplyTime);
   return 0;
 }

@@ -1,9 +1,10 @@
 // What an earlier run left in the key stores, as the next run reads it back: the first byte after the OS
 // chooses the key, the rest is the stored text. Records stored as JSON (the namespace cache, the vendor's
-// login record and their kin) may come back torn or spoilt. A new app reads the key through the code that
-// takes it in, without the rest of a start.
+// login record and their kin) may come back torn or spoilt. A bare app writes it, and after a restart another
+// reads the key through the code that takes it in, without the rest of a start.
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -68,12 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!choice) return 0;
   const StoredKey& key = kKeys[choice->index];
   const std::string stored(choice->text);
-  sandbox::Device& device = fuzz::device(input.os);
-  KeyValueStore& store = key.permanent ? device.sdk().use<KeyStore>() : unrecoverable_key_store(device.sdk());
-  store.set(key.key, stored);
+  sandbox::Device& device = fuzz::fresh(input.os);
+  {
+    const std::unique_ptr<Sdk> writer = fuzz::bare_app(device);
+    KeyValueStore& store = key.permanent ? writer->use<KeyStore>() : unrecoverable_key_store(*writer);
+    store.set(key.key, stored);
+  }
   device.restart();
-  Sdk& sdk = device.sdk();
-  key.read(sdk);
-  fuzz::settle(device, fuzz::kReplyTime);
+  const std::unique_ptr<Sdk> app = fuzz::bare_app(device);
+  key.read(*app);
+  fuzz::settle(device, *app, fuzz::kReplyTime);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <sanitizer/lsan_interface.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/loader.h"
 
@@ -188,6 +190,29 @@ void plant(const std::string& path, std::string_view text) {
 void settle(sandbox::Device& device, Seconds time) {
   world().settle();
   world().wait(time);
+  device.host().take_complaints();
+}
+
+std::unique_ptr<Sdk> bare_app(sandbox::Device& device) {
+  static uint64_t seed = 1;
+  return std::make_unique<Sdk>(device.host(), device.settings(), device.host().environment(seed++));
+}
+
+void settle(sandbox::Device& device, Sdk& app, Seconds time) {
+  sandbox::Clock& clock = world().clock();
+  const auto run = [&] {
+    for (bool busy = true; busy;) {
+      clock.run_due();
+      busy = app.use<HostCalls>().tick(true);
+    }
+  };
+  run();
+  const Seconds end = clock.elapsed() + time;
+  constexpr Seconds kHalfTick = std::chrono::microseconds(1) / 2.0;  // The clock counts whole microseconds.
+  while (end - clock.elapsed() > kHalfTick) {
+    clock.pass(std::min(clock.next_due().value_or(end), end) - clock.elapsed());
+    run();
+  }
   device.host().take_complaints();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ void plant(const std::string& path, std::string_view text);
 // complaints: a strict host complains of what a peer sends, and that is not the library's fault. A shorter
 // time runs fewer of the periodic jobs for each input.
 void settle(sandbox::Device& device, Seconds time = Seconds(60));
+// A new app on the device's host without the start's loader and facade, for an input that hands it to one
+// reader, after `fresh`; `settle` with it ticks that app, which the world does not know.
+std::unique_ptr<Sdk> bare_app(sandbox::Device& device);
+void settle(sandbox::Device& device, Sdk& app, Seconds time);
 // Long enough for a reply and its retries, not for the minute-long polls.
 inline constexpr Seconds kReplyTime{10};
 
