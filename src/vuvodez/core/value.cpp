@@ -476,8 +476,19 @@ bool Value::operator==(const Value& other) const {
 
 Value map(std::initializer_list<Field> fields) {
   Value result = Access::adopt_table(new Table(false));
-  Access::table(result)->slots.reserve(2 * fields.size());
-  for (const Field& field : fields) result.set(field.key, field.value);
+  Table& table = *Access::table(result);
+  table.slots.reserve(2 * fields.size());
+  for (const Field* field = fields.begin(); field != fields.end(); ++field) {
+    // A key that no earlier field names is new to the table: it is added without a search.
+    const bool named_before = std::any_of(fields.begin(), field, [field](const Field& earlier) {
+      return earlier.key.size() == field->key.size() && earlier.key == field->key;
+    });
+    if (named_before) {
+      result.set(field->key, field->value);
+    } else if (!field->value.is_nil()) {
+      table.insert(key_text(field->key), field->value);
+    }
+  }
   return result;
 }
 

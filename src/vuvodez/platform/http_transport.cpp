@@ -126,7 +126,8 @@ void HttpTransport::on_reply(int64_t reply_id) {
 }
 
 HttpTransport::Event HttpTransport::read_event(Args values) const {
-  const Value event = json::decode(values[0].text());
+  event_text_.assign(values[0].view());
+  const Value event = event_reader_.decode_in_place(event_text_);
   return {event["type"], event["ext"], event["received"], event["total"], event["headers"]};
 }
 
