@@ -409,7 +409,10 @@ struct PathRead {
   uint64_t value_last;
 };
 constexpr uint64_t kWholeSize = ~uint64_t{0}, kFlagSize = kWholeSize - 1;
-constexpr uint64_t kNoEdgeSize = ~uint64_t{0};  // The key size of an edge that no label is.
+// Marks the key size of an edge that compares more than the words that end its texts (see is_edge_of); no key
+// is as long.
+constexpr uint64_t kBeyondWords = uint64_t{1} << 63;
+constexpr uint64_t kNoEdgeSize = kBeyondWords - 1;  // The key size of an edge that no label is.
 
 [[gnu::always_inline]] inline void read_text_in_place(std::string_view text, uint64_t& size, uint64_t& last) {
   size = text.size();
@@ -509,7 +512,8 @@ PathRead masked(const PathRead& read) {
 
 size_t hashed_slot(const PathNode& node, const PathRead& read, uint64_t key_first, uint64_t value_first) {
   constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  const PathRead words = masked(read);
+  PathRead words = masked(read);
+  words.key_size &= ~kBeyondWords;
   uint64_t hash = 0;
   for (const uint64_t word :
        {words.key_size, words.key_last, key_first, words.value_size, words.value_last, value_first}) {
@@ -522,21 +526,34 @@ size_t hashed_slot(const PathNode& node, const PathRead& read, uint64_t key_firs
   return edge.long_texts->first == key.view() && edge.long_texts->second == value.view();
 }
 
+// The same as is_edge_of for an edge whose key size holds kBeyondWords.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool is_edge_beyond_words(const PathEdge& edge, const PathRead& read,
+                                                        const Value& key, const Value& value) {
+  const PathRead& held = edge.read;
+  if ((read.key_size | kBeyondWords) != held.key_size || read.value_size != held.value_size) return false;
+  if ((((read.key_last ^ held.key_last) & edge.key_mask) |
+       ((read.value_last ^ held.value_last) & edge.value_mask)) != 0)
+    return false;
+  if (first_word(key) != edge.key_first || first_word(value) != edge.value_first) return false;
+  if ((edge.more & PathEdge::kLongTexts) == 0) return true;
+  return !kQuick && same_long_texts(edge, key, value);
+}
+
 // Whether the edge is the label read from this key and value: size by size and word by word, then past eight
-// bytes the words that begin the texts, and the texts themselves where words do not stand for them. Quick,
-// false for texts longer than their words too, and without a call.
+// bytes the words that begin the texts, and the texts themselves where words do not stand for them. An edge
+// that needs more than the words that end its texts holds kBeyondWords in its key size, so that no label
+// matches it without the further comparisons. Quick, false for texts longer than their words too, and
+// without a call.
 template <bool kQuick>
 [[gnu::always_inline]] inline bool is_edge_of(const PathEdge& edge, const PathRead& read, const Value& key,
                                               const Value& value) {
   const PathRead& held = edge.read;
-  if (read.key_size != held.key_size || read.value_size != held.value_size) return false;
-  if ((((read.key_last ^ held.key_last) & edge.key_mask) |
-       ((read.value_last ^ held.value_last) & edge.value_mask)) != 0)
-    return false;
-  if (edge.more == 0) return true;
-  if (first_word(key) != edge.key_first || first_word(value) != edge.value_first) return false;
-  if ((edge.more & PathEdge::kLongTexts) == 0) return true;
-  return !kQuick && same_long_texts(edge, key, value);
+  if (read.key_size == held.key_size && read.value_size == held.value_size &&
+      (((read.key_last ^ held.key_last) & edge.key_mask) |
+       ((read.value_last ^ held.value_last) & edge.value_mask)) == 0) [[likely]]
+    return true;
+  return (held.key_size & kBeyondWords) != 0 && is_edge_beyond_words<kQuick>(edge, read, key, value);
 }
 
 // The edge of a node with `hashed` that expects the label of this key and value, or null.
@@ -664,6 +681,7 @@ void LabelPaths::add(const Value& labels, Metric* member, size_t members) {
       edge.more |= Edge::kLongTexts;
       edge.long_texts = std::make_unique<std::pair<std::string, std::string>>(key.view(), value.view());
     }
+    if (edge.more != 0) edge.read.key_size |= kBeyondWords;
     edge.next = nodes_.emplace_back(std::make_unique<Node>()).get();
     ++edges_;
     const size_t further = node->further.size();
@@ -825,13 +843,9 @@ template <class M>
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  const uint64_t misses = misses_;
-  if (looks_at_known_tables()) {
-    misses_ = misses + 1;
-    return find_known(labels);
-  }
+  if (skips_ == 0) return find_known(labels);
   Metric* const member = follow_path<true>(labels, paths_.root());
-  misses_ = misses + 1;  // After the walk, which reads the labels again without a store between.
+  --skips_;  // After the walk, which reads the labels again without a store between.
   return member ? static_cast<M*>(member) : find_further_or_create(labels);
 }
 
@@ -841,11 +855,22 @@ template <class M>
   if (slot < kKnownTables) {
     const Known& known = known_[slot];
     if (known.member && known.changes == changes_of(labels)) {
-      misses_ = 0;
+      count_look(true);
       return known.member;
     }
   }
+  count_look(false);
   return find_and_remember(labels, slot);
+}
+
+template <class M>
+void MetricGroup<M>::count_look(bool found) {
+  const uint64_t misses = found ? 0 : misses_ + 1;
+  const uint64_t next = misses < kMissesBeforeSkipping ? misses
+                                                       : (misses + kLookupsBetweenLooks - 1) /
+                                                             kLookupsBetweenLooks * kLookupsBetweenLooks;
+  skips_ = next - misses;
+  misses_ = next;
 }
 
 template <class M>

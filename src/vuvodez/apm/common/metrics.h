@@ -263,11 +263,11 @@ class MetricGroup {
   // them, and remembering each, after this many misses in a row, but for one lookup in kLookupsBetweenLooks.
   static constexpr uint64_t kMissesBeforeSkipping = 16;
   static constexpr uint64_t kLookupsBetweenLooks = 1024;
-  bool looks_at_known_tables() const {
-    return misses_ < kMissesBeforeSkipping || misses_ % kLookupsBetweenLooks == 0;
-  }
   // The lookup of a table that may be one of the remembered ones.
   M* find_known(const Value& labels);
+  // Counts a look among the remembered tables, which found the table there or not, and the lookups until the
+  // next one.
+  void count_look(bool found);
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
   // The lookup of a table that none of the remembered ones is, which it remembers in `slot` (or in turn,
@@ -286,7 +286,10 @@ class MetricGroup {
   // Apart from the rest, so that a look through every slot reads one cache line.
   std::array<const void*, kKnownTables> known_identities_{};
   size_t next_known_ = 0;
-  uint64_t misses_ = 0;  // Lookups in a row whose table was none of the remembered ones.
+  // Lookups in a row whose table was none of the remembered ones, as they will be at the next look among
+  // them, and the lookups until then.
+  uint64_t misses_ = 0;
+  uint64_t skips_ = 0;
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };
 
