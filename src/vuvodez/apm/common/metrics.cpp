@@ -559,8 +559,8 @@ template <bool kQuick>
 // The edge of a node with `hashed` that expects the label of this key and value, or null.
 [[gnu::noinline]] const PathEdge* find_hashed(const PathNode& node, const Value& key, const Value& value);
 
-// The edge of the node that expects the label, read from this key and value, or null. Quick, it leaves
-// longer texts to the walk that is not, and gives null for them too.
+// The edge of the node that expects the label, read from this key and value, or null. Quick, it leaves the
+// texts longer than their words to the walk that is not, and gives null for them too.
 template <bool kQuick>
 [[gnu::always_inline]] inline const PathEdge* edge_of(const PathNode& node, const PathRead& read,
                                                       const Value& key, const Value& value) {
@@ -586,7 +586,9 @@ const PathEdge* find_hashed(const PathNode& node, const Value& key, const Value&
 }
 
 // The member at the end of the path of the labels, confirmed label by label as they are read; null where the
-// paths lead to none. Quick, without a call, and null also for what only the walk that is not quick reads.
+// paths lead to none. Quick, it reads and compares without a call but at a node that hashes its edges, and
+// gives null also for what only the walk that is not quick reads: a value that is not held as a text or an
+// integer, a text longer than its words.
 template <bool kQuick>
 [[gnu::always_inline]] inline Metric* follow_path(const Value& labels, const PathNode* node) {
   const bool followed =
@@ -686,11 +688,16 @@ void LabelPaths::add(const Value& labels, Metric* member, size_t members) {
     ++edges_;
     const size_t further = node->further.size();
     if (further > kScannedEdges) {
-      const int bits = std::bit_width(2 * (further + 1) - 1);  // At most half full.
-      const size_t mask = (size_t{1} << bits) - 1;
-      node->shift = 64 - bits;
-      node->hashed.assign(mask + 1, 0);
-      for (size_t place = 0; place <= further; ++place) {
+      // At most half full: all of them into a larger table, or the new one alone.
+      const size_t edges = further + 1;
+      const bool grows = 2 * edges > node->hashed.size();
+      if (grows) {
+        const int bits = std::bit_width(2 * edges - 1);
+        node->shift = 64 - bits;
+        node->hashed.assign(size_t{1} << bits, 0);
+      }
+      const size_t mask = node->hashed.size() - 1;
+      for (size_t place = grows ? 0 : further; place <= further; ++place) {
         const Edge& held = place == 0 ? node->first : node->further[place - 1];
         size_t slot = hashed_slot(*node, held.read, held.key_first, held.value_first);
         while (node->hashed[slot] != 0) slot = (slot + 1) & mask;
