@@ -113,8 +113,6 @@ void check_leaks() {
   if (__lsan_do_recoverable_leak_check() != 0) std::abort();
 }
 
-namespace {
-
 // What the world keeps grows with the inputs run, and so would each leak check, which scans it all: the
 // monitoring documents that the backend keeps for tests are dropped before it.
 void count_input() {
@@ -122,6 +120,8 @@ void count_input() {
   world().backend().service<sandbox::IngesterService>().forget_documents();
   check_leaks();
 }
+
+namespace {
 
 // An app leaves a log file or more for each run, and every report lists them all.
 void remove_logs(sandbox::Device& device) {
