@@ -293,6 +293,36 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
 
 // A stamp vouches only for the table it took, at the count it took: a change, another table (even one with
 // the same count, or at the address of a dropped one) and anything that is not a table all count as changed.
+TEST(ValueTest, AFieldSlotReadsWhatTheKeyedReadWould) {
+  const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
+      {"nothing", [](const Value&) {}},
+      {"written", [](const Value& t) { t.set("state", "b"); }},
+      {"erased", [](const Value& t) { t.erase("state"); }},
+      {"erased, written back", [](const Value& t) { t.erase("state"), t.set("state", "back"); }},
+      {"moved by closing gaps",
+       [](const Value& t) { t.erase("first"), t.set("gap", 1), t.erase("gap"), t.set("after", 2); }},
+      {"indexed",
+       [](const Value& t) {
+         for (int i = 0; i < 100; ++i) t.set(to_text(i), i);
+       }},
+      {"cleared", [](const Value& t) { t.clear(); }},
+      {"a list now", [](const Value& t) { t.clear(), t.push("state"), t.push("x"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const Value table = map({{"first", 0}, {"state", "a"}});
+    FieldSlot slot("state");
+    EXPECT_EQ(slot.get(table), "a") << name;
+    change(table);
+    EXPECT_EQ(slot.get(table), table["state"]) << name;
+    table.set("state", "again");
+    EXPECT_EQ(slot.get(table), table["state"]) << name;
+  }
+  FieldSlot slot("state");
+  const Value one = map({{"state", 1}}), other = map({{"x", 0}, {"state", 2}});
+  EXPECT_EQ(show(list({slot.get(one), slot.get(other), slot.get(one)})), "[1,2,1]");
+  EXPECT_TRUE(slot.get(Value("state")).is_nil() && slot.get(list({"state"})).is_nil());
+}
+
 TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
   TableStamp stamp;
   EXPECT_FALSE(stamp.unchanged(map()));  // Nothing taken yet.
