@@ -256,8 +256,9 @@ TEST(ValueTest, EveryChangeToATableMovesItsCount) {
 // A write through a field slot is the keyed write whatever happened to the table since the slot found its
 // entry: the entry erased, moved by the closing of gaps or by an index, the table cleared or turned into a
 // list, the key written back by another text, or another table.
-TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
-  const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
+// What may befall a map {first, state} between two uses of a field slot of "state".
+const std::vector<std::pair<std::string, std::function<void(const Value&)>>>& table_changes() {
+  static const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
       {"nothing", [](const Value&) {}},
       {"another field", [](const Value& t) { t.set("other", 1); }},
       {"erased", [](const Value& t) { t.erase("state"); }},
@@ -271,6 +272,11 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
       {"cleared", [](const Value& t) { t.clear(); }},
       {"a list now", [](const Value& t) { t.clear(), t.push("state"), t.push("x"); }},
   };
+  return changes;
+}
+
+TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
+  const auto& changes = table_changes();
   for (const auto& [name, change] : changes) {
     const Value by_slot = map({{"first", 0}, {"state", "a"}}), by_key = map({{"first", 0}, {"state", "a"}});
     FieldSlot slot("state");
@@ -294,20 +300,7 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
 // A stamp vouches only for the table it took, at the count it took: a change, another table (even one with
 // the same count, or at the address of a dropped one) and anything that is not a table all count as changed.
 TEST(ValueTest, AFieldSlotReadsWhatTheKeyedReadWould) {
-  const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
-      {"nothing", [](const Value&) {}},
-      {"written", [](const Value& t) { t.set("state", "b"); }},
-      {"erased", [](const Value& t) { t.erase("state"); }},
-      {"erased, written back", [](const Value& t) { t.erase("state"), t.set("state", "back"); }},
-      {"moved by closing gaps",
-       [](const Value& t) { t.erase("first"), t.set("gap", 1), t.erase("gap"), t.set("after", 2); }},
-      {"indexed",
-       [](const Value& t) {
-         for (int i = 0; i < 100; ++i) t.set(to_text(i), i);
-       }},
-      {"cleared", [](const Value& t) { t.clear(); }},
-      {"a list now", [](const Value& t) { t.clear(), t.push("state"), t.push("x"); }},
-  };
+  const auto& changes = table_changes();
   for (const auto& [name, change] : changes) {
     const Value table = map({{"first", 0}, {"state", "a"}});
     FieldSlot slot("state");
