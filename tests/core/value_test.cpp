@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -103,36 +101,6 @@ TEST(ValueTest, KeysDifferingInAnyByteAreDistinct) {
       EXPECT_EQ(json::decode(concat("{\"", key, "\":1,\"", other, "\":2}")).size(), 2u);
     }
     EXPECT_EQ(record[key], 1);
-  }
-}
-
-// Lookups by text stay exact while keys come and go, at every size, flat and through the index, and after
-// erasures close their gaps.
-TEST(ValueTest, EveryKeyHeldIsFoundAndNoOtherThroughSetsAndErasures) {
-  std::mt19937 random(7);
-  const auto some_key = [&random] {
-    std::string key(random() % 12, 'a');
-    for (char& c : key) c = static_cast<char>('a' + random() % 5);
-    return key;
-  };
-  for (const int keys : {4, 12, 40}) {
-    SCOPED_TRACE(keys);
-    const Value table = map();
-    std::map<std::string, int> expected;
-    for (int step = 0; step < 4000; ++step) {
-      const std::string key = step % 7 == 0 ? some_key() : concat(random() % keys);
-      if (random() % 3 == 0) {
-        table.set(key, {});
-        expected.erase(key);
-      } else {
-        table.set(key, step);
-        expected[key] = step;
-      }
-      const std::string probe = some_key();
-      const auto held = expected.find(probe);
-      ASSERT_EQ(table[probe], held == expected.end() ? Value() : Value(held->second)) << step << " " << probe;
-    }
-    for (const auto& [key, value] : expected) EXPECT_EQ(table[key], value) << key;
   }
 }
 

@@ -34,16 +34,12 @@ size_t Table::find(const Value& key) const {
   return key.is_nil() ? kMissing : search(key);
 }
 
-[[gnu::flatten]] void Table::insert(Value key, Value value) {
+void Table::insert(Value key, Value value) {
   if (value.is_nil()) return;
   if (erased > size()) close_gaps();
-  if (key.is_text()) text_keys_ |= bit_of(key.view());
   slots.push_back(std::move(key));
   slots.push_back(std::move(value));
-  if (slots.size() / 2 > kLargestFlatMap) index_last();
-}
-
-void Table::index_last() {
+  if (slots.size() / 2 <= kLargestFlatMap) return;
   if (slots.size() > index_mask_) {
     rebuild_index();
   } else {
@@ -60,17 +56,12 @@ void Table::turn_into_map() {
 void Table::clear() {
   const std::vector<Value> dropped = std::exchange(slots, {});
   erased = 0;
-  text_keys_ = 0;
   rebuild_index();
 }
 
 void Table::close_gaps() {
   std::erase_if(slots, [](const Value& slot) { return slot.is_nil(); });
   erased = 0;
-  text_keys_ = 0;
-  for (size_t slot = 0; slot < slots.size(); slot += 2) {
-    if (slots[slot].is_text()) text_keys_ |= bit_of(slots[slot].view());
-  }
   rebuild_index();
 }
 

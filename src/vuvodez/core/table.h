@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "vuvodez/core/text.h"
@@ -47,30 +46,12 @@ struct Table : TableSlots {
   uint32_t erased = 0;
   // Where the table stands in its NodeBlock; 0 for a table that is an allocation of its own.
   uint32_t block_offset = 0;
-
- private:
-  // Here rather than beside the index, so that the text keys' bits below take no room of their own.
-  uint32_t index_mask_ = 0;
-
- public:
   // Counts every change made through Value (see table_to_change in value.cpp).
   uint64_t changes = 0;
 
  private:
-  // One bit of 64 for a text key, from its size and its first and last bytes.
-  static uint64_t bit_of(std::string_view key) {
-    if (key.empty()) return 1;
-    const size_t mixed = key.size() + 7 * static_cast<unsigned char>(key.front()) +
-                         31 * static_cast<unsigned char>(key.back());
-    return uint64_t{1} << (mixed & 63);
-  }
-
   template <class Key>
   size_t search(const Key& key) const {
-    // Most texts that a map lacks are told by their bit alone, without a walk or a hash.
-    if constexpr (std::is_same_v<Key, std::string_view>) {
-      if ((text_keys_ & bit_of(key)) == 0) return kMissing;
-    }
     if (index_) return probe(key);
     for (size_t slot = 0; slot < slots.size(); slot += 2) {
       if (matches(slots[slot], key)) return slot;
@@ -85,16 +66,12 @@ struct Table : TableSlots {
   template <class Key>
   size_t probe_index(const Key& key) const;
   void close_gaps();
-  // Adds the last entry to the index, or builds the index when the map has just grown out of a flat search.
-  [[gnu::noinline]] void index_last();
   void rebuild_index();
   void index_slot(size_t slot);
 
-  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat. Its mask
-  // is `index_mask_`.
+  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat.
+  uint32_t index_mask_ = 0;
   std::unique_ptr<uint32_t[]> index_;
-  // The bits of every text key that the map has held since it was last emptied or closed its gaps.
-  uint64_t text_keys_ = 0;
 };
 
 // One allocation for a table and the short texts it holds, as a decoder builds them, so that a record costs
