@@ -263,8 +263,9 @@ TEST(ValueTest, EveryChangeToATableMovesItsCount) {
 // A write through a field slot is the keyed write whatever happened to the table since the slot found its
 // entry: the entry erased, moved by the closing of gaps or by an index, the table cleared or turned into a
 // list, the key written back by another text, or another table.
-TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
-  const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
+// What may befall a map {first, state} between two uses of a field slot of "state".
+const std::vector<std::pair<std::string, std::function<void(const Value&)>>>& table_changes() {
+  static const std::vector<std::pair<std::string, std::function<void(const Value&)>>> changes = {
       {"nothing", [](const Value&) {}},
       {"another field", [](const Value& t) { t.set("other", 1); }},
       {"erased", [](const Value& t) { t.erase("state"); }},
@@ -278,6 +279,11 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
       {"cleared", [](const Value& t) { t.clear(); }},
       {"a list now", [](const Value& t) { t.clear(), t.push("state"), t.push("x"); }},
   };
+  return changes;
+}
+
+TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
+  const auto& changes = table_changes();
   for (const auto& [name, change] : changes) {
     const Value by_slot = map({{"first", 0}, {"state", "a"}}), by_key = map({{"first", 0}, {"state", "a"}});
     FieldSlot slot("state");
@@ -300,6 +306,23 @@ TEST(ValueTest, AFieldSlotWritesWhatTheKeyedWriteWould) {
 
 // A stamp vouches only for the table it took, at the count it took: a change, another table (even one with
 // the same count, or at the address of a dropped one) and anything that is not a table all count as changed.
+TEST(ValueTest, AFieldSlotReadsWhatTheKeyedReadWould) {
+  const auto& changes = table_changes();
+  for (const auto& [name, change] : changes) {
+    const Value table = map({{"first", 0}, {"state", "a"}});
+    FieldSlot slot("state");
+    EXPECT_EQ(slot.get(table), "a") << name;
+    change(table);
+    EXPECT_EQ(slot.get(table), table["state"]) << name;
+    table.set("state", "again");
+    EXPECT_EQ(slot.get(table), table["state"]) << name;
+  }
+  FieldSlot slot("state");
+  const Value one = map({{"state", 1}}), other = map({{"x", 0}, {"state", 2}});
+  EXPECT_EQ(show(list({slot.get(one), slot.get(other), slot.get(one)})), "[1,2,1]");
+  EXPECT_TRUE(slot.get(Value("state")).is_nil() && slot.get(list({"state"})).is_nil());
+}
+
 TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
   TableStamp stamp;
   EXPECT_FALSE(stamp.unchanged(map()));  // Nothing taken yet.

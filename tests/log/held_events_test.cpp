@@ -49,6 +49,50 @@ TEST(HeldEventsTest, KeepsTheNewestEventsWithinTheBoundInOrder) {
   }
 }
 
+// Events that share their first or last bytes with the one before, all of them or none, come back whole,
+// also when the oldest of them were dropped.
+TEST(HeldEventsTest, EventsThatShareTheirEndsWithTheOneBeforeComeBackWhole) {
+  const std::string long_text(40, 'a');
+  const std::vector<std::string> events{
+      "abc",
+      "abc",
+      "ab",
+      "abcd",
+      "",
+      "x",
+      "abcabc",
+      "abc",
+      long_text,
+      long_text + "b",
+      "b" + long_text,
+      long_text,
+      long_text.substr(9),
+      "aaaaaaaaXaaaaaaaa",
+      "aaaaaaaaaaaaaaaa",
+      "aXa",
+      "aaXaa",
+      "{}",
+  };
+  size_t all_bytes = 0;
+  for (const std::string& text : events) all_bytes += text.size();
+  for (const size_t limit : {all_bytes, size_t{60}, size_t{3}}) {
+    SCOPED_TRACE(limit);
+    HeldEvents held(limit);
+    std::deque<std::string> expected;
+    size_t expected_bytes = 0;
+    for (const std::string& text : events) {
+      held.push(text);
+      expected.push_back(text);
+      expected_bytes += text.size();
+      while (expected_bytes > limit) {
+        expected_bytes -= expected.front().size();
+        expected.pop_front();
+      }
+    }
+    EXPECT_EQ(held.take(), std::vector(expected.begin(), expected.end()));
+  }
+}
+
 TEST(HeldEventsTest, AnEventLargerThanTheBoundIsNotKept) {
   HeldEvents held(16 * 1024);
   ASSERT_TRUE(held.push("small"));

@@ -414,8 +414,9 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
     use<ChannelAdapter>().send_message(message, std::move(answer), msg_id);
     return;
   }
-  // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads.
-  const Value params = map_with_room(2);
+  // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads. The room is for the
+  // channel and operation that the bridge writes into the record too.
+  const Value params = map_with_room(4);
   params.put(msg_key_, message);
   params.put(msg_id_key_, msg_id);
   use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", params, {}, std::move(answer));

@@ -470,6 +470,19 @@ void FieldSlot::set(const Value& table, const Value& value) {
   set_by_key(table, value, key_, slot_);
 }
 
+Value FieldSlot::get(const Value& table) {
+  const Table* const found = Access::table(table);
+  if (!found || found->is_list) return {};
+  if (slot_ < found->slots.size()) {
+    const Value& key = found->slots[slot_];
+    if (key.is_text() && Access::node(key) == Access::node(key_)) return found->slots[slot_ + 1];
+  }
+  slot_ = found->find(key_.view());
+  if (slot_ == Table::kMissing) return {};
+  key_ = found->slots[slot_];
+  return found->slots[slot_ + 1];
+}
+
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return is_number() && other.is_number() && integer() == other.integer();
   switch (kind_) {

@@ -314,15 +314,17 @@ class WeakTable {
   detail::Node* node_ = nullptr;
 };
 
-// One entry of a map, found by its key once: a write through it goes straight to the entry's value while the
-// entry is where it was found, and is the keyed `set` otherwise (a nil value, a list, a missing key, an entry
-// that was erased or moved, another table). Either way the table counts the change.
+// One entry of a map, found by its key once: a read or a write through it goes straight to the entry's value
+// while the entry is where it was found, and is the keyed lookup or `set` otherwise (a nil value, a list, a
+// missing key, an entry that was erased or moved, another table). Either way the table counts the change.
 class FieldSlot {
  public:
   explicit FieldSlot(std::string_view key) : key_(key) {}
 
   // The same as `table.set(key, value)`.
   void set(const Value& table, const Value& value);
+  // The same as `table[key]`.
+  Value get(const Value& table);
 
  private:
   // The key's text; once found, the very text that the table holds as the key.

@@ -34,13 +34,13 @@ constexpr std::array<VersionParam, 5> kVersionParams{{
     {"kesgames_version", "kesgames_version"},
 }};
 
-Value read_versions(const Value& package) {
+std::array<Value, kVersionParams.size()> read_versions(const Value& package) {
   const Value versions = package["versions"];
-  Value params = map();
-  for (const VersionParam& param : kVersionParams) {
-    params.set(param.key, versions.is_table() ? versions[param.source] : "");
+  std::array<Value, kVersionParams.size()> values;
+  for (size_t i = 0; i < kVersionParams.size(); ++i) {
+    values[i] = versions.is_table() ? versions[kVersionParams[i].source] : "";
   }
-  return params;
+  return values;
 }
 
 Value trimmed(const Value& value) {
@@ -147,15 +147,13 @@ void Stat::route(const Value& event, const Value& params) {
 
 void Stat::add_public_params(const Value& params) {
   PackageInfo& package = use<PackageInfo>();
-  if (versions_.is_nil()) versions_ = read_versions(package.get_pkg_info());
-  for (size_t i = 0; i < kVersionParams.size(); ++i) {
-    params.put(keys_.versions[i], versions_[kVersionParams[i].key]);
-  }
+  if (!versions_) versions_ = read_versions(package.get_pkg_info());
+  for (size_t i = 0; i < kVersionParams.size(); ++i) params.put(keys_.versions[i], (*versions_)[i]);
   params.put(keys_.ab_type, package.get_ab_type());
   params.put(keys_.net_type_name, use<Sysinfo>().network_type_name());
 }
 
-void Stat::reset_has_init_public_params_flag() { versions_ = Value(); }
+void Stat::reset_has_init_public_params_flag() { versions_.reset(); }
 void Stat::flush_cached_events() { use<Jf>().flush_cached_events(); }
 Value Stat::get_trace_id() { return use<Jf>().get_trace_id(); }
 

@@ -117,7 +117,8 @@ class Stat final : public Module {
   };
 
   const Keys keys_;
-  Value versions_;  // The public parameters that are read once; nil while they are due.
+  // The values of the public version parameters, in their order, read once; none while they are due.
+  std::optional<std::array<Value, 5>> versions_;
   std::map<std::pair<std::string, std::string>, int64_t> sent_by_key_;
   bool has_awaited_user_agent_ = false;
 };

@@ -27,7 +27,6 @@ using namespace INFO_KEY;
 using namespace PKG_INFO_KEY;
 
 constexpr std::string_view kTag = "base#user_info_manager";
-constexpr std::string_view kTraceIdField = "sdk_trace_id";
 constexpr std::string_view kDataTypeField = "data_type";
 constexpr std::string_view kDataField = "data";
 
@@ -64,9 +63,9 @@ Value PackageInfo::get_pkg_info() {
 Value PackageInfo::get_trace_id() {
   if (!replacement_.is_nil()) return replacement_[kTraceIdField];
   if (local_.is_nil()) build_local_record();
-  if (!local_["pzdid"].has_text()) local_.set("pzdid", use<Sysinfo>().pzdid());
+  if (!pzdid_field_.get(local_).has_text()) pzdid_field_.set(local_, use<Sysinfo>().pzdid());
   refresh_trace_id();
-  return local_[kTraceIdField];
+  return trace_id_field_.get(local_);
 }
 
 Value PackageInfo::get_ab_type() {
@@ -114,9 +113,9 @@ void PackageInfo::refresh_local_record() {
 
 void PackageInfo::refresh_trace_id() {
   if (!trace_id_.empty()) {
-    local_.set(kTraceIdField, trace_id_);
-  } else if (!local_[kTraceIdField].has_text() && local_["pzdid"].has_text()) {
-    local_.set(kTraceIdField, concat(local_["pzdid"], "-", sdk().wall_time()));
+    trace_id_field_.set(local_, trace_id_);
+  } else if (!trace_id_field_.get(local_).has_text() && pzdid_field_.get(local_).has_text()) {
+    trace_id_field_.set(local_, concat(pzdid_field_.get(local_), "-", sdk().wall_time()));
   }
 }
 

@@ -87,7 +87,12 @@ class PackageInfo final : public Module {
   void answer_device_info(Callback cb);
   void publish_change(std::string_view data_type, const Value& data) const;
 
+  static constexpr std::string_view kTraceIdField = "sdk_trace_id";
+
   Value local_;
+  // The fields of the local record that every statistic reads, found once.
+  FieldSlot pzdid_field_{"pzdid"};
+  FieldSlot trace_id_field_{kTraceIdField};
   Value replacement_;
   Value user_agent_;
   Value cloud_info_ = map();

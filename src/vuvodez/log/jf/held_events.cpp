@@ -1,5 +1,8 @@
 #include "vuvodez/log/jf/held_events.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -9,9 +12,8 @@
 namespace vuvodez {
 namespace {
 
-// Large enough for events that repeat each other to compress well and for the fixed cost of packing a block
-// to spread over many events, small enough that the open block and a block whose oldest events were dropped
-// cost little.
+// Large enough for the fixed cost of packing a block to spread over many events, small enough that the open
+// block and a block whose oldest events were dropped cost little.
 constexpr size_t kBlockBytes = 16 * 1024;
 // A window as large as a block, without a wrapper (the bits negative): a block never leaves memory, so it
 // needs no checksum.
@@ -30,11 +32,60 @@ std::optional<std::string> unpacked(std::string_view bytes) {
   return data;
 }
 
+uint64_t word_at(std::string_view text, size_t at) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+// How many bytes, counted in the order they stand in memory, two words share at their low or high end.
+int low_bytes_alike(uint64_t difference) {
+  return (std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                     : std::countl_zero(difference)) /
+         8;
+}
+int high_bytes_alike(uint64_t difference) {
+  return (std::endian::native == std::endian::little ? std::countl_zero(difference)
+                                                     : std::countr_zero(difference)) /
+         8;
+}
+
+// How many first bytes the two texts share, eight at a time.
+size_t shared_front(std::string_view a, std::string_view b) {
+  const size_t most = std::min(a.size(), b.size());
+  size_t at = 0;
+  for (; at + 8 <= most; at += 8) {
+    if (const uint64_t difference = word_at(a, at) ^ word_at(b, at))
+      return at + static_cast<size_t>(low_bytes_alike(difference));
+  }
+  while (at < most && a[at] == b[at]) ++at;
+  return at;
+}
+
+// How many last bytes the two texts share, eight at a time.
+size_t shared_back(std::string_view a, std::string_view b) {
+  const size_t most = std::min(a.size(), b.size());
+  size_t at = 0;
+  for (; at + 8 <= most; at += 8) {
+    if (const uint64_t difference = word_at(a, a.size() - at - 8) ^ word_at(b, b.size() - at - 8))
+      return at + static_cast<size_t>(high_bytes_alike(difference));
+  }
+  while (at < most && a[a.size() - at - 1] == b[b.size() - at - 1]) ++at;
+  return at;
+}
+
 }  // namespace
 
-bool HeldEvents::push(const std::string& event) {
-  open_.bytes += event;
-  open_.sizes.push_back(static_cast<uint32_t>(event.size()));
+bool HeldEvents::push(std::string_view event) {
+  Piece piece{.size = static_cast<uint32_t>(event.size())};
+  if (!open_.pieces.empty()) {
+    piece.front = static_cast<uint32_t>(shared_front(last_, event));
+    piece.back = static_cast<uint32_t>(
+        shared_back(std::string_view(last_).substr(piece.front), event.substr(piece.front)));
+  }
+  open_.bytes.append(event.substr(piece.front, piece.size - piece.front - piece.back));
+  open_.pieces.push_back(piece);
+  last_.assign(event);
   bytes_ += event.size();
   const bool fits = bytes_ <= byte_limit_;
   while (bytes_ > byte_limit_) drop_oldest();
@@ -42,16 +93,19 @@ bool HeldEvents::push(const std::string& event) {
   return fits;
 }
 
+// The oldest events stay in their block, which the events after them are read against, until the whole
+// block goes.
 void HeldEvents::drop_oldest() {
+  Block& oldest = packed_.empty() ? open_ : packed_.front();
+  bytes_ -= oldest.pieces[oldest.dropped++].size;
+  if (oldest.dropped < oldest.pieces.size()) return;
   if (packed_.empty()) {
-    bytes_ -= open_.sizes.front();
-    open_.bytes.erase(0, open_.sizes.front());
-    open_.sizes.erase(open_.sizes.begin());
-    return;
+    open_.bytes.clear();
+    open_.pieces.clear();
+    open_.dropped = 0;
+  } else {
+    packed_.pop_front();
   }
-  Block& oldest = packed_.front();
-  bytes_ -= oldest.sizes[oldest.dropped++];
-  if (oldest.dropped == oldest.sizes.size()) packed_.pop_front();
 }
 
 void HeldEvents::pack_open_block() {
@@ -66,18 +120,27 @@ void HeldEvents::pack_open_block() {
     block.is_packed = true;
   }
   block.bytes.shrink_to_fit();
-  block.sizes.shrink_to_fit();
+  block.pieces.shrink_to_fit();
   packed_.push_back(std::move(block));
 }
 
 std::vector<std::string> HeldEvents::take() {
   // Every event of an initialised adapter asks, and a new queue would cost it an allocation.
-  if (packed_.empty() && open_.sizes.empty()) return {};
+  if (packed_.empty() && open_.pieces.empty()) return {};
   std::vector<std::string> events;
   const auto split = [&events](std::string_view bytes, const Block& block) {
-    for (size_t i = 0; i < block.sizes.size(); ++i) {
-      if (i >= block.dropped) events.emplace_back(bytes.substr(0, block.sizes[i]));
-      bytes.remove_prefix(block.sizes[i]);
+    std::string before;
+    for (size_t i = 0; i < block.pieces.size(); ++i) {
+      const Piece& piece = block.pieces[i];
+      const size_t own = piece.size - piece.front - piece.back;
+      std::string event;
+      event.reserve(piece.size);
+      event.append(before, 0, piece.front);
+      event.append(bytes.substr(0, own));
+      event.append(before, before.size() - piece.back, piece.back);
+      bytes.remove_prefix(own);
+      if (i >= block.dropped) events.push_back(event);
+      before = std::move(event);
     }
   };
   for (const Block& block : std::exchange(packed_, {})) {
@@ -89,6 +152,7 @@ std::vector<std::string> HeldEvents::take() {
   }
   split(open_.bytes, open_);
   open_ = {};
+  last_ = {};
   bytes_ = 0;
   return events;
 }
