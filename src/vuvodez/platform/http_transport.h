@@ -103,7 +103,7 @@ class HttpTransport : public Module {
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
-  std::map<std::string, int64_t> tasks_;
+  std::map<std::string, int64_t, std::less<>> tasks_;
 };
 
 }  // namespace vuvodez
