@@ -136,6 +136,25 @@ TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   EXPECT_TRUE(Value("text").all_entries(two_at_most));
 }
 
+// A map built from fields reads as the same fields set one after another: a key named again takes the later
+// value in its first place, and a later nil erases it. Records that name the same keys share nothing else.
+TEST(ValueTest, AMapOfFieldsReadsAsTheFieldsSetInTurn) {
+  EXPECT_EQ(*json::encode(map({{"a", 1}, {"b", 2}, {"a", 3}})), R"({"a":3,"b":2})");
+  EXPECT_EQ(*json::encode(map({{"a", 1}, {"b", 2}, {"a", {}}, {"c", 4}})), R"({"b":2,"c":4})");
+  EXPECT_EQ(*json::encode(map({{"a", {}}, {"b", 2}, {"a", 5}})), R"({"b":2,"a":5})");
+  const std::string long_key(40, 'k');
+  std::vector<Value> records;
+  for (int i = 0; i < 300; ++i) records.push_back(map({{"state", i}, {long_key, i}, {concat("own", i), i}}));
+  records[0].set("state", "changed");
+  records[1].erase("state");
+  for (int i = 2; i < 300; ++i) {
+    ASSERT_EQ(*json::encode(records[i]),
+              concat("{\"state\":", i, ",\"", long_key, "\":", i, ",\"own", i, "\":", i, "}"));
+  }
+  EXPECT_EQ(records[0]["state"], "changed");
+  EXPECT_TRUE(records[1]["state"].is_nil());
+}
+
 TEST(ValueTest, TheWalkByKeyTextStopsAtAKeyThatIsNoText) {
   for (const int size : {3, 500}) {  // Searched flat, and through the index.
     const Value table = map();

@@ -47,5 +47,29 @@ TEST_F(TopicsTest, AOneShotHandlerRunsOnceEvenInNestedPublications) {
   EXPECT_EQ(order_, "a");
 }
 
+// A publication that no handler hears is built only for a hook on the publications, which still sees it.
+TEST_F(TopicsTest, AHookOnPublicationsSeesTopicsThatNoHandlerHears) {
+  EXPECT_FALSE(topics_.is_heard("unheard"));
+  topics_.publish("unheard", "lost");
+  const Value seen = list();
+  topics_.publish_args.wrap([seen](Args args) {
+    for (const Value& value : args.from(1)) seen.push(value);
+    args[0].callback().apply(args.from(1));
+  });
+  EXPECT_TRUE(topics_.is_heard("unheard"));
+  topics_.publish("unheard", "kept", 2);
+  EXPECT_EQ(show(seen), R"(["unheard","kept",2])");
+}
+
+TEST_F(TopicsTest, ATopicIsHeardWhileItHasAHandler) {
+  const Callback handler = note('a');
+  topics_.subscribe("t", handler);
+  EXPECT_TRUE(topics_.is_heard("t"));
+  topics_.unsubscribe("t", handler);
+  EXPECT_FALSE(topics_.is_heard("t"));
+  topics_.publish("t");
+  EXPECT_EQ(order_, "");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

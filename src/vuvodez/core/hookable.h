@@ -24,6 +24,7 @@ class HookableBase {
   void wrap(Callback hook);
   // A call by name: through the hooks, with the arguments checked as for any export.
   Values apply(Args args) const;
+  bool is_wrapped() const { return static_cast<bool>(hooked_); }
 
  protected:
   HookableBase() = default;

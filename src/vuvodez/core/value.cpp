@@ -42,6 +42,45 @@ TextNode* make_text(std::string_view text) {
   return node;
 }
 
+// Records name the same few keys again and again: each thread keeps the latest text made for a short key in
+// one of a few slots chosen by its bytes, and a new entry with the same key shares it instead of allocating.
+class KeyTexts {
+ public:
+  Value text(std::string_view key) {
+    if (key.size() > kLongestKey) return Value(key);
+    Value& slot = slots_[slot_of(key)];
+    if (!slot.is_text() || slot.view() != key) slot = Value(key);
+    return slot;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kLongestKey = 24;
+
+  static size_t slot_of(std::string_view key) {
+    constexpr uint64_t kMix = 0x9e3779b97f4a7c15;
+    constexpr size_t kWord = sizeof(uint64_t);
+    uint64_t hash = key.size() * kMix;
+    size_t at = 0;
+    for (; at + kWord <= key.size(); at += kWord) {
+      uint64_t word;
+      std::memcpy(&word, key.data() + at, kWord);
+      hash = (hash ^ word) * kMix;
+    }
+    uint64_t tail = 0;
+    if (at < key.size()) std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * kMix;
+    return static_cast<size_t>(hash >> 56) % kSlots;
+  }
+
+  Value slots_[kSlots];
+};
+
+Value key_text(std::string_view key) {
+  thread_local KeyTexts texts;
+  return texts.text(key);
+}
+
 // A NodeBlock starts with the number of its nodes not yet freed, and one for the block while it is built.
 struct BlockStart {
   uint32_t shares = 1;
@@ -329,8 +368,8 @@ void Value::set(std::string_view key, Value value) const {
   if (table.is_list) return put(key, std::move(value));
   if (const size_t slot = table.find(key); slot != Table::kMissing) {
     table.assign(slot, std::move(value));
-  } else {
-    table.insert(key, std::move(value));
+  } else if (!value.is_nil()) {
+    table.insert(key_text(key), std::move(value));
   }
 }
 
@@ -437,8 +476,19 @@ bool Value::operator==(const Value& other) const {
 
 Value map(std::initializer_list<Field> fields) {
   Value result = Access::adopt_table(new Table(false));
-  Access::table(result)->slots.reserve(2 * fields.size());
-  for (const Field& field : fields) result.set(field.key, field.value);
+  Table& table = *Access::table(result);
+  table.slots.reserve(2 * fields.size());
+  for (const Field* field = fields.begin(); field != fields.end(); ++field) {
+    // A key that no earlier field names is new to the table: it is added without a search.
+    const bool named_before = std::any_of(fields.begin(), field, [field](const Field& earlier) {
+      return earlier.key.size() == field->key.size() && earlier.key == field->key;
+    });
+    if (named_before) {
+      result.set(field->key, field->value);
+    } else if (!field->value.is_nil()) {
+      table.insert(key_text(field->key), field->value);
+    }
+  }
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "vuvodez/libs/header.h"
 
+#include <algorithm>
+
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -26,7 +28,14 @@ Header Header::New(Sdk& sdk, const Value& headers) {
     if (value.is_table() || value.is_callback()) {
       sdk.use<Log>().plain("http#headers value error, type:", value.type_name(), ", key:", name);
     }
-    folded.set(to_lower(to_text(name)), header_value(value));
+    // A name already in lower case, as a host sends most, is taken as it stands.
+    const std::string_view given = name.is_text() ? name.view() : std::string_view();
+    if (name.is_text() &&
+        std::none_of(given.begin(), given.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      folded.set(given, header_value(value));
+    } else {
+      folded.set(to_lower(to_text(name)), header_value(value));
+    }
   }
   return {folded, true};
 }

@@ -126,28 +126,35 @@ void HttpTransport::on_reply(int64_t reply_id) {
 }
 
 HttpTransport::Event HttpTransport::read_event(Args values) const {
-  const Value event = json::decode(values[0].text());
+  event_text_.assign(values[0].view());
+  const Value event = event_reader_.decode_in_place(event_text_);
   return {event["type"], event["ext"], event["received"], event["total"], event["headers"]};
 }
 
 void HttpTransport::on_event(int64_t reply_id, Args values) {
   const auto found = listeners_.find(reply_id);
   if (found == listeners_.end() || !found->second.progress) return;
-  const Listener listener = found->second;  // A callback may end it.
+  const Listener& listener = found->second;
   const Event event = read_event(values);
 
+  // A callback may end the listener: each takes what it needs of it first.
   if (event.type == "header") {
     const Value headers = json::decode_if_text(event.ext)["headers"];
-    if (headers.truthy()) listener.header_cb(headers);
+    if (const Callback header_cb = listener.header_cb; headers.truthy()) header_cb(headers);
   } else if (event.received == kFinished) {
+    const Callback finish_cb = listener.finish_cb;
     end_listener(reply_id);
-    listener.finish_cb();
+    finish_cb();
   } else if (!event.received.is_number()) {
     return;
-  } else if (on_android()) {
-    listener.progress(listener.url, listener.file, event.received, event.total, event.headers);
   } else {
-    listener.progress(listener.url, listener.file, event.received, event.total);
+    const Callback progress = listener.progress;
+    const Value url = listener.url, file = listener.file;
+    if (on_android()) {
+      progress(url, file, event.received, event.total, event.headers);
+    } else {
+      progress(url, file, event.received, event.total);
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
@@ -95,6 +96,9 @@ class HttpTransport : public Module {
   void on_reply(int64_t reply_id);
   void on_event(int64_t reply_id, Args values);
 
+  // The host's events are like records, one after another: they are read with one kept reader and buffer.
+  mutable json::Reader event_reader_;
+  mutable std::string event_text_;
   std::map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;

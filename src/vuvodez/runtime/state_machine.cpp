@@ -60,10 +60,24 @@ StateMachine::Outcome StateMachine::sync(std::string_view target, Values values)
 }
 
 StateMachine::StateMachine(Sdk& sdk, const Definition& definition)
-    : sdk_(sdk), serial_(next_serial()), initial_(definition.initial), events_(definition.events) {
-  states_.reserve(kFewNames);
+    : sdk_(sdk),
+      serial_(next_serial()),
+      initial_(definition.initial),
+      events_(std::make_shared<const std::vector<Event>>(definition.events)) {
+  name_states();
+}
+
+StateMachine::StateMachine(Sdk& sdk, std::shared_ptr<const Definition> definition)
+    : sdk_(sdk),
+      serial_(next_serial()),
+      initial_(definition->initial),
+      events_(definition, &definition->events) {
+  name_states();
+}
+
+void StateMachine::name_states() {
   state_names_.reserve(kFewNames);
-  for (const Event& event : events_) {
+  for (const Event& event : *events_) {
     require(!event.from.empty(), "an event needs a from-state");
     state_named(event.from).allows_any = true;
   }
@@ -84,7 +98,7 @@ inline StateMachine::State* StateMachine::find_state(std::string_view name) {
 
 StateMachine::State& StateMachine::state_named(std::string_view name) {
   if (State* state = find_state(name)) return *state;
-  State& added = *states_.emplace_back(std::make_unique<State>(State{std::string(name)}));
+  State& added = states_.emplace_back(State{std::string(name)});
   state_names_.push_back({added.name, head_of(added.name), &added});
   if (!current_state_ && *current_ == name) {
     current_state_ = &added;
@@ -115,7 +129,7 @@ bool StateMachine::can(std::string_view event) const {
     sdk_.use<Log>().plain("can event check false, current:", *current_, ", event:", event);
     return false;
   }
-  return std::any_of(events_.begin(), events_.end(), [&](const Event& allowed) {
+  return std::any_of(events_->begin(), events_->end(), [&](const Event& allowed) {
     return allowed.from == *current_ && allowed.name == event;
   });
 }

@@ -64,6 +64,8 @@ class StateMachine {
 
   // An Error for an entry without a from-state.
   StateMachine(Sdk& sdk, const Definition& definition);
+  // The same with a definition that many machines share, without a copy of its events for each.
+  StateMachine(Sdk& sdk, std::shared_ptr<const Definition> definition);
   StateMachine(const StateMachine&) = delete;
   StateMachine& operator=(const StateMachine&) = delete;
 
@@ -153,6 +155,8 @@ class StateMachine {
   // The hooks replaced while hooks run.
   using Running = KeptWhileRunning<std::shared_ptr<const void>>::Call;
 
+  // Names the states of the events and enters the initial one.
+  void name_states();
   bool run(std::string_view event, Args args);
   // `entering` is null for a state that nothing names; `to` is its name.
   void move_to(State* entering, std::string_view to, Args values);
@@ -177,8 +181,9 @@ class StateMachine {
   State* current_state_ = nullptr;
   std::optional<std::string> current_event_;
   // A few dozen entries at most, searched in order: cheaper to build than an index for each machine.
-  std::vector<Event> events_;
-  std::vector<std::unique_ptr<State>> states_;
+  std::shared_ptr<const std::vector<Event>> events_;
+  // A deque keeps each state where it is as states are added.
+  std::deque<State> states_;
   // The states by name, searched without visiting each state.
   struct StateName {
     std::string_view name;

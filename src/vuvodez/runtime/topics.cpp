@@ -61,6 +61,12 @@ void Topics::remove(std::string_view topic, const void* identity) {
   found->second = std::move(others);
 }
 
+bool Topics::is_heard(std::string_view topic) const {
+  if (publish_args.is_wrapped()) return true;
+  const auto found = lists_->by_topic.find(topic);
+  return found != lists_->by_topic.end() && !found->second->empty();
+}
+
 void Topics::dispatch(std::string_view topic, Args args) {
   const auto found = lists_->by_topic.find(topic);
   if (found == lists_->by_topic.end()) return;

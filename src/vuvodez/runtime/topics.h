@@ -25,8 +25,13 @@ class Topics final : public Module {
   // A publication in progress still runs the handler.
   void unsubscribe(std::string_view topic, const Callback& handler);
 
+  // Whether a publication on the topic reaches anyone: a handler, or a hook on the publications.
+  bool is_heard(std::string_view topic) const;
+
+  // Nothing is built for a topic that no one hears.
   template <class... A>
   void publish(std::string_view topic, A&&... args) {
+    if (!is_heard(topic)) return;
     const std::array<Value, sizeof...(A)> values{detail::to_value(std::forward<A>(args))...};
     publish_args(topic, Args(values.data(), values.size()));
   }

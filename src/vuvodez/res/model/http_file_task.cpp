@@ -35,29 +35,30 @@ constexpr std::string_view kCancelled = "download cancelled";
 }  // namespace
 
 // Single-file and multi-file tasks accept the same events in the same states.
-const StateMachine::Definition& download_task_definition() {
-  static const StateMachine::Definition kDefinition{.initial = "idle",
-                                                    .events = {{"init", "idle"},
-                                                               {"init_succ", "idle"},
-                                                               {"init_succ", "stopped"},
-                                                               {"init_succ", "complete"},
-                                                               {"start_download", "idle"},
-                                                               {"start_download", "stopped"},
-                                                               {"start_download", "downloading"},
-                                                               {"start_download", "complete"},
-                                                               {"resume_download", "stopped"},
-                                                               {"stop_download", "idle"},
-                                                               {"stop_download", "stopped"},
-                                                               {"stop_download", "downloading"},
-                                                               {"stop_download", "complete"},
-                                                               {"reset_download", "idle"},
-                                                               {"reset_download", "stopped"},
-                                                               {"reset_download", "downloading"},
-                                                               {"reset_download", "complete"},
-                                                               {"remove_download", "idle"},
-                                                               {"remove_download", "stopped"},
-                                                               {"remove_download", "downloading"},
-                                                               {"remove_download", "complete"}}};
+const std::shared_ptr<const StateMachine::Definition>& download_task_definition() {
+  static const auto kDefinition = std::make_shared<const StateMachine::Definition>(
+      StateMachine::Definition{.initial = "idle",
+                               .events = {{"init", "idle"},
+                                          {"init_succ", "idle"},
+                                          {"init_succ", "stopped"},
+                                          {"init_succ", "complete"},
+                                          {"start_download", "idle"},
+                                          {"start_download", "stopped"},
+                                          {"start_download", "downloading"},
+                                          {"start_download", "complete"},
+                                          {"resume_download", "stopped"},
+                                          {"stop_download", "idle"},
+                                          {"stop_download", "stopped"},
+                                          {"stop_download", "downloading"},
+                                          {"stop_download", "complete"},
+                                          {"reset_download", "idle"},
+                                          {"reset_download", "stopped"},
+                                          {"reset_download", "downloading"},
+                                          {"reset_download", "complete"},
+                                          {"remove_download", "idle"},
+                                          {"remove_download", "stopped"},
+                                          {"remove_download", "downloading"},
+                                          {"remove_download", "complete"}}});
   return kDefinition;
 }
 
@@ -126,18 +127,19 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
   self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
+  // Texts made of views follow their nodes in one allocation each.
   self.download_state_ = map({{"state", STATE::IDLE},
-                              {"tag", self.tag_},
-                              {"url", self.url_},
-                              {"file_path", self.dest_file_path_},
-                              {"temp_file_path", self.temp_file_path_},
+                              {"tag", std::string_view(self.tag_)},
+                              {"url", std::string_view(self.url_)},
+                              {"file_path", std::string_view(self.dest_file_path_)},
+                              {"temp_file_path", std::string_view(self.temp_file_path_)},
                               {"size", number_of(self.file_ext_["size"])},
                               {"recv_bytes", 0},
                               {"percent", -1},
                               {"speed", 0},
                               {"err_code", 0},
                               {"duration", 0},
-                              {"task_id", self.task_id_}});
+                              {"task_id", std::string_view(self.task_id_)}});
   self.build_machine();
   self.queue("init", /*at_front=*/true);
   return task;
@@ -648,7 +650,8 @@ std::string HttpFileTask::attempt_url(int64_t retry) const {
     const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
     if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
   }
-  if (url::decode_uri(url) == url) url = url::encode_uri(url);
+  // Only an escape or a plus sign can decode to something else.
+  if (url.find_first_of("%+") == std::string::npos || url::decode_uri(url) == url) url = url::encode_uri(url);
   return url;
 }
 
@@ -814,8 +817,8 @@ void HttpFileTask::notify_progress() {
                               {"recv_bytes", download_state_["recv_bytes"]},
                               {"speed", is_downloading() ? download_state_["speed"] : Value(0)},
                               {"percent", download_state_["percent"]},
-                              {"tag", tag_},
-                              {"task_id", task_id_}});
+                              {"tag", std::string_view(tag_)},
+                              {"task_id", std::string_view(task_id_)}});
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   progress_listener_(progress);
   model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),

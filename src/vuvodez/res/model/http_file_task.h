@@ -17,7 +17,7 @@ namespace vuvodez {
 
 class MivoHttpDownloadModel;
 
-const StateMachine::Definition& download_task_definition();
+const std::shared_ptr<const StateMachine::Definition>& download_task_definition();
 
 inline constexpr std::string_view DOWNLOADING_FILE_SUFFIX = "_dl_bak_";
 inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
