@@ -108,8 +108,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     std::string folder;  // Relative to the root, as given or defaulted.
     std::string dir, path;
     std::string ios_path;  // Empty but on iOS with a root.
-    const std::string* root =
-        nullptr;  // The storage root, kept by StorageRoots; none for an external folder.
+    // The storage root, which StorageRoots keeps; none for an external folder.
+    const std::string* root = nullptr;
     Value record(std::string_view url) const;
   };
   struct Registered {
@@ -124,8 +124,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   };
 
   // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
-  // names no storage.
-  // False, with an empty task id, for a refused destination.
+  // names no storage: false, with an empty task id.
   static bool destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                           const Value& storage_type, Destination& out);
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,

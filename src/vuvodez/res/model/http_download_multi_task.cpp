@@ -52,7 +52,6 @@ std::optional<bool> boolean_of(const Value& value) {
   return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
 }
 
-// A list as the caller gives it; an empty map counts as an empty list.
 // The URL of a file item: the base, "/" and the item's path without leading separators, into `url`.
 void item_url_into(std::string& url, std::string_view base_url, const Value& item) {
   const Value path = item["path"];
@@ -61,6 +60,7 @@ void item_url_into(std::string& url, std::string_view base_url, const Value& ite
   url.assign(base_url).append(1, '/').append(tail);
 }
 
+// A list as the caller gives it; an empty map counts as an empty list.
 std::vector<Value> items_of(const Value& list) {
   std::vector<Value> items;
   if (!list.is_table()) return items;
