@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char mode = input.rest[0];
   const std::string_view text = input.rest.substr(1);
   if (mode % 8 < 6) {
+    fuzz::count_input();
     try {
       run_pure(mode, text);
     } catch (const Error&) {

@@ -1,8 +1,9 @@
 // JSON texts that host functions answer, as an iOS or a PC host gives them: the first byte after the OS
-// chooses the function, the rest is its answer. A new app on that host asks the function through each of
-// the SDK's readers of it, without the rest of a start.
+// chooses the function, the rest is its answer. A new bare app on that host asks the function through each
+// of the SDK's readers of it, without the rest of a start.
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string answer(choice->text);
   sandbox::Device& device = fuzz::fresh(input.os == Os::kWindows ? Os::kWindows : Os::kIos);
   device.host().sync_function(function.name, [answer] { return answer; });
-  function.read(device.sdk());
-  fuzz::settle(device, fuzz::kReplyTime);
+  const std::unique_ptr<Sdk> app = fuzz::bare_app(device);
+  function.read(*app);
+  fuzz::settle(device, *app, fuzz::kReplyTime);
   return 0;
 }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view kNames[] = {"/fuzz.zip",    "/fuzz.log", "/logs/../fuzz.zip",
                                        "/missing.zip", "/.zip",     "/fuzz.ZIP"};
+// The file that each name finds, written with the input's bytes; none for the name that finds nothing.
+constexpr std::string_view kWritten[] = {"/fuzz.zip", "/fuzz.log", "/fuzz.zip", "", "/.zip", "/fuzz.ZIP"};
+static_assert(std::size(kWritten) == std::size(kNames));
 constexpr double kLimits[] = {0, 1, 64, 1024 * 1024, -1};
 
 }  // namespace
@@ -25,14 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const fuzz::Input input = fuzz::split(data, size);
   if (input.rest.size() < 2) return 0;
-  const std::string_view name = kNames[static_cast<uint8_t>(input.rest[0]) % std::size(kNames)];
+  const size_t chosen = static_cast<uint8_t>(input.rest[0]) % std::size(kNames);
+  const std::string_view name = kNames[chosen];
   const double limit = kLimits[static_cast<uint8_t>(input.rest[1]) % std::size(kLimits)];
   const std::string_view bytes = input.rest.substr(2);
   sandbox::Device& device = fuzz::device(input.os);
   const std::string folder = device.host().options().data_dir;
-  for (const std::string_view written : {"/fuzz.zip", "/fuzz.log", "/.zip", "/fuzz.ZIP"}) {
-    std::ofstream(folder + std::string(written), std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const std::string written = kWritten[chosen].empty() ? "" : folder + std::string(kWritten[chosen]);
+  if (!written.empty()) {
+    std::ofstream(written, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   const std::string path = folder + std::string(name);
   Sdk& sdk = device.sdk();
@@ -53,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A game's wrong argument is an Error at the call; the uploads themselves must not throw later.
   }
   fuzz::settle(device, fuzz::kReplyTime);
-  for (const std::string_view written : {"/fuzz.zip", "/fuzz.log", "/.zip", "/fuzz.ZIP"}) {
-    std::filesystem::remove(folder + std::string(written));
-  }
+  if (!written.empty()) std::filesystem::remove(written);
   return 0;
 }

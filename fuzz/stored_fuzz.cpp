@@ -1,7 +1,8 @@
 // What an earlier run left in the key stores, as the next run reads it back: the first byte after the OS
 // chooses the key, the rest is the stored text. Records stored as JSON (the namespace cache, the vendor's
-// login record and their kin) may come back torn or spoilt. A bare app writes it, and after a restart another
-// reads the key through the code that takes it in, without the rest of a start.
+// login record and their kin) may come back torn or spoilt. A new bare app stores the text through the
+// platform store, which caches nothing, and then reads the key through the code that takes it in, without the
+// rest of a start: that code finds the text in the host's store as an earlier run would have left it.
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -70,13 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StoredKey& key = kKeys[choice->index];
   const std::string stored(choice->text);
   sandbox::Device& device = fuzz::fresh(input.os);
-  {
-    const std::unique_ptr<Sdk> writer = fuzz::bare_app(device);
-    KeyValueStore& store = key.permanent ? writer->use<KeyStore>() : unrecoverable_key_store(*writer);
-    store.set(key.key, stored);
-  }
-  device.restart();
   const std::unique_ptr<Sdk> app = fuzz::bare_app(device);
+  KeyValueStore& store = key.permanent ? app->use<KeyStore>() : unrecoverable_key_store(*app);
+  store.set(key.key, stored);
   key.read(*app);
   fuzz::settle(device, *app, fuzz::kReplyTime);
   return 0;

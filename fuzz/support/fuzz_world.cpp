@@ -9,6 +9,8 @@
 #include <fstream>
 #include <utility>
 
+#include "sandbox/backend/ingester_service.h"
+#include "sandbox/host/log_file_service.h"
 #include "sandbox/host/sandbox_host.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
@@ -111,10 +113,20 @@ void check_leaks() {
   if (__lsan_do_recoverable_leak_check() != 0) std::abort();
 }
 
+// What the world keeps grows with the inputs run, and so would each leak check, which scans it all: the
+// monitoring documents that the backend keeps for tests are dropped before it.
+void count_input() {
+  if (++state().checked_inputs % kInputsPerLeakCheck != 0) return;
+  world().backend().service<sandbox::IngesterService>().forget_documents();
+  check_leaks();
+}
+
 namespace {
 
-void count_input() {
-  if (++state().checked_inputs % kInputsPerLeakCheck == 0) check_leaks();
+// An app leaves a log file or more for each run, and every report lists them all.
+void remove_logs(sandbox::Device& device) {
+  std::error_code ignored;
+  std::filesystem::remove_all(device.host().service<sandbox::LogFileService>().path_of(""), ignored);
 }
 
 }  // namespace
@@ -123,7 +135,10 @@ sandbox::Device& device(Os os) {
   count_input();
   const auto index = static_cast<size_t>(os);
   sandbox::Device& chosen = *state().devices[index];
-  if (++state().inputs[index] % kInputsPerStart == 0) chosen.restart();
+  if (++state().inputs[index] % kInputsPerStart == 0) {
+    chosen.restart();
+    remove_logs(chosen);
+  }
   chosen.sdk();
   chosen.host().take_complaints();
   return chosen;

@@ -46,8 +46,9 @@ sandbox::Device& device(Os os);
 // it. A new app costs little while the one before it did not start either.
 sandbox::Device& fresh(Os os);
 // Aborts when memory has leaked: what nothing reaches any more. `device` and `fresh` call it every two
-// thousand inputs.
+// thousand inputs, and so does `count_input` for an input that reaches neither.
 void check_leaks();
+void count_input();
 // The device of that OS with a session: the app is configured with the friend, word-filter and launcher
 // components, started, logged in and in a role. A start does that once; a login that an input ended is made
 // again. Serving stops first.

@@ -182,6 +182,11 @@ Response IngesterService::take(const Request& request, std::string_view kind) {
   return Response::json(map({{"code", 0}}));
 }
 
+void IngesterService::forget_documents() {
+  documents_.clear();
+  malformed_.clear();
+}
+
 std::vector<Value> IngesterService::documents(std::string_view kind) const {
   std::vector<Value> found;
   for (const auto& [name, document] : documents_) {

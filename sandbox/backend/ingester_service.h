@@ -23,6 +23,8 @@ class IngesterService final : public BackendService {
   int token_requests() const { return token_requests_; }
   // Why each refused stats, logs or traces document is not of the OTLP form, in order of arrival.
   const std::vector<std::string>& malformed() const { return malformed_; }
+  // Forgets what was taken so far, for a world that runs on and on.
+  void forget_documents();
 
  private:
   Response take(const Request& request, std::string_view kind);

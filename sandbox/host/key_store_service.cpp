@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "sandbox/host/disk.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/message_pack.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::sandbox {
@@ -34,6 +34,24 @@ std::string keychain(std::string_view service, std::string_view group = {}) {
 
 std::string user_defaults() { return preferences("user defaults"); }
 
+// A file that is missing (none) is the same as one that was missing.
+bool is_same_file(const struct stat& seen, const struct stat* now) {
+  if (!now) return seen.st_ino == 0;
+  return seen.st_ino == now->st_ino && seen.st_dev == now->st_dev && seen.st_size == now->st_size &&
+         seen.st_mtim.tv_sec == now->st_mtim.tv_sec && seen.st_mtim.tv_nsec == now->st_mtim.tv_nsec &&
+         seen.st_ctim.tv_sec == now->st_ctim.tv_sec && seen.st_ctim.tv_nsec == now->st_ctim.tv_nsec;
+}
+
+bool read_all(int handle, std::string& bytes) {
+  char block[4096];
+  for (;;) {
+    const ssize_t count = ::read(handle, block, sizeof block);
+    if (count == 0) return true;
+    if (count < 0 && errno != EINTR) return false;
+    if (count > 0) bytes.append(block, static_cast<size_t>(count));
+  }
+}
+
 bool sync_folder(const fs::path& folder) {
   const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return false;
@@ -50,7 +68,7 @@ void KeyStoreService::install() {
 
 void KeyStoreService::install_android() {
   host_.sync_command("KEYSTORE_GET", [this](const Command& command) {
-    return map({{"value", read(preferences(command.text("service")))[command.text("key")]}});
+    return map({{"value", deep_copy(read(preferences(command.text("service")))[command.text("key")])}});
   });
   host_.invoke_command("KEYSTORE_SET", [this](const Command& command) {
     write_entry(preferences(command.text("service")), command.text("key"), command.params["value"]);
@@ -68,19 +86,22 @@ void KeyStoreService::install_android() {
 
 void KeyStoreService::install_ios() {
   using Name = std::string_view;
-  host_.sync_function("load_from_keychain", [this](Name service) { return read(keychain(service)); });
-  host_.sync_function("save_to_keychain",
-                      [this](Name service, const Value& table) { write(keychain(service), table); });
+  host_.sync_function("load_from_keychain",
+                      [this](Name service) { return deep_copy(read(keychain(service))); });
+  host_.sync_function("save_to_keychain", [this](Name service, const Value& table) {
+    write(keychain(service), deep_copy(table));
+  });
   host_.sync_function("delete_from_keychain", [this](Name service) { write(keychain(service), {}); });
   host_.sync_function("load_from_keychain_group",
-                      [this](Name service, Name group) { return read(keychain(service, group)); });
+                      [this](Name service, Name group) { return deep_copy(read(keychain(service, group))); });
   host_.sync_function("save_to_keychain_group", [this](Name service, Name group, const Value& table) {
-    write(keychain(service, group), table);
+    write(keychain(service, group), deep_copy(table));
   });
   host_.sync_function("delete_from_keychain_group",
                       [this](Name service, Name group) { write(keychain(service, group), {}); });
 
-  host_.sync_function("load_from_userdefault", [this](Name key) { return read(user_defaults())[key]; });
+  host_.sync_function("load_from_userdefault",
+                      [this](Name key) { return deep_copy(read(user_defaults())[key]); });
   host_.sync_function("save_to_userdefault", [this](Name key, const Value& value) {
     if (refuses_texts_ && value.is_text()) throw std::invalid_argument("table expected, got string");
     write_entry(user_defaults(), key, value);
@@ -90,7 +111,7 @@ void KeyStoreService::install_ios() {
 
 void KeyStoreService::install_windows() {
   using Name = std::string_view;
-  host_.sync_function("keystore_get", [this](Name key) { return read(own_store())[key]; });
+  host_.sync_function("keystore_get", [this](Name key) { return deep_copy(read(own_store())[key]); });
   host_.sync_function("keystore_set",
                       [this](Name key, const Value& value) { write_entry(own_store(), key, value); });
   host_.sync_function("keystore_delete", [this](Name key) { write_entry(own_store(), key, {}); });
@@ -102,16 +123,21 @@ void KeyStoreService::install_windows() {
   });
 }
 
-void KeyStoreService::on_restart() { sub_dir_.clear(); }
+// What the app held in memory ends with it: the next run reads each file again, as another reader would, and
+// decodes it again unless it holds the bytes that were written or read last.
+void KeyStoreService::on_restart() {
+  sub_dir_.clear();
+  for (auto& [store, held] : held_) held.is_current = false;
+}
 
 Value KeyStoreService::stored(std::string_view key) const {
-  if (host_.os() != Os::kIos) return read(own_store())[key];
-  return read(keychain(kSdkStore))[key].or_if_nil(read(user_defaults())[kSdkStore][key]);
+  if (host_.os() != Os::kIos) return deep_copy(read(own_store())[key]);
+  return deep_copy(read(keychain(kSdkStore))[key].or_if_nil(read(user_defaults())[kSdkStore][key]));
 }
 
 bool KeyStoreService::spoil(std::string_view key) {
   const std::string store = host_.os() != Os::kIos ? own_store() : keychain(kSdkStore);
-  const Value table = read(store);
+  const Value table = shallow_copy(read(store));
   const Value text = table[key];
   if (!text.has_text()) return false;
   table.set(key, text.text().substr(0, text.text().size() / 2) + "\x01");
@@ -121,9 +147,15 @@ bool KeyStoreService::spoil(std::string_view key) {
   return true;
 }
 
-void KeyStoreService::clear_app_data() { fs::remove_all(path_of(kPreferencesFolder)); }
+void KeyStoreService::clear_app_data() {
+  held_.clear();
+  fs::remove_all(path_of(kPreferencesFolder));
+}
 
-void KeyStoreService::erase_keychain() { fs::remove_all(path_of(kKeychainFolder)); }
+void KeyStoreService::erase_keychain() {
+  held_.clear();
+  fs::remove_all(path_of(kKeychainFolder));
+}
 
 std::string KeyStoreService::own_store() const {
   return preferences(sub_dir_.empty() ? std::string(kSdkStore) : concat(sub_dir_, '/', kSdkStore));
@@ -133,40 +165,74 @@ std::string KeyStoreService::path_of(std::string_view store) const {
   return host_.device().local(concat(host_.options().data_dir, '/', store)).string();
 }
 
+KeyStoreService::Held& KeyStoreService::held(std::string_view store) const {
+  auto found = held_.find(store);
+  if (found == held_.end()) found = held_.emplace(std::string(store), Held{.path = path_of(store)}).first;
+  return found->second;
+}
+
+void KeyStoreService::Held::take(std::optional<std::string> now_bytes, const struct stat& now_file) {
+  if (now_bytes != bytes) table = now_bytes ? message_pack::decode(*now_bytes) : Value();
+  bytes = std::move(now_bytes);
+  file = now_file;
+  is_current = true;
+}
+
 Value KeyStoreService::read(std::string_view store) const {
-  std::error_code missing;
-  const auto size = fs::file_size(path_of(store), missing);
-  if (missing) return {};
-  std::string bytes(size, '\0');
-  std::ifstream(path_of(store), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
-  return message_pack::decode(bytes);
+  Held& held = this->held(store);
+  struct stat now {};
+  const bool exists = ::stat(held.path.c_str(), &now) == 0;
+  if (held.is_current && is_same_file(held.file, exists ? &now : nullptr)) return held.table;
+  held.is_current = false;
+  const int handle = exists ? ::open(held.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (handle < 0) {
+    if (!exists || errno == ENOENT) held.take(std::nullopt, {});
+    return {};
+  }
+  std::string bytes;
+  const bool is_read = ::fstat(handle, &now) == 0 && read_all(handle, bytes);
+  ::close(handle);
+  if (!is_read) return {};
+  held.take(std::move(bytes), now);
+  return held.table;
 }
 
 void KeyStoreService::write(std::string_view store, const Value& table) const {
   if (host_.next_file_change() != FileChange::kWhole) return;  // The store is replaced whole, or not at all.
   if (loses_write_ && loses_write_()) return;
-  const fs::path path = path_of(store);
-  std::error_code error;
+  Held& held = this->held(store);
+  const bool was_there = held.is_current && held.bytes;
+  held.is_current = false;
   if (table.is_nil()) {
-    fs::remove(path, error);
+    if (::unlink(held.path.c_str()) == 0 || errno == ENOENT) held.take(std::nullopt, {});
     return;
   }
-  const std::optional<std::string> bytes = message_pack::encode(table);
+  std::optional<std::string> bytes = message_pack::encode(table);
   require(table.is_table() && bytes, "not a table of storable values");
-  fs::create_directories(path.parent_path(), error);
-  fs::permissions(path.parent_path(), fs::perms::owner_all, error);
+  const fs::path folder = fs::path(held.path).parent_path();
+  if (!was_there) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::permissions(folder, fs::perms::owner_all, error);
+  }
 
   // The draft reaches the disk before it replaces the store, and the rename before the write counts as done:
   // a power cut leaves the old store or the new one.
-  const fs::path draft = path.string() + ".new";
-  const bool is_written = disk::write(draft, *bytes, /*append=*/false, /*owner_only=*/true);
-  if (is_written) fs::rename(draft, path, error);
-  require(is_written && !error && sync_folder(path.parent_path()), "the store cannot be written");
+  const std::string draft = held.path + ".new";
+  const bool is_written = disk::write(draft, *bytes, /*append=*/false, /*owner_only=*/true) &&
+                          ::rename(draft.c_str(), held.path.c_str()) == 0;
+  require(is_written && sync_folder(folder), "the store cannot be written");
+  struct stat now {};
+  if (::stat(held.path.c_str(), &now) != 0) return;
+  held.table = table;
+  held.bytes = std::move(bytes);
+  held.file = now;
+  held.is_current = true;
 }
 
 void KeyStoreService::write_entry(std::string_view store, std::string_view key, const Value& value) const {
-  const Value table = table_or_empty(read(store));
-  table.set(key, value);
+  const Value table = shallow_copy(table_or_empty(read(store)));
+  table.set(key, deep_copy(value));
   write(store, table);
 }
 

@@ -1,8 +1,14 @@
 // The key stores of all three systems, in owner-only files below the data folder that are replaced
-// atomically.
+// atomically. As on the systems themselves, a store is held in memory: a get reads its file again only when
+// the app has restarted or the file is not the one last read or written (another inode, size or time of
+// change), and a set answers once the whole file is synced and renamed into place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,12 +44,27 @@ class KeyStoreService final : public HostService {
   void install_ios();
   void install_windows();
 
+  // A store's file as this service last read or wrote it, with its table. Whoever changes the table changes
+  // a copy, so that it stays what the bytes hold.
+  struct Held {
+    std::string path;
+    std::optional<std::string> bytes;  // None: there was no file.
+    Value table;
+    struct stat file {};      // What the file was then, all zero when there was none.
+    bool is_current = false;  // Read or written in this run of the app.
+    void take(std::optional<std::string> now_bytes, const struct stat& now_file);
+  };
+
   std::string own_store() const;
   std::string path_of(std::string_view store) const;
+  Held& held(std::string_view store) const;
+  // The store's table, shared with what is held.
   Value read(std::string_view store) const;
+  // Takes the table over as what is held.
   void write(std::string_view store, const Value& table) const;
   void write_entry(std::string_view store, std::string_view key, const Value& value) const;
 
+  mutable std::map<std::string, Held, std::less<>> held_;
   std::string sub_dir_;
   bool refuses_texts_ = false;
   std::function<bool()> loses_write_;

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/apm/monitor_test.h"
 #include "tests/support/fixture.h"
@@ -322,6 +324,46 @@ TEST_P(ApmStatsTest, TextsThatReadAlikePastTheirFirstEightBytesReachTheirOwnMemb
     }
   }
   EXPECT_EQ(group->get_all().size(), 2 * texts.size());
+}
+
+// Tables of one label set in every order of its labels, of a long text, the lowest whole number, a flag and
+// a short text, reach one member, written as texts too, more orders than a group keeps the ways to included;
+// a table whose labels begin another's, and tables of more labels than the quick lookup follows, reach their
+// own members.
+TEST_P(ApmStatsTest, LabelTablesInEveryOrderReachTheirOwnMembers) {
+  const std::shared_ptr<CounterGroup> group = metrics().new_counter_group("orders");
+  const Field fields[] = {{"api", "/a/path/longer/than/sixteen/bytes"},
+                          {"rc", std::numeric_limits<int64_t>::min()},
+                          {"ok", true},
+                          {"srv", "game"}};
+  std::vector<size_t> order = {0, 1, 2, 3};
+  int calls = 0;
+  do {
+    for (int round = 0; round < 2; ++round) {
+      const Value labels = map();
+      for (const size_t at : order) labels.set(fields[at].key, fields[at].value);
+      EXPECT_EQ(group->inc(1, labels), ++calls) << hash_labels(labels).value_or("");
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(group->inc(1, map({{"srv", "game"},
+                               {"ok", "true"},
+                               {"rc", "-9223372036854775808"},
+                               {"api", "/a/path/longer/than/sixteen/bytes"}})),
+            ++calls);
+  EXPECT_EQ(group->inc(1, map({fields[0], fields[1]})), 1);
+  EXPECT_EQ(group->inc(1, map({fields[0], fields[1], {"more", 1}})), 1);
+
+  const auto many = [](int last) {
+    const Value labels = map();
+    for (int i = 0; i < 10; ++i) labels.set(concat("k", i), i == 9 ? last : i);
+    return labels;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    EXPECT_EQ(group->inc(1, many(9)), round);
+    EXPECT_EQ(group->inc(1, many(10)), round);
+  }
+  EXPECT_EQ(group->get_all().size(), 5u);
+  EXPECT_EQ(calls, 49);
 }
 
 TEST_P(ApmStatsTest, StatsModulesNeedAValidNamespaceAndAFreeName) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -153,6 +154,25 @@ TEST(ValueTest, AMapOfFieldsReadsAsTheFieldsSetInTurn) {
   }
   EXPECT_EQ(records[0]["state"], "changed");
   EXPECT_TRUE(records[1]["state"].is_nil());
+}
+
+// A map made while the process ends, as the destructor of a static object may make one, still names its
+// keys: the thread's kept key texts are gone by then, and it makes its own.
+TEST(ValueDeathTest, AMapMadeWhileTheProcessEndsNamesItsKeys) {
+  EXPECT_EXIT(
+      {
+        struct MadeAtExit {
+          ~MadeAtExit() {
+            const Value record = map({{"state", 1}, {"task_id", "t"}});
+            record.set("url", "u");
+            std::_Exit(*json::encode(record) == R"({"state":1,"task_id":"t","url":"u"})" ? 0 : 1);
+          }
+        };
+        static MadeAtExit made_at_exit;
+        map({{"state", 0}, {"task_id", "t"}}).set("url", "u");
+        std::exit(1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ValueTest, TheWalkByKeyTextStopsAtAKeyThatIsNoText) {

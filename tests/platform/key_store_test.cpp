@@ -28,6 +28,22 @@ TEST_P(KeyStoreTest, OnlyTheIosKeychainOutlivesTheAppsData) {
   EXPECT_TRUE(call("vuvodez", "UnRecoverKeyStore.get", {"lost"})[0].is_nil());
 }
 
+// The host holds its stores in memory, yet an app on another host over the same storage, as the next run of
+// a killed app would be, and this one see each other's writes at once.
+TEST_P(KeyStoreTest, TwoHostsOverOneStorageSeeEachOthersWrites) {
+  KeyStore& mine = use<KeyStore>();
+  Device& other_device = world().add_device({.os = os(), .data_dir = host().options().data_dir});
+  KeyStore& theirs = other_device.sdk().use<KeyStore>();
+  mine.set("key", "mine");
+  EXPECT_EQ(theirs.get("key"), "mine");
+  theirs.set("key", "theirs");
+  theirs.set("other", "1");
+  EXPECT_EQ(mine.get("key"), "theirs");
+  mine.remove("key");
+  EXPECT_TRUE(theirs.get("key").is_nil());
+  EXPECT_EQ(theirs.get("other"), "1");
+}
+
 TEST_P(KeyStoreTest, SavingNilClearsAndAnUnwritableValueKeepsTheEntry) {
   LazyKeyStore store(sdk(), "key", {.is_json = true});
   store.set("first");

@@ -46,6 +46,15 @@ TextNode* make_text(std::string_view text) {
 // one of a few slots chosen by its bytes, and a new entry with the same key shares it instead of allocating.
 class KeyTexts {
  public:
+  KeyTexts() = default;
+  KeyTexts(const KeyTexts&) = delete;
+  KeyTexts& operator=(const KeyTexts&) = delete;
+  ~KeyTexts() { gone_ = true; }
+
+  // False once this thread's texts are destroyed. At the end of the process that happens before static
+  // objects are destroyed, and their destructors may still make maps.
+  static bool usable() { return !gone_; }
+
   Value text(std::string_view key) {
     if (key.size() > kLongestKey) return Value(key);
     Value& slot = slots_[slot_of(key)];
@@ -73,10 +82,14 @@ class KeyTexts {
     return static_cast<size_t>(hash >> 56) % kSlots;
   }
 
+  static thread_local bool gone_;
   Value slots_[kSlots];
 };
 
+thread_local bool KeyTexts::gone_ = false;
+
 Value key_text(std::string_view key) {
+  if (!KeyTexts::usable()) return Value(key);
   thread_local KeyTexts texts;
   return texts.text(key);
 }

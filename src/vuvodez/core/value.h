@@ -97,6 +97,12 @@ class Value {
   bool is_nil() const { return kind_ == Kind::kNil; }
   bool is_bool() const { return kind_ == Kind::kBool; }
   bool is_number() const { return kind_ == Kind::kInteger || kind_ == Kind::kDouble; }
+  // Whether the value is held as an integer (a double is not, whole or not), and then that integer, without
+  // a call: for a hot path.
+  bool holds_integer(int64_t& number) const {
+    number = kind_ == Kind::kInteger ? as_.integer : 0;
+    return kind_ == Kind::kInteger;
+  }
   bool is_text() const { return kind_ == Kind::kText; }
   bool is_table() const { return kind_ == Kind::kTable; }  // The test for "a record": peers write {} or [].
   bool is_list() const;

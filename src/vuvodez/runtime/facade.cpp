@@ -66,10 +66,13 @@ Value Facade::bin_version() const {
   return host().has("bin_version") ? host().call("bin_version").first() : "1.0.0";
 }
 
-std::string Facade::language_and_script() const {
-  const std::string language = use<Sysinfo>().language().text();
-  std::string script = use<Sysinfo>().language_script().text();
-  if (script.empty()) script = use<Lang>().get_script();
+std::string Facade::language_and_script() const { return vuvodez::language_and_script(sdk()); }
+
+std::string language_and_script(Sdk& sdk) {
+  Sysinfo& device = sdk.use<Sysinfo>();
+  const std::string language = device.language().text();
+  std::string script = device.language_script().text();
+  if (script.empty()) script = sdk.use<Lang>().get_script();
   return to_lower(script.empty() ? language : language + "-" + script);
 }
 

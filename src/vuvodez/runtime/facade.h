@@ -26,4 +26,7 @@ class Facade final : public Module {
   void follow_account_channel();
 };
 
+// `Facade::language_and_script` without loading the facade, for a reader that needs only the answer.
+std::string language_and_script(Sdk& sdk);
+
 }  // namespace vuvodez

@@ -73,7 +73,7 @@ Value build_package_record(Sdk& sdk) {
       {"time_zone", device.time_zone()},
       {"language", device.language()},
       {"country", sdk.use<Config>().get_config(config_key::DISTRICT)},
-      {"lang_script", sdk.use<Facade>().language_and_script()},
+      {"lang_script", language_and_script(sdk)},
       {"game_id", meta[META_CONFIG_KEY::GAME_ID]},
       {"tag", meta["tag"]},
       {"publish_area", meta[META_CONFIG_KEY::PUBLISH_AREA]},

@@ -398,43 +398,209 @@ bool same_in_any_order(const ReadLabels& labels, const ReadEntries& entries, Ind
   }
 }
 
-// What find_quickly gives for labels that find_in_index must look up: the address of no member.
-constexpr uintptr_t kFurther = alignof(Metric);
-Metric* look_further() { return reinterpret_cast<Metric*>(kFurther); }
+// A label as a path reads it, in place: each text's size and the eight bytes that end it, which for a
+// shorter text hold bytes before it (see words_of in value.h) that an edge masks off. A value that is a whole
+// number or a flag has a size that no text has, and its number in the place of the bytes. Past eight bytes
+// the eight that begin a text are compared too, read only then.
+struct PathRead {
+  uint64_t key_size;
+  uint64_t key_last;
+  uint64_t value_size;
+  uint64_t value_last;
+};
+constexpr uint64_t kWholeSize = ~uint64_t{0}, kFlagSize = kWholeSize - 1;
+// Marks the key size of an edge that compares more than the words that end its texts (see is_edge_of); no key
+// is as long.
+constexpr uint64_t kBeyondWords = uint64_t{1} << 63;
+constexpr uint64_t kNoEdgeSize = kBeyondWords - 1;  // The key size of an edge that no label is.
 
-// The lookup of find_in_index for the common case, inline and without a call: every key a text, every value
-// a text or a whole number below kDigitWords (anything else looks further), found in the order of the table
-// last found and with no text longer than its words (else it looks further too). Null where find_in_index
-// gives null.
-[[gnu::always_inline]] inline Metric* find_quickly(const Value& labels, const LabelIndex& index) {
-  LabelWords read[kSortedOnStack];  // Left uninitialised until read.
-  size_t n = 0;
-  uint64_t sum = 0;
-  bool further = false;
-  const bool plain =
+[[gnu::always_inline]] inline void read_text_in_place(std::string_view text, uint64_t& size, uint64_t& last) {
+  size = text.size();
+  std::memcpy(&last, text.data() + text.size() - kWord, kWord);
+}
+
+// The eight bytes that begin a text longer than eight bytes; 0 for any other value.
+[[gnu::always_inline]] inline uint64_t first_word(const Value& value) {
+  const std::string_view text = value.view();
+  uint64_t first = 0;
+  if (text.size() > kWord) std::memcpy(&first, text.data(), kWord);
+  return first;
+}
+
+// False for a value that no path holds: a number that is not whole, a table, a function. Quick, it reads
+// only texts and numbers held as integers, without a call, and false for the rest too.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool read_path_label(const Value& key, const Value& value, PathRead& read) {
+  read_text_in_place(key.view(), read.key_size, read.key_last);
+  if (value.is_text()) {
+    read_text_in_place(value.view(), read.value_size, read.value_last);
+    return true;
+  }
+  int64_t whole = 0;
+  if (!value.holds_integer(whole)) {
+    if (kQuick) return false;
+    if (value.is_bool()) {
+      read.value_size = kFlagSize;
+      read.value_last = value.is_true() ? 1 : 0;
+      return true;
+    }
+    const std::optional<int64_t> number = value.integer();  // A whole double.
+    if (!number) return false;
+    whole = *number;
+  }
+  read.value_size = kWholeSize;
+  read.value_last = static_cast<uint64_t>(whole);
+  return true;
+}
+
+// The texts that words stand for wholly: up to sixteen bytes, the first and the last eight.
+constexpr size_t kWordTexts = 2 * kWord;
+
+// The bytes of the word that ends a text that belong to it: the top ones below eight bytes.
+constexpr uint64_t last_mask(uint64_t size) { return size >= kWord ? ~uint64_t{0} : kTopBytes[size]; }
+
+}  // namespace
+
+// A label of a path and the node of the labels met after it: the read of its key and value with the bytes
+// that do not belong to them masked off, past eight bytes the words that begin them, and for a text longer
+// than its words, both texts.
+struct LabelPaths::Edge {
+  PathRead read;
+  uint64_t key_mask = 0;
+  uint64_t value_mask = 0;
+  uint64_t key_first = 0;
+  uint64_t value_first = 0;
+  enum More : uint8_t { kFirsts = 1, kLongTexts = 2 };
+  uint8_t more = 0;  // What must be compared beyond `read`.
+  Node* next = nullptr;
+  std::unique_ptr<std::pair<std::string, std::string>> long_texts;
+};
+
+// The labels met after the same ones: the first one met, and the further ones, compared one by one while they
+// are few, else found by their hash; and the member of a table whose labels end here. The first edge is the
+// node's own, so that a walk goes from an edge to the next one that it compares with one load.
+struct LabelPaths::Node {
+  // Until the node has one, an edge that no label is: no key has its size.
+  Edge first{{kNoEdgeSize, 0, 0, 0}};
+  std::vector<Edge> further;
+  // Once there are more than kScannedEdges further ones, the places of the first (0) and of further ones (1
+  // on) by the top bits of their hashes, in open addressing over a power of two of slots, each a place plus
+  // one, 0 for a free one.
+  std::vector<uint32_t> hashed;
+  int shift = 0;
+  Metric* member = nullptr;
+};
+
+namespace {
+
+using PathNode = LabelPaths::Node;
+using PathEdge = LabelPaths::Edge;
+
+// Edges compared one by one before a node finds them by their hash.
+constexpr size_t kScannedEdges = 8;
+
+// The paths of a group that has none. Nothing is ever added to it.
+const PathNode kNoPaths;
+
+// The read as its edge holds it, the bytes that do not belong to the texts masked off.
+PathRead masked(const PathRead& read) {
+  PathRead out = read;
+  out.key_last &= last_mask(read.key_size);
+  if (read.value_size < kFlagSize) out.value_last &= last_mask(read.value_size);
+  return out;
+}
+
+size_t hashed_slot(const PathNode& node, const PathRead& read, uint64_t key_first, uint64_t value_first) {
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  PathRead words = masked(read);
+  words.key_size &= ~kBeyondWords;
+  uint64_t hash = 0;
+  for (const uint64_t word :
+       {words.key_size, words.key_last, key_first, words.value_size, words.value_last, value_first}) {
+    hash = (std::rotl(hash, 23) ^ word) * kMix;
+  }
+  return hash >> node.shift;
+}
+
+[[gnu::noinline]] bool same_long_texts(const PathEdge& edge, const Value& key, const Value& value) {
+  return edge.long_texts->first == key.view() && edge.long_texts->second == value.view();
+}
+
+// The same as is_edge_of for an edge whose key size holds kBeyondWords.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool is_edge_beyond_words(const PathEdge& edge, const PathRead& read,
+                                                        const Value& key, const Value& value) {
+  const PathRead& held = edge.read;
+  if ((read.key_size | kBeyondWords) != held.key_size || read.value_size != held.value_size) return false;
+  if ((((read.key_last ^ held.key_last) & edge.key_mask) |
+       ((read.value_last ^ held.value_last) & edge.value_mask)) != 0)
+    return false;
+  if (first_word(key) != edge.key_first || first_word(value) != edge.value_first) return false;
+  if ((edge.more & PathEdge::kLongTexts) == 0) return true;
+  return !kQuick && same_long_texts(edge, key, value);
+}
+
+// Whether the edge is the label read from this key and value: size by size and word by word, then past eight
+// bytes the words that begin the texts, and the texts themselves where words do not stand for them. An edge
+// that needs more than the words that end its texts holds kBeyondWords in its key size, so that no label
+// matches it without the further comparisons. Quick, false for texts longer than their words too, and
+// without a call.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool is_edge_of(const PathEdge& edge, const PathRead& read, const Value& key,
+                                              const Value& value) {
+  const PathRead& held = edge.read;
+  if (read.key_size == held.key_size && read.value_size == held.value_size &&
+      (((read.key_last ^ held.key_last) & edge.key_mask) |
+       ((read.value_last ^ held.value_last) & edge.value_mask)) == 0) [[likely]]
+    return true;
+  return (held.key_size & kBeyondWords) != 0 && is_edge_beyond_words<kQuick>(edge, read, key, value);
+}
+
+// The edge of a node with `hashed` that expects the label of this key and value, or null.
+[[gnu::noinline]] const PathEdge* find_hashed(const PathNode& node, const Value& key, const Value& value);
+
+// The edge of the node that expects the label, read from this key and value, or null. Quick, it leaves the
+// texts longer than their words to the walk that is not, and gives null for them too.
+template <bool kQuick>
+[[gnu::always_inline]] inline const PathEdge* edge_of(const PathNode& node, const PathRead& read,
+                                                      const Value& key, const Value& value) {
+  if (is_edge_of<kQuick>(node.first, read, key, value)) return &node.first;
+  if (!node.hashed.empty()) return find_hashed(node, key, value);
+  for (const PathEdge& edge : node.further) {
+    if (is_edge_of<kQuick>(edge, read, key, value)) return &edge;
+  }
+  return nullptr;
+}
+
+const PathEdge* find_hashed(const PathNode& node, const Value& key, const Value& value) {
+  PathRead read;
+  if (!read_path_label<false>(key, value, read)) return nullptr;
+  const size_t mask = node.hashed.size() - 1;
+  for (size_t at = hashed_slot(node, read, first_word(key), first_word(value)); node.hashed[at] != 0;
+       at = (at + 1) & mask) {
+    const size_t place = node.hashed[at] - 1;
+    const PathEdge& edge = place == 0 ? node.first : node.further[place - 1];
+    if (is_edge_of<false>(edge, read, key, value)) return &edge;
+  }
+  return nullptr;
+}
+
+// The member at the end of the path of the labels, confirmed label by label as they are read; null where the
+// paths lead to none. Quick, it reads and compares without a call but at a node that hashes its edges, and
+// gives null also for what only the walk that is not quick reads: a value that is not held as a text or an
+// integer, a text longer than its words.
+template <bool kQuick>
+[[gnu::always_inline]] inline Metric* follow_path(const Value& labels, const PathNode* node) {
+  const bool followed =
       labels.all_text_entries([&](const Value& key, const Value& value) __attribute__((always_inline)) {
-        if (n == kSortedOnStack) return false;
-        uint64_t* word = read[n].word;
-        put_words(key.view(), word + LabelWords::kKeyHead);
-        if (value.is_text()) {
-          put_words(value.view(), word + LabelWords::kValueHead);
-        } else if (const uint64_t whole = static_cast<uint64_t>(value.integer_or(-1));
-                   value.is_number() && whole < kDigitWords) {
-          put_digits(kDigits[whole], word);
-        } else {
-          further = true;
-          return false;
-        }
-        sum += pair_hash(read[n]);
-        ++n;
+        PathRead read;
+        if (!read_path_label<kQuick>(key, value, read)) return false;
+        const PathEdge* edge = edge_of<kQuick>(*node, read, key, value);
+        if (!edge) return false;
+        node = edge->next;
         return true;
       });
-  if (!plain) return further ? look_further() : nullptr;
-  const uint64_t hash = set_hash(sum, n);
-  size_t at = hash >> index.shift;
-  const IndexSlot* slot = slot_of_hash(index, hash, at);
-  if (!slot) return nullptr;
-  return same_words(*slot, read, n) && !slot->has_long_texts ? slot->member : look_further();
+  return followed ? node->member : nullptr;
 }
 
 // Whether the name writes every key as it stands, so that it sorts the labels by the keys that it writes.
@@ -472,6 +638,76 @@ std::optional<std::string> hash_labels(const Value& labels) {
   std::string out;
   append_label_hash(out, labels);
   return out;
+}
+
+// --- Paths ---
+
+LabelPaths::LabelPaths() : root_(&kNoPaths) {}
+
+LabelPaths::~LabelPaths() = default;
+
+void LabelPaths::clear() {
+  nodes_.clear();
+  root_ = &kNoPaths;
+  edges_ = 0;
+}
+
+void LabelPaths::add(const Value& labels, Metric* member, size_t members) {
+  // Read whole first, so that labels that no path holds leave nothing behind.
+  constexpr size_t kLabelsPerMember = 2 * kSortedOnStack;
+  std::array<PathRead, kSortedOnStack> read;
+  size_t n = 0;
+  const bool plain = labels.all_text_entries([&](const Value& key, const Value& value) {
+    return n < read.size() && read_path_label<false>(key, value, read[n++]);
+  });
+  if (!plain || edges_ + n > kLabelsPerMember * (members + 1)) return;
+  if (nodes_.empty()) root_ = nodes_.emplace_back(std::make_unique<Node>()).get();
+  Node* node = nodes_.front().get();
+  size_t at = 0;
+  labels.all_text_entries([&](const Value& key, const Value& value) {
+    const PathRead& label = read[at++];
+    if (const Edge* found = edge_of<false>(*node, label, key, value)) {
+      node = found->next;
+      return true;
+    }
+    const bool is_first = node->first.read.key_size == kNoEdgeSize;
+    Edge& edge = is_first ? node->first : node->further.emplace_back();
+    edge.read = masked(label);
+    edge.key_mask = last_mask(label.key_size);
+    edge.value_mask = last_mask(label.value_size);
+    edge.key_first = first_word(key);
+    edge.value_first = first_word(value);
+    const uint64_t value_size = label.value_size < kFlagSize ? label.value_size : 0;
+    if (label.key_size > kWord || value_size > kWord) edge.more |= Edge::kFirsts;
+    if (label.key_size > kWordTexts || value_size > kWordTexts) {
+      edge.more |= Edge::kLongTexts;
+      edge.long_texts = std::make_unique<std::pair<std::string, std::string>>(key.view(), value.view());
+    }
+    if (edge.more != 0) edge.read.key_size |= kBeyondWords;
+    edge.next = nodes_.emplace_back(std::make_unique<Node>()).get();
+    ++edges_;
+    const size_t further = node->further.size();
+    if (further > kScannedEdges) {
+      // At most half full: all of them into a larger table, or the new one alone.
+      const size_t edges = further + 1;
+      const bool grows = 2 * edges > node->hashed.size();
+      if (grows) {
+        const int bits = std::bit_width(2 * edges - 1);
+        node->shift = 64 - bits;
+        node->hashed.assign(size_t{1} << bits, 0);
+      }
+      const size_t mask = node->hashed.size() - 1;
+      for (size_t place = grows ? 0 : further; place <= further; ++place) {
+        const Edge& held = place == 0 ? node->first : node->further[place - 1];
+        size_t slot = hashed_slot(*node, held.read, held.key_first, held.value_first);
+        while (node->hashed[slot] != 0) slot = (slot + 1) & mask;
+        node->hashed[slot] = static_cast<uint32_t>(place + 1);
+      }
+    }
+    node = edge.next;
+    return true;
+  });
+  node->member = member;
 }
 
 // --- Metric ---
@@ -614,36 +850,49 @@ template <class M>
 template <class M>
 M* MetricGroup<M>::get_or_create_metric(const Value& labels) {
   if (!has_labels(labels, "get_or_create_metric")) return nullptr;
-  const bool looks = looks_at_known_tables();
-  ++misses_;
-  if (looks) {
-    const size_t slot = known_slot(labels.identity());
-    if (slot < kKnownTables) {
-      const Known& known = known_[slot];
-      if (known.member && known.changes == changes_of(labels)) {
-        misses_ = 0;
-        return known.member;
-      }
-    }
-    return find_and_remember(labels, slot);
-  }
-  Metric* const member = find_quickly(labels, view_);
-  if (reinterpret_cast<uintptr_t>(member) > kFurther) return static_cast<M*>(member);
-  return find_further_or_create(labels, member != nullptr);
+  if (skips_ == 0) return find_known(labels);
+  Metric* const member = follow_path<true>(labels, paths_.root());
+  --skips_;  // After the walk, which reads the labels again without a store between.
+  return member ? static_cast<M*>(member) : find_further_or_create(labels);
 }
 
 template <class M>
-[[gnu::noinline]] M* MetricGroup<M>::find_further_or_create(const Value& labels, bool further) {
-  if (further) {
-    if (Metric* member = find_in_index(labels, view_)) return static_cast<M*>(member);
+[[gnu::noinline]] M* MetricGroup<M>::find_known(const Value& labels) {
+  const size_t slot = known_slot(labels.identity());
+  if (slot < kKnownTables) {
+    const Known& known = known_[slot];
+    if (known.member && known.changes == changes_of(labels)) {
+      count_look(true);
+      return known.member;
+    }
   }
-  return find_or_create(labels);
+  count_look(false);
+  return find_and_remember(labels, slot);
+}
+
+template <class M>
+void MetricGroup<M>::count_look(bool found) {
+  const uint64_t misses = found ? 0 : misses_ + 1;
+  const uint64_t next = misses < kMissesBeforeSkipping ? misses
+                                                       : (misses + kLookupsBetweenLooks - 1) /
+                                                             kLookupsBetweenLooks * kLookupsBetweenLooks;
+  skips_ = next - misses;
+  misses_ = next;
+}
+
+template <class M>
+[[gnu::noinline]] M* MetricGroup<M>::find_further_or_create(const Value& labels) {
+  M* member = static_cast<M*>(follow_path<false>(labels, paths_.root()));
+  if (member) return member;
+  member = static_cast<M*>(find_in_index(labels, view_));
+  if (!member) member = find_or_create(labels);
+  if (member) paths_.add(labels, member, vector_.size());
+  return member;
 }
 
 template <class M>
 [[gnu::noinline]] M* MetricGroup<M>::find_and_remember(const Value& labels, size_t slot) {
-  M* member = static_cast<M*>(find_in_index(labels, view_));
-  if (!member) member = find_or_create(labels);
+  M* member = find_further_or_create(labels);
   if (member) remember(labels, slot, member);
   return member;
 }
@@ -680,6 +929,7 @@ void MetricGroup<M>::delete_member(const Value& labels) {
 
 template <class M>
 void MetricGroup<M>::forget(typename Members::iterator member) {
+  paths_.clear();
   member->second->delete_metric();
   if (const auto pairs = labels_.find(member->first); pairs != labels_.end()) labels_.erase(pairs);
   vector_.erase(member);

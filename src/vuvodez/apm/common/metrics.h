@@ -179,6 +179,35 @@ struct LabelIndex {
 // The index of a group that has none: two free slots, so that a lookup needs no test of its own for that.
 inline constexpr std::array<IndexSlot, 2> kNoSlots{};
 
+// The members that lookups have found, by the labels of their tables in the order that the tables hold them:
+// from the first label on, each label leads to the labels met after it, so that a lookup compares each label
+// as it reads it and knows its member, confirmed, at the end of the one read of the table. A member may be
+// reached by the paths of several orders; members are only added to a group or taken out of it, and taking
+// one out forgets every path.
+class LabelPaths {
+ public:
+  struct Node;
+  struct Edge;
+
+  LabelPaths();
+  LabelPaths(const LabelPaths&) = delete;
+  LabelPaths& operator=(const LabelPaths&) = delete;
+  ~LabelPaths();
+
+  // Never null: a node without labels after it while there are no paths.
+  const Node* root() const { return root_; }
+  // Adds the path of the labels to their member, unless a key is no text, a value is neither a text, a whole
+  // number nor a boolean, there are more labels than a path holds, or the paths hold as many labels as the
+  // group's `members` may need.
+  void add(const Value& labels, Metric* member, size_t members);
+  void clear();
+
+ private:
+  const Node* root_;
+  std::vector<std::unique_ptr<Node>> nodes_;  // The root first, once there are paths.
+  size_t edges_ = 0;
+};
+
 template <class M>
 class MetricGroup {
  public:
@@ -210,11 +239,12 @@ class MetricGroup {
   bool has_labels(const Value& labels, std::string_view operation) {
     return labels.is_table() || refuse_labels(operation);
   }
-  // Logs nil labels; false.
-  bool refuse_labels(std::string_view operation);
+  // Logs nil labels; false. Out of line, so that a lookup's own path makes no call.
+  [[gnu::noinline]] bool refuse_labels(std::string_view operation);
   M* find_or_create(const Value& labels);
-  // The same, after a look into the index unless it has found nothing there for sure.
-  M* find_further_or_create(const Value& labels, bool further);
+  // The same, after a look along the paths and into the index, and the path of the labels to their member
+  // kept.
+  M* find_further_or_create(const Value& labels);
 
   // Takes the member out and frees its name; the caller then rebuilds the index.
   void forget(typename Members::iterator member);
@@ -233,9 +263,11 @@ class MetricGroup {
   // them, and remembering each, after this many misses in a row, but for one lookup in kLookupsBetweenLooks.
   static constexpr uint64_t kMissesBeforeSkipping = 16;
   static constexpr uint64_t kLookupsBetweenLooks = 1024;
-  bool looks_at_known_tables() const {
-    return misses_ < kMissesBeforeSkipping || misses_ % kLookupsBetweenLooks == 0;
-  }
+  // The lookup of a table that may be one of the remembered ones.
+  M* find_known(const Value& labels);
+  // Counts a look among the remembered tables, which found the table there or not, and the lookups until the
+  // next one.
+  void count_look(bool found);
   // The slot of the table of this identity, or kKnownTables.
   size_t known_slot(const void* identity) const;
   // The lookup of a table that none of the remembered ones is, which it remembers in `slot` (or in turn,
@@ -245,7 +277,8 @@ class MetricGroup {
   std::string name_;
   Members vector_;
   std::map<std::string, IndexedLabels, std::less<>> labels_;
-  // Every member by the hash of its label texts.
+  // Every member found lately by the labels of its tables, and every member by the hash of its label texts.
+  LabelPaths paths_;
   std::vector<IndexSlot> index_;
   LabelIndex view_{kNoSlots.data(), kNoSlots.size() - 1, 63};  // The top bit picks one of the two.
   size_t indexed_ = 0;
@@ -253,7 +286,10 @@ class MetricGroup {
   // Apart from the rest, so that a look through every slot reads one cache line.
   std::array<const void*, kKnownTables> known_identities_{};
   size_t next_known_ = 0;
-  uint64_t misses_ = 0;  // Lookups in a row whose table was none of the remembered ones.
+  // Lookups in a row whose table was none of the remembered ones, as they will be at the next look among
+  // them, and the lookups until then.
+  uint64_t misses_ = 0;
+  uint64_t skips_ = 0;
   std::string scratch_;  // The hash of the labels being looked up; keeps its room between calls.
 };
 

@@ -50,7 +50,7 @@ std::string Lang::get_startup_lang() {
 }
 
 std::string Lang::match_system_language() const {
-  std::string system = use<Facade>().language_and_script();
+  std::string system = language_and_script(sdk());
   if (!game_languages_) return system;
   if (const std::optional<std::string> match = longest_match(system, *game_languages_)) {
     use<Log>().plain("使用最长匹配语言: ", *match);
