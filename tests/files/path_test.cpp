@@ -66,5 +66,17 @@ TEST(PathTextTest, RefusesNamesThatLeaveTheirDirectory) {
   for (const std::string_view name : {".", "a/b", "a\\b"}) EXPECT_FALSE(Path::is_plain_name(name)) << name;
 }
 
+// A plain name is one that stays inside, has no separator and is not ".": the same answer, found in one pass.
+TEST(PathTextTest, APlainNameIsAPathThatStaysInsideWithoutSeparators) {
+  using namespace std::string_view_literals;
+  for (const std::string_view name :
+       {""sv,    "."sv, ".."sv,   "..."sv, ".a"sv, "a."sv, "a"sv,   "a:b"sv,  "C:"sv,     "C:x"sv,  "z:"sv,
+        "1:x"sv, ":"sv, "a\0b"sv, "\0"sv,  "a/"sv, "/a"sv, "\\a"sv, "..\\"sv, "f1.bin"sv, "é.txt"sv}) {
+    const bool plain =
+        name.find_first_of("/\\") == std::string_view::npos && name != "." && Path::stays_inside(name);
+    EXPECT_EQ(Path::is_plain_name(name), plain) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -416,6 +416,34 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
 }
 
+// The check at creation works out each item's place afresh, whatever the item checked before it: a deep
+// folder, the default folder, a name taken from the URL.
+TEST_P(MultiDownloadTest, TheCheckAtCreationFindsEachItemWhereItGoes) {
+  const std::string deep = folder() + "/a/much/deeper/folder/than/the/others";
+  const Value items = list();
+  const auto add = [&](const std::string& name, const Value& item_name, const Value& dest_path) {
+    const std::string bytes = "the bytes of " + name;
+    backend().service<DownloadService>().publish("list/" + name, bytes);
+    const Value item = map({{"path", "list/" + name}, {"size", bytes.size()}, {"md5", md5_hex(bytes)}});
+    item.set("name", item_name);
+    item.set("dest_path", dest_path);
+    items.push(item);
+  };
+  add("one.bin", "one.bin", deep);
+  add("two.bin", Value(), folder());
+  add("three.bin", "three.bin", Value());
+  add("four.bin", "four.bin", deep);
+  const auto first = create(items);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+
+  EXPECT_EQ(create(items)->get_download_state()["state"], "complete");
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  ASSERT_TRUE(std::filesystem::remove(concat(root.value_or(""), "/", deep, "/one.bin")));
+  EXPECT_EQ(create(items)->get_download_state()["state"], "stopped");
+}
+
 // Two items with one destination share one single-file task: the list counts them once and fetches once.
 // The list's lines are written under its model and its tag.
 TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {

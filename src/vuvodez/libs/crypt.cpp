@@ -37,8 +37,11 @@ const Callback& Crypt::primitive(const Callback*& entry, std::string_view name) 
   return *entry;
 }
 
-std::string Crypt::hexencode(std::string_view bytes) const {
-  return call(primitive(hexencode_, "hexencode"), {bytes}).text();
+std::string Crypt::hexencode(std::string_view bytes) const { return hexencode_value(bytes).text(); }
+
+Value Crypt::hexencode_value(const Value& bytes) const {
+  const Value text = call(primitive(hexencode_, "hexencode"), {bytes.is_text() ? bytes : Value("")});
+  return text.is_text() ? text : "";
 }
 
 std::string Crypt::sha1(std::string_view bytes) const { return call("sha1", {bytes}).text(); }
@@ -47,8 +50,11 @@ std::string Crypt::hmac_sha1(std::string_view key, std::string_view bytes) const
   return call("hmac_sha1", {key, bytes}).text();
 }
 
-std::string Crypt::hashkey(std::string_view text) const {
-  return call(primitive(hashkey_, "hashkey"), {text}).text();
+std::string Crypt::hashkey(std::string_view text) const { return hashkey_value(text).text(); }
+
+Value Crypt::hashkey_value(const Value& text) const {
+  const Value key = call(primitive(hashkey_, "hashkey"), {text.is_text() ? text : Value("")});
+  return key.is_text() ? key : "";
 }
 
 std::string Crypt::randomkey() const { return call("randomkey").text(); }

@@ -23,11 +23,15 @@ class Crypt final : public Module {
   Value base64encode_value(const Value& bytes) const;
   Value base64decode_value(const Value& text) const;
   std::string hexencode(std::string_view bytes) const;
+  // The same for bytes that are already a Value, which passes to the host as it is: the host's text, or "".
+  Value hexencode_value(const Value& bytes) const;
 
   std::string sha1(std::string_view bytes) const;
   std::string hmac_sha1(std::string_view key, std::string_view bytes) const;
   // A short digest that makes an id of a text.
   std::string hashkey(std::string_view text) const;
+  // The same as a Value, for a text that is already one: the host's bytes, or "".
+  Value hashkey_value(const Value& text) const;
 
   // A fresh key from a secure source: a nonce, or the private key of an exchange.
   std::string randomkey() const;

@@ -79,7 +79,10 @@ bool Path::stays_inside(std::string_view relative_path) {
 }
 
 bool Path::is_plain_name(std::string_view name) {
-  return std::none_of(name.begin(), name.end(), is_separator) && name != "." && stays_inside(name);
+  // What stays_inside asks of a path without separators, in one pass over the letters.
+  if (name.empty() || name == "." || name == "..") return false;
+  if (is_alpha(name[0]) && name.size() > 1 && name[1] == ':') return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return is_separator(c) || c == '\0'; });
 }
 
 std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }

@@ -104,25 +104,36 @@ std::optional<int> MivoHttpDownloadModel::get_log_output_level() const {
 MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url,
                                                                       const Value& folder, const Value& name,
                                                                       const Value& storage_type) {
+  Destination out;
+  destination(sdk, url, folder, name, storage_type, out);
+  return out;
+}
+
+bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Value& folder,
+                                        const Value& name, const Value& storage_type, Destination& out) {
+  out.task_id.clear();
   const std::string_view type =
       storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE;
   if (type == STORAGE_TYPE::EXTERNAL_OTHER && !folder.has_text()) {
     fail(concat("storage is set to external_other, so dest_path should NOT be nil!!!, storage:", type,
                 ", path:", folder));
   }
-  if (!known_storage(type)) return {};
-  std::optional<std::string> root = static_get_storage_path_by_type(sdk, type);
-  if (refused_name(name) || refused_folder(folder, root.has_value())) return {};
+  if (!known_storage(type)) return false;
+  const std::string* root = nullptr;
+  if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE) root = &sdk.use<StorageRoots>().internal_root();
+  if (type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) root = &sdk.use<StorageRoots>().external_root();
+  if (refused_name(name) || refused_folder(folder, root != nullptr)) return false;
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
-  if (sdk.os() == Os::kIos && folder.has_text() && gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
-    std::string_view checked = folder.text();
+  const bool logs = gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG);
+  if (sdk.os() == Os::kIos && folder.has_text() && logs) {
+    std::string_view checked = folder.view();
     if (type == STORAGE_TYPE::EXTERNAL_OTHER) {
       const std::string& internal = sdk.use<StorageRoots>().internal_root();
       if (const size_t at = checked.find(internal); at != std::string_view::npos && !internal.empty()) {
         checked = checked.substr(at + internal.size());
       }
     }
-    const std::string inner = Path::trim_begin_separator(checked);
+    const std::string_view inner = Path::skip_begin_separators(checked);
     const bool allowed = std::any_of(kIosFolders.begin(), kIosFolders.end(),
                                      [&](std::string_view first) { return inner.starts_with(first); });
     if (!allowed) {
@@ -132,35 +143,47 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
                  type, ", path:", folder));
     }
   }
-  std::string file_name = name.has_text() ? name.text() : HttpResUtils::guess_url_filename(url);
-  if (!name.has_text()) {
-    gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
-                   file_name);
-    if (!Path::is_plain_name(file_name)) return {};
-  }
-  std::string dir = folder.has_text()
-                        ? folder.text()
-                        : (sdk.os() == Os::kIos ? "Documents/" : "") + std::string(kDefaultDestFolder);
-  if (dir.ends_with('/')) dir.pop_back();
-  Destination out{.root = std::move(root)};
-  if (out.root) {
-    const std::string_view inner = Path::skip_begin_separators(dir);
-    out.dir = inner.empty() ? *out.root : concat(*out.root, "/", inner);
+  if (name.has_text()) {
+    out.name.assign(name.view());
   } else {
-    out.dir = dir;
+    out.name = HttpResUtils::guess_url_filename(url);
+    if (logs)
+      gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
+                     out.name);
+    if (!Path::is_plain_name(out.name)) return false;
   }
-  out.path = concat(out.dir, "/", file_name);
-  if (sdk.os() == Os::kIos && out.root)
-    out.ios_path = concat(get_parent_folder(*out.root), dir, "/", file_name);
-  gate.log_debug("http_down_model", "dest storage:", type, ", root:", out.root, ", folder:", dir);
+  std::string& dir = out.folder;
+  if (folder.has_text()) {
+    dir.assign(folder.view());
+  } else {
+    dir.assign(sdk.os() == Os::kIos ? "Documents/" : "").append(kDefaultDestFolder);
+  }
+  if (dir.ends_with('/')) dir.pop_back();
+  out.root = root;
+  if (root) {
+    const std::string_view inner = Path::skip_begin_separators(dir);
+    out.dir.assign(*root);
+    if (!inner.empty()) out.dir.append(1, '/').append(inner);
+  } else {
+    out.dir.assign(dir);
+  }
+  out.path.assign(out.dir).append(1, '/').append(out.name);
+  out.ios_path.clear();
+  if (sdk.os() == Os::kIos && root) {
+    out.ios_path.assign(get_parent_folder(*root)).append(dir).append(1, '/').append(out.name);
+  }
+  if (logs) {
+    gate.log_debug("http_down_model", "dest storage:", type, ", root:", root ? Value(*root) : Value(),
+                   ", folder:", dir);
+  }
   Crypt& crypt = sdk.use<Crypt>();
-  const std::string& hashed = out.ios_path ? *out.ios_path : out.path;
-  out.task_id = crypt.hexencode(crypt.hashkey(hashed));
-  gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", file_name, ", path:", hashed,
-                 ", id:", out.task_id);
-  out.name = std::move(file_name);
-  out.folder = std::move(dir);
-  return out;
+  const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
+  out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
+  if (logs) {
+    gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
+                   ", id:", out.task_id);
+  }
+  return !out.task_id.empty();
 }
 
 Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
@@ -171,7 +194,7 @@ Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
   if (root) info.set("storage_path", *root);
   info.set("dest_file_dir", dir);
   info.set("dest_file_path", path);
-  if (ios_path) info.set("dest_file_path_ios_no_application", *ios_path);
+  if (!ios_path.empty()) info.set("dest_file_path_ios_no_application", ios_path);
   return info;
 }
 
@@ -292,10 +315,10 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
   const Value dest_info = init_check_params["file_dest_info"];
   HttpFileTask::Checked checked;
   if (task_id.empty() || !dest_info.is_map()) {
-    std::optional<Destination> found = checked_destination(url, file_ext, opts, init_check_params, checked);
-    if (!found)
+    Destination found;
+    if (!checked_destination(url, file_ext, opts, init_check_params, found, checked))
       return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = std::string(kRefusedDestination)};
-    task_id = std::move(found->task_id);
+    task_id = std::move(found.task_id);
   } else {
     checked = HttpFileTask::_static_check_init_download_state(url, task_id, file_ext, dest_info, *this,
                                                               init_check_params);
@@ -306,21 +329,37 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
 
 std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, const Value& file_ext,
                                                          const Value& opts) {
-  HttpFileTask::Checked checked;
-  return checked_destination(url, file_ext, opts, {}, checked) ? std::move(checked.state) : std::string();
+  const auto state_in = [&](Destination& found) {
+    HttpFileTask::Checked checked;
+    return checked_destination(url, file_ext, opts, {}, found, checked) ? std::move(checked.state)
+                                                                        : std::string();
+  };
+  if (checking_file_) {  // A check started from within this one works in a Destination of its own.
+    Destination own;
+    return state_in(own);
+  }
+  checking_file_ = true;
+  try {
+    std::string state = state_in(checked_file_);
+    checking_file_ = false;
+    return state;
+  } catch (...) {
+    checking_file_ = false;
+    throw;
+  }
 }
 
-std::optional<MivoHttpDownloadModel::Destination> MivoHttpDownloadModel::checked_destination(
-    std::string_view url, const Value& file_ext, const Value& opts, const Value& init_check_params,
-    HttpFileTask::Checked& checked) {
+bool MivoHttpDownloadModel::checked_destination(std::string_view url, const Value& file_ext,
+                                                const Value& opts, const Value& init_check_params,
+                                                Destination& found, HttpFileTask::Checked& checked) {
   // Only the paths are read: no destination record is made.
-  Destination found = destination(sdk(), url, file_ext["dest_path"], file_ext["name"], opts["storage_type"]);
-  if (found.task_id.empty()) return std::nullopt;
+  if (!destination(sdk(), url, file_ext["dest_path"], file_ext["name"], opts["storage_type"], found))
+    return false;
   checked = HttpFileTask::_static_check_init_download_state(
       url, found.task_id, file_ext,
       {.dest_file_path = found.path, .dest_file_dir = found.dir, .name = found.name}, *this,
       init_check_params);
-  return found;
+  return true;
 }
 
 Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Value& file_ext,
@@ -560,10 +599,16 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
   const size_t slash = parent.rfind('/');
   parent = slash == std::string_view::npos ? std::string_view() : parent.substr(0, slash + 1);
   const char letter = task_id.empty() ? '0' : task_id.front();
+  if (parent != last_bucket_folder_) {
+    last_bucket_folder_.assign(parent);
+    last_folder_buckets_.fill(nullptr);
+  }
+  const auto slot = static_cast<unsigned char>(letter);
+  if (Bucket* known = last_folder_buckets_[slot]) return *known;
   std::string& key = bucket_key_;
   key.assign(parent).append(1, '@').append(1, letter);
-  const auto found = buckets_.find(key);
-  if (found != buckets_.end()) return found->second;
+  if (const auto found = buckets_.find(key); found != buckets_.end())
+    return *(last_folder_buckets_[slot] = &found->second);
   Bucket bucket{.file = concat(parent, kBucketSuffix, letter, ".json"), .digests = map()};
   StdFile& files = sdk().use<StdFile>();
   FileStream stream = files.open(bucket.file);
@@ -580,7 +625,9 @@ MivoHttpDownloadModel::Bucket& MivoHttpDownloadModel::bucket_of(std::string_view
       log_warn("record file is corrupt: ", bucket.file);
     }
   }
-  return buckets_.emplace(key, std::move(bucket)).first->second;
+  Bucket& made = buckets_.emplace(key, std::move(bucket)).first->second;
+  if (parent == last_bucket_folder_) last_folder_buckets_[slot] = &made;
+  return made;
 }
 
 void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {

@@ -2,6 +2,7 @@
 // One model per name (see ResModelFactory); tasks of one destination are shared.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,13 +100,16 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
 
  private:
-  // Where a file goes, worked out once; `record` makes the destination record of it.
+  // Where a file goes, worked out once; `record` makes the destination record of it. Worked out again into
+  // the same Destination, its texts keep their room, so a check of many files allocates none of them.
   struct Destination {
     std::string task_id;  // Empty when the name or folder is refused.
     std::string name;
     std::string folder;  // Relative to the root, as given or defaulted.
     std::string dir, path;
-    std::optional<std::string> root, ios_path;
+    std::string ios_path;  // Empty but on iOS with a root.
+    // The storage root, which StorageRoots keeps; none for an external folder.
+    const std::string* root = nullptr;
     Value record(std::string_view url) const;
   };
   struct Registered {
@@ -120,14 +124,16 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   };
 
   // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
-  // names no storage.
+  // names no storage: false, with an empty task id.
+  static bool destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
+                          const Value& storage_type, Destination& out);
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
-  // Works out the destination of a file and runs the initial check on its paths, without a destination
-  // record; none for a refused destination.
-  std::optional<Destination> checked_destination(std::string_view url, const Value& file_ext,
-                                                 const Value& opts, const Value& init_check_params,
-                                                 HttpFileTask::Checked& checked);
+  // Works out the destination of a file into `found` and runs the initial check on its paths, without a
+  // destination record; false for a refused destination.
+  bool checked_destination(std::string_view url, const Value& file_ext, const Value& opts,
+                           const Value& init_check_params, Destination& found,
+                           HttpFileTask::Checked& checked);
   // The task downloading into that destination, a refusal, or nothing.
   std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
       const std::string& task_id, const std::string& tag, std::string_view url);
@@ -153,8 +159,15 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   TextMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;
-  std::map<std::string, Bucket, std::less<>> buckets_;
+  // Where the quick check of a list works out each file, so that its texts keep their room.
+  Destination checked_file_;
+  bool checking_file_ = false;
+  std::map<std::string, Bucket, std::less<>> buckets_;  // Never erased, so a bucket stays where it is.
   std::string bucket_key_;  // Reused by every look-up, so that it allocates nothing.
+  // The buckets of the folder looked up last, by the first character of the id: the files of a list lie
+  // mostly in one folder.
+  std::string last_bucket_folder_;
+  std::array<Bucket*, 256> last_folder_buckets_{};
   double last_bucket_write_ = 0;
 };
 

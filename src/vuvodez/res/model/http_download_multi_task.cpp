@@ -52,6 +52,14 @@ std::optional<bool> boolean_of(const Value& value) {
   return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
 }
 
+// The URL of a file item: the base, "/" and the item's path without leading separators, into `url`.
+void item_url_into(std::string& url, std::string_view base_url, const Value& item) {
+  const Value path = item["path"];
+  const std::string_view tail = Path::skip_begin_separators(path.view());
+  url.reserve(base_url.size() + 1 + tail.size());
+  url.assign(base_url).append(1, '/').append(tail);
+}
+
 // A list as the caller gives it; an empty map counts as an empty list.
 std::vector<Value> items_of(const Value& list) {
   std::vector<Value> items;
@@ -299,11 +307,8 @@ void MivoHttpDownloadMultiTask::_set_single_download_log_level() {
 }
 
 std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
-  const Value path = item["path"];
-  const std::string_view tail = Path::skip_begin_separators(path.view());
   std::string url;
-  url.reserve(base_url_.size() + 1 + tail.size());
-  url.append(base_url_).append(1, '/').append(tail);
+  item_url_into(url, base_url_, item);
   return url;
 }
 
@@ -353,9 +358,11 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   _set_single_download_log_level();
   const std::vector<Value> items = items_of(file_list_);
   bool all_complete = true;
+  std::string url;  // Each item's URL in turn, in the same room.
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    item_url_into(url, base_url_, *item);
     const std::string checked =
-        unless_asserted([&] { return single_model_.check_file_state_only(item_url(*item), *item, opts_); },
+        unless_asserted([&] { return single_model_.check_file_state_only(url, *item, opts_); },
                         [](std::string_view) { return std::string(); });
     if (checked != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
