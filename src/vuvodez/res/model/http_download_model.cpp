@@ -179,10 +179,9 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   Crypt& crypt = sdk.use<Crypt>();
   const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
   out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
-  if (logs) {
-    gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
-                   ", id:", out.task_id);
-  }
+  // The host's hash may have changed the level, so the gate is asked again.
+  gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
+                 ", id:", out.task_id);
   return !out.task_id.empty();
 }
 
