@@ -156,6 +156,28 @@ TEST_P(ApmStatsTest, GroupsShareMemberNamesAndPurgeIdleMembers) {
   EXPECT_EQ(first->inc(1, labels), 1);  // A new member under the purged one's name.
 }
 
+TEST_P(ApmStatsTest, LabelsHoldingATableNameNoMember) {
+  const std::shared_ptr<CounterGroup> group = metrics().new_counter_group("kinds");
+  const Value nested = map({{"api", map({{"path", "/a"}})}});
+  EXPECT_EQ(hash_labels(nested), std::nullopt);
+  EXPECT_EQ(hash_labels(map({{"api", list({1})}, {"rc", 200}})), std::nullopt);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(group->inc(1, nested), std::nullopt);  // Past the fast paths' first looks.
+  EXPECT_EQ(group->find(nested), nullptr);
+  group->delete_member(nested);
+  EXPECT_TRUE(group->get_all().empty());
+  EXPECT_EQ(logged("get_or_create_metric| labels hold a value that is not a text, number or boolean"), 3);
+  EXPECT_EQ(logged("get| labels hold a value that is not a text, number or boolean"), 1);
+  EXPECT_EQ(logged("delete| labels hold a value that is not a text, number or boolean"), 1);
+
+  const Value plain =
+      map({{"api", "/a"}, {"rc", 200}, {"ok", true}, {"ms", 1.5}});  // Every kind that has a text.
+  EXPECT_EQ(group->inc(1, plain), 1);
+  plain.set("api", map({{"path", "/a"}}));  // The same table, now holding one.
+  EXPECT_EQ(group->inc(1, plain), std::nullopt);
+  EXPECT_EQ(group->get_all().size(), 1u);
+}
+
 TEST_P(ApmStatsTest, AGroupFindsTheMemberOfALabelTableThatChangedInPlace) {
   const std::shared_ptr<AggregateGroup> group = metrics().new_aggregate_group("calls");
   const Value labels = map({{"api", "/a"}, {"rc", 200}});

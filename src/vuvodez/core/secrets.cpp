@@ -116,15 +116,19 @@ void HeldSecrets::hold(std::string_view holder, const Value& value) {
   } else {
     by_holder_.insert_or_assign(std::string(holder), std::move(held));
   }
-  values_.clear();
-  for (const auto& [name, texts] : by_holder_) values_.insert(values_.end(), texts.begin(), texts.end());
-  std::sort(values_.begin(), values_.end(), [](const std::string& a, const std::string& b) {
-    return a.size() != b.size() ? a.size() > b.size() : a < b;
-  });
-  values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+  is_stale_ = true;
 }
 
 std::string HeldSecrets::masked(std::string text) const {
+  if (is_stale_) {
+    values_.clear();
+    for (const auto& [name, texts] : by_holder_) values_.insert(values_.end(), texts.begin(), texts.end());
+    std::sort(values_.begin(), values_.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+    is_stale_ = false;
+  }
   for (const std::string& secret : values_) {
     if (text.find(secret) != std::string::npos) text = replace_all(text, secret, kMask);
   }

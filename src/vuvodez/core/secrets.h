@@ -35,12 +35,14 @@ class HeldSecrets {
   void hold(std::string_view holder, const Value& value);
   // Every held value in the text replaced by kMask.
   std::string masked(std::string text) const;
-  bool empty() const { return values_.empty(); }
+  bool empty() const { return by_holder_.empty(); }
 
  private:
   std::map<std::string, std::vector<std::string>, std::less<>> by_holder_;
-  // All of them, the longest first, so that a value that contains another is masked whole.
-  std::vector<std::string> values_;
+  // All of them, the longest first, so that a value that contains another is masked whole. Gathered again
+  // at the first masking after a change, not at each of the holds that a start makes in a row.
+  mutable std::vector<std::string> values_;
+  mutable bool is_stale_ = false;
 };
 
 }  // namespace vuvodez

@@ -53,7 +53,12 @@ void HttpTransport::process_stop(const Value& task_ids, const Value& params, Cal
 }
 
 void HttpTransport::unregister_progress_cb(const Value& task_id) {
-  const auto task = task_id.is_nil() ? tasks_.end() : tasks_.find(to_text(task_id));
+  if (task_id.is_text()) return unregister_task_progress(task_id.view());
+  if (!task_id.is_nil()) unregister_task_progress(to_text(task_id));
+}
+
+void HttpTransport::unregister_task_progress(std::string_view task_id) {
+  const auto task = tasks_.find(task_id);
   if (task == tasks_.end()) return;
   if (on_android()) use<Log>().plain("unregister_progress_cb:", task->second);
   end_listener(task->second);

@@ -44,6 +44,8 @@ class HttpTransport : public Module {
 
   // No further event of the task's latest download reaches its listeners.
   void unregister_progress_cb(const Value& task_id);
+  // The same for a task id that is text already.
+  void unregister_task_progress(std::string_view task_id);
 
   // Asks for a URL's response headers: cb(the host's answer). Windows cannot, and answers nothing.
   virtual void get_headers(std::string_view url, const Value& params, Callback cb);
@@ -103,7 +105,7 @@ class HttpTransport : public Module {
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
-  std::map<std::string, int64_t> tasks_;
+  std::map<std::string, int64_t, std::less<>> tasks_;
 };
 
 }  // namespace vuvodez

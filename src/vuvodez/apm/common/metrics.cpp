@@ -612,7 +612,16 @@ bool keys_stand(const Value& labels) {
 
 }  // namespace
 
-void append_label_hash(std::string& out, const Value& labels) {
+bool plain_labels(const Value& labels) {
+  const auto is_plain = [](const Value& value) {
+    return value.is_text() || value.is_number() || value.is_bool();
+  };
+  return labels.all_entries(
+      [&](const Value& key, const Value& value) { return is_plain(key) && is_plain(value); });
+}
+
+bool append_label_hash(std::string& out, const Value& labels) {
+  if (!plain_labels(labels)) return false;
   bool is_first = true;
   each_label(labels, [&](std::string_view key, const Value& value) {
     if (!is_first) out += labels_kvpair_concate_str;
@@ -621,6 +630,7 @@ void append_label_hash(std::string& out, const Value& labels) {
     out += labels_kv_concate_str;
     append_value(out, value);
   });
+  return true;
 }
 
 LabelPairs label_pairs_of(const Value& labels) {
@@ -636,7 +646,7 @@ LabelPairs label_pairs_of(const Value& labels) {
 std::optional<std::string> hash_labels(const Value& labels) {
   if (!labels.is_table()) return std::nullopt;
   std::string out;
-  append_label_hash(out, labels);
+  if (!append_label_hash(out, labels)) return std::nullopt;
   return out;
 }
 
@@ -795,10 +805,17 @@ bool MetricGroup<M>::refuse_labels(std::string_view operation) {
 }
 
 template <class M>
+M* MetricGroup<M>::refuse_label_kinds(std::string_view operation) {
+  owner_.sdk().template use<Log>().error(kTag, operation,
+                                         "| labels hold a value that is not a text, number or boolean");
+  return nullptr;
+}
+
+template <class M>
 M* MetricGroup<M>::find(const Value& labels) {
   if (!has_labels(labels, "get")) return nullptr;
   scratch_.clear();
-  append_label_hash(scratch_, labels);
+  if (!append_label_hash(scratch_, labels)) return refuse_label_kinds("get");
   const auto found = vector_.find(scratch_);
   return found == vector_.end() ? nullptr : found->second.get();
 }
@@ -900,7 +917,7 @@ template <class M>
 template <class M>
 [[gnu::noinline]] M* MetricGroup<M>::find_or_create(const Value& labels) {
   scratch_.clear();
-  append_label_hash(scratch_, labels);
+  if (!append_label_hash(scratch_, labels)) return refuse_label_kinds("get_or_create_metric");
   if (const auto found = vector_.find(scratch_); found != vector_.end()) return found->second.get();
   constexpr MetricType kType = std::is_same_v<M, Counter> ? MetricType::kCounter
                                : std::is_same_v<M, Gauge> ? MetricType::kGauge
@@ -920,7 +937,7 @@ template <class M>
 void MetricGroup<M>::delete_member(const Value& labels) {
   if (!has_labels(labels, "delete")) return;
   scratch_.clear();
-  append_label_hash(scratch_, labels);
+  if (!append_label_hash(scratch_, labels)) return void(refuse_label_kinds("delete"));
   const auto found = vector_.find(scratch_);
   if (found == vector_.end()) return;
   forget(found);

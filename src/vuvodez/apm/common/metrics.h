@@ -241,6 +241,8 @@ class MetricGroup {
   }
   // Logs nil labels; false. Out of line, so that a lookup's own path makes no call.
   [[gnu::noinline]] bool refuse_labels(std::string_view operation);
+  // Logs labels that hold a table, a function or the like; nothing.
+  [[gnu::noinline]] M* refuse_label_kinds(std::string_view operation);
   M* find_or_create(const Value& labels);
   // The same, after a look along the paths and into the index, and the path of the labels to their member
   // kept.
@@ -325,10 +327,11 @@ class AggregateGroup final : public MetricGroup<Aggregate> {
   void warn_missed_update(double value, const Value& labels);
 };
 
-// Sorted keys, each with "#$#" and the value's text, joined by "|". Nil gives nullopt.
+// Sorted keys, each with "#$#" and the value's text, joined by "|". Nil gives nullopt, and so does a key or
+// value that is not a text, number or boolean: a table or a function has no text of its own to name it by.
 std::optional<std::string> hash_labels(const Value& labels);
-// The same into `out`, which keeps its room: no allocation once it has grown.
-void append_label_hash(std::string& out, const Value& labels);
+// The same into `out`, which keeps its room: no allocation once it has grown. False for such a key or value.
+bool append_label_hash(std::string& out, const Value& labels);
 LabelPairs label_pairs_of(const Value& labels);
 
 class Metrics final : public Module {

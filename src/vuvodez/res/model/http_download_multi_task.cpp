@@ -817,7 +817,7 @@ bool MivoHttpDownloadMultiTask::_inner_submit_remain_tasks(int64_t limit, Submit
     if (is_submit_schedule_cancelled_ && started > 0) break;
     const Value item = unfinished_file_list_[static_cast<size_t>(position - 1)];
     current_downloading_unfinish_index_ = position;
-    if (finish_map_.contains(item["task_id"].text_or(""))) continue;
+    if (finish_map_.contains(item["task_id"].view())) continue;
     int code = 0;
     std::string message;
     const std::shared_ptr<MivoHttpDownloadTask> single = _get_task_with_file_item(item, code, message);
@@ -871,7 +871,7 @@ void MivoHttpDownloadMultiTask::_inner_schedule_batch_submit_all_remain_tasks() 
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_file_item(
     const Value& item, int& code, std::string& message) {
-  const std::string known_id = item["task_id"].text_or("");
+  const std::string_view known_id = item["task_id"].view();
   if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
     return live->second;
   if (!item["path"].has_text() || base_url_.empty()) {
@@ -881,7 +881,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     return nullptr;
   }
   const Value record = item_record(item);
-  std::string id = known_id;
+  std::string id(known_id);
   if (id.empty()) {
     id = item_task_id(item["path"].text(), record, code, message);
     if (id.empty()) return nullptr;
@@ -899,11 +899,9 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     opts_.update(map(
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
-  Value params = task_id_init_info_map_[id];
-  if (!params.is_map()) {
-    params = single_model_.get_task_init_params(item["path"].text(), record, opts_);
-    task_id_init_info_map_[id] = params;
-  }
+  Value& stored = task_id_init_info_map_[id];
+  if (!stored.is_map()) stored = single_model_.get_task_init_params(item["path"].text(), record, opts_);
+  const Value params = stored;
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
   const Callback on_state = [weak, item, id](const Value& state, const Value& state_record) {
     if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock())
@@ -1020,7 +1018,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
   _set_single_download_log_level();
   const Value paths = list();
   for (const Value& item : items_of(file_list_)) {
-    const bool finished = finish_map_.contains(item["task_id"].text_or(""));
+    const bool finished = finish_map_.contains(item["task_id"].view());
     const Value path = item["_mv_ext"][finished ? "ex_complete_path" : "ex_tmp_path"];
     if (!path.has_text()) {
       log_warn(finished ? "_inner_remove_download could not find complete path for item:"

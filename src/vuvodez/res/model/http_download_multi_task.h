@@ -15,6 +15,7 @@
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/generation.h"
+#include "vuvodez/core/host.h"
 #include "vuvodez/res/model/multi_download_task.h"
 #include "vuvodez/runtime/state_machine.h"
 
@@ -181,11 +182,11 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
   bool checked_ = false;
-  std::unordered_set<std::string> finish_map_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
   std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
-  std::unordered_map<std::string, Value> task_id_init_info_map_;
+  TextMap<Value> task_id_init_info_map_;
   Value ids_to_download_;
 
   Rule rule_;

@@ -191,7 +191,7 @@ void HttpFileTask::build_machine() {
     const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
     if (!task) return;
     task->stint_.advance();
-    task->model_.sdk().use<HttpTransport>().unregister_progress_cb(task->task_id_);
+    task->model_.sdk().use<HttpTransport>().unregister_task_progress(task->task_id_);
   });
 }
 
