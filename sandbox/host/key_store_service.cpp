@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "sandbox/host/disk.h"
@@ -40,6 +41,14 @@ bool is_same_file(const struct stat& seen, const struct stat* now) {
   return seen.st_ino == now->st_ino && seen.st_dev == now->st_dev && seen.st_size == now->st_size &&
          seen.st_mtim.tv_sec == now->st_mtim.tv_sec && seen.st_mtim.tv_nsec == now->st_mtim.tv_nsec &&
          seen.st_ctim.tv_sec == now->st_ctim.tv_sec && seen.st_ctim.tv_nsec == now->st_ctim.tv_nsec;
+}
+
+// Every host of the process counts its writes of a store here, so that one host sees another's write at once,
+// even when the file that replaced the store has the old one's number, size and times (within one tick of a
+// coarse clock).
+uint64_t& writes_of(const std::string& path) {
+  static std::map<std::string, uint64_t, std::less<>> writes;
+  return writes[path];
 }
 
 bool read_all(int handle, std::string& bytes) {
@@ -182,8 +191,12 @@ Value KeyStoreService::read(std::string_view store) const {
   Held& held = this->held(store);
   struct stat now {};
   const bool exists = ::stat(held.path.c_str(), &now) == 0;
-  if (held.is_current && is_same_file(held.file, exists ? &now : nullptr)) return held.table;
+  const uint64_t writes = writes_of(held.path);
+  if (held.is_current && held.writes == writes && is_same_file(held.file, exists ? &now : nullptr)) {
+    return held.table;
+  }
   held.is_current = false;
+  held.writes = writes;
   const int handle = exists ? ::open(held.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (handle < 0) {
     if (!exists || errno == ENOENT) held.take(std::nullopt, {});
@@ -203,8 +216,11 @@ void KeyStoreService::write(std::string_view store, const Value& table) const {
   Held& held = this->held(store);
   const bool was_there = held.is_current && held.bytes;
   held.is_current = false;
+  uint64_t& writes = writes_of(held.path);
+  ++writes;
   if (table.is_nil()) {
     if (::unlink(held.path.c_str()) == 0 || errno == ENOENT) held.take(std::nullopt, {});
+    held.writes = writes;
     return;
   }
   std::optional<std::string> bytes = message_pack::encode(table);
@@ -227,6 +243,7 @@ void KeyStoreService::write(std::string_view store, const Value& table) const {
   held.table = table;
   held.bytes = std::move(bytes);
   held.file = now;
+  held.writes = writes;
   held.is_current = true;
 }
 

@@ -52,6 +52,7 @@ class KeyStoreService final : public HostService {
     Value table;
     struct stat file {};      // What the file was then, all zero when there was none.
     bool is_current = false;  // Read or written in this run of the app.
+    uint64_t writes = 0;      // The writes of the process to the file that had been made then.
     void take(std::optional<std::string> now_bytes, const struct stat& now_file);
   };
 

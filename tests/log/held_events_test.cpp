@@ -93,6 +93,17 @@ TEST(HeldEventsTest, EventsThatShareTheirEndsWithTheOneBeforeComeBackWhole) {
   }
 }
 
+// However long one event repeats before the queue is taken, it holds no more than the newest within the
+// bound, in no more memory than a fraction of it.
+TEST(HeldEventsTest, AnEventRepeatedPastTheBoundStaysWithinIt) {
+  const size_t limit = 64 * 1024;
+  const std::string text(300, 'e');
+  HeldEvents held(limit);
+  for (int i = 0; i < 100'000; ++i) held.push(text);
+  EXPECT_LT(held.bytes_in_memory(), limit / 2);
+  EXPECT_EQ(held.take(), std::vector(limit / text.size(), text));
+}
+
 TEST(HeldEventsTest, AnEventLargerThanTheBoundIsNotKept) {
   HeldEvents held(16 * 1024);
   ASSERT_TRUE(held.push("small"));

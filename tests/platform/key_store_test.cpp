@@ -44,6 +44,17 @@ TEST_P(KeyStoreTest, TwoHostsOverOneStorageSeeEachOthersWrites) {
   EXPECT_EQ(theirs.get("other"), "1");
 }
 
+TEST_P(KeyStoreTest, TwoHostsSeeEachOthersWritesOfTheSameSizeAtOnce) {
+  KeyStore& mine = use<KeyStore>();
+  Device& other_device = world().add_device({.os = os(), .data_dir = host().options().data_dir});
+  KeyStore& theirs = other_device.sdk().use<KeyStore>();
+  for (const char* value :
+       {"aaaa", "bbbb", "cccc", "dddd"}) {  // A replacing file may take the number of the last.
+    mine.set("key", value);
+    EXPECT_EQ(theirs.get("key"), value);
+  }
+}
+
 TEST_P(KeyStoreTest, SavingNilClearsAndAnUnwritableValueKeepsTheEntry) {
   LazyKeyStore store(sdk(), "key", {.is_json = true});
   store.set("first");

@@ -15,6 +15,9 @@ namespace {
 // Large enough for the fixed cost of packing a block to spread over many events, small enough that the open
 // block and a block whose oldest events were dropped cost little.
 constexpr size_t kBlockBytes = 16 * 1024;
+// Events that repeat the one before whole add no bytes to a block, only a piece each: a block ends at this
+// many too, so that the pieces of events long dropped do not pile up in the open block.
+constexpr size_t kBlockPieces = 1024;
 // A window as large as a block, without a wrapper (the bits negative): a block never leaves memory, so it
 // needs no checksum.
 constexpr int kWindowBits = -14;
@@ -89,7 +92,7 @@ bool HeldEvents::push(std::string_view event) {
   bytes_ += event.size();
   const bool fits = bytes_ <= byte_limit_;
   while (bytes_ > byte_limit_) drop_oldest();
-  if (open_.bytes.size() >= kBlockBytes) pack_open_block();
+  if (open_.bytes.size() >= kBlockBytes || open_.pieces.size() >= kBlockPieces) pack_open_block();
   return fits;
 }
 
@@ -122,6 +125,15 @@ void HeldEvents::pack_open_block() {
   block.bytes.shrink_to_fit();
   block.pieces.shrink_to_fit();
   packed_.push_back(std::move(block));
+}
+
+size_t HeldEvents::bytes_in_memory() const {
+  const auto of = [](const Block& block) {
+    return block.bytes.capacity() + block.pieces.capacity() * sizeof(Piece);
+  };
+  size_t bytes = of(open_) + last_.capacity();
+  for (const Block& block : packed_) bytes += of(block);
+  return bytes;
 }
 
 std::vector<std::string> HeldEvents::take() {

@@ -23,6 +23,8 @@ class HeldEvents {
   bool push(std::string_view event);
   // Every event held, oldest first, as it was pushed; the queue is empty afterwards.
   std::vector<std::string> take();
+  // What the queue keeps in memory for its events, which stays a fraction of the bound.
+  size_t bytes_in_memory() const;
 
  private:
   // One event: its size, and how many of its first and of its last bytes it shares with the event before it
