@@ -10,6 +10,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/download_stat.h"
 #include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
@@ -492,6 +493,22 @@ TEST_P(SingleDownloadTest, ARunningDownloadIsSharedByItsUrlAndRefusedToAnother) 
   EXPECT_EQ(show(model().get_download_state_by_tag("nobody")),
             concat("[null,", DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, R"(,"unknown task tag:nobody"])"));
   EXPECT_EQ(model().query_runtime_task_with_tag("").message, "tag is nil");
+}
+
+// The id's debug line follows the download log level as it stands once the id is made, even where the
+// host's own hash changes that level.
+TEST_P(SingleDownloadTest, TheIdsLineFollowsALevelTheHostSetsWhileHashing) {
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));
+  use<HttpDownloadStat>().set_log_level(INNER_LOG_LEVEL::WARN);
+  host().define("crypt.hashkey", [this](const std::string&) {
+    use<HttpDownloadStat>().set_log_level(INNER_LOG_LEVEL::DEBUG);
+    return std::string("12345678");
+  });
+  const int before = logged("gen_task_id for url:");
+  const Value params = model().get_task_init_params(url, file, map());
+  EXPECT_EQ(params["task_id"], "3132333435363738");
+  EXPECT_EQ(logged("gen_task_id for url:") - before, 1);
 }
 
 // A destination without a live task is answered from the disk; a task its caller keeps is found by no query,

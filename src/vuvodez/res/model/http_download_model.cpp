@@ -124,8 +124,7 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   if (type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) root = &sdk.use<StorageRoots>().external_root();
   if (refused_name(name) || refused_folder(folder, root != nullptr)) return false;
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
-  const bool logs = gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG);
-  if (sdk.os() == Os::kIos && folder.has_text() && logs) {
+  if (sdk.os() == Os::kIos && folder.has_text() && gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
     std::string_view checked = folder.view();
     if (type == STORAGE_TYPE::EXTERNAL_OTHER) {
       const std::string& internal = sdk.use<StorageRoots>().internal_root();
@@ -147,9 +146,8 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
     out.name.assign(name.view());
   } else {
     out.name = HttpResUtils::guess_url_filename(url);
-    if (logs)
-      gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
-                     out.name);
+    gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
+                   out.name);
     if (!Path::is_plain_name(out.name)) return false;
   }
   std::string& dir = out.folder;
@@ -172,17 +170,16 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   if (sdk.os() == Os::kIos && root) {
     out.ios_path.assign(get_parent_folder(*root)).append(dir).append(1, '/').append(out.name);
   }
-  if (logs) {
+  // Each line asks the gate as it stands: the host that writes a line, or hashes, may change the level.
+  if (gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
     gate.log_debug("http_down_model", "dest storage:", type, ", root:", root ? Value(*root) : Value(),
                    ", folder:", dir);
   }
   Crypt& crypt = sdk.use<Crypt>();
   const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
   out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
-  if (logs) {
-    gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
-                   ", id:", out.task_id);
-  }
+  gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
+                 ", id:", out.task_id);
   return !out.task_id.empty();
 }
 
