@@ -1,8 +1,8 @@
 // The key stores of all three systems, in owner-only files below the data folder that are replaced
 // atomically. As on the systems themselves, a store is held in memory: a get reads its file again only when
 // the app has restarted, another host of the process has written it since, or the file is not the one last
-// read or written (another inode, size or time of change), and a set answers once the whole file is synced and
-// renamed into place.
+// read or written (another inode, size or time of change), and a set answers once the whole file is synced
+// and renamed into place.
 #pragma once
 
 #include <sys/stat.h>
