@@ -3,6 +3,7 @@
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/files/samples.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -16,6 +17,7 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/state_machine.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -693,6 +695,77 @@ TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {
   resumed->start_download();
   settle();
   EXPECT_EQ(disk::read(resumed->get_download_state()["file_path"].text()), newer);
+}
+
+// With the machine log on, a task's events are logged as they are queued, begun, finished and refused.
+TEST_P(SingleDownloadTest, TheMachineLogFollowsEveryEventOfATask) {
+  use<StateMachineLog>().set_global_log_enable(true);
+  host().service<LogService>().forget_lines();
+  const auto task = create(file);
+  task->start_download();
+  Spy stopped;
+  task->stop_download(stopped);  // Waits for the host to stop the transfer; the start waits behind it.
+  task->start_download();
+  settle();
+  EXPECT_EQ(stopped.only()[0], true);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  task->_fsm_transition_to("", "failed");  // A state that allows nothing.
+  task->start_download();
+  std::string events;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    for (const std::string_view mark : {"enqueue_event", "on_event_", "event check", "not support event"}) {
+      const size_t at = line.text.find(mark);
+      if (at == std::string::npos) continue;
+      events += line.text.substr(at) + "\n";
+      break;
+    }
+  }
+  EXPECT_EQ(events, R"(enqueue_event, current_event:nil, enqueue event:init
+enqueue_event at queue front:init
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:init
+on_event_begin: init
+enqueue_event, current_event:init, enqueue event:init_succ
+enqueue_event at queue front:init_succ
+enqueue_event has current event, wait for current event finish:init
+on_event_finish：init
+on_event_finish process event:init_succ
+on_event_begin: init_succ
+on_event_finish：init_succ
+enqueue_event, current_event:nil, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:start_download
+on_event_begin: start_download
+on_event_finish：start_download
+enqueue_event, current_event:nil, enqueue event:stop_download
+enqueue_event at queue tail:stop_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:stop_download
+on_event_begin: stop_download
+enqueue_event, current_event:stop_download, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event has current event, wait for current event finish:stop_download
+enqueue_event, current_event:stop_download, enqueue event:stop_download
+enqueue_event at queue front:stop_download
+enqueue_event has current event, wait for current event finish:stop_download
+on_event_finish：stop_download
+on_event_finish process event:stop_download
+on_event_begin: stop_download
+on_event_finish：stop_download
+on_event_finish process event:start_download
+on_event_begin: start_download
+on_event_finish：start_download
+enqueue_event, current_event:nil, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+event check false, current:failed, event:start_download
+on_event_finish cannot process event, remove it:start_download
+)");
 }
 
 }  // namespace
