@@ -106,7 +106,10 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       init_check_params_(params.init_check_params),
       file_dest_info_(params.file_dest_info),
       state_listener_(std::move(params.download_state_listener)),
-      progress_listener_(std::move(params.download_progress_listener)) {}
+      progress_listener_(std::move(params.download_progress_listener)),
+      owner_(std::move(params.owner)),
+      owner_item_(std::move(params.owner_item)),
+      has_owner_(!owner_.expired()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
                                                    std::string url, const Value& file_ext, const Value& opts,
@@ -923,11 +926,14 @@ void HttpFileTask::notify_state() {
         MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
   }
   sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
-  state_listener_(state, record);
+  if (!has_owner_) return void(state_listener_(state, record));
+  if (const std::shared_ptr<Owner> owner = owner_.lock())
+    owner->on_file_state(owner_item_, task_id_, state, record);
 }
 
 void HttpFileTask::notify_progress() {
   if (!initted_) return;
+  if (has_owner_) return notify_owner_progress();
   const Value progress = map({{"file_path", download_state_["file_path"]},
                               {"size", download_state_["size"]},
                               {"recv_bytes", download_state_["recv_bytes"]},
@@ -939,6 +945,31 @@ void HttpFileTask::notify_progress() {
   progress_listener_(progress);
   model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),
                                      tag_, progress);
+}
+
+}  // namespace vuvodez
+
+namespace vuvodez {
+
+// The record is made only for a topic that someone hears, after the owner has heard, of the values it held
+// before.
+void HttpFileTask::notify_owner_progress() {
+  const Value file_path = download_state_["file_path"], size = download_state_["size"],
+              received = download_state_["recv_bytes"],
+              speed = is_downloading() ? download_state_["speed"] : Value(0),
+              percent = download_state_["percent"];
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  if (const std::shared_ptr<Owner> owner = owner_.lock()) owner->on_file_progress(task_id_, received);
+  Topics& topics = model_.sdk().use<Topics>();
+  if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
+  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), tag_,
+                 map({{"file_path", file_path},
+                      {"size", size},
+                      {"recv_bytes", received},
+                      {"speed", speed},
+                      {"percent", percent},
+                      {"tag", std::string_view(tag_)},
+                      {"task_id", std::string_view(task_id_)}}));
 }
 
 }  // namespace vuvodez

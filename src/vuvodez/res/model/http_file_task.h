@@ -26,11 +26,24 @@ inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
 
 class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
  public:
+  // What a list hears of one of its files, in place of the two listeners: the same calls at the same
+  // moments, with the item it gave and the live state record; of the progress only the bytes received, which
+  // is all that a list reads of it.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    virtual void on_file_state(const Value& item, const std::string& task_id, const Value& state,
+                               const Value& record) = 0;
+    virtual void on_file_progress(const std::string& task_id, const Value& received) = 0;
+  };
   struct Params {
     Value file_dest_info;
     Value init_check_params;
     Callback download_state_listener;
     Callback download_progress_listener;
+    // When set, the listeners are not called; `owner_item` is handed back to it.
+    std::weak_ptr<Owner> owner;
+    Value owner_item;
   };
   // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
   struct Checked {
@@ -164,6 +177,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   void notify_state();
   void notify_progress();
+  void notify_owner_progress();
   // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
@@ -189,6 +203,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Value file_dest_info_;
   Callback state_listener_;
   Callback progress_listener_;
+  std::weak_ptr<Owner> owner_;
+  Value owner_item_;
+  bool has_owner_ = false;
   Value download_state_;
   bool initted_ = false;
   bool disable_deepcopy_result_ = false;
