@@ -179,6 +179,10 @@ std::string_view HttpFileTask::Machine::name_of(Event event) {
   return {};
 }
 
+std::optional<std::string_view> HttpFileTask::Machine::name_or_nil(std::optional<Event> event) {
+  return event ? std::optional(name_of(*event)) : std::nullopt;
+}
+
 std::string_view HttpFileTask::Machine::current() const {
   return state_ == State::kUnnamed ? std::string_view(unnamed_) : kStateNames[static_cast<size_t>(state_)];
 }
@@ -210,8 +214,7 @@ bool HttpFileTask::Machine::can(Event event) const {
 
 void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args) {
   const std::string_view name = name_of(event);
-  const auto current_event = [this] { return current_event_ ? Value(name_of(*current_event_)) : Value(); };
-  log("enqueue_event, current_event:", current_event(), ", enqueue event:", name);
+  log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
   queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
   log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
   if (current_event_) {
@@ -239,7 +242,7 @@ void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
 
 void HttpFileTask::Machine::end_event(std::optional<Event> event) {
   if (event && current_event_ != *event) return;
-  log("on_event_finish：", event ? Value(name_of(*event)) : Value());
+  log("on_event_finish：", name_or_nil(event));
   current_event_.reset();
 }
 

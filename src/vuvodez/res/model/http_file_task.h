@@ -117,6 +117,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     void notify_async_finish(Event event) { on_event_finish(event); }
 
     static std::string_view name_of(Event event);
+    // Written as a line writes an optional text: "nil" for none.
+    static std::optional<std::string_view> name_or_nil(std::optional<Event> event);
 
    private:
     enum class State : uint8_t { kIdle, kDownloading, kStopped, kComplete, kUnnamed };
