@@ -279,8 +279,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_params(
     std::string_view url, const Value& file_ext, const Value& opts, Callback state_listener,
-    Callback progress_listener, const Value& init_check_params, std::weak_ptr<HttpFileTask::Owner> owner,
-    Value owner_item) {
+    Callback progress_listener, const Value& init_check_params, HttpFileTask::Link link) {
   const Value options = opts.is_map() ? opts : map();
   const Value ext = file_ext.is_map() ? file_ext : map();
   const std::string task_id = init_check_params["task_id"].text_or("");
@@ -295,8 +294,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener),
-                            .owner = std::move(owner),
-                            .owner_item = std::move(owner_item)});
+                            .link = std::move(link)});
   id_tags_[task_id] = task_id;
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},

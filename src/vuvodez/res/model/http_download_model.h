@@ -61,8 +61,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // With an owner, the task tells it instead of the listeners (see HttpFileTask::Owner).
   Creation create_task_with_init_params(std::string_view url, const Value& file_ext, const Value& opts,
                                         Callback state_listener, Callback progress_listener,
-                                        const Value& init_check_params,
-                                        std::weak_ptr<HttpFileTask::Owner> owner = {}, Value owner_item = {});
+                                        const Value& init_check_params, HttpFileTask::Link link = {});
   CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
                                const Value& init_check_params);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.

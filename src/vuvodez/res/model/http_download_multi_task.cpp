@@ -912,7 +912,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   // The file tells this task what its listeners would have heard, without a record for them.
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
       item_url(item), record, opts_, {}, {}, params,
-      std::weak_ptr<HttpFileTask::Owner>(std::shared_ptr<HttpFileTask::Owner>(shared_from_this())), item);
+      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id});
   if (!created.task) {
     code = created.code;
     message = created.message;

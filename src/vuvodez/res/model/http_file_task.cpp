@@ -107,9 +107,8 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       file_dest_info_(params.file_dest_info),
       state_listener_(std::move(params.download_state_listener)),
       progress_listener_(std::move(params.download_progress_listener)),
-      owner_(std::move(params.owner)),
-      owner_item_(std::move(params.owner_item)),
-      has_owner_(!owner_.expired()) {}
+      link_(std::move(params.link)),
+      has_owner_(!link_.owner.expired()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
                                                    std::string url, const Value& file_ext, const Value& opts,
@@ -930,8 +929,8 @@ void HttpFileTask::notify_state() {
   }
   sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
   if (!has_owner_) return void(state_listener_(state, record));
-  if (const std::shared_ptr<Owner> owner = owner_.lock())
-    owner->on_file_state(owner_item_, task_id_, state, record);
+  if (const std::shared_ptr<Owner> owner = link_.owner.lock())
+    owner->on_file_state(link_.item, link_.id, state, record);
 }
 
 void HttpFileTask::notify_progress() {
@@ -962,7 +961,7 @@ void HttpFileTask::notify_owner_progress() {
               speed = is_downloading() ? download_state_["speed"] : Value(0),
               percent = download_state_["percent"];
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
-  if (const std::shared_ptr<Owner> owner = owner_.lock()) owner->on_file_progress(task_id_, received);
+  if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
   topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), tag_,

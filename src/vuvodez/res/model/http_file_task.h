@@ -27,23 +27,28 @@ inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
 class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
  public:
   // What a list hears of one of its files, in place of the two listeners: the same calls at the same
-  // moments, with the item it gave and the live state record; of the progress only the bytes received, which
-  // is all that a list reads of it.
+  // moments, with the item and id it gave and the live state record; of the progress only the bytes received,
+  // which is all that a list reads of it.
   class Owner {
    public:
     virtual ~Owner() = default;
-    virtual void on_file_state(const Value& item, const std::string& task_id, const Value& state,
+    virtual void on_file_state(const Value& item, const std::string& id, const Value& state,
                                const Value& record) = 0;
-    virtual void on_file_progress(const std::string& task_id, const Value& received) = 0;
+    virtual void on_file_progress(const std::string& id, const Value& received) = 0;
+  };
+  // An owner and what the task hands back to it.
+  struct Link {
+    std::weak_ptr<Owner> owner;
+    Value item;
+    std::string id;
   };
   struct Params {
     Value file_dest_info;
     Value init_check_params;
     Callback download_state_listener;
     Callback download_progress_listener;
-    // When set, the listeners are not called; `owner_item` is handed back to it.
-    std::weak_ptr<Owner> owner;
-    Value owner_item;
+    // With an owner, the listeners are not called.
+    Link link;
   };
   // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
   struct Checked {
@@ -205,8 +210,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Value file_dest_info_;
   Callback state_listener_;
   Callback progress_listener_;
-  std::weak_ptr<Owner> owner_;
-  Value owner_item_;
+  Link link_;
   bool has_owner_ = false;
   Value download_state_;
   bool initted_ = false;
