@@ -1,6 +1,7 @@
 #include "vuvodez/libs/url.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,12 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 // --- Writing ---
 
 std::string percent_encode(std::string_view text, std::string_view kept) {
+  std::bitset<256> keeps;  // Looked up once for each character of the text.
+  for (const char c : kept) keeps.set(static_cast<unsigned char>(c));
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (is_alnum(c) || kept.find(c) != npos) {
+    if (is_alnum(c) || keeps.test(static_cast<unsigned char>(c))) {
       out += c;
     } else {
       const auto byte = static_cast<unsigned char>(c);
