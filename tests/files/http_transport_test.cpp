@@ -103,6 +103,37 @@ TEST_P(HttpTransportTest, DownloadReportsHeadersGrowingProgressAndFinish) {
   EXPECT_EQ(disk::md5(target()), kLargeSampleMd5);
 }
 
+// Whatever case the host's header names come in, the response has them in lower case, a boolean as its
+// text; a value that is a record is logged.
+TEST_P(HttpTransportTest, ResponseHeadersHaveLowerCaseNamesAndTextsForBooleans) {
+  if (os() == Os::kIos) GTEST_SKIP() << "the iOS host hands its headers over as values of a call";
+  const std::pair<Value, std::string> cases[] = {
+      {map({{"etag", "e"}, {"content-length", 4}}), R"({"etag":"e","content-length":4})"},
+      {map({{"X-Up", "1"}, {"etag", "e"}}), R"({"x-up":"1","etag":"e"})"},
+      {map({{"cached", true}, {"etag", "e"}}), R"({"cached":"true","etag":"e"})"},
+      {map({{"odd", map({{"a", 1}})}}), R"({"odd":{"a":1}})"},
+      {list({"a"}), R"({"1":"a"})"},
+      {list(), "{}"},
+  };
+  for (const auto& [given, expected] : cases) {
+    const auto answer = [headers = given](Reply reply) {
+      reply.json(map({{"status", 200}, {"headers", headers}}), "body");
+    };
+    if (os() == Os::kAndroid) {
+      host().async_command("HTTP_GET", [answer](const Command&, Reply reply) { answer(reply); });
+    } else {
+      host().async_function("http_get", answer);
+    }
+    Spy answered;
+    http().process_get(kEchoUrl, request(), answered);
+    settle();
+    const Value response = answered.only()[0];
+    EXPECT_EQ(json::encode(response["headers"], json::EmptyTables::kByKind), expected) << show(given);
+    EXPECT_EQ(response["body"], "body");
+  }
+  EXPECT_EQ(logged("http#headers value error, type:table, key:odd"), 1);
+}
+
 TEST_P(HttpTransportTest, WrongContentFailsTheChecksumExceptOnPcs) {
   const Value params = download_request();
   params.set("checksum", kLargeSampleMd5);

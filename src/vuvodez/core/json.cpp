@@ -37,6 +37,9 @@ using rapidjson::SizeType;
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
  public:
   explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
+  // Reads only the named fields of the outermost record into `values`, which are nil.
+  Decoder(detail::ValueBuilder& builder, std::span<const std::string_view> names, std::span<Value> values)
+      : builder_(builder), names_(names), fields_(values) {}
 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
@@ -47,26 +50,50 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
     return true;
   }
   bool Key(const char* text, SizeType size, bool) {
-    builder_.add_key({text, size});
+    if (depth_ == 1 && is_reading_fields()) {
+      const auto named = std::find(names_.begin(), names_.end(), std::string_view(text, size));
+      builder_.add(named == names_.end() ? -1 : named - names_.begin());
+    } else {
+      builder_.add_key({text, size});
+    }
     return true;
   }
-  bool StartObject() { return builder_.open(); }
-  bool EndObject(SizeType) { return builder_.close_map(); }
-  bool StartArray() { return builder_.open(); }
+  bool StartObject() {
+    ++depth_;
+    return builder_.open();
+  }
+  bool EndObject(SizeType) {
+    if (--depth_ > 0 || !is_reading_fields()) return builder_.close_map();
+    builder_.close_fields(fields_);
+    has_fields_ = true;
+    return true;
+  }
+  bool StartArray() {
+    ++depth_;
+    return builder_.open();
+  }
   bool EndArray(SizeType) {
+    --depth_;
     builder_.close_list();
     return true;
   }
 
   Value result() const { return builder_.result(); }
+  // Whether the document was a record whose fields were read.
+  bool has_fields() const { return has_fields_; }
 
  private:
   bool add(Value value) {
     builder_.add(std::move(value));
     return true;
   }
+  bool is_reading_fields() const { return !fields_.empty(); }
 
   detail::ValueBuilder& builder_;
+  std::span<const std::string_view> names_;
+  std::span<Value> fields_;
+  int depth_ = 0;
+  bool has_fields_ = false;
 };
 
 // How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.
@@ -424,9 +451,9 @@ namespace {
 // end and the others for the vector loads that reach past it.
 constexpr size_t kVectorBytes = 16;
 
-// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand.
-Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
-  Decoder decoder(builder);
+// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand, with
+// `decoder`: true for a sound text.
+bool parse_in_place(Decoder& decoder, char* text, size_t size, std::string* error) {
   rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
@@ -436,7 +463,12 @@ Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
   if (error)
     *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
-  return result ? decoder.result() : Value();
+  return !result.IsError();
+}
+
+Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
+  Decoder decoder(builder);
+  return parse_in_place(decoder, text, size, error) ? decoder.result() : Value();
 }
 
 }  // namespace
@@ -465,6 +497,18 @@ Value Reader::decode_in_place(std::string& text, std::string* error) {
   Value result = parse_in_place(*builder_, text.data(), size, error);
   builder_->reset();
   return result;
+}
+
+void Reader::decode_fields_in_place(std::string& text, std::span<const std::string_view> names,
+                                    std::span<Value> values, std::string* error) {
+  std::fill(values.begin(), values.end(), Value());
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  Decoder decoder(*builder_, names, values);
+  if (!parse_in_place(decoder, text.data(), size, error) || !decoder.has_fields()) {
+    std::fill(values.begin(), values.end(), Value());
+  }
+  builder_->reset();
 }
 
 Value decode_if_text(const Value& value) { return value.is_text() ? decode(value.text()) : value; }

@@ -1,5 +1,6 @@
 #include "vuvodez/platform/http_transport.h"
 
+#include <array>
 #include <utility>
 
 #include "vuvodez/core/error.h"
@@ -96,6 +97,13 @@ Value HttpTransport::to_response(const Value& reply, const Value& body) const {
   return response;
 }
 
+Value HttpTransport::own_response(const Value& reply, const Value& body) const {
+  Value response = table_or_empty(reply);
+  response.set("headers", Header::folded(sdk(), reply["headers"]));
+  response.set("body", body);
+  return response;
+}
+
 void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
   if (!task_id.is_nil()) {
     listener.task = to_text(task_id);
@@ -131,9 +139,12 @@ void HttpTransport::on_reply(int64_t reply_id) {
 }
 
 HttpTransport::Event HttpTransport::read_event(Args values) const {
+  static constexpr std::array<std::string_view, 5> kFields{"type", "ext", "received", "total", "headers"};
+  std::array<Value, kFields.size()> fields;
   event_text_.assign(values[0].view());
-  const Value event = event_reader_.decode_in_place(event_text_);
-  return {event["type"], event["ext"], event["received"], event["total"], event["headers"]};
+  event_reader_.decode_fields_in_place(event_text_, kFields, fields);
+  return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
+          std::move(fields[4])};
 }
 
 void HttpTransport::on_event(int64_t reply_id, Args values) {

@@ -84,6 +84,8 @@ class HttpTransport : public Module {
   static Deadline deadline_of(const Value& params, const Callback& cb);
   // The response record made of a host's reply record and body.
   Value to_response(const Value& reply, const Value& body) const;
+  // The same for a reply that the host sent as text, whose record nothing else holds.
+  Value own_response(const Value& reply, const Value& body) const;
 
   // Reports the transfer's events to the listener, and makes it the latest of its task.
   void listen(int64_t reply_id, const Value& task_id, Listener listener);

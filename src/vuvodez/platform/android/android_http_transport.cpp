@@ -34,7 +34,7 @@ void AndroidHttpTransport::send(std::string_view code, std::string_view url, con
   if (!params["taskId"].truthy()) params.set("taskId", concat("mivo_http_", next_tag_++));
   const int64_t reply_id = use<HostCalls>().async_command(
       code, map({{"url", url}, {"params", params}}),
-      [this, cb](const Value& reply, const Value& chunk) { cb(to_response(reply, chunk)); }, body,
+      [this, cb](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); }, body,
       deadline_of(params, cb));
   unregister_progress_cb(params["taskId"]);
   listen(reply_id, params["taskId"], std::move(listener));
