@@ -134,6 +134,23 @@ TEST_P(HttpTransportTest, ResponseHeadersHaveLowerCaseNamesAndTextsForBooleans) 
   EXPECT_EQ(logged("http#headers value error, type:table, key:odd"), 1);
 }
 
+// A download whose progress listener reads no headers still reports them to its header listener, and its
+// progress without them.
+TEST_P(HttpTransportTest, ADownloadWhoseProgressReadsNoHeadersReportsTheRest) {
+  http().process_download(url, download_request(), done);
+  settle();
+  EXPECT_EQ(done.only()[0]["status"], 200);
+  EXPECT_EQ(header.only()[0]["content-length"], "500000");
+  EXPECT_EQ(finish.count(), 1u);
+  ASSERT_GT(progress.count(), 2u);
+  EXPECT_EQ(show(progress.last()), show(Values{url, target(), 500000, 500000}));
+
+  Spy again;
+  http().process_get(url, download_request("other"), again);
+  settle();
+  EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);  // The next download reads them again.
+}
+
 TEST_P(HttpTransportTest, WrongContentFailsTheChecksumExceptOnPcs) {
   const Value params = download_request();
   params.set("checksum", kLargeSampleMd5);

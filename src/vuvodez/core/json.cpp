@@ -46,23 +46,26 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
   // The text stays where the reader left it until the end of the parse.
   bool String(const char* text, SizeType size, bool) {
+    if (skips()) return true;
     builder_.add_text({text, size});
     return true;
   }
   bool Key(const char* text, SizeType size, bool) {
     if (depth_ == 1 && is_reading_fields()) {
       const auto named = std::find(names_.begin(), names_.end(), std::string_view(text, size));
-      builder_.add(named == names_.end() ? -1 : named - names_.begin());
-    } else {
+      skipping_ = named == names_.end();
+      if (!skipping_) builder_.add(named - names_.begin());
+    } else if (!skipping_) {
       builder_.add_key({text, size});
     }
     return true;
   }
   bool StartObject() {
     ++depth_;
-    return builder_.open();
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
   }
   bool EndObject(SizeType) {
+    if (ends_skipped()) return true;
     if (--depth_ > 0 || !is_reading_fields()) return builder_.close_map();
     builder_.close_fields(fields_);
     has_fields_ = true;
@@ -70,9 +73,10 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   }
   bool StartArray() {
     ++depth_;
-    return builder_.open();
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
   }
   bool EndArray(SizeType) {
+    if (ends_skipped()) return true;
     --depth_;
     builder_.close_list();
     return true;
@@ -84,16 +88,29 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 
  private:
   bool add(Value value) {
-    builder_.add(std::move(value));
+    if (!skips()) builder_.add(std::move(value));
     return true;
   }
   bool is_reading_fields() const { return !fields_.empty(); }
+  // Whether a scalar is dropped: it is, or lies inside, the value of a field that is not read.
+  bool skips() {
+    if (!skipping_) return false;
+    if (depth_ == 1) skipping_ = false;  // It was the whole value.
+    return true;
+  }
+  // The end of a table inside the value of a field that is not read.
+  bool ends_skipped() {
+    if (!skipping_) return false;
+    if (--depth_ == 1) skipping_ = false;
+    return true;
+  }
 
   detail::ValueBuilder& builder_;
   std::span<const std::string_view> names_;
   std::span<Value> fields_;
   int depth_ = 0;
   bool has_fields_ = false;
+  bool skipping_ = false;  // Inside the value of a field that is not read.
 };
 
 // How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.

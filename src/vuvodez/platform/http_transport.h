@@ -34,6 +34,9 @@ class HttpTransport : public Module {
 
   // Both call cb(response record) once. A time-out does not stop the host's transfer.
   virtual void process_get(std::string_view url, const Value& params, Callback cb) = 0;
+  // The same for a download whose `progress` reads only (url, file, received, total), as the file task's
+  // does: Android's progress events, which carry the response headers too, are then read without them.
+  void process_download(std::string_view url, const Value& params, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -72,6 +75,7 @@ class HttpTransport : public Module {
     Value url, file;
     Callback progress, finish_cb, header_cb;
     std::optional<std::string> task;
+    bool reads_progress_headers = true;
   };
   struct Event {
     Value type, ext, received, total;
@@ -79,7 +83,7 @@ class HttpTransport : public Module {
   };
 
   // Checks the request record and takes its listeners out; they count only for a download with `progress`.
-  static Listener take_listener(std::string_view url, const Value& params);
+  Listener take_listener(std::string_view url, const Value& params);
   static void require_headers(const Value& params);
   static Deadline deadline_of(const Value& params, const Callback& cb);
   // The response record made of a host's reply record and body.
@@ -95,7 +99,8 @@ class HttpTransport : public Module {
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
-  virtual Event read_event(Args values) const;
+  // The event's headers are read only `with_headers`.
+  virtual Event read_event(Args values, bool with_headers) const;
   void end_listener(int64_t reply_id);
   void on_reply(int64_t reply_id);
   void on_event(int64_t reply_id, Args values);
@@ -103,6 +108,8 @@ class HttpTransport : public Module {
   // The host's events are like records, one after another: they are read with one kept reader and buffer.
   mutable json::Reader event_reader_;
   mutable std::string event_text_;
+  // Set while process_download runs, until take_listener reads it.
+  bool progress_headers_unread_ = false;
   std::map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
