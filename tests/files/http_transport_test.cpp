@@ -10,6 +10,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/gzip.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -149,6 +150,24 @@ TEST_P(HttpTransportTest, ADownloadWhoseProgressReadsNoHeadersReportsTheRest) {
   http().process_get(url, download_request("other"), again);
   settle();
   EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);  // The next download reads them again.
+}
+
+// A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as
+// a response without a status, after the call has returned.
+TEST_P(HttpTransportTest, ARequestThatJsonCannotCarryIsRefusedOnAndroid) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "only Android writes the whole request as JSON";
+  use<Log>().open_log(true);
+  int sent = 0;
+  host().async_command("HTTP_GET", [&sent](const Command&, Reply) { ++sent; });
+  const Value params = request();
+  params.set("extra", Callback([] {}));
+  http().process_get(kEchoUrl, params, done);
+  EXPECT_EQ(done.count(), 0u);
+  settle();
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(show(done.only()), R"([{"headers":{}}])");
+  EXPECT_EQ(logged("HTTP_GET refused: JSON cannot carry its parameters"), 1);
+  EXPECT_TRUE(params["taskId"].has_text());
 }
 
 TEST_P(HttpTransportTest, WrongContentFailsTheChecksumExceptOnPcs) {

@@ -117,10 +117,10 @@ Value HttpTransport::own_response(const Value& reply, const Value& body) const {
 
 void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
   if (!task_id.is_nil()) {
-    listener.task = to_text(task_id);
-    tasks_[*listener.task] = reply_id;
+    listener.task = task_id.is_text() ? task_id : Value(to_text(task_id));
+    tasks_.insert_or_assign(listener.task, reply_id);
   }
-  if (listener.task || listener.progress) listeners_[reply_id] = std::move(listener);
+  if (!listener.task.is_nil() || listener.progress) listeners_[reply_id] = std::move(listener);
 }
 
 Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb) {
@@ -136,8 +136,8 @@ Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t
 void HttpTransport::end_listener(int64_t reply_id) {
   std::erase(awaiting_finish_, reply_id);
   const auto ended = listeners_.extract(reply_id);
-  if (!ended || !ended.mapped().task) return;
-  const auto task = tasks_.find(*ended.mapped().task);
+  if (!ended || ended.mapped().task.is_nil()) return;
+  const auto task = tasks_.find(ended.mapped().task);
   if (task != tasks_.end() && task->second == reply_id) tasks_.erase(task);
 }
 

@@ -74,7 +74,7 @@ class HttpTransport : public Module {
   struct Listener {
     Value url, file;
     Callback progress, finish_cb, header_cb;
-    std::optional<std::string> task;
+    Value task;  // The task id as text, or nil.
     bool reads_progress_headers = true;
   };
   struct Event {
@@ -114,7 +114,13 @@ class HttpTransport : public Module {
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
-  std::map<std::string, int64_t, std::less<>> tasks_;
+  struct ByText {
+    using is_transparent = void;
+    static std::string_view text(const Value& value) { return value.view(); }
+    static std::string_view text(std::string_view text) { return text; }
+    bool operator()(const auto& one, const auto& other) const { return text(one) < text(other); }
+  };
+  std::map<Value, int64_t, ByText> tasks_;  // By their task ids' texts, which they share.
 };
 
 }  // namespace vuvodez

@@ -2,7 +2,6 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
-#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -28,9 +27,6 @@ constexpr std::string_view kRangeStoreName = "download_range_info_cache";
 constexpr std::string_view kBucketSuffix = "_dl_finish_md5@";
 constexpr int64_t kRangeSaveMinSize = 5000;
 constexpr double kSaveIntervalMs = 1000;
-// Fields of a destination record: url, name, the relative path, the root, the folder, the path and, on iOS,
-// the path without the application's folder.
-constexpr size_t kDestinationFields = 7;
 constexpr int64_t kDefaultReadBuffer = 16384;
 constexpr double kLimitInterval = 0.2;
 constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
@@ -191,15 +187,13 @@ Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
 Value MivoHttpDownloadModel::Destination::record(std::string_view url, const Value& name_text,
                                                  const Value& rela_text, const Value& root_text,
                                                  const Value& path_text) const {
-  const Value info = map_with_room(kDestinationFields);
-  info.set("url", url);
-  info.set("name", name_text);
-  info.set("dest_file_rela_path", rela_text);
-  if (root) info.set("storage_path", root_text);
-  info.set("dest_file_dir", dir);
-  info.set("dest_file_path", path_text);
-  if (!ios_path.empty()) info.set("dest_file_path_ios_no_application", ios_path);
-  return info;
+  return map({{"url", url},
+              {"name", name_text},
+              {"dest_file_rela_path", rela_text},
+              {"storage_path", root ? root_text : Value()},
+              {"dest_file_dir", dir},
+              {"dest_file_path", path_text},
+              {"dest_file_path_ios_no_application", ios_path.empty() ? Value() : Value(ios_path)}});
 }
 
 MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk& sdk, std::string_view url,
