@@ -191,44 +191,37 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
 
 // --- Sending with retries ---
 
-struct CloudMsg::SendState {
-  std::string id;
-  Value text;
-  Callback cb;
-  Value msg_name;
-  int failures = 0;
-};
-
 void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
-  auto state =
-      std::make_shared<SendState>(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name});
-  send_attempt(state, id);
+  send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
 }
 
-void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id) {
+// The attempt's callback holds the send's state, and the next attempt gets a copy of it.
+void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
+  const Value text = state.text;
   use<CloudAdapter>().send_data(
-      state->text,
-      [this, state](bool succ, const Value& code, const Value& msg, const Value& failed_id) {
-        const Value& name = state->msg_name;
+      text,
+      [this, state = std::move(state)](bool succ, const Value& code, const Value& msg,
+                                       const Value& failed_id) mutable {
+        const Value& name = state.msg_name;
         const bool is_request = !name.is_nil();
         CloudStat& stat = use<CloudStat>();
         if (succ) {
-          state->cb(true);
-          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state->failures) : Value());
+          state.cb(true);
+          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state.failures) : Value());
           return;
         }
-        if (state->failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
-          state->cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
+        if (state.failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
+          state.cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
           stat.stat_event(
               texts_.send_max_retry_times,
               is_request
-                  ? map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}})
+                  ? map({{"action", name}, {"send_times", state.failures}, {"code", code}, {"msg", msg}})
                   : Value());
           return;
         }
-        ++state->failures;
-        send_attempt(state, failed_id.is_nil() ? Value(state->id) : failed_id);
+        ++state.failures;
+        send_attempt(state, failed_id.is_nil() ? Value(state.id) : failed_id);
       },
       msg_id);
 }

@@ -101,7 +101,14 @@ class CloudMsg {
   size_t pending_requests() const { return req_msg_.size(); }
 
  private:
-  struct SendState;
+  // One send and its failures so far.
+  struct SendState {
+    std::string id;
+    Value text;
+    Callback cb;
+    Value msg_name;
+    int failures = 0;
+  };
   struct Pending {
     std::optional<RpcErrorHandle> error_handle;
     Callback reply;
@@ -114,7 +121,7 @@ class CloudMsg {
   void on_invoke_result(const Value& message);
   void on_request(const Value& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
-  void send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id);
+  void send_attempt(SendState state, const Value& msg_id);
   Value sent_record(const Value& msg_name, int send_times) const;
 
   template <class T>
