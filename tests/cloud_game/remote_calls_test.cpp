@@ -1,3 +1,4 @@
+#include <cmath>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -364,6 +365,47 @@ TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   }
   EXPECT_EQ(saved.count(), 2u);
   EXPECT_EQ(once.count(), 1u);
+}
+
+// A table nested `depth` deep around one number.
+Value nested(int depth) {
+  Value value = 1;
+  for (int i = 0; i < depth; ++i) value = list({value});
+  return value;
+}
+
+TEST_F(MessageTest, ARemoteCallIsSentAsItsValuesEncodeAndFailsOnOneThatJsonCannotCarry) {
+  const Spy failed;
+  mine().invoke_remote(
+      std::nullopt, "a.b", "say\"\n",
+      Values{"\"quoted\"\t", 1.5, -3, true, map({{"k", list()}, {"on", Callback([] {})}, {"m", map()}}),
+             list(), Callback([] {}), Value(), "after a gap"});
+  mine().invoke_remote(std::nullopt, "a", "f", {});
+  mine().invoke_remote(std::nullopt, "a", "f", Values{nested(196)});
+  for (const Value& argument : {Value(std::nan("")), nested(197)})
+    mine().invoke_remote(CloudMsg::rpc_create_error_handle(failed), "a", "f", Values{argument});
+  settle();
+  const std::vector<ChannelCall> sent = cloud_channel(*this).calls("ASYNC_SEND_MSG");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(
+      sent[0].params["msg"],
+      R"({"msg_name":"INVOKE_REMOTE","session_id":"3","param":{"v1":{"module":"a.b","function":"say\"\n",)"
+      R"("params":["\"quoted\"\t",1.5,-3,true,{"k":[],"on":{"_func_id":"1"},"m":{}},[],{"_func_id":"2"}]}}})");
+  EXPECT_EQ(
+      sent[1].params["msg"],
+      R"({"msg_name":"INVOKE_REMOTE","session_id":"4","param":{"v1":{"module":"a","function":"f","params":[]}}})");
+  EXPECT_EQ(
+      sent[2].params["msg"],
+      concat(
+          R"({"msg_name":"INVOKE_REMOTE","session_id":"5","param":{"v1":{"module":"a","function":"f","params":[)",
+          std::string(196, '['), 1, std::string(196, ']'), "]}}}"));
+  // Nothing reaches the host, and each attempt fails alike until the retries are spent.
+  const std::string given_up =
+      concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"send_msg failed, message is nil!, ",
+             CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "\"]");
+  ASSERT_EQ(failed.count(), 2u);
+  EXPECT_EQ(show(failed.calls()[0]), given_up);
+  EXPECT_EQ(show(failed.calls()[1]), given_up);
 }
 
 TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {

@@ -128,18 +128,30 @@ std::optional<RpcErrorHandle> CloudMsg::rpc_create_error_handle(Callback cb, std
 
 void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback cb, std::string_view msg_name,
                            Args values) {
-  const std::string session_id = use<CloudMessages>().gen_fun_id();
-  session_id_ = session_id;
-  const uint64_t serial = ++next_serial_;
+  const Request request = begin_request(error_handle, msg_name);
+  std::optional<std::string> text = json::encode_fields(
+      {{"msg_name", msg_name}, {"session_id", request.session_id}, {"param", param_encode(values)}});
+  send_request(request, std::move(error_handle), std::move(cb), msg_name, std::move(text));
+}
+
+CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& error_handle,
+                                          std::string_view msg_name) {
+  Request request{use<CloudMessages>().gen_fun_id(), ++next_serial_};
+  session_id_ = request.session_id;
   if (error_handle && error_handle->timeout) {
-    use<Timer>().once(Seconds(*error_handle->timeout), [this, session_id, serial,
-                                                        name = std::string(msg_name)] {
-      fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::TIME_OUT, concat("request timeout ", name));
+    use<Timer>().once(Seconds(*error_handle->timeout), [this, request, name = std::string(msg_name)] {
+      fail_request(request.session_id, request.serial, CLOUD_GAME_ERROR_CODES::TIME_OUT,
+                   concat("request timeout ", name));
     });
   }
-  std::optional<std::string> request = json::encode_fields(
-      {{"msg_name", msg_name}, {"session_id", session_id}, {"param", param_encode(values)}});
-  req_msg_[session_id] = Pending{error_handle, std::move(cb), serial};
+  return request;
+}
+
+void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
+                            std::string_view msg_name, std::optional<std::string> text) {
+  const std::string& session_id = request.session_id;
+  const uint64_t serial = request.serial;
+  req_msg_[session_id] = Pending{std::move(error_handle), std::move(cb), serial};
   if (use<CloudConfig>().DEBUG_OPTIONS.TestSendMessageFailed) {
     fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::UNKNOWN, "test send failed msg");
     return;
@@ -147,7 +159,7 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      session_id, std::move(request).value_or(""),
+      session_id, std::move(text).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -175,18 +187,33 @@ void CloudMsg::fail_request(const std::string& session_id, uint64_t serial, cons
   }
 }
 
+// The request is written as the text that encoding {msg_name, session_id, param = {v1 = {module, function,
+// params}}} would give, without building those tables.
 void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::string_view module,
                              std::string_view func, Args params, bool save_func) {
   CloudMessages& messages = use<CloudMessages>();
-  Value arguments = list();
+  constexpr int kArgumentDepth = 4;  // The document, param, v1, params.
+  std::string body = R"({"module":)";
+  json::append_text(body, module);
+  body += R"(,"function":)";
+  json::append_text(body, func);
+  body += R"(,"params":[)";
+  bool sound = true;
   for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
-    arguments.push(encode_argument(messages, params[i], save_func, texts_.func_id));
+    if (i != 0) body += ',';
+    const Value argument = encode_argument(messages, params[i], save_func, texts_.func_id);
+    if (!json::encode_to(body, argument, json::EmptyTables::kByKind, kArgumentDepth)) sound = false;
   }
-  const Value body = map_with_room(3);
-  body.put(texts_.module, module);
-  body.put(texts_.function, func);
-  body.put(texts_.params, arguments);
-  rpc_request(std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, Values{body});
+  body += "]}";
+
+  const Request request = begin_request(error_handle, MSG_NAMES::MSG_INVOKE_REMOTE);
+  std::optional<std::string> text;
+  if (sound) {
+    text.emplace(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
+    json::append_text(*text, request.session_id);
+    text->append(R"(,"param":{"v1":)").append(body).append("}}");
+  }
+  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, std::move(text));
 }
 
 // --- Sending with retries ---

@@ -368,10 +368,10 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
   return text;
 }
 
-bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) {
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables, int depth) {
   const size_t before = text.size();
   Encoder encoder(text, empty_tables);
-  if (!encoder.write(value)) {
+  if (!encoder.write(value, depth)) {
     text.resize(before);
     return false;
   }

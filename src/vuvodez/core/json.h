@@ -21,8 +21,10 @@ enum class EmptyTables { kByKind, kAsArrays, kAsObjects };
 // Nothing for a value that holds a callback, NaN, an infinity or itself.
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
 // The same text appended to `text`, which keeps its capacity from call to call; false, and `text` as it was,
-// where `encode` gives nothing.
-bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
+// where `encode` gives nothing. `depth` is how many tables deep the value stands in the document that the
+// caller writes around it, which counts against the nesting that a document may have.
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind,
+               int depth = 0);
 
 // Pieces of a document whose frame the caller writes itself, appended to `text` as `encode` writes them: a
 // text in quotes with its escapes, and a number (false, and `text` as it was, for NaN or an infinity).
