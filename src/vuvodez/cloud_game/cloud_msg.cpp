@@ -193,7 +193,10 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
                              std::string_view func, Args params, bool save_func) {
   CloudMessages& messages = use<CloudMessages>();
   constexpr int kArgumentDepth = 4;  // The document, param, v1, params.
-  std::string body = R"({"module":)";
+  constexpr size_t kFrame = 96;      // Room for the keys and the usual arguments.
+  std::string body;
+  body.reserve(kFrame + module.size() + func.size());
+  body += R"({"module":)";
   json::append_text(body, module);
   body += R"(,"function":)";
   json::append_text(body, func);
@@ -209,7 +212,8 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   const Request request = begin_request(error_handle, MSG_NAMES::MSG_INVOKE_REMOTE);
   std::optional<std::string> text;
   if (sound) {
-    text.emplace(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
+    text.emplace().reserve(kFrame + body.size());
+    text->append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
     json::append_text(*text, request.session_id);
     text->append(R"(,"param":{"v1":)").append(body).append("}}");
   }
