@@ -6,6 +6,7 @@
 
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/feature_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
@@ -22,6 +23,7 @@
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/push/push.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -418,6 +420,24 @@ TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {
             concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"send failed, 9\"]"));
   for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
     EXPECT_EQ(call.params["msg_id"], "1");
+}
+
+TEST_F(MessageTest, AFailedSendIsWarnedOfByTheCloudApiAndTheAdapterBeforeItsRetry) {
+  use<Log>().open_log(true);
+  cloud_sdk(*this).send_failures = {9};
+  const Spy sent;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(sent), {}, "ask", {});
+  settle();
+  std::vector<std::string> warnings;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    if (contains_text(line.text, "send_msg failed") || contains_text(line.text, "send_data failed"))
+      warnings.push_back(line.text);
+  }
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(contains_text(warnings[0], "send_msg failed, code:9, error_msg:send failed, msg_id:1"));
+  EXPECT_TRUE(contains_text(warnings[1], "send_data failed, code:9, msg:send failed"));
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_SEND_MSG").size(), 2u);
+  EXPECT_EQ(sent.count(), 0u);
 }
 
 TEST_F(MessageTest, InvokeResultsAsARecordReachTheCallbackWhole) {

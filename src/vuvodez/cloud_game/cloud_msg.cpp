@@ -230,10 +230,11 @@ void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback 
 // The attempt's callback holds the send's state, and the next attempt gets a copy of it.
 void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
   const Value text = state.text;
-  use<CloudAdapter>().send_data(
+  use<CloudAdapter>().send_data_warned_by_caller(
       text,
       [this, state = std::move(state)](bool succ, const Value& code, const Value& msg,
                                        const Value& failed_id) mutable {
+        if (!succ) use<CloudAdapter>().warn_send_failed(code, msg);
         const Value& name = state.msg_name;
         const bool is_request = !name.is_nil();
         CloudStat& stat = use<CloudStat>();
