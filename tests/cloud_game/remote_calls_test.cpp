@@ -1,3 +1,4 @@
+#include <cmath>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/feature_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
@@ -21,6 +23,7 @@
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/push/push.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -366,6 +369,47 @@ TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   EXPECT_EQ(once.count(), 1u);
 }
 
+// A table nested `depth` deep around one number.
+Value nested(int depth) {
+  Value value = 1;
+  for (int i = 0; i < depth; ++i) value = list({value});
+  return value;
+}
+
+TEST_F(MessageTest, ARemoteCallIsSentAsItsValuesEncodeAndFailsOnOneThatJsonCannotCarry) {
+  const Spy failed;
+  mine().invoke_remote(
+      std::nullopt, "a.b", "say\"\n",
+      Values{"\"quoted\"\t", 1.5, -3, true, map({{"k", list()}, {"on", Callback([] {})}, {"m", map()}}),
+             list(), Callback([] {}), Value(), "after a gap"});
+  mine().invoke_remote(std::nullopt, "a", "f", {});
+  mine().invoke_remote(std::nullopt, "a", "f", Values{nested(196)});
+  for (const Value& argument : {Value(std::nan("")), nested(197)})
+    mine().invoke_remote(CloudMsg::rpc_create_error_handle(failed), "a", "f", Values{argument});
+  settle();
+  const std::vector<ChannelCall> sent = cloud_channel(*this).calls("ASYNC_SEND_MSG");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(
+      sent[0].params["msg"],
+      R"({"msg_name":"INVOKE_REMOTE","session_id":"3","param":{"v1":{"module":"a.b","function":"say\"\n",)"
+      R"("params":["\"quoted\"\t",1.5,-3,true,{"k":[],"on":{"_func_id":"1"},"m":{}},[],{"_func_id":"2"}]}}})");
+  EXPECT_EQ(
+      sent[1].params["msg"],
+      R"({"msg_name":"INVOKE_REMOTE","session_id":"4","param":{"v1":{"module":"a","function":"f","params":[]}}})");
+  EXPECT_EQ(
+      sent[2].params["msg"],
+      concat(
+          R"({"msg_name":"INVOKE_REMOTE","session_id":"5","param":{"v1":{"module":"a","function":"f","params":[)",
+          std::string(196, '['), 1, std::string(196, ']'), "]}}}"));
+  // Nothing reaches the host, and each attempt fails alike until the retries are spent.
+  const std::string given_up =
+      concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"send_msg failed, message is nil!, ",
+             CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "\"]");
+  ASSERT_EQ(failed.count(), 2u);
+  EXPECT_EQ(show(failed.calls()[0]), given_up);
+  EXPECT_EQ(show(failed.calls()[1]), given_up);
+}
+
 TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {
   cloud_sdk(*this).send_failures = {9, 9, 9, 9, 9, 9, 9};
   const Spy failed;
@@ -376,6 +420,24 @@ TEST_F(MessageTest, ASendIsTriedSevenTimesUnderOneIdThenGivenUp) {
             concat("[", CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, ",\"send failed, 9\"]"));
   for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
     EXPECT_EQ(call.params["msg_id"], "1");
+}
+
+TEST_F(MessageTest, AFailedSendIsWarnedOfByTheCloudApiAndTheAdapterBeforeItsRetry) {
+  use<Log>().open_log(true);
+  cloud_sdk(*this).send_failures = {9};
+  const Spy sent;
+  mine().rpc_request(CloudMsg::rpc_create_error_handle(sent), {}, "ask", {});
+  settle();
+  std::vector<std::string> warnings;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    if (contains_text(line.text, "send_msg failed") || contains_text(line.text, "send_data failed"))
+      warnings.push_back(line.text);
+  }
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(contains_text(warnings[0], "send_msg failed, code:9, error_msg:send failed, msg_id:1"));
+  EXPECT_TRUE(contains_text(warnings[1], "send_data failed, code:9, msg:send failed"));
+  EXPECT_EQ(cloud_channel(*this).calls("ASYNC_SEND_MSG").size(), 2u);
+  EXPECT_EQ(sent.count(), 0u);
 }
 
 TEST_F(MessageTest, InvokeResultsAsARecordReachTheCallbackWhole) {

@@ -56,12 +56,17 @@ ServerInitHandlers ChatFunctions::server_init_handlers(bool& login_succ, bool& t
               }};
 }
 
+// The header is made at its first use, written or not, so that it holds what stood then.
 void ChatFunctions::record_call(std::string_view api, std::string_view weight) {
-  sdk_.use<ApiLog>().call_api(sdk_.use<ChatLogUtil>().header(), tag_, api, weight);
+  const Value& header = sdk_.use<ChatLogUtil>().header();
+  ApiLog& log = sdk_.use<ApiLog>();
+  if (log.is_written(weight, tag_)) log.call_api(header, tag_, api, weight);
 }
 
 void ChatFunctions::record_sync_return(std::string_view api, std::string_view weight) {
-  sdk_.use<ApiLog>().call_api_sync_return(sdk_.use<ChatLogUtil>().header(), tag_, api, weight);
+  const Value& header = sdk_.use<ChatLogUtil>().header();
+  ApiLog& log = sdk_.use<ApiLog>();
+  if (log.is_written(weight, tag_)) log.call_api_sync_return(header, tag_, api, weight);
 }
 
 Callback ChatFunctions::forward(std::string_view api, std::string_view weight, Callback cb,

@@ -212,12 +212,18 @@ void CloudAdapter::send_data(const Value& json_str, Callback cb, const Value& ms
   vendor().send_msg(
       json_str,
       [this, cb](Args results) {
-        if (!results[0].truthy()) {
-          use<Log>().warn(kTag, "send_data failed, code:", results[1], ", msg:", results[2]);
-        }
+        if (!results[0].truthy()) warn_send_failed(results[1], results[2]);
         cb.apply(results);
       },
       msg_id);
+}
+
+void CloudAdapter::send_data_warned_by_caller(const Value& json_str, Callback cb, const Value& msg_id) {
+  vendor().send_msg(json_str, std::move(cb), msg_id);
+}
+
+void CloudAdapter::warn_send_failed(const Value& code, const Value& msg) {
+  use<Log>().warn(kTag, "send_data failed, code:", code, ", msg:", msg);
 }
 
 Value CloudAdapter::get_play_config() { return vendor().get_current_play_config(); }

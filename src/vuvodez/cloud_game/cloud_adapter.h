@@ -67,7 +67,12 @@ class CloudAdapter final : public Module {
 
   // --- Forwarded to the cloud vendor ---
 
+  // cb(true) or cb(false, code, msg, failed msg_id), after a warning.
   void send_data(const Value& json_str, Callback cb, const Value& msg_id);
+  // The same for the message layer, whose callback itself begins a failure with `warn_send_failed`, so that
+  // no callback of the adapter's stands between it and the vendor.
+  void send_data_warned_by_caller(const Value& json_str, Callback cb, const Value& msg_id);
+  void warn_send_failed(const Value& code, const Value& msg);
   Value get_play_config();
   void show_input_method(Callback cb, const Value& params);
   void clip_plain_text(const Value& label, const Value& text);

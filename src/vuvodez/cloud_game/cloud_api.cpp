@@ -400,26 +400,40 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
     cb(false, CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "send_msg failed, message is nil!");
     return;
   }
-  Callback answer = [this, cb](bool succ, const Value& code, const Value& record) {
-    if (succ) {
-      cb(true);
-      return;
-    }
-    const Value error_msg = record["error_msg"];
-    const Value failed_id = record["fail_data"]["msg_id"];
-    use<Log>().warn(kTag, "send_msg failed, code:", code, ", error_msg:", error_msg, ", msg_id:", failed_id);
-    cb(false, code, error_msg, failed_id);
-  };
   if (meta(CONFIG_KEYS::USE_UDP_MSG_CHANNEL).truthy() && msg_channel_enabled_) {
-    use<ChannelAdapter>().send_message(message, std::move(answer), msg_id);
+    use<ChannelAdapter>().send_message(
+        message,
+        [this, cb](bool succ, const Value& code, const Value& record) {
+          if (succ) {
+            cb(true);
+          } else {
+            send_failed(cb, code, record);
+          }
+        },
+        msg_id);
     return;
   }
-  // (true, body, chunk) or (false, code, body, chunk): the values that `answer` reads. The room is for the
-  // channel and operation that the bridge writes into the record too.
+  // The room is for the channel and operation that the bridge writes into the record too. The host's reply
+  // is read here, as ({code, body}, chunk).
   const Value params = map_with_room(4);
   params.put(msg_key_, message);
   params.put(msg_id_key_, msg_id);
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_SEND_MSG", params, {}, std::move(answer));
+  use<Zuvoze>().async_call_replied(kCloudVendorName, "ASYNC_SEND_MSG", params, {},
+                                   [this, cb](const Value& reply) {
+                                     const Value code = reply["code"];
+                                     if (code == 0) {
+                                       cb(true);
+                                     } else {
+                                       send_failed(cb, code, reply["body"]);
+                                     }
+                                   });
+}
+
+void CloudApi::send_failed(const Callback& cb, const Value& code, const Value& record) {
+  const Value error_msg = record["error_msg"];
+  const Value failed_id = record["fail_data"]["msg_id"];
+  use<Log>().warn(kTag, "send_msg failed, code:", code, ", error_msg:", error_msg, ", msg_id:", failed_id);
+  cb(false, code, error_msg, failed_id);
 }
 
 // --- What a variant must supply ---

@@ -156,6 +156,8 @@ class CloudApi {
   void end_start(Args results);
   void post(std::string_view service, const Value& params, Callback cb);
   void read_env();
+  // cb(false, code, error_msg, failed msg_id) after a warning, from the record of a failed send.
+  void send_failed(const Callback& cb, const Value& code, const Value& record);
 
   Sdk& sdk_;
   std::optional<std::string> cloud_mode_;

@@ -128,18 +128,30 @@ std::optional<RpcErrorHandle> CloudMsg::rpc_create_error_handle(Callback cb, std
 
 void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback cb, std::string_view msg_name,
                            Args values) {
-  const std::string session_id = use<CloudMessages>().gen_fun_id();
-  session_id_ = session_id;
-  const uint64_t serial = ++next_serial_;
+  const Request request = begin_request(error_handle, msg_name);
+  std::optional<std::string> text = json::encode_fields(
+      {{"msg_name", msg_name}, {"session_id", request.session_id}, {"param", param_encode(values)}});
+  send_request(request, std::move(error_handle), std::move(cb), msg_name, std::move(text));
+}
+
+CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& error_handle,
+                                          std::string_view msg_name) {
+  Request request{use<CloudMessages>().gen_fun_id(), ++next_serial_};
+  session_id_ = request.session_id;
   if (error_handle && error_handle->timeout) {
-    use<Timer>().once(Seconds(*error_handle->timeout), [this, session_id, serial,
-                                                        name = std::string(msg_name)] {
-      fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::TIME_OUT, concat("request timeout ", name));
+    use<Timer>().once(Seconds(*error_handle->timeout), [this, request, name = std::string(msg_name)] {
+      fail_request(request.session_id, request.serial, CLOUD_GAME_ERROR_CODES::TIME_OUT,
+                   concat("request timeout ", name));
     });
   }
-  std::optional<std::string> request = json::encode_fields(
-      {{"msg_name", msg_name}, {"session_id", session_id}, {"param", param_encode(values)}});
-  req_msg_[session_id] = Pending{error_handle, std::move(cb), serial};
+  return request;
+}
+
+void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
+                            std::string_view msg_name, std::optional<std::string> text) {
+  const std::string& session_id = request.session_id;
+  const uint64_t serial = request.serial;
+  req_msg_[session_id] = Pending{std::move(error_handle), std::move(cb), serial};
   if (use<CloudConfig>().DEBUG_OPTIONS.TestSendMessageFailed) {
     fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::UNKNOWN, "test send failed msg");
     return;
@@ -147,7 +159,7 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      session_id, std::move(request).value_or(""),
+      session_id, std::move(text).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -175,60 +187,73 @@ void CloudMsg::fail_request(const std::string& session_id, uint64_t serial, cons
   }
 }
 
+// The request is written as the text that encoding {msg_name, session_id, param = {v1 = {module, function,
+// params}}} would give, without building those tables.
 void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::string_view module,
                              std::string_view func, Args params, bool save_func) {
   CloudMessages& messages = use<CloudMessages>();
-  Value arguments = list();
+  constexpr int kArgumentDepth = 4;  // The document, param, v1, params.
+  constexpr size_t kFrame = 96;      // Room for the keys and the usual arguments.
+  std::string body;
+  body.reserve(kFrame + module.size() + func.size());
+  body += R"({"module":)";
+  json::append_text(body, module);
+  body += R"(,"function":)";
+  json::append_text(body, func);
+  body += R"(,"params":[)";
+  bool sound = true;
   for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
-    arguments.push(encode_argument(messages, params[i], save_func, texts_.func_id));
+    if (i != 0) body += ',';
+    const Value argument = encode_argument(messages, params[i], save_func, texts_.func_id);
+    if (!json::encode_to(body, argument, json::EmptyTables::kByKind, kArgumentDepth)) sound = false;
   }
-  const Value body = map_with_room(3);
-  body.put(texts_.module, module);
-  body.put(texts_.function, func);
-  body.put(texts_.params, arguments);
-  rpc_request(std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, Values{body});
+  body += "]}";
+
+  const Request request = begin_request(error_handle, MSG_NAMES::MSG_INVOKE_REMOTE);
+  std::optional<std::string> text;
+  if (sound) {
+    text.emplace().reserve(kFrame + body.size());
+    text->append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
+    json::append_text(*text, request.session_id);
+    text->append(R"(,"param":{"v1":)").append(body).append("}}");
+  }
+  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, std::move(text));
 }
 
 // --- Sending with retries ---
 
-struct CloudMsg::SendState {
-  std::string id;
-  Value text;
-  Callback cb;
-  Value msg_name;
-  int failures = 0;
-};
-
 void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
-  auto state =
-      std::make_shared<SendState>(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name});
-  send_attempt(state, id);
+  send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
 }
 
-void CloudMsg::send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id) {
-  use<CloudAdapter>().send_data(
-      state->text,
-      [this, state](bool succ, const Value& code, const Value& msg, const Value& failed_id) {
-        const Value& name = state->msg_name;
+// The attempt's callback holds the send's state, and the next attempt gets a copy of it.
+void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
+  const Value text = state.text;
+  use<CloudAdapter>().send_data_warned_by_caller(
+      text,
+      [this, state = std::move(state)](bool succ, const Value& code, const Value& msg,
+                                       const Value& failed_id) mutable {
+        if (!succ) use<CloudAdapter>().warn_send_failed(code, msg);
+        const Value& name = state.msg_name;
         const bool is_request = !name.is_nil();
         CloudStat& stat = use<CloudStat>();
         if (succ) {
-          state->cb(true);
-          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state->failures) : Value());
+          state.cb(true);
+          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state.failures) : Value());
           return;
         }
-        if (state->failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
-          state->cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
+        if (state.failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
+          state.cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
           stat.stat_event(
               texts_.send_max_retry_times,
               is_request
-                  ? map({{"action", name}, {"send_times", state->failures}, {"code", code}, {"msg", msg}})
+                  ? map({{"action", name}, {"send_times", state.failures}, {"code", code}, {"msg", msg}})
                   : Value());
           return;
         }
-        ++state->failures;
-        send_attempt(state, failed_id.is_nil() ? Value(state->id) : failed_id);
+        ++state.failures;
+        send_attempt(state, failed_id.is_nil() ? Value(state.id) : failed_id);
       },
       msg_id);
 }

@@ -101,20 +101,38 @@ class CloudMsg {
   size_t pending_requests() const { return req_msg_.size(); }
 
  private:
-  struct SendState;
+  // One send and its failures so far.
+  struct SendState {
+    std::string id;
+    Value text;
+    Callback cb;
+    Value msg_name;
+    int failures = 0;
+  };
   struct Pending {
     std::optional<RpcErrorHandle> error_handle;
     Callback reply;
     uint64_t serial = 0;
   };
 
+  // A request's id and its serial, which tells it from an earlier request under the same id.
+  struct Request {
+    std::string session_id;
+    uint64_t serial = 0;
+  };
+
+  // Takes the next id and starts the time-out of the error handle.
+  Request begin_request(const std::optional<RpcErrorHandle>& error_handle, std::string_view msg_name);
+  // Keeps the request pending and sends its text; nothing, for a text that JSON could not carry.
+  void send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
+                    std::string_view msg_name, std::optional<std::string> text);
   void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
   void on_response(const Value& message);
   void on_invoke_remote(const Value& message);
   void on_invoke_result(const Value& message);
   void on_request(const Value& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
-  void send_attempt(const std::shared_ptr<SendState>& state, const Value& msg_id);
+  void send_attempt(SendState state, const Value& msg_id);
   Value sent_record(const Value& msg_name, int send_times) const;
 
   template <class T>

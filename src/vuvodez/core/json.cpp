@@ -37,36 +37,80 @@ using rapidjson::SizeType;
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
  public:
   explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
+  // Reads only the named fields of the outermost record into `values`, which are nil.
+  Decoder(detail::ValueBuilder& builder, std::span<const std::string_view> names, std::span<Value> values)
+      : builder_(builder), names_(names), fields_(values) {}
 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
   // The text stays where the reader left it until the end of the parse.
   bool String(const char* text, SizeType size, bool) {
+    if (skips()) return true;
     builder_.add_text({text, size});
     return true;
   }
   bool Key(const char* text, SizeType size, bool) {
-    builder_.add_key({text, size});
+    if (depth_ == 1 && is_reading_fields()) {
+      const auto named = std::find(names_.begin(), names_.end(), std::string_view(text, size));
+      skipping_ = named == names_.end();
+      if (!skipping_) builder_.add(named - names_.begin());
+    } else if (!skipping_) {
+      builder_.add_key({text, size});
+    }
     return true;
   }
-  bool StartObject() { return builder_.open(); }
-  bool EndObject(SizeType) { return builder_.close_map(); }
-  bool StartArray() { return builder_.open(); }
+  bool StartObject() {
+    ++depth_;
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
+  }
+  bool EndObject(SizeType) {
+    if (ends_skipped()) return true;
+    if (--depth_ > 0 || !is_reading_fields()) return builder_.close_map();
+    builder_.close_fields(fields_);
+    has_fields_ = true;
+    return true;
+  }
+  bool StartArray() {
+    ++depth_;
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
+  }
   bool EndArray(SizeType) {
+    if (ends_skipped()) return true;
+    --depth_;
     builder_.close_list();
     return true;
   }
 
   Value result() const { return builder_.result(); }
+  // Whether the document was a record whose fields were read.
+  bool has_fields() const { return has_fields_; }
 
  private:
   bool add(Value value) {
-    builder_.add(std::move(value));
+    if (!skips()) builder_.add(std::move(value));
+    return true;
+  }
+  bool is_reading_fields() const { return !fields_.empty(); }
+  // Whether a scalar is dropped: it is, or lies inside, the value of a field that is not read.
+  bool skips() {
+    if (!skipping_) return false;
+    if (depth_ == 1) skipping_ = false;  // It was the whole value.
+    return true;
+  }
+  // The end of a table inside the value of a field that is not read.
+  bool ends_skipped() {
+    if (!skipping_) return false;
+    if (--depth_ == 1) skipping_ = false;
     return true;
   }
 
   detail::ValueBuilder& builder_;
+  std::span<const std::string_view> names_;
+  std::span<Value> fields_;
+  int depth_ = 0;
+  bool has_fields_ = false;
+  bool skipping_ = false;  // Inside the value of a field that is not read.
 };
 
 // How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.
@@ -368,10 +412,10 @@ std::optional<std::string> encode(const Value& value, EmptyTables empty_tables) 
   return text;
 }
 
-bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables) {
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables, int depth) {
   const size_t before = text.size();
   Encoder encoder(text, empty_tables);
-  if (!encoder.write(value)) {
+  if (!encoder.write(value, depth)) {
     text.resize(before);
     return false;
   }
@@ -424,9 +468,9 @@ namespace {
 // end and the others for the vector loads that reach past it.
 constexpr size_t kVectorBytes = 16;
 
-// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand.
-Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
-  Decoder decoder(builder);
+// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand, with
+// `decoder`: true for a sound text.
+bool parse_in_place(Decoder& decoder, char* text, size_t size, std::string* error) {
   rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
@@ -436,7 +480,12 @@ Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
   if (error)
     *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
-  return result ? decoder.result() : Value();
+  return !result.IsError();
+}
+
+Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
+  Decoder decoder(builder);
+  return parse_in_place(decoder, text, size, error) ? decoder.result() : Value();
 }
 
 }  // namespace
@@ -465,6 +514,18 @@ Value Reader::decode_in_place(std::string& text, std::string* error) {
   Value result = parse_in_place(*builder_, text.data(), size, error);
   builder_->reset();
   return result;
+}
+
+void Reader::decode_fields_in_place(std::string& text, std::span<const std::string_view> names,
+                                    std::span<Value> values, std::string* error) {
+  std::fill(values.begin(), values.end(), Value());
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  Decoder decoder(*builder_, names, values);
+  if (!parse_in_place(decoder, text.data(), size, error) || !decoder.has_fields()) {
+    std::fill(values.begin(), values.end(), Value());
+  }
+  builder_->reset();
 }
 
 Value decode_if_text(const Value& value) { return value.is_text() ? decode(value.text()) : value; }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ enum class EmptyTables { kByKind, kAsArrays, kAsObjects };
 // Nothing for a value that holds a callback, NaN, an infinity or itself.
 std::optional<std::string> encode(const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
 // The same text appended to `text`, which keeps its capacity from call to call; false, and `text` as it was,
-// where `encode` gives nothing.
-bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind);
+// where `encode` gives nothing. `depth` is how many tables deep the value stands in the document that the
+// caller writes around it, which counts against the nesting that a document may have.
+bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables = EmptyTables::kByKind,
+               int depth = 0);
 
 // Pieces of a document whose frame the caller writes itself, appended to `text` as `encode` writes them: a
 // text in quotes with its escapes, and a number (false, and `text` as it was, for NaN or an infinity).
@@ -52,6 +55,10 @@ class Reader {
 
   // As json::decode_in_place.
   Value decode_in_place(std::string& text, std::string* error = nullptr);
+  // What decode_in_place(text)[names[i]] would be, into values[i], without making the record itself: the
+  // outermost record's other fields are read but dropped. All nil for a text that is no sound record.
+  void decode_fields_in_place(std::string& text, std::span<const std::string_view> names,
+                              std::span<Value> values, std::string* error = nullptr);
 
  private:
   std::unique_ptr<detail::ValueBuilder> builder_;

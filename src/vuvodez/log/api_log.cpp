@@ -14,6 +14,10 @@ LogLevel level_of(const Value& weight) {
   return weight == LOG_LEVEL::HIGH ? LogLevel::kInfo : LogLevel::kDebug;
 }
 
+LogLevel level_of(std::string_view weight) {
+  return weight == LOG_LEVEL::HIGH ? LogLevel::kInfo : LogLevel::kDebug;
+}
+
 std::string_view level_name(LogLevel level) {
   if (level == LogLevel::kError) return "error";
   if (level == LogLevel::kWarn) return "warn";
@@ -41,6 +45,10 @@ void ApiLog::write(LogLevel level, const Value& header, LogTag tag, std::string_
   log.write(level, tag,
             map({{"type", type}, {"level", level_name(level)}, {"data", mask_secrets(make_data())}}),
             mask_secrets(header).text());
+}
+
+bool ApiLog::is_written(std::string_view weight, LogTag tag) const {
+  return use<Log>().passes(level_of(weight), tag);
 }
 
 void ApiLog::call_api(const Value& header, LogTag tag, const Value& api_name, const Value& weight,

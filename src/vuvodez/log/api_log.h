@@ -29,6 +29,10 @@ class ApiLog final : public Module {
 
   // --- An API was called, has returned, has called back ---
 
+  // Whether a record of this weight under the tag would be written: a caller that must first turn its names
+  // into values asks this before.
+  bool is_written(std::string_view weight, LogTag tag) const;
+
   void call_api(const Value& header, LogTag tag, const Value& api_name, const Value& weight = {},
                 const Value& opt = {});
   void call_api_sync_return(const Value& header, LogTag tag, const Value& api_name, const Value& weight = {},

@@ -89,6 +89,11 @@ int64_t Zuvoze::async_call(std::string_view channel, std::string_view code, cons
                     });
 }
 
+int64_t Zuvoze::async_call_replied(std::string_view channel, std::string_view code, const Value& params,
+                                   const Value& chunk, Callback on_reply) {
+  return send_async(channel, code, table_or_empty(params), chunk, std::move(on_reply));
+}
+
 void Zuvoze::forget_async_call(int64_t id) { use<HostCalls>().forget_reply(id); }
 
 // A host that is not ready yet answers empty, so only a filled listing is final.

@@ -64,6 +64,9 @@ class Zuvoze : public Module {
   // the host has no asynchronous call.
   int64_t async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
                      Callback cb);
+  // Like `async_call`, for a caller that reads the host's reply itself: on_reply({code, body}, reply chunk).
+  int64_t async_call_replied(std::string_view channel, std::string_view code, const Value& params,
+                             const Value& chunk, Callback on_reply);
   // Drops the callback of an asynchronous call that the host will not answer (replaced by a later call).
   void forget_async_call(int64_t id);
 
