@@ -383,12 +383,12 @@ Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Va
     joined.assign(has_root ? Path::skip_begin_separators(rela.view()) : rela.view())
         .append(DOWNLOADING_FILE_SUFFIX);
     const Value temp_rela{std::string_view(joined)};
-    const Value temp_path =
-        has_root ? Value(std::string_view(joined.insert(0, 1, '/').insert(0, root.view()))) : temp_rela;
+    // The id and this path are read as a std::string: they are made as one.
+    const Value temp_path = has_root ? Value(concat(root.view(), "/", joined)) : temp_rela;
     return map({{"dest_file_path", path},
                 {"file_rela_path", rela},
                 {"storage_path", root},
-                {"task_id", std::string_view(found.task_id)},
+                {"task_id", found.task_id},
                 {"file_dest_info", info},
                 {"temp_rela_path", temp_rela},
                 {"file_temp_path", temp_path}});
