@@ -271,11 +271,11 @@ Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
 void CloudMsg::receive_data(const Value& json_str) {
   received_.assign(json_str.view());
   const Value message = reader_.decode_in_place(received_);
-  if (!message.is_map() || !message["msg_name"].is_text()) {
+  const Value name = message["msg_name"];
+  if (!message.is_map() || !name.is_text()) {
     use<Log>().warn(kTag, "an incoming message without a name was dropped");
     return;
   }
-  const Value name = message["msg_name"];
   if (name == MSG_NAMES::MSG_RESPONSE) return on_response(message);
   if (name == MSG_NAMES::MSG_INVOKE_REMOTE) return on_invoke_remote(message);
   if (name == MSG_NAMES::MSG_INVOKE_RESULT) return on_invoke_result(message);

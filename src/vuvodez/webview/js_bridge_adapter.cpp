@@ -80,8 +80,9 @@ void JsBridgeAdapter::run(const Value& body, const Callback& slot) {
   const Callback function = find_function(module, path);
   if (!function) return;
 
-  const Values given = arguments_of(body["params"]);
-  const Value id = result_id(given, body["params"]);
+  const Value params = body["params"];
+  const Values given = arguments_of(params);
+  const Value id = result_id(given, params);
   const auto bind = [&slot](const Value& func_id) -> Callback {
     return [&slot, func_id](Args arguments) { slot(func_id, payload_of(arguments)); };
   };
