@@ -93,9 +93,10 @@ void CloudMessages::send_invoke_result(const std::string& id, const Value& paylo
     use<Log>().warn(kTag, "an invoke result for ", id, " has no message channel");
     return;
   }
+  const Value func_id(id);
   sender_->_send_data(
-      id,
-      json::encode_fields({{"msg_name", MSG_NAMES::MSG_INVOKE_RESULT}, {"func_id", id}, {"params", payload}})
+      func_id,
+      json::encode_fields({{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}})
           .value_or(""),
       {}, {});
 }
@@ -159,7 +160,7 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      session_id, std::move(text).value_or(""),
+      Value(session_id), std::move(text).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -222,7 +223,7 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
 
 // --- Sending with retries ---
 
-void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name) {
+void CloudMsg::_send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
   send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
 }
@@ -253,7 +254,7 @@ void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
           return;
         }
         ++state.failures;
-        send_attempt(state, failed_id.is_nil() ? Value(state.id) : failed_id);
+        send_attempt(state, failed_id.is_nil() ? state.id : failed_id);
       },
       msg_id);
 }
@@ -364,7 +365,7 @@ void CloudMsg::on_request(const Value& message) {
 }
 
 void CloudMsg::send_reply(const Value& session_id, std::optional<std::string> reply) {
-  _send_data(to_text(session_id), std::move(reply).value_or(""), {}, {});
+  _send_data(Value(to_text(session_id)), std::move(reply).value_or(""), {}, {});
 }
 
 }  // namespace vuvodez

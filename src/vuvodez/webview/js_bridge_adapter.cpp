@@ -62,8 +62,9 @@ Values arguments_of(const Value& params) {
 
 // The id under which a synchronous call's results are sent.
 Value result_id(const Values& arguments, const Value& params) {
-  Value id = params[kFuncId].or_if_nil("");
+  Value id = params[kFuncId];
   for (const Value& argument : arguments) id = argument[kFuncId].or_if_nil(id);
+  if (id.is_nil()) id = "";
   return id;
 }
 
