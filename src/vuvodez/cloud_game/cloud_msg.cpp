@@ -205,6 +205,15 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   bool sound = true;
   for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
     if (i != 0) body += ',';
+    if (params[i].is_callback()) {
+      // A function alone is written as its reference {"_func_id": id} encodes.
+      const std::string id = messages.gen_fun_id();
+      messages.register_callback(id, params[i].callback(), save_func);
+      body += R"({"_func_id":)";
+      json::append_text(body, id);
+      body += '}';
+      continue;
+    }
     const Value argument = encode_argument(messages, params[i], save_func, texts_.func_id);
     if (!json::encode_to(body, argument, json::EmptyTables::kByKind, kArgumentDepth)) sound = false;
   }
