@@ -61,7 +61,7 @@ Values param_decode(const Value& param) {
 
 void CloudMessages::load() {
   use<JsBridgeAdapter>().output2 = [this](const Value& id, const Value& payload) {
-    send_invoke_result(to_text(id), payload);
+    send_invoke_result(id.is_text() ? id : Value(to_text(id)), payload);
   };
 }
 
@@ -88,12 +88,11 @@ bool CloudMessages::call_result(const std::string& id, Args values) {
   return true;
 }
 
-void CloudMessages::send_invoke_result(const std::string& id, const Value& payload) {
+void CloudMessages::send_invoke_result(const Value& func_id, const Value& payload) {
   if (!sender_) {
-    use<Log>().warn(kTag, "an invoke result for ", id, " has no message channel");
+    use<Log>().warn(kTag, "an invoke result for ", func_id, " has no message channel");
     return;
   }
-  const Value func_id(id);
   sender_->_send_data(
       func_id,
       json::encode_fields({{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}})

@@ -59,7 +59,8 @@ class CloudMessages final : public Module {
   // The message object of the active end, which sends the invoke results of calls that arrived.
   void set_sender(CloudMsg* msg) { sender_ = msg; }
   CloudMsg* sender() const { return sender_; }
-  void send_invoke_result(const std::string& id, const Value& payload);
+  // `func_id` is a text.
+  void send_invoke_result(const Value& func_id, const Value& payload);
 
   void describe(Exports& exports) override;
 
