@@ -120,11 +120,10 @@ bool Table::put_in_one_walk(std::initializer_list<Value::Entry> entries) {
   size_t missing = count;
   std::fill_n(found, count, kMissing);
   for (size_t slot = 0; slot < slots.size() && missing > 0; slot += 2) {
-    if (!slots[slot].is_text()) continue;
     const std::string_view held = slots[slot].view();
-    if ((size_bits >> (held.size() % kSizeBits) & 1) == 0) continue;
+    if ((size_bits >> (held.size() % kSizeBits) & 1) == 0 || !slots[slot].is_text()) continue;
     for (size_t i = 0; i < count; ++i) {
-      if (found[i] != kMissing || !same_text({bytes[i], sizes[i]}, held)) continue;
+      if (sizes[i] != held.size() || found[i] != kMissing || !same_text({bytes[i], sizes[i]}, held)) continue;
       found[i] = slot;
       --missing;
       break;
