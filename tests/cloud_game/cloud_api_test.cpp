@@ -1,9 +1,12 @@
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sandbox/backend/cdn_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/runtime/config.h"
@@ -383,6 +386,31 @@ TEST_F(CloudApiTest, SendingNeedsAMessageAndPassesTheHostsFailure) {
   EXPECT_EQ(show(sent.calls()[0]), concat("[false,", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
                                           ",\"send_msg failed, message is nil!\"]"));
   EXPECT_EQ(show(sent.calls()[1]), R"([false,501,"send failed","12"])");
+}
+
+TEST_F(CloudApiTest, EachMessageReachesTheHostInARecordOfItsOwnEntries) {
+  CloudApi& cloud = api();
+  const Spy sent;
+  cloud.send_msg("first", sent, "1");
+  cloud.send_msg("no id", sent, {});
+  cloud.send_msg("third", sent, "3");
+  cloud_sdk(*this).send_failures = {501};
+  cloud.send_msg("refused", sent, "4");
+  cloud.send_msg("fifth", sent, 5);
+  settle();
+  std::vector<std::string> records;
+  for (const Values& call : host().calls("ZUVOZE_ASYNC_CALL")) {
+    if (call[0]["type"] == "ASYNC_SEND_MSG") records.push_back(json::encode(call[0]).value_or(""));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{
+                         R"({"msg":"first","msg_id":"1","channel":"CLOUD_GAME","type":"ASYNC_SEND_MSG"})",
+                         R"({"msg":"no id","channel":"CLOUD_GAME","type":"ASYNC_SEND_MSG"})",
+                         R"({"msg":"third","msg_id":"3","channel":"CLOUD_GAME","type":"ASYNC_SEND_MSG"})",
+                         R"({"msg":"refused","msg_id":"4","channel":"CLOUD_GAME","type":"ASYNC_SEND_MSG"})",
+                         R"({"msg":"fifth","msg_id":5,"channel":"CLOUD_GAME","type":"ASYNC_SEND_MSG"})"}));
+  std::string answers;
+  for (const Values& answer : sent.calls()) answers += show(answer);
+  EXPECT_EQ(answers, R"([true][true][true][false,501,"send failed","4"][true])");
 }
 
 TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {

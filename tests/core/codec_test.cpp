@@ -284,6 +284,7 @@ TEST(CodecTest, FieldsOfAJsonRecordReadAsTheWholeDecodeReadsThem) {
       R"({"other":)" + deep + R"(,"type":"after"})",
       R"({"other":[)" + deep + R"(],"type":"after"})",
       R"({"skip":[1,"a",{"b":[null,true],"type":"no"}],"type":"t","more":false,"received":2})",
+      R"({"received":4,"n":5})",
       R"([{"type":"inner"}])",
       R"("type")",
       "{}",

@@ -61,7 +61,7 @@ Values param_decode(const Value& param) {
 
 void CloudMessages::load() {
   use<JsBridgeAdapter>().output2 = [this](const Value& id, const Value& payload) {
-    send_invoke_result(to_text(id), payload);
+    send_invoke_result(id.is_text() ? id : Value(to_text(id)), payload);
   };
 }
 
@@ -88,14 +88,14 @@ bool CloudMessages::call_result(const std::string& id, Args values) {
   return true;
 }
 
-void CloudMessages::send_invoke_result(const std::string& id, const Value& payload) {
+void CloudMessages::send_invoke_result(const Value& func_id, const Value& payload) {
   if (!sender_) {
-    use<Log>().warn(kTag, "an invoke result for ", id, " has no message channel");
+    use<Log>().warn(kTag, "an invoke result for ", func_id, " has no message channel");
     return;
   }
   sender_->_send_data(
-      id,
-      json::encode_fields({{"msg_name", MSG_NAMES::MSG_INVOKE_RESULT}, {"func_id", id}, {"params", payload}})
+      func_id,
+      json::encode_fields({{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}})
           .value_or(""),
       {}, {});
 }
@@ -159,7 +159,7 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      session_id, std::move(text).value_or(""),
+      Value(session_id), std::move(text).value_or(""),
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -204,6 +204,15 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   bool sound = true;
   for (size_t i = 0; i < params.size() && !params[i].is_nil(); ++i) {
     if (i != 0) body += ',';
+    if (params[i].is_callback()) {
+      // A function alone is written as its reference {"_func_id": id} encodes.
+      const std::string id = messages.gen_fun_id();
+      messages.register_callback(id, params[i].callback(), save_func);
+      body += R"({"_func_id":)";
+      json::append_text(body, id);
+      body += '}';
+      continue;
+    }
     const Value argument = encode_argument(messages, params[i], save_func, texts_.func_id);
     if (!json::encode_to(body, argument, json::EmptyTables::kByKind, kArgumentDepth)) sound = false;
   }
@@ -222,7 +231,7 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
 
 // --- Sending with retries ---
 
-void CloudMsg::_send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name) {
+void CloudMsg::_send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
   send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
 }
@@ -253,7 +262,7 @@ void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
           return;
         }
         ++state.failures;
-        send_attempt(state, failed_id.is_nil() ? Value(state.id) : failed_id);
+        send_attempt(state, failed_id.is_nil() ? state.id : failed_id);
       },
       msg_id);
 }
@@ -271,11 +280,11 @@ Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
 void CloudMsg::receive_data(const Value& json_str) {
   received_.assign(json_str.view());
   const Value message = reader_.decode_in_place(received_);
-  if (!message.is_map() || !message["msg_name"].is_text()) {
+  const Value name = message["msg_name"];
+  if (!message.is_map() || !name.is_text()) {
     use<Log>().warn(kTag, "an incoming message without a name was dropped");
     return;
   }
-  const Value name = message["msg_name"];
   if (name == MSG_NAMES::MSG_RESPONSE) return on_response(message);
   if (name == MSG_NAMES::MSG_INVOKE_REMOTE) return on_invoke_remote(message);
   if (name == MSG_NAMES::MSG_INVOKE_RESULT) return on_invoke_result(message);
@@ -364,7 +373,7 @@ void CloudMsg::on_request(const Value& message) {
 }
 
 void CloudMsg::send_reply(const Value& session_id, std::optional<std::string> reply) {
-  _send_data(to_text(session_id), std::move(reply).value_or(""), {}, {});
+  _send_data(Value(to_text(session_id)), std::move(reply).value_or(""), {}, {});
 }
 
 }  // namespace vuvodez

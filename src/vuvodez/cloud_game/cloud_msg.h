@@ -59,13 +59,15 @@ class CloudMessages final : public Module {
   // The message object of the active end, which sends the invoke results of calls that arrived.
   void set_sender(CloudMsg* msg) { sender_ = msg; }
   CloudMsg* sender() const { return sender_; }
-  void send_invoke_result(const std::string& id, const Value& payload);
+  // `func_id` is a text.
+  void send_invoke_result(const Value& func_id, const Value& payload);
 
   void describe(Exports& exports) override;
 
  private:
   int64_t func_id_ = 0;
   CloudMsg* sender_ = nullptr;
+  const Value invoke_result_ = MSG_NAMES::MSG_INVOKE_RESULT;
   std::map<std::string, Callback, std::less<>> cache_remote_calls_;
   std::map<std::string, Callback, std::less<>> save_remote_calls_;
 };
@@ -95,7 +97,7 @@ class CloudMsg {
   void receive_data(const Value& json_str);
   // Sends one text, resending at once after a failure, at most seven times. cb(true) or cb(false, code, msg).
   // `msg_name` names a request for the statistics; replies and invoke results have none.
-  void _send_data(const std::string& id, std::string json_str, Callback cb, const Value& msg_name);
+  void _send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name);
 
   const std::string& session_id() const { return session_id_; }
   size_t pending_requests() const { return req_msg_.size(); }
@@ -103,7 +105,7 @@ class CloudMsg {
  private:
   // One send and its failures so far.
   struct SendState {
-    std::string id;
+    Value id;
     Value text;
     Callback cb;
     Value msg_name;

@@ -37,21 +37,55 @@ using rapidjson::SizeType;
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
  public:
   explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
-  // Reads only the named fields of the outermost record into `values`, which are nil.
-  Decoder(detail::ValueBuilder& builder, std::span<const std::string_view> names, std::span<Value> values)
-      : builder_(builder), names_(names), fields_(values) {}
 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
   bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
   // The text stays where the reader left it until the end of the parse.
   bool String(const char* text, SizeType size, bool) {
-    if (skips()) return true;
     builder_.add_text({text, size});
     return true;
   }
   bool Key(const char* text, SizeType size, bool) {
-    if (depth_ == 1 && is_reading_fields()) {
+    builder_.add_key({text, size});
+    return true;
+  }
+  bool StartObject() { return builder_.open(); }
+  bool EndObject(SizeType) { return builder_.close_map(); }
+  bool StartArray() { return builder_.open(); }
+  bool EndArray(SizeType) {
+    builder_.close_list();
+    return true;
+  }
+
+  Value result() const { return builder_.result(); }
+
+ private:
+  bool add(Value value) {
+    builder_.add(std::move(value));
+    return true;
+  }
+
+  detail::ValueBuilder& builder_;
+};
+
+// Reads only the named fields of the outermost record into `values`, which are nil: the other fields are
+// parsed, but nothing is made of them.
+class FieldDecoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FieldDecoder> {
+ public:
+  FieldDecoder(detail::ValueBuilder& builder, std::span<const std::string_view> names,
+               std::span<Value> values)
+      : builder_(builder), names_(names), fields_(values) {}
+
+  bool Null() { return skips() || add({}); }
+  bool Bool(bool flag) { return skips() || add(flag); }
+  bool RawNumber(const char* text, SizeType size, bool) { return skips() || add(parse_number({text, size})); }
+  bool String(const char* text, SizeType size, bool) {
+    if (!skips()) builder_.add_text({text, size});
+    return true;
+  }
+  bool Key(const char* text, SizeType size, bool) {
+    if (depth_ == 1) {
       const auto named = std::find(names_.begin(), names_.end(), std::string_view(text, size));
       skipping_ = named == names_.end();
       if (!skipping_) builder_.add(named - names_.begin());
@@ -60,21 +94,15 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
     }
     return true;
   }
-  bool StartObject() {
-    ++depth_;
-    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
-  }
+  bool StartObject() { return open(); }
   bool EndObject(SizeType) {
     if (ends_skipped()) return true;
-    if (--depth_ > 0 || !is_reading_fields()) return builder_.close_map();
+    if (--depth_ > 0) return builder_.close_map();
     builder_.close_fields(fields_);
     has_fields_ = true;
     return true;
   }
-  bool StartArray() {
-    ++depth_;
-    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
-  }
+  bool StartArray() { return open(); }
   bool EndArray(SizeType) {
     if (ends_skipped()) return true;
     --depth_;
@@ -82,21 +110,24 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
     return true;
   }
 
-  Value result() const { return builder_.result(); }
   // Whether the document was a record whose fields were read.
   bool has_fields() const { return has_fields_; }
 
  private:
   bool add(Value value) {
-    if (!skips()) builder_.add(std::move(value));
+    builder_.add(std::move(value));
     return true;
   }
-  bool is_reading_fields() const { return !fields_.empty(); }
   // Whether a scalar is dropped: it is, or lies inside, the value of a field that is not read.
   bool skips() {
     if (!skipping_) return false;
     if (depth_ == 1) skipping_ = false;  // It was the whole value.
     return true;
+  }
+  // A table that is not read only counts towards the depth.
+  bool open() {
+    ++depth_;
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
   }
   // The end of a table inside the value of a field that is not read.
   bool ends_skipped() {
@@ -470,7 +501,8 @@ constexpr size_t kVectorBytes = 16;
 
 // Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand, with
 // `decoder`: true for a sound text.
-bool parse_in_place(Decoder& decoder, char* text, size_t size, std::string* error) {
+template <class Handler>
+bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* error) {
   rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
@@ -521,7 +553,7 @@ void Reader::decode_fields_in_place(std::string& text, std::span<const std::stri
   std::fill(values.begin(), values.end(), Value());
   const size_t size = text.size();
   text.append(kVectorBytes, '\0');
-  Decoder decoder(*builder_, names, values);
+  FieldDecoder decoder(*builder_, names, values);
   if (!parse_in_place(decoder, text.data(), size, error) || !decoder.has_fields()) {
     std::fill(values.begin(), values.end(), Value());
   }

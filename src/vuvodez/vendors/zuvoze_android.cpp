@@ -98,18 +98,20 @@ class AndroidZuvoze final : public Zuvoze {
 
   void on_report(Report report, const Value& record) {
     const std::string channel = record["channel"].text();
-    const bool succ = record["succ"].truthy();
+    const auto succ = [&record] { return record["succ"].truthy(); };
     switch (report) {
       case Report::kLogin:
-        return succ ? on_signed_in(channel, record) : on_sign_in_failure(channel, record);
+        return succ() ? on_signed_in(channel, record) : on_sign_in_failure(channel, record);
       case Report::kLogout:
         return on_logout(channel, record["ext_params"]);
-      case Report::kPay:
-        return dispatch(report, channel, {succ, record["order_id"], succ ? record["ext"] : record});
+      case Report::kPay: {
+        const bool paid = succ();
+        return dispatch(report, channel, {paid, record["order_id"], paid ? record["ext"] : record});
+      }
       case Report::kEvent:
         return dispatch(report, channel, {record["type"], record["body"]});
       case Report::kInit:
-        return on_init(channel, succ, record["msg"]);
+        return on_init(channel, succ(), record["msg"]);
       case Report::kExit:
         return dispatch(report, channel, {record["succ"]});
     }

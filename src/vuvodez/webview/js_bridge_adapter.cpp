@@ -1,6 +1,8 @@
 #include "vuvodez/webview/js_bridge_adapter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,16 +21,29 @@ constexpr std::string_view kFuncId = "_func_id";
 
 // Steps of letters, digits and '_', none empty, joined by dots. Read in place: every remote call checks two.
 bool is_dotted_name(const Value& name) {
+  // What each byte is: part of a step, a dot, or neither.
+  enum Byte : uint8_t { kOther, kStep, kDot };
+  static constexpr std::array<Byte, 256> kBytes = [] {
+    std::array<Byte, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      bytes[c] = is_alnum(byte) || byte == '_' ? kStep : byte == '.' ? kDot : kOther;
+    }
+    return bytes;
+  }();
   if (!name.has_text()) return false;
   size_t step = 0;
   for (const char c : name.view()) {
-    if (c == '.') {
-      if (step == 0) return false;
-      step = 0;
-    } else if (is_alnum(c) || c == '_') {
-      ++step;
-    } else {
-      return false;
+    switch (kBytes[static_cast<unsigned char>(c)]) {
+      case kStep:
+        ++step;
+        break;
+      case kDot:
+        if (step == 0) return false;
+        step = 0;
+        break;
+      case kOther:
+        return false;
     }
   }
   return step != 0;
@@ -38,7 +53,8 @@ bool is_dotted_name(const Value& name) {
 Values arguments_of(const Value& params) {
   Values arguments;
   for (int position = 1;; ++position) {
-    Value argument = params.get(position).or_if_nil(params[to_text(position)]);
+    Value argument = params.get(position);
+    if (argument.is_nil()) argument = params[to_text(position)];
     if (argument.is_nil()) return arguments;
     arguments.push(std::move(argument));
   }
@@ -46,8 +62,9 @@ Values arguments_of(const Value& params) {
 
 // The id under which a synchronous call's results are sent.
 Value result_id(const Values& arguments, const Value& params) {
-  Value id = params[kFuncId].or_if_nil("");
+  Value id = params[kFuncId];
   for (const Value& argument : arguments) id = argument[kFuncId].or_if_nil(id);
+  if (id.is_nil()) id = "";
   return id;
 }
 
@@ -64,8 +81,9 @@ void JsBridgeAdapter::run(const Value& body, const Callback& slot) {
   const Callback function = find_function(module, path);
   if (!function) return;
 
-  const Values given = arguments_of(body["params"]);
-  const Value id = result_id(given, body["params"]);
+  const Value params = body["params"];
+  const Values given = arguments_of(params);
+  const Value id = result_id(given, params);
   const auto bind = [&slot](const Value& func_id) -> Callback {
     return [&slot, func_id](Args arguments) { slot(func_id, payload_of(arguments)); };
   };

@@ -180,8 +180,8 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
 }
 
 Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
-  return record(url, Value(name), Value(concat(folder, "/", name)), root ? Value(*root) : Value(),
-                Value(path));
+  return record(url, Value(std::string_view(name)), Value(concat(folder, "/", name)),
+                root ? Value(std::string_view(*root)) : Value(), Value(std::string_view(path)));
 }
 
 Value MivoHttpDownloadModel::Destination::record(std::string_view url, const Value& name_text,
@@ -191,9 +191,10 @@ Value MivoHttpDownloadModel::Destination::record(std::string_view url, const Val
               {"name", name_text},
               {"dest_file_rela_path", rela_text},
               {"storage_path", root ? root_text : Value()},
-              {"dest_file_dir", dir},
+              {"dest_file_dir", std::string_view(dir)},
               {"dest_file_path", path_text},
-              {"dest_file_path_ios_no_application", ios_path.empty() ? Value() : Value(ios_path)}});
+              {"dest_file_path_ios_no_application",
+               ios_path.empty() ? Value() : Value(std::string_view(ios_path))}});
 }
 
 MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk& sdk, std::string_view url,
@@ -372,21 +373,26 @@ Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Va
   const Value name = file_ext["name"];
   return in_kept_destination([&](Destination& found) -> Value {
     if (!destination(sdk(), url, file_ext["dest_path"], name, opts["storage_type"], found)) return {};
-    const Value rela(concat(found.folder, "/", found.name));
+    // Each text is joined in one kept buffer and copied once, into its value.
+    std::string& joined = joined_text_;
+    const Value rela(std::string_view(joined.assign(found.folder).append(1, '/').append(found.name)));
     const Value root = found.root ? root_text(*found.root) : Value();
-    const Value path(found.path);
-    const Value info = found.record(url, name.has_text() ? name : Value(found.name), rela, root, path);
+    const Value path{std::string_view(found.path)};
+    const Value info =
+        found.record(url, name.has_text() ? name : Value(std::string_view(found.name)), rela, root, path);
     const bool has_root = root.has_text();
-    const Value temp_rela(
-        concat(has_root ? Path::skip_begin_separators(rela.view()) : rela.view(), DOWNLOADING_FILE_SUFFIX));
-    return map(
-        {{"dest_file_path", path},
-         {"file_rela_path", rela},
-         {"storage_path", root},
-         {"task_id", found.task_id},
-         {"file_dest_info", info},
-         {"temp_rela_path", temp_rela},
-         {"file_temp_path", has_root ? Value(concat(root.view(), "/", temp_rela.view())) : temp_rela}});
+    joined.assign(has_root ? Path::skip_begin_separators(rela.view()) : rela.view())
+        .append(DOWNLOADING_FILE_SUFFIX);
+    const Value temp_rela{std::string_view(joined)};
+    // The id and this path are read as a std::string: they are made as one.
+    const Value temp_path = has_root ? Value(concat(root.view(), "/", joined)) : temp_rela;
+    return map({{"dest_file_path", path},
+                {"file_rela_path", rela},
+                {"storage_path", root},
+                {"task_id", found.task_id},
+                {"file_dest_info", info},
+                {"temp_rela_path", temp_rela},
+                {"file_temp_path", temp_path}});
   });
 }
 

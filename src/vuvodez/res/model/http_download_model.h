@@ -174,6 +174,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   Destination checked_file_;
   bool checking_file_ = false;
   Value root_text_;
+  std::string joined_text_;                             // Where the init params join their texts.
   std::map<std::string, Bucket, std::less<>> buckets_;  // Never erased, so a bucket stays where it is.
   std::string bucket_key_;  // Reused by every look-up, so that it allocates nothing.
   // The buckets of the folder looked up last, by the first character of the id: the files of a list lie
