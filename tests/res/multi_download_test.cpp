@@ -629,6 +629,42 @@ list complete 3 100
 )");
 }
 
+// A handler added while a list runs hears the files that move after it came, and a hook on the publications
+// hears each file of a list as a handler would.
+TEST_P(MultiDownloadTest, ALateHandlerAndAHookOnPublicationsHearEachFileOfAList) {
+  const Value items = publish(3);
+  std::string heard;
+  const Callback late = [&](const Value& model, const Value&, const Value& record) {
+    heard += concat("late ", model, " ", record["recv_bytes"], " ", record.size(), "\n");
+  };
+  bool subscribed = false;
+  use<Topics>().subscribe(topic::download::DOWNLOAD_STATE_CHANGED,
+                          Callback([&](const Value&, const Value&, const Value& record) {
+                            if (record["state"] != "complete" || std::exchange(subscribed, true)) return;
+                            use<Topics>().subscribe(topic::download::DOWNLOAD_PROGRESS_CHANGED, late);
+                          }));
+  const auto task = create(items, map({{"max_downloading_count", 1}}));
+  task->start_download();
+  wait(5s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  use<Topics>().unsubscribe(topic::download::DOWNLOAD_PROGRESS_CHANGED, late);
+
+  use<Topics>().publish_args.wrap([&](Args args) {
+    if (args[1] == topic::download::DOWNLOAD_PROGRESS_CHANGED)
+      heard += concat("hooked ", args[2], " ", args[4]["recv_bytes"], " ", args[4].size(), "\n");
+    args[0].callback().apply(args.from(1));
+  });
+  task->reset_download();
+  wait(5s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  EXPECT_EQ(heard, R"(late HTTP_RES-single_model 101 7
+late HTTP_RES-single_model 102 7
+hooked HTTP_RES-single_model 100 7
+hooked HTTP_RES-single_model 101 7
+hooked HTTP_RES-single_model 102 7
+)");
+}
+
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};
 
 TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndTheRestByTimer) {
