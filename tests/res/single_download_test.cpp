@@ -291,6 +291,58 @@ TEST_P(SingleDownloadTest, ATagGivenToAnotherFileLeavesTheFirstFileItsOwn) {
   EXPECT_EQ(disk::read(second_path), "other bytes");
 }
 
+// The init params of a file are its destination record, its paths and id, and where its temporary file lies:
+// below the root without the relative path's leading separators, or beside an external file. A file whose
+// id the host hashes while another file's params are worked out gets its own.
+TEST_P(SingleDownloadTest, TheInitParamsHoldTheDestinationAndTheTemporaryPaths) {
+  const std::string in = os() == Os::kIos ? "Documents/" : "";
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value();
+  const std::string outside = root + "/" + in + "ext/";
+  const struct {
+    Value ext, opts;
+    std::string temp_rela, temp_path;
+  } cases[] = {
+      {map({{"name", "a.bin"}, {"dest_path", "/" + in + "lead"}}), map(), in + "lead/a.bin_dl_bak_",
+       root + "/" + in + "lead/a.bin_dl_bak_"},
+      {map({{"dest_path", in + "res/"}}), map(), in + "res/big.bin_dl_bak_",
+       root + "/" + in + "res/big.bin_dl_bak_"},
+      {map({{"name", "b.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}),
+       outside + "b.bin_dl_bak_", outside + "b.bin_dl_bak_"},
+  };
+  for (const auto& [ext, opts, temp_rela, temp_path] : cases) {
+    const MivoHttpDownloadModel::TaskId id = MivoHttpDownloadModel::static_get_task_id(sdk(), url, ext, opts);
+    const Value info = id.file_dest_info;
+    const Value expected = map({{"dest_file_path", info["dest_file_path"]},
+                                {"file_rela_path", info["dest_file_rela_path"]},
+                                {"storage_path", info["storage_path"]},
+                                {"task_id", id.task_id},
+                                {"file_dest_info", info},
+                                {"temp_rela_path", temp_rela},
+                                {"file_temp_path", temp_path}});
+    EXPECT_EQ(show(model().get_task_init_params(url, ext, opts)), show(expected)) << show(ext);
+  }
+
+  const Value inner_ext = map({{"name", "inner.bin"}, {"dest_path", in + "res"}});
+  const std::string inner_id =
+      MivoHttpDownloadModel::static_get_task_id(sdk(), url, inner_ext, map()).task_id;
+  Value inner;
+  const Callback hashkey = host().function("crypt.hashkey");
+  host().define("crypt.hashkey", [&](Args values) {
+    if (inner.is_nil()) {
+      inner = map();
+      inner = model().get_task_init_params(url, inner_ext, map());
+    }
+    return hashkey.apply(values);
+  });
+  const Value outer = model().get_task_init_params(url, file, map());
+  EXPECT_EQ(outer["dest_file_path"], concat(root, "/", in, "res/big.bin"));
+  EXPECT_EQ(outer["file_dest_info"]["name"], "big.bin");
+  EXPECT_EQ(inner["dest_file_path"], concat(root, "/", in, "res/inner.bin"));
+  EXPECT_EQ(inner["task_id"], inner_id);
+  EXPECT_NE(outer["task_id"], inner_id);
+}
+
 // The class-level destination functions and the tables of the models' base reach a game by name.
 TEST_P(SingleDownloadTest, TheDestinationFunctionsReachAGameByName) {
   constexpr std::string_view kModule = "res.mivo_http_download_model";

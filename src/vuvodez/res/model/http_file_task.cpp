@@ -783,7 +783,7 @@ void HttpFileTask::submit_transfer() {
   const Value request = build_request(url);
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   const Generation::Mark mark = stint_.mark();
-  model_.sdk().use<HttpTransport>().process_get(url, request, [weak, mark](const Value& response) {
+  model_.sdk().use<HttpTransport>().process_download(url, request, [weak, mark](const Value& response) {
     const std::shared_ptr<HttpFileTask> task = weak.lock();
     if (task && mark.is_current()) task->on_reply(response);
   });
