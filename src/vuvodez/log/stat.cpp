@@ -43,10 +43,15 @@ std::array<Value, kVersionParams.size()> read_versions(const Value& package) {
   return values;
 }
 
+// Whether trim's bytes, " \t\n\r\v\f", hold this one.
+bool is_trimmed_byte(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
 Value trimmed(const Value& value) {
-  if (!value.is_text()) return value;
-  const std::string_view text = trim(value.view());
-  return text.size() == value.view().size() ? value : Value(text);
+  const std::string_view held = value.view();
+  // Most texts neither start nor end with a space, and are kept as they are without a search.
+  if (held.empty() || (!is_trimmed_byte(held.front()) && !is_trimmed_byte(held.back()))) return value;
+  const std::string_view text = trim(held);
+  return text.size() == held.size() ? value : Value(text);
 }
 
 Value with_option(const Value& params, std::string_view option) {
