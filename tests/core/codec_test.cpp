@@ -1,6 +1,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -268,6 +269,44 @@ TEST(CodecTest, FieldsOfAMapReadAsTheWholeDecodeReadsThem) {
     EXPECT_EQ(json::encode(list({read[0], read[1], read[2]})), expected) << to_hex(bytes.substr(0, 24));
   }
   EXPECT_TRUE(message_pack::decode(*message_pack::encode(too_deep)).is_nil());
+}
+
+// The same for a JSON record read by a kept reader, whose other fields are dropped unmade.
+TEST(CodecTest, FieldsOfAJsonRecordReadAsTheWholeDecodeReadsThem) {
+  const std::string deep = std::string(kMaxDepth - 1, '[') + std::string(kMaxDepth - 1, ']');
+  const std::vector<std::string> texts = {
+      R"({"type":"progress","received":3,"total":9,"headers":{"etag":"\"x\"","n":1},"other":{"type":"no"}})",
+      R"({"received":-1,"total":1.5,"ext":{"headers":{"a":"b"}},"type":"finish"})",
+      R"({"type":"a","type":"b","total":1,"total":null,"received":null,"received":[2]})",
+      R"({"ext":"{\"headers\":{}}","skipped":"text","type":""})",
+      R"({"headers":)" + deep + "}",
+      R"({"headers":[)" + deep + "]}",
+      R"({"other":)" + deep + R"(,"type":"after"})",
+      R"({"other":[)" + deep + R"(],"type":"after"})",
+      R"({"skip":[1,"a",{"b":[null,true],"type":"no"}],"type":"t","more":false,"received":2})",
+      R"({"received":4,"n":5})",
+      R"([{"type":"inner"}])",
+      R"("type")",
+      "{}",
+      "",
+      R"({"type":"cut")",
+      R"({"type":"x"} 1)",
+      R"({"type":"x"}{"type":"y"})",
+  };
+  constexpr std::array<std::string_view, 4> kNames{"type", "received", "total", "headers"};
+  json::Reader reader;  // One for all, so that no record sees what the one before left.
+  for (const std::string& given : texts) {
+    const Value whole = json::decode(given);
+    std::string error, read_error;
+    json::decode(given, &error);
+    const std::string expected =
+        *json::encode(list({whole["type"], whole["received"], whole["total"], whole["headers"]}));
+    std::array<Value, kNames.size()> read{"stale", "stale", "stale", "stale"};
+    std::string buffer = given;
+    reader.decode_fields_in_place(buffer, kNames, read, &read_error);
+    EXPECT_EQ(json::encode(list({read[0], read[1], read[2], read[3]})), expected) << given;
+    EXPECT_EQ(read_error, error) << given;
+  }
 }
 
 }  // namespace

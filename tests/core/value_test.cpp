@@ -105,6 +105,32 @@ TEST(ValueTest, KeysDifferingInAnyByteAreDistinct) {
   }
 }
 
+// A map large enough for an index finds each of its keys, of any size, and none that differs from one of
+// them in a single byte, while it grows and after it closes its gaps.
+TEST(ValueTest, ALargeMapFindsEveryKeyItHoldsAndNoOther) {
+  std::vector<std::string> keys = {""};
+  for (size_t size = 1; size <= 40; ++size) {
+    for (const char fill : {'a', 'b'}) keys.emplace_back(size, fill);
+  }
+  const Value table = map();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    table.set(keys[i], static_cast<int64_t>(i));
+    ASSERT_EQ(table[keys[i]], static_cast<int64_t>(i)) << keys[i];
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i % 4 != 0) table.erase(keys[i]);  // More than half: the next insertion closes the gaps.
+  }
+  for (int i = 0; i < 100; ++i) table.set(concat("more", i), i);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(table[keys[i]].is_nil(), i % 4 != 0) << keys[i];
+    for (size_t at = 0; at < keys[i].size(); ++at) {
+      std::string other = keys[i];
+      other[at] = 'c';
+      EXPECT_TRUE(table[other].is_nil()) << other;
+    }
+  }
+}
+
 TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   for (const int size : {5, 500}) {
     const Value table = map();
@@ -154,6 +180,91 @@ TEST(ValueTest, AMapOfFieldsReadsAsTheFieldsSetInTurn) {
   }
   EXPECT_EQ(records[0]["state"], "changed");
   EXPECT_TRUE(records[1]["state"].is_nil());
+}
+
+// Putting several entries at once leaves the table as putting them one after another would: found keys keep
+// their places (nil erases them), new ones follow in turn, a key named twice takes its later value, and
+// lists, integer keys and maps large enough for an index take the same road.
+TEST(ValueTest, PuttingEntriesAtOnceLeavesWhatPutAfterPutWould) {
+  const auto large = [] {
+    const Value table = map();
+    for (int i = 0; i < 20; ++i) table.set(concat("k", i), i);
+    return table;
+  };
+  const auto in_order = [](const Value& table) {
+    std::string entries;
+    for (const auto& [key, value] : table.entries()) entries += concat(key, "=", show(value), " ");
+    return concat(table.is_list() ? "list " : "", entries);
+  };
+  const std::vector<std::pair<std::string, std::function<Value()>>> tables = {
+      {"empty", [] { return map(); }},
+      {"fields",
+       [] {
+         return map({{"a", 1}, {"b", 2}, {"c", 3}});
+       }},
+      {"with a gap",
+       [] {
+         const Value t = map({{"a", 1}, {"gap", 0}, {"c", 3}});
+         t.erase("gap");
+         return t;
+       }},
+      {"a list",
+       [] {
+         return list({"x", "y"});
+       }},
+      {"sixteen",
+       [] {
+         const Value t = map();
+         for (int i = 0; i < 16; ++i) t.set(concat("k", i), i);
+         return t;
+       }},
+      {"indexed", large},
+  };
+  const std::vector<std::vector<Value::Entry>> batches = {
+      {},
+      {{"a", 10}, {"new", 11}},
+      {{"b", Value()}, {"d", 4}, {"e", Value()}, {"c", "three"}},
+      {{"k3", "x"}, {"k19", Value()}, {"z", 1}, {"k0", Value()}, {"y", 2}},
+      {{"a", 1}, {"a", 2}, {"q", 3}},
+      {{"a", Value()}, {"q", 1}, {"a", 5}},
+      {{1, "first"}, {"a", 2}, {3, "third"}},
+      {{"aaaaaaaaaaaaaaaaaaa1", 1}, {"aaaaaaaaaaaaaaaaaaa2", 2}, {"b", 2}},
+  };
+  for (const auto& [name, make] : tables) {
+    for (size_t i = 0; i < batches.size(); ++i) {
+      const Value at_once = make(), in_turn = make();
+      const auto& batch = batches[i];
+      const uint64_t before = changes_of(at_once);
+      switch (batch.size()) {
+        case 0:
+          at_once.put_all({});
+          break;
+        case 2:
+          at_once.put_all({batch[0], batch[1]});
+          break;
+        case 3:
+          at_once.put_all({batch[0], batch[1], batch[2]});
+          break;
+        case 4:
+          at_once.put_all({batch[0], batch[1], batch[2], batch[3]});
+          break;
+        case 5:
+          at_once.put_all({batch[0], batch[1], batch[2], batch[3], batch[4]});
+          break;
+        default: {
+          FAIL();
+        }
+      }
+      for (const Value::Entry& entry : batch) in_turn.put(entry.key, entry.value);
+      EXPECT_EQ(in_order(at_once), in_order(in_turn)) << name << " " << i;
+      for (const auto& entry : in_turn.entries()) EXPECT_EQ(at_once.get(entry.key), entry.value) << name;
+      EXPECT_EQ(at_once.size(), in_turn.size()) << name << " " << i;
+      EXPECT_EQ(changes_of(at_once) > before, !batch.empty()) << name << " " << i;
+      at_once.set("after", 1), in_turn.set("after", 1);
+      EXPECT_EQ(in_order(at_once), in_order(in_turn)) << name << " " << i;
+    }
+  }
+  EXPECT_THROW(Value("text").put_all({{"a", 1}}), Error);
 }
 
 // A map made while the process ends, as the destructor of a static object may make one, still names its

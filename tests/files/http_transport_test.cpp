@@ -10,6 +10,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/gzip.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -101,6 +102,72 @@ TEST_P(HttpTransportTest, DownloadReportsHeadersGrowingProgressAndFinish) {
   EXPECT_EQ(progress.last()[1], target());
   EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);
   EXPECT_EQ(disk::md5(target()), kLargeSampleMd5);
+}
+
+// Whatever case the host's header names come in, the response has them in lower case, a boolean as its
+// text; a value that is a record is logged.
+TEST_P(HttpTransportTest, ResponseHeadersHaveLowerCaseNamesAndTextsForBooleans) {
+  if (os() == Os::kIos) GTEST_SKIP() << "the iOS host hands its headers over as values of a call";
+  const std::pair<Value, std::string> cases[] = {
+      {map({{"etag", "e"}, {"content-length", 4}}), R"({"etag":"e","content-length":4})"},
+      {map({{"X-Up", "1"}, {"etag", "e"}}), R"({"x-up":"1","etag":"e"})"},
+      {map({{"cached", true}, {"etag", "e"}}), R"({"cached":"true","etag":"e"})"},
+      {map({{"odd", map({{"a", 1}})}}), R"({"odd":{"a":1}})"},
+      {list({"a"}), R"({"1":"a"})"},
+      {list(), "{}"},
+  };
+  for (const auto& [given, expected] : cases) {
+    const auto answer = [headers = given](Reply reply) {
+      reply.json(map({{"status", 200}, {"headers", headers}}), "body");
+    };
+    if (os() == Os::kAndroid) {
+      host().async_command("HTTP_GET", [answer](const Command&, Reply reply) { answer(reply); });
+    } else {
+      host().async_function("http_get", answer);
+    }
+    Spy answered;
+    http().process_get(kEchoUrl, request(), answered);
+    settle();
+    const Value response = answered.only()[0];
+    EXPECT_EQ(json::encode(response["headers"], json::EmptyTables::kByKind), expected) << show(given);
+    EXPECT_EQ(response["body"], "body");
+  }
+  EXPECT_EQ(logged("http#headers value error, type:table, key:odd"), 1);
+}
+
+// A download whose progress listener reads no headers still reports them to its header listener, and its
+// progress without them.
+TEST_P(HttpTransportTest, ADownloadWhoseProgressReadsNoHeadersReportsTheRest) {
+  http().process_download(url, download_request(), done);
+  settle();
+  EXPECT_EQ(done.only()[0]["status"], 200);
+  EXPECT_EQ(header.only()[0]["content-length"], "500000");
+  EXPECT_EQ(finish.count(), 1u);
+  ASSERT_GT(progress.count(), 2u);
+  EXPECT_EQ(show(progress.last()), show(Values{url, target(), 500000, 500000}));
+
+  Spy again;
+  http().process_get(url, download_request("other"), again);
+  settle();
+  EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);  // The next download reads them again.
+}
+
+// A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as
+// a response without a status, after the call has returned.
+TEST_P(HttpTransportTest, ARequestThatJsonCannotCarryIsRefusedOnAndroid) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "only Android writes the whole request as JSON";
+  use<Log>().open_log(true);
+  int sent = 0;
+  host().async_command("HTTP_GET", [&sent](const Command&, Reply) { ++sent; });
+  const Value params = request();
+  params.set("extra", Callback([] {}));
+  http().process_get(kEchoUrl, params, done);
+  EXPECT_EQ(done.count(), 0u);
+  settle();
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(show(done.only()), R"([{"headers":{}}])");
+  EXPECT_EQ(logged("HTTP_GET refused: JSON cannot carry its parameters"), 1);
+  EXPECT_TRUE(params["taskId"].has_text());
 }
 
 TEST_P(HttpTransportTest, WrongContentFailsTheChecksumExceptOnPcs) {

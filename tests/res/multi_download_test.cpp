@@ -18,6 +18,8 @@
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 namespace {
@@ -565,6 +567,66 @@ TEST_P(MultiDownloadTest, AFileThatOnlyNeedsItsNameStillStartsTheNextOne) {
   EXPECT_EQ(task->get_download_state()["state"], "complete");
   EXPECT_EQ(backend().requests("/files/list/*").size(), 1u);
   EXPECT_EQ(disk::read(first["_mv_ext"]["ex_complete_path"].text()), std::string(100, 'a'));
+}
+
+// What a game hears of a list: each file's state and progress under the single-file model's name, with the
+// live records, and the list's own listeners, in one order; a file that fails once is retried.
+TEST_P(MultiDownloadTest, EachFileOfAListIsHeardUnderTheSingleFileModelsName) {
+  const Value items = publish(3);
+  backend().script("/files/list/f1.bin", Response::failure(500));
+  std::string heard;
+  const auto file_of = [&](const Value& id) {
+    for (size_t at = 0; at < items.size(); ++at) {
+      if (items.at(at)["task_id"] == id) return concat("f", int64_t(at));
+    }
+    return std::string("?");
+  };
+  use<Topics>().subscribe(topic::download::DOWNLOAD_STATE_CHANGED,
+                          Callback([&](const Value& model, const Value& tag, const Value& record) {
+                            heard += concat("state ", model, " ", file_of(tag), " ", record["state"], " ",
+                                            record["percent"], " ", record["recv_bytes"], " ", record["size"],
+                                            " ", record["err_code"], " ", record["state_changed"], "\n");
+                          }));
+  use<Topics>().subscribe(topic::download::DOWNLOAD_PROGRESS_CHANGED,
+                          Callback([&](const Value& model, const Value& tag, const Value& record) {
+                            heard +=
+                                concat("progress ", model, " ", file_of(tag), " ", record["percent"], " ",
+                                       record["recv_bytes"], " ", record["size"], " ", record["speed"], " ",
+                                       file_of(record["task_id"]), " ", record.size(), "\n");
+                          }));
+  const auto task =
+      model()
+          .create_task(
+              items, map({{"tag", "list"}, {"base_url", kBase}}), map({{"max_downloading_count", 2}}),
+              Callback([&](const Value& state, const Value& record) {
+                heard += concat("list ", state, " ", record["finish_count"], " ", record["percent"], "\n");
+              }),
+              Callback([&](const Value& record) {
+                heard +=
+                    concat("list progress ", record["finish_count"], " ", record["downloading_size"], "\n");
+              }))
+          .task;
+  task->start_download();
+  wait(5s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  EXPECT_EQ(heard, R"(list downloading 0 0
+list progress 0 0
+state HTTP_RES-single_model f0 downloading -1 0 100 0 true
+state HTTP_RES-single_model f1 downloading -1 0 101 0 true
+progress HTTP_RES-single_model f0 100 100 100 0 f0 7
+state HTTP_RES-single_model f0 downloading 100 100 100 0 false
+state HTTP_RES-single_model f0 complete 100 100 100 0 true
+state HTTP_RES-single_model f2 downloading -1 0 102 0 true
+progress HTTP_RES-single_model f2 100 102 102 0 f2 7
+state HTTP_RES-single_model f2 downloading 100 102 102 0 false
+state HTTP_RES-single_model f2 complete 100 102 102 0 true
+list progress 2 303
+progress HTTP_RES-single_model f1 100 101 101 0 f1 7
+state HTTP_RES-single_model f1 downloading 100 101 101 0 false
+state HTTP_RES-single_model f1 complete 100 101 101 0 true
+list progress 3 0
+list complete 3 100
+)");
 }
 
 class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};

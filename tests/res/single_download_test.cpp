@@ -3,6 +3,7 @@
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/files/samples.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -16,6 +17,7 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/state_machine.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -287,6 +289,58 @@ TEST_P(SingleDownloadTest, ATagGivenToAnotherFileLeavesTheFirstFileItsOwn) {
   EXPECT_EQ(show(removed.only()), "[true]");
   EXPECT_FALSE(disk::exists(first_path));
   EXPECT_EQ(disk::read(second_path), "other bytes");
+}
+
+// The init params of a file are its destination record, its paths and id, and where its temporary file lies:
+// below the root without the relative path's leading separators, or beside an external file. A file whose
+// id the host hashes while another file's params are worked out gets its own.
+TEST_P(SingleDownloadTest, TheInitParamsHoldTheDestinationAndTheTemporaryPaths) {
+  const std::string in = os() == Os::kIos ? "Documents/" : "";
+  const std::string root =
+      MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private").value();
+  const std::string outside = root + "/" + in + "ext/";
+  const struct {
+    Value ext, opts;
+    std::string temp_rela, temp_path;
+  } cases[] = {
+      {map({{"name", "a.bin"}, {"dest_path", "/" + in + "lead"}}), map(), in + "lead/a.bin_dl_bak_",
+       root + "/" + in + "lead/a.bin_dl_bak_"},
+      {map({{"dest_path", in + "res/"}}), map(), in + "res/big.bin_dl_bak_",
+       root + "/" + in + "res/big.bin_dl_bak_"},
+      {map({{"name", "b.bin"}, {"dest_path", outside}}), map({{"storage_type", "external_other"}}),
+       outside + "b.bin_dl_bak_", outside + "b.bin_dl_bak_"},
+  };
+  for (const auto& [ext, opts, temp_rela, temp_path] : cases) {
+    const MivoHttpDownloadModel::TaskId id = MivoHttpDownloadModel::static_get_task_id(sdk(), url, ext, opts);
+    const Value info = id.file_dest_info;
+    const Value expected = map({{"dest_file_path", info["dest_file_path"]},
+                                {"file_rela_path", info["dest_file_rela_path"]},
+                                {"storage_path", info["storage_path"]},
+                                {"task_id", id.task_id},
+                                {"file_dest_info", info},
+                                {"temp_rela_path", temp_rela},
+                                {"file_temp_path", temp_path}});
+    EXPECT_EQ(show(model().get_task_init_params(url, ext, opts)), show(expected)) << show(ext);
+  }
+
+  const Value inner_ext = map({{"name", "inner.bin"}, {"dest_path", in + "res"}});
+  const std::string inner_id =
+      MivoHttpDownloadModel::static_get_task_id(sdk(), url, inner_ext, map()).task_id;
+  Value inner;
+  const Callback hashkey = host().function("crypt.hashkey");
+  host().define("crypt.hashkey", [&](Args values) {
+    if (inner.is_nil()) {
+      inner = map();
+      inner = model().get_task_init_params(url, inner_ext, map());
+    }
+    return hashkey.apply(values);
+  });
+  const Value outer = model().get_task_init_params(url, file, map());
+  EXPECT_EQ(outer["dest_file_path"], concat(root, "/", in, "res/big.bin"));
+  EXPECT_EQ(outer["file_dest_info"]["name"], "big.bin");
+  EXPECT_EQ(inner["dest_file_path"], concat(root, "/", in, "res/inner.bin"));
+  EXPECT_EQ(inner["task_id"], inner_id);
+  EXPECT_NE(outer["task_id"], inner_id);
 }
 
 // The class-level destination functions and the tables of the models' base reach a game by name.
@@ -693,6 +747,77 @@ TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {
   resumed->start_download();
   settle();
   EXPECT_EQ(disk::read(resumed->get_download_state()["file_path"].text()), newer);
+}
+
+// With the machine log on, a task's events are logged as they are queued, begun, finished and refused.
+TEST_P(SingleDownloadTest, TheMachineLogFollowsEveryEventOfATask) {
+  use<StateMachineLog>().set_global_log_enable(true);
+  host().service<LogService>().forget_lines();
+  const auto task = create(file);
+  task->start_download();
+  Spy stopped;
+  task->stop_download(stopped);  // Waits for the host to stop the transfer; the start waits behind it.
+  task->start_download();
+  settle();
+  EXPECT_EQ(stopped.only()[0], true);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  task->_fsm_transition_to("", "failed");  // A state that allows nothing.
+  task->start_download();
+  std::string events;
+  for (const LogService::Line& line : host().service<LogService>().lines()) {
+    for (const std::string_view mark : {"enqueue_event", "on_event_", "event check", "not support event"}) {
+      const size_t at = line.text.find(mark);
+      if (at == std::string::npos) continue;
+      events += line.text.substr(at) + "\n";
+      break;
+    }
+  }
+  EXPECT_EQ(events, R"(enqueue_event, current_event:nil, enqueue event:init
+enqueue_event at queue front:init
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:init
+on_event_begin: init
+enqueue_event, current_event:init, enqueue event:init_succ
+enqueue_event at queue front:init_succ
+enqueue_event has current event, wait for current event finish:init
+on_event_finish：init
+on_event_finish process event:init_succ
+on_event_begin: init_succ
+on_event_finish：init_succ
+enqueue_event, current_event:nil, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:start_download
+on_event_begin: start_download
+on_event_finish：start_download
+enqueue_event, current_event:nil, enqueue event:stop_download
+enqueue_event at queue tail:stop_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+on_event_finish process event:stop_download
+on_event_begin: stop_download
+enqueue_event, current_event:stop_download, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event has current event, wait for current event finish:stop_download
+enqueue_event, current_event:stop_download, enqueue event:stop_download
+enqueue_event at queue front:stop_download
+enqueue_event has current event, wait for current event finish:stop_download
+on_event_finish：stop_download
+on_event_finish process event:stop_download
+on_event_begin: stop_download
+on_event_finish：stop_download
+on_event_finish process event:start_download
+on_event_begin: start_download
+on_event_finish：start_download
+enqueue_event, current_event:nil, enqueue event:start_download
+enqueue_event at queue tail:start_download
+enqueue_event no current event, try pick event from queue head
+on_event_finish：nil
+event check false, current:failed, event:start_download
+on_event_finish cannot process event, remove it:start_download
+)");
 }
 
 }  // namespace

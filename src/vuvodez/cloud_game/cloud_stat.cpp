@@ -34,8 +34,7 @@ Value params_or_new(const Value& params) {
 int64_t CloudStat::now_seconds() const { return sdk().wall_time(); }
 
 void CloudStat::add_common(const Value& params) {
-  params.put(keys_.is_priority_high, true);
-  params.put(keys_.is_ab_on, use<CloudConfig>().get_ab_flag());
+  params.put_all({{keys_.is_priority_high, true}, {keys_.is_ab_on, use<CloudConfig>().get_ab_flag()}});
 }
 
 void CloudStat::stat_action(const Value& action, const Value& action_type, const Value& result,
@@ -70,20 +69,25 @@ void CloudStat::commit_event(std::string_view event_name, const Value& params) {
 
 Value CloudStat::get_cloud_stat_info(const Value& params) {
   const Value record = params_or_new(params);
-  record.put(keys_.game_session, use<Config>().get_config(kSessionKey).or_if_nil(keys_.empty));
-  record.put(keys_.trace_id, use<Stat>().get_trace_id());
+  record.put_all({{keys_.game_session, game_session()}, {keys_.trace_id, use<Stat>().get_trace_id()}});
   return record;
 }
 
+Value CloudStat::game_session() { return use<Config>().get_config(kSessionKey).or_if_nil(keys_.empty); }
+
 void CloudStat::stat_event(const Value& event, const Value& params) {
-  const Value info = get_cloud_stat_info(params);
-  const Value type = params["action"].or_if_nil(keys_.empty);
   if (on_windows()) {
-    const auto json = json::encode(info);
+    const auto json = json::encode(get_cloud_stat_info(params));
     write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : to_text(event));
     return;
   }
-  stat_action(event, type, true, info);
+  // The fields of get_cloud_stat_info and of stat_action in one go, in the same order.
+  const Value record = params_or_new(params);
+  record.put_all({{keys_.game_session, game_session()},
+                  {keys_.trace_id, use<Stat>().get_trace_id()},
+                  {keys_.is_priority_high, true},
+                  {keys_.is_ab_on, use<CloudConfig>().get_ab_flag()}});
+  use<Stat>().stat_action(event, params["action"].or_if_nil(keys_.empty), true, record);
 }
 
 void CloudStat::stat_err_msg(const Value& err_msg) {

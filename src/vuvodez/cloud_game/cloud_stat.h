@@ -88,6 +88,7 @@ class CloudStat final : public Module {
   // The action of the current run mode: the first for streaming, the second for local play.
   std::optional<std::string_view> by_mode(std::string_view remote, std::string_view local);
   void add_common(const Value& params);
+  Value game_session();
   void write_local_log(std::string_view kind, std::string_view message);
   int64_t now_seconds() const;
 

@@ -69,6 +69,81 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
   detail::ValueBuilder& builder_;
 };
 
+// Reads only the named fields of the outermost record into `values`, which are nil: the other fields are
+// parsed, but nothing is made of them.
+class FieldDecoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FieldDecoder> {
+ public:
+  FieldDecoder(detail::ValueBuilder& builder, std::span<const std::string_view> names,
+               std::span<Value> values)
+      : builder_(builder), names_(names), fields_(values) {}
+
+  bool Null() { return skips() || add({}); }
+  bool Bool(bool flag) { return skips() || add(flag); }
+  bool RawNumber(const char* text, SizeType size, bool) { return skips() || add(parse_number({text, size})); }
+  bool String(const char* text, SizeType size, bool) {
+    if (!skips()) builder_.add_text({text, size});
+    return true;
+  }
+  bool Key(const char* text, SizeType size, bool) {
+    if (depth_ == 1) {
+      const auto named = std::find(names_.begin(), names_.end(), std::string_view(text, size));
+      skipping_ = named == names_.end();
+      if (!skipping_) builder_.add(named - names_.begin());
+    } else if (!skipping_) {
+      builder_.add_key({text, size});
+    }
+    return true;
+  }
+  bool StartObject() { return open(); }
+  bool EndObject(SizeType) {
+    if (ends_skipped()) return true;
+    if (--depth_ > 0) return builder_.close_map();
+    builder_.close_fields(fields_);
+    has_fields_ = true;
+    return true;
+  }
+  bool StartArray() { return open(); }
+  bool EndArray(SizeType) {
+    if (ends_skipped()) return true;
+    --depth_;
+    builder_.close_list();
+    return true;
+  }
+
+  // Whether the document was a record whose fields were read.
+  bool has_fields() const { return has_fields_; }
+
+ private:
+  bool add(Value value) {
+    builder_.add(std::move(value));
+    return true;
+  }
+  // Whether a scalar is dropped: it is, or lies inside, the value of a field that is not read.
+  bool skips() {
+    if (!skipping_) return false;
+    if (depth_ == 1) skipping_ = false;  // It was the whole value.
+    return true;
+  }
+  // A table that is not read only counts towards the depth.
+  bool open() {
+    ++depth_;
+    return skipping_ ? depth_ <= kMaxDepth : builder_.open();
+  }
+  // The end of a table inside the value of a field that is not read.
+  bool ends_skipped() {
+    if (!skipping_) return false;
+    if (--depth_ == 1) skipping_ = false;
+    return true;
+  }
+
+  detail::ValueBuilder& builder_;
+  std::span<const std::string_view> names_;
+  std::span<Value> fields_;
+  int depth_ = 0;
+  bool has_fields_ = false;
+  bool skipping_ = false;  // Inside the value of a field that is not read.
+};
+
 // How far a writer has come through the tables it is in, outermost first, for a guess at its whole length.
 class Progress {
  public:
@@ -424,9 +499,10 @@ namespace {
 // end and the others for the vector loads that reach past it.
 constexpr size_t kVectorBytes = 16;
 
-// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand.
-Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
-  Decoder decoder(builder);
+// Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand, with
+// `decoder`: true for a sound text.
+template <class Handler>
+bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* error) {
   rapidjson::InsituStringStream stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
@@ -436,7 +512,12 @@ Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
   if (error)
     *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
-  return result ? decoder.result() : Value();
+  return !result.IsError();
+}
+
+Value parse_in_place(detail::ValueBuilder& builder, char* text, size_t size, std::string* error) {
+  Decoder decoder(builder);
+  return parse_in_place(decoder, text, size, error) ? decoder.result() : Value();
 }
 
 }  // namespace
@@ -465,6 +546,18 @@ Value Reader::decode_in_place(std::string& text, std::string* error) {
   Value result = parse_in_place(*builder_, text.data(), size, error);
   builder_->reset();
   return result;
+}
+
+void Reader::decode_fields_in_place(std::string& text, std::span<const std::string_view> names,
+                                    std::span<Value> values, std::string* error) {
+  std::fill(values.begin(), values.end(), Value());
+  const size_t size = text.size();
+  text.append(kVectorBytes, '\0');
+  FieldDecoder decoder(*builder_, names, values);
+  if (!parse_in_place(decoder, text.data(), size, error) || !decoder.has_fields()) {
+    std::fill(values.begin(), values.end(), Value());
+  }
+  builder_->reset();
 }
 
 Value decode_if_text(const Value& value) { return value.is_text() ? decode(value.text()) : value; }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,10 @@ class Reader {
 
   // As json::decode_in_place.
   Value decode_in_place(std::string& text, std::string* error = nullptr);
+  // What decode_in_place(text)[names[i]] would be, into values[i], without making the record itself: the
+  // outermost record's other fields are read but dropped. All nil for a text that is no sound record.
+  void decode_fields_in_place(std::string& text, std::span<const std::string_view> names,
+                              std::span<Value> values, std::string* error = nullptr);
 
  private:
   std::unique_ptr<detail::ValueBuilder> builder_;

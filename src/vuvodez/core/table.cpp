@@ -1,14 +1,47 @@
 #include "vuvodez/core/table.h"
 
+#include <algorithm>
 #include <bit>
-#include <functional>
+#include <cstring>
 
 namespace vuvodez::detail {
 namespace {
 
-constexpr size_t kLargestFlatMap = 16;
+template <class Word>
+uint64_t load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
 
-size_t hash_of(std::string_view key) { return std::hash<std::string_view>()(key); }
+// One step of the hash: after each product its high half is folded into its low half, where the index's mask
+// reads it, so that bytes at the end of a word (its high bits) count as much as those at its start.
+uint64_t mixed(uint64_t hash, uint64_t word) {
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15;
+  hash = (hash ^ word) * kMix;
+  return hash ^ hash >> 32;
+}
+
+// Every byte of the key goes in, up to sixteen bytes with two loads at most.
+size_t hash_of(std::string_view key) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  const char* bytes = key.data();
+  const size_t size = key.size();
+  uint64_t first = 0, last = 0;
+  if (size >= kWord) {
+    first = load<uint64_t>(bytes);
+    last = load<uint64_t>(bytes + size - kWord);
+  } else if (size >= sizeof(uint32_t)) {
+    first = load<uint32_t>(bytes);
+    last = load<uint32_t>(bytes + size - sizeof(uint32_t));
+  } else if (size > 0) {
+    first = uint64_t{static_cast<uint8_t>(bytes[0])} << 16 |
+            uint64_t{static_cast<uint8_t>(bytes[size / 2])} << 8 | static_cast<uint8_t>(bytes[size - 1]);
+  }
+  uint64_t hash = mixed(size, first);
+  for (size_t at = kWord; at + kWord < size; at += kWord) hash = mixed(hash, load<uint64_t>(bytes + at));
+  return static_cast<size_t>(mixed(hash, last));
+}
 
 size_t hash_of(const Value& key) {
   if (key.is_text()) return hash_of(key.view());
@@ -20,6 +53,7 @@ size_t hash_of(const Value& key) {
 
 template <class Key>
 size_t Table::probe_index(const Key& key) const {
+  if (!index_) build_index();
   for (size_t probe = hash_of(key) & index_mask_; index_[probe] != 0; probe = (probe + 1) & index_mask_) {
     if (matches(slots[index_[probe] - 1], key)) return index_[probe] - 1;
   }
@@ -34,17 +68,87 @@ size_t Table::find(const Value& key) const {
   return key.is_nil() ? kMissing : search(key);
 }
 
+namespace {
+
+// Both pushes inline: an entry is appended on every hot path that fills a record.
+[[gnu::flatten]] void append(std::vector<Value>& slots, Value&& key, Value&& value) {
+  slots.push_back(std::move(key));
+  slots.push_back(std::move(value));
+}
+
+[[gnu::flatten]] void append_copy(std::vector<Value>& slots, const Value& key, const Value& value) {
+  slots.push_back(key);
+  slots.push_back(value);
+}
+
+}  // namespace
+
 void Table::insert(Value key, Value value) {
   if (value.is_nil()) return;
   if (erased > size()) close_gaps();
-  slots.push_back(std::move(key));
-  slots.push_back(std::move(value));
-  if (slots.size() / 2 <= kLargestFlatMap) return;
+  append(slots, std::move(key), std::move(value));
+  if (!index_) return;
   if (slots.size() > index_mask_) {
-    rebuild_index();
+    build_index();
   } else {
     index_slot(slots.size() - 2);
   }
+}
+
+bool Table::put_in_one_walk(std::initializer_list<Value::Entry> entries) {
+  constexpr size_t kMostInOneWalk = 16;
+  constexpr size_t kSizeBits = 64;
+  const size_t count = entries.size();
+  if (is_list || is_searched_by_index() || count > kMostInOneWalk) return false;
+  const Value::Entry* const entry = entries.begin();
+  const char* bytes[kMostInOneWalk];
+  size_t sizes[kMostInOneWalk];
+  uint64_t size_bits = 0;  // A bit for each key's size, modulo 64, so that most held keys are passed at once.
+  for (size_t i = 0; i < count; ++i) {
+    if (!entry[i].key.is_text()) return false;
+    const std::string_view key = entry[i].key.view();
+    bytes[i] = key.data();
+    sizes[i] = key.size();
+    const uint64_t bit = uint64_t{1} << (key.size() % kSizeBits);
+    for (size_t earlier = 0; (size_bits & bit) != 0 && earlier < i; ++earlier) {
+      if (same_text({bytes[earlier], sizes[earlier]}, key)) return false;
+    }
+    size_bits |= bit;
+  }
+  changes += count;
+  size_t found[kMostInOneWalk];
+  size_t missing = count;
+  std::fill_n(found, count, kMissing);
+  for (size_t slot = 0; slot < slots.size() && missing > 0; slot += 2) {
+    const std::string_view held = slots[slot].view();
+    if ((size_bits >> (held.size() % kSizeBits) & 1) == 0 || !slots[slot].is_text()) continue;
+    for (size_t i = 0; i < count; ++i) {
+      if (sizes[i] != held.size() || found[i] != kMissing || !same_text({bytes[i], sizes[i]}, held)) continue;
+      found[i] = slot;
+      --missing;
+      break;
+    }
+  }
+  // Entries found keep their places, and the new ones follow in turn.
+  size_t added = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (found[i] != kMissing) {
+      assign(found[i], entry[i].value);
+    } else {
+      added += !entry[i].value.is_nil();
+    }
+  }
+  if (added == 0) return true;
+  if (erased > size()) close_gaps();
+  if (const size_t needed = slots.size() + 2 * added; needed > slots.capacity()) {
+    slots.reserve(std::max(needed, 2 * slots.size()));
+  }
+  // A map searched flat has no index to keep up; the first search past the flat part builds it.
+  for (size_t i = 0; i < count; ++i) {
+    if (found[i] != kMissing || entry[i].value.is_nil()) continue;
+    append_copy(slots, entry[i].key, entry[i].value);
+  }
+  return true;
 }
 
 void Table::turn_into_map() {
@@ -56,19 +160,21 @@ void Table::turn_into_map() {
 void Table::clear() {
   const std::vector<Value> dropped = std::exchange(slots, {});
   erased = 0;
-  rebuild_index();
+  drop_index();
 }
 
 void Table::close_gaps() {
   std::erase_if(slots, [](const Value& slot) { return slot.is_nil(); });
   erased = 0;
-  rebuild_index();
+  drop_index();
 }
 
-void Table::rebuild_index() {
+void Table::drop_index() {
   index_.reset();
   index_mask_ = 0;
-  if (slots.size() / 2 <= kLargestFlatMap) return;
+}
+
+void Table::build_index() const {
   index_mask_ = static_cast<uint32_t>(std::bit_ceil(slots.size() + 1) - 1);
   index_ = std::make_unique<uint32_t[]>(size_t{index_mask_} + 1);
   for (size_t slot = 0; slot < slots.size(); slot += 2) {
@@ -76,7 +182,7 @@ void Table::rebuild_index() {
   }
 }
 
-void Table::index_slot(size_t slot) {
+void Table::index_slot(size_t slot) const {
   size_t probe = hash_of(slots[slot]) & index_mask_;
   while (index_[probe] != 0) probe = (probe + 1) & index_mask_;
   index_[probe] = static_cast<uint32_t>(slot + 1);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,19 @@ inline bool is_text_of(const Value& value, std::string_view text) {
 }
 
 // A list keeps one slot an item. A map keeps key and value side by side, in insertion order; an erased entry
-// stays as two nils until an insertion closes the gaps, so that erasing never moves an entry under a walk.
+// stays as two nils until an insertion closes the gaps, so that erasing never moves an entry under a walk. A
+// map too large to search flat gets its index at the first search that needs it, so that a record that is
+// only filled and walked never builds one.
 struct Table : TableSlots {
   static constexpr size_t kMissing = SIZE_MAX;
+  static constexpr size_t kLargestFlatMap = 16;
 
   explicit Table(bool list) : TableSlots(list) {}
 
   size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
 
   // Maps only. The slot of the key, or kMissing. Inline, as the small maps of a hot path search flat.
-  size_t find(std::string_view key) const { return search(key); }
+  [[gnu::always_inline]] size_t find(std::string_view key) const { return search(key); }
   size_t find(const Value& key) const;
   // Nil erases.
   void assign(size_t slot, Value value) {
@@ -38,6 +42,10 @@ struct Table : TableSlots {
     slots[slot + 1] = std::move(value);
   }
   void insert(Value key, Value value);
+  // Puts the entries as put after put would, with one walk of the map, and gives true; gives false having
+  // changed nothing when that walk does not serve: a list, a map searched by its index, too many entries, a
+  // key that is not a text or that is named twice.
+  bool put_in_one_walk(std::initializer_list<Value::Entry> entries);
 
   void turn_into_map();
   void clear();
@@ -49,10 +57,13 @@ struct Table : TableSlots {
   // Counts every change made through Value (see table_to_change in value.cpp).
   uint64_t changes = 0;
 
+  // Whether a search goes through the index rather than along the slots.
+  bool is_searched_by_index() const { return slots.size() > 2 * kLargestFlatMap; }
+
  private:
   template <class Key>
-  size_t search(const Key& key) const {
-    if (index_) return probe(key);
+  [[gnu::always_inline]] size_t search(const Key& key) const {
+    if (is_searched_by_index()) return probe(key);
     for (size_t slot = 0; slot < slots.size(); slot += 2) {
       if (matches(slots[slot], key)) return slot;
     }
@@ -60,18 +71,20 @@ struct Table : TableSlots {
   }
   static bool matches(const Value& slot, std::string_view key) { return is_text_of(slot, key); }
   static bool matches(const Value& slot, const Value& key) { return slot == key; }
-  // Through the index.
+  // Through the index, which they build when there is none.
   size_t probe(std::string_view key) const;
   size_t probe(const Value& key) const;
   template <class Key>
   size_t probe_index(const Key& key) const;
   void close_gaps();
-  void rebuild_index();
-  void index_slot(size_t slot);
+  void drop_index();
+  void build_index() const;
+  void index_slot(size_t slot) const;
 
-  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat.
-  uint32_t index_mask_ = 0;
-  std::unique_ptr<uint32_t[]> index_;
+  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat, and built
+  // by the first search that needs it (a cache of the slots: searching a const table may build it).
+  mutable uint32_t index_mask_ = 0;
+  mutable std::unique_ptr<uint32_t[]> index_;
 };
 
 // One allocation for a table and the short texts it holds, as a decoder builds them, so that a record costs

@@ -408,6 +408,12 @@ void Value::put(const Value& key, Value value) const {
   }
 }
 
+void Value::put_all(std::initializer_list<Entry> entries) const {
+  Table* const table = Access::table(*this);
+  if (table && table->put_in_one_walk(entries)) return;
+  for (const Entry& entry : entries) put(entry.key, entry.value);
+}
+
 void Value::erase(std::string_view key) const { set(key, {}); }
 
 void Value::update(const Value& other) const {

@@ -196,6 +196,8 @@ class Value {
   // Storing nil erases. A list turns into a map when it is given a key that is not one of its positions.
   void set(std::string_view key, Value value) const;
   void put(const Value& key, Value value) const;  // By text or integer key.
+  // The same as `put(key, value)` for each entry in turn; a small map is walked once for all of them.
+  void put_all(std::initializer_list<Entry> entries) const;
   void erase(std::string_view key) const;
   // Sets every entry of `other` (one level, shared). A non-table `other` adds nothing.
   void update(const Value& other) const;

@@ -97,4 +97,19 @@ bool ValueBuilder::close_map() {
   return true;
 }
 
+void ValueBuilder::close_fields(std::span<Value> fields) {
+  const size_t first = starts_.back();
+  starts_.pop_back();
+  for (const WaitingText& text : texts_) {
+    if (text.place >= first && stack_[text.place - 1].integer_or(-1) >= 0)
+      stack_[text.place] = Value(text.bytes);
+  }
+  std::erase_if(texts_, [first](const WaitingText& text) { return text.place >= first; });
+  for (size_t i = first; i + 1 < stack_.size(); i += 2) {
+    const int64_t field = stack_[i].integer_or(-1);
+    if (field >= 0) fields[static_cast<size_t>(field)] = std::move(stack_[i + 1]);
+  }
+  stack_.resize(first);
+}
+
 }  // namespace vuvodez::detail

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ class ValueBuilder {
   void close_list();
   // Takes the values since `open` as keys and values in turn. False for a key that a map cannot have.
   bool close_map();
+  // Like close_map for keys that are each the place in `fields` of the field they name, or -1, without
+  // making the map: each field gets the value that the map would hold under its name (the last one given),
+  // and the rest are dropped.
+  void close_fields(std::span<Value> fields);
 
   // The last value added, taken off the stack; not for a text given to `add_text`.
   Value take() {

@@ -40,6 +40,16 @@ Header Header::New(Sdk& sdk, const Value& headers) {
   return {folded, true};
 }
 
+Value Header::folded(Sdk& sdk, const Value& own_headers) {
+  const bool kept =
+      own_headers.is_map() && own_headers.all_text_entries([](const Value& name, const Value& value) {
+        const std::string_view given = name.view();
+        return !value.is_bool() && !value.is_table() && !value.is_callback() &&
+               std::none_of(given.begin(), given.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      });
+  return kept ? own_headers : New(sdk, own_headers).to_value();
+}
+
 Header Header::over(const Value& headers) { return {table_or_empty(headers), false}; }
 
 Header Header::of(const Value& record) {

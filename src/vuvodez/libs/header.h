@@ -19,6 +19,9 @@ class Header {
  public:
   // A new map that stores its names in lower case. A value that is no text, number or boolean is logged.
   static Header New(Sdk& sdk, const Value& headers = {});
+  // The map that New would make, for headers that nothing else holds, as those of a record just decoded: a
+  // map whose names are in lower case already and whose values New keeps as they are is that map itself.
+  static Value folded(Sdk& sdk, const Value& own_headers);
   // Works on that very map, or on a new one when it is none. New names keep their spelling.
   static Header over(const Value& headers);
   // Works on the record's `headers`, which are created when absent.

@@ -1,6 +1,7 @@
 #include "vuvodez/libs/url.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,17 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 // --- Writing ---
 
 std::string percent_encode(std::string_view text, std::string_view kept) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (is_alnum(c) || kept.find(c) != npos) {
+  std::bitset<256> keeps;  // Looked up once for each character of the text.
+  for (const char c : kept) keeps.set(static_cast<unsigned char>(c));
+  const auto is_kept = [&keeps](char c) { return is_alnum(c) || keeps.test(static_cast<unsigned char>(c)); };
+  // What needs no escape is copied whole.
+  const size_t plain =
+      static_cast<size_t>(std::find_if_not(text.begin(), text.end(), is_kept) - text.begin());
+  std::string out(text.substr(0, plain));
+  if (plain == text.size()) return out;
+  out.reserve(text.size() + 2);
+  for (const char c : text.substr(plain)) {
+    if (is_kept(c)) {
       out += c;
     } else {
       const auto byte = static_cast<unsigned char>(c);

@@ -43,10 +43,15 @@ std::array<Value, kVersionParams.size()> read_versions(const Value& package) {
   return values;
 }
 
+// Whether trim's bytes, " \t\n\r\v\f", hold this one.
+bool is_trimmed_byte(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
 Value trimmed(const Value& value) {
-  if (!value.is_text()) return value;
-  const std::string_view text = trim(value.view());
-  return text.size() == value.view().size() ? value : Value(text);
+  const std::string_view held = value.view();
+  // Most texts neither start nor end with a space, and are kept as they are without a search.
+  if (held.empty() || (!is_trimmed_byte(held.front()) && !is_trimmed_byte(held.back()))) return value;
+  const std::string_view text = trim(held);
+  return text.size() == held.size() ? value : Value(text);
 }
 
 Value with_option(const Value& params, std::string_view option) {
@@ -131,9 +136,7 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
 
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
                        const Value& params) {
-  params.put(keys_.action, action);
-  params.put(keys_.type, type);
-  params.put(keys_.result, result);
+  params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
   use<Log>().debug(kTag, event, ", action:", action, ", type:", type, ", result:", result,
                    ", params:", params);
   route(event, params);
@@ -148,9 +151,15 @@ void Stat::route(const Value& event, const Value& params) {
 void Stat::add_public_params(const Value& params) {
   PackageInfo& package = use<PackageInfo>();
   if (!versions_) versions_ = read_versions(package.get_pkg_info());
-  for (size_t i = 0; i < kVersionParams.size(); ++i) params.put(keys_.versions[i], (*versions_)[i]);
-  params.put(keys_.ab_type, package.get_ab_type());
-  params.put(keys_.net_type_name, use<Sysinfo>().network_type_name());
+  static_assert(kVersionParams.size() == 5);
+  const std::array<Value, 5>& versions = *versions_;
+  params.put_all({{keys_.versions[0], versions[0]},
+                  {keys_.versions[1], versions[1]},
+                  {keys_.versions[2], versions[2]},
+                  {keys_.versions[3], versions[3]},
+                  {keys_.versions[4], versions[4]},
+                  {keys_.ab_type, package.get_ab_type()},
+                  {keys_.net_type_name, use<Sysinfo>().network_type_name()}});
 }
 
 void Stat::reset_has_init_public_params_flag() { versions_.reset(); }

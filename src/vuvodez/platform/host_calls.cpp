@@ -88,9 +88,14 @@ int64_t HostCalls::async_command(std::string_view code, const Value& params, Cal
                                  const Deadline& deadline) {
   const std::optional<Value> record = command_record(code, params);
   if (!record) return refused_reply(std::move(cb));
+  return async_command_text(code, *record, std::move(cb), chunk, deadline);
+}
+
+int64_t HostCalls::async_command_text(std::string_view code, const Value& record_text, Callback cb,
+                                      const Value& chunk, const Deadline& deadline) {
   const int64_t id = expect_reply(std::move(cb));
   start_deadline(id, deadline);
-  host().call("async_call", state_->call_entry, code, id, *record, chunk.or_else(state_->no_chunk));
+  host().call("async_call", state_->call_entry, code, id, record_text, chunk.or_else(state_->no_chunk));
   return id;
 }
 

@@ -42,6 +42,9 @@ class HostCalls final : public Module {
 
   int64_t async_command(std::string_view code, const Value& params, Callback cb = {}, const Value& chunk = {},
                         const Deadline& deadline = {});
+  // The same for parameters already written as a JSON record.
+  int64_t async_command_text(std::string_view code, const Value& record_text, Callback cb, const Value& chunk,
+                             const Deadline& deadline);
   // The host's answer, decoded; nil when there is none.
   Value sync_command(std::string_view code, const Value& params = {}, const Value& chunk = {});
   // The host's value, unchanged.

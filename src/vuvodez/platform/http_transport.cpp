@@ -1,5 +1,6 @@
 #include "vuvodez/platform/http_transport.h"
 
+#include <array>
 #include <utility>
 
 #include "vuvodez/core/error.h"
@@ -73,13 +74,24 @@ void HttpTransport::require_headers(const Value& params) {
   require(params["headers"].is_table(), "params.headers should not be nil");
 }
 
+void HttpTransport::process_download(std::string_view url, const Value& params, Callback cb) {
+  progress_headers_unread_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{progress_headers_unread_};
+  process_get(url, params, std::move(cb));
+}
+
 HttpTransport::Listener HttpTransport::take_listener(std::string_view url, const Value& params) {
+  const bool reads_headers = !std::exchange(progress_headers_unread_, false);
   require_headers(params);
   Listener listener{.url = url,
                     .file = params["file"],
                     .progress = take_callback(params, "progress"),
                     .finish_cb = take_callback(params, "finish_cb"),
-                    .header_cb = take_callback(params, "header_cb")};
+                    .header_cb = take_callback(params, "header_cb"),
+                    .reads_progress_headers = reads_headers};
   return listener.file.truthy() && listener.progress ? listener : Listener();
 }
 
@@ -96,12 +108,19 @@ Value HttpTransport::to_response(const Value& reply, const Value& body) const {
   return response;
 }
 
+Value HttpTransport::own_response(const Value& reply, const Value& body) const {
+  Value response = table_or_empty(reply);
+  response.set("headers", Header::folded(sdk(), reply["headers"]));
+  response.set("body", body);
+  return response;
+}
+
 void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
   if (!task_id.is_nil()) {
-    listener.task = to_text(task_id);
-    tasks_[*listener.task] = reply_id;
+    listener.task = task_id.is_text() ? task_id : Value(to_text(task_id));
+    tasks_.insert_or_assign(listener.task, reply_id);
   }
-  if (listener.task || listener.progress) listeners_[reply_id] = std::move(listener);
+  if (!listener.task.is_nil() || listener.progress) listeners_[reply_id] = std::move(listener);
 }
 
 Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb) {
@@ -117,8 +136,8 @@ Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t
 void HttpTransport::end_listener(int64_t reply_id) {
   std::erase(awaiting_finish_, reply_id);
   const auto ended = listeners_.extract(reply_id);
-  if (!ended || !ended.mapped().task) return;
-  const auto task = tasks_.find(*ended.mapped().task);
+  if (!ended || ended.mapped().task.is_nil()) return;
+  const auto task = tasks_.find(ended.mapped().task);
   if (task != tasks_.end() && task->second == reply_id) tasks_.erase(task);
 }
 
@@ -130,17 +149,21 @@ void HttpTransport::on_reply(int64_t reply_id) {
   if (awaiting_finish_.size() > kMaxAwaitingFinish) end_listener(awaiting_finish_.front());
 }
 
-HttpTransport::Event HttpTransport::read_event(Args values) const {
+HttpTransport::Event HttpTransport::read_event(Args values, bool with_headers) const {
+  static constexpr std::array<std::string_view, 5> kFields{"type", "ext", "received", "total", "headers"};
+  std::array<Value, kFields.size()> fields;
   event_text_.assign(values[0].view());
-  const Value event = event_reader_.decode_in_place(event_text_);
-  return {event["type"], event["ext"], event["received"], event["total"], event["headers"]};
+  event_reader_.decode_fields_in_place(event_text_, std::span(kFields).first(with_headers ? 5 : 4), fields);
+  return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
+          std::move(fields[4])};
 }
 
 void HttpTransport::on_event(int64_t reply_id, Args values) {
   const auto found = listeners_.find(reply_id);
   if (found == listeners_.end() || !found->second.progress) return;
   const Listener& listener = found->second;
-  const Event event = read_event(values);
+  // Only Android's progress listeners are given the headers.
+  const Event event = read_event(values, on_android() && listener.reads_progress_headers);
 
   // A callback may end the listener: each takes what it needs of it first.
   if (event.type == "header") {
@@ -155,7 +178,7 @@ void HttpTransport::on_event(int64_t reply_id, Args values) {
   } else {
     const Callback progress = listener.progress;
     const Value url = listener.url, file = listener.file;
-    if (on_android()) {
+    if (on_android() && listener.reads_progress_headers) {
       progress(url, file, event.received, event.total, event.headers);
     } else {
       progress(url, file, event.received, event.total);

@@ -34,6 +34,9 @@ class HttpTransport : public Module {
 
   // Both call cb(response record) once. A time-out does not stop the host's transfer.
   virtual void process_get(std::string_view url, const Value& params, Callback cb) = 0;
+  // The same for a download whose `progress` reads only (url, file, received, total), as the file task's
+  // does: Android's progress events, which carry the response headers too, are then read without them.
+  void process_download(std::string_view url, const Value& params, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -71,7 +74,8 @@ class HttpTransport : public Module {
   struct Listener {
     Value url, file;
     Callback progress, finish_cb, header_cb;
-    std::optional<std::string> task;
+    Value task;  // The task id as text, or nil.
+    bool reads_progress_headers = true;
   };
   struct Event {
     Value type, ext, received, total;
@@ -79,11 +83,13 @@ class HttpTransport : public Module {
   };
 
   // Checks the request record and takes its listeners out; they count only for a download with `progress`.
-  static Listener take_listener(std::string_view url, const Value& params);
+  Listener take_listener(std::string_view url, const Value& params);
   static void require_headers(const Value& params);
   static Deadline deadline_of(const Value& params, const Callback& cb);
   // The response record made of a host's reply record and body.
   Value to_response(const Value& reply, const Value& body) const;
+  // The same for a reply that the host sent as text, whose record nothing else holds.
+  Value own_response(const Value& reply, const Value& body) const;
 
   // Reports the transfer's events to the listener, and makes it the latest of its task.
   void listen(int64_t reply_id, const Value& task_id, Listener listener);
@@ -93,7 +99,8 @@ class HttpTransport : public Module {
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
-  virtual Event read_event(Args values) const;
+  // The event's headers are read only `with_headers`.
+  virtual Event read_event(Args values, bool with_headers) const;
   void end_listener(int64_t reply_id);
   void on_reply(int64_t reply_id);
   void on_event(int64_t reply_id, Args values);
@@ -101,11 +108,19 @@ class HttpTransport : public Module {
   // The host's events are like records, one after another: they are read with one kept reader and buffer.
   mutable json::Reader event_reader_;
   mutable std::string event_text_;
+  // Set while process_download runs, until take_listener reads it.
+  bool progress_headers_unread_ = false;
   std::map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
-  std::map<std::string, int64_t, std::less<>> tasks_;
+  struct ByText {
+    using is_transparent = void;
+    static std::string_view text(const Value& value) { return value.view(); }
+    static std::string_view text(std::string_view text) { return text; }
+    bool operator()(const auto& one, const auto& other) const { return text(one) < text(other); }
+  };
+  std::map<Value, int64_t, ByText> tasks_;  // By their task ids' texts, which they share.
 };
 
 }  // namespace vuvodez

@@ -230,10 +230,10 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
     return;
   }
   const Value filled = table_or_empty(params);
-  filled.put(keys_.trace_id, get_trace_id());
-  filled.put(keys_.trace_uptime, use<ServerTime>().system_clock() - load_clock_);
-  filled.put(keys_.is_upload_now, option_text(options[IS_UPLOAD_NOW]));
-  filled.put(keys_.is_priority_high, option_text(options[IS_PRIORITY_HIGH]));
+  filled.put_all({{keys_.trace_id, get_trace_id()},
+                  {keys_.trace_uptime, use<ServerTime>().system_clock() - load_clock_},
+                  {keys_.is_upload_now, option_text(options[IS_UPLOAD_NOW])},
+                  {keys_.is_priority_high, option_text(options[IS_PRIORITY_HIGH])}});
   if (!is_initialised_) return hold(event_name, filled, options);
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
   flush_cached_events();

@@ -1,7 +1,10 @@
 #include "vuvodez/platform/android/android_http_transport.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 
@@ -32,10 +35,16 @@ void AndroidHttpTransport::process_post(std::string_view url, const Value& param
 void AndroidHttpTransport::send(std::string_view code, std::string_view url, const Value& params,
                                 const Value& body, Listener listener, Callback cb) {
   if (!params["taskId"].truthy()) params.set("taskId", concat("mivo_http_", next_tag_++));
-  const int64_t reply_id = use<HostCalls>().async_command(
-      code, map({{"url", url}, {"params", params}}),
-      [this, cb](const Value& reply, const Value& chunk) { cb(to_response(reply, chunk)); }, body,
-      deadline_of(params, cb));
+  HostCalls& host_calls = use<HostCalls>();
+  Callback on_reply = [this, cb](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); };
+  // The record's text is written without building the record; one that JSON cannot carry is refused as any
+  // is.
+  std::optional<std::string> record = json::encode_fields({{"url", url}, {"params", params}});
+  const int64_t reply_id =
+      record ? host_calls.async_command_text(code, Value(std::move(*record)), std::move(on_reply), body,
+                                             deadline_of(params, cb))
+             : host_calls.async_command(code, map({{"url", url}, {"params", params}}), std::move(on_reply),
+                                        body, deadline_of(params, cb));
   unregister_progress_cb(params["taskId"]);
   listen(reply_id, params["taskId"], std::move(listener));
 }

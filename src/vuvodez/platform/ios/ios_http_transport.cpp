@@ -66,7 +66,7 @@ void IosHttpTransport::send_stop(const Value& task_ids, const Value& params, Cal
   use<HostCalls>().async_call("http_stop", std::move(cb), task_ids.at(0), json::encode(params));
 }
 
-HttpTransport::Event IosHttpTransport::read_event(Args values) const {
+HttpTransport::Event IosHttpTransport::read_event(Args values, bool) const {
   return {.type = values[2], .ext = values[3], .received = values[0], .total = values[1]};
 }
 

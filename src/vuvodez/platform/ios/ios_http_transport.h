@@ -20,7 +20,7 @@ class IosHttpTransport final : public HttpTransport {
 
  private:
   void send_stop(const Value& task_ids, const Value& params, Callback cb) override;
-  Event read_event(Args values) const override;
+  Event read_event(Args values, bool) const override;
   std::string_view get_function_for(const Value& params) const;
   Callback responding_to(Callback cb);
 };

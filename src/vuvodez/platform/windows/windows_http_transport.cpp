@@ -30,7 +30,7 @@ void WindowsHttpTransport::process_post(std::string_view url, const Value& param
 int64_t WindowsHttpTransport::send(std::string_view function, const Value& params, Callback cb, Args args) {
   return use<HostCalls>().async_call_with_opts(
       function, deadline_of(params, cb),
-      [this, cb](const Value& reply, const Value& chunk) { cb(to_response(reply, chunk)); }, args);
+      [this, cb](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); }, args);
 }
 
 void WindowsHttpTransport::send_stop(const Value& task_ids, const Value& params, Callback cb) {

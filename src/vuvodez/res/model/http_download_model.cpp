@@ -2,7 +2,6 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
-#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -28,9 +27,6 @@ constexpr std::string_view kRangeStoreName = "download_range_info_cache";
 constexpr std::string_view kBucketSuffix = "_dl_finish_md5@";
 constexpr int64_t kRangeSaveMinSize = 5000;
 constexpr double kSaveIntervalMs = 1000;
-// Fields of a destination record: url, name, the relative path, the root, the folder, the path and, on iOS,
-// the path without the application's folder.
-constexpr size_t kDestinationFields = 7;
 constexpr int64_t kDefaultReadBuffer = 16384;
 constexpr double kLimitInterval = 0.2;
 constexpr std::array kIosFolders{"Documents", "Library", "tmp"};
@@ -184,15 +180,21 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
 }
 
 Value MivoHttpDownloadModel::Destination::record(std::string_view url) const {
-  const Value info = map_with_room(kDestinationFields);
-  info.set("url", url);
-  info.set("name", name);
-  info.set("dest_file_rela_path", concat(folder, "/", name));
-  if (root) info.set("storage_path", *root);
-  info.set("dest_file_dir", dir);
-  info.set("dest_file_path", path);
-  if (!ios_path.empty()) info.set("dest_file_path_ios_no_application", ios_path);
-  return info;
+  return record(url, Value(std::string_view(name)), Value(concat(folder, "/", name)),
+                root ? Value(std::string_view(*root)) : Value(), Value(std::string_view(path)));
+}
+
+Value MivoHttpDownloadModel::Destination::record(std::string_view url, const Value& name_text,
+                                                 const Value& rela_text, const Value& root_text,
+                                                 const Value& path_text) const {
+  return map({{"url", url},
+              {"name", name_text},
+              {"dest_file_rela_path", rela_text},
+              {"storage_path", root ? root_text : Value()},
+              {"dest_file_dir", std::string_view(dir)},
+              {"dest_file_path", path_text},
+              {"dest_file_path_ios_no_application",
+               ios_path.empty() ? Value() : Value(std::string_view(ios_path))}});
 }
 
 MivoHttpDownloadModel::TaskId MivoHttpDownloadModel::static_get_task_id(Sdk& sdk, std::string_view url,
@@ -279,7 +281,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_params(
     std::string_view url, const Value& file_ext, const Value& opts, Callback state_listener,
-    Callback progress_listener, const Value& init_check_params) {
+    Callback progress_listener, const Value& init_check_params, HttpFileTask::Link link) {
   const Value options = opts.is_map() ? opts : map();
   const Value ext = file_ext.is_map() ? file_ext : map();
   const std::string task_id = init_check_params["task_id"].text_or("");
@@ -293,7 +295,8 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                            {.file_dest_info = init_check_params["file_dest_info"],
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
-                            .download_progress_listener = std::move(progress_listener)});
+                            .download_progress_listener = std::move(progress_listener),
+                            .link = std::move(link)});
   id_tags_[task_id] = task_id;
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
@@ -324,26 +327,32 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
       .check_state = std::move(checked.state), .state_info = checked.info(), .task_id = std::move(task_id)};
 }
 
+template <class Work>
+auto MivoHttpDownloadModel::in_kept_destination(Work&& work) {
+  if (checking_file_) {
+    Destination own;
+    return work(own);
+  }
+  checking_file_ = true;
+  struct Release {
+    bool& in_use;
+    ~Release() { in_use = false; }
+  } release{checking_file_};
+  return work(checked_file_);
+}
+
+const Value& MivoHttpDownloadModel::root_text(const std::string& root) {
+  if (root_text_.view() != root || !root_text_.is_text()) root_text_ = Value(root);
+  return root_text_;
+}
+
 std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, const Value& file_ext,
                                                          const Value& opts) {
-  const auto state_in = [&](Destination& found) {
+  return in_kept_destination([&](Destination& found) {
     HttpFileTask::Checked checked;
     return checked_destination(url, file_ext, opts, {}, found, checked) ? std::move(checked.state)
                                                                         : std::string();
-  };
-  if (checking_file_) {  // A check started from within this one works in a Destination of its own.
-    Destination own;
-    return state_in(own);
-  }
-  checking_file_ = true;
-  try {
-    std::string state = state_in(checked_file_);
-    checking_file_ = false;
-    return state;
-  } catch (...) {
-    checking_file_ = false;
-    throw;
-  }
+  });
 }
 
 bool MivoHttpDownloadModel::checked_destination(std::string_view url, const Value& file_ext,
@@ -361,19 +370,30 @@ bool MivoHttpDownloadModel::checked_destination(std::string_view url, const Valu
 
 Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Value& file_ext,
                                                   const Value& opts) {
-  const TaskId id = static_get_task_id(sdk(), url, file_ext, opts);
-  if (id.task_id.empty()) return {};
-  const Value info = id.file_dest_info;
-  const std::string rela = info["dest_file_rela_path"].text() + std::string(DOWNLOADING_FILE_SUFFIX);
-  const Value root = info["storage_path"];
-  const std::string temp_rela = root.has_text() ? Path::trim_begin_separator(rela) : rela;
-  return map({{"dest_file_path", info["dest_file_path"]},
-              {"file_rela_path", info["dest_file_rela_path"]},
-              {"storage_path", root},
-              {"task_id", id.task_id},
-              {"file_dest_info", info},
-              {"temp_rela_path", temp_rela},
-              {"file_temp_path", root.has_text() ? root.text() + "/" + temp_rela : temp_rela}});
+  const Value name = file_ext["name"];
+  return in_kept_destination([&](Destination& found) -> Value {
+    if (!destination(sdk(), url, file_ext["dest_path"], name, opts["storage_type"], found)) return {};
+    // Each text is joined in one kept buffer and copied once, into its value.
+    std::string& joined = joined_text_;
+    const Value rela(std::string_view(joined.assign(found.folder).append(1, '/').append(found.name)));
+    const Value root = found.root ? root_text(*found.root) : Value();
+    const Value path{std::string_view(found.path)};
+    const Value info =
+        found.record(url, name.has_text() ? name : Value(std::string_view(found.name)), rela, root, path);
+    const bool has_root = root.has_text();
+    joined.assign(has_root ? Path::skip_begin_separators(rela.view()) : rela.view())
+        .append(DOWNLOADING_FILE_SUFFIX);
+    const Value temp_rela{std::string_view(joined)};
+    // The id and this path are read as a std::string: they are made as one.
+    const Value temp_path = has_root ? Value(concat(root.view(), "/", joined)) : temp_rela;
+    return map({{"dest_file_path", path},
+                {"file_rela_path", rela},
+                {"storage_path", root},
+                {"task_id", found.task_id},
+                {"file_dest_info", info},
+                {"temp_rela_path", temp_rela},
+                {"file_temp_path", temp_path}});
+  });
 }
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task_with_tag(std::string_view tag) {

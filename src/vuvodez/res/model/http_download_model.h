@@ -58,9 +58,10 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // record), progress_listener(progress record).
   Creation create_task(std::string_view url, const Value& file_ext, const Value& opts,
                        Callback state_listener, Callback progress_listener = {});
+  // With an owner, the task tells it instead of the listeners (see HttpFileTask::Owner).
   Creation create_task_with_init_params(std::string_view url, const Value& file_ext, const Value& opts,
                                         Callback state_listener, Callback progress_listener,
-                                        const Value& init_check_params);
+                                        const Value& init_check_params, HttpFileTask::Link link = {});
   CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
                                const Value& init_check_params);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
@@ -111,6 +112,10 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     // The storage root, which StorageRoots keeps; none for an external folder.
     const std::string* root = nullptr;
     Value record(std::string_view url) const;
+    // The same with the texts that a caller holds already: the name as given, the path relative to the
+    // root, the root and the path.
+    Value record(std::string_view url, const Value& name_text, const Value& rela_text, const Value& root_text,
+                 const Value& path_text) const;
   };
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
@@ -131,6 +136,11 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                  const Value& storage_type);
   // Works out the destination of a file into `found` and runs the initial check on its paths, without a
   // destination record; false for a refused destination.
+  // Runs work(destination) in the kept Destination, or in one of its own for a call made from within another.
+  template <class Work>
+  auto in_kept_destination(Work&& work);
+  // The root as a text value, made once for each root.
+  const Value& root_text(const std::string& root);
   bool checked_destination(std::string_view url, const Value& file_ext, const Value& opts,
                            const Value& init_check_params, Destination& found,
                            HttpFileTask::Checked& checked);
@@ -159,9 +169,12 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   TextMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;
-  // Where the quick check of a list works out each file, so that its texts keep their room.
+  // Where the quick check of a list and the init params work out each file, so that its texts keep their
+  // room.
   Destination checked_file_;
   bool checking_file_ = false;
+  Value root_text_;
+  std::string joined_text_;                             // Where the init params join their texts.
   std::map<std::string, Bucket, std::less<>> buckets_;  // Never erased, so a bucket stays where it is.
   std::string bucket_key_;  // Reused by every look-up, so that it allocates nothing.
   // The buckets of the folder looked up last, by the first character of the id: the files of a list lie

@@ -909,17 +909,10 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   Value& stored = task_id_init_info_map_[id];
   if (!stored.is_map()) stored = single_model_.get_task_init_params(item["path"].text(), record, opts_);
   const Value params = stored;
-  const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
-  const Callback on_state = [weak, item, id](const Value& state, const Value& state_record) {
-    if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock())
-      task->on_single_state(item, id, state, state_record);
-  };
-  const Callback on_progress = [weak, id](const Value& progress) {
-    if (const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock())
-      task->on_single_progress(id, progress);
-  };
+  // The file tells this task what its listeners would have heard, without a record for them.
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
-      item_url(item), record, opts_, on_state, on_progress, params);
+      item_url(item), record, opts_, {}, {}, params,
+      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id});
   if (!created.task) {
     code = created.code;
     message = created.message;
@@ -931,8 +924,8 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
 
 // --- Single-file events ---
 
-void MivoHttpDownloadMultiTask::on_single_state(const Value& item, const std::string& id, const Value& state,
-                                                const Value& record) {
+void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const std::string& id, const Value& state,
+                                              const Value& record) {
   if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
   if (state != "complete") return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
@@ -953,9 +946,9 @@ void MivoHttpDownloadMultiTask::on_single_state(const Value& item, const std::st
   _inner_start_next_download_task();
 }
 
-void MivoHttpDownloadMultiTask::on_single_progress(const std::string& id, const Value& progress) {
+void MivoHttpDownloadMultiTask::on_file_progress(const std::string& id, const Value& received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
-  const int64_t sum = _update_unfinished_downloading_size(id, number_of(progress["recv_bytes"]));
+  const int64_t sum = _update_unfinished_downloading_size(id, number_of(received));
   _update_downloading_size(finish_downloading_size_ + sum);
   _notify_download_progress_changed(/*force=*/false);
 }

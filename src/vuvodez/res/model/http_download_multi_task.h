@@ -16,6 +16,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/multi_download_task.h"
 #include "vuvodez/runtime/state_machine.h"
 
@@ -26,6 +27,7 @@ class MivoHttpDownloadModel;
 class MivoHttpDownloadTask;
 
 class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
+                                        public HttpFileTask::Owner,
                                         public std::enable_shared_from_this<MivoHttpDownloadMultiTask> {
  public:
   static constexpr int DOWNLOADING_COUNT_DEFAULT = 10;
@@ -125,8 +127,9 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
-  void on_single_state(const Value& item, const std::string& id, const Value& state, const Value& record);
-  void on_single_progress(const std::string& id, const Value& progress);
+  void on_file_state(const Value& item, const std::string& id, const Value& state,
+                     const Value& record) override;
+  void on_file_progress(const std::string& id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
   void _inner_remove_download(std::function<void(bool, int, std::string)> done);

@@ -107,7 +107,8 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       file_dest_info_(params.file_dest_info),
       state_listener_(std::move(params.download_state_listener)),
       progress_listener_(std::move(params.download_progress_listener)),
-      fsm_(model.sdk(), download_task_definition()) {}
+      link_(std::move(params.link)),
+      has_owner_(!link_.owner.expired()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
                                                    std::string url, const Value& file_ext, const Value& opts,
@@ -140,8 +141,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                               {"err_code", 0},
                               {"duration", 0},
                               {"task_id", std::string_view(self.task_id_)}});
-  self.build_machine();
-  self.queue("init", /*at_front=*/true);
+  self.queue(Event::kInit, /*at_front=*/true);
   return task;
 }
 
@@ -152,63 +152,182 @@ bool HttpFileTask::option_or_config(std::string_view key) const {
   return own.is_bool() ? own.is_true() : config(key).is_true();
 }
 
-void HttpFileTask::build_machine() {
-  // The machine is the task's own, so its handlers hold the task by its address (which keeps them small
-  // enough to be made without a block of their own) and keep it alive while they run.
-  const auto with = [this](auto handler) {
-    return [this, handler](const std::string& from, Args args) {
-      const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
-      return task ? handler(*task, from, args) : StateMachine::sync();
-    };
-  };
-  fsm_.on("init", with([](HttpFileTask& t, const std::string&, Args) { return t.on_init(); }));
-  fsm_.on("init_succ", with([](HttpFileTask& t, const std::string&, Args) {
-            t.initted_ = true;
-            return StateMachine::sync();
-          }));
-  fsm_.on("start_download",
-          with([](HttpFileTask& t, const std::string& from, Args) { return t.on_start(from); }));
-  fsm_.on("resume_download", with([](HttpFileTask& t, const std::string&, Args) { return t.on_resume(); }));
-  fsm_.on("stop_download", with([](HttpFileTask& t, const std::string& from, Args args) {
-            return t.on_stop(from, args[0].callback());
-          }));
-  fsm_.on("reset_download", with([](HttpFileTask& t, const std::string& from, Args args) {
-            return t.on_reset(from, args[0].callback());
-          }));
-  fsm_.on("remove_download", with([](HttpFileTask& t, const std::string& from, Args args) {
-            return t.on_remove(from, args[0].callback());
-          }));
-  const auto on_enter = [this](std::string_view state, auto action) {
-    fsm_.on_enter(state, [this, action](const std::string& from, Args) {
-      if (const std::shared_ptr<HttpFileTask> task = weak_from_this().lock()) action(*task, from);
-    });
-  };
-  on_enter(STATE::IDLE, [](HttpFileTask& t, const std::string&) { t.enter_idle(); });
-  on_enter(STATE::STOPPED, [](HttpFileTask& t, const std::string&) { t.enter_stopped(); });
-  on_enter(STATE::DOWNLOADING, [](HttpFileTask& t, const std::string&) { t.enter_downloading(); });
-  on_enter(STATE::COMPLETE, [](HttpFileTask& t, const std::string& from) { t.enter_complete(from); });
-  fsm_.on_leave(STATE::DOWNLOADING, [this](const std::string&, Args) {
-    const std::shared_ptr<HttpFileTask> task = weak_from_this().lock();
-    if (!task) return;
-    task->stint_.advance();
-    task->model_.sdk().use<HttpTransport>().unregister_task_progress(task->task_id_);
-  });
+// --- The machine ---
+
+namespace {
+constexpr std::string_view kStateNames[] = {STATE::IDLE, STATE::DOWNLOADING, STATE::STOPPED, STATE::COMPLETE};
+}  // namespace
+
+std::string_view HttpFileTask::Machine::name_of(Event event) {
+  switch (event) {
+    case Event::kInit:
+      return "init";
+    case Event::kInitSucc:
+      return "init_succ";
+    case Event::kStart:
+      return "start_download";
+    case Event::kResume:
+      return "resume_download";
+    case Event::kStop:
+      return "stop_download";
+    case Event::kReset:
+      return "reset_download";
+    case Event::kRemove:
+      return "remove_download";
+  }
+  return {};
 }
 
-void HttpFileTask::queue(std::string_view event, bool at_front, Args args) {
+std::optional<std::string_view> HttpFileTask::Machine::name_or_nil(std::optional<Event> event) {
+  return event ? std::optional(name_of(*event)) : std::nullopt;
+}
+
+std::string_view HttpFileTask::Machine::current() const {
+  return state_ == State::kUnnamed ? std::string_view(unnamed_) : kStateNames[static_cast<size_t>(state_)];
+}
+
+template <class... Parts>
+void HttpFileTask::Machine::log(const Parts&... parts) const {
+  Sdk& sdk = task_.model_.sdk();
+  if (sdk.use<StateMachineLog>().is_on()) sdk.use<Log>().plain(concat(parts...));
+}
+
+// What download_task_definition allows in each state.
+bool HttpFileTask::Machine::can(Event event) const {
+  switch (state_) {
+    case State::kIdle:
+      return event != Event::kResume;
+    case State::kStopped:
+      return event != Event::kInit;
+    case State::kDownloading:
+      return event != Event::kInit && event != Event::kInitSucc && event != Event::kResume;
+    case State::kComplete:
+      return event != Event::kInit && event != Event::kResume;
+    case State::kUnnamed:
+      break;
+  }
+  task_.model_.sdk().use<Log>().plain("can event check false, current:", current(),
+                                      ", event:", name_of(event));
+  return false;
+}
+
+void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args) {
+  const std::string_view name = name_of(event);
+  log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
+  queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
+  log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
+  if (current_event_) {
+    return log("enqueue_event has current event, wait for current event finish:", name_of(*current_event_));
+  }
+  log("enqueue_event no current event, try pick event from queue head");
+  on_event_finish();
+}
+
+void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
+  end_event(event);
+  while (!queue_.empty()) {
+    Submission next = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    if (!can(next.event)) {
+      task_.model_.sdk().use<Log>().plain("on_event_finish cannot process event, remove it:",
+                                          name_of(next.event));
+      continue;
+    }
+    log("on_event_finish process event:", name_of(next.event));
+    if (!run(next.event, next.params)) return;
+    end_event(next.event);
+  }
+}
+
+void HttpFileTask::Machine::end_event(std::optional<Event> event) {
+  if (event && current_event_ != *event) return;
+  log("on_event_finish：", name_or_nil(event));
+  current_event_.reset();
+}
+
+// Whether the handler has finished the event.
+bool HttpFileTask::Machine::run(Event event, Args args) {
+  const std::string from(current());
+  log("on_event_begin: ", name_of(event));
+  current_event_ = event;
+  const std::shared_ptr<HttpFileTask> task = task_.weak_from_this().lock();
+  if (!task) return true;
+  StateMachine::Outcome outcome;
+  switch (event) {
+    case Event::kInit:
+      outcome = task->on_init();
+      break;
+    case Event::kInitSucc:
+      task->initted_ = true;
+      outcome = StateMachine::sync();
+      break;
+    case Event::kStart:
+      outcome = task->on_start(from);
+      break;
+    case Event::kResume:
+      outcome = task->on_resume();
+      break;
+    case Event::kStop:
+      outcome = task->on_stop(from, args[0].callback());
+      break;
+    case Event::kReset:
+      outcome = task->on_reset(from, args[0].callback());
+      break;
+    case Event::kRemove:
+      outcome = task->on_remove(from, args[0].callback());
+      break;
+  }
+  if (outcome.target) transition(from, *outcome.target);
+  return outcome.finished;
+}
+
+void HttpFileTask::Machine::transition(std::string_view from, std::string_view to) {
+  if (from != current() || state_ == State::kUnnamed) return;
+  State entering = State::kUnnamed;
+  for (size_t at = 0; at < std::size(kStateNames); ++at) {
+    if (kStateNames[at] == to) entering = static_cast<State>(at);
+  }
+  if (entering == state_) return;
+  // The target may be a view of a text that the hooks change.
+  const std::string target(to);
+  const State leaving = state_;
+  const std::shared_ptr<HttpFileTask> task = task_.weak_from_this().lock();
+  if (leaving == State::kDownloading && task) {
+    task->stint_.advance();
+    task->model_.sdk().use<HttpTransport>().unregister_task_progress(task->task_id_);
+  }
+  state_ = entering;
+  if (entering == State::kUnnamed) unnamed_ = target;
+  if (!task) return;
+  const std::string_view left = kStateNames[static_cast<size_t>(leaving)];
+  switch (entering) {
+    case State::kIdle:
+      return task->enter_idle();
+    case State::kStopped:
+      return task->enter_stopped();
+    case State::kDownloading:
+      return task->enter_downloading();
+    case State::kComplete:
+      return task->enter_complete(left);
+    case State::kUnnamed:
+      return;
+  }
+}
+
+void HttpFileTask::queue(Event event, bool at_front, Args args) {
   if (debug_enable_) {
-    log_debug("submit event:", event);
+    log_debug("submit event:", Machine::name_of(event));
     model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(), tag_,
-                                       event);
+                                       Machine::name_of(event));
   }
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   fsm_.enqueue_event(event, at_front, args);
 }
 
-void HttpFileTask::start_download() { queue("start_download", false); }
-void HttpFileTask::stop_download(Callback cb) { queue("stop_download", false, {cb}); }
-void HttpFileTask::reset_download() { queue("reset_download", false); }
-void HttpFileTask::remove_download(Callback cb) { queue("remove_download", false, {cb}); }
+void HttpFileTask::start_download() { queue(Event::kStart, false); }
+void HttpFileTask::stop_download(Callback cb) { queue(Event::kStop, false, {cb}); }
+void HttpFileTask::reset_download() { queue(Event::kReset, false); }
+void HttpFileTask::remove_download(Callback cb) { queue(Event::kRemove, false, {cb}); }
 
 Value HttpFileTask::get_download_state(bool no_copy) {
   if (no_copy) return download_state_;
@@ -245,7 +364,9 @@ const std::string& HttpFileTask::log_tag() const {
 
 void HttpFileTask::_fsm_transition_to(std::string_view from, std::string_view to) {
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
-  fsm_.transition(from.empty() ? fsm_.current() : std::string(from), std::string(to));
+  // The views may be of texts that the hooks change.
+  const std::string source(from.empty() ? fsm_.current() : from), target(to);
+  fsm_.transition(source, target);
 }
 
 // --- The initial check ---
@@ -409,18 +530,18 @@ StateMachine::Outcome HttpFileTask::on_init() {
       fsm_.transition("idle", "stopped");
     }
   }
-  queue("init_succ", /*at_front=*/true);
+  queue(Event::kInitSucc, /*at_front=*/true);
   return StateMachine::sync();
 }
 
 // --- Commands ---
 
-StateMachine::Outcome HttpFileTask::on_start(const std::string& from) {
+StateMachine::Outcome HttpFileTask::on_start(std::string_view from) {
   if (from == STATE::IDLE) {
     submit_transfer();
     fsm_.transition(from, "downloading");
   } else if (from == STATE::STOPPED) {
-    queue("resume_download", /*at_front=*/true);
+    queue(Event::kResume, /*at_front=*/true);
   } else {
     notify_progress();
     notify_state();
@@ -434,28 +555,28 @@ StateMachine::Outcome HttpFileTask::on_resume() {
   return StateMachine::sync();
 }
 
-StateMachine::Outcome HttpFileTask::on_stop(const std::string& from, const Callback& cb) {
+StateMachine::Outcome HttpFileTask::on_stop(std::string_view from, const Callback& cb) {
   if (from != STATE::DOWNLOADING) {
     cb(true);
     return StateMachine::sync();
   }
-  return stop_then_again("stop_download", cb, [](HttpFileTask& task, const Callback& answer) {
+  return stop_then_again(Event::kStop, cb, [](HttpFileTask& task, const Callback& answer) {
     task.log_warn("stop_download failed, code:", Value(), ", msg:", Value());
     answer(false);
   });
 }
 
-StateMachine::Outcome HttpFileTask::on_reset(const std::string& from, const Callback& cb) {
+StateMachine::Outcome HttpFileTask::on_reset(std::string_view from, const Callback& cb) {
   using DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED;
   std::string message;
   if (from == STATE::IDLE) {
-    queue("start_download", /*at_front=*/true);
+    queue(Event::kStart, /*at_front=*/true);
   } else if (from == STATE::STOPPED) {
     if (!remove_file(temp_file_path_, message)) {
       cb(false, REMOVE_FILE_FAILED, "remove downloading file failed");
       return StateMachine::sync();
     }
-    queue("reset_download", /*at_front=*/true, {cb});
+    queue(Event::kReset, /*at_front=*/true, {cb});
   } else if (from == STATE::COMPLETE) {
     const bool removed = remove_file(dest_file_path_, message);
     if (!config("use_cache_complete_file_md5").is_false())
@@ -464,16 +585,16 @@ StateMachine::Outcome HttpFileTask::on_reset(const std::string& from, const Call
       cb(false, REMOVE_FILE_FAILED, "remove downloaded file failed");
       return StateMachine::sync();
     }
-    queue("reset_download", /*at_front=*/true, {cb});
+    queue(Event::kReset, /*at_front=*/true, {cb});
   } else {
-    return stop_then_again("reset_download", cb, [](HttpFileTask&, const Callback& answer) {
+    return stop_then_again(Event::kReset, cb, [](HttpFileTask&, const Callback& answer) {
       answer(false, DOWNLOAD_ERROR_CODES::STOP_DOWNLOAD_FAILED, "stop download task failed");
     });
   }
   return StateMachine::sync();
 }
 
-StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Callback& cb) {
+StateMachine::Outcome HttpFileTask::on_remove(std::string_view from, const Callback& cb) {
   std::string message;
   if (from == STATE::IDLE) {
     cb(true);
@@ -488,9 +609,9 @@ StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Cal
       cb(false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, message);
       return StateMachine::sync();
     }
-    queue("remove_download", /*at_front=*/true, {cb});
+    queue(Event::kRemove, /*at_front=*/true, {cb});
   } else {
-    return stop_then_again("remove_download", cb, [](HttpFileTask& task, const Callback& answer) {
+    return stop_then_again(Event::kRemove, cb, [](HttpFileTask& task, const Callback& answer) {
       task.log_warn("event remove_download, cancel download task faild, code:", Value(),
                     ", message:", Value());
       answer(false);
@@ -500,7 +621,7 @@ StateMachine::Outcome HttpFileTask::on_remove(const std::string& from, const Cal
 }
 
 StateMachine::Outcome HttpFileTask::stop_then_again(
-    std::string event, Callback cb, std::function<void(HttpFileTask&, const Callback&)> on_failure) {
+    Event event, Callback cb, std::function<void(HttpFileTask&, const Callback&)> on_failure) {
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   stop_transfer([weak, event, cb, on_failure](bool ok) {
     const std::shared_ptr<HttpFileTask> task = weak.lock();
@@ -586,7 +707,7 @@ void HttpFileTask::enter_downloading() {
   notify_state();
 }
 
-void HttpFileTask::enter_complete(const std::string& from) {
+void HttpFileTask::enter_complete(std::string_view from) {
   set_fields(download_state_, {{"state", STATE::COMPLETE},
                                {"err_code", 0},
                                {"percent", 100},
@@ -662,7 +783,7 @@ void HttpFileTask::submit_transfer() {
   const Value request = build_request(url);
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   const Generation::Mark mark = stint_.mark();
-  model_.sdk().use<HttpTransport>().process_get(url, request, [weak, mark](const Value& response) {
+  model_.sdk().use<HttpTransport>().process_download(url, request, [weak, mark](const Value& response) {
     const std::shared_ptr<HttpFileTask> task = weak.lock();
     if (task && mark.is_current()) task->on_reply(response);
   });
@@ -807,11 +928,14 @@ void HttpFileTask::notify_state() {
         MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
   }
   sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
-  state_listener_(state, record);
+  if (!has_owner_) return void(state_listener_(state, record));
+  if (const std::shared_ptr<Owner> owner = link_.owner.lock())
+    owner->on_file_state(link_.item, link_.id, state, record);
 }
 
 void HttpFileTask::notify_progress() {
   if (!initted_) return;
+  if (has_owner_) return notify_owner_progress();
   const Value progress = map({{"file_path", download_state_["file_path"]},
                               {"size", download_state_["size"]},
                               {"recv_bytes", download_state_["recv_bytes"]},
@@ -823,6 +947,31 @@ void HttpFileTask::notify_progress() {
   progress_listener_(progress);
   model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),
                                      tag_, progress);
+}
+
+}  // namespace vuvodez
+
+namespace vuvodez {
+
+// The record is made only for a topic that someone hears, after the owner has heard, of the values it held
+// before.
+void HttpFileTask::notify_owner_progress() {
+  const Value file_path = download_state_["file_path"], size = download_state_["size"],
+              received = download_state_["recv_bytes"],
+              speed = is_downloading() ? download_state_["speed"] : Value(0),
+              percent = download_state_["percent"];
+  const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
+  Topics& topics = model_.sdk().use<Topics>();
+  if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
+  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), tag_,
+                 map({{"file_path", file_path},
+                      {"size", size},
+                      {"recv_bytes", received},
+                      {"speed", speed},
+                      {"percent", percent},
+                      {"tag", std::string_view(tag_)},
+                      {"task_id", std::string_view(task_id_)}}));
 }
 
 }  // namespace vuvodez

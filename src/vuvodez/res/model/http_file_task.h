@@ -1,11 +1,13 @@
 // The single-file task of a MivoHttpDownloadModel. See http_download_task.h for what callers may rely on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/generation.h"
@@ -24,11 +26,29 @@ inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
 
 class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
  public:
+  // What a list hears of one of its files, in place of the two listeners: the same calls at the same
+  // moments, with the item and id it gave and the live state record; of the progress only the bytes received,
+  // which is all that a list reads of it.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    virtual void on_file_state(const Value& item, const std::string& id, const Value& state,
+                               const Value& record) = 0;
+    virtual void on_file_progress(const std::string& id, const Value& received) = 0;
+  };
+  // An owner and what the task hands back to it.
+  struct Link {
+    std::weak_ptr<Owner> owner;
+    Value item;
+    std::string id;
+  };
   struct Params {
     Value file_dest_info;
     Value init_check_params;
     Callback download_state_listener;
     Callback download_progress_listener;
+    // With an owner, the listeners are not called.
+    Link link;
   };
   // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
   struct Checked {
@@ -85,22 +105,63 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void _fsm_transition_to(std::string_view from, std::string_view to) override;
 
  private:
-  void build_machine();
-  void queue(std::string_view event, bool at_front, Args args = {});
+  // The task's machine: the download definition's states and events, with the task's handlers and hooks
+  // built in. It runs, queues, refuses and logs as the SDK's StateMachine does with the same definition, and
+  // costs a task nothing to build.
+  class Machine {
+   public:
+    enum class Event : uint8_t { kInit, kInitSucc, kStart, kResume, kStop, kReset, kRemove };
+
+    explicit Machine(HttpFileTask& task) : task_(task) {}
+
+    std::string_view current() const;
+    void enqueue_event(Event event, bool at_front, Args args);
+    // Does nothing unless the machine is in `from`, allows some event there and `to` differs.
+    void transition(std::string_view from, std::string_view to);
+    // Ends the current event if it is `event`, and in any case releases the next.
+    void notify_async_finish(Event event) { on_event_finish(event); }
+
+    static std::string_view name_of(Event event);
+    // Written as a line writes an optional text: "nil" for none.
+    static std::optional<std::string_view> name_or_nil(std::optional<Event> event);
+
+   private:
+    enum class State : uint8_t { kIdle, kDownloading, kStopped, kComplete, kUnnamed };
+    struct Submission {
+      Event event;
+      Values params;
+    };
+
+    bool can(Event event) const;
+    bool run(Event event, Args args);
+    void on_event_finish(std::optional<Event> event = {});
+    void end_event(std::optional<Event> event);
+    template <class... Parts>
+    void log(const Parts&... parts) const;
+
+    HttpFileTask& task_;
+    State state_ = State::kIdle;
+    std::string unnamed_;  // The name of a state that the definition does not know.
+    std::optional<Event> current_event_;
+    std::vector<Submission> queue_;
+  };
+  using Event = Machine::Event;
+
+  void queue(Event event, bool at_front, Args args = {});
 
   // Event handlers.
   StateMachine::Outcome on_init();
-  StateMachine::Outcome on_start(const std::string& from);
+  StateMachine::Outcome on_start(std::string_view from);
   StateMachine::Outcome on_resume();
-  StateMachine::Outcome on_stop(const std::string& from, const Callback& cb);
-  StateMachine::Outcome on_reset(const std::string& from, const Callback& cb);
-  StateMachine::Outcome on_remove(const std::string& from, const Callback& cb);
+  StateMachine::Outcome on_stop(std::string_view from, const Callback& cb);
+  StateMachine::Outcome on_reset(std::string_view from, const Callback& cb);
+  StateMachine::Outcome on_remove(std::string_view from, const Callback& cb);
 
   // Entry actions.
   void enter_idle();
   void enter_stopped();
   void enter_downloading();
-  void enter_complete(const std::string& from);
+  void enter_complete(std::string_view from);
 
   // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
   std::string attempt_url(int64_t retry) const;
@@ -115,7 +176,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   // (ok, detail).
   std::pair<bool, std::string> rename_to_destination();
   // In downloading: stops the host transfer, then queues `event` at the front, or answers the failure.
-  StateMachine::Outcome stop_then_again(std::string event, Callback cb,
+  StateMachine::Outcome stop_then_again(Event event, Callback cb,
                                         std::function<void(HttpFileTask&, const Callback&)> on_failure);
   // Stops the host transfer, then `done(succ)`.
   void stop_transfer(std::function<void(bool)> done);
@@ -123,6 +184,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   void notify_state();
   void notify_progress();
+  void notify_owner_progress();
   // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
@@ -148,6 +210,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Value file_dest_info_;
   Callback state_listener_;
   Callback progress_listener_;
+  Link link_;
+  bool has_owner_ = false;
   Value download_state_;
   bool initted_ = false;
   bool disable_deepcopy_result_ = false;
@@ -158,7 +222,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   int64_t download_begin_time_ = 0;
   double last_progress_clock_ = 0;
   std::optional<std::string> last_notified_state_;
-  StateMachine fsm_;
+  Machine fsm_{*this};
   // One stint in downloading: replies, events and retries of an earlier one are stale.
   Generation stint_;
   bool stop_pending_ = false;
