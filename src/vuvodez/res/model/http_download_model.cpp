@@ -307,6 +307,11 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
   return {task};
 }
 
+void MivoHttpDownloadModel::reserve_tasks(size_t count) {
+  registry_.reserve(registry_.size() + count);
+  id_tags_.reserve(id_tags_.size() + count);
+}
+
 MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::string_view url,
                                                                            const Value& file_ext,
                                                                            const Value& opts,

@@ -71,6 +71,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
                               const Value& storage_type);
   void update_download_config(const Value& config);
+  // Room for this many more tasks, made before a list creates one for each of its files.
+  void reserve_tasks(size_t count);
   void stop_download(std::string_view tag, Callback cb);
   void remove_download(std::string_view url, const Value& path, const Value& name, const Value& storage_type,
                        Callback cb);

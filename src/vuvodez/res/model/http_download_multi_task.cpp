@@ -589,8 +589,14 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
 
+  const size_t count = file_list_.is_table() ? file_list_.size() : 0;
   const auto checked = std::make_shared<std::vector<CheckedItem>>();
-  checked->reserve(file_list_.is_table() ? file_list_.size() : 0);
+  checked->reserve(count);
+  // Room for every file at once: growing tables of a long list step by step moves every entry again, long
+  // after it was last touched.
+  task_id_init_info_map_.reserve(count);
+  finish_map_.reserve(count);
+  single_model_.reserve_tasks(count);
   const Value complete_paths = list();
   bool looked_up_again = false;
   for (const Value& item : items_of(file_list_)) {
@@ -660,6 +666,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                                                        const Value& temps, const CheckDone& done) {
   const Value md5_map = map(), removals = list();
   std::unordered_set<std::string_view> unfinished_ids;
+  unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
@@ -787,6 +794,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   current_downloading_unfinish_index_ = 0;
   ids_to_download_ = map();
   std::unordered_set<std::string> ids;
+  ids.reserve(unfinished_file_list_.size());
   int64_t refused = 0;
   int refusal_code = 0;
   std::string refusal;
