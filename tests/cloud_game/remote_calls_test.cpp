@@ -27,6 +27,7 @@
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
+#include "vuvodez/webview/js_bridge_adapter.h"
 
 namespace vuvodez::test {
 namespace {
@@ -367,6 +368,26 @@ TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   }
   EXPECT_EQ(saved.count(), 2u);
   EXPECT_EQ(once.count(), 1u);
+}
+
+TEST_F(MessageTest, AnInvokeResultWhoseCallbackIdIsNoTextOrNumberIsNotSent) {
+  use<Log>().open_log(true);
+  mine();
+  theirs();
+  const Spy heard;
+  other_.sdk().use<CloudMessages>().register_callback("17", heard, true);
+  const auto sent = [this] { return cloud_channel(*this).calls("ASYNC_SEND_MSG").size(); };
+  const size_t before = sent();
+  for (const Value& id : {Value(map({{"k", 1}})), Value(true)}) use<JsBridgeAdapter>().output2(id, list({1}));
+  settle();
+  EXPECT_EQ(sent(), before);
+  EXPECT_EQ(heard.count(), 0u);
+  EXPECT_EQ(logged("an invoke result whose callback id is a table is not sent"), 1);
+  EXPECT_EQ(logged("an invoke result whose callback id is a boolean is not sent"), 1);
+  use<JsBridgeAdapter>().output2(17, list({1}));
+  settle();
+  EXPECT_EQ(sent(), before + 1);
+  EXPECT_EQ(show(heard.only()), "[1]");
 }
 
 // A table nested `depth` deep around one number.

@@ -61,6 +61,11 @@ Values param_decode(const Value& param) {
 
 void CloudMessages::load() {
   use<JsBridgeAdapter>().output2 = [this](const Value& id, const Value& payload) {
+    // A callback id is a text or a number; anything else would reach the peer as its text form.
+    if (!id.is_text() && !id.is_number()) {
+      use<Log>().warn(kTag, "an invoke result whose callback id is a ", id.type_name(), " is not sent");
+      return;
+    }
     send_invoke_result(id.is_text() ? id : Value(to_text(id)), payload);
   };
 }
