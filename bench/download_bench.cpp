@@ -1,4 +1,5 @@
 // The download engine's own work on long lists, beside decoding the JSON that describes them.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -80,11 +81,20 @@ void decode_download_list(benchmark::State& state) {
 }
 BENCHMARK(decode_download_list)->Arg(5000)->Repetitions(kRepetitions);
 
-// The least that download_list must cost, whatever builds it: its list is decoded, and then, for each file
-// in a plain loop, the three calls on the disk that a download into a new folder needs, through the file
-// layer that the SDK uses: the look for the finished file at creation, the size of the temporary file once
-// the host has written it, and its rename to the finished name. The host's writing of the temporary files
-// does not count, as it does not in download_list.
+// The host's transfer of one file into `folder`: the folder made if need be, the temporary file written
+// whole, without waiting for the disk.
+void write_temporary(const std::filesystem::path& folder, std::string_view name) {
+  sandbox::disk::make_dirs(folder);
+  std::ofstream(folder / concat(name, DOWNLOADING_FILE_SUFFIX), std::ios::binary) << "b";
+}
+
+// The least that download_list must cost, whatever builds it: its list is decoded, and then the three calls
+// on the disk that a download into a new folder needs per file, through the file layer that the SDK uses, in
+// the order a download makes them: the look for each finished file when the list is created, before any
+// transfer has made its folder; then, file by file, the size of the temporary file once the host has written
+// it, and its rename to the finished name. The host's writing of the temporary files does not count, as it
+// does not in download_list; it happens where a transfer's does, since the disk's caches then meet each
+// rename as they meet the SDK's.
 void download_list_floor(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   Sdk& sdk = game.sdk();
@@ -96,13 +106,50 @@ void download_list_floor(benchmark::State& state) {
   measure_own_time(state, [&] {
     const std::string folder = concat("bench_floor_", run++);
     const std::string text = download_list_text(state.range(), folder);
-    // The temporary files are written as the host's transfers write them: whole, without waiting for the
-    // disk, which would make the set-up of a repetition of 50,000 files last half a minute.
     const std::filesystem::path local = sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
-    sandbox::disk::make_dirs(local);
-    for (int64_t i = 0; i < state.range(); ++i) {
-      std::ofstream(local / concat("f", i, ".bin", DOWNLOADING_FILE_SUFFIX), std::ios::binary) << "b";
-    }
+    Seconds writing{0};
+    const Seconds all = game.library_time([&] {
+      const Value items = json::decode(text);
+      std::vector<std::string> dests;
+      dests.reserve(items.size());
+      for (const Value& item : items.items()) {
+        dests.push_back(concat(root, "/", item["dest_path"].text(), "/", item["name"].text()));
+        if (files.size_status(dests.back())) fail("the file is there before its download");
+      }
+      int64_t renamed = 0;
+      size_t i = 0;
+      for (const Value& item : items.items()) {
+        const std::string& dest = dests[i++];
+        const auto start = std::chrono::steady_clock::now();
+        write_temporary(local, item["name"].text());
+        writing += std::chrono::steady_clock::now() - start;
+        const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
+        if (files.size_status(temp).size != item["size"].integer()) fail("the temporary file is not whole");
+        renamed += file.rename_fullpath(temp, dest).ok;
+      }
+      if (renamed != state.range()) fail("a file was not renamed");
+    });
+    return all - writing;
+  });
+}
+BENCHMARK(download_list_floor)->Apply(over_list_lengths);
+
+// The floor as it stood before it followed a download's order: the folder made and every temporary file
+// written before the looks, so that the rename meets warmer caches than any download leaves it. Kept so that
+// earlier runs can be read beside this one.
+void download_list_floor_prewritten(benchmark::State& state) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  StdFile& files = sdk.use<StdFile>();
+  File& file = sdk.use<File>();
+  const std::string root =
+      *MivoResModelBase::static_get_storage_path_by_type(sdk, STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  int run = 0;
+  measure_own_time(state, [&] {
+    const std::string folder = concat("bench_prewritten_", run++);
+    const std::string text = download_list_text(state.range(), folder);
+    const std::filesystem::path local = sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+    for (int64_t i = 0; i < state.range(); ++i) write_temporary(local, concat("f", i, ".bin"));
     return game.library_time([&] {
       const Value items = json::decode(text);
       int64_t renamed = 0;
@@ -117,7 +164,11 @@ void download_list_floor(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(download_list_floor)->Apply(over_list_lengths);
+BENCHMARK(download_list_floor_prewritten)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
 
 // A second start over a finished list: the MD5 history stands in for hashing.
 void resume_check(benchmark::State& state) {

@@ -108,6 +108,8 @@ std::vector<Goal> goals_of(const Results& r) {
       {"download_list", growth("download_list") / growth("download_list_floor"), 1.2,
        "x the least one's growth per file"},
       {"download_list", growth("download_list"), kNoGoal, "x per file, 500 to 50,000"},
+      {"download_list", r["download_list/5000"] / r["download_list_floor_prewritten/5000"], kNoGoal,
+       "x the least, its files written beforehand"},
       {"download_list", r["download_list/5000"] / r["decode_download_list/5000"], kNoGoal,
        "x decoding its JSON"},
       {"resume_check", r["resume_check/10000"] / r["resume_check_floor/10000"], 2, "x the least it must do"},
