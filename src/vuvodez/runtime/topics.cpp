@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/exports.h"
@@ -18,8 +20,19 @@ using Handlers = std::vector<Callback>;
 }  // namespace
 
 // A publication shares the list it walks: it sees what is appended, but `unsubscribe` swaps in a new list.
+// Topics are never taken out of the map, so the entry last found stays where it is: a publication asks
+// whether it is heard and then dispatches, and finds its topic once.
 struct Topics::Lists {
+  using Entry = std::pair<const std::string, std::shared_ptr<Handlers>>;
+
+  Entry* find(std::string_view topic) {
+    if (last != nullptr && last->first == topic) return last;
+    const auto found = by_topic.find(topic);
+    return found == by_topic.end() ? nullptr : (last = &*found);
+  }
+
   TextMap<std::shared_ptr<Handlers>> by_topic;
+  Entry* last = nullptr;
 };
 
 Topics::Topics(Sdk& sdk)
@@ -53,8 +66,8 @@ void Topics::unsubscribe(std::string_view topic, const Callback& handler) {
 }
 
 void Topics::remove(std::string_view topic, const void* identity) {
-  const auto found = lists_->by_topic.find(topic);
-  if (found == lists_->by_topic.end()) return;
+  Lists::Entry* const found = lists_->find(topic);
+  if (found == nullptr) return;
   auto others = std::make_shared<Handlers>(*found->second);
   std::erase_if(*others,
                 [identity](const Callback& handler) { return Value(handler).identity() == identity; });
@@ -63,13 +76,13 @@ void Topics::remove(std::string_view topic, const void* identity) {
 
 bool Topics::is_heard(std::string_view topic) const {
   if (publish_args.is_wrapped()) return true;
-  const auto found = lists_->by_topic.find(topic);
-  return found != lists_->by_topic.end() && !found->second->empty();
+  const Lists::Entry* const found = lists_->find(topic);
+  return found != nullptr && !found->second->empty();
 }
 
 void Topics::dispatch(std::string_view topic, Args args) {
-  const auto found = lists_->by_topic.find(topic);
-  if (found == lists_->by_topic.end()) return;
+  const Lists::Entry* const found = lists_->find(topic);
+  if (found == nullptr) return;
   const std::shared_ptr<Handlers> handlers = found->second;
   for (size_t i = 0; i < handlers->size(); ++i) {
     try {
