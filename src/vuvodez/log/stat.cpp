@@ -192,26 +192,19 @@ void Stat::add_public_params(const Value& params, const ActionFields* action) {
   const std::array<Value, 5>& versions = *versions_;
   const Value ab_type = package.get_ab_type();
   const Value network = use<Sysinfo>().network_type_name();
-  if (!action) {
-    params.put_all({{keys_.versions[0], versions[0]},
+  const auto put_after = [&](const auto&... first) {
+    params.put_all({first...,
+                    {keys_.versions[0], versions[0]},
                     {keys_.versions[1], versions[1]},
                     {keys_.versions[2], versions[2]},
                     {keys_.versions[3], versions[3]},
                     {keys_.versions[4], versions[4]},
                     {keys_.ab_type, ab_type},
                     {keys_.net_type_name, network}});
-    return;
-  }
-  params.put_all({{keys_.action, action->action},
-                  {keys_.type, action->type},
-                  {keys_.result, action->result},
-                  {keys_.versions[0], versions[0]},
-                  {keys_.versions[1], versions[1]},
-                  {keys_.versions[2], versions[2]},
-                  {keys_.versions[3], versions[3]},
-                  {keys_.versions[4], versions[4]},
-                  {keys_.ab_type, ab_type},
-                  {keys_.net_type_name, network}});
+  };
+  if (!action) return put_after();
+  put_after(Value::Entry{keys_.action, action->action}, Value::Entry{keys_.type, action->type},
+            Value::Entry{keys_.result, action->result});
 }
 
 void Stat::reset_has_init_public_params_flag() { versions_.reset(); }
