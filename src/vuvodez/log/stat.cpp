@@ -64,6 +64,13 @@ Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
 }
 
+// An entry of a list for put_all that is made only as the list is, so that it is not copied into it.
+struct EntryOf {
+  const Value& key;
+  const Value& value;
+  operator Value::Entry() const { return {key, value}; }
+};
+
 // The options that an event's params set (STAT_KEY).
 struct EventOptions {
   bool is_dorix_only = false;
@@ -203,8 +210,8 @@ void Stat::add_public_params(const Value& params, const ActionFields* action) {
                     {keys_.net_type_name, network}});
   };
   if (!action) return put_after();
-  put_after(Value::Entry{keys_.action, action->action}, Value::Entry{keys_.type, action->type},
-            Value::Entry{keys_.result, action->result});
+  put_after(EntryOf{keys_.action, action->action}, EntryOf{keys_.type, action->type},
+            EntryOf{keys_.result, action->result});
 }
 
 void Stat::reset_has_init_public_params_flag() { versions_.reset(); }
