@@ -48,6 +48,31 @@ TEST_P(StatTest, EachOperationShapesItsEvent) {
   }
 }
 
+// The options are read from any map, one with a key that is no text too, and whether or not the debug line is
+// written, the event carries the same fields in the same order.
+TEST_P(StatTest, OptionsAndFieldOrderDoNotDependOnTheKeysOrTheLog) {
+  std::vector<std::string> orders;
+  for (const bool is_log_open : {false, true}) {
+    SCOPED_TRACE(is_log_open);
+    use<Log>().open_log(is_log_open);
+    analytics.clear();
+    const Value params = map();
+    params.put(1, "first");
+    params.set("is_upload_now", "false");
+    params.set("sdk_version", "mine");
+    stat().stat_action("keyed", "t", true, params);
+
+    const Value event = analytics.action("keyed");
+    EXPECT_TRUE(includes(event, R"({"1":"first","is_upload_now":"true","is_priority_high":"nil",
+                                   "sdk_version":"2.12.0","action":"keyed","type":"t","result":true})"));
+    std::string order;
+    for (const auto& [key, value] : event.entries()) order += to_text(key) + ",";
+    orders.push_back(order);
+    EXPECT_EQ(logged("sdk.lua.action, action:keyed, type:t, result:true, params:") > 0, is_log_open);
+  }
+  EXPECT_EQ(orders.at(0), orders.at(1));
+}
+
 TEST_P(StatTest, LimitsEventsPerModuleAndKey) {
   for (int i = 0; i < 32; ++i) stat().stat_error_with_limit("m", "k", "often");
   for (int i = 0; i < 3; ++i) stat().stat_action_with_limit("m", "other", "twice", "t", {}, 2);

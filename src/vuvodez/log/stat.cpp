@@ -64,6 +64,36 @@ Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
 }
 
+// An entry of a list for put_all that is made only as the list is, so that it is not copied into it.
+struct EntryOf {
+  const Value& key;
+  const Value& value;
+  operator Value::Entry() const { return {key, value}; }
+};
+
+// The options that an event's params set (STAT_KEY).
+struct EventOptions {
+  bool is_dorix_only = false;
+  bool is_upload_now = false;
+  bool is_priority_high = false;
+};
+
+// In one walk of the params, which every event makes; a map with a key that is no text is searched instead.
+EventOptions options_of(const Value& params) {
+  EventOptions options;
+  const bool walked = params.all_text_entries([&options](const Value& key, const Value& value) {
+    const std::string_view name = key.view();
+    if (name == STAT_KEY::DORIX_ONLY) options.is_dorix_only = value.truthy();
+    if (name == STAT_KEY::IS_UPLOAD_NOW) options.is_upload_now = value.truthy();
+    if (name == STAT_KEY::IS_PRIORITY_HIGH) options.is_priority_high = value.truthy();
+    return true;
+  });
+  if (walked) return options;
+  return {.is_dorix_only = params[STAT_KEY::DORIX_ONLY].truthy(),
+          .is_upload_now = params[STAT_KEY::IS_UPLOAD_NOW].truthy(),
+          .is_priority_high = params[STAT_KEY::IS_PRIORITY_HIGH].truthy()};
+}
+
 }  // namespace
 
 Stat::Keys::Keys()
@@ -75,9 +105,9 @@ Stat::Keys::Keys()
 }
 
 // The analytics SDK is never given more than one. The options are only read downstream, so each is held.
-const Value& Stat::upload_option(const Value& params) const {
-  if (params[STAT_KEY::IS_UPLOAD_NOW].truthy()) return keys_.upload_now;
-  if (params[STAT_KEY::IS_PRIORITY_HIGH].truthy()) return keys_.priority_high;
+const Value& Stat::upload_option(bool is_upload_now, bool is_priority_high) const {
+  if (is_upload_now) return keys_.upload_now;
+  if (is_priority_high) return keys_.priority_high;
   return keys_.no_option;
 }
 
@@ -136,30 +166,52 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
 
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
                        const Value& params) {
-  params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
-  use<Log>().debug(kTag, event, ", action:", action, ", type:", type, ", result:", result,
-                   ", params:", params);
-  route(event, params);
+  const ActionFields fields{action, type, result};
+  Log& log = use<Log>();
+  if (log.passes(LogLevel::kDebug, kTag)) {
+    params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
+    log.debug(kTag, event, ", action:", action, ", type:", type, ", result:", result, ", params:", params);
+    add_public_params(params);
+  } else {
+    // No line stands between the action's fields and the public ones, so both go in with one walk.
+    add_public_params(params, &fields);
+  }
+  deliver(event, params);
 }
 
 void Stat::route(const Value& event, const Value& params) {
   add_public_params(params);
-  if (!params[STAT_KEY::DORIX_ONLY].truthy()) use<Jf>().commit_event(event, params, upload_option(params));
+  deliver(event, params);
+}
+
+void Stat::deliver(const Value& event, const Value& params) {
+  const EventOptions options = options_of(params);
+  if (!options.is_dorix_only) {
+    use<Jf>().commit_event(event, params, upload_option(options.is_upload_now, options.is_priority_high));
+  }
   use<ApmBridge>().commit_event(event.view(), params);
 }
 
-void Stat::add_public_params(const Value& params) {
+void Stat::add_public_params(const Value& params, const ActionFields* action) {
   PackageInfo& package = use<PackageInfo>();
   if (!versions_) versions_ = read_versions(package.get_pkg_info());
   static_assert(kVersionParams.size() == 5);
   const std::array<Value, 5>& versions = *versions_;
-  params.put_all({{keys_.versions[0], versions[0]},
-                  {keys_.versions[1], versions[1]},
-                  {keys_.versions[2], versions[2]},
-                  {keys_.versions[3], versions[3]},
-                  {keys_.versions[4], versions[4]},
-                  {keys_.ab_type, package.get_ab_type()},
-                  {keys_.net_type_name, use<Sysinfo>().network_type_name()}});
+  const Value ab_type = package.get_ab_type();
+  const Value network = use<Sysinfo>().network_type_name();
+  const auto put_after = [&](const auto&... first) {
+    params.put_all({first...,
+                    {keys_.versions[0], versions[0]},
+                    {keys_.versions[1], versions[1]},
+                    {keys_.versions[2], versions[2]},
+                    {keys_.versions[3], versions[3]},
+                    {keys_.versions[4], versions[4]},
+                    {keys_.ab_type, ab_type},
+                    {keys_.net_type_name, network}});
+  };
+  if (!action) return put_after();
+  put_after(EntryOf{keys_.action, action->action}, EntryOf{keys_.type, action->type},
+            EntryOf{keys_.result, action->result});
 }
 
 void Stat::reset_has_init_public_params_flag() { versions_.reset(); }

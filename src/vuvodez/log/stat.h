@@ -96,9 +96,18 @@ class Stat final : public Module {
  private:
   void send_action(const Value& event, const Value& action, const Value& type, const Value& result,
                    const Value& params);
+  // Adds the public params, then delivers.
   void route(const Value& event, const Value& params);
-  const Value& upload_option(const Value& params) const;
-  void add_public_params(const Value& params);
+  // To the analytics SDK and the performance monitor, as the params' options say.
+  void deliver(const Value& event, const Value& params);
+  const Value& upload_option(bool is_upload_now, bool is_priority_high) const;
+  struct ActionFields {
+    const Value& action;
+    const Value& type;
+    const Value& result;
+  };
+  // With an action's fields, those are put first, in the same walk.
+  void add_public_params(const Value& params, const ActionFields* action = nullptr);
 
   // The keys that every event gets, made once, so that an event adds no copies of them.
   struct Keys {

@@ -80,16 +80,22 @@ size_t shared_back(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool HeldEvents::push(std::string_view event) {
-  Piece piece{.size = static_cast<uint32_t>(event.size())};
+  std::string text(event);
+  return push_taking(text);
+}
+
+bool HeldEvents::push_taking(std::string& event) {
+  const std::string_view text = event;
+  Piece piece{.size = static_cast<uint32_t>(text.size())};
   if (!open_.pieces.empty()) {
-    piece.front = static_cast<uint32_t>(shared_front(last_, event));
+    piece.front = static_cast<uint32_t>(shared_front(last_, text));
     piece.back = static_cast<uint32_t>(
-        shared_back(std::string_view(last_).substr(piece.front), event.substr(piece.front)));
+        shared_back(std::string_view(last_).substr(piece.front), text.substr(piece.front)));
   }
-  open_.bytes.append(event.substr(piece.front, piece.size - piece.front - piece.back));
+  open_.bytes.append(text.substr(piece.front, piece.size - piece.front - piece.back));
   open_.pieces.push_back(piece);
-  last_.assign(event);
-  bytes_ += event.size();
+  bytes_ += text.size();
+  last_.swap(event);
   const bool fits = bytes_ <= byte_limit_;
   while (bytes_ > byte_limit_) drop_oldest();
   if (open_.bytes.size() >= kBlockBytes || open_.pieces.size() >= kBlockPieces) pack_open_block();

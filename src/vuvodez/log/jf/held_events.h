@@ -21,6 +21,9 @@ class HeldEvents {
 
   // Adds the newest event. False when older events, or this one, had to go to stay within the bound.
   bool push(std::string_view event);
+  // The same, taking the event's text: `event` is left with the bytes of an earlier one, whose room serves
+  // the next, so that a caller who writes each event in one string copies none.
+  bool push_taking(std::string& event);
   // Every event held, oldest first, as it was pushed; the queue is empty afterwards.
   std::vector<std::string> take();
   // What the queue keeps in memory for its events, which stays a fraction of the bound.

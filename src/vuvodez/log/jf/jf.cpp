@@ -253,7 +253,7 @@ void Jf::hold(const Value& event_name, const Value& params, const Value& options
                               {{"event_name", event_name}, {"params", params}, {"opts", options}})) {
     return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
   }
-  if (held_events_.push(held_text_)) return;
+  if (held_events_.push_taking(held_text_)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,
                     " bytes are held until init");
