@@ -88,6 +88,24 @@ void write_temporary(const std::filesystem::path& folder, std::string_view name)
   std::ofstream(folder / concat(name, DOWNLOADING_FILE_SUFFIX), std::ios::binary) << "b";
 }
 
+// A device whose disk the floors reach through the file layer that the SDK uses.
+struct FloorDisk {
+  // Where an item of a list is downloaded to.
+  std::string dest(const Value& item) const {
+    return concat(root, "/", item["dest_path"].text(), "/", item["name"].text());
+  }
+  // A list's folder on this machine's disk.
+  std::filesystem::path local(std::string_view folder) const {
+    return sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+  }
+
+  BenchGame game{Os::kAndroid};
+  StdFile& files = game.sdk().use<StdFile>();
+  File& file = game.sdk().use<File>();
+  const std::string root =
+      *MivoResModelBase::static_get_storage_path_by_type(game.sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+};
+
 // The least that download_list must cost, whatever builds it: its list is decoded, and then the three calls
 // on the disk that a download into a new folder needs per file, through the file layer that the SDK uses, in
 // the order a download makes them: the look for each finished file when the list is created, before any
@@ -96,25 +114,20 @@ void write_temporary(const std::filesystem::path& folder, std::string_view name)
 // does not in download_list; it happens where a transfer's does, since the disk's caches then meet each
 // rename as they meet the SDK's.
 void download_list_floor(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
-  Sdk& sdk = game.sdk();
-  StdFile& files = sdk.use<StdFile>();
-  File& file = sdk.use<File>();
-  const std::string root =
-      *MivoResModelBase::static_get_storage_path_by_type(sdk, STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  FloorDisk disk;
   int run = 0;
   measure_own_time(state, [&] {
     const std::string folder = concat("bench_floor_", run++);
     const std::string text = download_list_text(state.range(), folder);
-    const std::filesystem::path local = sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+    const std::filesystem::path local = disk.local(folder);
     Seconds writing{0};
-    const Seconds all = game.library_time([&] {
+    const Seconds all = disk.game.library_time([&] {
       const Value items = json::decode(text);
       std::vector<std::string> dests;
       dests.reserve(items.size());
       for (const Value& item : items.items()) {
-        dests.push_back(concat(root, "/", item["dest_path"].text(), "/", item["name"].text()));
-        if (files.size_status(dests.back())) fail("the file is there before its download");
+        dests.push_back(disk.dest(item));
+        if (disk.files.size_status(dests.back())) fail("the file is there before its download");
       }
       int64_t renamed = 0;
       size_t i = 0;
@@ -124,8 +137,9 @@ void download_list_floor(benchmark::State& state) {
         write_temporary(local, item["name"].text());
         writing += std::chrono::steady_clock::now() - start;
         const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
-        if (files.size_status(temp).size != item["size"].integer()) fail("the temporary file is not whole");
-        renamed += file.rename_fullpath(temp, dest).ok;
+        if (disk.files.size_status(temp).size != item["size"].integer())
+          fail("the temporary file is not whole");
+        renamed += disk.file.rename_fullpath(temp, dest).ok;
       }
       if (renamed != state.range()) fail("a file was not renamed");
     });
@@ -138,27 +152,23 @@ BENCHMARK(download_list_floor)->Apply(over_list_lengths);
 // written before the looks, so that the rename meets warmer caches than any download leaves it. Kept so that
 // earlier runs can be read beside this one.
 void download_list_floor_prewritten(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
-  Sdk& sdk = game.sdk();
-  StdFile& files = sdk.use<StdFile>();
-  File& file = sdk.use<File>();
-  const std::string root =
-      *MivoResModelBase::static_get_storage_path_by_type(sdk, STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  FloorDisk disk;
   int run = 0;
   measure_own_time(state, [&] {
     const std::string folder = concat("bench_prewritten_", run++);
     const std::string text = download_list_text(state.range(), folder);
-    const std::filesystem::path local = sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+    const std::filesystem::path local = disk.local(folder);
     for (int64_t i = 0; i < state.range(); ++i) write_temporary(local, concat("f", i, ".bin"));
-    return game.library_time([&] {
+    return disk.game.library_time([&] {
       const Value items = json::decode(text);
       int64_t renamed = 0;
       for (const Value& item : items.items()) {
-        const std::string dest = concat(root, "/", item["dest_path"].text(), "/", item["name"].text());
+        const std::string dest = disk.dest(item);
         const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
-        if (files.size_status(dest)) fail("the file is there before its download");
-        if (files.size_status(temp).size != item["size"].integer()) fail("the temporary file is not whole");
-        renamed += file.rename_fullpath(temp, dest).ok;
+        if (disk.files.size_status(dest)) fail("the file is there before its download");
+        if (disk.files.size_status(temp).size != item["size"].integer())
+          fail("the temporary file is not whole");
+        renamed += disk.file.rename_fullpath(temp, dest).ok;
       }
       if (renamed != state.range()) fail("a file was not renamed");
     });
