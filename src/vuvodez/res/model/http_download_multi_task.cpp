@@ -306,12 +306,6 @@ void MivoHttpDownloadMultiTask::_set_single_download_log_level() {
   sdk().use<HttpDownloadStat>().set_log_level(INNER_LOG_LEVEL::WARN);
 }
 
-std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
-  std::string url;
-  item_url_into(url, base_url_, item);
-  return url;
-}
-
 template <class Step, class Refused>
 auto MivoHttpDownloadMultiTask::unless_asserted(Step step, Refused refused) const -> decltype(step()) {
   try {
@@ -611,8 +605,9 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       looked_up_again = true;
       continue;
     }
-    std::string id = params["task_id"].text();
-    item.set("task_id", id);
+    const Value id_text = params["task_id"];
+    std::string id = id_text.text();
+    item.set("task_id", id_text);
     item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
                              {"ex_tmp_path", params["file_temp_path"]}}));
     params.set("local_info", map());
@@ -668,6 +663,8 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   std::unordered_set<std::string_view> unfinished_ids;
   unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
+  std::string url;  // Each item's URL in turn, in the same room.
+  Value state_text;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const Value& params = entry.params;
@@ -693,14 +690,20 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                                             : CHECK::DOWNLOADING_FILE_INCOMPLETE;
       info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
     } else {
-      MivoHttpDownloadModel::CheckedFile found =
-          single_model_.check_file_state(item_url(item), item, opts_, params);
-      state = std::move(found.check_state);
-      info = found.state_info;
+      item_url_into(url, base_url_, item);
+      HttpFileTask::Checked found;
+      if (single_model_.check_file(url, item, opts_, params, found)) {
+        state = std::move(found.state);
+        info = found.info();
+      }
     }
-    params.set("checked_init_state", state);
+    // Neighbouring files mostly share their state: they share its text too.
+    if (state_text.view() != state || !state_text.is_text()) state_text = Value(state);
+    params.set("checked_init_state", state_text);
     params.set("checked_init_info", info);
-    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.set(id, item["md5"]);
+    // The id's text is the params' own: a key made of it allocates nothing.
+    const Value id_text = params["task_id"];
+    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
       if (finish_map_.insert(id).second) {
         ++finish_count;
@@ -710,7 +713,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     }
     unfinished_file_list_.push_back(item);
     unfinished_ids.insert(id);
-    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.set(id, true);
+    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.put(id_text, true);
     if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
@@ -903,9 +906,9 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     item.set("task_id", id);
     if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
   }
-  const std::string path = Path::trim_begin_separator(item["path"].text());
   const Value backups = file_ext_["backup_urls"];
   if (backups.is_table() && !backups.empty()) {
+    const std::string path = Path::trim_begin_separator(item["path"].text());
     const Value urls = list();
     for (const Value& base : backups.items()) urls.push(Path::trim_separators(to_text(base)) + "/" + path);
     record.set("backup_urls", urls);
@@ -918,15 +921,16 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   if (!stored.is_map()) stored = single_model_.get_task_init_params(item["path"].text(), record, opts_);
   const Value params = stored;
   // The file tells this task what its listeners would have heard, without a record for them.
+  item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
-      item_url(item), record, opts_, {}, {}, params,
+      url_, record, opts_, {}, {}, params,
       {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id});
   if (!created.task) {
     code = created.code;
     message = created.message;
     return nullptr;
   }
-  multi_tasks_[id] = created.task;
+  multi_tasks_.insert_or_assign(std::move(id), created.task);
   return created.task;
 }
 

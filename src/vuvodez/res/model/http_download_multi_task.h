@@ -98,7 +98,6 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   Rule _check_downloading_rule(int64_t count);
   void push_single_config();
   void _set_single_download_log_level();
-  std::string item_url(const Value& item) const;
   // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
   // The task id of the file at `path` (below the base URL) with the item's fields `fields`; a refused item
@@ -173,6 +172,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::optional<bool> foreground_notification_enabled_;
   Value notification_present_ext_;
   std::string base_url_;
+  std::string url_;  // Where each file's URL is made in turn, so that its room is kept.
   std::optional<std::string> storage_path_;
   int64_t download_begin_time_ = 0;
   double last_total_duration_ = 0;

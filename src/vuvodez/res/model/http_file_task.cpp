@@ -84,6 +84,21 @@ int64_t complete_size_of(const Value& headers) {
   return number_of(headers["Content-Length"].or_else(headers["content-length"]));
 }
 
+// The texts of the states that a task's record takes, made once for each Sdk: the records of a long list
+// share them instead of each making its own.
+class StateTexts final : public Module {
+ public:
+  using Module::Module;
+  const Value idle{STATE::IDLE}, downloading{STATE::DOWNLOADING}, stopped{STATE::STOPPED},
+      complete{STATE::COMPLETE}, failed{STATE::FAILED};
+};
+
+// The text of a record's field, when it is one, else `fallback`: a record that holds the same text as another
+// record shares it.
+Value text_of(const Value& field, std::string_view fallback) {
+  return field.is_text() ? field : Value(fallback);
+}
+
 }  // namespace
 
 template <class... Parts>
@@ -117,30 +132,37 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              file_ext.is_map() ? file_ext : map(),
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
-  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  const Value tag = self.file_ext_["tag"];
+  self.tag_ = tag.has_text() ? tag.text() : self.task_id_;
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
   self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
-  self.temp_file_path_ = self.init_check_params_["file_temp_path"].has_text()
-                             ? self.init_check_params_["file_temp_path"].text()
+  const Value temp = self.init_check_params_["file_temp_path"];
+  self.temp_file_path_ = temp.has_text()
+                             ? temp.text()
                              : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
   self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
-  // Texts made of views follow their nodes in one allocation each.
-  self.download_state_ = map({{"state", STATE::IDLE},
-                              {"tag", std::string_view(self.tag_)},
+  // The texts that the given records hold already are shared; the others follow their nodes in one
+  // allocation each.
+  const Value given_id = self.init_check_params_["task_id"];
+  const Value id_text = given_id.is_text() && given_id.view() == self.task_id_
+                            ? given_id
+                            : Value(std::string_view(self.task_id_));
+  self.download_state_ = map({{"state", model.sdk().use<StateTexts>().idle},
+                              {"tag", tag.has_text() ? tag : id_text},
                               {"url", std::string_view(self.url_)},
-                              {"file_path", std::string_view(self.dest_file_path_)},
-                              {"temp_file_path", std::string_view(self.temp_file_path_)},
+                              {"file_path", text_of(self.file_dest_info_["dest_file_path"], "")},
+                              {"temp_file_path", temp.has_text() ? temp : Value(self.temp_file_path_)},
                               {"size", number_of(self.file_ext_["size"])},
                               {"recv_bytes", 0},
                               {"percent", -1},
                               {"speed", 0},
                               {"err_code", 0},
                               {"duration", 0},
-                              {"task_id", std::string_view(self.task_id_)}});
+                              {"task_id", id_text}});
   self.queue(Event::kInit, /*at_front=*/true);
   return task;
 }
@@ -214,29 +236,41 @@ bool HttpFileTask::Machine::can(Event event) const {
 void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args) {
   const std::string_view name = name_of(event);
   log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
-  queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
+  // An idle machine with nothing queued would take this event off the queue at once: it runs from here.
+  const bool runs_now = !current_event_ && queue_.empty();
+  if (!runs_now) queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
   log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
   if (current_event_) {
     return log("enqueue_event has current event, wait for current event finish:", name_of(*current_event_));
   }
   log("enqueue_event no current event, try pick event from queue head");
-  on_event_finish();
+  if (!runs_now) return on_event_finish();
+  end_event(std::nullopt);
+  if (take(event, args)) release_queued();
 }
 
 void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
   end_event(event);
+  release_queued();
+}
+
+void HttpFileTask::Machine::release_queued() {
   while (!queue_.empty()) {
     Submission next = std::move(queue_.front());
     queue_.erase(queue_.begin());
-    if (!can(next.event)) {
-      task_.model_.sdk().use<Log>().plain("on_event_finish cannot process event, remove it:",
-                                          name_of(next.event));
-      continue;
-    }
-    log("on_event_finish process event:", name_of(next.event));
-    if (!run(next.event, next.params)) return;
-    end_event(next.event);
+    if (!take(next.event, next.params)) return;
   }
+}
+
+bool HttpFileTask::Machine::take(Event event, Args args) {
+  if (!can(event)) {
+    task_.model_.sdk().use<Log>().plain("on_event_finish cannot process event, remove it:", name_of(event));
+    return true;
+  }
+  log("on_event_finish process event:", name_of(event));
+  if (!run(event, args)) return false;
+  end_event(event);
+  return true;
 }
 
 void HttpFileTask::Machine::end_event(std::optional<Event> event) {
@@ -458,9 +492,12 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     return answer(CHECK::COMPLETE_FILE_VALID, real);
   }
 
-  const std::string temp = init_check_params["file_temp_path"].has_text()
-                               ? init_check_params["file_temp_path"].text()
-                               : static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
+  // The given path is read where it lies; only one worked out here needs a text of its own.
+  const Value given_temp = init_check_params["file_temp_path"];
+  std::string worked_out;
+  if (!given_temp.has_text())
+    worked_out = static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
+  const std::string_view temp = given_temp.has_text() ? given_temp.view() : std::string_view(worked_out);
   FileStatus temp_status;
   if (known) {
     temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
@@ -676,8 +713,11 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 // --- Entry actions ---
 
 void HttpFileTask::enter_idle() {
-  set_fields(download_state_,
-             {{"state", STATE::IDLE}, {"recv_bytes", 0}, {"err_code", 0}, {"percent", -1}, {"speed", 0}});
+  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().idle},
+                               {"recv_bytes", 0},
+                               {"err_code", 0},
+                               {"percent", -1},
+                               {"speed", 0}});
   download_state_.erase("err_msg");
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
@@ -687,11 +727,11 @@ void HttpFileTask::enter_idle() {
 
 void HttpFileTask::enter_stopped() {
   if (download_state_["err_code"].integer_or(0) == 0) {
-    set_fields(
-        download_state_,
-        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}});
+    set_fields(download_state_, {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED},
+                                 {"err_msg", kCancelled},
+                                 {"state", model_.sdk().use<StateTexts>().stopped}});
   } else {
-    download_state_.set("state", STATE::FAILED);
+    download_state_.set("state", model_.sdk().use<StateTexts>().failed);
   }
   download_state_.set("speed", 0);
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
@@ -701,14 +741,14 @@ void HttpFileTask::enter_stopped() {
 }
 
 void HttpFileTask::enter_downloading() {
-  set_fields(download_state_, {{"state", STATE::DOWNLOADING}, {"err_code", 0}});
+  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().downloading}, {"err_code", 0}});
   download_state_.erase("err_msg");
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
   notify_state();
 }
 
 void HttpFileTask::enter_complete(std::string_view from) {
-  set_fields(download_state_, {{"state", STATE::COMPLETE},
+  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().complete},
                                {"err_code", 0},
                                {"percent", 100},
                                {"recv_bytes", download_state_["size"]},

@@ -135,6 +135,10 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     bool can(Event event) const;
     bool run(Event event, Args args);
     void on_event_finish(std::optional<Event> event = {});
+    // Runs the queued events in turn until one holds the machine.
+    void release_queued();
+    // Runs an event taken off the queue, or drops it; false when it holds the machine.
+    bool take(Event event, Args args);
     void end_event(std::optional<Event> event);
     template <class... Parts>
     void log(const Parts&... parts) const;
