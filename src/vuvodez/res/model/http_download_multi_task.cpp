@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -36,6 +37,7 @@ namespace CHECK = DOWNLOAD_CHECK_STATE;
 namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
+constexpr size_t kLocalInfoFields = 5;
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
@@ -578,12 +580,12 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   total_task_count_ = 0;
   unfinished_file_list_.clear();
   current_downloading_unfinish_index_ = 0;
-  ids_to_download_ = map();
+  const size_t count = file_list_.is_table() ? file_list_.size() : 0;
+  ids_to_download_ = map_with_room(count);
   _set_single_download_log_level();
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
 
-  const size_t count = file_list_.is_table() ? file_list_.size() : 0;
   const auto checked = std::make_shared<std::vector<CheckedItem>>();
   checked->reserve(count);
   // Room for every file at once: growing tables of a long list step by step moves every entry again, long
@@ -610,7 +612,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     item.set("task_id", id_text);
     item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
                              {"ex_tmp_path", params["file_temp_path"]}}));
-    params.set("local_info", map());
+    // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
+    params.set("local_info", map_with_room(kLocalInfoFields));
     looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
     checked->push_back({item, params, std::move(id)});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -66,12 +67,6 @@ namespace {
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
-// Sets the fields of a record in place, in the order given: what `update` with a new map does, without the
-// map.
-void set_fields(const Value& record, std::initializer_list<std::pair<std::string_view, Value>> fields) {
-  for (const auto& [key, value] : fields) record.set(key, value);
-}
-
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
 // The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
@@ -84,14 +79,26 @@ int64_t complete_size_of(const Value& headers) {
   return number_of(headers["Content-Length"].or_else(headers["content-length"]));
 }
 
-// The texts of the states that a task's record takes, made once for each Sdk: the records of a long list
-// share them instead of each making its own.
-class StateTexts final : public Module {
+// The texts of a task's state record, made once for each Sdk: the records of a long list share them instead
+// of each making its own, and fields named by them are put with one walk of the record.
+class RecordTexts final : public Module {
  public:
   using Module::Module;
-  const Value idle{STATE::IDLE}, downloading{STATE::DOWNLOADING}, stopped{STATE::STOPPED},
-      complete{STATE::COMPLETE}, failed{STATE::FAILED};
+  struct States {
+    Value idle{STATE::IDLE}, downloading{STATE::DOWNLOADING}, stopped{STATE::STOPPED},
+        complete{STATE::COMPLETE}, failed{STATE::FAILED};
+  };
+  struct Keys {
+    Value state{"state"}, tag{"tag"}, url{"url"}, file_path{"file_path"}, temp_file_path{"temp_file_path"},
+        size{"size"}, recv_bytes{"recv_bytes"}, percent{"percent"}, speed{"speed"}, err_code{"err_code"},
+        err_msg{"err_msg"}, duration{"duration"}, task_id{"task_id"};
+  };
+  const States states;
+  const Keys keys;
 };
+
+// The twelve fields of a new record, the change mark of its notifications and an error message.
+constexpr size_t kRecordFields = 14;
 
 // The text of a record's field, when it is one, else `fallback`: a record that holds the same text as another
 // record shares it.
@@ -151,18 +158,21 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   const Value id_text = given_id.is_text() && given_id.view() == self.task_id_
                             ? given_id
                             : Value(std::string_view(self.task_id_));
-  self.download_state_ = map({{"state", model.sdk().use<StateTexts>().idle},
-                              {"tag", tag.has_text() ? tag : id_text},
-                              {"url", std::string_view(self.url_)},
-                              {"file_path", text_of(self.file_dest_info_["dest_file_path"], "")},
-                              {"temp_file_path", temp.has_text() ? temp : Value(self.temp_file_path_)},
-                              {"size", number_of(self.file_ext_["size"])},
-                              {"recv_bytes", 0},
-                              {"percent", -1},
-                              {"speed", 0},
-                              {"err_code", 0},
-                              {"duration", 0},
-                              {"task_id", id_text}});
+  const RecordTexts& texts = model.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  self.download_state_ = map_with_room(kRecordFields);
+  self.download_state_.put_all({{key.state, texts.states.idle},
+                                {key.tag, tag.has_text() ? tag : id_text},
+                                {key.url, std::string_view(self.url_)},
+                                {key.file_path, text_of(self.file_dest_info_["dest_file_path"], "")},
+                                {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
+                                {key.size, number_of(self.file_ext_["size"])},
+                                {key.recv_bytes, 0},
+                                {key.percent, -1},
+                                {key.speed, 0},
+                                {key.err_code, 0},
+                                {key.duration, 0},
+                                {key.task_id, id_text}});
   self.queue(Event::kInit, /*at_front=*/true);
   return task;
 }
@@ -713,12 +723,14 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 // --- Entry actions ---
 
 void HttpFileTask::enter_idle() {
-  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().idle},
-                               {"recv_bytes", 0},
-                               {"err_code", 0},
-                               {"percent", -1},
-                               {"speed", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  download_state_.put_all({{key.state, texts.states.idle},
+                           {key.recv_bytes, 0},
+                           {key.err_code, 0},
+                           {key.percent, -1},
+                           {key.speed, 0},
+                           {key.err_msg, {}}});
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
@@ -726,12 +738,14 @@ void HttpFileTask::enter_idle() {
 }
 
 void HttpFileTask::enter_stopped() {
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
   if (download_state_["err_code"].integer_or(0) == 0) {
-    set_fields(download_state_, {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED},
-                                 {"err_msg", kCancelled},
-                                 {"state", model_.sdk().use<StateTexts>().stopped}});
+    download_state_.put_all({{key.err_code, DOWNLOAD_ERROR_CODES::CANCELLED},
+                             {key.err_msg, kCancelled},
+                             {key.state, texts.states.stopped}});
   } else {
-    download_state_.set("state", model_.sdk().use<StateTexts>().failed);
+    download_state_.set("state", texts.states.failed);
   }
   download_state_.set("speed", 0);
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
@@ -741,19 +755,22 @@ void HttpFileTask::enter_stopped() {
 }
 
 void HttpFileTask::enter_downloading() {
-  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().downloading}, {"err_code", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  download_state_.put_all(
+      {{texts.keys.state, texts.states.downloading}, {texts.keys.err_code, 0}, {texts.keys.err_msg, {}}});
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
   notify_state();
 }
 
 void HttpFileTask::enter_complete(std::string_view from) {
-  set_fields(download_state_, {{"state", model_.sdk().use<StateTexts>().complete},
-                               {"err_code", 0},
-                               {"percent", 100},
-                               {"recv_bytes", download_state_["size"]},
-                               {"speed", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  download_state_.put_all({{key.state, texts.states.complete},
+                           {key.err_code, 0},
+                           {key.percent, 100},
+                           {key.recv_bytes, download_state_["size"]},
+                           {key.speed, 0},
+                           {key.err_msg, {}}});
   if (download_begin_time_ > 0) {
     download_state_.set("duration", model_.sdk().use<ServerTime>().time() - download_begin_time_);
   }
@@ -957,8 +974,8 @@ void HttpFileTask::retry_later() {
 void HttpFileTask::notify_state() {
   if (!initted_) return log_debug("skip notify while initting");
   const Value state = download_state_["state"];
-  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.text_or(""));
-  last_notified_state_ = state.text_or("");
+  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.view());
+  last_notified_state_.emplace(state.view());
   const Value record = disable_deepcopy_result_ ? download_state_ : deep_copy(download_state_);
   Sdk& sdk = model_.sdk();
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
