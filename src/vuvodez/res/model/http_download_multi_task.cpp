@@ -38,6 +38,8 @@ namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
 constexpr size_t kLocalInfoFields = 5;
+// An item's five fields and its backup addresses.
+constexpr size_t kItemRecordFields = 6;
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
@@ -332,11 +334,13 @@ std::string MivoHttpDownloadMultiTask::item_task_id(std::string_view path, const
 }
 
 Value MivoHttpDownloadMultiTask::item_record(const Value& item) const {
-  return map({{"name", item["name"]},
-              {"dest_path", item["dest_path"]},
-              {"md5", item["md5"]},
-              {"tag", item["tag"]},
-              {"size", item["size"]}});
+  const Value record = map_with_room(kItemRecordFields);
+  record.put_all({{keys_.name, item["name"]},
+                  {keys_.dest_path, item["dest_path"]},
+                  {keys_.md5, item["md5"]},
+                  {keys_.tag, item["tag"]},
+                  {keys_.size, item["size"]}});
+  return record;
 }
 
 // --- The quick check at creation ---
@@ -610,8 +614,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     const Value id_text = params["task_id"];
     std::string id = id_text.text();
     item.set("task_id", id_text);
-    item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
-                             {"ex_tmp_path", params["file_temp_path"]}}));
+    const Value ext = map_with_room(2);
+    ext.put_all(
+        {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
+    item.set("_mv_ext", ext);
     // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
     params.set("local_info", map_with_room(kLocalInfoFields));
     looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;

@@ -151,6 +151,13 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   template <class... Parts>
   void log_warn(const Parts&... parts) const;
 
+  // The keys of the records made for every file, made once: fields named by them are put in one walk.
+  struct ItemKeys {
+    Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
+        ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"};
+  };
+
+  const ItemKeys keys_;
   std::string task_id_;
   std::string tag_;
   Value file_list_;

@@ -984,7 +984,7 @@ void HttpFileTask::notify_state() {
         record, current_retry_times_,
         MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
   }
-  sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
+  publish(topic::download::DOWNLOAD_STATE_CHANGED, record);
   if (!has_owner_) return void(state_listener_(state, record));
   if (const std::shared_ptr<Owner> owner = link_.owner.lock())
     owner->on_file_state(link_.item, link_.id, state, record);
@@ -1002,8 +1002,13 @@ void HttpFileTask::notify_progress() {
                               {"task_id", std::string_view(task_id_)}});
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   progress_listener_(progress);
-  model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),
-                                     tag_, progress);
+  publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, progress);
+}
+
+void HttpFileTask::publish(std::string_view topic, const Value& record) const {
+  Topics& topics = model_.sdk().use<Topics>();
+  // The model's name is a text of its own, made only for a topic that someone hears.
+  if (topics.is_heard(topic)) topics.publish(topic, model_.get_model_name(), tag_, record);
 }
 
 }  // namespace vuvodez

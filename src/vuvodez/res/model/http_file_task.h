@@ -189,6 +189,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void notify_state();
   void notify_progress();
   void notify_owner_progress();
+  // Publishes (model name, tag, record) on a topic.
+  void publish(std::string_view topic, const Value& record) const;
   // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
