@@ -613,11 +613,10 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     }
     const Value id_text = params["task_id"];
     std::string id = id_text.text();
-    item.set("task_id", id_text);
     const Value ext = map_with_room(2);
     ext.put_all(
         {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
-    item.set("_mv_ext", ext);
+    item.put_all({{keys_.task_id, id_text}, {keys_.mv_ext, ext}});
     // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
     params.set("local_info", map_with_room(kLocalInfoFields));
     looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;
@@ -648,8 +647,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const Value local = params["local_info"];
           const bool exists = status["exists"].truthy();
           const Value size = status["size"];
-          local.set("fin_exists", exists);
-          local.set("fin_size", size);
+          local.put_all({{task->keys_.fin_exists, exists}, {task->keys_.fin_size, size}});
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(entry.item["size"]);
           if (exists && (expected <= 0 || number_of(size) == expected)) local.set("md5", history[entry.id]);
@@ -686,8 +684,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     const Value local = params["local_info"];
     const Value temp = temps[params["temp_rela_path"].view()];
     if (temp.is_map()) {
-      local.set("tmp_exists", temp["exists"].truthy());
-      local.set("tmp_size", temp["size"]);
+      local.put_all({{keys_.tmp_exists, temp["exists"].truthy()}, {keys_.tmp_size, temp["size"]}});
     }
     std::string state;
     Value info;
@@ -708,8 +705,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     }
     // Neighbouring files mostly share their state: they share its text too.
     if (state_text.view() != state || !state_text.is_text()) state_text = Value(state);
-    params.set("checked_init_state", state_text);
-    params.set("checked_init_info", info);
+    params.put_all({{keys_.checked_init_state, state_text}, {keys_.checked_init_info, info}});
     // The id's text is the params' own: a key made of it allocates nothing.
     const Value id_text = params["task_id"];
     if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);

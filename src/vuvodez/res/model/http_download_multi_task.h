@@ -154,7 +154,10 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   // The keys of the records made for every file, made once: fields named by them are put in one walk.
   struct ItemKeys {
     Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
-        ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"};
+        ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"}, task_id{"task_id"},
+        mv_ext{"_mv_ext"}, fin_exists{"fin_exists"}, fin_size{"fin_size"}, tmp_exists{"tmp_exists"},
+        tmp_size{"tmp_size"}, checked_init_state{"checked_init_state"},
+        checked_init_info{"checked_init_info"};
   };
 
   const ItemKeys keys_;

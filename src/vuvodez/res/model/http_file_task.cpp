@@ -144,7 +144,8 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
-  self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
+  const Value dest_path = self.file_dest_info_["dest_file_path"];
+  self.dest_file_path_ = dest_path.text_or("");
   const Value temp = self.init_check_params_["file_temp_path"];
   self.temp_file_path_ = temp.has_text()
                              ? temp.text()
@@ -164,7 +165,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.download_state_.put_all({{key.state, texts.states.idle},
                                 {key.tag, tag.has_text() ? tag : id_text},
                                 {key.url, std::string_view(self.url_)},
-                                {key.file_path, text_of(self.file_dest_info_["dest_file_path"], "")},
+                                {key.file_path, text_of(dest_path, "")},
                                 {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
                                 {key.size, number_of(self.file_ext_["size"])},
                                 {key.recv_bytes, 0},
