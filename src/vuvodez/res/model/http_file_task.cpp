@@ -140,7 +140,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
   const Value tag = self.file_ext_["tag"];
-  self.tag_ = tag.has_text() ? tag.text() : self.task_id_;
+  if (tag.has_text()) self.tag_ = tag.text();
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
@@ -362,8 +362,8 @@ void HttpFileTask::Machine::transition(std::string_view from, std::string_view t
 void HttpFileTask::queue(Event event, bool at_front, Args args) {
   if (debug_enable_) {
     log_debug("submit event:", Machine::name_of(event));
-    model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(), tag_,
-                                       Machine::name_of(event));
+    model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(),
+                                       task_tag_name(), Machine::name_of(event));
   }
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   fsm_.enqueue_event(event, at_front, args);
@@ -385,7 +385,7 @@ bool HttpFileTask::is_downloading() const { return download_state_["state"] == S
 
 Value HttpFileTask::task_info() {
   return map({{"task_id", task_id_},
-              {"tag", tag_},
+              {"tag", task_tag_name()},
               {"url", url_},
               {"dest_file_path", dest_file_path_},
               {"temp_file_path", temp_file_path_},
@@ -999,7 +999,7 @@ void HttpFileTask::notify_progress() {
                               {"recv_bytes", download_state_["recv_bytes"]},
                               {"speed", is_downloading() ? download_state_["speed"] : Value(0)},
                               {"percent", download_state_["percent"]},
-                              {"tag", std::string_view(tag_)},
+                              {"tag", std::string_view(task_tag_name())},
                               {"task_id", std::string_view(task_id_)}});
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   progress_listener_(progress);
@@ -1009,7 +1009,7 @@ void HttpFileTask::notify_progress() {
 void HttpFileTask::publish(std::string_view topic, const Value& record) const {
   Topics& topics = model_.sdk().use<Topics>();
   // The model's name is a text of its own, made only for a topic that someone hears.
-  if (topics.is_heard(topic)) topics.publish(topic, model_.get_model_name(), tag_, record);
+  if (topics.is_heard(topic)) topics.publish(topic, model_.get_model_name(), task_tag_name(), record);
 }
 
 }  // namespace vuvodez
@@ -1027,13 +1027,13 @@ void HttpFileTask::notify_owner_progress() {
   if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
-  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), tag_,
+  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),
                  map({{"file_path", file_path},
                       {"size", size},
                       {"recv_bytes", received},
                       {"speed", speed},
                       {"percent", percent},
-                      {"tag", std::string_view(tag_)},
+                      {"tag", std::string_view(task_tag_name())},
                       {"task_id", std::string_view(task_id_)}}));
 }
 

@@ -96,7 +96,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void remove_download(Callback cb = {}) override;
   Value get_download_state(bool no_copy = false) override;
   const std::string& task_id() const override { return task_id_; }
-  const std::string& task_tag_name() const override { return tag_; }
+  const std::string& task_tag_name() const override { return tag_.empty() ? task_id_ : tag_; }
   bool is_downloading() const override;
   Value task_info() override;
   std::string model_task_name() const override;
@@ -203,7 +203,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   MivoHttpDownloadModel& model_;
   std::string task_id_;
   std::string url_;
-  std::string tag_;
+  std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
   std::string name_;
