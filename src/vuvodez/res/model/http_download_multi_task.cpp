@@ -574,7 +574,7 @@ void MivoHttpDownloadMultiTask::enter_downloading() {
 struct MivoHttpDownloadMultiTask::CheckedItem {
   Value item;
   Value params;
-  std::string id;
+  Value id;  // A text.
 };
 
 void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
@@ -607,26 +607,27 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
       // would delete them.
       if (item.is_map()) item.erase("_mv_ext");
-      checked->push_back({item, {}, item["task_id"].text_or("")});
+      const Value given_id = item["task_id"];
+      checked->push_back({item, {}, given_id.is_text() ? given_id : Value(std::string_view())});
       looked_up_again = true;
       continue;
     }
     const Value id_text = params["task_id"];
-    std::string id = id_text.text();
     const Value ext = map_with_room(2);
     ext.put_all(
         {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
     item.put_all({{keys_.task_id, id_text}, {keys_.mv_ext, ext}});
     // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
     params.set("local_info", map_with_room(kLocalInfoFields));
-    looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;
+    looked_up_again =
+        !task_id_init_info_map_.insert_or_assign(id_text.text(), params).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
-    checked->push_back({item, params, std::move(id)});
+    checked->push_back({item, params, id_text});
   }
   // Items with one destination share the params stored last under their id.
   for (CheckedItem& entry : *checked) {
     if (!looked_up_again) break;
-    const auto stored = task_id_init_info_map_.find(entry.id);
+    const auto stored = task_id_init_info_map_.find(entry.id.view());
     if (stored != task_id_init_info_map_.end()) entry.params = stored->second;
   }
   const Value options =
@@ -650,7 +651,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           local.put_all({{task->keys_.fin_exists, exists}, {task->keys_.fin_size, size}});
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(entry.item["size"]);
-          if (exists && (expected <= 0 || number_of(size) == expected)) local.set("md5", history[entry.id]);
+          if (exists && (expected <= 0 || number_of(size) == expected))
+            local.set("md5", history[entry.id.view()]);
           if (!exists) temp_paths.push(params["temp_rela_path"]);
         }
         const auto finish = [weak, checked, done](const Value& temps) {
@@ -675,7 +677,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const Value& params = entry.params;
-    const std::string& id = entry.id;
+    const std::string_view id = entry.id.view();
     if (!params.is_map()) {
       unfinished_file_list_.push_back(item);
       ++refused;  // Counted, so that the list does not complete without it.
@@ -710,7 +712,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     const Value id_text = params["task_id"];
     if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
-      if (finish_map_.insert(id).second) {
+      if (finish_map_.emplace(id).second) {
         ++finish_count;
         finish_downloading_size_ += number_of(info["real_size"]);
       }
@@ -1103,13 +1105,14 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
   const int64_t percent = total > 0 ? whole_percent(size, total) : 0;
-  download_state_.set("percent", percent);
-  download_state_.set("downloading_size", size);
-  if (download_begin_time_ > 0) {
-    // This run's seconds, plus those stored by earlier runs of the same list.
-    download_state_.set("duration",
-                        double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_);
+  if (download_begin_time_ <= 0) {
+    return download_state_.put_all({{keys_.percent, percent}, {keys_.downloading_size, size}});
   }
+  // This run's seconds, plus those stored by earlier runs of the same list.
+  const double duration =
+      double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_;
+  download_state_.put_all(
+      {{keys_.percent, percent}, {keys_.downloading_size, size}, {keys_.duration, duration}});
 }
 
 void MivoHttpDownloadMultiTask::_notify_download_state_changed() {

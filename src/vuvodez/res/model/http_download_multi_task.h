@@ -151,13 +151,15 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   template <class... Parts>
   void log_warn(const Parts&... parts) const;
 
-  // The keys of the records made for every file, made once: fields named by them are put in one walk.
+  // The keys of the records made for every file, and of the list's own, made once: fields named by them are
+  // put in one walk.
   struct ItemKeys {
     Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
         ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"}, task_id{"task_id"},
         mv_ext{"_mv_ext"}, fin_exists{"fin_exists"}, fin_size{"fin_size"}, tmp_exists{"tmp_exists"},
         tmp_size{"tmp_size"}, checked_init_state{"checked_init_state"},
-        checked_init_info{"checked_init_info"};
+        checked_init_info{"checked_init_info"}, percent{"percent"}, downloading_size{"downloading_size"},
+        duration{"duration"};
   };
 
   const ItemKeys keys_;
