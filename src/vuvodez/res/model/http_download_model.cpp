@@ -316,20 +316,29 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
                                                                            const Value& file_ext,
                                                                            const Value& opts,
                                                                            const Value& init_check_params) {
-  std::string task_id = init_check_params["task_id"].text_or("");
-  const Value dest_info = init_check_params["file_dest_info"];
+  std::string task_id;
   HttpFileTask::Checked checked;
-  if (task_id.empty() || !dest_info.is_map()) {
-    Destination found;
-    if (!checked_destination(url, file_ext, opts, init_check_params, found, checked))
-      return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = std::string(kRefusedDestination)};
-    task_id = std::move(found.task_id);
-  } else {
-    checked = HttpFileTask::_static_check_init_download_state(url, task_id, file_ext, dest_info, *this,
-                                                              init_check_params);
-  }
+  if (!check_file(url, file_ext, opts, init_check_params, checked, &task_id))
+    return {.code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS, .message = std::string(kRefusedDestination)};
   return {
       .check_state = std::move(checked.state), .state_info = checked.info(), .task_id = std::move(task_id)};
+}
+
+bool MivoHttpDownloadModel::check_file(std::string_view url, const Value& file_ext, const Value& opts,
+                                       const Value& init_check_params, HttpFileTask::Checked& checked,
+                                       std::string* task_id) {
+  const Value given_id = init_check_params["task_id"];
+  const Value dest_info = init_check_params["file_dest_info"];
+  if (!given_id.has_text() || !dest_info.is_map()) {
+    Destination found;
+    if (!checked_destination(url, file_ext, opts, init_check_params, found, checked)) return false;
+    if (task_id) *task_id = std::move(found.task_id);
+    return true;
+  }
+  checked = HttpFileTask::_static_check_init_download_state(url, given_id.view(), file_ext, dest_info, *this,
+                                                            init_check_params);
+  if (task_id) task_id->assign(given_id.view());
+  return true;
 }
 
 template <class Work>

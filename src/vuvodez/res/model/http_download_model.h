@@ -64,6 +64,10 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                         const Value& init_check_params, HttpFileTask::Link link = {});
   CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
                                const Value& init_check_params);
+  // What check_file_state finds, into `checked` and, when asked, `task_id`; false for a refused file.
+  bool check_file(std::string_view url, const Value& file_ext, const Value& opts,
+                  const Value& init_check_params, HttpFileTask::Checked& checked,
+                  std::string* task_id = nullptr);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
   std::string check_file_state_only(std::string_view url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);

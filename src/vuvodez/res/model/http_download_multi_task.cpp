@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -36,6 +37,9 @@ namespace CHECK = DOWNLOAD_CHECK_STATE;
 namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
+constexpr size_t kLocalInfoFields = 5;
+// An item's five fields and its backup addresses.
+constexpr size_t kItemRecordFields = 6;
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
@@ -306,12 +310,6 @@ void MivoHttpDownloadMultiTask::_set_single_download_log_level() {
   sdk().use<HttpDownloadStat>().set_log_level(INNER_LOG_LEVEL::WARN);
 }
 
-std::string MivoHttpDownloadMultiTask::item_url(const Value& item) const {
-  std::string url;
-  item_url_into(url, base_url_, item);
-  return url;
-}
-
 template <class Step, class Refused>
 auto MivoHttpDownloadMultiTask::unless_asserted(Step step, Refused refused) const -> decltype(step()) {
   try {
@@ -336,11 +334,13 @@ std::string MivoHttpDownloadMultiTask::item_task_id(std::string_view path, const
 }
 
 Value MivoHttpDownloadMultiTask::item_record(const Value& item) const {
-  return map({{"name", item["name"]},
-              {"dest_path", item["dest_path"]},
-              {"md5", item["md5"]},
-              {"tag", item["tag"]},
-              {"size", item["size"]}});
+  const Value record = map_with_room(kItemRecordFields);
+  record.put_all({{keys_.name, item["name"]},
+                  {keys_.dest_path, item["dest_path"]},
+                  {keys_.md5, item["md5"]},
+                  {keys_.tag, item["tag"]},
+                  {keys_.size, item["size"]}});
+  return record;
 }
 
 // --- The quick check at creation ---
@@ -574,7 +574,7 @@ void MivoHttpDownloadMultiTask::enter_downloading() {
 struct MivoHttpDownloadMultiTask::CheckedItem {
   Value item;
   Value params;
-  std::string id;
+  Value id;  // A text.
 };
 
 void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
@@ -584,12 +584,12 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   total_task_count_ = 0;
   unfinished_file_list_.clear();
   current_downloading_unfinish_index_ = 0;
-  ids_to_download_ = map();
+  const size_t count = file_list_.is_table() ? file_list_.size() : 0;
+  ids_to_download_ = map_with_room(count);
   _set_single_download_log_level();
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
 
-  const size_t count = file_list_.is_table() ? file_list_.size() : 0;
   const auto checked = std::make_shared<std::vector<CheckedItem>>();
   checked->reserve(count);
   // Room for every file at once: growing tables of a long list step by step moves every entry again, long
@@ -607,23 +607,27 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
       // would delete them.
       if (item.is_map()) item.erase("_mv_ext");
-      checked->push_back({item, {}, item["task_id"].text_or("")});
+      const Value given_id = item["task_id"];
+      checked->push_back({item, {}, given_id.is_text() ? given_id : Value(std::string_view())});
       looked_up_again = true;
       continue;
     }
-    std::string id = params["task_id"].text();
-    item.set("task_id", id);
-    item.set("_mv_ext", map({{"ex_complete_path", params["dest_file_path"]},
-                             {"ex_tmp_path", params["file_temp_path"]}}));
-    params.set("local_info", map());
-    looked_up_again = !task_id_init_info_map_.insert_or_assign(id, params).second || looked_up_again;
+    const Value id_text = params["task_id"];
+    const Value ext = map_with_room(2);
+    ext.put_all(
+        {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
+    item.put_all({{keys_.task_id, id_text}, {keys_.mv_ext, ext}});
+    // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
+    params.set("local_info", map_with_room(kLocalInfoFields));
+    looked_up_again =
+        !task_id_init_info_map_.insert_or_assign(id_text.text(), params).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
-    checked->push_back({item, params, std::move(id)});
+    checked->push_back({item, params, id_text});
   }
   // Items with one destination share the params stored last under their id.
   for (CheckedItem& entry : *checked) {
     if (!looked_up_again) break;
-    const auto stored = task_id_init_info_map_.find(entry.id);
+    const auto stored = task_id_init_info_map_.find(entry.id.view());
     if (stored != task_id_init_info_map_.end()) entry.params = stored->second;
   }
   const Value options =
@@ -644,11 +648,11 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const Value local = params["local_info"];
           const bool exists = status["exists"].truthy();
           const Value size = status["size"];
-          local.set("fin_exists", exists);
-          local.set("fin_size", size);
+          local.put_all({{task->keys_.fin_exists, exists}, {task->keys_.fin_size, size}});
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(entry.item["size"]);
-          if (exists && (expected <= 0 || number_of(size) == expected)) local.set("md5", history[entry.id]);
+          if (exists && (expected <= 0 || number_of(size) == expected))
+            local.set("md5", history[entry.id.view()]);
           if (!exists) temp_paths.push(params["temp_rela_path"]);
         }
         const auto finish = [weak, checked, done](const Value& temps) {
@@ -668,10 +672,12 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   std::unordered_set<std::string_view> unfinished_ids;
   unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
+  std::string url;  // Each item's URL in turn, in the same room.
+  Value state_text;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const Value& params = entry.params;
-    const std::string& id = entry.id;
+    const std::string_view id = entry.id.view();
     if (!params.is_map()) {
       unfinished_file_list_.push_back(item);
       ++refused;  // Counted, so that the list does not complete without it.
@@ -680,8 +686,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     const Value local = params["local_info"];
     const Value temp = temps[params["temp_rela_path"].view()];
     if (temp.is_map()) {
-      local.set("tmp_exists", temp["exists"].truthy());
-      local.set("tmp_size", temp["size"]);
+      local.put_all({{keys_.tmp_exists, temp["exists"].truthy()}, {keys_.tmp_size, temp["size"]}});
     }
     std::string state;
     Value info;
@@ -693,16 +698,21 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                                             : CHECK::DOWNLOADING_FILE_INCOMPLETE;
       info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
     } else {
-      MivoHttpDownloadModel::CheckedFile found =
-          single_model_.check_file_state(item_url(item), item, opts_, params);
-      state = std::move(found.check_state);
-      info = found.state_info;
+      item_url_into(url, base_url_, item);
+      HttpFileTask::Checked found;
+      if (single_model_.check_file(url, item, opts_, params, found)) {
+        state = std::move(found.state);
+        info = found.info();
+      }
     }
-    params.set("checked_init_state", state);
-    params.set("checked_init_info", info);
-    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.set(id, item["md5"]);
+    // Neighbouring files mostly share their state: they share its text too.
+    if (state_text.view() != state || !state_text.is_text()) state_text = Value(state);
+    params.put_all({{keys_.checked_init_state, state_text}, {keys_.checked_init_info, info}});
+    // The id's text is the params' own: a key made of it allocates nothing.
+    const Value id_text = params["task_id"];
+    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
-      if (finish_map_.insert(id).second) {
+      if (finish_map_.emplace(id).second) {
         ++finish_count;
         finish_downloading_size_ += number_of(info["real_size"]);
       }
@@ -710,7 +720,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     }
     unfinished_file_list_.push_back(item);
     unfinished_ids.insert(id);
-    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.set(id, true);
+    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.put(id_text, true);
     if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
@@ -903,9 +913,9 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     item.set("task_id", id);
     if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
   }
-  const std::string path = Path::trim_begin_separator(item["path"].text());
   const Value backups = file_ext_["backup_urls"];
   if (backups.is_table() && !backups.empty()) {
+    const std::string path = Path::trim_begin_separator(item["path"].text());
     const Value urls = list();
     for (const Value& base : backups.items()) urls.push(Path::trim_separators(to_text(base)) + "/" + path);
     record.set("backup_urls", urls);
@@ -918,15 +928,16 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   if (!stored.is_map()) stored = single_model_.get_task_init_params(item["path"].text(), record, opts_);
   const Value params = stored;
   // The file tells this task what its listeners would have heard, without a record for them.
+  item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
-      item_url(item), record, opts_, {}, {}, params,
+      url_, record, opts_, {}, {}, params,
       {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id});
   if (!created.task) {
     code = created.code;
     message = created.message;
     return nullptr;
   }
-  multi_tasks_[id] = created.task;
+  multi_tasks_.insert_or_assign(std::move(id), created.task);
   return created.task;
 }
 
@@ -1094,13 +1105,14 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
   const int64_t percent = total > 0 ? whole_percent(size, total) : 0;
-  download_state_.set("percent", percent);
-  download_state_.set("downloading_size", size);
-  if (download_begin_time_ > 0) {
-    // This run's seconds, plus those stored by earlier runs of the same list.
-    download_state_.set("duration",
-                        double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_);
+  if (download_begin_time_ <= 0) {
+    return download_state_.put_all({{keys_.percent, percent}, {keys_.downloading_size, size}});
   }
+  // This run's seconds, plus those stored by earlier runs of the same list.
+  const double duration =
+      double(sdk().use<ServerTime>().time() - download_begin_time_) + last_total_duration_;
+  download_state_.put_all(
+      {{keys_.percent, percent}, {keys_.downloading_size, size}, {keys_.duration, duration}});
 }
 
 void MivoHttpDownloadMultiTask::_notify_download_state_changed() {

@@ -98,7 +98,6 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   Rule _check_downloading_rule(int64_t count);
   void push_single_config();
   void _set_single_download_log_level();
-  std::string item_url(const Value& item) const;
   // What a single-file task is given of an item. The checks read the same fields of the item itself.
   Value item_record(const Value& item) const;
   // The task id of the file at `path` (below the base URL) with the item's fields `fields`; a refused item
@@ -152,6 +151,18 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   template <class... Parts>
   void log_warn(const Parts&... parts) const;
 
+  // The keys of the records made for every file, and of the list's own, made once: fields named by them are
+  // put in one walk.
+  struct ItemKeys {
+    Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
+        ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"}, task_id{"task_id"},
+        mv_ext{"_mv_ext"}, fin_exists{"fin_exists"}, fin_size{"fin_size"}, tmp_exists{"tmp_exists"},
+        tmp_size{"tmp_size"}, checked_init_state{"checked_init_state"},
+        checked_init_info{"checked_init_info"}, percent{"percent"}, downloading_size{"downloading_size"},
+        duration{"duration"};
+  };
+
+  const ItemKeys keys_;
   std::string task_id_;
   std::string tag_;
   Value file_list_;
@@ -173,6 +184,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::optional<bool> foreground_notification_enabled_;
   Value notification_present_ext_;
   std::string base_url_;
+  std::string url_;  // Where each file's URL is made in turn, so that its room is kept.
   std::optional<std::string> storage_path_;
   int64_t download_begin_time_ = 0;
   double last_total_duration_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -66,12 +67,6 @@ namespace {
 
 int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
-// Sets the fields of a record in place, in the order given: what `update` with a new map does, without the
-// map.
-void set_fields(const Value& record, std::initializer_list<std::pair<std::string_view, Value>> fields) {
-  for (const auto& [key, value] : fields) record.set(key, value);
-}
-
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
 // The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
@@ -82,6 +77,33 @@ int64_t complete_size_of(const Value& headers) {
     if (slash != std::string::npos) return to_number(Value(range.text().substr(slash + 1))).integer_or(0);
   }
   return number_of(headers["Content-Length"].or_else(headers["content-length"]));
+}
+
+// The texts of a task's state record, made once for each Sdk: the records of a long list share them instead
+// of each making its own, and fields named by them are put with one walk of the record.
+class RecordTexts final : public Module {
+ public:
+  using Module::Module;
+  struct States {
+    Value idle{STATE::IDLE}, downloading{STATE::DOWNLOADING}, stopped{STATE::STOPPED},
+        complete{STATE::COMPLETE}, failed{STATE::FAILED};
+  };
+  struct Keys {
+    Value state{"state"}, tag{"tag"}, url{"url"}, file_path{"file_path"}, temp_file_path{"temp_file_path"},
+        size{"size"}, recv_bytes{"recv_bytes"}, percent{"percent"}, speed{"speed"}, err_code{"err_code"},
+        err_msg{"err_msg"}, duration{"duration"}, task_id{"task_id"};
+  };
+  const States states;
+  const Keys keys;
+};
+
+// The twelve fields of a new record, the change mark of its notifications and an error message.
+constexpr size_t kRecordFields = 14;
+
+// The text of a record's field, when it is one, else `fallback`: a record that holds the same text as another
+// record shares it.
+Value text_of(const Value& field, std::string_view fallback) {
+  return field.is_text() ? field : Value(fallback);
 }
 
 }  // namespace
@@ -117,30 +139,41 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              file_ext.is_map() ? file_ext : map(),
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
-  self.tag_ = self.file_ext_["tag"].has_text() ? self.file_ext_["tag"].text() : self.task_id_;
+  const Value tag = self.file_ext_["tag"];
+  if (tag.has_text()) self.tag_ = tag.text();
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
-  self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
-  self.temp_file_path_ = self.init_check_params_["file_temp_path"].has_text()
-                             ? self.init_check_params_["file_temp_path"].text()
+  const Value dest_path = self.file_dest_info_["dest_file_path"];
+  self.dest_file_path_ = dest_path.text_or("");
+  const Value temp = self.init_check_params_["file_temp_path"];
+  self.temp_file_path_ = temp.has_text()
+                             ? temp.text()
                              : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
   self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
-  // Texts made of views follow their nodes in one allocation each.
-  self.download_state_ = map({{"state", STATE::IDLE},
-                              {"tag", std::string_view(self.tag_)},
-                              {"url", std::string_view(self.url_)},
-                              {"file_path", std::string_view(self.dest_file_path_)},
-                              {"temp_file_path", std::string_view(self.temp_file_path_)},
-                              {"size", number_of(self.file_ext_["size"])},
-                              {"recv_bytes", 0},
-                              {"percent", -1},
-                              {"speed", 0},
-                              {"err_code", 0},
-                              {"duration", 0},
-                              {"task_id", std::string_view(self.task_id_)}});
+  // The texts that the given records hold already are shared; the others follow their nodes in one
+  // allocation each.
+  const Value given_id = self.init_check_params_["task_id"];
+  const Value id_text = given_id.is_text() && given_id.view() == self.task_id_
+                            ? given_id
+                            : Value(std::string_view(self.task_id_));
+  const RecordTexts& texts = model.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  self.download_state_ = map_with_room(kRecordFields);
+  self.download_state_.put_all({{key.state, texts.states.idle},
+                                {key.tag, tag.has_text() ? tag : id_text},
+                                {key.url, std::string_view(self.url_)},
+                                {key.file_path, text_of(dest_path, "")},
+                                {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
+                                {key.size, number_of(self.file_ext_["size"])},
+                                {key.recv_bytes, 0},
+                                {key.percent, -1},
+                                {key.speed, 0},
+                                {key.err_code, 0},
+                                {key.duration, 0},
+                                {key.task_id, id_text}});
   self.queue(Event::kInit, /*at_front=*/true);
   return task;
 }
@@ -214,29 +247,41 @@ bool HttpFileTask::Machine::can(Event event) const {
 void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args) {
   const std::string_view name = name_of(event);
   log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
-  queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
+  // An idle machine with nothing queued would take this event off the queue at once: it runs from here.
+  const bool runs_now = !current_event_ && queue_.empty();
+  if (!runs_now) queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
   log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
   if (current_event_) {
     return log("enqueue_event has current event, wait for current event finish:", name_of(*current_event_));
   }
   log("enqueue_event no current event, try pick event from queue head");
-  on_event_finish();
+  if (!runs_now) return on_event_finish();
+  end_event(std::nullopt);
+  if (take(event, args)) release_queued();
 }
 
 void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
   end_event(event);
+  release_queued();
+}
+
+void HttpFileTask::Machine::release_queued() {
   while (!queue_.empty()) {
     Submission next = std::move(queue_.front());
     queue_.erase(queue_.begin());
-    if (!can(next.event)) {
-      task_.model_.sdk().use<Log>().plain("on_event_finish cannot process event, remove it:",
-                                          name_of(next.event));
-      continue;
-    }
-    log("on_event_finish process event:", name_of(next.event));
-    if (!run(next.event, next.params)) return;
-    end_event(next.event);
+    if (!take(next.event, next.params)) return;
   }
+}
+
+bool HttpFileTask::Machine::take(Event event, Args args) {
+  if (!can(event)) {
+    task_.model_.sdk().use<Log>().plain("on_event_finish cannot process event, remove it:", name_of(event));
+    return true;
+  }
+  log("on_event_finish process event:", name_of(event));
+  if (!run(event, args)) return false;
+  end_event(event);
+  return true;
 }
 
 void HttpFileTask::Machine::end_event(std::optional<Event> event) {
@@ -317,8 +362,8 @@ void HttpFileTask::Machine::transition(std::string_view from, std::string_view t
 void HttpFileTask::queue(Event event, bool at_front, Args args) {
   if (debug_enable_) {
     log_debug("submit event:", Machine::name_of(event));
-    model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(), tag_,
-                                       Machine::name_of(event));
+    model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_EVENT_SUBMIT, model_.get_model_name(),
+                                       task_tag_name(), Machine::name_of(event));
   }
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   fsm_.enqueue_event(event, at_front, args);
@@ -340,7 +385,7 @@ bool HttpFileTask::is_downloading() const { return download_state_["state"] == S
 
 Value HttpFileTask::task_info() {
   return map({{"task_id", task_id_},
-              {"tag", tag_},
+              {"tag", task_tag_name()},
               {"url", url_},
               {"dest_file_path", dest_file_path_},
               {"temp_file_path", temp_file_path_},
@@ -458,9 +503,12 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     return answer(CHECK::COMPLETE_FILE_VALID, real);
   }
 
-  const std::string temp = init_check_params["file_temp_path"].has_text()
-                               ? init_check_params["file_temp_path"].text()
-                               : static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
+  // The given path is read where it lies; only one worked out here needs a text of its own.
+  const Value given_temp = init_check_params["file_temp_path"];
+  std::string worked_out;
+  if (!given_temp.has_text())
+    worked_out = static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
+  const std::string_view temp = given_temp.has_text() ? given_temp.view() : std::string_view(worked_out);
   FileStatus temp_status;
   if (known) {
     temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
@@ -676,9 +724,14 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 // --- Entry actions ---
 
 void HttpFileTask::enter_idle() {
-  set_fields(download_state_,
-             {{"state", STATE::IDLE}, {"recv_bytes", 0}, {"err_code", 0}, {"percent", -1}, {"speed", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  download_state_.put_all({{key.state, texts.states.idle},
+                           {key.recv_bytes, 0},
+                           {key.err_code, 0},
+                           {key.percent, -1},
+                           {key.speed, 0},
+                           {key.err_msg, {}}});
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
@@ -686,12 +739,14 @@ void HttpFileTask::enter_idle() {
 }
 
 void HttpFileTask::enter_stopped() {
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
   if (download_state_["err_code"].integer_or(0) == 0) {
-    set_fields(
-        download_state_,
-        {{"err_code", DOWNLOAD_ERROR_CODES::CANCELLED}, {"err_msg", kCancelled}, {"state", STATE::STOPPED}});
+    download_state_.put_all({{key.err_code, DOWNLOAD_ERROR_CODES::CANCELLED},
+                             {key.err_msg, kCancelled},
+                             {key.state, texts.states.stopped}});
   } else {
-    download_state_.set("state", STATE::FAILED);
+    download_state_.set("state", texts.states.failed);
   }
   download_state_.set("speed", 0);
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
@@ -701,19 +756,22 @@ void HttpFileTask::enter_stopped() {
 }
 
 void HttpFileTask::enter_downloading() {
-  set_fields(download_state_, {{"state", STATE::DOWNLOADING}, {"err_code", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  download_state_.put_all(
+      {{texts.keys.state, texts.states.downloading}, {texts.keys.err_code, 0}, {texts.keys.err_msg, {}}});
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
   notify_state();
 }
 
 void HttpFileTask::enter_complete(std::string_view from) {
-  set_fields(download_state_, {{"state", STATE::COMPLETE},
-                               {"err_code", 0},
-                               {"percent", 100},
-                               {"recv_bytes", download_state_["size"]},
-                               {"speed", 0}});
-  download_state_.erase("err_msg");
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  download_state_.put_all({{key.state, texts.states.complete},
+                           {key.err_code, 0},
+                           {key.percent, 100},
+                           {key.recv_bytes, download_state_["size"]},
+                           {key.speed, 0},
+                           {key.err_msg, {}}});
   if (download_begin_time_ > 0) {
     download_state_.set("duration", model_.sdk().use<ServerTime>().time() - download_begin_time_);
   }
@@ -917,8 +975,8 @@ void HttpFileTask::retry_later() {
 void HttpFileTask::notify_state() {
   if (!initted_) return log_debug("skip notify while initting");
   const Value state = download_state_["state"];
-  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.text_or(""));
-  last_notified_state_ = state.text_or("");
+  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.view());
+  last_notified_state_.emplace(state.view());
   const Value record = disable_deepcopy_result_ ? download_state_ : deep_copy(download_state_);
   Sdk& sdk = model_.sdk();
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
@@ -927,7 +985,7 @@ void HttpFileTask::notify_state() {
         record, current_retry_times_,
         MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
   }
-  sdk.use<Topics>().publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), tag_, record);
+  publish(topic::download::DOWNLOAD_STATE_CHANGED, record);
   if (!has_owner_) return void(state_listener_(state, record));
   if (const std::shared_ptr<Owner> owner = link_.owner.lock())
     owner->on_file_state(link_.item, link_.id, state, record);
@@ -941,12 +999,17 @@ void HttpFileTask::notify_progress() {
                               {"recv_bytes", download_state_["recv_bytes"]},
                               {"speed", is_downloading() ? download_state_["speed"] : Value(0)},
                               {"percent", download_state_["percent"]},
-                              {"tag", std::string_view(tag_)},
+                              {"tag", std::string_view(task_tag_name())},
                               {"task_id", std::string_view(task_id_)}});
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   progress_listener_(progress);
-  model_.sdk().use<Topics>().publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(),
-                                     tag_, progress);
+  publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, progress);
+}
+
+void HttpFileTask::publish(std::string_view topic, const Value& record) const {
+  Topics& topics = model_.sdk().use<Topics>();
+  // The model's name is a text of its own, made only for a topic that someone hears.
+  if (topics.is_heard(topic)) topics.publish(topic, model_.get_model_name(), task_tag_name(), record);
 }
 
 }  // namespace vuvodez
@@ -964,13 +1027,13 @@ void HttpFileTask::notify_owner_progress() {
   if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
-  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), tag_,
+  topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),
                  map({{"file_path", file_path},
                       {"size", size},
                       {"recv_bytes", received},
                       {"speed", speed},
                       {"percent", percent},
-                      {"tag", std::string_view(tag_)},
+                      {"tag", std::string_view(task_tag_name())},
                       {"task_id", std::string_view(task_id_)}}));
 }
 

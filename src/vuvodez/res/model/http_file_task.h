@@ -96,7 +96,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void remove_download(Callback cb = {}) override;
   Value get_download_state(bool no_copy = false) override;
   const std::string& task_id() const override { return task_id_; }
-  const std::string& task_tag_name() const override { return tag_; }
+  const std::string& task_tag_name() const override { return tag_.empty() ? task_id_ : tag_; }
   bool is_downloading() const override;
   Value task_info() override;
   std::string model_task_name() const override;
@@ -135,6 +135,10 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     bool can(Event event) const;
     bool run(Event event, Args args);
     void on_event_finish(std::optional<Event> event = {});
+    // Runs the queued events in turn until one holds the machine.
+    void release_queued();
+    // Runs an event taken off the queue, or drops it; false when it holds the machine.
+    bool take(Event event, Args args);
     void end_event(std::optional<Event> event);
     template <class... Parts>
     void log(const Parts&... parts) const;
@@ -185,6 +189,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void notify_state();
   void notify_progress();
   void notify_owner_progress();
+  // Publishes (model name, tag, record) on a topic.
+  void publish(std::string_view topic, const Value& record) const;
   // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
@@ -197,7 +203,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   MivoHttpDownloadModel& model_;
   std::string task_id_;
   std::string url_;
-  std::string tag_;
+  std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
   std::string name_;
