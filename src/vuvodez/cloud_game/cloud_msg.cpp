@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_msg.h"
 
+#include <array>
+
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
@@ -283,10 +285,16 @@ Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
 // --- Receiving ---
 
 void CloudMsg::receive_data(const Value& json_str) {
+  static constexpr std::array<std::string_view, 7> kFields = {
+      "msg_name", "session_id", "param", "error_code", "error_msg", "func_id", "params"};
+  std::array<Value, kFields.size()> fields;
   received_.assign(json_str.view());
-  const Value message = reader_.decode_in_place(received_);
-  const Value name = message["msg_name"];
-  if (!message.is_map() || !name.is_text()) {
+  reader_.decode_fields_in_place(received_, kFields, fields);
+  const Message message{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
+                        std::move(fields[3]), std::move(fields[4]), std::move(fields[5]),
+                        std::move(fields[6])};
+  const Value& name = message.msg_name;
+  if (!name.is_text()) {
     use<Log>().warn(kTag, "an incoming message without a name was dropped");
     return;
   }
@@ -296,15 +304,15 @@ void CloudMsg::receive_data(const Value& json_str) {
   on_request(message);
 }
 
-void CloudMsg::on_response(const Value& message) {
-  const std::string session_id = to_text(message["session_id"]);
+void CloudMsg::on_response(const Message& message) {
+  const std::string session_id = to_text(message.session_id);
   const auto pending = req_msg_.find(session_id);
   if (pending == req_msg_.end()) {
     use<Log>().warn(kTag, "a reply to ", session_id, " finds no request");
     return;
   }
-  const bool failed = message.has("error_code");
-  if (!failed && !message["param"].is_table()) {
+  const bool failed = !message.error_code.is_nil();
+  if (!failed && !message.param.is_table()) {
     // The request stays pending, so that its time-out still ends it.
     use<Log>().warn(kTag, "a reply to ", session_id, " without values was dropped");
     return;
@@ -313,9 +321,9 @@ void CloudMsg::on_response(const Value& message) {
   req_msg_.erase(pending);
   if (failed) {
     if (entry.error_handle) {
-      entry.error_handle->cb(message["error_code"], message["error_msg"]);
+      entry.error_handle->cb(message.error_code, message.error_msg);
     } else {
-      use<Log>().warn(kTag, "request ", session_id, " failed: ", message["error_code"]);
+      use<Log>().warn(kTag, "request ", session_id, " failed: ", message.error_code);
     }
     return;
   }
@@ -323,11 +331,11 @@ void CloudMsg::on_response(const Value& message) {
     use<Log>().debug(kTag, "request ", session_id, " has no reply callback");
     return;
   }
-  entry.reply.apply(param_decode(message["param"]));
+  entry.reply.apply(param_decode(message.param));
 }
 
-void CloudMsg::on_invoke_remote(const Value& message) {
-  const Value body = message["param"]["v1"];
+void CloudMsg::on_invoke_remote(const Message& message) {
+  const Value body = message.param["v1"];
   if (!body.is_map()) {
     use<Log>().warn(kTag, "a remote invocation without a body was dropped");
     return;
@@ -335,9 +343,9 @@ void CloudMsg::on_invoke_remote(const Value& message) {
   use<JsBridgeAdapter>().input2(body);
 }
 
-void CloudMsg::on_invoke_result(const Value& message) {
-  const std::string id = to_text(message["func_id"]);
-  const Value params = message["params"];
+void CloudMsg::on_invoke_result(const Message& message) {
+  const std::string id = to_text(message.func_id);
+  const Value& params = message.params;
   Values values;
   if (params.is_map() && !params.empty()) {
     values.push(params);  // A record whose "ver" is "v2" stands alone.
@@ -347,14 +355,14 @@ void CloudMsg::on_invoke_result(const Value& message) {
   if (!use<CloudMessages>().call_result(id, values)) use<Log>().warn(kTag, "no callback has the id ", id);
 }
 
-void CloudMsg::on_request(const Value& message) {
-  const std::string name = message["msg_name"].text();
+void CloudMsg::on_request(const Message& message) {
+  const std::string& name = message.msg_name.text();
   const auto handler = req_handle_.find(name);
   if (handler == req_handle_.end()) {
     use<Log>().warn(kTag, "no handler for ", name);
     return;
   }
-  const Value session_id = message["session_id"];
+  const Value session_id = message.session_id;
   const Callback response = [this, session_id](Args values) {
     send_reply(session_id, json::encode_fields({{"msg_name", MSG_NAMES::MSG_RESPONSE},
                                                 {"session_id", session_id},
@@ -367,9 +375,9 @@ void CloudMsg::on_request(const Value& message) {
                                                 {"error_msg", msg}}));
   };
   try {
-    if (!message["param"].is_table()) throw Error("the request has no values");
+    if (!message.param.is_table()) throw Error("the request has no values");
     Values args{error_response, response};
-    for (const Value& value : param_decode(message["param"])) args.push(value);
+    for (const Value& value : param_decode(message.param)) args.push(value);
     const Callback handle = handler->second;
     handle.apply(args);
   } catch (const std::exception& error) {  // Whatever a handler raises answers the request.

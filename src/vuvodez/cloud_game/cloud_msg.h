@@ -129,10 +129,14 @@ class CloudMsg {
   void send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
                     std::string_view msg_name, std::optional<std::string> text);
   void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
-  void on_response(const Value& message);
-  void on_invoke_remote(const Value& message);
-  void on_invoke_result(const Value& message);
-  void on_request(const Value& message);
+  // The fields of an incoming message that are read, taken from its text without making its record.
+  struct Message {
+    Value msg_name, session_id, param, error_code, error_msg, func_id, params;
+  };
+  void on_response(const Message& message);
+  void on_invoke_remote(const Message& message);
+  void on_invoke_result(const Message& message);
+  void on_request(const Message& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
   void send_attempt(SendState state, const Value& msg_id);
   Value sent_record(const Value& msg_name, int send_times) const;

@@ -19,6 +19,7 @@ class AndroidZuvoze final : public Zuvoze {
       const std::optional<Report> report = report_of(id);
       if (!report) return;
       received_.assign(text);
+      if (*report == Report::kEvent) return on_event(received_);
       on_report(*report, reader_.decode_in_place(received_));
     });
   }
@@ -94,6 +95,33 @@ class AndroidZuvoze final : public Zuvoze {
                                  chunk);
   }
 
+  // The text that `send_async` would write for the record of the fields: they come first, then the channel
+  // and the code.
+  int64_t send_async_fields(std::string_view channel, std::string_view code,
+                            std::initializer_list<Field> fields, const Value& chunk,
+                            Callback on_reply) override {
+    constexpr size_t kFrame = 64, kOtherValue = 24;
+    size_t room = kFrame + channel.size() + code.size();
+    for (const Field& field : fields) {
+      // Room for a text's escapes too, so that the text is written without growing.
+      room += field.key.size() + (field.value.is_text() ? 2 * field.value.view().size() : kOtherValue);
+    }
+    std::string text;
+    text.reserve(room);
+    // A record that JSON cannot carry is refused as any other.
+    if (!json::encode_fields_to(text, fields))
+      return Zuvoze::send_async_fields(channel, code, fields, chunk, std::move(on_reply));
+    text.pop_back();
+    if (text.size() > 1) text += ',';
+    text += R"("channel":)";
+    json::append_text(text, channel);
+    text += R"(,"type":)";
+    json::append_text(text, code);
+    text += '}';
+    return calls().async_command_text("ZUVOZE_ASYNC_CALL", Value(std::move(text)), std::move(on_reply), chunk,
+                                      {});
+  }
+
   Value ask_sdk_infos() override { return calls().sync_command("GET_SDK_INFOS"); }
 
   void on_report(Report report, const Value& record) {
@@ -108,13 +136,21 @@ class AndroidZuvoze final : public Zuvoze {
         const bool paid = succ();
         return dispatch(report, channel, {paid, record["order_id"], paid ? record["ext"] : record});
       }
-      case Report::kEvent:
-        return dispatch(report, channel, {record["type"], record["body"]});
+      case Report::kEvent:  // Read by on_event, without the record.
+        return;
       case Report::kInit:
         return on_init(channel, succ(), record["msg"]);
       case Report::kExit:
         return dispatch(report, channel, {record["succ"]});
     }
+  }
+
+  // An event's handler needs three of its record's fields, which are read without making the record.
+  void on_event(std::string& text) {
+    static constexpr std::array<std::string_view, 3> kFields = {"channel", "type", "body"};
+    std::array<Value, kFields.size()> fields;
+    reader_.decode_fields_in_place(text, kFields, fields);
+    dispatch(Report::kEvent, fields[0].text(), {fields[1], fields[2]});
   }
 
   void on_signed_in(std::string_view channel, const Value& record) {
