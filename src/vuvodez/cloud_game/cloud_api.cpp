@@ -412,14 +412,12 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
         msg_id);
     return;
   }
-  // The host's reply is read here, as ({code, body}, chunk).
   use<Zuvoze>().async_call_fields(kCloudVendorName, "ASYNC_SEND_MSG", {{"msg", message}, {"msg_id", msg_id}},
-                                  {}, [this, cb](const Value& reply) {
-                                    const Value code = reply["code"];
+                                  {}, [this, cb](const Value& code, const Value& body) {
                                     if (code == 0) {
                                       cb(true);
                                     } else {
-                                      send_failed(cb, code, reply["body"]);
+                                      send_failed(cb, code, body);
                                     }
                                   });
 }

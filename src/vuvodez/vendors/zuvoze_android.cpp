@@ -1,8 +1,10 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
 #include <array>
+#include <span>
 #include <string>
 
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/vendors/zuvoze.h"
 
@@ -41,23 +43,14 @@ class AndroidZuvoze final : public Zuvoze {
   // The keys are made once, and the texts of the last few channels and codes are kept, so that a call
   // adds no copies of them.
   Value addressed(const Value& params, std::string_view channel, std::string_view code) {
-    params.put(channel_key_, kept_text(channel));
-    params.put(type_key_, kept_text(code));
+    params.put(channel_key_, kept_texts_.get(channel));
+    params.put(type_key_, kept_texts_.get(code));
     return params;
-  }
-  const Value& kept_text(std::string_view text) {
-    for (const Value& kept : kept_texts_) {
-      if (kept.is_text() && kept.view() == text) return kept;
-    }
-    Value& slot = kept_texts_[next_kept_++ % kept_texts_.size()];
-    slot = Value(text);
-    return slot;
   }
 
   const Value channel_key_ = "channel";
   const Value type_key_ = "type";
-  std::array<Value, 8> kept_texts_;
-  size_t next_kept_ = 0;
+  KeptTexts<8> kept_texts_;
 
   // The last report, and the reader that decodes it, kept from one report to the next.
   std::string received_;
@@ -118,8 +111,25 @@ class AndroidZuvoze final : public Zuvoze {
     text += R"(,"type":)";
     json::append_text(text, code);
     text += '}';
-    return calls().async_command_text("ZUVOZE_ASYNC_CALL", Value(std::move(text)), std::move(on_reply), chunk,
-                                      {});
+    return calls().async_command_unread(
+        "ZUVOZE_ASYNC_CALL", Value(std::move(text)),
+        [this, on_reply = std::move(on_reply)](const Value& reply, const Value& reply_chunk) {
+          answer(on_reply, reply, reply_chunk);
+        },
+        chunk);
+  }
+
+  // Reads the reply's code, and its body only for a code other than 0.
+  void answer(const Callback& on_reply, const Value& reply, const Value& reply_chunk) {
+    static constexpr std::array<std::string_view, 2> kFields = {"code", "body"};
+    std::array<Value, kFields.size()> fields;
+    received_.assign(reply.view());
+    reader_.decode_fields_in_place(received_, std::span(kFields).first(1), std::span(fields).first(1));
+    if (fields[0] != 0) {
+      received_.assign(reply.view());
+      reader_.decode_fields_in_place(received_, kFields, fields);
+    }
+    on_reply(fields[0], fields[1], reply_chunk);
   }
 
   Value ask_sdk_infos() override { return calls().sync_command("GET_SDK_INFOS"); }
