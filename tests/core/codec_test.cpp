@@ -193,8 +193,8 @@ TEST(CodecTest, TextsAreEscapedAsTheReferenceWriterEscapesThem) {
 TEST(CodecTest, TextsOfEveryLengthAreEscapedAsTheReferenceWriterEscapesThem) {
   const auto reference = [](const std::string& text) {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    rapidjson::Writer<rapidjson::StringBuffer>(buffer).String(text.data(),
+                                                              static_cast<unsigned>(text.size()));
     return std::string(buffer.GetString(), buffer.GetSize());
   };
   for (const char special : {'\0', '\n', '\x1f', '"', '\\', '\x7f', '\xff'}) {

@@ -8,6 +8,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
@@ -100,11 +101,12 @@ void CloudMessages::send_invoke_result(const Value& func_id, const Value& payloa
     use<Log>().warn(kTag, "an invoke result for ", func_id, " has no message channel");
     return;
   }
-  sender_->_send_data(
-      func_id,
-      json::encode_fields({{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}})
-          .value_or(""),
-      {}, {});
+  result_text_.clear();
+  const bool sound = json::encode_fields_to(
+      result_text_, {{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}});
+  const Value text = sound ? Value(std::string_view(result_text_)) : Value("");
+  keep_usual_room(result_text_);
+  sender_->_send_data(func_id, text, {}, {});
 }
 
 void CloudMessages::describe(Exports& exports) {
@@ -138,7 +140,8 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
   const Request request = begin_request(error_handle, msg_name);
   std::optional<std::string> text = json::encode_fields(
       {{"msg_name", msg_name}, {"session_id", request.session_id}, {"param", param_encode(values)}});
-  send_request(request, std::move(error_handle), std::move(cb), msg_name, std::move(text));
+  send_request(request, std::move(error_handle), std::move(cb), msg_name,
+               Value(std::move(text).value_or("")));
 }
 
 CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& error_handle,
@@ -155,7 +158,7 @@ CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& e
 }
 
 void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
-                            std::string_view msg_name, std::optional<std::string> text) {
+                            std::string_view msg_name, const Value& text) {
   const std::string& session_id = request.session_id;
   const uint64_t serial = request.serial;
   req_msg_[session_id] = Pending{std::move(error_handle), std::move(cb), serial};
@@ -166,7 +169,7 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      Value(session_id), std::move(text).value_or(""),
+      Value(session_id), text,
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -201,7 +204,8 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   CloudMessages& messages = use<CloudMessages>();
   constexpr int kArgumentDepth = 4;  // The document, param, v1, params.
   constexpr size_t kFrame = 96;      // Room for the keys and the usual arguments.
-  std::string body;
+  std::string& body = invoke_body_;
+  body.clear();
   body.reserve(kFrame + module.size() + func.size());
   body += R"({"module":)";
   json::append_text(body, module);
@@ -226,21 +230,26 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   body += "]}";
 
   const Request request = begin_request(error_handle, MSG_NAMES::MSG_INVOKE_REMOTE);
-  std::optional<std::string> text;
+  Value text;
   if (sound) {
-    text.emplace().reserve(kFrame + body.size());
-    text->append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
-    json::append_text(*text, request.session_id);
-    text->append(R"(,"param":{"v1":)").append(body).append("}}");
+    std::string& whole = invoke_text_;
+    whole.clear();
+    whole.reserve(kFrame + body.size());
+    whole.append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
+    json::append_text(whole, request.session_id);
+    whole.append(R"(,"param":{"v1":)").append(body).append("}}");
+    text = std::string_view(whole);
+    keep_usual_room(whole);
   }
-  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, std::move(text));
+  keep_usual_room(body);
+  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, sound ? text : Value(""));
 }
 
 // --- Sending with retries ---
 
-void CloudMsg::_send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name) {
+void CloudMsg::_send_data(const Value& id, const Value& json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
-  send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
+  send_attempt(SendState{id, json_str, std::move(cb), msg_name}, id);
 }
 
 // The attempt's callback holds the send's state, and the next attempt gets a copy of it.

@@ -52,6 +52,8 @@ class AndroidZuvoze final : public Zuvoze {
   const Value type_key_ = "type";
   KeptTexts<8> kept_texts_;
 
+  // Where the text of a command's record is written.
+  std::string command_text_;
   // The last report, and the reader that decodes it, kept from one report to the next.
   std::string received_;
   json::Reader reader_;
@@ -99,7 +101,8 @@ class AndroidZuvoze final : public Zuvoze {
       // Room for a text's escapes too, so that the text is written without growing.
       room += field.key.size() + (field.value.is_text() ? 2 * field.value.view().size() : kOtherValue);
     }
-    std::string text;
+    std::string& text = command_text_;
+    text.clear();
     text.reserve(room);
     // A record that JSON cannot carry is refused as any other.
     if (!json::encode_fields_to(text, fields))
@@ -111,8 +114,10 @@ class AndroidZuvoze final : public Zuvoze {
     text += R"(,"type":)";
     json::append_text(text, code);
     text += '}';
+    const Value record_text = std::string_view(text);
+    keep_usual_room(text);
     return calls().async_command_unread(
-        "ZUVOZE_ASYNC_CALL", Value(std::move(text)),
+        "ZUVOZE_ASYNC_CALL", record_text,
         [this, on_reply = std::move(on_reply)](const Value& reply, const Value& reply_chunk) {
           answer(on_reply, reply, reply_chunk);
         },
