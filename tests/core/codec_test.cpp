@@ -188,6 +188,30 @@ TEST(CodecTest, TextsAreEscapedAsTheReferenceWriterEscapesThem) {
   }
 }
 
+// Texts of every length up to a few blocks, with escapes at every place and several in one block, are written
+// as the reference writer writes them, on their own and as pieces.
+TEST(CodecTest, TextsOfEveryLengthAreEscapedAsTheReferenceWriterEscapesThem) {
+  const auto reference = [](const std::string& text) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer>(buffer).String(text.data(),
+                                                              static_cast<unsigned>(text.size()));
+    return std::string(buffer.GetString(), buffer.GetSize());
+  };
+  for (const char special : {'\0', '\n', '\x1f', '"', '\\', '\x7f', '\xff'}) {
+    for (size_t size = 0; size <= 40; ++size) {
+      for (size_t at = 0; at <= size; ++at) {
+        std::string text(size, 'a');
+        if (at < size) text[at] = special;
+        for (size_t dense = at + 3; dense < size; dense += 3) text[dense] = '"';
+        EXPECT_EQ(json::encode(text), reference(text)) << int(special) << " at " << at << " of " << size;
+        std::string piece = "kept";
+        json::append_text(piece, text);
+        EXPECT_EQ(piece, "kept" + reference(text));
+      }
+    }
+  }
+}
+
 // A reply is written field by field; it must read exactly as the same map would, also onto a caller's text,
 // which a failure leaves as it was.
 TEST(CodecTest, FieldsWriteAsTheirMap) {

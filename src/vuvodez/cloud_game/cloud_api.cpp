@@ -12,7 +12,6 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
-#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
@@ -413,23 +412,14 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
         msg_id);
     return;
   }
-  // A message with an id is written into the record kept for them, whose entries then stand in the same
-  // order each time; its text leaves the record once it is sent. The room is for the channel and operation
-  // that the bridge writes into the record too. The host's reply is read here, as ({code, body}, chunk).
-  const bool is_kept = !msg_id.is_nil();
-  const Value params = is_kept ? send_record_ : map_with_room(4);
-  params.put(msg_key_, message);
-  params.put(msg_id_key_, msg_id);
-  use<Zuvoze>().async_call_replied(kCloudVendorName, "ASYNC_SEND_MSG", params, {},
-                                   [this, cb](const Value& reply) {
-                                     const Value code = reply["code"];
-                                     if (code == 0) {
-                                       cb(true);
-                                     } else {
-                                       send_failed(cb, code, reply["body"]);
-                                     }
-                                   });
-  if (is_kept) params.put(msg_key_, sent_msg_);
+  use<Zuvoze>().async_call_fields(kCloudVendorName, "ASYNC_SEND_MSG", {{"msg", message}, {"msg_id", msg_id}},
+                                  {}, [this, cb](const Value& code, const Value& body) {
+                                    if (code == 0) {
+                                      cb(true);
+                                    } else {
+                                      send_failed(cb, code, body);
+                                    }
+                                  });
 }
 
 void CloudApi::send_failed(const Callback& cb, const Value& code, const Value& record) {

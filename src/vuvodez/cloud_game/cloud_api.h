@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/waiters.h"
 
@@ -177,12 +176,6 @@ class CloudApi {
   std::optional<int64_t> start_time_;
   std::optional<std::string> raw_cloud_env_;
   std::vector<Callback> static_config_observers_;
-  // The keys of every message sent through the streaming SDK, made once.
-  const Value msg_key_ = "msg";
-  const Value msg_id_key_ = "msg_id";
-  // The record of the messages sent with an id, and what stands in it for a message once it is sent.
-  const Value send_record_ = map_with_room(4);
-  const Value sent_msg_ = "";
 };
 
 // Holds the one CloudApi of the Sdk.

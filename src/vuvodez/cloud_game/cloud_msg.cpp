@@ -1,11 +1,14 @@
 #include "vuvodez/cloud_game/cloud_msg.h"
 
+#include <array>
+
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
@@ -98,11 +101,12 @@ void CloudMessages::send_invoke_result(const Value& func_id, const Value& payloa
     use<Log>().warn(kTag, "an invoke result for ", func_id, " has no message channel");
     return;
   }
-  sender_->_send_data(
-      func_id,
-      json::encode_fields({{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}})
-          .value_or(""),
-      {}, {});
+  result_text_.clear();
+  const bool sound = json::encode_fields_to(
+      result_text_, {{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}});
+  const Value text = sound ? Value(std::string_view(result_text_)) : Value("");
+  keep_usual_room(result_text_);
+  sender_->_send_data(func_id, text, {}, {});
 }
 
 void CloudMessages::describe(Exports& exports) {
@@ -136,7 +140,8 @@ void CloudMsg::rpc_request(std::optional<RpcErrorHandle> error_handle, Callback 
   const Request request = begin_request(error_handle, msg_name);
   std::optional<std::string> text = json::encode_fields(
       {{"msg_name", msg_name}, {"session_id", request.session_id}, {"param", param_encode(values)}});
-  send_request(request, std::move(error_handle), std::move(cb), msg_name, std::move(text));
+  send_request(request, std::move(error_handle), std::move(cb), msg_name,
+               Value(std::move(text).value_or("")));
 }
 
 CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& error_handle,
@@ -153,7 +158,7 @@ CloudMsg::Request CloudMsg::begin_request(const std::optional<RpcErrorHandle>& e
 }
 
 void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
-                            std::string_view msg_name, std::optional<std::string> text) {
+                            std::string_view msg_name, const Value& text) {
   const std::string& session_id = request.session_id;
   const uint64_t serial = request.serial;
   req_msg_[session_id] = Pending{std::move(error_handle), std::move(cb), serial};
@@ -164,7 +169,7 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
   _send_data(
-      Value(session_id), std::move(text).value_or(""),
+      Value(session_id), text,
       [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
         if (!succ) {
           fail_request(session_id, serial, code, msg);
@@ -199,7 +204,8 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   CloudMessages& messages = use<CloudMessages>();
   constexpr int kArgumentDepth = 4;  // The document, param, v1, params.
   constexpr size_t kFrame = 96;      // Room for the keys and the usual arguments.
-  std::string body;
+  std::string& body = invoke_body_;
+  body.clear();
   body.reserve(kFrame + module.size() + func.size());
   body += R"({"module":)";
   json::append_text(body, module);
@@ -224,21 +230,26 @@ void CloudMsg::invoke_remote(std::optional<RpcErrorHandle> error_handle, std::st
   body += "]}";
 
   const Request request = begin_request(error_handle, MSG_NAMES::MSG_INVOKE_REMOTE);
-  std::optional<std::string> text;
+  Value text;
   if (sound) {
-    text.emplace().reserve(kFrame + body.size());
-    text->append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
-    json::append_text(*text, request.session_id);
-    text->append(R"(,"param":{"v1":)").append(body).append("}}");
+    std::string& whole = invoke_text_;
+    whole.clear();
+    whole.reserve(kFrame + body.size());
+    whole.append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_REMOTE).append(R"(","session_id":)");
+    json::append_text(whole, request.session_id);
+    whole.append(R"(,"param":{"v1":)").append(body).append("}}");
+    text = std::string_view(whole);
+    keep_usual_room(whole);
   }
-  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, std::move(text));
+  keep_usual_room(body);
+  send_request(request, std::move(error_handle), {}, MSG_NAMES::MSG_INVOKE_REMOTE, sound ? text : Value(""));
 }
 
 // --- Sending with retries ---
 
-void CloudMsg::_send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name) {
+void CloudMsg::_send_data(const Value& id, const Value& json_str, Callback cb, const Value& msg_name) {
   // Each send counts its own failures: replies go out under the peer's ids, which may equal ours.
-  send_attempt(SendState{id, Value(std::move(json_str)), std::move(cb), msg_name}, id);
+  send_attempt(SendState{id, json_str, std::move(cb), msg_name}, id);
 }
 
 // The attempt's callback holds the send's state, and the next attempt gets a copy of it.
@@ -283,10 +294,16 @@ Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
 // --- Receiving ---
 
 void CloudMsg::receive_data(const Value& json_str) {
+  static constexpr std::array<std::string_view, 7> kFields = {
+      "msg_name", "session_id", "param", "error_code", "error_msg", "func_id", "params"};
+  std::array<Value, kFields.size()> fields;
   received_.assign(json_str.view());
-  const Value message = reader_.decode_in_place(received_);
-  const Value name = message["msg_name"];
-  if (!message.is_map() || !name.is_text()) {
+  reader_.decode_fields_in_place(received_, kFields, fields);
+  const Message message{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
+                        std::move(fields[3]), std::move(fields[4]), std::move(fields[5]),
+                        std::move(fields[6])};
+  const Value& name = message.msg_name;
+  if (!name.is_text()) {
     use<Log>().warn(kTag, "an incoming message without a name was dropped");
     return;
   }
@@ -296,15 +313,15 @@ void CloudMsg::receive_data(const Value& json_str) {
   on_request(message);
 }
 
-void CloudMsg::on_response(const Value& message) {
-  const std::string session_id = to_text(message["session_id"]);
+void CloudMsg::on_response(const Message& message) {
+  const std::string session_id = to_text(message.session_id);
   const auto pending = req_msg_.find(session_id);
   if (pending == req_msg_.end()) {
     use<Log>().warn(kTag, "a reply to ", session_id, " finds no request");
     return;
   }
-  const bool failed = message.has("error_code");
-  if (!failed && !message["param"].is_table()) {
+  const bool failed = !message.error_code.is_nil();
+  if (!failed && !message.param.is_table()) {
     // The request stays pending, so that its time-out still ends it.
     use<Log>().warn(kTag, "a reply to ", session_id, " without values was dropped");
     return;
@@ -313,9 +330,9 @@ void CloudMsg::on_response(const Value& message) {
   req_msg_.erase(pending);
   if (failed) {
     if (entry.error_handle) {
-      entry.error_handle->cb(message["error_code"], message["error_msg"]);
+      entry.error_handle->cb(message.error_code, message.error_msg);
     } else {
-      use<Log>().warn(kTag, "request ", session_id, " failed: ", message["error_code"]);
+      use<Log>().warn(kTag, "request ", session_id, " failed: ", message.error_code);
     }
     return;
   }
@@ -323,11 +340,11 @@ void CloudMsg::on_response(const Value& message) {
     use<Log>().debug(kTag, "request ", session_id, " has no reply callback");
     return;
   }
-  entry.reply.apply(param_decode(message["param"]));
+  entry.reply.apply(param_decode(message.param));
 }
 
-void CloudMsg::on_invoke_remote(const Value& message) {
-  const Value body = message["param"]["v1"];
+void CloudMsg::on_invoke_remote(const Message& message) {
+  const Value body = message.param["v1"];
   if (!body.is_map()) {
     use<Log>().warn(kTag, "a remote invocation without a body was dropped");
     return;
@@ -335,9 +352,9 @@ void CloudMsg::on_invoke_remote(const Value& message) {
   use<JsBridgeAdapter>().input2(body);
 }
 
-void CloudMsg::on_invoke_result(const Value& message) {
-  const std::string id = to_text(message["func_id"]);
-  const Value params = message["params"];
+void CloudMsg::on_invoke_result(const Message& message) {
+  const std::string id = to_text(message.func_id);
+  const Value& params = message.params;
   Values values;
   if (params.is_map() && !params.empty()) {
     values.push(params);  // A record whose "ver" is "v2" stands alone.
@@ -347,14 +364,14 @@ void CloudMsg::on_invoke_result(const Value& message) {
   if (!use<CloudMessages>().call_result(id, values)) use<Log>().warn(kTag, "no callback has the id ", id);
 }
 
-void CloudMsg::on_request(const Value& message) {
-  const std::string name = message["msg_name"].text();
+void CloudMsg::on_request(const Message& message) {
+  const std::string& name = message.msg_name.text();
   const auto handler = req_handle_.find(name);
   if (handler == req_handle_.end()) {
     use<Log>().warn(kTag, "no handler for ", name);
     return;
   }
-  const Value session_id = message["session_id"];
+  const Value session_id = message.session_id;
   const Callback response = [this, session_id](Args values) {
     send_reply(session_id, json::encode_fields({{"msg_name", MSG_NAMES::MSG_RESPONSE},
                                                 {"session_id", session_id},
@@ -367,9 +384,9 @@ void CloudMsg::on_request(const Value& message) {
                                                 {"error_msg", msg}}));
   };
   try {
-    if (!message["param"].is_table()) throw Error("the request has no values");
+    if (!message.param.is_table()) throw Error("the request has no values");
     Values args{error_response, response};
-    for (const Value& value : param_decode(message["param"])) args.push(value);
+    for (const Value& value : param_decode(message.param)) args.push(value);
     const Callback handle = handler->second;
     handle.apply(args);
   } catch (const std::exception& error) {  // Whatever a handler raises answers the request.

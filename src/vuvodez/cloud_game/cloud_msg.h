@@ -68,6 +68,7 @@ class CloudMessages final : public Module {
   int64_t func_id_ = 0;
   CloudMsg* sender_ = nullptr;
   const Value invoke_result_ = MSG_NAMES::MSG_INVOKE_RESULT;
+  std::string result_text_;  // Where an invoke result is written.
   std::map<std::string, Callback, std::less<>> cache_remote_calls_;
   std::map<std::string, Callback, std::less<>> save_remote_calls_;
 };
@@ -97,7 +98,7 @@ class CloudMsg {
   void receive_data(const Value& json_str);
   // Sends one text, resending at once after a failure, at most seven times. cb(true) or cb(false, code, msg).
   // `msg_name` names a request for the statistics; replies and invoke results have none.
-  void _send_data(const Value& id, std::string json_str, Callback cb, const Value& msg_name);
+  void _send_data(const Value& id, const Value& json_str, Callback cb, const Value& msg_name);
 
   const std::string& session_id() const { return session_id_; }
   size_t pending_requests() const { return req_msg_.size(); }
@@ -127,12 +128,16 @@ class CloudMsg {
   Request begin_request(const std::optional<RpcErrorHandle>& error_handle, std::string_view msg_name);
   // Keeps the request pending and sends its text; nothing, for a text that JSON could not carry.
   void send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
-                    std::string_view msg_name, std::optional<std::string> text);
+                    std::string_view msg_name, const Value& text);
   void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
-  void on_response(const Value& message);
-  void on_invoke_remote(const Value& message);
-  void on_invoke_result(const Value& message);
-  void on_request(const Value& message);
+  // The fields of an incoming message that are read, taken from its text without making its record.
+  struct Message {
+    Value msg_name, session_id, param, error_code, error_msg, func_id, params;
+  };
+  void on_response(const Message& message);
+  void on_invoke_remote(const Message& message);
+  void on_invoke_result(const Message& message);
+  void on_request(const Message& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
   void send_attempt(SendState state, const Value& msg_id);
   Value sent_record(const Value& msg_name, int send_times) const;
@@ -160,6 +165,9 @@ class CloudMsg {
     Value invoke_remote = MSG_NAMES::MSG_INVOKE_REMOTE;
   };
   const Texts texts_{};
+  // Where the text of a remote invocation is written, and its call body before it.
+  std::string invoke_text_;
+  std::string invoke_body_;
   // The last message that came in, and the reader that decodes it, kept from one message to the next.
   std::string received_;
   json::Reader reader_;

@@ -14,13 +14,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
 #endif
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -250,33 +247,6 @@ constexpr std::array<char, 256> kEscapes = [] {
   return escapes;
 }();
 
-// How many bytes from the start of `text` need no escape, sixteen at a time with the vector unit.
-size_t plain_prefix(std::string_view text) {
-  size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  for (; at + 16 <= text.size(); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
-    const __m128i special =
-        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-    if (const int mask = _mm_movemask_epi8(special))
-      return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-  }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-  const uint8x16_t quote = vdupq_n_u8('"'), backslash = vdupq_n_u8('\\'), space = vdupq_n_u8(0x20);
-  for (; at + 16 <= text.size(); at += 16) {
-    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(text.data() + at));
-    const uint8x16_t special =
-        vorrq_u8(vcltq_u8(bytes, space), vorrq_u8(vceqq_u8(bytes, quote), vceqq_u8(bytes, backslash)));
-    if (vmaxvq_u8(special) != 0) break;
-  }
-#endif
-  while (at < text.size() && kEscapes[static_cast<unsigned char>(text[at])] == 0) ++at;
-  return at;
-}
-
 constexpr size_t kLongestEscape = 6;
 constexpr size_t kLongestNumber = 32;
 
@@ -292,6 +262,116 @@ size_t put_escape(unsigned char byte, char* at) {
   at[4] = kHexDigits[byte >> 4];
   at[5] = kHexDigits[byte & 0xF];
   return kLongestEscape;
+}
+
+// How many bytes each byte adds when it is escaped: 1 for the two-byte escapes, 5 for the \u00XX form.
+constexpr std::array<unsigned char, 256> kEscapeGrowth = [] {
+  std::array<unsigned char, 256> growth{};
+  for (size_t byte = 0; byte < growth.size(); ++byte) {
+    if (kEscapes[byte] != 0) growth[byte] = kEscapes[byte] == 'u' ? kLongestEscape - 1 : 1;
+  }
+  return growth;
+}();
+
+// Writes `count` bytes from `from` at `at`, each with its escape; gives the end of what was written.
+char* put_escaped(const char* from, size_t count, char* at) {
+  for (const char* const end = from + count; from != end; ++from) {
+    const auto byte = static_cast<unsigned char>(*from);
+    if (kEscapes[byte] == 0) {
+      *at++ = *from;
+    } else {
+      at += put_escape(byte, at);
+    }
+  }
+  return at;
+}
+
+// Whether no byte of the word needs an escape: none is below 0x20, a quote or a backslash.
+template <class Word>
+bool is_plain_word(Word word) {
+  constexpr Word kOnes = ~Word(0) / 0xFF, kHighs = kOnes * 0x80;
+  const auto has_below = [&](Word bytes, unsigned char limit) {
+    return (bytes - kOnes * limit) & ~bytes & kHighs;
+  };
+  return (has_below(word, ' ') | has_below(word ^ (kOnes * '"'), 1) | has_below(word ^ (kOnes * '\\'), 1)) ==
+         0;
+}
+
+// Copies the `count` bytes at `from` when none needs an escape, through their first and last words, which
+// cover them when `count` is at most twice a word; false, with nothing written, when one needs an escape.
+template <class Word>
+bool put_plain_ends(Output& out, const char* from, size_t count) {
+  Word first, last;
+  std::memcpy(&first, from, sizeof(Word));
+  std::memcpy(&last, from + count - sizeof(Word), sizeof(Word));
+  if (!is_plain_word(first) || !is_plain_word(last)) return false;
+  char* const at = out.reserve(count);
+  std::memcpy(at, &first, sizeof(Word));
+  std::memcpy(at + count - sizeof(Word), &last, sizeof(Word));
+  out.advance(count);
+  return true;
+}
+
+// The same for 4 to 15 bytes, which is what a short text, or the end of a long one, has left.
+bool put_short_plain(Output& out, const char* from, size_t count) {
+  return count >= sizeof(uint64_t) ? put_plain_ends<uint64_t>(out, from, count)
+                                   : put_plain_ends<uint32_t>(out, from, count);
+}
+
+#if defined(__SSE2__)
+// The bits set in a 16-bit mask. std::popcount is a call on the baseline x86-64, which has no instruction
+// for it.
+size_t count_marks(unsigned mask) {
+  mask -= (mask >> 1) & 0x5555;
+  mask = (mask & 0x3333) + ((mask >> 2) & 0x3333);
+  mask = (mask + (mask >> 4)) & 0x0F0F;
+  return (mask + (mask >> 8)) & 0x1F;
+}
+#endif
+
+// Writes a text in quotes with its escapes, sixteen bytes at a time with the vector unit where the target has
+// one. Each piece reserves about the room that it fills, so the output grows much as it would byte by byte.
+void put_text(Output& out, std::string_view text) {
+  out.put('"');
+  const char* next = text.data();
+  const char* const end = next + text.size();
+#if defined(__SSE2__)
+  constexpr size_t kBlock = 16;
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; static_cast<size_t>(end - next) >= kBlock; next += kBlock) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const auto controls = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
+    const auto marks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+    if ((controls | marks) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.reserve(kBlock)), bytes);
+      out.advance(kBlock);
+      continue;
+    }
+    const size_t room = kBlock + count_marks(marks) + (kLongestEscape - 1) * count_marks(controls);
+    char* const start = out.reserve(room);
+    out.advance(static_cast<size_t>(put_escaped(next, kBlock, start) - start));
+  }
+#endif
+  const auto rest = static_cast<size_t>(end - next);
+  constexpr size_t kShortest = sizeof(uint32_t), kLongest = 2 * sizeof(uint64_t) - 1;
+  if (rest >= kShortest && rest <= kLongest && put_short_plain(out, next, rest)) {
+    out.put('"');
+    return;
+  }
+  size_t growth = 0;
+  for (const char* byte = next; byte != end; ++byte)
+    growth += kEscapeGrowth[static_cast<unsigned char>(*byte)];
+  char* const start = out.reserve(rest + growth);
+  if (growth == 0) {
+    if (rest != 0) std::memcpy(start, next, rest);
+    out.advance(rest);
+  } else {
+    out.advance(static_cast<size_t>(put_escaped(next, rest, start) - start));
+  }
+  out.put('"');
 }
 
 // Writes a number at `at`, which has room for kLongestNumber; gives its length, or nothing for NaN or an
@@ -361,19 +441,9 @@ class Encoder {
   }
 
   bool write_text(std::string_view text) {
-    out_.put('"');
-    while (!text.empty()) {
-      const size_t plain = plain_prefix(text);
-      out_.append(text.substr(0, plain));
-      if (plain == text.size()) break;
-      write_escape(static_cast<unsigned char>(text[plain]));
-      text.remove_prefix(plain + 1);
-    }
-    out_.put('"');
+    put_text(out_, text);
     return true;
   }
-
-  void write_escape(unsigned char byte) { out_.advance(put_escape(byte, out_.reserve(kLongestEscape))); }
 
   bool write_number(const Value& number) {
     const std::optional<size_t> written = put_number(number, out_.reserve(kLongestNumber));
@@ -455,16 +525,10 @@ bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables, 
 }
 
 void append_text(std::string& text, std::string_view bytes) {
-  text += '"';
-  while (!bytes.empty()) {
-    const size_t plain = plain_prefix(bytes);
-    text.append(bytes.data(), plain);
-    if (plain == bytes.size()) break;
-    char escape[kLongestEscape];
-    text.append(escape, put_escape(static_cast<unsigned char>(bytes[plain]), escape));
-    bytes.remove_prefix(plain + 1);
-  }
-  text += '"';
+  constexpr size_t kQuotes = 2;
+  Output out(text, bytes.size() + kQuotes);
+  put_text(out, bytes);
+  out.finish();
 }
 
 bool append_number(std::string& text, const Value& number) {

@@ -11,6 +11,7 @@
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/platform/host_entries.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
@@ -41,19 +42,35 @@ Callback checked_callback(const Value& cb) {
 }  // namespace
 
 struct HostCalls::State {
-  explicit State(Host& host) : tick(host.function("tick")), tick_nopcall(host.function("tick_nopcall")) {
+  explicit State(Host& host)
+      : tick(host.function("tick")),
+        tick_nopcall(host.function("tick_nopcall")),
+        async_call(host.function("async_call")),
+        sync_call(host.function("sync_call")),
+        invoke(host.function("invoke")) {
     spare.reserve(kSpareEntries);
   }
 
   // Held so that an idle tick looks nothing up and builds nothing.
   const Callback& tick;
   const Callback& tick_nopcall;
+  // The three calls that take a command.
+  const Callback& async_call;
+  const Callback& sync_call;
+  const Callback& invoke;
+  // The codes of recent commands, which go to the host with every call.
+  KeptTexts<8> codes;
   const Value call_entry = host_names::kAndroidCallEntry;
   const Value no_chunk = "";
   const Value empty_record = "{}";
 
   int64_t next_id = 0;
-  using Pending = std::unordered_map<int64_t, Callback>;
+  // A reply's callback, and whether it gets the reply decoded.
+  struct Expected {
+    Callback cb;
+    bool is_read = true;
+  };
+  using Pending = std::unordered_map<int64_t, Expected>;
   Pending pending;
   // Entries of answered calls, kept for the next calls, so that a timer that sets itself again and again
   // allocates nothing.
@@ -95,22 +112,37 @@ int64_t HostCalls::async_command_text(std::string_view code, const Value& record
                                       const Value& chunk, const Deadline& deadline) {
   const int64_t id = expect_reply(std::move(cb));
   start_deadline(id, deadline);
-  host().call("async_call", state_->call_entry, code, id, record_text, chunk.or_else(state_->no_chunk));
+  send_command(code, id, record_text, chunk);
   return id;
+}
+
+int64_t HostCalls::async_command_unread(std::string_view code, const Value& record_text, Callback cb,
+                                        const Value& chunk) {
+  const int64_t id = expect_reply(std::move(cb), /*is_read=*/false);
+  send_command(code, id, record_text, chunk);
+  return id;
+}
+
+void HostCalls::send_command(std::string_view code, int64_t id, const Value& record_text,
+                             const Value& chunk) {
+  state_->async_call(state_->call_entry, state_->codes.get(code), id, record_text,
+                     chunk.or_else(state_->no_chunk));
 }
 
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
   const std::optional<Value> record = command_record(code, params);
   if (!record) return {};
   const Value answer =
-      sync_call("sync_call", state_->call_entry, code, *record, chunk.or_else(state_->no_chunk));
+      state_->sync_call(state_->call_entry, state_->codes.get(code), *record, chunk.or_else(state_->no_chunk))
+          .first();
   return state_->decode(answer.text());
 }
 
 Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
   const std::optional<Value> record = command_record(code, params);
   if (!record) return {};
-  return sync_call("invoke", state_->call_entry, code, *record, chunk.or_else(state_->no_chunk));
+  return state_->invoke(state_->call_entry, state_->codes.get(code), *record, chunk.or_else(state_->no_chunk))
+      .first();
 }
 
 int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& deadline, Callback cb,
@@ -176,17 +208,17 @@ const Callback& HostCalls::host_function(std::string_view name) const { return h
 
 // --- Replies ---
 
-int64_t HostCalls::expect_reply(Callback cb) {
+int64_t HostCalls::expect_reply(Callback cb, bool is_read) {
   const int64_t id = state_->next_id++;
   if (!cb) return id;
   if (state_->spare.empty()) {
-    state_->pending.emplace(id, std::move(cb));
+    state_->pending.emplace(id, State::Expected{std::move(cb), is_read});
     return id;
   }
   State::Pending::node_type entry = std::move(state_->spare.back());
   state_->spare.pop_back();
   entry.key() = id;
-  entry.mapped() = std::move(cb);
+  entry.mapped() = {std::move(cb), is_read};
   state_->pending.insert(std::move(entry));
   return id;
 }
@@ -200,14 +232,19 @@ void HostCalls::start_deadline(int64_t id, const Deadline& deadline) {
 
 void HostCalls::on_reply(int64_t id, Args values) {
   if (auto entry = state_->pending.extract(id)) {
-    const Callback callback = std::move(entry.mapped());
+    const Callback callback = std::move(entry.mapped().cb);
+    const bool is_read = entry.mapped().is_read;
     if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));
     if (on_ios()) {
       callback.apply(values);
     } else {
       // A timer's reply carries no record: nothing to decode.
       const bool has_record = values[0].is_text() && !values[0].text().empty();
-      callback(has_record ? state_->decode(values[0].text()) : Value(), values[1]);
+      if (!has_record) {
+        callback(Value(), values[1]);
+      } else {
+        callback(is_read ? state_->decode(values[0].text()) : values[0], values[1]);
+      }
     }
   }
   for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);

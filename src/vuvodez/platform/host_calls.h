@@ -45,6 +45,10 @@ class HostCalls final : public Module {
   // The same for parameters already written as a JSON record.
   int64_t async_command_text(std::string_view code, const Value& record_text, Callback cb, const Value& chunk,
                              const Deadline& deadline);
+  // Like `async_command_text`, for a caller that reads the reply itself: cb(reply text, chunk), where the
+  // text is nil when the reply has none.
+  int64_t async_command_unread(std::string_view code, const Value& record_text, Callback cb,
+                               const Value& chunk = {});
   // The host's answer, decoded; nil when there is none.
   Value sync_command(std::string_view code, const Value& params = {}, const Value& chunk = {});
   // The host's value, unchanged.
@@ -143,7 +147,9 @@ class HostCalls final : public Module {
   int64_t refused_reply(Callback cb);
 
   const Callback& host_function(std::string_view name) const;
-  int64_t expect_reply(Callback cb);
+  // `is_read`: the reply's text is decoded for cb.
+  int64_t expect_reply(Callback cb, bool is_read = true);
+  void send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk);
   void start_deadline(int64_t id, const Deadline& deadline);
   void on_reply(int64_t id, Args values);
   bool is_in_support_map(std::string_view name);

@@ -89,9 +89,13 @@ int64_t Zuvoze::async_call(std::string_view channel, std::string_view code, cons
                     });
 }
 
-int64_t Zuvoze::async_call_replied(std::string_view channel, std::string_view code, const Value& params,
-                                   const Value& chunk, Callback on_reply) {
-  return send_async(channel, code, table_or_empty(params), chunk, std::move(on_reply));
+int64_t Zuvoze::send_async_fields(std::string_view channel, std::string_view code,
+                                  std::initializer_list<Field> fields, const Value& chunk,
+                                  Callback on_reply) {
+  return send_async(channel, code, map(fields), chunk,
+                    [on_reply = std::move(on_reply)](const Value& reply, const Value& reply_chunk) {
+                      on_reply(reply["code"], reply["body"], reply_chunk);
+                    });
 }
 
 void Zuvoze::forget_async_call(int64_t id) { use<HostCalls>().forget_reply(id); }

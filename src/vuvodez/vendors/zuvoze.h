@@ -5,6 +5,7 @@
 // there, and nothing else is ever answered.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,9 +65,14 @@ class Zuvoze : public Module {
   // the host has no asynchronous call.
   int64_t async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
                      Callback cb);
-  // Like `async_call`, for a caller that reads the host's reply itself: on_reply({code, body}, reply chunk).
-  int64_t async_call_replied(std::string_view channel, std::string_view code, const Value& params,
-                             const Value& chunk, Callback on_reply);
+  // Like `async_call`, for parameters given as the fields of a record that has no "channel" or "type" (a
+  // dialect that sends JSON text writes it from them without building the record), and a caller that reads
+  // the reply itself: on_reply(code, body, reply chunk), where a reply whose code is 0 may leave the body
+  // unread, as nil.
+  int64_t async_call_fields(std::string_view channel, std::string_view code,
+                            std::initializer_list<Field> fields, const Value& chunk, Callback on_reply) {
+    return send_async_fields(channel, code, fields, chunk, std::move(on_reply));
+  }
   // Drops the callback of an asynchronous call that the host will not answer (replaced by a later call).
   void forget_async_call(int64_t id);
 
@@ -96,6 +102,10 @@ class Zuvoze : public Module {
   // The host's reply id, 0 when nothing is sent.
   virtual int64_t send_async(std::string_view channel, std::string_view code, const Value& params,
                              const Value& chunk, Callback on_reply) = 0;
+  // `send_async` of the record of the fields, whose reply `on_reply` takes as `async_call_fields` tells.
+  virtual int64_t send_async_fields(std::string_view channel, std::string_view code,
+                                    std::initializer_list<Field> fields, const Value& chunk,
+                                    Callback on_reply);
   virtual Value ask_sdk_infos() = 0;
 
   // What a dialect has decoded. Nothing for an id that is no Report.

@@ -1,8 +1,10 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
 #include <array>
+#include <span>
 #include <string>
 
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/vendors/zuvoze.h"
 
@@ -19,6 +21,7 @@ class AndroidZuvoze final : public Zuvoze {
       const std::optional<Report> report = report_of(id);
       if (!report) return;
       received_.assign(text);
+      if (*report == Report::kEvent) return on_event(received_);
       on_report(*report, reader_.decode_in_place(received_));
     });
   }
@@ -40,24 +43,17 @@ class AndroidZuvoze final : public Zuvoze {
   // The keys are made once, and the texts of the last few channels and codes are kept, so that a call
   // adds no copies of them.
   Value addressed(const Value& params, std::string_view channel, std::string_view code) {
-    params.put(channel_key_, kept_text(channel));
-    params.put(type_key_, kept_text(code));
+    params.put(channel_key_, kept_texts_.get(channel));
+    params.put(type_key_, kept_texts_.get(code));
     return params;
-  }
-  const Value& kept_text(std::string_view text) {
-    for (const Value& kept : kept_texts_) {
-      if (kept.is_text() && kept.view() == text) return kept;
-    }
-    Value& slot = kept_texts_[next_kept_++ % kept_texts_.size()];
-    slot = Value(text);
-    return slot;
   }
 
   const Value channel_key_ = "channel";
   const Value type_key_ = "type";
-  std::array<Value, 8> kept_texts_;
-  size_t next_kept_ = 0;
+  KeptTexts<8> kept_texts_;
 
+  // Where the text of a command's record is written.
+  std::string command_text_;
   // The last report, and the reader that decodes it, kept from one report to the next.
   std::string received_;
   json::Reader reader_;
@@ -94,6 +90,53 @@ class AndroidZuvoze final : public Zuvoze {
                                  chunk);
   }
 
+  // The text that `send_async` would write for the record of the fields: they come first, then the channel
+  // and the code.
+  int64_t send_async_fields(std::string_view channel, std::string_view code,
+                            std::initializer_list<Field> fields, const Value& chunk,
+                            Callback on_reply) override {
+    constexpr size_t kFrame = 64, kOtherValue = 24;
+    size_t room = kFrame + channel.size() + code.size();
+    for (const Field& field : fields) {
+      // Room for a text's escapes too, so that the text is written without growing.
+      room += field.key.size() + (field.value.is_text() ? 2 * field.value.view().size() : kOtherValue);
+    }
+    std::string& text = command_text_;
+    text.clear();
+    text.reserve(room);
+    // A record that JSON cannot carry is refused as any other.
+    if (!json::encode_fields_to(text, fields))
+      return Zuvoze::send_async_fields(channel, code, fields, chunk, std::move(on_reply));
+    text.pop_back();
+    if (text.size() > 1) text += ',';
+    text += R"("channel":)";
+    json::append_text(text, channel);
+    text += R"(,"type":)";
+    json::append_text(text, code);
+    text += '}';
+    const Value record_text = std::string_view(text);
+    keep_usual_room(text);
+    return calls().async_command_unread(
+        "ZUVOZE_ASYNC_CALL", record_text,
+        [this, on_reply = std::move(on_reply)](const Value& reply, const Value& reply_chunk) {
+          answer(on_reply, reply, reply_chunk);
+        },
+        chunk);
+  }
+
+  // Reads the reply's code, and its body only for a code other than 0.
+  void answer(const Callback& on_reply, const Value& reply, const Value& reply_chunk) {
+    static constexpr std::array<std::string_view, 2> kFields = {"code", "body"};
+    std::array<Value, kFields.size()> fields;
+    received_.assign(reply.view());
+    reader_.decode_fields_in_place(received_, std::span(kFields).first(1), std::span(fields).first(1));
+    if (fields[0] != 0) {
+      received_.assign(reply.view());
+      reader_.decode_fields_in_place(received_, kFields, fields);
+    }
+    on_reply(fields[0], fields[1], reply_chunk);
+  }
+
   Value ask_sdk_infos() override { return calls().sync_command("GET_SDK_INFOS"); }
 
   void on_report(Report report, const Value& record) {
@@ -108,13 +151,21 @@ class AndroidZuvoze final : public Zuvoze {
         const bool paid = succ();
         return dispatch(report, channel, {paid, record["order_id"], paid ? record["ext"] : record});
       }
-      case Report::kEvent:
-        return dispatch(report, channel, {record["type"], record["body"]});
+      case Report::kEvent:  // Read by on_event, without the record.
+        return;
       case Report::kInit:
         return on_init(channel, succ(), record["msg"]);
       case Report::kExit:
         return dispatch(report, channel, {record["succ"]});
     }
+  }
+
+  // An event's handler needs three of its record's fields, which are read without making the record.
+  void on_event(std::string& text) {
+    static constexpr std::array<std::string_view, 3> kFields = {"channel", "type", "body"};
+    std::array<Value, kFields.size()> fields;
+    reader_.decode_fields_in_place(text, kFields, fields);
+    dispatch(Report::kEvent, fields[0].text(), {fields[1], fields[2]});
   }
 
   void on_signed_in(std::string_view channel, const Value& record) {
