@@ -75,23 +75,37 @@ void HttpTransport::require_headers(const Value& params) {
 }
 
 void HttpTransport::process_download(std::string_view url, const Value& params, Callback cb) {
-  progress_headers_unread_ = true;
+  run_download(url, params, nullptr, std::move(cb));
+}
+
+void HttpTransport::process_download(std::string_view url, const Value& params, DownloadListeners listeners,
+                                     Callback cb) {
+  run_download(url, params, &listeners, std::move(cb));
+}
+
+void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,
+                                 Callback cb) {
+  download_ = {.progress_headers_unread = true, .listeners = listeners};
   struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{progress_headers_unread_};
+    Download& download;
+    ~Reset() { download = {}; }
+  } reset{download_};
   process_get(url, params, std::move(cb));
 }
 
 HttpTransport::Listener HttpTransport::take_listener(std::string_view url, const Value& params) {
-  const bool reads_headers = !std::exchange(progress_headers_unread_, false);
+  const Download download = std::exchange(download_, {});
   require_headers(params);
-  Listener listener{.url = url,
-                    .file = params["file"],
-                    .progress = take_callback(params, "progress"),
-                    .finish_cb = take_callback(params, "finish_cb"),
-                    .header_cb = take_callback(params, "header_cb"),
-                    .reads_progress_headers = reads_headers};
+  Listener listener{
+      .url = url, .file = params["file"], .reads_progress_headers = !download.progress_headers_unread};
+  if (download.listeners) {
+    listener.progress = std::move(download.listeners->progress);
+    listener.header_cb = std::move(download.listeners->header_cb);
+  } else {
+    listener.progress = take_callback(params, "progress");
+    listener.finish_cb = take_callback(params, "finish_cb");
+    listener.header_cb = take_callback(params, "header_cb");
+  }
   return listener.file.truthy() && listener.progress ? listener : Listener();
 }
 

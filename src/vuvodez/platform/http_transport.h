@@ -37,6 +37,12 @@ class HttpTransport : public Module {
   // The same for a download whose `progress` reads only (url, file, received, total), as the file task's
   // does: Android's progress events, which carry the response headers too, are then read without them.
   void process_download(std::string_view url, const Value& params, Callback cb);
+  // The listeners of a download, handed over beside its request record rather than in it.
+  struct DownloadListeners {
+    Callback progress, header_cb;
+  };
+  // The same with its listeners beside the record, which then need not be taken out of it.
+  void process_download(std::string_view url, const Value& params, DownloadListeners listeners, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -108,8 +114,13 @@ class HttpTransport : public Module {
   // The host's events are like records, one after another: they are read with one kept reader and buffer.
   mutable json::Reader event_reader_;
   mutable std::string event_text_;
+  void run_download(std::string_view url, const Value& params, DownloadListeners* listeners, Callback cb);
+
   // Set while process_download runs, until take_listener reads it.
-  bool progress_headers_unread_ = false;
+  struct Download {
+    bool progress_headers_unread = false;
+    DownloadListeners* listeners = nullptr;  // Those given beside the record.
+  } download_;
   std::map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;

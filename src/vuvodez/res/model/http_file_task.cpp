@@ -1,5 +1,6 @@
 #include "vuvodez/res/model/http_file_task.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vuvodez/core/tables.h"
@@ -726,29 +727,18 @@ void HttpFileTask::enter_complete(std::string_view from) {
 
 Value HttpFileTask::build_request(const std::string& url) {
   Sdk& sdk = model_.sdk();
-  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-  const Generation::Mark mark = stint_.mark();
-  const auto guarded = [weak, mark](auto action) {
-    return [weak, mark, action](Args values) {
-      const std::shared_ptr<HttpFileTask> task = weak.lock();
-      if (task && mark.is_current()) action(*task, values);
-    };
-  };
   const bool range_enabled = option_or_config("enable_download_range");
-  const Value request =
-      map({{"taskId", task_id_},
-           {"file", temp_file_path_},
-           {"checksum", file_ext_["md5"]},
-           {"connectionTimeout", config("connect_timeout")},
-           {"dataRetrievalTimeout", config("read_timeout")},
-           {"progress", Callback(guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }))},
-           {"header_cb", Callback(guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); }))},
-           {"enable_download_range", range_enabled},
-           {"use_independent_pool", option_or_config("use_independent_pool")},
-           {"thread_count", kThreadCount},
-           {"priority", opts_["priority"]},
-           {"enable_limit_speed", option_or_config("enable_limit_speed")},
-           {"headers", map()}});
+  const Value request = map({{"taskId", task_id_},
+                             {"file", temp_file_path_},
+                             {"checksum", file_ext_["md5"]},
+                             {"connectionTimeout", config("connect_timeout")},
+                             {"dataRetrievalTimeout", config("read_timeout")},
+                             {"enable_download_range", range_enabled},
+                             {"use_independent_pool", option_or_config("use_independent_pool")},
+                             {"thread_count", kThreadCount},
+                             {"priority", opts_["priority"]},
+                             {"enable_limit_speed", option_or_config("enable_limit_speed")},
+                             {"headers", map()}});
   if (!range_enabled) return request;
   const Value range = model_._get_file_range_info_by_id(task_id_);
   if (range.is_map()) {
@@ -771,8 +761,10 @@ std::string HttpFileTask::attempt_url(int64_t retry) const {
     const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
     if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
   }
-  // Only an escape or a plus sign can decode to something else.
-  if (url.find_first_of("%+") == std::string::npos || url::decode_uri(url) == url) url = url::encode_uri(url);
+  // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
+  // either would look up the pair at every letter.
+  const bool may_decode = std::ranges::any_of(url, [](char c) { return c == '%' || c == '+'; });
+  if (!may_decode || url::decode_uri(url) == url) url = url::encode_uri(url);
   return url;
 }
 
@@ -783,10 +775,17 @@ void HttpFileTask::submit_transfer() {
   const Value request = build_request(url);
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   const Generation::Mark mark = stint_.mark();
-  model_.sdk().use<HttpTransport>().process_download(url, request, [weak, mark](const Value& response) {
-    const std::shared_ptr<HttpFileTask> task = weak.lock();
-    if (task && mark.is_current()) task->on_reply(response);
-  });
+  const auto guarded = [weak, mark](auto action) {
+    return [weak, mark, action](Args values) {
+      const std::shared_ptr<HttpFileTask> task = weak.lock();
+      if (task && mark.is_current()) action(*task, values);
+    };
+  };
+  model_.sdk().use<HttpTransport>().process_download(
+      url, request,
+      {.progress = guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }),
+       .header_cb = guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); })},
+      guarded([](HttpFileTask& t, Args v) { t.on_reply(v[0]); }));
 }
 
 void HttpFileTask::on_progress(Args values) {
