@@ -132,6 +132,10 @@ class HttpTransport : public Module {
     bool operator()(const auto& one, const auto& other) const { return text(one) < text(other); }
   };
   std::map<Value, int64_t, ByText> tasks_;  // By their task ids' texts, which they share.
+  // The entries of the last ended listener and task, emptied, for the next transfer: one download after
+  // another then allocates none.
+  decltype(listeners_)::node_type spare_listener_;
+  decltype(tasks_)::node_type spare_task_;
 };
 
 }  // namespace vuvodez

@@ -34,7 +34,11 @@ void AndroidHttpTransport::process_post(std::string_view url, const Value& param
 
 void AndroidHttpTransport::send(std::string_view code, std::string_view url, const Value& params,
                                 const Value& body, Listener listener, Callback cb) {
-  if (!params["taskId"].truthy()) params.set("taskId", concat("mivo_http_", next_tag_++));
+  Value task_id = params["taskId"];
+  if (!task_id.truthy()) {
+    params.set("taskId", concat("mivo_http_", next_tag_++));
+    task_id = params["taskId"];
+  }
   HostCalls& host_calls = use<HostCalls>();
   Callback on_reply = [this, cb](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); };
   // The record's text is written without building the record; one that JSON cannot carry is refused as any
@@ -45,8 +49,8 @@ void AndroidHttpTransport::send(std::string_view code, std::string_view url, con
                                              deadline_of(params, cb))
              : host_calls.async_command(code, map({{"url", url}, {"params", params}}), std::move(on_reply),
                                         body, deadline_of(params, cb));
-  unregister_progress_cb(params["taskId"]);
-  listen(reply_id, params["taskId"], std::move(listener));
+  unregister_progress_cb(task_id);
+  listen(reply_id, task_id, std::move(listener));
 }
 
 void AndroidHttpTransport::send_stop(const Value& task_ids, const Value& params, Callback cb) {
