@@ -83,6 +83,18 @@ void HttpTransport::process_download(std::string_view url, const Value& params, 
   run_download(url, params, &listeners, std::move(cb));
 }
 
+void HttpTransport::process_download(std::string_view url, std::initializer_list<Field> fields,
+                                     DownloadListeners listeners, Callback cb) {
+  if (!send_download_fields(url, fields, listeners, cb)) {
+    process_download(url, map(fields), std::move(listeners), std::move(cb));
+  }
+}
+
+bool HttpTransport::send_download_fields(std::string_view, std::initializer_list<Field>, DownloadListeners&,
+                                         Callback&) {
+  return false;
+}
+
 void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,
                                  Callback cb) {
   download_ = {.progress_headers_unread = true, .listeners = listeners};

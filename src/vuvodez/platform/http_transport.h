@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ class HttpTransport : public Module {
   };
   // The same with its listeners beside the record, which then need not be taken out of it.
   void process_download(std::string_view url, const Value& params, DownloadListeners listeners, Callback cb);
+  // The same for the record map(fields), whose fields name no key twice: Android writes its text from the
+  // fields without making it.
+  void process_download(std::string_view url, std::initializer_list<Field> fields,
+                        DownloadListeners listeners, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -105,6 +110,10 @@ class HttpTransport : public Module {
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
+  // Sends the download of the record map(fields) without making it, and takes the listeners and cb; false,
+  // having taken nothing, where the record is to be made and sent as any is.
+  virtual bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+                                    DownloadListeners& listeners, Callback& cb);
   // The event's headers are read only `with_headers`.
   virtual Event read_event(Args values, bool with_headers) const;
   void end_listener(int64_t reply_id);

@@ -725,35 +725,6 @@ void HttpFileTask::enter_complete(std::string_view from) {
 
 // --- Transfers ---
 
-Value HttpFileTask::build_request(const std::string& url) {
-  Sdk& sdk = model_.sdk();
-  const bool range_enabled = option_or_config("enable_download_range");
-  const Value request = map({{"taskId", task_id_},
-                             {"file", temp_file_path_},
-                             {"checksum", file_ext_["md5"]},
-                             {"connectionTimeout", config("connect_timeout")},
-                             {"dataRetrievalTimeout", config("read_timeout")},
-                             {"enable_download_range", range_enabled},
-                             {"use_independent_pool", option_or_config("use_independent_pool")},
-                             {"thread_count", kThreadCount},
-                             {"priority", opts_["priority"]},
-                             {"enable_limit_speed", option_or_config("enable_limit_speed")},
-                             {"headers", map()}});
-  if (!range_enabled) return request;
-  const Value range = model_._get_file_range_info_by_id(task_id_);
-  if (range.is_map()) {
-    request.set("param_if_range", range["etag"].has_text() ? range["etag"] : range["last_modified"]);
-  }
-  const std::string_view feature = sdk.os() == Os::kWindows
-                                       ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
-                                       : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
-  if (sdk.use<HostCalls>().is_support_function(feature) && download_state_["recv_bytes"].integer_or(0) > 0) {
-    const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
-    if (offset > 0) request["headers"].set("range", concat("bytes=", offset, "-"));
-  }
-  return request;
-}
-
 std::string HttpFileTask::attempt_url(int64_t retry) const {
   const Value backups = file_ext_["backup_urls"];
   std::string url = url_;
@@ -772,7 +743,24 @@ void HttpFileTask::submit_transfer() {
   attempt_retry_ = current_retry_times_;
   const std::string url = attempt_url(attempt_retry_);
   last_progress_clock_ = 0;
-  const Value request = build_request(url);
+  Sdk& sdk = model_.sdk();
+  const bool range_enabled = option_or_config("enable_download_range");
+  const bool independent_pool = option_or_config("use_independent_pool");
+  const bool limit_speed = option_or_config("enable_limit_speed");
+  const Value headers = map();
+  Value if_range;
+  if (range_enabled) {
+    const Value range = model_._get_file_range_info_by_id(task_id_);
+    if (range.is_map()) if_range = range["etag"].has_text() ? range["etag"] : range["last_modified"];
+    const std::string_view feature = sdk.os() == Os::kWindows
+                                         ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
+                                         : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
+    if (sdk.use<HostCalls>().is_support_function(feature) &&
+        download_state_["recv_bytes"].integer_or(0) > 0) {
+      const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
+      if (offset > 0) headers.set("range", concat("bytes=", offset, "-"));
+    }
+  }
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   const Generation::Mark mark = stint_.mark();
   const auto guarded = [weak, mark](auto action) {
@@ -781,8 +769,21 @@ void HttpFileTask::submit_transfer() {
       if (task && mark.is_current()) action(*task, values);
     };
   };
-  model_.sdk().use<HttpTransport>().process_download(
-      url, request,
+  // The request record, in the order that the host has always been given it; the listeners go beside it.
+  sdk.use<HttpTransport>().process_download(
+      url,
+      {{"taskId", task_id_},
+       {"file", temp_file_path_},
+       {"checksum", file_ext_["md5"]},
+       {"connectionTimeout", config("connect_timeout")},
+       {"dataRetrievalTimeout", config("read_timeout")},
+       {"enable_download_range", range_enabled},
+       {"use_independent_pool", independent_pool},
+       {"thread_count", kThreadCount},
+       {"priority", opts_["priority"]},
+       {"enable_limit_speed", limit_speed},
+       {"headers", headers},
+       {"param_if_range", if_range}},
       {.progress = guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }),
        .header_cb = guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); })},
       guarded([](HttpFileTask& t, Args v) { t.on_reply(v[0]); }));
