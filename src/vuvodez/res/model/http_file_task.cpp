@@ -770,10 +770,11 @@ void HttpFileTask::submit_transfer() {
     };
   };
   // The request record, in the order that the host has always been given it; the listeners go beside it.
+  // A text made of a view is one allocation, of a string two.
   sdk.use<HttpTransport>().process_download(
       url,
-      {{"taskId", task_id_},
-       {"file", temp_file_path_},
+      {{"taskId", std::string_view(task_id_)},
+       {"file", std::string_view(temp_file_path_)},
        {"checksum", file_ext_["md5"]},
        {"connectionTimeout", config("connect_timeout")},
        {"dataRetrievalTimeout", config("read_timeout")},
@@ -821,7 +822,7 @@ void HttpFileTask::on_headers(const Value& headers) {
   model_._update_file_range_info(task_id_, map({{"etag", etag},
                                                 {"last_modified", modified},
                                                 {"complete_size", complete_size_of(headers)},
-                                                {"url", url_}}));
+                                                {"url", std::string_view(url_)}}));
 }
 
 void HttpFileTask::on_reply(const Value& response) {
