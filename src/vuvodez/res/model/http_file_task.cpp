@@ -727,16 +727,17 @@ void HttpFileTask::enter_complete(std::string_view from) {
 
 std::string HttpFileTask::attempt_url(int64_t retry) const {
   const Value backups = file_ext_["backup_urls"];
-  std::string url = url_;
+  std::string backup;
+  std::string_view url = url_;
   if (backups.is_list() && !backups.empty() && retry > 0) {
     const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
-    if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
+    if (index > 0) url = backup = to_text(backups.at(static_cast<size_t>(index - 1)));
   }
   // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
   // either would look up the pair at every letter.
   const bool may_decode = std::ranges::any_of(url, [](char c) { return c == '%' || c == '+'; });
-  if (!may_decode || url::decode_uri(url) == url) url = url::encode_uri(url);
-  return url;
+  if (!may_decode || url::decode_uri(url) == url) return url::encode_uri(url);
+  return std::string(url);
 }
 
 void HttpFileTask::submit_transfer() {
