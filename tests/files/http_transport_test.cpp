@@ -152,6 +152,41 @@ TEST_P(HttpTransportTest, ADownloadWhoseProgressReadsNoHeadersReportsTheRest) {
   EXPECT_EQ(progress.last().size(), os() == Os::kAndroid ? 5u : 4u);  // The next download reads them again.
 }
 
+// A download given as fields hands the host the very text of the record made of them, and reports to the
+// listeners given beside it.
+TEST_P(HttpTransportTest, ADownloadOfFieldsSendsTheTextOfItsRecord) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "only Android writes the record's text from the fields";
+  std::vector<std::string> texts;
+  host().async_command("HTTP_GET", [&texts](const Command& command, Reply reply) {
+    texts.emplace_back(command.params_text);
+    reply.json(map({{"status", 200}, {"headers", map({{"etag", "e"}})}}));
+  });
+  const Value headers = map({{"range", "bytes=3-"}});
+  http().process_download(url,
+                          {{"taskId", "t\"1"},
+                           {"file", target()},
+                           {"checksum", Value()},
+                           {"count", 3},
+                           {"on", true},
+                           {"headers", headers},
+                           {"odd", "\u00e9/\\\n"}},
+                          {.progress = progress, .header_cb = header}, done);
+  Spy again;
+  http().process_get(url,
+                     map({{"taskId", "t\"1"},
+                          {"file", target()},
+                          {"checksum", Value()},
+                          {"count", 3},
+                          {"on", true},
+                          {"headers", headers},
+                          {"odd", "\u00e9/\\\n"}}),
+                     again);
+  settle();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_EQ(show(done.only()), show(again.only()));
+}
+
 // A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as
 // a response without a status, after the call has returned.
 TEST_P(HttpTransportTest, ARequestThatJsonCannotCarryIsRefusedOnAndroid) {

@@ -26,6 +26,14 @@ Callback keeping_nil(std::string (*trimmed)(std::string_view)) {
       [trimmed](std::optional<std::string_view> path) { return path ? Value(trimmed(*path)) : Value(); });
 }
 
+// Where the last component starts, once one trailing separator is dropped from the path.
+size_t last_name_start(std::string_view& path) {
+  if (ends_with_separator(path)) path.remove_suffix(1);
+  size_t end = path.size();  // Just past the last separator, or 0.
+  while (end > 0 && !is_separator(path[end - 1])) --end;
+  return end <= 1 ? 0 : end;  // A separator that begins the path is part of the name.
+}
+
 }  // namespace
 
 std::string Path::join_all(std::string_view base, const std::vector<std::string_view>& parts) const {
@@ -57,9 +65,7 @@ std::string_view Path::skip_begin_separators(std::string_view path) {
 std::string Path::trim_separators(std::string_view path) { return std::string(trim(path, kSeparators)); }
 
 Path::Split Path::parent_dir(std::string_view path) {
-  if (ends_with_separator(path)) path.remove_suffix(1);
-  const size_t last = path.find_last_of(kSeparators);
-  const size_t name_start = last == kNowhere || last == 0 ? 0 : last + 1;
+  const size_t name_start = last_name_start(path);
   return {std::string(path.substr(0, name_start)), std::string(path.substr(name_start))};
 }
 
@@ -88,7 +94,8 @@ bool Path::is_plain_name(std::string_view name) {
 std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }
 
 bool Path::ensure_parent_dir(std::string_view path) const {
-  const std::string parent = parent_dir(path).parent;
+  const size_t name_start = last_name_start(path);
+  const std::string_view parent = path.substr(0, name_start);
   const bool can_look =
       use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION);
   if (can_look && use<File>().exists_fullpath(parent)) return true;

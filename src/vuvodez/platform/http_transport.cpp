@@ -75,23 +75,49 @@ void HttpTransport::require_headers(const Value& params) {
 }
 
 void HttpTransport::process_download(std::string_view url, const Value& params, Callback cb) {
-  progress_headers_unread_ = true;
+  run_download(url, params, nullptr, std::move(cb));
+}
+
+void HttpTransport::process_download(std::string_view url, const Value& params, DownloadListeners listeners,
+                                     Callback cb) {
+  run_download(url, params, &listeners, std::move(cb));
+}
+
+void HttpTransport::process_download(std::string_view url, std::initializer_list<Field> fields,
+                                     DownloadListeners listeners, Callback cb) {
+  if (!send_download_fields(url, fields, listeners, cb)) {
+    process_download(url, map(fields), std::move(listeners), std::move(cb));
+  }
+}
+
+bool HttpTransport::send_download_fields(std::string_view, std::initializer_list<Field>, DownloadListeners&,
+                                         Callback&) {
+  return false;
+}
+
+void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,
+                                 Callback cb) {
+  download_ = {.progress_headers_unread = true, .listeners = listeners};
   struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{progress_headers_unread_};
+    Download& download;
+    ~Reset() { download = {}; }
+  } reset{download_};
   process_get(url, params, std::move(cb));
 }
 
 HttpTransport::Listener HttpTransport::take_listener(std::string_view url, const Value& params) {
-  const bool reads_headers = !std::exchange(progress_headers_unread_, false);
+  const Download download = std::exchange(download_, {});
   require_headers(params);
-  Listener listener{.url = url,
-                    .file = params["file"],
-                    .progress = take_callback(params, "progress"),
-                    .finish_cb = take_callback(params, "finish_cb"),
-                    .header_cb = take_callback(params, "header_cb"),
-                    .reads_progress_headers = reads_headers};
+  Listener listener{
+      .url = url, .file = params["file"], .reads_progress_headers = !download.progress_headers_unread};
+  if (download.listeners) {
+    listener.progress = std::move(download.listeners->progress);
+    listener.header_cb = std::move(download.listeners->header_cb);
+  } else {
+    listener.progress = take_callback(params, "progress");
+    listener.finish_cb = take_callback(params, "finish_cb");
+    listener.header_cb = take_callback(params, "header_cb");
+  }
   return listener.file.truthy() && listener.progress ? listener : Listener();
 }
 
@@ -118,9 +144,26 @@ Value HttpTransport::own_response(const Value& reply, const Value& body) const {
 void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
   if (!task_id.is_nil()) {
     listener.task = task_id.is_text() ? task_id : Value(to_text(task_id));
-    tasks_.insert_or_assign(listener.task, reply_id);
+    if (const auto task = tasks_.find(listener.task); task != tasks_.end()) {
+      task->second = reply_id;
+    } else if (spare_task_) {
+      spare_task_.key() = listener.task;
+      spare_task_.mapped() = reply_id;
+      tasks_.insert(std::move(spare_task_));
+    } else {
+      tasks_.emplace(listener.task, reply_id);
+    }
   }
-  if (!listener.task.is_nil() || listener.progress) listeners_[reply_id] = std::move(listener);
+  if (listener.task.is_nil() && !listener.progress) return;
+  if (const auto kept = listeners_.find(reply_id); kept != listeners_.end()) {
+    kept->second = std::move(listener);
+  } else if (spare_listener_) {
+    spare_listener_.key() = reply_id;
+    spare_listener_.mapped() = std::move(listener);
+    listeners_.insert(std::move(spare_listener_));
+  } else {
+    listeners_.emplace(reply_id, std::move(listener));
+  }
 }
 
 Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb) {
@@ -135,10 +178,18 @@ Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t
 
 void HttpTransport::end_listener(int64_t reply_id) {
   std::erase(awaiting_finish_, reply_id);
-  const auto ended = listeners_.extract(reply_id);
-  if (!ended || ended.mapped().task.is_nil()) return;
-  const auto task = tasks_.find(ended.mapped().task);
-  if (task != tasks_.end() && task->second == reply_id) tasks_.erase(task);
+  auto ended = listeners_.extract(reply_id);
+  if (!ended) return;
+  if (!ended.mapped().task.is_nil()) {
+    if (const auto task = tasks_.find(ended.mapped().task);
+        task != tasks_.end() && task->second == reply_id) {
+      auto entry = tasks_.extract(task);
+      entry.key() = Value();
+      spare_task_ = std::move(entry);
+    }
+  }
+  ended.mapped() = Listener();
+  spare_listener_ = std::move(ended);
 }
 
 void HttpTransport::on_reply(int64_t reply_id) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,16 @@ class HttpTransport : public Module {
   // The same for a download whose `progress` reads only (url, file, received, total), as the file task's
   // does: Android's progress events, which carry the response headers too, are then read without them.
   void process_download(std::string_view url, const Value& params, Callback cb);
+  // The listeners of a download, handed over beside its request record rather than in it.
+  struct DownloadListeners {
+    Callback progress, header_cb;
+  };
+  // The same with its listeners beside the record, which then need not be taken out of it.
+  void process_download(std::string_view url, const Value& params, DownloadListeners listeners, Callback cb);
+  // The same for the record map(fields), whose fields name no key twice: Android writes its text from the
+  // fields without making it.
+  void process_download(std::string_view url, std::initializer_list<Field> fields,
+                        DownloadListeners listeners, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -99,6 +110,10 @@ class HttpTransport : public Module {
 
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
+  // Sends the download of the record map(fields) without making it, and takes the listeners and cb; false,
+  // having taken nothing, where the record is to be made and sent as any is.
+  virtual bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+                                    DownloadListeners& listeners, Callback& cb);
   // The event's headers are read only `with_headers`.
   virtual Event read_event(Args values, bool with_headers) const;
   void end_listener(int64_t reply_id);
@@ -108,8 +123,13 @@ class HttpTransport : public Module {
   // The host's events are like records, one after another: they are read with one kept reader and buffer.
   mutable json::Reader event_reader_;
   mutable std::string event_text_;
+  void run_download(std::string_view url, const Value& params, DownloadListeners* listeners, Callback cb);
+
   // Set while process_download runs, until take_listener reads it.
-  bool progress_headers_unread_ = false;
+  struct Download {
+    bool progress_headers_unread = false;
+    DownloadListeners* listeners = nullptr;  // Those given beside the record.
+  } download_;
   std::map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
@@ -121,6 +141,10 @@ class HttpTransport : public Module {
     bool operator()(const auto& one, const auto& other) const { return text(one) < text(other); }
   };
   std::map<Value, int64_t, ByText> tasks_;  // By their task ids' texts, which they share.
+  // The entries of the last ended listener and task, emptied, for the next transfer: one download after
+  // another then allocates none.
+  decltype(listeners_)::node_type spare_listener_;
+  decltype(tasks_)::node_type spare_task_;
 };
 
 }  // namespace vuvodez

@@ -25,24 +25,25 @@ constexpr std::string_view kDigestOfNothing = "d41d8cd98f00b204e9800998ecf8427e"
 }  // namespace
 
 // A PC host may be played on a system that knows only "/".
-std::string StdFile::system_path(std::string_view path) const {
+const std::string& StdFile::system_path(std::string_view path, size_t buffer) const {
+  std::string& kept = kept_paths_[buffer];
 #ifndef _WIN32
-  if (on_windows()) return replace_all(path, "\\", "/");
+  if (on_windows()) return kept = replace_all(path, "\\", "/");
 #endif
-  return std::string(path);
+  return kept.assign(path);
 }
 
 FileStream StdFile::open(std::string_view path, Mode mode) const {
-  if (mode == Mode::kRead) return {system_path(path), mode};
+  if (mode == Mode::kRead) return {system_path(path, 0), mode};
   switch (sdk().file_change()) {
     case FileChange::kWhole:
-      return {system_path(path), mode};
+      return {system_path(path, 0), mode};
     case FileChange::kCut:
-      return FileStream::cut_off(system_path(path), mode, /*opens=*/true);
+      return FileStream::cut_off(system_path(path, 0), mode, /*opens=*/true);
     case FileChange::kLost:
       break;
   }
-  return FileStream::cut_off(system_path(path), mode, /*opens=*/false);
+  return FileStream::cut_off(system_path(path, 0), mode, /*opens=*/false);
 }
 
 std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
@@ -52,14 +53,14 @@ std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
 }
 
 bool StdFile::exists(std::string_view path) const {
-  const std::string system = system_path(path);
+  const std::string& system = system_path(path, 0);
   const FileStream::Kind kind = FileStream::look(system).kind;
   if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
   return kind != FileStream::Kind::kMissing;
 }
 
 FileStatus StdFile::size_status(std::string_view path) const {
-  const std::string system = system_path(path);
+  const std::string& system = system_path(path, 0);
   const FileStream::Look seen = FileStream::look(system);
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
@@ -79,13 +80,13 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
   use<Path>().ensure_parent_dir(dst);
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
-  const std::optional<std::string> error = FileStream::rename(system_path(src), system_path(dst));
+  const std::optional<std::string> error = FileStream::rename(system_path(src, 0), system_path(dst, 1));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *error) : FileResult::success();
 }
 
 FileResult StdFile::remove(std::string_view path) const {
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
-  const std::optional<std::string> error = FileStream::remove(system_path(path));
+  const std::optional<std::string> error = FileStream::remove(system_path(path, 0));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *error) : FileResult::success();
 }
 
@@ -95,7 +96,7 @@ FileResult StdFile::copy(std::string_view src, std::string_view dst, bool need_o
   // A directory may open, but cannot be read: find out while the destination is still whole.
   std::string block = source.read(kCopyBlock);
   if (!source) return copy_failure(FILE_OPEN_FAILED, kOriginOpenFailed, src);
-  if ((!need_override && exists(dst)) || FileStream::is_same_file(system_path(src), system_path(dst))) {
+  if ((!need_override && exists(dst)) || FileStream::is_same_file(system_path(src, 0), system_path(dst, 1))) {
     return copy_failure(FILE_ALREADY_EXISTS, "dest already exists", dst);
   }
 

@@ -70,10 +70,14 @@ class StdFile final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  std::string system_path(std::string_view path) const;
+  // The path as the system reads it, in one of two kept buffers that it holds only until the next call with
+  // the same buffer: a look, a rename or an opening then allocates nothing.
+  const std::string& system_path(std::string_view path, size_t buffer) const;
   FileResult copy_failure(int code, std::string_view message, std::string_view path);
   FileDigest md5_of(FileStream& file);
   void describe_batches(Exports& exports);
+
+  mutable std::string kept_paths_[2];
 };
 
 }  // namespace vuvodez

@@ -34,19 +34,61 @@ void AndroidHttpTransport::process_post(std::string_view url, const Value& param
 
 void AndroidHttpTransport::send(std::string_view code, std::string_view url, const Value& params,
                                 const Value& body, Listener listener, Callback cb) {
-  if (!params["taskId"].truthy()) params.set("taskId", concat("mivo_http_", next_tag_++));
+  Value task_id = params["taskId"];
+  if (!task_id.truthy()) {
+    params.set("taskId", concat("mivo_http_", next_tag_++));
+    task_id = params["taskId"];
+  }
   HostCalls& host_calls = use<HostCalls>();
-  Callback on_reply = [this, cb](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); };
   // The record's text is written without building the record; one that JSON cannot carry is refused as any
   // is.
   std::optional<std::string> record = json::encode_fields({{"url", url}, {"params", params}});
-  const int64_t reply_id =
-      record ? host_calls.async_command_text(code, Value(std::move(*record)), std::move(on_reply), body,
-                                             deadline_of(params, cb))
-             : host_calls.async_command(code, map({{"url", url}, {"params", params}}), std::move(on_reply),
-                                        body, deadline_of(params, cb));
-  unregister_progress_cb(params["taskId"]);
-  listen(reply_id, params["taskId"], std::move(listener));
+  const int64_t reply_id = record
+                               ? host_calls.async_command_text(code, Value(std::move(*record)),
+                                                               responding(cb), body, deadline_of(params, cb))
+                               : host_calls.async_command(code, map({{"url", url}, {"params", params}}),
+                                                          responding(cb), body, deadline_of(params, cb));
+  listen_to(reply_id, task_id, std::move(listener));
+}
+
+// The text that `send` writes, for a download that has a task id, no time-out and its headers, as the file
+// task's has: the rest go the record's way.
+bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+                                                DownloadListeners& listeners, Callback& cb) {
+  Value task_id, file;
+  bool has_headers = false;
+  for (const Field& field : fields) {
+    if (field.key == "taskId") task_id = field.value;
+    if (field.key == "file") file = field.value;
+    if (field.key == "headers") has_headers = field.value.is_table();
+    if (field.key == "timeout" && !field.value.is_nil()) return false;
+  }
+  if (!task_id.truthy() || !has_headers) return false;
+  std::string record = R"({"url":)";
+  json::append_text(record, url);
+  record.append(R"(,"params":)");
+  if (!json::encode_fields_to(record, fields)) return false;
+  record.push_back('}');
+  Listener listener{.url = url,
+                    .file = file,
+                    .progress = std::move(listeners.progress),
+                    .header_cb = std::move(listeners.header_cb),
+                    .reads_progress_headers = false};
+  if (!listener.file.truthy() || !listener.progress) listener = Listener();
+  const int64_t reply_id = use<HostCalls>().async_command_text("HTTP_GET", Value(std::move(record)),
+                                                               responding(std::move(cb)), {}, {});
+  listen_to(reply_id, task_id, std::move(listener));
+  return true;
+}
+
+Callback AndroidHttpTransport::responding(Callback cb) {
+  return
+      [this, cb = std::move(cb)](const Value& reply, const Value& chunk) { cb(own_response(reply, chunk)); };
+}
+
+void AndroidHttpTransport::listen_to(int64_t reply_id, const Value& task_id, Listener listener) {
+  unregister_progress_cb(task_id);
+  listen(reply_id, task_id, std::move(listener));
 }
 
 void AndroidHttpTransport::send_stop(const Value& task_ids, const Value& params, Callback cb) {

@@ -21,6 +21,12 @@ class AndroidHttpTransport final : public HttpTransport {
   void send_stop(const Value& task_ids, const Value& params, Callback cb) override;
   void send(std::string_view code, std::string_view url, const Value& params, const Value& body,
             Listener listener, Callback cb);
+  bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+                            DownloadListeners& listeners, Callback& cb) override;
+  // The reply callback of a request: cb(response record).
+  Callback responding(Callback cb);
+  // Makes the transfer of `reply_id` the latest of its task.
+  void listen_to(int64_t reply_id, const Value& task_id, Listener listener);
 
   int64_t next_tag_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "vuvodez/res/model/http_file_task.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vuvodez/core/map_with_room.h"
@@ -782,8 +783,43 @@ void HttpFileTask::enter_complete(std::string_view from) {
 
 // --- Transfers ---
 
-Value HttpFileTask::build_request(const std::string& url) {
+std::string HttpFileTask::attempt_url(int64_t retry) const {
+  const Value backups = file_ext_["backup_urls"];
+  std::string backup;
+  std::string_view url = url_;
+  if (backups.is_list() && !backups.empty() && retry > 0) {
+    const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
+    if (index > 0) url = backup = to_text(backups.at(static_cast<size_t>(index - 1)));
+  }
+  // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
+  // either would look up the pair at every letter.
+  const bool may_decode = std::ranges::any_of(url, [](char c) { return c == '%' || c == '+'; });
+  if (!may_decode || url::decode_uri(url) == url) return url::encode_uri(url);
+  return std::string(url);
+}
+
+void HttpFileTask::submit_transfer() {
+  attempt_retry_ = current_retry_times_;
+  const std::string url = attempt_url(attempt_retry_);
+  last_progress_clock_ = 0;
   Sdk& sdk = model_.sdk();
+  const bool range_enabled = option_or_config("enable_download_range");
+  const bool independent_pool = option_or_config("use_independent_pool");
+  const bool limit_speed = option_or_config("enable_limit_speed");
+  const Value headers = map();
+  Value if_range;
+  if (range_enabled) {
+    const Value range = model_._get_file_range_info_by_id(task_id_);
+    if (range.is_map()) if_range = range["etag"].has_text() ? range["etag"] : range["last_modified"];
+    const std::string_view feature = sdk.os() == Os::kWindows
+                                         ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
+                                         : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
+    if (sdk.use<HostCalls>().is_support_function(feature) &&
+        download_state_["recv_bytes"].integer_or(0) > 0) {
+      const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
+      if (offset > 0) headers.set("range", concat("bytes=", offset, "-"));
+    }
+  }
   const std::weak_ptr<HttpFileTask> weak = weak_from_this();
   const Generation::Mark mark = stint_.mark();
   const auto guarded = [weak, mark](auto action) {
@@ -792,59 +828,25 @@ Value HttpFileTask::build_request(const std::string& url) {
       if (task && mark.is_current()) action(*task, values);
     };
   };
-  const bool range_enabled = option_or_config("enable_download_range");
-  const Value request =
-      map({{"taskId", task_id_},
-           {"file", temp_file_path_},
-           {"checksum", file_ext_["md5"]},
-           {"connectionTimeout", config("connect_timeout")},
-           {"dataRetrievalTimeout", config("read_timeout")},
-           {"progress", Callback(guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }))},
-           {"header_cb", Callback(guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); }))},
-           {"enable_download_range", range_enabled},
-           {"use_independent_pool", option_or_config("use_independent_pool")},
-           {"thread_count", kThreadCount},
-           {"priority", opts_["priority"]},
-           {"enable_limit_speed", option_or_config("enable_limit_speed")},
-           {"headers", map()}});
-  if (!range_enabled) return request;
-  const Value range = model_._get_file_range_info_by_id(task_id_);
-  if (range.is_map()) {
-    request.set("param_if_range", range["etag"].has_text() ? range["etag"] : range["last_modified"]);
-  }
-  const std::string_view feature = sdk.os() == Os::kWindows
-                                       ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
-                                       : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
-  if (sdk.use<HostCalls>().is_support_function(feature) && download_state_["recv_bytes"].integer_or(0) > 0) {
-    const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
-    if (offset > 0) request["headers"].set("range", concat("bytes=", offset, "-"));
-  }
-  return request;
-}
-
-std::string HttpFileTask::attempt_url(int64_t retry) const {
-  const Value backups = file_ext_["backup_urls"];
-  std::string url = url_;
-  if (backups.is_list() && !backups.empty() && retry > 0) {
-    const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
-    if (index > 0) url = to_text(backups.at(static_cast<size_t>(index - 1)));
-  }
-  // Only an escape or a plus sign can decode to something else.
-  if (url.find_first_of("%+") == std::string::npos || url::decode_uri(url) == url) url = url::encode_uri(url);
-  return url;
-}
-
-void HttpFileTask::submit_transfer() {
-  attempt_retry_ = current_retry_times_;
-  const std::string url = attempt_url(attempt_retry_);
-  last_progress_clock_ = 0;
-  const Value request = build_request(url);
-  const std::weak_ptr<HttpFileTask> weak = weak_from_this();
-  const Generation::Mark mark = stint_.mark();
-  model_.sdk().use<HttpTransport>().process_download(url, request, [weak, mark](const Value& response) {
-    const std::shared_ptr<HttpFileTask> task = weak.lock();
-    if (task && mark.is_current()) task->on_reply(response);
-  });
+  // The request record, in the order that the host has always been given it; the listeners go beside it.
+  // A text made of a view is one allocation, of a string two.
+  sdk.use<HttpTransport>().process_download(
+      url,
+      {{"taskId", std::string_view(task_id_)},
+       {"file", std::string_view(temp_file_path_)},
+       {"checksum", file_ext_["md5"]},
+       {"connectionTimeout", config("connect_timeout")},
+       {"dataRetrievalTimeout", config("read_timeout")},
+       {"enable_download_range", range_enabled},
+       {"use_independent_pool", independent_pool},
+       {"thread_count", kThreadCount},
+       {"priority", opts_["priority"]},
+       {"enable_limit_speed", limit_speed},
+       {"headers", headers},
+       {"param_if_range", if_range}},
+      {.progress = guarded([](HttpFileTask& t, Args v) { t.on_progress(v); }),
+       .header_cb = guarded([](HttpFileTask& t, Args v) { t.on_headers(v[0]); })},
+      guarded([](HttpFileTask& t, Args v) { t.on_reply(v[0]); }));
 }
 
 void HttpFileTask::on_progress(Args values) {
@@ -879,7 +881,7 @@ void HttpFileTask::on_headers(const Value& headers) {
   model_._update_file_range_info(task_id_, map({{"etag", etag},
                                                 {"last_modified", modified},
                                                 {"complete_size", complete_size_of(headers)},
-                                                {"url", url_}}));
+                                                {"url", std::string_view(url_)}}));
 }
 
 void HttpFileTask::on_reply(const Value& response) {

@@ -170,7 +170,6 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
   std::string attempt_url(int64_t retry) const;
   void submit_transfer();
-  Value build_request(const std::string& url);
   void on_progress(Args values);
   void on_headers(const Value& headers);
   void on_reply(const Value& response);
