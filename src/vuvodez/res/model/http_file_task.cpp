@@ -94,8 +94,8 @@ class RecordTexts final : public Module {
         size{"size"}, recv_bytes{"recv_bytes"}, percent{"percent"}, speed{"speed"}, err_code{"err_code"},
         err_msg{"err_msg"}, duration{"duration"}, task_id{"task_id"};
   };
-  const States states;
-  const Keys keys;
+  const States states{};
+  const Keys keys{};
 };
 
 // The twelve fields of a new record, the change mark of its notifications and an error message.
@@ -793,7 +793,7 @@ std::string HttpFileTask::attempt_url(int64_t retry) const {
   }
   // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
   // either would look up the pair at every letter.
-  const bool may_decode = std::ranges::any_of(url, [](char c) { return c == '%' || c == '+'; });
+  const bool may_decode = std::any_of(url.begin(), url.end(), [](char c) { return c == '%' || c == '+'; });
   if (!may_decode || url::decode_uri(url) == url) return url::encode_uri(url);
   return std::string(url);
 }
