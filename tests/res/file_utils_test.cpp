@@ -116,6 +116,16 @@ TEST_P(FileUtilsTest, TheSpeedMeterEndsTheRecordOfADownloadBeyondTheIntegerRange
   }
 }
 
+// A download done at its first sample leaves no record behind: the next one of that name starts afresh.
+TEST_P(FileUtilsTest, TheSpeedMeterKeepsNothingOfADownloadDoneAtItsFirstSample) {
+  HttpResUtils& meter = use<HttpResUtils>();
+  EXPECT_EQ(meter.check_download_speed("once", 4096, 4096), 0);
+  wait(Seconds(2));
+  EXPECT_EQ(meter.check_download_speed("once", 1024, 4096), 0);
+  wait(Seconds(2));
+  EXPECT_EQ(meter.check_download_speed("once", 4096, 4096), 1);  // 3 KiB in 2 s.
+}
+
 TEST_P(FileUtilsTest, TheDownloadTablesAreExported) {
   struct Case {
     std::string_view module, table, member;

@@ -510,11 +510,17 @@ Value map(std::initializer_list<Field> fields) {
   Value result = Access::adopt_table(new Table(false));
   Table& table = *Access::table(result);
   table.slots.reserve(2 * fields.size());
+  // A bit for each key size met, modulo 64: a key of a size not met yet is named by no earlier field.
+  constexpr size_t kSizeBits = 64;
+  uint64_t sizes_met = 0;
   for (const Field* field = fields.begin(); field != fields.end(); ++field) {
     // A key that no earlier field names is new to the table: it is added without a search.
-    const bool named_before = std::any_of(fields.begin(), field, [field](const Field& earlier) {
-      return earlier.key.size() == field->key.size() && earlier.key == field->key;
-    });
+    const uint64_t size_bit = uint64_t{1} << (field->key.size() % kSizeBits);
+    const bool named_before =
+        (sizes_met & size_bit) != 0 && std::any_of(fields.begin(), field, [field](const Field& earlier) {
+          return earlier.key.size() == field->key.size() && earlier.key == field->key;
+        });
+    sizes_met |= size_bit;
     if (named_before) {
       result.set(field->key, field->value);
     } else if (!field->value.is_nil()) {

@@ -169,11 +169,14 @@ int64_t HttpResUtils::check_download_speed(std::string_view biz_name, const Valu
     use<Log>().warn(kTag, "check_download_speed skip, param is invalid");
     return 0;
   }
-  auto found = speeds_.find(biz_name);
-  if (found == speeds_.end()) found = speeds_.emplace(std::string(biz_name), SpeedSample{}).first;
-  SpeedSample& sample = found->second;
   const int64_t size = whole_bytes(to_number(downloading_size));
   const int64_t total = whole_bytes(to_number(total_size));
+  const bool is_done = total > 0 && size == total;
+  // A first sample that is also the last is not kept, as it would only be cleared again.
+  auto found = speeds_.find(biz_name);
+  if (found == speeds_.end() && !is_done) found = speeds_.emplace(std::string(biz_name), SpeedSample{}).first;
+  SpeedSample first_and_last;
+  SpeedSample& sample = found == speeds_.end() ? first_and_last : found->second;
   int64_t speed = 0;
   if (size > 0) {
     const int64_t now = static_cast<int64_t>(use<ServerTime>().system_clock());
@@ -189,8 +192,8 @@ int64_t HttpResUtils::check_download_speed(std::string_view biz_name, const Valu
       speed = -1;
     }
   }
-  if (total > 0 && size == total) {
-    speeds_.erase(found);
+  if (is_done) {
+    if (found != speeds_.end()) speeds_.erase(found);
     use<Log>().debug(kTag, "check_download_speed end, clear speed cache, biz_name:", biz_name);
   }
   return speed;
