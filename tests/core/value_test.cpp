@@ -182,6 +182,14 @@ TEST(ValueTest, AMapOfFieldsReadsAsTheFieldsSetInTurn) {
   EXPECT_TRUE(records[1]["state"].is_nil());
 }
 
+// Keys of any length are found again when named twice, also where their lengths differ by a multiple of 64.
+TEST(ValueTest, AMapOfFieldsFindsRepeatedKeysOfAnyLength) {
+  const std::string k64(64, 'k'), k65(65, 'k'), k129(129, 'k');
+  EXPECT_EQ(*json::encode(map({{"a", 1}, {k65, 2}, {k129, 3}, {k65, 4}, {"a", 5}, {k129, {}}})),
+            concat("{\"a\":5,\"", k65, "\":4}"));
+  EXPECT_EQ(*json::encode(map({{k64, 1}, {"b", 2}, {k64, 3}})), concat("{\"", k64, "\":3,\"b\":2}"));
+}
+
 // Putting several entries at once leaves the table as putting them one after another would: found keys keep
 // their places (nil erases them), new ones follow in turn, a key named twice takes its later value, and
 // lists, integer keys and maps large enough for an index take the same road.
