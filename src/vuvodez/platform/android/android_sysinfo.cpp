@@ -62,7 +62,7 @@ class AndroidSysinfo final : public MobileSysinfo {
 
   Value network_type() override;
   Value network_type_name() override {
-    return use<HostCalls>().sync_command_field("SYSINFO_NETWORK_TYPE_NAME", "name").or_else("");
+    return use<HostCalls>().sync_command_field("SYSINFO_NETWORK_TYPE_NAME", "name").or_else(no_name_);
   }
   Value network_current_state() override { return ask("SYSINFO_NETWORK_CURRENT_STATE").or_else(0); }
   void network_monitor_start() override { ask("SYSINFO_NETWORK_MONITOR_START"); }
@@ -129,6 +129,8 @@ class AndroidSysinfo final : public MobileSysinfo {
 
   Value static_list_;
   Value pzdid_;
+  // Made once: the network type's name is asked for every statistic.
+  const Value no_name_ = "";
   LazyKeyStore report_mark_{sdk(), "HAS_STATED_STORAGE", {.permanent = false}};
 };
 
