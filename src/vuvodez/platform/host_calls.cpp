@@ -288,7 +288,7 @@ bool HostCalls::tick(bool once) {
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
       name = event[0];
-      host().get_register_cb(name.text()).apply(Args(event).from(1));
+      host().get_register_cb(name.view()).apply(Args(event).from(1));
     } catch (const std::exception& error) {
       const std::string_view handler = name.is_text() ? name.view() : "an event run by the host";
       use<Log>().error(kTickTag, "the handler of ", handler, " failed: ", error.what());
