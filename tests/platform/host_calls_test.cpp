@@ -167,5 +167,18 @@ TEST_F(AndroidHostCallsTest, AReplyThatDoesNotDecodeArrivesAsNothingWithItsChunk
   EXPECT_TRUE(use<HostCalls>().sync_command("SILENT").is_nil());
 }
 
+// Reading one field of an answer gives what the decoded answer holds under it, for any answer.
+TEST_F(AndroidHostCallsTest, OneFieldOfAnAnswerIsWhatTheWholeAnswerHoldsUnderIt) {
+  for (const Value& answer :
+       {Value(R"({"name":"wifi","other":[1,{"name":2}]})"), Value(R"({"name":"a","name":"b"})"),
+        Value(R"({"other":1})"), Value(R"(["name"])"), Value(R"("name")"), Value("{not json"), Value(""),
+        Value(), Value(7)}) {
+    host().sync_command("ANSWER", [answer](const Command&) { return answer; });
+    EXPECT_EQ(show(use<HostCalls>().sync_command_field("ANSWER", "name")),
+              show(use<HostCalls>().sync_command("ANSWER")["name"]))
+        << show(answer);
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

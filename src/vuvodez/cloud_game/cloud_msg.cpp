@@ -25,6 +25,23 @@ constexpr std::string_view kTooManyValues = "参数不能大于8";
 
 std::string key_of(size_t index) { return concat("v", index + 1); }
 
+// `entries[key] = value`, in the spare entry when there is one, which is left empty or gone.
+template <class Map>
+void put_reusing(Map& entries, typename Map::node_type& spare, const std::string& key,
+                 typename Map::mapped_type value) {
+  if (spare.empty()) {
+    entries[key] = std::move(value);
+    return;
+  }
+  spare.key() = key;
+  spare.mapped() = std::move(value);
+  auto put = entries.insert(std::move(spare));
+  if (put.inserted) return;
+  put.position->second = std::move(put.node.mapped());
+  put.node.mapped() = {};
+  spare = std::move(put.node);
+}
+
 // A function becomes a callback id under `func_id_key`; a table is copied one level deep with its functions
 // turned so.
 Value encode_argument(CloudMessages& messages, const Value& argument, bool save_func,
@@ -79,14 +96,15 @@ std::string CloudMessages::gen_fun_id() {
 }
 
 void CloudMessages::register_callback(const std::string& id, Callback callback, bool save_func) {
-  (save_func ? save_remote_calls_ : cache_remote_calls_)[id] = std::move(callback);
+  put_reusing(save_func ? save_remote_calls_ : cache_remote_calls_, spare_call_, id, std::move(callback));
 }
 
 bool CloudMessages::call_result(const std::string& id, Args values) {
   Callback callback;
   if (const auto once = cache_remote_calls_.find(id); once != cache_remote_calls_.end()) {
-    callback = std::move(once->second);
-    cache_remote_calls_.erase(once);
+    Calls::node_type entry = cache_remote_calls_.extract(once);
+    callback = std::move(entry.mapped());
+    spare_call_ = std::move(entry);
   } else if (const auto saved = save_remote_calls_.find(id); saved != save_remote_calls_.end()) {
     callback = saved->second;
   } else {
@@ -161,7 +179,7 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
                             std::string_view msg_name, const Value& text) {
   const std::string& session_id = request.session_id;
   const uint64_t serial = request.serial;
-  req_msg_[session_id] = Pending{std::move(error_handle), std::move(cb), serial};
+  put_reusing(req_msg_, spare_request_, session_id, Pending{std::move(error_handle), std::move(cb), serial});
   if (use<CloudConfig>().DEBUG_OPTIONS.TestSendMessageFailed) {
     fail_request(session_id, serial, CLOUD_GAME_ERROR_CODES::UNKNOWN, "test send failed msg");
     return;
@@ -178,8 +196,11 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
         use<Log>().debug(kTag, "request ", session_id, " sent");
         // A remote invocation gets no reply: its entry is done once sent.
         const auto pending = req_msg_.find(session_id);
-        if (is_invoke && pending != req_msg_.end() && pending->second.serial == serial)
-          req_msg_.erase(pending);
+        if (is_invoke && pending != req_msg_.end() && pending->second.serial == serial) {
+          auto entry = req_msg_.extract(pending);
+          entry.mapped() = {};
+          spare_request_ = std::move(entry);
+        }
       },
       name);
 }

@@ -69,8 +69,11 @@ class CloudMessages final : public Module {
   CloudMsg* sender_ = nullptr;
   const Value invoke_result_ = MSG_NAMES::MSG_INVOKE_RESULT;
   std::string result_text_;  // Where an invoke result is written.
-  std::map<std::string, Callback, std::less<>> cache_remote_calls_;
-  std::map<std::string, Callback, std::less<>> save_remote_calls_;
+  using Calls = std::map<std::string, Callback, std::less<>>;
+  Calls cache_remote_calls_;
+  Calls save_remote_calls_;
+  // The entry of the last one-shot callback called, kept empty for the next one registered.
+  Calls::node_type spare_call_;
 };
 
 // One end's message object. It does not cross the bridge.
@@ -149,6 +152,8 @@ class CloudMsg {
 
   Sdk& sdk_;
   std::map<std::string, Pending, std::less<>> req_msg_;
+  // The entry of the last remote invocation sent, kept empty for the next request.
+  decltype(req_msg_)::node_type spare_request_;
   std::map<std::string, RpcHandler, std::less<>> req_handle_;
   std::string session_id_ = "0";
   uint64_t next_serial_ = 0;

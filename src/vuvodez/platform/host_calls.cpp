@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,12 @@ struct HostCalls::State {
     received.assign(text);
     return reader.decode_in_place(received);
   }
+  Value decode_field(std::string_view text, std::string_view name) {
+    received.assign(text);
+    Value value;
+    reader.decode_fields_in_place(received, std::span(&name, 1), std::span(&value, 1));
+    return value;
+  }
   std::string received;
   json::Reader reader;
 };
@@ -130,12 +137,23 @@ void HostCalls::send_command(std::string_view code, int64_t id, const Value& rec
 }
 
 Value HostCalls::sync_command(std::string_view code, const Value& params, const Value& chunk) {
+  const Value answer = sync_answer(code, params, chunk);
+  return answer.is_text() ? state_->decode(answer.view()) : Value();
+}
+
+Value HostCalls::sync_command_field(std::string_view code, std::string_view field, const Value& params) {
+  const Value answer = sync_answer(code, params, {});
+  return answer.is_text() ? state_->decode_field(answer.view(), field) : Value();
+}
+
+// The host's answer as it stands, which is no text when it gives none or the record is refused. An answer
+// that is no text decodes as nil, as an empty one does.
+Value HostCalls::sync_answer(std::string_view code, const Value& params, const Value& chunk) {
   const std::optional<Value> record = command_record(code, params);
   if (!record) return {};
-  const Value answer =
-      state_->sync_call(state_->call_entry, state_->codes.get(code), *record, chunk.or_else(state_->no_chunk))
-          .first();
-  return state_->decode(answer.text());
+  return state_
+      ->sync_call(state_->call_entry, state_->codes.get(code), *record, chunk.or_else(state_->no_chunk))
+      .first();
 }
 
 Value HostCalls::invoke(std::string_view code, const Value& params, const Value& chunk) {
@@ -270,7 +288,7 @@ bool HostCalls::tick(bool once) {
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
       name = event[0];
-      host().get_register_cb(name.text()).apply(Args(event).from(1));
+      host().get_register_cb(name.view()).apply(Args(event).from(1));
     } catch (const std::exception& error) {
       const std::string_view handler = name.is_text() ? name.view() : "an event run by the host";
       use<Log>().error(kTickTag, "the handler of ", handler, " failed: ", error.what());

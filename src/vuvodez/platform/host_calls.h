@@ -51,6 +51,8 @@ class HostCalls final : public Module {
                                const Value& chunk = {});
   // The host's answer, decoded; nil when there is none.
   Value sync_command(std::string_view code, const Value& params = {}, const Value& chunk = {});
+  // What `sync_command(code, params)[field]` would be, without making the rest of the answer.
+  Value sync_command_field(std::string_view code, std::string_view field, const Value& params = {});
   // The host's value, unchanged.
   Value invoke(std::string_view code, const Value& params = {}, const Value& chunk = {});
 
@@ -139,6 +141,7 @@ class HostCalls final : public Module {
   // The text of a command's parameters; nothing, and the refusal logged, when they are no record or JSON
   // cannot carry them.
   std::optional<Value> command_record(std::string_view code, const Value& params);
+  Value sync_answer(std::string_view code, const Value& params, const Value& chunk);
   static std::optional<std::string> record_text(const Value& record);
   // Logs that `operation` was not sent for its `record`; `named` are its arguments before the record, those
   // that are texts naming it further.

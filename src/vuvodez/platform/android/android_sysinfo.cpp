@@ -61,7 +61,9 @@ class AndroidSysinfo final : public MobileSysinfo {
   Value time_zone() override { return listed("time_zone"); }
 
   Value network_type() override;
-  Value network_type_name() override { return ask("SYSINFO_NETWORK_TYPE_NAME")["name"].or_else(""); }
+  Value network_type_name() override {
+    return use<HostCalls>().sync_command_field("SYSINFO_NETWORK_TYPE_NAME", "name").or_else(no_name_);
+  }
   Value network_current_state() override { return ask("SYSINFO_NETWORK_CURRENT_STATE").or_else(0); }
   void network_monitor_start() override { ask("SYSINFO_NETWORK_MONITOR_START"); }
   void network_monitor_stop() override { ask("SYSINFO_NETWORK_MONITOR_STOP"); }
@@ -127,6 +129,8 @@ class AndroidSysinfo final : public MobileSysinfo {
 
   Value static_list_;
   Value pzdid_;
+  // Made once: the network type's name is asked for every statistic.
+  const Value no_name_ = "";
   LazyKeyStore report_mark_{sdk(), "HAS_STATED_STORAGE", {.permanent = false}};
 };
 
