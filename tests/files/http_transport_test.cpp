@@ -187,6 +187,32 @@ TEST_P(HttpTransportTest, ADownloadOfFieldsSendsTheTextOfItsRecord) {
   EXPECT_EQ(show(done.only()), show(again.only()));
 }
 
+// A field nested as deeply as a document may be, or one level deeper, counts from the whole command on
+// both roads: the deeper one never reaches the host from either.
+TEST_P(HttpTransportTest, ADownloadOfFieldsNestsAsDeeplyAsItsRecord) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "only Android writes the record's text from the fields";
+  std::vector<std::string> texts;
+  host().async_command("HTTP_GET", [&texts](const Command& command, Reply reply) {
+    texts.emplace_back(command.params_text);
+    reply.json(map({{"status", 200}}));
+  });
+  for (const int levels : {kMaxDepth - 2, kMaxDepth - 1}) {
+    SCOPED_TRACE(levels);
+    texts.clear();
+    Value deep = map();
+    for (int level = 1; level < levels; ++level) deep = map({{"in", deep}});
+    Spy fields, record;
+    http().process_download(url, {{"taskId", "t"}, {"checksum", deep}, {"headers", map()}}, {}, fields);
+    http().process_get(url, map({{"taskId", "t"}, {"checksum", deep}, {"headers", map()}}), record);
+    settle();
+    EXPECT_EQ(texts.size(), levels < kMaxDepth - 1 ? 2u : 0u);
+    if (texts.size() == 2) {
+      EXPECT_EQ(texts[0], texts[1]);
+    }
+    EXPECT_EQ(show(fields.only()), show(record.only()));
+  }
+}
+
 // A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as
 // a response without a status, after the call has returned.
 TEST_P(HttpTransportTest, ARequestThatJsonCannotCarryIsRefusedOnAndroid) {

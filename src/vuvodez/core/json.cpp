@@ -415,8 +415,9 @@ class Encoder {
     return value.is_nil() && write_raw("null");
   }
 
-  // The entries of a map in this order, nils left out, without the map.
-  bool write_fields(std::initializer_list<Field> fields) {
+  // The entries of a map in this order, nils left out, without the map, which stands `depth` tables deep.
+  bool write_fields(std::initializer_list<Field> fields, int depth = 0) {
+    if (depth >= kMaxDepth) return false;
     out_.put('{');
     bool empty = true;
     for (const Field& field : fields) {
@@ -424,7 +425,7 @@ class Encoder {
       empty = false;
       write_text(field.key);
       out_.put(':');
-      if (!write(field.value, 1)) return false;
+      if (!write(field.value, depth + 1)) return false;
       out_.put(',');
     }
     if (!empty || empty_tables_ != EmptyTables::kAsArrays) return close(empty, '}');
@@ -546,10 +547,11 @@ std::optional<std::string> encode_fields(std::initializer_list<Field> fields, Em
   return text;
 }
 
-bool encode_fields_to(std::string& text, std::initializer_list<Field> fields, EmptyTables empty_tables) {
+bool encode_fields_to(std::string& text, std::initializer_list<Field> fields, EmptyTables empty_tables,
+                      int depth) {
   const size_t before = text.size();
   Encoder encoder(text, empty_tables, Encoder::size_of(fields));
-  if (!encoder.write_fields(fields)) {
+  if (!encoder.write_fields(fields, depth)) {
     text.resize(before);
     return false;
   }

@@ -35,9 +35,9 @@ bool append_number(std::string& text, const Value& number);
 // The text of map(fields), which has no key twice, without building the map.
 std::optional<std::string> encode_fields(std::initializer_list<Field> fields,
                                          EmptyTables empty_tables = EmptyTables::kByKind);
-// The same text appended to `text`, as `encode_to` does.
+// The same text appended to `text`, as `encode_to` does, `depth` included.
 bool encode_fields_to(std::string& text, std::initializer_list<Field> fields,
-                      EmptyTables empty_tables = EmptyTables::kByKind);
+                      EmptyTables empty_tables = EmptyTables::kByKind, int depth = 0);
 
 // Nil for an empty or malformed text. `error`, when given, receives the reason, or "" for a sound text.
 Value decode(std::string_view text, std::string* error = nullptr);

@@ -67,7 +67,8 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
   std::string record = R"({"url":)";
   json::append_text(record, url);
   record.append(R"(,"params":)");
-  if (!json::encode_fields_to(record, fields)) return false;
+  // The fields stand one table deep in the command, as the record's would.
+  if (!json::encode_fields_to(record, fields, json::EmptyTables::kByKind, /*depth=*/1)) return false;
   record.push_back('}');
   Listener listener{.url = url,
                     .file = file,
