@@ -93,6 +93,26 @@ TEST_P(SingleDownloadTest, ABackupFinishesAFileThatThePrimaryAndTheFirstBackupSp
   EXPECT_EQ(state_names().back(), "complete");
 }
 
+// A backup that is no address, a table or a flag, gives its turn to the primary address.
+TEST_P(SingleDownloadTest, ABackupThatIsNoTextOrNumberGivesItsTurnToThePrimaryAddress) {
+  const std::string backup2 = "https://b2.example.com/files/big.bin";
+  backend().script("/files/big.bin", Response::failure(500));
+  backend().script("/files/big.bin", Response::failure(500));
+  backend().script("/files/big.bin", Response::failure(500));
+  const Value ext = deep_copy(file);
+  ext.set("backup_urls", list({map({{"host", "b1.example.com"}}), true, backup2}));
+  const auto task = create(ext);
+  task->start_download();
+  settle();
+  for (int i = 0; i < 3; ++i) wait(1s);
+  const std::vector<Request> sent = backend().requests("/files/big.bin");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[1].host, sent[0].host);
+  EXPECT_EQ(sent[2].host, sent[0].host);
+  EXPECT_EQ(sent[3].host, "b2.example.com");
+  EXPECT_EQ(state_names().back(), "complete");
+}
+
 // The statistics of a rename that failed name the address that the attempt fetched, a backup one included.
 TEST_P(SingleDownloadTest, AFailedRenameIsCountedWithTheAddressOfItsAttempt) {
   if (os() != Os::kWindows) GTEST_SKIP() << "the Windows host renames through a function a test can replace";

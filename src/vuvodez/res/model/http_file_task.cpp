@@ -789,7 +789,10 @@ std::string HttpFileTask::attempt_url(int64_t retry) const {
   std::string_view url = url_;
   if (backups.is_list() && !backups.empty() && retry > 0) {
     const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
-    if (index > 0) url = backup = to_text(backups.at(static_cast<size_t>(index - 1)));
+    // A backup that is neither a text nor a number names no address: its turn fetches the primary one, so
+    // that no table's or flag's text form is fetched or counted as an address.
+    const Value chosen = index > 0 ? backups.at(static_cast<size_t>(index - 1)) : Value();
+    if (chosen.is_text() || chosen.is_number()) url = backup = to_text(chosen);
   }
   // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
   // either would look up the pair at every letter.
