@@ -350,6 +350,32 @@ TEST_F(MessageTest, AReplyWithoutValuesIsDroppedAndTheRequestStillTimesOut) {
   EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout ask\"]"));
 }
 
+// An incoming text is read as its record would be: what is no sound record, or names nothing, is dropped with
+// a warning; the last of two equal keys counts; an error code of null is none, and any other fails the
+// request.
+TEST_F(MessageTest, IncomingTextsAreReadAsTheirRecordsWouldBe) {
+  use<Log>().open_log(true);
+  const Spy reply, failed;
+  const auto ask = [&] {
+    mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), reply, "ask", {});
+    return mine().session_id();
+  };
+  const std::string kept = ask(), answered = ask(), refused = ask();
+  for (const std::string& text :
+       {std::string(R"([{"msg_name":"RESPONE"}])"), std::string(R"({"msg_name":7})"), std::string("not json"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", kept, R"(","param":{"v1":1}} x)"),
+        concat(R"({"msg_name":"ask","msg_name":"RESPONE","session_id":)", answered,
+               R"(,"error_code":null,"param":{"v1":"b"},"other":{"param":3}})"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", refused, R"(","error_code":0,"param":{"v1":1}})"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", refused, R"(","param":{"v1":1}})")})
+    mine().receive_data(text);
+  EXPECT_EQ(show(reply.only()), R"(["b",null,null,null,null,null,null,null])");
+  EXPECT_EQ(show(failed.only()), "[0,null]");
+  EXPECT_EQ(logged("an incoming message without a name was dropped"), 4);
+  EXPECT_EQ(logged(concat("a reply to ", refused, " finds no request")), 1);
+  EXPECT_EQ(mine().pending_requests(), 1u);
+}
+
 TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   theirs();
   other_.sdk().use<Gateway>();
