@@ -376,6 +376,35 @@ TEST_F(MessageTest, IncomingTextsAreReadAsTheirRecordsWouldBe) {
   EXPECT_EQ(mine().pending_requests(), 1u);
 }
 
+// A reply goes to the transport under the request's id as text; an id of another kind would reach the host as
+// its text form, so that reply goes without one, still carrying the id as the request had it.
+TEST_F(MessageTest, AReplyToARequestWhoseIdIsNoTextOrNumberGoesWithoutAMessageId) {
+  use<Log>().open_log(true);
+  mine().rpc_register_handle("ask", [](Callback, Callback response) { response(1); });
+  for (const char* id : {R"("7")", "8", R"({"a":1})", "true", "null"})
+    mine().receive_data(concat(R"({"msg_name":"ask","session_id":)", id, R"(,"param":{}})"));
+  settle();
+  std::string sent;
+  for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
+    sent += concat(show(call.params["msg_id"]), " ", call.params["msg"].view(), "\n");
+  EXPECT_EQ(sent, R"("7" {"msg_name":"RESPONE","session_id":"7","param":{"v1":1}})"
+                  "\n"
+                  R"("8" {"msg_name":"RESPONE","session_id":8,"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","session_id":{"a":1},"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","session_id":true,"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","param":{"v1":1}})"
+                  "\n");
+  EXPECT_EQ(logged("a reply to a request whose id is no text or number (table) is sent without a message id"),
+            1);
+  EXPECT_EQ(
+      logged("a reply to a request whose id is no text or number (boolean) is sent without a message id"), 1);
+  EXPECT_EQ(logged("a reply to a request whose id is no text or number (nil) is sent without a message id"),
+            1);
+}
+
 TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   theirs();
   other_.sdk().use<Gateway>();
