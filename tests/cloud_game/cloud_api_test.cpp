@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -411,6 +412,41 @@ TEST_F(CloudApiTest, EachMessageReachesTheHostInARecordOfItsOwnEntries) {
   std::string answers;
   for (const Values& answer : sent.calls()) answers += show(answer);
   EXPECT_EQ(answers, R"([true][true][true][false,501,"send failed","4"][true])");
+}
+
+// The host's reply is read as its record would be: only a code of 0 is a success, the last of two equal keys
+// counts, and a reply that is no sound record fails naming nothing. A message id that JSON cannot carry never
+// reaches the host.
+TEST_F(CloudApiTest, AHostsReplyIsReadAsItsRecordWouldBe) {
+  CloudApi& cloud = api();
+  use<Log>().open_log(true);
+  const std::vector<std::string> replies = {
+      R"({"code":0,"body":{"x":1}})",
+      R"({"code":2,"body":{"error_msg":"e","fail_data":{"msg_id":"9"}},"body":{"error_msg":"last"}})",
+      R"({"code":"0"})",
+      R"({"code":1,"code":0})",
+      R"([{"code":0}])",
+      R"({"code":0} x)",
+      "not json",
+      ""};
+  size_t next = 0;
+  host().async_command("ZUVOZE_ASYNC_CALL", [&](const Command&, Reply reply) {
+    reply.values(Values{Value(replies.at(next++)), ""});
+  });
+  const Spy sent;
+  for (size_t i = 0; i < replies.size(); ++i) cloud.send_msg("m", sent, "1");
+  cloud.send_msg("m", sent, Callback([] {}));
+  cloud.send_msg("m", sent, std::nan(""));
+  settle();
+  EXPECT_EQ(next, replies.size());
+  std::string answers;
+  for (const Values& answer : sent.calls()) answers += show(answer);
+  EXPECT_EQ(answers,
+            R"([true][false,2,"last",null][false,"0",null,null][true])"
+            R"([false,null,null,null][false,null,null,null][false,null,null,null][false,null,null,null])"
+            R"([false,null,null,null][false,null,null,null])");
+  EXPECT_EQ(logged("ZUVOZE_ASYNC_CALL CLOUD_GAME ASYNC_SEND_MSG refused: JSON cannot carry its parameters"),
+            2);
 }
 
 TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {

@@ -350,6 +350,61 @@ TEST_F(MessageTest, AReplyWithoutValuesIsDroppedAndTheRequestStillTimesOut) {
   EXPECT_EQ(show(failed.only()), concat("[", CLOUD_GAME_ERROR_CODES::TIME_OUT, ",\"request timeout ask\"]"));
 }
 
+// An incoming text is read as its record would be: what is no sound record, or names nothing, is dropped with
+// a warning; the last of two equal keys counts; an error code of null is none, and any other fails the
+// request.
+TEST_F(MessageTest, IncomingTextsAreReadAsTheirRecordsWouldBe) {
+  use<Log>().open_log(true);
+  const Spy reply, failed;
+  const auto ask = [&] {
+    mine().rpc_request(CloudMsg::rpc_create_error_handle(failed), reply, "ask", {});
+    return mine().session_id();
+  };
+  const std::string kept = ask(), answered = ask(), refused = ask();
+  for (const std::string& text :
+       {std::string(R"([{"msg_name":"RESPONE"}])"), std::string(R"({"msg_name":7})"), std::string("not json"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", kept, R"(","param":{"v1":1}} x)"),
+        concat(R"({"msg_name":"ask","msg_name":"RESPONE","session_id":)", answered,
+               R"(,"error_code":null,"param":{"v1":"b"},"other":{"param":3}})"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", refused, R"(","error_code":0,"param":{"v1":1}})"),
+        concat(R"({"msg_name":"RESPONE","session_id":")", refused, R"(","param":{"v1":1}})")})
+    mine().receive_data(text);
+  EXPECT_EQ(show(reply.only()), R"(["b",null,null,null,null,null,null,null])");
+  EXPECT_EQ(show(failed.only()), "[0,null]");
+  EXPECT_EQ(logged("an incoming message without a name was dropped"), 4);
+  EXPECT_EQ(logged(concat("a reply to ", refused, " finds no request")), 1);
+  EXPECT_EQ(mine().pending_requests(), 1u);
+}
+
+// A reply goes to the transport under the request's id as text; an id of another kind would reach the host as
+// its text form, so that reply goes without one, still carrying the id as the request had it.
+TEST_F(MessageTest, AReplyToARequestWhoseIdIsNoTextOrNumberGoesWithoutAMessageId) {
+  use<Log>().open_log(true);
+  mine().rpc_register_handle("ask", [](Callback, Callback response) { response(1); });
+  for (const char* id : {R"("7")", "8", R"({"a":1})", "true", "null"})
+    mine().receive_data(concat(R"({"msg_name":"ask","session_id":)", id, R"(,"param":{}})"));
+  settle();
+  std::string sent;
+  for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
+    sent += concat(show(call.params["msg_id"]), " ", call.params["msg"].view(), "\n");
+  EXPECT_EQ(sent, R"("7" {"msg_name":"RESPONE","session_id":"7","param":{"v1":1}})"
+                  "\n"
+                  R"("8" {"msg_name":"RESPONE","session_id":8,"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","session_id":{"a":1},"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","session_id":true,"param":{"v1":1}})"
+                  "\n"
+                  R"(null {"msg_name":"RESPONE","param":{"v1":1}})"
+                  "\n");
+  EXPECT_EQ(logged("a reply to a request whose id is no text or number (table) is sent without a message id"),
+            1);
+  EXPECT_EQ(
+      logged("a reply to a request whose id is no text or number (boolean) is sent without a message id"), 1);
+  EXPECT_EQ(logged("a reply to a request whose id is no text or number (nil) is sent without a message id"),
+            1);
+}
+
 TEST_F(MessageTest, ARemoteCallRunsAnExportAndSavedCallbacksHearEveryResult) {
   theirs();
   other_.sdk().use<Gateway>();

@@ -416,7 +416,16 @@ void CloudMsg::on_request(const Message& message) {
 }
 
 void CloudMsg::send_reply(const Value& session_id, std::optional<std::string> reply) {
-  _send_data(Value(to_text(session_id)), std::move(reply).value_or(""), {}, {});
+  // The transport's message id is the request's id as text. A peer's id of another kind would reach the host
+  // as its text form, so such a reply goes without one; its text still carries the id as it came.
+  Value id;
+  if (session_id.is_text() || session_id.is_number()) {
+    id = session_id.is_text() ? session_id : Value(to_text(session_id));
+  } else {
+    use<Log>().warn(kTag, "a reply to a request whose id is no text or number (", session_id.type_name(),
+                    ") is sent without a message id");
+  }
+  _send_data(id, std::move(reply).value_or(""), {}, {});
 }
 
 }  // namespace vuvodez

@@ -129,7 +129,8 @@ class CloudMsg {
 
   // Takes the next id and starts the time-out of the error handle.
   Request begin_request(const std::optional<RpcErrorHandle>& error_handle, std::string_view msg_name);
-  // Keeps the request pending and sends its text; nothing, for a text that JSON could not carry.
+  // Keeps the request pending and sends its text: the empty text, which the transport refuses, for a record
+  // that JSON could not carry.
   void send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
                     std::string_view msg_name, const Value& text);
   void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
