@@ -525,6 +525,29 @@ TEST_F(MessageTest, InvokeResultsAsARecordReachTheCallbackWhole) {
   EXPECT_EQ(show(got.only()), R"([{"code":1,"ver":"v2"}])");
 }
 
+// An id registered again, as after the ids wrap, replaces its callback, also in an entry kept from a callback
+// called before.
+TEST_F(MessageTest, ACallbackIdRegisteredAgainHearsOnlyTheNewCallback) {
+  theirs();
+  CloudMessages& messages = use<CloudMessages>();
+  const Spy first, called, second, later;
+  messages.register_callback("60", first, false);
+  messages.register_callback("61", called, false);
+  const auto result = [&](const char* id) {
+    mine().receive_data(concat(R"({"msg_name":"INVOKE_RESULT","func_id":")", id, R"(","params":[1]})"));
+  };
+  result("61");
+  messages.register_callback("60", second, false);
+  messages.register_callback("62", later, false);
+  EXPECT_EQ(messages.pending_callbacks(), 2u);
+  for (const char* id : {"60", "60", "62"}) result(id);
+  EXPECT_EQ(first.count(), 0u);
+  EXPECT_EQ(called.count(), 1u);
+  EXPECT_EQ(second.count(), 1u);
+  EXPECT_EQ(later.count(), 1u);
+  EXPECT_EQ(messages.pending_callbacks(), 0u);
+}
+
 TEST_F(MessageTest, IdsWrapAfterNineMillionNineHundredThousand) {
   CloudMessages& messages = use<CloudMessages>();
   std::string id;
