@@ -94,9 +94,22 @@ struct FloorDisk {
   std::string dest(const Value& item) const {
     return concat(root, "/", item["dest_path"].text(), "/", item["name"].text());
   }
-  // A list's folder on this machine's disk.
-  std::filesystem::path local(std::string_view folder) const {
-    return sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder));
+  // A list of `count` files into a new folder, named after `prefix` and the repetition, and that folder on
+  // this machine's disk.
+  struct List {
+    std::string text;
+    std::filesystem::path local;
+  };
+  List next_list(std::string_view prefix, int64_t count) {
+    const std::string folder = concat(prefix, runs++);
+    return {download_list_text(count, folder),
+            sandbox::disk::local_path(Os::kAndroid, concat(root, "/", folder))};
+  }
+  // The size check of an item's temporary file and its rename to `dest`: whether it was renamed.
+  bool finish(const Value& item, const std::string& dest) {
+    const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
+    if (files.size_status(temp).size != item["size"].integer()) fail("the temporary file is not whole");
+    return file.rename_fullpath(temp, dest).ok;
   }
 
   BenchGame game{Os::kAndroid};
@@ -104,6 +117,7 @@ struct FloorDisk {
   File& file = game.sdk().use<File>();
   const std::string root =
       *MivoResModelBase::static_get_storage_path_by_type(game.sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  int runs = 0;
 };
 
 // The least that download_list must cost, whatever builds it: its list is decoded, and then the three calls
@@ -115,14 +129,11 @@ struct FloorDisk {
 // rename as they meet the SDK's.
 void download_list_floor(benchmark::State& state) {
   FloorDisk disk;
-  int run = 0;
   measure_own_time(state, [&] {
-    const std::string folder = concat("bench_floor_", run++);
-    const std::string text = download_list_text(state.range(), folder);
-    const std::filesystem::path local = disk.local(folder);
+    const FloorDisk::List list = disk.next_list("bench_floor_", state.range());
     Seconds writing{0};
     const Seconds all = disk.game.library_time([&] {
-      const Value items = json::decode(text);
+      const Value items = json::decode(list.text);
       std::vector<std::string> dests;
       dests.reserve(items.size());
       for (const Value& item : items.items()) {
@@ -134,12 +145,9 @@ void download_list_floor(benchmark::State& state) {
       for (const Value& item : items.items()) {
         const std::string& dest = dests[i++];
         const auto start = std::chrono::steady_clock::now();
-        write_temporary(local, item["name"].text());
+        write_temporary(list.local, item["name"].text());
         writing += std::chrono::steady_clock::now() - start;
-        const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
-        if (disk.files.size_status(temp).size != item["size"].integer())
-          fail("the temporary file is not whole");
-        renamed += disk.file.rename_fullpath(temp, dest).ok;
+        renamed += disk.finish(item, dest);
       }
       if (renamed != state.range()) fail("a file was not renamed");
     });
@@ -153,22 +161,16 @@ BENCHMARK(download_list_floor)->Apply(over_list_lengths);
 // earlier runs can be read beside this one.
 void download_list_floor_prewritten(benchmark::State& state) {
   FloorDisk disk;
-  int run = 0;
   measure_own_time(state, [&] {
-    const std::string folder = concat("bench_prewritten_", run++);
-    const std::string text = download_list_text(state.range(), folder);
-    const std::filesystem::path local = disk.local(folder);
-    for (int64_t i = 0; i < state.range(); ++i) write_temporary(local, concat("f", i, ".bin"));
+    const FloorDisk::List list = disk.next_list("bench_prewritten_", state.range());
+    for (int64_t i = 0; i < state.range(); ++i) write_temporary(list.local, concat("f", i, ".bin"));
     return disk.game.library_time([&] {
-      const Value items = json::decode(text);
+      const Value items = json::decode(list.text);
       int64_t renamed = 0;
       for (const Value& item : items.items()) {
         const std::string dest = disk.dest(item);
-        const std::string temp = concat(dest, DOWNLOADING_FILE_SUFFIX);
         if (disk.files.size_status(dest)) fail("the file is there before its download");
-        if (disk.files.size_status(temp).size != item["size"].integer())
-          fail("the temporary file is not whole");
-        renamed += disk.file.rename_fullpath(temp, dest).ok;
+        renamed += disk.finish(item, dest);
       }
       if (renamed != state.range()) fail("a file was not renamed");
     });
