@@ -363,6 +363,8 @@ size_t put_escape(unsigned char byte, char* at) {
 
 #if defined(__SSE2__)
 constexpr size_t kBlock = 16;
+// What a run may write past the bytes that it holds: the rest of its block, or an escape.
+constexpr size_t kRunRoom = kBlock + kLongestEscape;
 
 // The bytes of a block that need an escape, a bit each.
 unsigned escape_marks(__m128i bytes) {
@@ -372,50 +374,44 @@ unsigned escape_marks(__m128i bytes) {
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
 }
 
-// Writes a text of fewer than kBlock bytes in quotes when none of them needs an escape; false, with nothing
-// written, when one does. Two words that overlap cover the bytes, checked together in one block.
-bool put_short_plain(Output& out, std::string_view text) {
-  const size_t size = text.size();
-  const char* const from = text.data();
-  char* const at = out.reserve(size + 2);
-  if (size >= sizeof(uint64_t)) {
+// Copies the `count` bytes at `from`, fewer than kBlock, to `at` when none of them needs an escape; false,
+// with nothing written, when one does. Two words that overlap cover the bytes, checked together in a block.
+bool put_short_plain(char* at, const char* from, size_t count) {
+  if (count >= sizeof(uint64_t)) {
     uint64_t first, last;
     std::memcpy(&first, from, sizeof first);
-    std::memcpy(&last, from + size - sizeof last, sizeof last);
+    std::memcpy(&last, from + count - sizeof last, sizeof last);
     if (escape_marks(_mm_set_epi64x(static_cast<int64_t>(last), static_cast<int64_t>(first))) != 0)
       return false;
-    std::memcpy(at + 1, &first, sizeof first);
-    std::memcpy(at + 1 + size - sizeof last, &last, sizeof last);
-  } else if (size >= sizeof(uint32_t)) {
+    std::memcpy(at, &first, sizeof first);
+    std::memcpy(at + count - sizeof last, &last, sizeof last);
+  } else if (count >= sizeof(uint32_t)) {
     uint32_t first, last;
     std::memcpy(&first, from, sizeof first);
-    std::memcpy(&last, from + size - sizeof last, sizeof last);
+    std::memcpy(&last, from + count - sizeof last, sizeof last);
     if (escape_marks(_mm_set_epi32(static_cast<int>(last), static_cast<int>(first), static_cast<int>(last),
                                    static_cast<int>(first))) != 0)
       return false;
-    std::memcpy(at + 1, &first, sizeof first);
-    std::memcpy(at + 1 + size - sizeof last, &last, sizeof last);
-  } else if (size != 0) {
+    std::memcpy(at, &first, sizeof first);
+    std::memcpy(at + count - sizeof last, &last, sizeof last);
+  } else if (count != 0) {
     // The first, middle and last bytes are all of them.
     const auto byte = [from](size_t index) { return static_cast<unsigned char>(from[index]); };
-    if ((kEscapes[byte(0)] | kEscapes[byte(size / 2)] | kEscapes[byte(size - 1)]) != 0) return false;
-    at[1] = from[0];
-    at[1 + size / 2] = from[size / 2];
-    at[size] = from[size - 1];
+    if ((kEscapes[byte(0)] | kEscapes[byte(count / 2)] | kEscapes[byte(count - 1)]) != 0) return false;
+    at[0] = from[0];
+    at[count / 2] = from[count / 2];
+    at[count - 1] = from[count - 1];
   }
-  at[0] = '"';
-  at[size + 1] = '"';
-  out.advance(size + 2);
   return true;
 }
 
 // Writes the first `count` of the kBlock bytes at `from` up to the first that needs an escape, and that one
 // with its escape; gives how many of them it wrote.
-size_t put_run(Output& out, const char* from, size_t count) {
+[[gnu::always_inline]] inline size_t put_run(Output& out, const char* from, size_t count) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.reserve(kBlock)), bytes);
   const auto plain = static_cast<size_t>(__builtin_ctz(escape_marks(bytes) | (~0U << count)));
-  if (plain == count) {
+  if (plain == count) [[likely]] {
     out.advance(count);
     return count;
   }
@@ -427,19 +423,33 @@ size_t put_run(Output& out, const char* from, size_t count) {
 // Writes a text in quotes with its escapes. Each run of plain bytes is copied as a block, so that a text that
 // holds quoted texts costs about a block for each escape.
 void put_text(Output& out, std::string_view text) {
-  if (text.size() < kBlock && put_short_plain(out, text)) return;
+  if (text.size() < kBlock) {
+    char* const at = out.reserve(text.size() + 2);
+    if (put_short_plain(at + 1, text.data(), text.size())) {
+      at[0] = '"';
+      at[text.size() + 1] = '"';
+      out.advance(text.size() + 2);
+      return;
+    }
+  }
   out.put('"');
   const char* next = text.data();
   const char* const end = next + text.size();
   while (static_cast<size_t>(end - next) >= kBlock) next += put_run(out, next, kBlock);
-  // The end is read from a copy, as the block past it may not be there.
   const auto rest = static_cast<size_t>(end - next);
-  std::array<char, 2 * kBlock> tail{};
-  if (rest != 0) std::memcpy(tail.data(), next, rest);
-  for (size_t done = 0; done < rest;) done += put_run(out, tail.data() + done, rest - done);
+  if (put_short_plain(out.reserve(rest), next, rest)) {
+    out.advance(rest);
+  } else {
+    // The end is read from a copy, as the block past it may not be there.
+    std::array<char, 2 * kBlock> tail{};
+    std::memcpy(tail.data(), next, rest);
+    for (size_t done = 0; done < rest;) done += put_run(out, tail.data() + done, rest - done);
+  }
   out.put('"');
 }
 #else
+constexpr size_t kRunRoom = 0;
+
 // How many bytes each byte adds when it is escaped: 1 for the two-byte escapes, 5 for the \u00XX form.
 constexpr std::array<unsigned char, 256> kEscapeGrowth = [] {
   std::array<unsigned char, 256> growth{};
@@ -672,7 +682,7 @@ bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables, 
 
 void append_text(std::string& text, std::string_view bytes) {
   constexpr size_t kQuotes = 2;
-  Output out(text, bytes.size() + kQuotes);
+  Output out(text, bytes.size() + kQuotes + kRunRoom);
   put_text(out, bytes);
   out.finish();
 }
