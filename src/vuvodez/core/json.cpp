@@ -376,7 +376,7 @@ unsigned escape_marks(__m128i bytes) {
 
 // Copies the `count` bytes at `from`, fewer than kBlock, to `at` when none of them needs an escape; false,
 // with nothing written, when one does. Two words that overlap cover the bytes, checked together in a block.
-bool put_short_plain(char* at, const char* from, size_t count) {
+[[gnu::always_inline]] inline bool put_short_plain(char* at, const char* from, size_t count) {
   if (count >= sizeof(uint64_t)) {
     uint64_t first, last;
     std::memcpy(&first, from, sizeof first);
@@ -420,18 +420,8 @@ bool put_short_plain(char* at, const char* from, size_t count) {
   return plain + 1;
 }
 
-// Writes a text in quotes with its escapes. Each run of plain bytes is copied as a block, so that a text that
-// holds quoted texts costs about a block for each escape.
-void put_text(Output& out, std::string_view text) {
-  if (text.size() < kBlock) {
-    char* const at = out.reserve(text.size() + 2);
-    if (put_short_plain(at + 1, text.data(), text.size())) {
-      at[0] = '"';
-      at[text.size() + 1] = '"';
-      out.advance(text.size() + 2);
-      return;
-    }
-  }
+// The text in quotes with its escapes, but for a short plain one.
+[[gnu::noinline]] void put_long_text(Output& out, std::string_view text) {
   out.put('"');
   const char* next = text.data();
   const char* const end = next + text.size();
@@ -446,6 +436,22 @@ void put_text(Output& out, std::string_view text) {
     for (size_t done = 0; done < rest;) done += put_run(out, tail.data() + done, rest - done);
   }
   out.put('"');
+}
+
+// Writes a text in quotes with its escapes. Each run of plain bytes is copied as a block, so that a text that
+// holds quoted texts costs about a block for each escape. A short plain text, as most keys are, takes the
+// few steps written here, where it is called.
+[[gnu::always_inline]] inline void put_text(Output& out, std::string_view text) {
+  if (text.size() < kBlock) {
+    char* const at = out.reserve(text.size() + 2);
+    if (put_short_plain(at + 1, text.data(), text.size())) {
+      at[0] = '"';
+      at[text.size() + 1] = '"';
+      out.advance(text.size() + 2);
+      return;
+    }
+  }
+  put_long_text(out, text);
 }
 #else
 constexpr size_t kRunRoom = 0;
@@ -596,7 +602,7 @@ class Encoder {
     return true;
   }
 
-  bool write_text(std::string_view text) {
+  [[gnu::always_inline]] bool write_text(std::string_view text) {
     put_text(out_, text);
     return true;
   }
@@ -607,7 +613,7 @@ class Encoder {
     return written.has_value();
   }
 
-  bool write_table(const detail::Table& table, int depth) {
+  [[gnu::noinline]] bool write_table(const detail::Table& table, int depth) {
     const bool empty = table.size() == 0;
     const bool as_array = empty ? (empty_tables_ == EmptyTables::kAsArrays ||
                                    (table.is_list && empty_tables_ == EmptyTables::kByKind))
