@@ -52,8 +52,10 @@ struct StreamTraits<vuvodez::json::PaddedText> {
   enum { copyOptimization = 1 };
 };
 
+// A compact text, as most are, has no white space between its tokens: a byte above the space is none.
 template <>
 inline void SkipWhitespace(vuvodez::json::PaddedText& text) {
+  if (static_cast<unsigned char>(*text.src_) > ' ') return;
   text.src_ = const_cast<char*>(SkipWhitespace_SIMD(text.src_));
 }
 
