@@ -564,8 +564,17 @@ class Encoder {
     constexpr size_t kPunctuation = 6, kOtherValue = 24;
     size_t size = 2;
     for (const Field& field : fields) {
-      size +=
-          field.key.size() + kPunctuation + (field.value.is_text() ? field.value.view().size() : kOtherValue);
+      size += field.key.size() + kPunctuation;
+      if (field.value.is_text()) {
+        size += field.value.view().size();
+      } else if (field.value.is_table()) {
+        // A record of short keys and values, as an event's parameters are, with a key or a value a slot;
+        // past a few pages the text grows as it is written.
+        constexpr size_t kSlot = 16, kMostGuessed = 4096;
+        size += std::min(kSlot * detail::Access::table(field.value)->slots.size(), kMostGuessed);
+      } else {
+        size += kOtherValue;
+      }
     }
     return size;
   }
