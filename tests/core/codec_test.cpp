@@ -1,3 +1,5 @@
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -207,6 +209,49 @@ TEST(CodecTest, TextsOfEveryLengthAreEscapedAsTheReferenceWriterEscapesThem) {
         std::string piece = "kept";
         json::append_text(piece, text);
         EXPECT_EQ(piece, "kept" + reference(text));
+      }
+    }
+  }
+}
+
+// Texts of every length up to a few blocks, with an escape of each kind or a fault at every place and dense
+// escapes after it, read as RapidJSON's reader reads them from a copy, as values and as keys, faults and the
+// bytes they are reported at included.
+TEST(CodecTest, TextsOfEveryLengthReadAsTheReferenceReaderReadsThem) {
+  struct Texts : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Texts> {
+    bool String(const char* text, rapidjson::SizeType size, bool) {
+      read.emplace_back(text, size);
+      return true;
+    }
+    bool Key(const char* text, rapidjson::SizeType size, bool copy) { return String(text, size, copy); }
+    std::vector<std::string> read;
+  };
+  // The first text read, or the fault.
+  const auto reference = [](const std::string& document) {
+    Texts texts;
+    rapidjson::StringStream stream(document.c_str());
+    const rapidjson::ParseResult result = rapidjson::Reader().Parse(stream, texts);
+    return result ? texts.read.at(0)
+                  : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
+  };
+  for (const std::string& special : {"\\\""s, "\\\\"s, "\\/"s, "\\b"s, "\\n"s, "\\t"s, "\\u00e9"s,
+                                     "\\ud83d\\ude00"s, "\\ud83d"s, "\\x"s, "\\"s, "\x01"s, "\0"s, "\""s}) {
+    for (size_t size = 0; size <= 40; ++size) {
+      for (size_t at = 0; at <= size; ++at) {
+        std::string text(size, 'a');
+        for (size_t dense = at + 3; dense < size; dense += 3) text[dense] = '"';
+        text.insert(at, special);
+        for (size_t dense = text.size(); dense > at + special.size() + 2; dense -= 3)
+          text.insert(dense, "\\");
+        for (const bool as_key : {false, true}) {
+          const std::string document = as_key ? "{\"" + text + "\":1}" : "\"" + text + "\"";
+          const std::string expected = reference(document);
+          std::string error;
+          const Value read = json::decode(document, &error);
+          const std::string got =
+              error.empty() ? (as_key ? read.sorted_entries().at(0).key.text() : read.text()) : error;
+          EXPECT_EQ(got, expected) << to_hex(document);
+        }
       }
     }
   }

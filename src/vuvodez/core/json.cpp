@@ -29,6 +29,105 @@
 namespace vuvodez::json {
 namespace {
 
+#if defined(__SSE2__)
+// A text parsed where it stands and followed by at least a block of zero bytes, so that a block can be read
+// wherever a string in it starts.
+struct PaddedText : rapidjson::InsituStringStream {
+  using GenericInsituStringStream::GenericInsituStringStream;
+};
+#else
+using PaddedText = rapidjson::InsituStringStream;
+#endif
+
+}  // namespace
+}  // namespace vuvodez::json
+
+#if defined(__SSE2__)
+namespace rapidjson {
+
+// The reader works on a copy of the stream, as it does for the stream this one extends, which its numbers
+// read in place depend on.
+template <>
+struct StreamTraits<vuvodez::json::PaddedText> {
+  enum { copyOptimization = 1 };
+};
+
+// A compact text, as most are, has no white space between its tokens: a byte above the space is none.
+template <>
+inline void SkipWhitespace(vuvodez::json::PaddedText& text) {
+  if (static_cast<unsigned char>(*text.src_) > ' ') return;
+  text.src_ = const_cast<char*>(SkipWhitespace_SIMD(text.src_));
+}
+
+// The reader's own scan of a string goes byte by byte up to an aligned block, and again after each escape, of
+// which a text that holds quoted texts has one every few bytes. This one reads a block from wherever it
+// stands and takes the two-byte escapes itself, as the reader does; at the closing quote, a \u escape, a
+// control byte or a fault it stops, and the reader goes on as it would.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
+    vuvodez::json::PaddedText& text, vuvodez::json::PaddedText&) {
+  constexpr size_t kBlock = 16;
+  // What each two-byte escape stands for, and 0 for the others.
+  static constexpr std::array<char, 256> kUnescaped = [] {
+    std::array<char, 256> unescaped{};
+    for (const auto& [escape, byte] : std::initializer_list<std::pair<char, char>>{{'"', '"'},
+                                                                                   {'\\', '\\'},
+                                                                                   {'/', '/'},
+                                                                                   {'b', '\b'},
+                                                                                   {'f', '\f'},
+                                                                                   {'n', '\n'},
+                                                                                   {'r', '\r'},
+                                                                                   {'t', '\t'}}) {
+      unescaped[static_cast<unsigned char>(escape)] = byte;
+    }
+    return unescaped;
+  }();
+  // A block's first n bytes are selected by the mask that starts at kLeading + kBlock - n.
+  static constexpr std::array<unsigned char, 2 * kBlock> kLeading = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  char* from = text.src_;
+  char* to = text.dst_;
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)))));
+    if (marks == 0) {
+      // What this overwrites past `from` has been read.
+      if (to != from) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+      from += kBlock;
+      to += kBlock;
+      continue;
+    }
+    const auto plain = static_cast<size_t>(__builtin_ctz(marks));
+    if (to != from) {
+      // Only the plain bytes move, as the rest of the block at `to` may be text still unread.
+      const __m128i moved =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeading.data() + kBlock - plain));
+      const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_or_si128(_mm_and_si128(moved, bytes), _mm_andnot_si128(moved, kept)));
+    }
+    from += plain;
+    to += plain;
+    const char unescaped = kUnescaped[static_cast<unsigned char>(from[1])];
+    if (*from != '\\' || unescaped == 0) break;
+    *to++ = unescaped;
+    from += 2;
+  }
+  text.src_ = from;
+  text.dst_ = to;
+}
+
+}  // namespace rapidjson
+#endif
+
+namespace vuvodez::json {
+namespace {
+
 using rapidjson::SizeType;
 
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
@@ -264,6 +363,101 @@ size_t put_escape(unsigned char byte, char* at) {
   return kLongestEscape;
 }
 
+#if defined(__SSE2__)
+constexpr size_t kBlock = 16;
+// What a run may write past the bytes that it holds: the rest of its block, or an escape.
+constexpr size_t kRunRoom = kBlock + kLongestEscape;
+
+// The bytes of a block that need an escape, a bit each.
+unsigned escape_marks(__m128i bytes) {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
+}
+
+// Copies the `count` bytes at `from`, fewer than kBlock, to `at` when none of them needs an escape; false,
+// with nothing written, when one does. Two words that overlap cover the bytes, checked together in a block.
+[[gnu::always_inline]] inline bool put_short_plain(char* at, const char* from, size_t count) {
+  if (count >= sizeof(uint64_t)) {
+    uint64_t first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + count - sizeof last, sizeof last);
+    if (escape_marks(_mm_set_epi64x(static_cast<int64_t>(last), static_cast<int64_t>(first))) != 0)
+      return false;
+    std::memcpy(at, &first, sizeof first);
+    std::memcpy(at + count - sizeof last, &last, sizeof last);
+  } else if (count >= sizeof(uint32_t)) {
+    uint32_t first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + count - sizeof last, sizeof last);
+    if (escape_marks(_mm_set_epi32(static_cast<int>(last), static_cast<int>(first), static_cast<int>(last),
+                                   static_cast<int>(first))) != 0)
+      return false;
+    std::memcpy(at, &first, sizeof first);
+    std::memcpy(at + count - sizeof last, &last, sizeof last);
+  } else if (count != 0) {
+    // The first, middle and last bytes are all of them.
+    const auto byte = [from](size_t index) { return static_cast<unsigned char>(from[index]); };
+    if ((kEscapes[byte(0)] | kEscapes[byte(count / 2)] | kEscapes[byte(count - 1)]) != 0) return false;
+    at[0] = from[0];
+    at[count / 2] = from[count / 2];
+    at[count - 1] = from[count - 1];
+  }
+  return true;
+}
+
+// Writes the first `count` of the kBlock bytes at `from` up to the first that needs an escape, and that one
+// with its escape; gives how many of them it wrote.
+[[gnu::always_inline]] inline size_t put_run(Output& out, const char* from, size_t count) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.reserve(kBlock)), bytes);
+  const auto plain = static_cast<size_t>(__builtin_ctz(escape_marks(bytes) | (~0U << count)));
+  if (plain == count) [[likely]] {
+    out.advance(count);
+    return count;
+  }
+  out.advance(plain);
+  out.advance(put_escape(static_cast<unsigned char>(from[plain]), out.reserve(kLongestEscape)));
+  return plain + 1;
+}
+
+// The text in quotes with its escapes, but for a short plain one.
+[[gnu::noinline]] void put_long_text(Output& out, std::string_view text) {
+  out.put('"');
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (static_cast<size_t>(end - next) >= kBlock) next += put_run(out, next, kBlock);
+  const auto rest = static_cast<size_t>(end - next);
+  if (put_short_plain(out.reserve(rest), next, rest)) {
+    out.advance(rest);
+  } else {
+    // The end is read from a copy, as the block past it may not be there.
+    std::array<char, 2 * kBlock> tail{};
+    std::memcpy(tail.data(), next, rest);
+    for (size_t done = 0; done < rest;) done += put_run(out, tail.data() + done, rest - done);
+  }
+  out.put('"');
+}
+
+// Writes a text in quotes with its escapes. Each run of plain bytes is copied as a block, so that a text that
+// holds quoted texts costs about a block for each escape. A short plain text, as most keys are, takes the
+// few steps written here, where it is called.
+[[gnu::always_inline]] inline void put_text(Output& out, std::string_view text) {
+  if (text.size() < kBlock) {
+    char* const at = out.reserve(text.size() + 2);
+    if (put_short_plain(at + 1, text.data(), text.size())) {
+      at[0] = '"';
+      at[text.size() + 1] = '"';
+      out.advance(text.size() + 2);
+      return;
+    }
+  }
+  put_long_text(out, text);
+}
+#else
+constexpr size_t kRunRoom = 0;
+
 // How many bytes each byte adds when it is escaped: 1 for the two-byte escapes, 5 for the \u00XX form.
 constexpr std::array<unsigned char, 256> kEscapeGrowth = [] {
   std::array<unsigned char, 256> growth{};
@@ -318,43 +512,11 @@ bool put_short_plain(Output& out, const char* from, size_t count) {
                                    : put_plain_ends<uint32_t>(out, from, count);
 }
 
-#if defined(__SSE2__)
-// The bits set in a 16-bit mask. std::popcount is a call on the baseline x86-64, which has no instruction
-// for it.
-size_t count_marks(unsigned mask) {
-  mask -= (mask >> 1) & 0x5555;
-  mask = (mask & 0x3333) + ((mask >> 2) & 0x3333);
-  mask = (mask + (mask >> 4)) & 0x0F0F;
-  return (mask + (mask >> 8)) & 0x1F;
-}
-#endif
-
-// Writes a text in quotes with its escapes, sixteen bytes at a time with the vector unit where the target has
-// one. Each piece reserves about the room that it fills, so the output grows much as it would byte by byte.
+// Writes a text in quotes with its escapes, a byte at a time where the target has no vector unit.
 void put_text(Output& out, std::string_view text) {
   out.put('"');
   const char* next = text.data();
   const char* const end = next + text.size();
-#if defined(__SSE2__)
-  constexpr size_t kBlock = 16;
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  for (; static_cast<size_t>(end - next) >= kBlock; next += kBlock) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-    const auto controls = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
-    const auto marks = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
-    if ((controls | marks) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.reserve(kBlock)), bytes);
-      out.advance(kBlock);
-      continue;
-    }
-    const size_t room = kBlock + count_marks(marks) + (kLongestEscape - 1) * count_marks(controls);
-    char* const start = out.reserve(room);
-    out.advance(static_cast<size_t>(put_escaped(next, kBlock, start) - start));
-  }
-#endif
   const auto rest = static_cast<size_t>(end - next);
   constexpr size_t kShortest = sizeof(uint32_t), kLongest = 2 * sizeof(uint64_t) - 1;
   if (rest >= kShortest && rest <= kLongest && put_short_plain(out, next, rest)) {
@@ -373,6 +535,7 @@ void put_text(Output& out, std::string_view text) {
   }
   out.put('"');
 }
+#endif
 
 // Writes a number at `at`, which has room for kLongestNumber; gives its length, or nothing for NaN or an
 // infinity, which JSON cannot carry.
@@ -401,8 +564,17 @@ class Encoder {
     constexpr size_t kPunctuation = 6, kOtherValue = 24;
     size_t size = 2;
     for (const Field& field : fields) {
-      size +=
-          field.key.size() + kPunctuation + (field.value.is_text() ? field.value.view().size() : kOtherValue);
+      size += field.key.size() + kPunctuation;
+      if (field.value.is_text()) {
+        size += field.value.view().size();
+      } else if (field.value.is_table()) {
+        // A record of short keys and values, as an event's parameters are, with a key or a value a slot;
+        // past a few pages the text grows as it is written.
+        constexpr size_t kSlot = 16, kMostGuessed = 4096;
+        size += std::min(kSlot * detail::Access::table(field.value)->slots.size(), kMostGuessed);
+      } else {
+        size += kOtherValue;
+      }
     }
     return size;
   }
@@ -441,7 +613,7 @@ class Encoder {
     return true;
   }
 
-  bool write_text(std::string_view text) {
+  [[gnu::always_inline]] bool write_text(std::string_view text) {
     put_text(out_, text);
     return true;
   }
@@ -452,7 +624,7 @@ class Encoder {
     return written.has_value();
   }
 
-  bool write_table(const detail::Table& table, int depth) {
+  [[gnu::noinline]] bool write_table(const detail::Table& table, int depth) {
     const bool empty = table.size() == 0;
     const bool as_array = empty ? (empty_tables_ == EmptyTables::kAsArrays ||
                                    (table.is_list && empty_tables_ == EmptyTables::kByKind))
@@ -527,7 +699,7 @@ bool encode_to(std::string& text, const Value& value, EmptyTables empty_tables, 
 
 void append_text(std::string& text, std::string_view bytes) {
   constexpr size_t kQuotes = 2;
-  Output out(text, bytes.size() + kQuotes);
+  Output out(text, bytes.size() + kQuotes + kRunRoom);
   put_text(out, bytes);
   out.finish();
 }
@@ -569,7 +741,7 @@ constexpr size_t kVectorBytes = 16;
 // `decoder`: true for a sound text.
 template <class Handler>
 bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* error) {
-  rapidjson::InsituStringStream stream(text);
+  PaddedText stream(text);
   rapidjson::ParseResult result =
       rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
                                                                                                      decoder);
