@@ -164,19 +164,89 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
   stat_error_with_limit(module, key, action, type, params, max_count);
 }
 
+void Stat::stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
+                             const CloudFields& cloud) {
+  send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params),
+              &cloud);
+}
+
+void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const {
+  const Jf::Texts& jf = use<Jf>().keys();
+  params.put_all({{keys_.game_session, cloud.game_session},
+                  {jf.trace_id, cloud.trace_id},
+                  {jf.is_priority_high, true},
+                  {keys_.is_ab_on, cloud.ab_flag}});
+}
+
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                       const Value& params) {
+                       const Value& params, const CloudFields* cloud) {
   const ActionFields fields{action, type, result};
   Log& log = use<Log>();
   if (log.passes(LogLevel::kDebug, kTag)) {
+    if (cloud) put_cloud_fields(params, *cloud);
     params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
     log.debug(kTag, event, ", action:", action, ", type:", type, ", result:", result, ", params:", params);
     add_public_params(params);
+  } else if (cloud && !cloud->trace_id.is_nil()) {
+    return send_cloud_action(event, fields, params, *cloud);
   } else {
     // No line stands between the action's fields and the public ones, so both go in with one walk.
+    if (cloud) put_cloud_fields(params, *cloud);
     add_public_params(params, &fields);
   }
   deliver(event, params);
+}
+
+// The fields are those that `put_cloud_fields`, `add_public_params` and `deliver` would put one after
+// another, with the values read in the same order. A key put twice keeps the place of its first put and takes
+// its last value, since its first value, true or a trace id that is not nil, never erases it: so the
+// adapter's trace id and priority text go where cloud play's stood. The options are those of the caller's
+// params, with high priority, as no other field put is an option.
+void Stat::send_cloud_action(const Value& event, const ActionFields& action, const Value& params,
+                             const CloudFields& cloud) {
+  const PublicValues values = read_public_values();
+  const std::array<Value, 5>& versions = values.versions;
+  EventOptions options = options_of(params);
+  options.is_priority_high = true;
+  Jf& jf = use<Jf>();
+  const Jf::Texts& jf_keys = jf.keys();
+  if (options.is_dorix_only) {
+    params.put_all({{keys_.game_session, cloud.game_session},
+                    {jf_keys.trace_id, cloud.trace_id},
+                    {jf_keys.is_priority_high, true},
+                    {keys_.is_ab_on, cloud.ab_flag},
+                    {keys_.action, action.action},
+                    {keys_.type, action.type},
+                    {keys_.result, action.result},
+                    {keys_.versions[0], versions[0]},
+                    {keys_.versions[1], versions[1]},
+                    {keys_.versions[2], versions[2]},
+                    {keys_.versions[3], versions[3]},
+                    {keys_.versions[4], versions[4]},
+                    {keys_.ab_type, values.ab_type},
+                    {keys_.net_type_name, values.network}});
+  } else {
+    const Value& option = upload_option(options.is_upload_now, options.is_priority_high);
+    const Jf::Additions added = jf.additions(option);
+    params.put_all({{keys_.game_session, cloud.game_session},
+                    {jf_keys.trace_id, added.trace_id},
+                    {jf_keys.is_priority_high, added.is_priority_high},
+                    {keys_.is_ab_on, cloud.ab_flag},
+                    {keys_.action, action.action},
+                    {keys_.type, action.type},
+                    {keys_.result, action.result},
+                    {keys_.versions[0], versions[0]},
+                    {keys_.versions[1], versions[1]},
+                    {keys_.versions[2], versions[2]},
+                    {keys_.versions[3], versions[3]},
+                    {keys_.versions[4], versions[4]},
+                    {keys_.ab_type, values.ab_type},
+                    {keys_.net_type_name, values.network},
+                    {jf_keys.trace_uptime, added.trace_uptime},
+                    {jf_keys.is_upload_now, added.is_upload_now}});
+    jf.commit_filled_event(event, params, option);
+  }
+  use<ApmBridge>().commit_event(event.view(), params);
 }
 
 void Stat::route(const Value& event, const Value& params) {
@@ -192,13 +262,20 @@ void Stat::deliver(const Value& event, const Value& params) {
   use<ApmBridge>().commit_event(event.view(), params);
 }
 
-void Stat::add_public_params(const Value& params, const ActionFields* action) {
+Stat::PublicValues Stat::read_public_values() {
   PackageInfo& package = use<PackageInfo>();
   if (!versions_) versions_ = read_versions(package.get_pkg_info());
   static_assert(kVersionParams.size() == 5);
-  const std::array<Value, 5>& versions = *versions_;
-  const Value ab_type = package.get_ab_type();
-  const Value network = use<Sysinfo>().network_type_name();
+  Value ab_type = package.get_ab_type();
+  return {
+      .versions = *versions_, .ab_type = std::move(ab_type), .network = use<Sysinfo>().network_type_name()};
+}
+
+void Stat::add_public_params(const Value& params, const ActionFields* action) {
+  const PublicValues values = read_public_values();
+  const std::array<Value, 5>& versions = values.versions;
+  const Value& ab_type = values.ab_type;
+  const Value& network = values.network;
   const auto put_after = [&](const auto&... first) {
     params.put_all({first...,
                     {keys_.versions[0], versions[0]},

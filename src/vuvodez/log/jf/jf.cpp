@@ -230,10 +230,22 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
     return;
   }
   const Value filled = table_or_empty(params);
-  filled.put_all({{keys_.trace_id, get_trace_id()},
-                  {keys_.trace_uptime, use<ServerTime>().system_clock() - load_clock_},
-                  {keys_.is_upload_now, option_text(options[IS_UPLOAD_NOW])},
-                  {keys_.is_priority_high, option_text(options[IS_PRIORITY_HIGH])}});
+  const Additions added = additions(options);
+  filled.put_all({{keys_.trace_id, added.trace_id},
+                  {keys_.trace_uptime, added.trace_uptime},
+                  {keys_.is_upload_now, added.is_upload_now},
+                  {keys_.is_priority_high, added.is_priority_high}});
+  commit_filled_event(event_name, filled, options);
+}
+
+Jf::Additions Jf::additions(const Value& options) {
+  return {.trace_id = get_trace_id(),
+          .trace_uptime = use<ServerTime>().system_clock() - load_clock_,
+          .is_upload_now = option_text(options[IS_UPLOAD_NOW]),
+          .is_priority_high = option_text(options[IS_PRIORITY_HIGH])};
+}
+
+void Jf::commit_filled_event(const Value& event_name, const Value& filled, const Value& options) {
   if (!is_initialised_) return hold(event_name, filled, options);
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
   flush_cached_events();

@@ -23,6 +23,26 @@ class Jf final : public Vendor {
   // Writes `trace_id`, `trace_uptime` and the texts of both options (OPTION_KEY) into the params. An event
   // whose name is no text is refused with a warning.
   void commit_event(const Value& event_name, const Value& params = {}, const Value& options = {}) override;
+
+  // What `commit_event` writes into an event's params for these options, each value read from its source in
+  // the same order, for a caller that puts them in with fields of its own and then hands the event, with its
+  // text name, to `commit_filled_event`.
+  struct Additions {
+    Value trace_id, trace_uptime, is_upload_now, is_priority_high;
+  };
+  Additions additions(const Value& options);
+  void commit_filled_event(const Value& event_name, const Value& filled, const Value& options);
+
+  // The texts that every event carries, made once, so that an event adds no copies of them.
+  struct Texts {
+    Value trace_id = "trace_id";
+    Value trace_uptime = "trace_uptime";
+    Value is_upload_now = OPTION_KEY::IS_UPLOAD_NOW;
+    Value is_priority_high = OPTION_KEY::IS_PRIORITY_HIGH;
+    Value nil_text = "nil";
+    Value true_text = "true";
+  };
+  const Texts& keys() const { return keys_; }
   // Sends what was held back, even before `init`.
   void flush_cached_events();
 
@@ -55,15 +75,6 @@ class Jf final : public Vendor {
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
-  // The texts that every event carries, made once, so that an event adds no copies of them.
-  struct Texts {
-    Value trace_id = "trace_id";
-    Value trace_uptime = "trace_uptime";
-    Value is_upload_now = OPTION_KEY::IS_UPLOAD_NOW;
-    Value is_priority_high = OPTION_KEY::IS_PRIORITY_HIGH;
-    Value nil_text = "nil";
-    Value true_text = "true";
-  };
   const Texts keys_;
   bool is_initialised_ = false;
   // A package without the analytics SDK never initialises it, so what is held back must not grow without end:
