@@ -82,13 +82,12 @@ void CloudStat::stat_event(const Value& event, const Value& params) {
     return;
   }
   // The fields of get_cloud_stat_info and of stat_action, read in the same order, go in with the statistics
-  // front's own.
-  const Value record = params_or_new(params);
+  // front's own, and the front makes the record when the caller gave none.
   const Value session = game_session();
   Stat& stat = use<Stat>();
   const Value trace_id = stat.get_trace_id();
   const Value ab_flag = use<CloudConfig>().get_ab_flag();
-  stat.stat_cloud_action(event, params["action"].or_if_nil(keys_.empty), true, record,
+  stat.stat_cloud_action(event, params["action"].or_if_nil(keys_.empty), true, params,
                          {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag});
 }
 

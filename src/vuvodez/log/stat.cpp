@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/apm_bridge.h"
@@ -59,6 +60,10 @@ Value with_option(const Value& params, std::string_view option) {
   filled.set(option, true);
   return filled;
 }
+
+// A record of an event's own, with room for the fields that the statistics put into it.
+constexpr size_t kOwnRecordRoom = 24;
+Value own_record() { return map_with_room(kOwnRecordRoom); }
 
 Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
@@ -166,8 +171,8 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
 
 void Stat::stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
                              const CloudFields& cloud) {
-  send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result), table_or_empty(params),
-              &cloud);
+  send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result),
+              params.is_table() ? params : Value(), &cloud);
 }
 
 void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const {
@@ -179,16 +184,17 @@ void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const
 }
 
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                       const Value& params, const CloudFields* cloud) {
+                       const Value& given, const CloudFields* cloud) {
   const ActionFields fields{action, type, result};
   Log& log = use<Log>();
-  if (log.passes(LogLevel::kDebug, kTag)) {
+  const bool is_debug = log.passes(LogLevel::kDebug, kTag);
+  if (!is_debug && cloud && !cloud->trace_id.is_nil()) return send_cloud_action(event, fields, given, *cloud);
+  const Value params = given.is_table() ? given : own_record();
+  if (is_debug) {
     if (cloud) put_cloud_fields(params, *cloud);
     params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
     log.debug(kTag, event, ", action:", action, ", type:", type, ", result:", result, ", params:", params);
     add_public_params(params);
-  } else if (cloud && !cloud->trace_id.is_nil()) {
-    return send_cloud_action(event, fields, params, *cloud);
   } else {
     // No line stands between the action's fields and the public ones, so both go in with one walk.
     if (cloud) put_cloud_fields(params, *cloud);
@@ -202,51 +208,56 @@ void Stat::send_action(const Value& event, const Value& action, const Value& typ
 // its last value, since its first value, true or a trace id that is not nil, never erases it: so the
 // adapter's trace id and priority text go where cloud play's stood. The options are those of the caller's
 // params, with high priority, as no other field put is an option.
-void Stat::send_cloud_action(const Value& event, const ActionFields& action, const Value& params,
+void Stat::send_cloud_action(const Value& event, const ActionFields& action, const Value& given,
                              const CloudFields& cloud) {
   const PublicValues values = read_public_values();
   const std::array<Value, 5>& versions = values.versions;
-  EventOptions options = options_of(params);
+  EventOptions options = given.is_table() ? options_of(given) : EventOptions{};
   options.is_priority_high = true;
   Jf& jf = use<Jf>();
   const Jf::Texts& jf_keys = jf.keys();
+  // Hands `take` every field in the order of its first put, those given last.
+  const auto with_fields = [&](const Value& trace_id, const Value& priority, const auto& take,
+                               const auto&... last) {
+    take(EntryOf{keys_.game_session, cloud.game_session}, EntryOf{jf_keys.trace_id, trace_id},
+         EntryOf{jf_keys.is_priority_high, priority}, EntryOf{keys_.is_ab_on, cloud.ab_flag},
+         EntryOf{keys_.action, action.action}, EntryOf{keys_.type, action.type},
+         EntryOf{keys_.result, action.result}, EntryOf{keys_.versions[0], versions[0]},
+         EntryOf{keys_.versions[1], versions[1]}, EntryOf{keys_.versions[2], versions[2]},
+         EntryOf{keys_.versions[3], versions[3]}, EntryOf{keys_.versions[4], versions[4]},
+         EntryOf{keys_.ab_type, values.ab_type}, EntryOf{keys_.net_type_name, values.network}, last...);
+  };
+  const auto put_into = [](const Value& params) {
+    return [&params](const auto&... entries) { params.put_all({entries...}); };
+  };
   if (options.is_dorix_only) {
-    params.put_all({{keys_.game_session, cloud.game_session},
-                    {jf_keys.trace_id, cloud.trace_id},
-                    {jf_keys.is_priority_high, true},
-                    {keys_.is_ab_on, cloud.ab_flag},
-                    {keys_.action, action.action},
-                    {keys_.type, action.type},
-                    {keys_.result, action.result},
-                    {keys_.versions[0], versions[0]},
-                    {keys_.versions[1], versions[1]},
-                    {keys_.versions[2], versions[2]},
-                    {keys_.versions[3], versions[3]},
-                    {keys_.versions[4], versions[4]},
-                    {keys_.ab_type, values.ab_type},
-                    {keys_.net_type_name, values.network}});
-  } else {
-    const Value& option = upload_option(options.is_upload_now, options.is_priority_high);
-    const Jf::Additions added = jf.additions(option);
-    params.put_all({{keys_.game_session, cloud.game_session},
-                    {jf_keys.trace_id, added.trace_id},
-                    {jf_keys.is_priority_high, added.is_priority_high},
-                    {keys_.is_ab_on, cloud.ab_flag},
-                    {keys_.action, action.action},
-                    {keys_.type, action.type},
-                    {keys_.result, action.result},
-                    {keys_.versions[0], versions[0]},
-                    {keys_.versions[1], versions[1]},
-                    {keys_.versions[2], versions[2]},
-                    {keys_.versions[3], versions[3]},
-                    {keys_.versions[4], versions[4]},
-                    {keys_.ab_type, values.ab_type},
-                    {keys_.net_type_name, values.network},
-                    {jf_keys.trace_uptime, added.trace_uptime},
-                    {jf_keys.is_upload_now, added.is_upload_now}});
-    jf.commit_filled_event(event, params, option);
+    const Value record = given.is_table() ? given : own_record();
+    with_fields(cloud.trace_id, keys_.true_value, put_into(record));
+    return use<ApmBridge>().commit_event(event.view(), record);
   }
-  use<ApmBridge>().commit_event(event.view(), params);
+  const Value& option = upload_option(options.is_upload_now, options.is_priority_high);
+  const Jf::Additions added = jf.additions(option);
+  const EntryOf uptime{jf_keys.trace_uptime, added.trace_uptime};
+  const EntryOf upload{jf_keys.is_upload_now, added.is_upload_now};
+  if (!given.is_table() && jf.holds_events()) {
+    // Only the held text and the monitor would read a record of the statistic's own: the text is written
+    // from the fields, and the record made only for the monitor.
+    with_fields(
+        added.trace_id, added.is_priority_high,
+        [&](const auto&... entries) {
+          jf.hold_fields(event, {Field{entries.key.view(), entries.value}...}, option);
+        },
+        uptime, upload);
+    ApmBridge& apm = use<ApmBridge>();
+    if (!apm.takes_event()) return;
+    const Value record = own_record();
+    with_fields(added.trace_id, added.is_priority_high, put_into(record), uptime, upload);
+    return apm.post_event(event.view(), record);
+  }
+  const Value record = given.is_table() ? given : own_record();
+  with_fields(added.trace_id, added.is_priority_high, put_into(record), uptime, upload);
+  jf.commit_filled_event(event, record, option);
+  use<ApmBridge>().commit_event(event.view(), record);
 }
 
 void Stat::route(const Value& event, const Value& params) {

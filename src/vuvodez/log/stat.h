@@ -60,7 +60,8 @@ class Stat final : public Module {
   // `stat_action` as cloud play sends it: "game_session", "trace_id", "is_priority_high" = true and
   // "is_ab_on" are put into params first. Where no debug line stands between them, those, the action's, the
   // public and the analytics adapter's fields go in with one walk, each where the puts one after another
-  // would leave it.
+  // would leave it. Params nil stands for a record of the statistic's own, which no caller sees: it is made
+  // only for those who read it.
   void stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
                          const CloudFields& cloud);
 
@@ -120,7 +121,8 @@ class Stat final : public Module {
     const Value& type;
     const Value& result;
   };
-  // All the fields of a cloud action in one walk, then delivered; its trace id is not nil.
+  // All the fields of a cloud action in one walk, then delivered; its trace id is not nil, and params nil
+  // stands for a record of its own.
   void send_cloud_action(const Value& event, const ActionFields& action, const Value& params,
                          const CloudFields& cloud);
   // The values of the public params, the versions read first when they are due.
@@ -144,6 +146,7 @@ class Stat final : public Module {
     Value result = "result";
     Value game_session = "game_session";
     Value is_ab_on = "is_ab_on";
+    Value true_value = true;
     Value action_event = kActionEvent;
     Value business_event = kBusinessEvent;
     Value notification_event = kNotificationEvent;

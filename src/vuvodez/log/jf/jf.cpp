@@ -265,6 +265,25 @@ void Jf::hold(const Value& event_name, const Value& params, const Value& options
                               {{"event_name", event_name}, {"params", params}, {"opts", options}})) {
     return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
   }
+  push_held_text();
+}
+
+// The same text as `hold` writes for map(params), each part written as it would write it there, one table
+// deep.
+void Jf::hold_fields(const Value& event_name, std::initializer_list<Field> params, const Value& options) {
+  using json::EmptyTables;
+  held_text_.assign(R"({"event_name":)");
+  bool is_encoded = json::encode_to(held_text_, event_name, EmptyTables::kByKind, 1);
+  held_text_.append(R"(,"params":)");
+  is_encoded = is_encoded && json::encode_fields_to(held_text_, params, EmptyTables::kByKind, 1);
+  held_text_.append(R"(,"opts":)");
+  is_encoded = is_encoded && json::encode_to(held_text_, options, EmptyTables::kByKind, 1);
+  held_text_.push_back('}');
+  if (!is_encoded) return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
+  push_held_text();
+}
+
+void Jf::push_held_text() {
   if (held_events_.push_taking(held_text_)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,

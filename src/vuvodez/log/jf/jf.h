@@ -2,6 +2,7 @@
 // account, role, package and endpoint, and holds events back, in order, until its first `init`.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "vuvodez/log/jf/event_names.h"
@@ -32,6 +33,10 @@ class Jf final : public Vendor {
   };
   Additions additions(const Value& options);
   void commit_filled_event(const Value& event_name, const Value& filled, const Value& options);
+  // Whether events are held back until `init`. While they are, an event whose params are made only for it is
+  // held with `hold_fields`, from the fields its params would have, in their order, without the map.
+  bool holds_events() const { return !is_initialised_; }
+  void hold_fields(const Value& event_name, std::initializer_list<Field> params, const Value& options);
 
   // The texts that every event carries, made once, so that an event adds no copies of them.
   struct Texts {
@@ -72,6 +77,8 @@ class Jf final : public Vendor {
   // The text of an option as the analytics SDK reads it: "nil" when it is not truthy, else its text.
   Value option_text(const Value& option) const;
   void hold(const Value& event_name, const Value& params, const Value& options);
+  // Holds the event written in `held_text_`.
+  void push_held_text();
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
