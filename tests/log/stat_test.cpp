@@ -193,7 +193,7 @@ TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
       R"({"is_upload_now":1,"is_ab_on":"on","game_session":"mine"})",
       R"({"dorix_only":true,"trace_id":"mine"})",
   };
-  const Value session = "s", trace_id = "t", ab_flag = "on";
+  const Value session = 1.25, trace_id = "t", ab_flag = parse(R"({"group":"b","ids":[1,2]})");
   const auto text_of = [](const Value& fields) {
     const Value copy = deep_copy(fields);
     if (copy.has("trace_uptime")) copy.set("trace_uptime", 0);
@@ -218,7 +218,7 @@ TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
       texts.push_back((sent.empty() ? "" : text_of(sent.at(0))) + " " + text_of(labels));
     }
     EXPECT_EQ(texts.at(0), texts.at(1));
-    EXPECT_NE(texts.at(0).find(R"("game_session":"s")"), std::string::npos) << texts.at(0);
+    EXPECT_NE(texts.at(0).find(R"("game_session":1.25)"), std::string::npos) << texts.at(0);
   }
 }
 

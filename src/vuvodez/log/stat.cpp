@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -107,6 +108,17 @@ Stat::Keys::Keys()
       no_option(map()) {
   static_assert(std::tuple_size_v<decltype(versions)> == kVersionParams.size());
   for (size_t i = 0; i < kVersionParams.size(); ++i) versions[i] = kVersionParams[i].key;
+  // The fields of a cloud action in the order of their first puts: cloud play's, the action's, the public
+  // ones and those of the analytics adapter that are new.
+  static constexpr std::array<std::string_view, kCloudFields> kCloudKeys{
+      "game_session", "trace_id",      "is_priority_high", "is_ab_on",     "action",     "type",
+      "result",       "sdk_version",   "lua_vesion",       "game_version", "os_version", "kesgames_version",
+      "ab_type",      "net_type_name", "trace_uptime",     "is_upload_now"};
+  for (size_t i = 0; i < kCloudFields; ++i) {
+    cloud[i] = kCloudKeys[i];
+    json::append_text(cloud_json[i], kCloudKeys[i]);
+    cloud_json[i].push_back(':');
+  }
 }
 
 // The analytics SDK is never given more than one. The options are only read downstream, so each is held.
@@ -176,11 +188,10 @@ void Stat::stat_cloud_action(const Value& action, const Value& type, const Value
 }
 
 void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const {
-  const Jf::Texts& jf = use<Jf>().keys();
-  params.put_all({{keys_.game_session, cloud.game_session},
-                  {jf.trace_id, cloud.trace_id},
-                  {jf.is_priority_high, true},
-                  {keys_.is_ab_on, cloud.ab_flag}});
+  params.put_all({{keys_.cloud[0], cloud.game_session},
+                  {keys_.cloud[1], cloud.trace_id},
+                  {keys_.cloud[2], true},
+                  {keys_.cloud[3], cloud.ab_flag}});
 }
 
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
@@ -215,20 +226,19 @@ void Stat::send_cloud_action(const Value& event, const ActionFields& action, con
   EventOptions options = given.is_table() ? options_of(given) : EventOptions{};
   options.is_priority_high = true;
   Jf& jf = use<Jf>();
-  const Jf::Texts& jf_keys = jf.keys();
-  // Hands `take` every field in the order of its first put, those given last.
+  // Hands `take` the values of the fields in the order of keys_.cloud, the trace id and priority given.
   const auto with_fields = [&](const Value& trace_id, const Value& priority, const auto& take,
                                const auto&... last) {
-    take(EntryOf{keys_.game_session, cloud.game_session}, EntryOf{jf_keys.trace_id, trace_id},
-         EntryOf{jf_keys.is_priority_high, priority}, EntryOf{keys_.is_ab_on, cloud.ab_flag},
-         EntryOf{keys_.action, action.action}, EntryOf{keys_.type, action.type},
-         EntryOf{keys_.result, action.result}, EntryOf{keys_.versions[0], versions[0]},
-         EntryOf{keys_.versions[1], versions[1]}, EntryOf{keys_.versions[2], versions[2]},
-         EntryOf{keys_.versions[3], versions[3]}, EntryOf{keys_.versions[4], versions[4]},
-         EntryOf{keys_.ab_type, values.ab_type}, EntryOf{keys_.net_type_name, values.network}, last...);
+    take(cloud.game_session, trace_id, priority, cloud.ab_flag, action.action, action.type, action.result,
+         versions[0], versions[1], versions[2], versions[3], versions[4], values.ab_type, values.network,
+         last...);
   };
-  const auto put_into = [](const Value& params) {
-    return [&params](const auto&... entries) { params.put_all({entries...}); };
+  // Each field in turn takes the next key: a list is written in its order.
+  const auto put_into = [this](const Value& params) {
+    return [this, &params](const auto&... fields) {
+      size_t key = 0;
+      params.put_all({Value::Entry{keys_.cloud[key++], fields}...});
+    };
   };
   if (options.is_dorix_only) {
     const Value record = given.is_table() ? given : own_record();
@@ -237,25 +247,24 @@ void Stat::send_cloud_action(const Value& event, const ActionFields& action, con
   }
   const Value& option = upload_option(options.is_upload_now, options.is_priority_high);
   const Jf::Additions added = jf.additions(option);
-  const EntryOf uptime{jf_keys.trace_uptime, added.trace_uptime};
-  const EntryOf upload{jf_keys.is_upload_now, added.is_upload_now};
   if (!given.is_table() && jf.holds_events()) {
     // Only the held text and the monitor would read a record of the statistic's own: the text is written
     // from the fields, and the record made only for the monitor.
-    with_fields(
-        added.trace_id, added.is_priority_high,
-        [&](const auto&... entries) {
-          jf.hold_fields(event, {Field{entries.key.view(), entries.value}...}, option);
-        },
-        uptime, upload);
+    const auto hold = [&](const auto&... fields) {
+      size_t key = 0;
+      jf.hold_fields(event, {Jf::HeldField{keys_.cloud_json[key++], fields}...}, option);
+    };
+    with_fields(added.trace_id, added.is_priority_high, hold, added.trace_uptime, added.is_upload_now);
     ApmBridge& apm = use<ApmBridge>();
     if (!apm.takes_event()) return;
     const Value record = own_record();
-    with_fields(added.trace_id, added.is_priority_high, put_into(record), uptime, upload);
+    with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
+                added.is_upload_now);
     return apm.post_event(event.view(), record);
   }
   const Value record = given.is_table() ? given : own_record();
-  with_fields(added.trace_id, added.is_priority_high, put_into(record), uptime, upload);
+  with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
+              added.is_upload_now);
   jf.commit_filled_event(event, record, option);
   use<ApmBridge>().commit_event(event.view(), record);
 }

@@ -144,9 +144,11 @@ class Stat final : public Module {
     Value action = "action";
     Value type = "type";
     Value result = "result";
-    Value game_session = "game_session";
-    Value is_ab_on = "is_ab_on";
     Value true_value = true;
+    // The keys of a cloud action's fields in their order, and each as JSON with its colon.
+    static constexpr size_t kCloudFields = 16;
+    std::array<Value, kCloudFields> cloud;
+    std::array<std::string, kCloudFields> cloud_json;
     Value action_event = kActionEvent;
     Value business_event = kBusinessEvent;
     Value notification_event = kNotificationEvent;

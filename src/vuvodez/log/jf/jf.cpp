@@ -268,17 +268,34 @@ void Jf::hold(const Value& event_name, const Value& params, const Value& options
   push_held_text();
 }
 
-// The same text as `hold` writes for map(params), each part written as it would write it there, one table
-// deep.
-void Jf::hold_fields(const Value& event_name, std::initializer_list<Field> params, const Value& options) {
+// The same text as `hold` writes for map(params): each value as the encoder writes it one table deep, nils
+// left out, and the keys as they stand.
+void Jf::hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options) {
   using json::EmptyTables;
-  held_text_.assign(R"({"event_name":)");
-  bool is_encoded = json::encode_to(held_text_, event_name, EmptyTables::kByKind, 1);
-  held_text_.append(R"(,"params":)");
-  is_encoded = is_encoded && json::encode_fields_to(held_text_, params, EmptyTables::kByKind, 1);
-  held_text_.append(R"(,"opts":)");
-  is_encoded = is_encoded && json::encode_to(held_text_, options, EmptyTables::kByKind, 1);
-  held_text_.push_back('}');
+  constexpr int kParamsDepth = 1;
+  std::string& text = held_text_;
+  text.assign(R"({"event_name":)");
+  bool is_encoded = json::encode_to(text, event_name, EmptyTables::kByKind, kParamsDepth);
+  text.append(R"(,"params":{)");
+  bool is_first = true;
+  for (const HeldField& field : params) {
+    const Value& value = field.value;
+    if (!is_encoded || value.is_nil()) continue;
+    if (!std::exchange(is_first, false)) text.push_back(',');
+    text.append(field.key_json);
+    if (value.is_text()) {
+      json::append_text(text, value.view());
+    } else if (value.is_bool()) {
+      text.append(value.truthy() ? "true" : "false");
+    } else if (value.is_number()) {
+      is_encoded = json::append_number(text, value);
+    } else {
+      is_encoded = json::encode_to(text, value, EmptyTables::kByKind, kParamsDepth + 1);
+    }
+  }
+  text.append(R"(},"opts":)");
+  is_encoded = is_encoded && json::encode_to(text, options, EmptyTables::kByKind, kParamsDepth);
+  text.push_back('}');
   if (!is_encoded) return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
   push_held_text();
 }

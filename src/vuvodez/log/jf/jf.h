@@ -36,18 +36,12 @@ class Jf final : public Vendor {
   // Whether events are held back until `init`. While they are, an event whose params are made only for it is
   // held with `hold_fields`, from the fields its params would have, in their order, without the map.
   bool holds_events() const { return !is_initialised_; }
-  void hold_fields(const Value& event_name, std::initializer_list<Field> params, const Value& options);
-
-  // The texts that every event carries, made once, so that an event adds no copies of them.
-  struct Texts {
-    Value trace_id = "trace_id";
-    Value trace_uptime = "trace_uptime";
-    Value is_upload_now = OPTION_KEY::IS_UPLOAD_NOW;
-    Value is_priority_high = OPTION_KEY::IS_PRIORITY_HIGH;
-    Value nil_text = "nil";
-    Value true_text = "true";
+  // A field of such params: its key written as JSON, with the colon after it, and its value.
+  struct HeldField {
+    std::string_view key_json;
+    const Value& value;
   };
-  const Texts& keys() const { return keys_; }
+  void hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options);
   // Sends what was held back, even before `init`.
   void flush_cached_events();
 
@@ -82,6 +76,15 @@ class Jf final : public Vendor {
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
+  // The texts that every event carries, made once, so that an event adds no copies of them.
+  struct Texts {
+    Value trace_id = "trace_id";
+    Value trace_uptime = "trace_uptime";
+    Value is_upload_now = OPTION_KEY::IS_UPLOAD_NOW;
+    Value is_priority_high = OPTION_KEY::IS_PRIORITY_HIGH;
+    Value nil_text = "nil";
+    Value true_text = "true";
+  };
   const Texts keys_;
   bool is_initialised_ = false;
   // A package without the analytics SDK never initialises it, so what is held back must not grow without end:
