@@ -5,6 +5,9 @@
 #include "tests/support/analytics.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_time_pass_ticker.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/log/stat.h"
+#include "vuvodez/runtime/log.h"
 
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/file_service.h"
@@ -163,6 +166,40 @@ TEST_F(CloudStatTest, AnIntervalMustBeExceededBeforeTheNextSend) {
   wait(Seconds(1));
   stat.stat_action_interval("cloud_speed_no_limit", {}, true, {}, 30);
   EXPECT_EQ(analytics.actions("cloud_speed_no_limit").size(), 2u);
+}
+
+// Whether or not the debug line stands between the fields of cloud play and those of the statistics front, an
+// event carries the same fields in the same order, for a new record and for a caller's that holds some of
+// them.
+TEST_F(CloudStatTest, AnEventsFieldsDoNotDependOnTheLog) {
+  const std::string_view cases[] = {
+      "null",
+      R"({"msg_name":"m","send_times":0})",
+      R"({"action":"pay","is_priority_high":false,"trace_uptime":1,"game_session":"s","sdk_version":"mine"})",
+      R"({"is_upload_now":1,"trace_id":"t","is_ab_on":"on"})",
+  };
+  Analytics analytics(*this);
+  for (const std::string_view params : cases) {
+    SCOPED_TRACE(params);
+    std::vector<std::string> texts;
+    for (const bool is_log_open : {false, true}) {
+      use<Log>().open_log(is_log_open);
+      analytics.clear();
+      const Value record = parse(params);
+      use<CloudStat>().stat_event("cloud_msg_send_succ", record);
+      const Value event = analytics.event(kActionEvent);
+      if (record.is_table()) {
+        EXPECT_EQ(show(record), show(event));
+      }
+      EXPECT_TRUE(event["trace_uptime"].is_number());
+      event.set("trace_uptime", 0);
+      texts.push_back(json::encode(event).value_or(""));
+    }
+    EXPECT_EQ(texts.at(0), texts.at(1));
+    EXPECT_TRUE(includes(parse(texts.at(0)), R"({"game_session":"","is_priority_high":"true",
+                                                 "action":"cloud_msg_send_succ","net_type_name":"wifi"})") ||
+                params.find("is_upload_now") != std::string_view::npos);
+  }
 }
 
 class CloudStatOnWindows : public SdkTestOn<Os::kWindows> {};

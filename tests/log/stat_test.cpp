@@ -4,6 +4,8 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/log/recording_monitor.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/log/apm_bridge.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
@@ -176,6 +178,48 @@ TEST_P(StatTest, TheMonitorGetsEveryEventAndItsOwnAlone) {
   EXPECT_TRUE(includes(monitor.events.at(1), R"({"msg":"empty_msg","labels":{"result":false}})"));
   EXPECT_FALSE(monitor.events.at(1)["labels"].has("trace_uptime"));
   EXPECT_TRUE(analytics.actions("alone").empty());
+}
+
+// Cloud play's fields, the action's, the public ones and the adapter's reach the analytics SDK and the
+// monitor with the same values in the same order whether the debug line stands between them or they go in
+// together, into the caller's record or into one of the event's own.
+TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
+  host().service<SamplePackage>().add_sdk("APM");
+  use<Init>().config("P1");
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  const std::string_view cases[] = {
+      "null",
+      R"({"msg_name":"m","is_priority_high":false,"trace_uptime":1,"sdk_version":"mine"})",
+      R"({"is_upload_now":1,"is_ab_on":"on","game_session":"mine"})",
+      R"({"dorix_only":true,"trace_id":"mine"})",
+  };
+  const Value session = 1.25, trace_id = "t", ab_flag = parse(R"({"group":"b","ids":[1,2]})");
+  const auto text_of = [](const Value& fields) {
+    const Value copy = deep_copy(fields);
+    if (copy.has("trace_uptime")) copy.set("trace_uptime", 0);
+    return json::encode(copy).value_or("");
+  };
+  for (const std::string_view params : cases) {
+    SCOPED_TRACE(params);
+    std::vector<std::string> texts;
+    for (const bool is_log_open : {true, false}) {
+      use<Log>().open_log(is_log_open);
+      analytics.clear();
+      monitor.events = list();
+      const Value record = parse(params);
+      stat().stat_cloud_action(" cloud_act", "t", true, record,
+                               {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag});
+      const std::vector<Value> sent = analytics.actions("cloud_act");
+      ASSERT_EQ(monitor.events.size(), 1u);
+      const Value labels = monitor.events.at(0)["labels"];
+      if (record.is_table()) {
+        EXPECT_EQ(labels.identity(), record.identity());
+      }
+      texts.push_back((sent.empty() ? "" : text_of(sent.at(0))) + " " + text_of(labels));
+    }
+    EXPECT_EQ(texts.at(0), texts.at(1));
+    EXPECT_NE(texts.at(0).find(R"("game_session":1.25)"), std::string::npos) << texts.at(0);
+  }
 }
 
 TEST_P(StatTest, WithoutItsVendorTheMonitorTakesOnlyLabels) {

@@ -81,13 +81,14 @@ void CloudStat::stat_event(const Value& event, const Value& params) {
     write_local_log(STAT_TYPE::TYPE_INFO, json ? concat(event, *json) : to_text(event));
     return;
   }
-  // The fields of get_cloud_stat_info and of stat_action in one go, in the same order.
-  const Value record = params_or_new(params);
-  record.put_all({{keys_.game_session, game_session()},
-                  {keys_.trace_id, use<Stat>().get_trace_id()},
-                  {keys_.is_priority_high, true},
-                  {keys_.is_ab_on, use<CloudConfig>().get_ab_flag()}});
-  use<Stat>().stat_action(event, params["action"].or_if_nil(keys_.empty), true, record);
+  // The fields of get_cloud_stat_info and of stat_action, read in the same order, go in with the statistics
+  // front's own, and the front makes the record when the caller gave none.
+  const Value session = game_session();
+  Stat& stat = use<Stat>();
+  const Value trace_id = stat.get_trace_id();
+  const Value ab_flag = use<CloudConfig>().get_ab_flag();
+  stat.stat_cloud_action(event, params["action"].or_if_nil(keys_.empty), true, params,
+                         {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag});
 }
 
 void CloudStat::stat_err_msg(const Value& err_msg) {

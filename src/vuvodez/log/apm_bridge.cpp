@@ -22,10 +22,16 @@ bool ApmBridge::is_dorix_enabled() {
 }
 
 void ApmBridge::commit_event(std::string_view event_name, const Value& params) {
-  if (!is_dorix_enabled()) {
-    use<Log>().warn(kTag, "commit_event skip, dorix not enabled");
-    return;
-  }
+  if (takes_event()) post_event(event_name, params);
+}
+
+bool ApmBridge::takes_event() {
+  if (is_dorix_enabled()) return true;
+  use<Log>().warn(kTag, "commit_event skip, dorix not enabled");
+  return false;
+}
+
+void ApmBridge::post_event(std::string_view event_name, const Value& params) {
   const Value package = use<PackageInfo>().get_pkg_info();
   const Value labels = table_or_empty(params);
   labels.set("ab_type", package["ab_type"].or_else(""));

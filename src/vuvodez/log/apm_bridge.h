@@ -17,6 +17,10 @@ class ApmBridge final : public Module {
 
   // The params become the event's labels; `ab_type` and `net_type_name` are written into them.
   void commit_event(std::string_view event_name, const Value& params = {});
+  // The two halves of `commit_event`, for a caller that makes the params only for the monitor: whether the
+  // event goes on (a warning when it does not), and handing it on.
+  bool takes_event();
+  void post_event(std::string_view event_name, const Value& params);
 
   // The monitor calls `value_of` whenever it collects its labels. Needs no vendor declaration.
   void add_dynamic_label(std::optional<std::string_view> label, Callback value_of);

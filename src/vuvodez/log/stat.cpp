@@ -3,6 +3,8 @@
 #include <array>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/json.h"
+#include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/apm_bridge.h"
@@ -60,6 +62,10 @@ Value with_option(const Value& params, std::string_view option) {
   return filled;
 }
 
+// A record of an event's own, with room for the fields that the statistics put into it.
+constexpr size_t kOwnRecordRoom = 24;
+Value own_record() { return map_with_room(kOwnRecordRoom); }
+
 Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
 }
@@ -102,6 +108,17 @@ Stat::Keys::Keys()
       no_option(map()) {
   static_assert(std::tuple_size_v<decltype(versions)> == kVersionParams.size());
   for (size_t i = 0; i < kVersionParams.size(); ++i) versions[i] = kVersionParams[i].key;
+  // The fields of a cloud action in the order of their first puts: cloud play's, the action's, the public
+  // ones and those of the analytics adapter that are new.
+  static constexpr std::array<std::string_view, kCloudFields> kCloudKeys{
+      "game_session", "trace_id",      "is_priority_high", "is_ab_on",     "action",     "type",
+      "result",       "sdk_version",   "lua_vesion",       "game_version", "os_version", "kesgames_version",
+      "ab_type",      "net_type_name", "trace_uptime",     "is_upload_now"};
+  for (size_t i = 0; i < kCloudFields; ++i) {
+    cloud[i] = kCloudKeys[i];
+    json::append_text(cloud_json[i], kCloudKeys[i]);
+    cloud_json[i].push_back(':');
+  }
 }
 
 // The analytics SDK is never given more than one. The options are only read downstream, so each is held.
@@ -164,19 +181,92 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
   stat_error_with_limit(module, key, action, type, params, max_count);
 }
 
+void Stat::stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
+                             const CloudFields& cloud) {
+  send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result),
+              params.is_table() ? params : Value(), &cloud);
+}
+
+void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const {
+  params.put_all({{keys_.cloud[0], cloud.game_session},
+                  {keys_.cloud[1], cloud.trace_id},
+                  {keys_.cloud[2], true},
+                  {keys_.cloud[3], cloud.ab_flag}});
+}
+
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                       const Value& params) {
+                       const Value& given, const CloudFields* cloud) {
   const ActionFields fields{action, type, result};
   Log& log = use<Log>();
-  if (log.passes(LogLevel::kDebug, kTag)) {
+  const bool is_debug = log.passes(LogLevel::kDebug, kTag);
+  if (!is_debug && cloud && !cloud->trace_id.is_nil()) return send_cloud_action(event, fields, given, *cloud);
+  const Value params = given.is_table() ? given : own_record();
+  if (is_debug) {
+    if (cloud) put_cloud_fields(params, *cloud);
     params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
     log.debug(kTag, event, ", action:", action, ", type:", type, ", result:", result, ", params:", params);
     add_public_params(params);
   } else {
     // No line stands between the action's fields and the public ones, so both go in with one walk.
+    if (cloud) put_cloud_fields(params, *cloud);
     add_public_params(params, &fields);
   }
   deliver(event, params);
+}
+
+// The fields are those that `put_cloud_fields`, `add_public_params` and `deliver` would put one after
+// another, with the values read in the same order. A key put twice keeps the place of its first put and takes
+// its last value, since its first value, true or a trace id that is not nil, never erases it: so the
+// adapter's trace id and priority text go where cloud play's stood. The options are those of the caller's
+// params, with high priority, as no other field put is an option.
+void Stat::send_cloud_action(const Value& event, const ActionFields& action, const Value& given,
+                             const CloudFields& cloud) {
+  const PublicValues values = read_public_values();
+  const std::array<Value, 5>& versions = values.versions;
+  EventOptions options = given.is_table() ? options_of(given) : EventOptions{};
+  options.is_priority_high = true;
+  Jf& jf = use<Jf>();
+  // Hands `take` the values of the fields in the order of keys_.cloud, the trace id and priority given.
+  const auto with_fields = [&](const Value& trace_id, const Value& priority, const auto& take,
+                               const auto&... last) {
+    take(cloud.game_session, trace_id, priority, cloud.ab_flag, action.action, action.type, action.result,
+         versions[0], versions[1], versions[2], versions[3], versions[4], values.ab_type, values.network,
+         last...);
+  };
+  // Each field in turn takes the next key: a list is written in its order.
+  const auto put_into = [this](const Value& params) {
+    return [this, &params](const auto&... fields) {
+      size_t key = 0;
+      params.put_all({Value::Entry{keys_.cloud[key++], fields}...});
+    };
+  };
+  if (options.is_dorix_only) {
+    const Value record = given.is_table() ? given : own_record();
+    with_fields(cloud.trace_id, keys_.true_value, put_into(record));
+    return use<ApmBridge>().commit_event(event.view(), record);
+  }
+  const Value& option = upload_option(options.is_upload_now, options.is_priority_high);
+  const Jf::Additions added = jf.additions(option);
+  if (!given.is_table() && jf.holds_events()) {
+    // Only the held text and the monitor would read a record of the statistic's own: the text is written
+    // from the fields, and the record made only for the monitor.
+    const auto hold = [&](const auto&... fields) {
+      size_t key = 0;
+      jf.hold_fields(event, {Jf::HeldField{keys_.cloud_json[key++], fields}...}, option);
+    };
+    with_fields(added.trace_id, added.is_priority_high, hold, added.trace_uptime, added.is_upload_now);
+    ApmBridge& apm = use<ApmBridge>();
+    if (!apm.takes_event()) return;
+    const Value record = own_record();
+    with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
+                added.is_upload_now);
+    return apm.post_event(event.view(), record);
+  }
+  const Value record = given.is_table() ? given : own_record();
+  with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
+              added.is_upload_now);
+  jf.commit_filled_event(event, record, option);
+  use<ApmBridge>().commit_event(event.view(), record);
 }
 
 void Stat::route(const Value& event, const Value& params) {
@@ -192,13 +282,20 @@ void Stat::deliver(const Value& event, const Value& params) {
   use<ApmBridge>().commit_event(event.view(), params);
 }
 
-void Stat::add_public_params(const Value& params, const ActionFields* action) {
+Stat::PublicValues Stat::read_public_values() {
   PackageInfo& package = use<PackageInfo>();
   if (!versions_) versions_ = read_versions(package.get_pkg_info());
   static_assert(kVersionParams.size() == 5);
-  const std::array<Value, 5>& versions = *versions_;
-  const Value ab_type = package.get_ab_type();
-  const Value network = use<Sysinfo>().network_type_name();
+  Value ab_type = package.get_ab_type();
+  return {
+      .versions = *versions_, .ab_type = std::move(ab_type), .network = use<Sysinfo>().network_type_name()};
+}
+
+void Stat::add_public_params(const Value& params, const ActionFields* action) {
+  const PublicValues values = read_public_values();
+  const std::array<Value, 5>& versions = values.versions;
+  const Value& ab_type = values.ab_type;
+  const Value& network = values.network;
   const auto put_after = [&](const auto&... first) {
     params.put_all({first...,
                     {keys_.versions[0], versions[0]},

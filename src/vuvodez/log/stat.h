@@ -51,6 +51,20 @@ class Stat final : public Module {
   void stat_bizid(const Value& bizid, const Value& biztype = {}, const Value& bizresult = {},
                   const Value& params = {});
 
+  // What cloud play puts into an action's params before it sends it, with high priority.
+  struct CloudFields {
+    const Value& game_session;
+    const Value& trace_id;
+    const Value& ab_flag;
+  };
+  // `stat_action` as cloud play sends it: "game_session", "trace_id", "is_priority_high" = true and
+  // "is_ab_on" are put into params first. Where no debug line stands between them, those, the action's, the
+  // public and the analytics adapter's fields go in with one walk, each where the puts one after another
+  // would leave it. Params nil stands for a record of the statistic's own, which no caller sees: it is made
+  // only for those who read it.
+  void stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
+                         const CloudFields& cloud);
+
   // For the performance monitor alone. A failure's result is the boolean false.
   void stat_action_dorix(const Value& action, const Value& type = {}, const Value& result = {},
                          const Value& params = {});
@@ -95,7 +109,8 @@ class Stat final : public Module {
 
  private:
   void send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                   const Value& params);
+                   const Value& params, const CloudFields* cloud = nullptr);
+  void put_cloud_fields(const Value& params, const CloudFields& cloud) const;
   // Adds the public params, then delivers.
   void route(const Value& event, const Value& params);
   // To the analytics SDK and the performance monitor, as the params' options say.
@@ -106,6 +121,17 @@ class Stat final : public Module {
     const Value& type;
     const Value& result;
   };
+  // All the fields of a cloud action in one walk, then delivered; its trace id is not nil, and params nil
+  // stands for a record of its own.
+  void send_cloud_action(const Value& event, const ActionFields& action, const Value& params,
+                         const CloudFields& cloud);
+  // The values of the public params, the versions read first when they are due.
+  struct PublicValues {
+    const std::array<Value, 5>& versions;
+    Value ab_type;
+    Value network;
+  };
+  PublicValues read_public_values();
   // With an action's fields, those are put first, in the same walk.
   void add_public_params(const Value& params, const ActionFields* action = nullptr);
 
@@ -118,6 +144,11 @@ class Stat final : public Module {
     Value action = "action";
     Value type = "type";
     Value result = "result";
+    Value true_value = true;
+    // The keys of a cloud action's fields in their order, and each as JSON with its colon.
+    static constexpr size_t kCloudFields = 16;
+    std::array<Value, kCloudFields> cloud;
+    std::array<std::string, kCloudFields> cloud_json;
     Value action_event = kActionEvent;
     Value business_event = kBusinessEvent;
     Value notification_event = kNotificationEvent;

@@ -9,6 +9,10 @@
 
 #include "vuvodez/libs/gzip.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vuvodez {
 namespace {
 
@@ -53,10 +57,26 @@ int high_bytes_alike(uint64_t difference) {
          8;
 }
 
-// How many first bytes the two texts share, eight at a time.
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at these two places, in the order they stand in memory, set where they
+// differ.
+unsigned bytes_unlike(const char* a, const char* b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+#endif
+
+// How many first bytes the two texts share, sixteen or eight at a time: events are mostly alike.
 size_t shared_front(std::string_view a, std::string_view b) {
   const size_t most = std::min(a.size(), b.size());
   size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= most; at += 16) {
+    if (const unsigned unlike = bytes_unlike(a.data() + at, b.data() + at))
+      return at + static_cast<size_t>(std::countr_zero(unlike));
+  }
+#endif
   for (; at + 8 <= most; at += 8) {
     if (const uint64_t difference = word_at(a, at) ^ word_at(b, at))
       return at + static_cast<size_t>(low_bytes_alike(difference));
@@ -65,10 +85,17 @@ size_t shared_front(std::string_view a, std::string_view b) {
   return at;
 }
 
-// How many last bytes the two texts share, eight at a time.
+// How many last bytes the two texts share, sixteen or eight at a time.
 size_t shared_back(std::string_view a, std::string_view b) {
   const size_t most = std::min(a.size(), b.size());
   size_t at = 0;
+#if defined(__SSE2__)
+  constexpr int kUnusedBits = 16;  // Of the mask's 32 bits, above its sixteen.
+  for (; at + 16 <= most; at += 16) {
+    if (const unsigned unlike = bytes_unlike(a.data() + a.size() - at - 16, b.data() + b.size() - at - 16))
+      return at + static_cast<size_t>(std::countl_zero(unlike) - kUnusedBits);
+  }
+#endif
   for (; at + 8 <= most; at += 8) {
     if (const uint64_t difference = word_at(a, a.size() - at - 8) ^ word_at(b, b.size() - at - 8))
       return at + static_cast<size_t>(high_bytes_alike(difference));

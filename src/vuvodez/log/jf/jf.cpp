@@ -230,10 +230,22 @@ void Jf::commit_event(const Value& event_name, const Value& params, const Value&
     return;
   }
   const Value filled = table_or_empty(params);
-  filled.put_all({{keys_.trace_id, get_trace_id()},
-                  {keys_.trace_uptime, use<ServerTime>().system_clock() - load_clock_},
-                  {keys_.is_upload_now, option_text(options[IS_UPLOAD_NOW])},
-                  {keys_.is_priority_high, option_text(options[IS_PRIORITY_HIGH])}});
+  const Additions added = additions(options);
+  filled.put_all({{keys_.trace_id, added.trace_id},
+                  {keys_.trace_uptime, added.trace_uptime},
+                  {keys_.is_upload_now, added.is_upload_now},
+                  {keys_.is_priority_high, added.is_priority_high}});
+  commit_filled_event(event_name, filled, options);
+}
+
+Jf::Additions Jf::additions(const Value& options) {
+  return {.trace_id = get_trace_id(),
+          .trace_uptime = use<ServerTime>().system_clock() - load_clock_,
+          .is_upload_now = option_text(options[IS_UPLOAD_NOW]),
+          .is_priority_high = option_text(options[IS_PRIORITY_HIGH])};
+}
+
+void Jf::commit_filled_event(const Value& event_name, const Value& filled, const Value& options) {
   if (!is_initialised_) return hold(event_name, filled, options);
   const Value event = map({{"event_name", event_name}, {"params", filled}, {"opts", options}});
   flush_cached_events();
@@ -253,6 +265,42 @@ void Jf::hold(const Value& event_name, const Value& params, const Value& options
                               {{"event_name", event_name}, {"params", params}, {"opts", options}})) {
     return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
   }
+  push_held_text();
+}
+
+// The same text as `hold` writes for map(params): each value as the encoder writes it one table deep, nils
+// left out, and the keys as they stand.
+void Jf::hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options) {
+  using json::EmptyTables;
+  constexpr int kParamsDepth = 1;
+  std::string& text = held_text_;
+  text.assign(R"({"event_name":)");
+  bool is_encoded = json::encode_to(text, event_name, EmptyTables::kByKind, kParamsDepth);
+  text.append(R"(,"params":{)");
+  bool is_first = true;
+  for (const HeldField& field : params) {
+    const Value& value = field.value;
+    if (!is_encoded || value.is_nil()) continue;
+    if (!std::exchange(is_first, false)) text.push_back(',');
+    text.append(field.key_json);
+    if (value.is_text()) {
+      json::append_text(text, value.view());
+    } else if (value.is_bool()) {
+      text.append(value.truthy() ? "true" : "false");
+    } else if (value.is_number()) {
+      is_encoded = json::append_number(text, value);
+    } else {
+      is_encoded = json::encode_to(text, value, EmptyTables::kByKind, kParamsDepth + 1);
+    }
+  }
+  text.append(R"(},"opts":)");
+  is_encoded = is_encoded && json::encode_to(text, options, EmptyTables::kByKind, kParamsDepth);
+  text.push_back('}');
+  if (!is_encoded) return use<Log>().warn(kTag, "commit_event skip, record cannot be encoded: ", event_name);
+  push_held_text();
+}
+
+void Jf::push_held_text() {
   if (held_events_.push_taking(held_text_)) return;
   if (!std::exchange(is_dropping_events_, true)) {
     use<Log>().warn(kTag, "commit_event drops the oldest events, ", kHeldBytesLimit,

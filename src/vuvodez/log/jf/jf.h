@@ -2,6 +2,7 @@
 // account, role, package and endpoint, and holds events back, in order, until its first `init`.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "vuvodez/log/jf/event_names.h"
@@ -23,6 +24,24 @@ class Jf final : public Vendor {
   // Writes `trace_id`, `trace_uptime` and the texts of both options (OPTION_KEY) into the params. An event
   // whose name is no text is refused with a warning.
   void commit_event(const Value& event_name, const Value& params = {}, const Value& options = {}) override;
+
+  // What `commit_event` writes into an event's params for these options, each value read from its source in
+  // the same order, for a caller that puts them in with fields of its own and then hands the event, with its
+  // text name, to `commit_filled_event`.
+  struct Additions {
+    Value trace_id, trace_uptime, is_upload_now, is_priority_high;
+  };
+  Additions additions(const Value& options);
+  void commit_filled_event(const Value& event_name, const Value& filled, const Value& options);
+  // Whether events are held back until `init`. While they are, an event whose params are made only for it is
+  // held with `hold_fields`, from the fields its params would have, in their order, without the map.
+  bool holds_events() const { return !is_initialised_; }
+  // A field of such params: its key written as JSON, with the colon after it, and its value.
+  struct HeldField {
+    std::string_view key_json;
+    const Value& value;
+  };
+  void hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options);
   // Sends what was held back, even before `init`.
   void flush_cached_events();
 
@@ -52,6 +71,8 @@ class Jf final : public Vendor {
   // The text of an option as the analytics SDK reads it: "nil" when it is not truthy, else its text.
   Value option_text(const Value& option) const;
   void hold(const Value& event_name, const Value& params, const Value& options);
+  // Holds the event written in `held_text_`.
+  void push_held_text();
   void send(std::string_view operation, const Value& event);
   void cast(std::string_view operation, const Value& record);
 
