@@ -54,7 +54,8 @@ void AndroidHttpTransport::send(std::string_view code, std::string_view url, con
 // The text that `send` writes, for a download that has a task id, no time-out and its headers, as the file
 // task's has: the rest go the record's way.
 bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initializer_list<Field> fields,
-                                                DownloadListeners& listeners, Callback& cb) {
+                                                DownloadListeners& listeners, Callback& cb,
+                                                bool status_only) {
   Value task_id, file;
   bool has_headers = false;
   for (const Field& field : fields) {
@@ -76,8 +77,15 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
                     .header_cb = std::move(listeners.header_cb),
                     .reads_progress_headers = false};
   if (!listener.file.truthy() || !listener.progress) listener = Listener();
-  const int64_t reply_id = use<HostCalls>().async_command_text("HTTP_GET", Value(std::move(record)),
-                                                               responding(std::move(cb)), {}, {});
+  HostCalls& host_calls = use<HostCalls>();
+  // Only the status is read of the reply: its headers and the rest are parsed over, and nothing is made of
+  // them.
+  const int64_t reply_id =
+      status_only ? host_calls.async_command_unread(
+                        "HTTP_GET", Value(std::move(record)),
+                        [this, cb = std::move(cb)](const Value& reply) { cb(reply_field(reply, "status")); })
+                  : host_calls.async_command_text("HTTP_GET", Value(std::move(record)),
+                                                  responding(std::move(cb)), {}, {});
   listen_to(reply_id, task_id, std::move(listener));
   return true;
 }

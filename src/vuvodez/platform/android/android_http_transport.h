@@ -22,7 +22,7 @@ class AndroidHttpTransport final : public HttpTransport {
   void send(std::string_view code, std::string_view url, const Value& params, const Value& body,
             Listener listener, Callback cb);
   bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
-                            DownloadListeners& listeners, Callback& cb) override;
+                            DownloadListeners& listeners, Callback& cb, bool status_only) override;
   // The reply callback of a request: cb(response record).
   Callback responding(Callback cb);
   // Makes the transfer of `reply_id` the latest of its task.

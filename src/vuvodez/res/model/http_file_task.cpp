@@ -833,7 +833,7 @@ void HttpFileTask::submit_transfer() {
   };
   // The request record, in the order that the host has always been given it; the listeners go beside it.
   // A text made of a view is one allocation, of a string two.
-  sdk.use<HttpTransport>().process_download(
+  sdk.use<HttpTransport>().process_download_status(
       url,
       {{"taskId", std::string_view(task_id_)},
        {"file", std::string_view(temp_file_path_)},
@@ -887,9 +887,9 @@ void HttpFileTask::on_headers(const Value& headers) {
                                                 {"url", std::string_view(url_)}}));
 }
 
-void HttpFileTask::on_reply(const Value& response) {
+void HttpFileTask::on_reply(const Value& response_status) {
   // A status that is no whole number counts as none: taken as a code, it would read as 0, a cancellation.
-  const std::optional<int64_t> status = response["status"].integer();
+  const std::optional<int64_t> status = response_status.integer();
   if (!status)
     return on_attempt_failed(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
                              "download failed");

@@ -172,7 +172,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void submit_transfer();
   void on_progress(Args values);
   void on_headers(const Value& headers);
-  void on_reply(const Value& response);
+  // Given the response's status.
+  void on_reply(const Value& response_status);
   void on_attempt_failed(const Value& code, const std::string& message);
   void retry_later();
   void verify_and_rename();
