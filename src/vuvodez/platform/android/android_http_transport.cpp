@@ -12,6 +12,8 @@ namespace vuvodez {
 namespace {
 
 constexpr int kLowestFirstTag = 1000, kHighestFirstTag = 9999;
+// The most that the record buffer keeps between downloads.
+constexpr size_t kKeptRecordBytes = 4096;
 
 }  // namespace
 
@@ -65,7 +67,9 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
     if (field.key == "timeout" && !field.value.is_nil()) return false;
   }
   if (!task_id.truthy() || !has_headers) return false;
-  std::string record = R"({"url":)";
+  // Written in a kept buffer: the text is then copied once, into its value.
+  std::string& record = record_text_;
+  record.assign(R"({"url":)");
   json::append_text(record, url);
   record.append(R"(,"params":)");
   // The fields stand one table deep in the command, as the record's would.
@@ -82,10 +86,11 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
   // them.
   const int64_t reply_id =
       status_only ? host_calls.async_command_unread(
-                        "HTTP_GET", Value(std::move(record)),
+                        "HTTP_GET", Value(std::string_view(record)),
                         [this, cb = std::move(cb)](const Value& reply) { cb(reply_field(reply, "status")); })
-                  : host_calls.async_command_text("HTTP_GET", Value(std::move(record)),
+                  : host_calls.async_command_text("HTTP_GET", Value(std::string_view(record)),
                                                   responding(std::move(cb)), {}, {});
+  if (record.capacity() > kKeptRecordBytes) std::string().swap(record);
   listen_to(reply_id, task_id, std::move(listener));
   return true;
 }

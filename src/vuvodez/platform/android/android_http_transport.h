@@ -1,6 +1,8 @@
 // HTTP on Android, where the whole request record goes to the host and every transfer has a task id.
 #pragma once
 
+#include <string>
+
 #include "vuvodez/platform/http_transport.h"
 
 namespace vuvodez {
@@ -29,6 +31,7 @@ class AndroidHttpTransport final : public HttpTransport {
   void listen_to(int64_t reply_id, const Value& task_id, Listener listener);
 
   int64_t next_tag_ = 0;
+  std::string record_text_;  // The buffer in which send_download_fields writes its record.
 };
 
 }  // namespace vuvodez
