@@ -875,11 +875,10 @@ void HttpFileTask::submit_transfer() {
     };
   };
   // The request record, in the order that the host has always been given it; the listeners go beside it.
-  // A text made of a view is one allocation, of a string two.
   sdk.use<HttpTransport>().process_download_status(
       url,
-      {{"taskId", std::string_view(task_id_)},
-       {"file", std::string_view(temp_file_path_)},
+      {{"taskId", state_text("task_id", task_id_)},
+       {"file", state_text("temp_file_path", temp_file_path_)},
        {"checksum", file_ext_["md5"]},
        {"connectionTimeout", config("connect_timeout")},
        {"dataRetrievalTimeout", config("read_timeout")},
@@ -923,13 +922,15 @@ void HttpFileTask::on_progress(Args values) {
 
 void HttpFileTask::on_headers(const Value& headers) {
   const RangeHeaders found(headers);
-  // The state record holds the address as a text already, unless a listener has changed it.
-  const Value url = download_state_["url"];
-  model_._update_file_range_info(
-      task_id_, map({{"etag", found.etag()},
-                     {"last_modified", found.last_modified()},
-                     {"complete_size", found.complete_size()},
-                     {"url", url.is_text() && url.view() == url_ ? url : Value(std::string_view(url_))}}));
+  model_._update_file_range_info(task_id_, map({{"etag", found.etag()},
+                                                {"last_modified", found.last_modified()},
+                                                {"complete_size", found.complete_size()},
+                                                {"url", state_text("url", url_)}}));
+}
+
+Value HttpFileTask::state_text(std::string_view key, std::string_view text) const {
+  const Value held = download_state_[key];
+  return held.is_text() && held.view() == text ? held : Value(text);
 }
 
 void HttpFileTask::on_reply(const Value& response_status) {
