@@ -213,6 +213,47 @@ TEST_P(HttpTransportTest, ADownloadOfFieldsNestsAsDeeplyAsItsRecord) {
   }
 }
 
+// A download whose caller reads only the status is given the status that the whole response would hold,
+// whatever the host replies, with the same listeners and the same text for the host.
+TEST_P(HttpTransportTest, ADownloadReadForItsStatusGetsTheStatusOfItsResponse) {
+  Spy status, header_only;
+  http().process_download_status(url, {{"taskId", "s"}, {"file", target()}, {"headers", map()}},
+                                 {.progress = progress, .header_cb = header_only}, status);
+  http().process_get(url, download_request("r"), done);
+  settle();
+  EXPECT_EQ(show(status.only()), show(Values{done.only()[0]["status"]}));
+  EXPECT_EQ(status.only()[0], 200);
+  EXPECT_EQ(show(header_only.only()), show(header.only()));
+  if (os() != Os::kAndroid) return;
+
+  const std::vector<std::string> replies = {R"({"status":404,"headers":{"etag":"e","x":[1,{"y":null}]}})",
+                                            R"({"headers":{},"status":"200"})",
+                                            R"({"status":206.5})",
+                                            R"({"status":1,"status":204})",
+                                            R"({"status":200,"headers":{"a":"\u00e9\"})",
+                                            R"([{"status":200}])",
+                                            "<html>",
+                                            "",
+                                            R"({"status":null})"};
+  std::vector<std::string> texts;
+  size_t next = 0;
+  host().async_command("HTTP_GET", [&](const Command& command, Reply reply) {
+    texts.emplace_back(command.params_text);
+    reply.values({replies.at(next++ / 2), ""});
+  });
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    texts.clear();
+    Spy read, whole;
+    http().process_download_status(url, {{"taskId", "t"}, {"file", target()}, {"headers", map()}}, {}, read);
+    http().process_get(url, map({{"taskId", "t"}, {"file", target()}, {"headers", map()}}), whole);
+    settle();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(show(read.only()), show(Values{whole.only()[0]["status"]}));
+  }
+}
+
 // A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as
 // a response without a status, after the call has returned.
 TEST_P(HttpTransportTest, ARequestThatJsonCannotCarryIsRefusedOnAndroid) {

@@ -171,6 +171,49 @@ TEST_P(SingleDownloadTest, AStatusThatIsNoNumberFailsAsAMissingOne) {
   }
 }
 
+// The range record of a download is made of the headers that the host reports, each taken by the first of
+// its names that the headers hold. (A record that changes no etag, date or address is not stored.)
+TEST_P(SingleDownloadTest, TheRangeRecordTakesEachHeaderByItsFirstName) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's events are records as it sends them";
+  int64_t reply_id = 0;
+  host().async_command("HTTP_GET",
+                       [&reply_id](const sandbox::Command&, Reply reply) { reply_id = reply.id(); });
+  const auto task = create(file);
+  task->start_download();
+  settle();
+  const std::string task_id = task->task_id();
+  struct Case {
+    Value headers;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {map({{"ETag", "A"}, {"etag", "c"}, {"last-modified", "m"}, {"content-length", "7"}}),
+       R"({"etag":"A","last_modified":"m","complete_size":7})"},
+      {map({{"etag", "c"},
+            {"Etag", "B"},
+            {"last-modified", "m"},
+            {"Last-Modified", "M"},
+            {"content-length", "5"},
+            {"Content-Range", "bytes 0-4/10"}}),
+       R"({"etag":"B","last_modified":"M","complete_size":10})"},
+      {map({{"Content-Length", 9}, {"content-length", "3"}, {"x", map({{"etag", "no"}})}}),
+       R"({"complete_size":9})"},
+      {map({{"etag", "c"}, {"content-range", "bytes 0-4/*"}, {"Content-Length", "9"}}),
+       R"({"etag":"c","complete_size":0})"},
+      {list({"etag"}), R"({"complete_size":0})"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(show(item.headers));
+    host().post(
+        "HTTP_EVENT",
+        {reply_id, json::encode(map({{"type", "header"}, {"ext", map({{"headers", item.headers}})}})), ""});
+    settle();
+    const std::string expected =
+        concat(item.record.substr(0, item.record.size() - 1), R"(,"url":)", *json::encode(Value(url)), "}");
+    EXPECT_EQ(json::encode(model()._get_file_range_info_by_id(task_id)), expected);
+  }
+}
+
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
 TEST_P(SingleDownloadTest, ATaskWhoseFileIsGoneIsRemovedAndResetToo) {
   backend().script("/files/big.bin", Response::failure(404), Backend::kAlways);

@@ -1,7 +1,7 @@
 #include "vuvodez/libs/url.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -36,10 +36,19 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // --- Writing ---
 
-std::string percent_encode(std::string_view text, std::string_view kept) {
-  std::bitset<256> keeps;  // Looked up once for each character of the text.
-  for (const char c : kept) keeps.set(static_cast<unsigned char>(c));
-  const auto is_kept = [&keeps](char c) { return is_alnum(c) || keeps.test(static_cast<unsigned char>(c)); };
+// The characters that an encoding copies as they are: the letters, the digits and `kept`.
+using KeptCharacters = std::array<bool, 256>;
+constexpr KeptCharacters kept_characters(std::string_view kept) {
+  KeptCharacters keeps{};
+  for (size_t c = 0; c < keeps.size(); ++c) keeps[c] = is_alnum(static_cast<char>(c));
+  for (const char c : kept) keeps[static_cast<unsigned char>(c)] = true;
+  return keeps;
+}
+constexpr KeptCharacters kUnreservedKept = kept_characters(kUnreserved);
+constexpr KeptCharacters kUriKept = kept_characters(kUriCharacters);
+
+std::string percent_encode(std::string_view text, const KeptCharacters& keeps) {
+  const auto is_kept = [&keeps](char c) { return keeps[static_cast<unsigned char>(c)]; };
   // What needs no escape is copied whole.
   const size_t plain =
       static_cast<size_t>(std::find_if_not(text.begin(), text.end(), is_kept) - text.begin());
@@ -206,14 +215,14 @@ void split_authority(std::string_view rest, ParsedUrl& parsed) {
 }  // namespace
 
 std::string escape(std::string_view text) {
-  return percent_encode(replace_all(text, "\n", "\r\n"), kUnreserved);
+  return percent_encode(replace_all(text, "\n", "\r\n"), kUnreservedKept);
 }
 
 std::string urlencode(const Value& query) { return build_query(query, sorted_texts); }
 
 std::string urlencode2(const Value& query) { return build_query(query, as_one_value); }
 
-std::string encode_uri(std::string_view text) { return percent_encode(text, kUriCharacters); }
+std::string encode_uri(std::string_view text) { return percent_encode(text, kUriKept); }
 
 std::string decode_uri(std::string_view text) {
   std::string out;

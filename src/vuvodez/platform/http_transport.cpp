@@ -85,14 +85,29 @@ void HttpTransport::process_download(std::string_view url, const Value& params, 
 
 void HttpTransport::process_download(std::string_view url, std::initializer_list<Field> fields,
                                      DownloadListeners listeners, Callback cb) {
-  if (!send_download_fields(url, fields, listeners, cb)) {
+  if (!send_download_fields(url, fields, listeners, cb, /*status_only=*/false)) {
     process_download(url, map(fields), std::move(listeners), std::move(cb));
   }
 }
 
+void HttpTransport::process_download_status(std::string_view url, std::initializer_list<Field> fields,
+                                            DownloadListeners listeners, Callback cb) {
+  if (send_download_fields(url, fields, listeners, cb, /*status_only=*/true)) return;
+  process_download(url, map(fields), std::move(listeners),
+                   [cb = std::move(cb)](const Value& response) { cb(response["status"]); });
+}
+
 bool HttpTransport::send_download_fields(std::string_view, std::initializer_list<Field>, DownloadListeners&,
-                                         Callback&) {
+                                         Callback&, bool) {
   return false;
+}
+
+Value HttpTransport::reply_field(const Value& text, std::string_view name) const {
+  Value value;
+  if (!text.is_text()) return value;
+  event_text_.assign(text.view());
+  event_reader_.decode_fields_in_place(event_text_, std::span(&name, 1), std::span(&value, 1));
+  return value;
 }
 
 void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,

@@ -48,6 +48,10 @@ class HttpTransport : public Module {
   // fields without making it.
   void process_download(std::string_view url, std::initializer_list<Field> fields,
                         DownloadListeners listeners, Callback cb);
+  // The same for a caller that reads only the response's status: cb(status), nil where the response has
+  // none. Android then reads only the status of the host's reply.
+  void process_download_status(std::string_view url, std::initializer_list<Field> fields,
+                               DownloadListeners listeners, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
                             const Value& body, Callback cb) = 0;
@@ -104,6 +108,8 @@ class HttpTransport : public Module {
 
   // Reports the transfer's events to the listener, and makes it the latest of its task.
   void listen(int64_t reply_id, const Value& task_id, Listener listener);
+  // The field `name` of a reply record's JSON text, nil when the text is no record or has no such field.
+  Value reply_field(const Value& text, std::string_view name) const;
   // The reply callback of a download whose reply id will be in `reply_id`: a failed transfer sends no
   // finish event, so a reply with a failing status ends its listener after cb has run.
   Callback ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb);
@@ -111,9 +117,10 @@ class HttpTransport : public Module {
  private:
   virtual void send_stop(const Value& task_ids, const Value& params, Callback cb) = 0;
   // Sends the download of the record map(fields) without making it, and takes the listeners and cb; false,
-  // having taken nothing, where the record is to be made and sent as any is.
+  // having taken nothing, where the record is to be made and sent as any is. With `status_only`, cb is
+  // given the response's status alone.
   virtual bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
-                                    DownloadListeners& listeners, Callback& cb);
+                                    DownloadListeners& listeners, Callback& cb, bool status_only);
   // The event's headers are read only `with_headers`.
   virtual Event read_event(Args values, bool with_headers) const;
   void end_listener(int64_t reply_id);

@@ -12,6 +12,8 @@ namespace vuvodez {
 namespace {
 
 constexpr int kLowestFirstTag = 1000, kHighestFirstTag = 9999;
+// The most that the record buffer keeps between downloads.
+constexpr size_t kKeptRecordBytes = 4096;
 
 }  // namespace
 
@@ -54,7 +56,8 @@ void AndroidHttpTransport::send(std::string_view code, std::string_view url, con
 // The text that `send` writes, for a download that has a task id, no time-out and its headers, as the file
 // task's has: the rest go the record's way.
 bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initializer_list<Field> fields,
-                                                DownloadListeners& listeners, Callback& cb) {
+                                                DownloadListeners& listeners, Callback& cb,
+                                                bool status_only) {
   Value task_id, file;
   bool has_headers = false;
   for (const Field& field : fields) {
@@ -64,7 +67,9 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
     if (field.key == "timeout" && !field.value.is_nil()) return false;
   }
   if (!task_id.truthy() || !has_headers) return false;
-  std::string record = R"({"url":)";
+  // Written in a kept buffer: the text is then copied once, into its value.
+  std::string& record = record_text_;
+  record.assign(R"({"url":)");
   json::append_text(record, url);
   record.append(R"(,"params":)");
   // The fields stand one table deep in the command, as the record's would.
@@ -76,8 +81,16 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
                     .header_cb = std::move(listeners.header_cb),
                     .reads_progress_headers = false};
   if (!listener.file.truthy() || !listener.progress) listener = Listener();
-  const int64_t reply_id = use<HostCalls>().async_command_text("HTTP_GET", Value(std::move(record)),
-                                                               responding(std::move(cb)), {}, {});
+  HostCalls& host_calls = use<HostCalls>();
+  // Only the status is read of the reply: its headers and the rest are parsed over, and nothing is made of
+  // them.
+  const int64_t reply_id =
+      status_only ? host_calls.async_command_unread(
+                        "HTTP_GET", Value(std::string_view(record)),
+                        [this, cb = std::move(cb)](const Value& reply) { cb(reply_field(reply, "status")); })
+                  : host_calls.async_command_text("HTTP_GET", Value(std::string_view(record)),
+                                                  responding(std::move(cb)), {}, {});
+  if (record.capacity() > kKeptRecordBytes) std::string().swap(record);
   listen_to(reply_id, task_id, std::move(listener));
   return true;
 }

@@ -1,6 +1,7 @@
 #include "vuvodez/res/model/http_file_task.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "vuvodez/core/map_with_room.h"
@@ -70,15 +71,57 @@ int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
-// The whole total of a response: T of "bytes a-b/T", 0 for "/*", else the body length.
-int64_t complete_size_of(const Value& headers) {
-  const Value range = headers["Content-Range"].or_else(headers["content-range"]);
+// The whole total of a response, of its content range and length: T of "bytes a-b/T", 0 for "/*", else the
+// body length.
+int64_t complete_size_of(const Value& range, const Value& length) {
   if (range.is_text()) {
     const size_t slash = range.text().rfind('/');
     if (slash != std::string::npos) return to_number(Value(range.text().substr(slash + 1))).integer_or(0);
   }
-  return number_of(headers["Content-Length"].or_else(headers["content-length"]));
+  return number_of(length);
 }
+
+// The headers that a range record is made of, each under the names it is looked up by, in their order.
+struct RangeHeaders {
+  enum Name : uint8_t {
+    kETag,
+    kEtag,
+    kEtagLower,
+    kLastModified,
+    kLastModifiedLower,
+    kContentRange,
+    kContentRangeLower,
+    kContentLength,
+    kContentLengthLower,
+    kNames
+  };
+  static constexpr std::string_view kTexts[kNames] = {"ETag",          "Etag",           "etag",
+                                                      "Last-Modified", "last-modified",  "Content-Range",
+                                                      "content-range", "Content-Length", "content-length"};
+  std::array<Value, kNames> values;
+
+  // One walk over a map whose keys are texts finds them all; any other table is looked up name by name.
+  explicit RangeHeaders(const Value& headers) {
+    const bool walked = headers.all_text_entries([this](const Value& key, const Value& value) {
+      const std::string_view name = key.view();
+      for (size_t at = 0; at < kNames; ++at) {
+        if (kTexts[at] == name) {
+          values[at] = value;
+          break;
+        }
+      }
+      return true;
+    });
+    if (walked) return;
+    for (size_t at = 0; at < kNames; ++at) values[at] = headers[kTexts[at]];
+  }
+  Value etag() const { return values[kETag].or_else(values[kEtag]).or_else(values[kEtagLower]); }
+  Value last_modified() const { return values[kLastModified].or_else(values[kLastModifiedLower]); }
+  int64_t complete_size() const {
+    return complete_size_of(values[kContentRange].or_else(values[kContentRangeLower]),
+                            values[kContentLength].or_else(values[kContentLengthLower]));
+  }
+};
 
 // The texts of a task's state record, made once for each Sdk: the records of a long list share them instead
 // of each making its own, and fields named by them are put with one walk of the record.
@@ -832,11 +875,10 @@ void HttpFileTask::submit_transfer() {
     };
   };
   // The request record, in the order that the host has always been given it; the listeners go beside it.
-  // A text made of a view is one allocation, of a string two.
-  sdk.use<HttpTransport>().process_download(
+  sdk.use<HttpTransport>().process_download_status(
       url,
-      {{"taskId", std::string_view(task_id_)},
-       {"file", std::string_view(temp_file_path_)},
+      {{"taskId", state_text("task_id", task_id_)},
+       {"file", state_text("temp_file_path", temp_file_path_)},
        {"checksum", file_ext_["md5"]},
        {"connectionTimeout", config("connect_timeout")},
        {"dataRetrievalTimeout", config("read_timeout")},
@@ -879,17 +921,21 @@ void HttpFileTask::on_progress(Args values) {
 }
 
 void HttpFileTask::on_headers(const Value& headers) {
-  const Value etag = headers["ETag"].or_else(headers["Etag"]).or_else(headers["etag"]);
-  const Value modified = headers["Last-Modified"].or_else(headers["last-modified"]);
-  model_._update_file_range_info(task_id_, map({{"etag", etag},
-                                                {"last_modified", modified},
-                                                {"complete_size", complete_size_of(headers)},
-                                                {"url", std::string_view(url_)}}));
+  const RangeHeaders found(headers);
+  model_._update_file_range_info(task_id_, map({{"etag", found.etag()},
+                                                {"last_modified", found.last_modified()},
+                                                {"complete_size", found.complete_size()},
+                                                {"url", state_text("url", url_)}}));
 }
 
-void HttpFileTask::on_reply(const Value& response) {
+Value HttpFileTask::state_text(std::string_view key, std::string_view text) const {
+  const Value held = download_state_[key];
+  return held.is_text() && held.view() == text ? held : Value(text);
+}
+
+void HttpFileTask::on_reply(const Value& response_status) {
   // A status that is no whole number counts as none: taken as a code, it would read as 0, a cancellation.
-  const std::optional<int64_t> status = response["status"].integer();
+  const std::optional<int64_t> status = response_status.integer();
   if (!status)
     return on_attempt_failed(GLOBAL_QUARVEL_ERROR_CODE::GLOBAL_HTTP_RESPONSE_STATUS_INVALID,
                              "download failed");

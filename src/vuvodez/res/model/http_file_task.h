@@ -172,7 +172,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void submit_transfer();
   void on_progress(Args values);
   void on_headers(const Value& headers);
-  void on_reply(const Value& response);
+  // Given the response's status.
+  void on_reply(const Value& response_status);
   void on_attempt_failed(const Value& code, const std::string& message);
   void retry_later();
   void verify_and_rename();
@@ -197,6 +198,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void log_warn(const Parts&... parts) const;
   const std::string& log_tag() const;
   Value config(std::string_view key) const;
+  // The state record's text under `key` while it is `text`, which a record made of it then shares; else a
+  // new text of it.
+  Value state_text(std::string_view key, std::string_view text) const;
   bool option_or_config(std::string_view key) const;
 
   MivoHttpDownloadModel& model_;
