@@ -75,6 +75,12 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   };
   // What the full check found: the unfinished items and the ids the host must download.
   using CheckDone = std::function<void()>;
+  // The init params of a single-file task id, and what the full check found of its file. Items with one
+  // destination share it.
+  struct Prepared {
+    Value params;
+    HttpFileTask::Found found;
+  };
 
   Sdk& sdk() const;
   void read_server_config();
@@ -156,10 +162,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   struct ItemKeys {
     Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
         ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"}, task_id{"task_id"},
-        mv_ext{"_mv_ext"}, fin_exists{"fin_exists"}, fin_size{"fin_size"}, tmp_exists{"tmp_exists"},
-        tmp_size{"tmp_size"}, checked_init_state{"checked_init_state"},
-        checked_init_info{"checked_init_info"}, percent{"percent"}, downloading_size{"downloading_size"},
-        duration{"duration"};
+        mv_ext{"_mv_ext"}, percent{"percent"}, downloading_size{"downloading_size"}, duration{"duration"};
   };
 
   const ItemKeys keys_;
@@ -201,7 +204,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
   std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
-  TextMap<Value> task_id_init_info_map_;
+  TextMap<std::shared_ptr<Prepared>> task_id_init_info_map_;
   Value ids_to_download_;
 
   Rule rule_;

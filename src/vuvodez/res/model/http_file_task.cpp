@@ -128,6 +128,7 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       opts_(std::move(opts)),
       init_check_params_(params.init_check_params),
       file_dest_info_(params.file_dest_info),
+      found_(std::move(params.found)),
       state_listener_(std::move(params.download_state_listener)),
       progress_listener_(std::move(params.download_progress_listener)),
       link_(std::move(params.link)),
@@ -152,7 +153,9 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                              ? temp.text()
                              : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
-  self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
+  const LocalInfo* local = self.found_ && self.found_->local ? &*self.found_->local : nullptr;
+  self.invoker_managed_md5_data_ =
+      local ? !local->md5.is_nil() : !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
   // The texts that the given records hold already are shared; the others follow their nodes in one
   // allocation each.
@@ -444,25 +447,38 @@ Value HttpFileTask::Checked::info() const {
   return map({{"total_size", total_size}, {"real_size", real_size}});
 }
 
+HttpFileTask::LocalInfo HttpFileTask::LocalInfo::of(const Value& record) {
+  return {.fin_exists = record["fin_exists"].truthy(),
+          .fin_size = number_of(record["fin_size"]),
+          .md5 = record["md5"],
+          .tmp_exists = record["tmp_exists"].truthy(),
+          .tmp_size = number_of(record["tmp_size"])};
+}
+
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
-    MivoHttpDownloadModel& model, const Value& init_check_params) {
+    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* local) {
   const Value dest_path = file_dest_info["dest_file_path"];
   const Value dir = file_dest_info["dest_file_dir"], name = file_dest_info["name"];
   return _static_check_init_download_state(url, task_id, file_ext,
                                            {.dest_file_path = dest_path.is_text() ? dest_path.view() : "",
                                             .dest_file_dir = dir.is_text() ? dir.view() : "",
                                             .name = name.is_text() ? name.view() : ""},
-                                           model, init_check_params);
+                                           model, init_check_params, local);
 }
 
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
-    MivoHttpDownloadModel& model, const Value& init_check_params) {
+    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* given_local) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
-  const Value local = init_check_params["local_info"];
-  const bool known = local.is_map();
+  std::optional<LocalInfo> read_local;
+  if (!given_local) {
+    if (const Value record = init_check_params["local_info"]; record.is_map())
+      read_local = LocalInfo::of(record);
+  }
+  const LocalInfo* local = given_local ? given_local : read_local ? &*read_local : nullptr;
+  const bool known = local != nullptr;
   const std::string_view dest = paths.dest_file_path;
   int64_t total_size = size;
   const auto answer = [&](std::string_view state, int64_t real_size) {
@@ -471,18 +487,18 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
   // One look at the disk gives existence and size together.
   FileStatus looked_up;
-  const bool dest_exists = known ? local["fin_exists"].truthy()
-                                 : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
+  const bool dest_exists =
+      known ? local->fin_exists : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
   if (dest_exists) {
     // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
     const auto file_size = [&] {
-      const int64_t given = known ? number_of(local["fin_size"]) : 0;
+      const int64_t given = known ? local->fin_size : 0;
       if (given > 0) return given;
       return looked_up.exists ? looked_up.size.value_or(0) : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
       const auto digest = [&]() -> Value {
-        if (const Value given = local["md5"]; given.has_text()) return given;
+        if (known && local->md5.has_text()) return local->md5;
         // A digest cached when the file was whole says nothing of a file that has since lost its size.
         if (size > 0 && file_size() != size) {
           const std::optional<std::string> computed = utils.check_file_md5(dest);
@@ -512,7 +528,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const std::string_view temp = given_temp.has_text() ? given_temp.view() : std::string_view(worked_out);
   FileStatus temp_status;
   if (known) {
-    temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
+    temp_status = {.exists = local->tmp_exists, .size = local->tmp_size};
   } else {
     temp_status = utils.is_file_exists(temp);
   }
@@ -542,7 +558,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
 StateMachine::Outcome HttpFileTask::on_init() {
   Checked checked;
-  if (const Value given = init_check_params_["checked_init_info"]; given.is_map()) {
+  const LocalInfo* local = found_ && found_->local ? &*found_->local : nullptr;
+  if (found_ && found_->checked) {
+    checked = *found_->checked;
+  } else if (const Value given = local ? Value() : init_check_params_["checked_init_info"]; given.is_map()) {
     checked.state = init_check_params_["checked_init_state"].text_or(std::string(CHECK::NOT_DOWNLOAD));
     checked.real_size = number_of(given["real_size"]);
     checked.total_size = number_of(given["total_size"]);
@@ -550,7 +569,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
     checked = _static_check_init_download_state(
         url_, task_id_, file_ext_,
         {.dest_file_path = dest_file_path_, .dest_file_dir = dest_file_dir_, .name = name_}, model_,
-        init_check_params_);
+        init_check_params_, local);
   }
   const int64_t total = checked.total_size;
   download_state_.set("size", total);
