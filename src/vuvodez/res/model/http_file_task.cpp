@@ -301,31 +301,27 @@ bool HttpFileTask::Machine::run(Event event, Args args) {
   current_event_ = event;
   const std::shared_ptr<HttpFileTask> task = task_.weak_from_this().lock();
   if (!task) return true;
-  StateMachine::Outcome outcome;
-  switch (event) {
-    case Event::kInit:
-      outcome = task->on_init();
-      break;
-    case Event::kInitSucc:
-      task->initted_ = true;
-      outcome = StateMachine::sync();
-      break;
-    case Event::kStart:
-      outcome = task->on_start(from);
-      break;
-    case Event::kResume:
-      outcome = task->on_resume();
-      break;
-    case Event::kStop:
-      outcome = task->on_stop(from, args[0].callback());
-      break;
-    case Event::kReset:
-      outcome = task->on_reset(from, args[0].callback());
-      break;
-    case Event::kRemove:
-      outcome = task->on_remove(from, args[0].callback());
-      break;
-  }
+  // Made where it is returned: the outcome is neither built empty nor moved.
+  const StateMachine::Outcome outcome = [&] {
+    switch (event) {
+      case Event::kInit:
+        return task->on_init();
+      case Event::kInitSucc:
+        task->initted_ = true;
+        return StateMachine::sync();
+      case Event::kStart:
+        return task->on_start(from);
+      case Event::kResume:
+        return task->on_resume();
+      case Event::kStop:
+        return task->on_stop(from, args[0].callback());
+      case Event::kReset:
+        return task->on_reset(from, args[0].callback());
+      case Event::kRemove:
+        return task->on_remove(from, args[0].callback());
+    }
+    return StateMachine::Outcome();
+  }();
   if (outcome.target) transition(from, *outcome.target);
   return outcome.finished;
 }
