@@ -285,20 +285,23 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
     std::shared_ptr<const HttpFileTask::Found> found) {
   const Value options = opts.is_map() ? opts : map();
   const Value ext = file_ext.is_map() ? file_ext : map();
-  const std::string task_id = init_check_params["task_id"].text_or("");
-  if (task_id.empty())
+  const Value given_id = init_check_params["task_id"];
+  if (!given_id.is_text() || given_id.view().empty())
     return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, std::string(kRefusedDestination)};
-  auto running = running_task(task_id, task_id, url);
+  // Made once, into the task; the registry reads the task's own.
+  std::string made_id(given_id.view());
+  auto running = running_task(made_id, made_id, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
   std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, task_id, std::string(url), ext, options,
+      HttpFileTask::create(*this, std::move(made_id), std::string(url), ext, options,
                            {.file_dest_info = init_check_params["file_dest_info"],
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener),
                             .link = std::move(link),
                             .found = std::move(found)});
+  const std::string& task_id = task->task_id();
   id_tags_[task_id] = task_id;
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
