@@ -896,7 +896,8 @@ void MivoHttpDownloadMultiTask::_inner_schedule_batch_submit_all_remain_tasks() 
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_file_item(
     const Value& item, int& code, std::string& message) {
-  const std::string_view known_id = item["task_id"].view();
+  Value id_text = item["task_id"];
+  const std::string_view known_id = id_text.view();
   if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
     return live->second;
   if (!item["path"].has_text() || base_url_.empty()) {
@@ -910,7 +911,8 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   if (id.empty()) {
     id = item_task_id(item["path"].text(), record, code, message);
     if (id.empty()) return nullptr;
-    item.set("task_id", id);
+    id_text = Value(std::string_view(id));
+    item.set("task_id", id_text);
     if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
   }
   const Value backups = file_ext_["backup_urls"];
@@ -934,7 +936,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
       url_, record, opts_, {}, {}, prepared->params,
-      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id},
+      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id_text},
       std::shared_ptr<const HttpFileTask::Found>(prepared, &prepared->found));
   if (!created.task) {
     code = created.code;
@@ -947,14 +949,14 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
 
 // --- Single-file events ---
 
-void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const std::string& id, const Value& state,
+void MivoHttpDownloadMultiTask::on_file_state(const Value& item, std::string_view id, const Value& state,
                                               const Value& record) {
   if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
   if (state != "complete") return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
   _update_unfinished_downloading_size(id, std::nullopt);
-  multi_tasks_.erase(id);
-  if (finish_map_.insert(id).second) {
+  if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) multi_tasks_.erase(live);
+  if (finish_map_.emplace(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
     finish_downloading_size_ += size > 0 ? size : number_of(record["size"]);
@@ -969,7 +971,7 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const std::stri
   _inner_start_next_download_task();
 }
 
-void MivoHttpDownloadMultiTask::on_file_progress(const std::string& id, const Value& received) {
+void MivoHttpDownloadMultiTask::on_file_progress(std::string_view id, const Value& received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
   const int64_t sum = _update_unfinished_downloading_size(id, number_of(received));
   _update_downloading_size(finish_downloading_size_ + sum);
@@ -1085,7 +1087,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
 
 // --- Sizes and notifications ---
 
-int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std::string& id,
+int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(std::string_view id,
                                                                        std::optional<int64_t> received) {
   if (unfinished_downloading_size_ == 0) {
     for (const auto& [_, bytes] : unfinished_task_downloading_sizes_) unfinished_downloading_size_ += bytes;
@@ -1097,7 +1099,7 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
       unfinished_task_downloading_sizes_.erase(known);
     }
   } else if (known == unfinished_task_downloading_sizes_.end()) {
-    unfinished_task_downloading_sizes_[id] = *received;
+    unfinished_task_downloading_sizes_.emplace(id, *received);
     unfinished_downloading_size_ += *received;
   } else {
     unfinished_downloading_size_ += *received - known->second;

@@ -132,14 +132,14 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
-  void on_file_state(const Value& item, const std::string& id, const Value& state,
+  void on_file_state(const Value& item, std::string_view id, const Value& state,
                      const Value& record) override;
-  void on_file_progress(const std::string& id, const Value& received) override;
+  void on_file_progress(std::string_view id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
   void _inner_remove_download(std::function<void(bool, int, std::string)> done);
 
-  int64_t _update_unfinished_downloading_size(const std::string& id, std::optional<int64_t> received);
+  int64_t _update_unfinished_downloading_size(std::string_view id, std::optional<int64_t> received);
   void _update_downloading_size(int64_t size);
   void _notify_download_state_changed();
   void _notify_download_progress_changed(bool force);
@@ -195,7 +195,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   double last_noti_clock_ = 0;
   std::optional<std::string> last_download_state_;
 
-  std::map<std::string, int64_t> unfinished_task_downloading_sizes_;
+  std::map<std::string, int64_t, std::less<>> unfinished_task_downloading_sizes_;
   int64_t unfinished_downloading_size_ = 0;
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;

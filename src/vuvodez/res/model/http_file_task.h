@@ -32,15 +32,15 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   class Owner {
    public:
     virtual ~Owner() = default;
-    virtual void on_file_state(const Value& item, const std::string& id, const Value& state,
+    virtual void on_file_state(const Value& item, std::string_view id, const Value& state,
                                const Value& record) = 0;
-    virtual void on_file_progress(const std::string& id, const Value& received) = 0;
+    virtual void on_file_progress(std::string_view id, const Value& received) = 0;
   };
   // An owner and what the task hands back to it.
   struct Link {
     std::weak_ptr<Owner> owner;
     Value item;
-    std::string id;
+    Value id;  // A text, shared with the owner's records.
   };
   // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
   struct Checked {
