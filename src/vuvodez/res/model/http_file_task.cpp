@@ -252,8 +252,8 @@ void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args)
   const std::string_view name = name_of(event);
   log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
   // An idle machine with nothing queued would take this event off the queue at once: it runs from here.
-  const bool runs_now = !current_event_ && queue_.empty();
-  if (!runs_now) queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
+  const bool runs_now = !current_event_ && !head_;
+  if (!runs_now) push(Submission{event, Values(args)}, at_front);
   log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
   if (current_event_) {
     return log("enqueue_event has current event, wait for current event finish:", name_of(*current_event_));
@@ -269,10 +269,31 @@ void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
   release_queued();
 }
 
-void HttpFileTask::Machine::release_queued() {
-  while (!queue_.empty()) {
-    Submission next = std::move(queue_.front());
+void HttpFileTask::Machine::push(Submission submission, bool at_front) {
+  if (!head_) {
+    head_.emplace(std::move(submission));
+  } else if (at_front) {
+    queue_.insert(queue_.begin(), std::move(*head_));
+    *head_ = std::move(submission);
+  } else {
+    queue_.push_back(std::move(submission));
+  }
+}
+
+HttpFileTask::Machine::Submission HttpFileTask::Machine::pop() {
+  Submission next = std::move(*head_);
+  if (queue_.empty()) {
+    head_.reset();
+  } else {
+    *head_ = std::move(queue_.front());
     queue_.erase(queue_.begin());
+  }
+  return next;
+}
+
+void HttpFileTask::Machine::release_queued() {
+  while (head_) {
+    Submission next = pop();
     if (!take(next.event, next.params)) return;
   }
 }

@@ -154,6 +154,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     };
 
     bool can(Event event) const;
+    // Queues at the head or the tail; takes the head off.
+    void push(Submission submission, bool at_front);
+    Submission pop();
     bool run(Event event, Args args);
     void on_event_finish(std::optional<Event> event = {});
     // Runs the queued events in turn until one holds the machine.
@@ -168,6 +171,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     State state_ = State::kIdle;
     std::string unnamed_;  // The name of a state that the definition does not know.
     std::optional<Event> current_event_;
+    // The queue: its head, kept inside the machine since most tasks never queue more than one event, and
+    // the entries after it.
+    std::optional<Submission> head_;
     std::vector<Submission> queue_;
   };
   using Event = Machine::Event;
