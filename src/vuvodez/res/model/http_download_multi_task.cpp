@@ -907,14 +907,14 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     return nullptr;
   }
   const Value record = item_record(item);
-  std::string id(known_id);
-  if (id.empty()) {
-    id = item_task_id(item["path"].text(), record, code, message);
+  if (known_id.empty()) {
+    const std::string id = item_task_id(item["path"].text(), record, code, message);
     if (id.empty()) return nullptr;
     id_text = Value(std::string_view(id));
     item.set("task_id", id_text);
-    if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
+    if (const auto live = multi_tasks_.find(id_text.view()); live != multi_tasks_.end()) return live->second;
   }
+  const std::string_view id = id_text.view();
   const Value backups = file_ext_["backup_urls"];
   if (backups.is_table() && !backups.empty()) {
     const std::string path = Path::trim_begin_separator(item["path"].text());
@@ -926,7 +926,9 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     opts_.update(map(
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
-  std::shared_ptr<Prepared>& stored = task_id_init_info_map_[id];
+  auto known = task_id_init_info_map_.find(id);
+  if (known == task_id_init_info_map_.end()) known = task_id_init_info_map_.emplace(id, nullptr).first;
+  std::shared_ptr<Prepared>& stored = known->second;
   if (!stored || !stored->params.is_map()) {
     stored = std::make_shared<Prepared>(
         Prepared{.params = single_model_.get_task_init_params(item["path"].text(), record, opts_)});
@@ -943,7 +945,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     message = created.message;
     return nullptr;
   }
-  multi_tasks_.insert_or_assign(std::move(id), created.task);
+  multi_tasks_.insert_or_assign(id_text, created.task);
   return created.task;
 }
 

@@ -203,7 +203,15 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::unordered_set<std::string, TextHash, std::equal_to<>> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
-  std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
+  // Texts in the order of their bytes, as std::string orders them, found by a view.
+  struct TextOrder {
+    using is_transparent = void;
+    bool operator()(const Value& a, const Value& b) const { return a.view() < b.view(); }
+    bool operator()(const Value& a, std::string_view b) const { return a.view() < b; }
+    bool operator()(std::string_view a, const Value& b) const { return a < b.view(); }
+  };
+  // By id, a text shared with the item.
+  std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
   TextMap<std::shared_ptr<Prepared>> task_id_init_info_map_;
   Value ids_to_download_;
 
