@@ -712,7 +712,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     const Value id_text = params["task_id"];
     if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
-      if (finish_map_.emplace(id).second) {
+      if (finish_map_.insert(entry.id).second) {
         ++finish_count;
         finish_downloading_size_ += found.checked->real_size;
       }
@@ -792,7 +792,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
   for (const Value& item : items_of(file_list_)) {
     std::string id = item["task_id"].text_or("");
     if (id.empty()) id = item_task_id(item["path"].text_or(""), item, refusal_code, refusal);
-    if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
+    if (!finish_map_.contains(std::string_view(id))) unfinished_file_list_.push_back(item);
   }
   current_downloading_unfinish_index_ = 0;
   fsm_.transition("stopped", "downloading");
@@ -951,14 +951,14 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
 
 // --- Single-file events ---
 
-void MivoHttpDownloadMultiTask::on_file_state(const Value& item, std::string_view id, const Value& state,
+void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id, const Value& state,
                                               const Value& record) {
   if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
   if (state != "complete") return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
-  _update_unfinished_downloading_size(id, std::nullopt);
-  if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) multi_tasks_.erase(live);
-  if (finish_map_.emplace(id).second) {
+  _update_unfinished_downloading_size(id.view(), std::nullopt);
+  if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end()) multi_tasks_.erase(live);
+  if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
     finish_downloading_size_ += size > 0 ? size : number_of(record["size"]);

@@ -132,8 +132,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
-  void on_file_state(const Value& item, std::string_view id, const Value& state,
-                     const Value& record) override;
+  void on_file_state(const Value& item, const Value& id, const Value& state, const Value& record) override;
   void on_file_progress(std::string_view id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
@@ -200,7 +199,20 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
   bool checked_ = false;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> finish_map_;
+  // Texts hashed and compared by their bytes, found by a view.
+  struct TextValueHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(const Value& text) const { return (*this)(text.view()); }
+  };
+  struct TextValueEqual {
+    using is_transparent = void;
+    bool operator()(const Value& a, const Value& b) const { return a.view() == b.view(); }
+    bool operator()(const Value& a, std::string_view b) const { return a.view() == b; }
+    bool operator()(std::string_view a, const Value& b) const { return a == b.view(); }
+  };
+  // The ids of finished files, texts shared with the items.
+  std::unordered_set<Value, TextValueHash, TextValueEqual> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
   // Texts in the order of their bytes, as std::string orders them, found by a view.

@@ -1029,7 +1029,7 @@ void HttpFileTask::notify_state() {
   publish(topic::download::DOWNLOAD_STATE_CHANGED, record);
   if (!has_owner_) return void(state_listener_(state, record));
   if (const std::shared_ptr<Owner> owner = link_.owner.lock())
-    owner->on_file_state(link_.item, link_.id.view(), state, record);
+    owner->on_file_state(link_.item, link_.id, state, record);
 }
 
 void HttpFileTask::notify_progress() {

@@ -32,7 +32,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   class Owner {
    public:
     virtual ~Owner() = default;
-    virtual void on_file_state(const Value& item, std::string_view id, const Value& state,
+    virtual void on_file_state(const Value& item, const Value& id, const Value& state,
                                const Value& record) = 0;
     virtual void on_file_progress(std::string_view id, const Value& received) = 0;
   };
