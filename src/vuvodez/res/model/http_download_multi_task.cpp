@@ -956,7 +956,7 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
   if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
   if (state != "complete") return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
-  _update_unfinished_downloading_size(id.view(), std::nullopt);
+  _update_unfinished_downloading_size(id, std::nullopt);
   if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end()) multi_tasks_.erase(live);
   if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
@@ -973,7 +973,7 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
   _inner_start_next_download_task();
 }
 
-void MivoHttpDownloadMultiTask::on_file_progress(std::string_view id, const Value& received) {
+void MivoHttpDownloadMultiTask::on_file_progress(const Value& id, const Value& received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
   const int64_t sum = _update_unfinished_downloading_size(id, number_of(received));
   _update_downloading_size(finish_downloading_size_ + sum);
@@ -1089,7 +1089,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
 
 // --- Sizes and notifications ---
 
-int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(std::string_view id,
+int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Value& id,
                                                                        std::optional<int64_t> received) {
   if (unfinished_downloading_size_ == 0) {
     for (const auto& [_, bytes] : unfinished_task_downloading_sizes_) unfinished_downloading_size_ += bytes;

@@ -133,12 +133,12 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
   void on_file_state(const Value& item, const Value& id, const Value& state, const Value& record) override;
-  void on_file_progress(std::string_view id, const Value& received) override;
+  void on_file_progress(const Value& id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
   void _inner_remove_download(std::function<void(bool, int, std::string)> done);
 
-  int64_t _update_unfinished_downloading_size(std::string_view id, std::optional<int64_t> received);
+  int64_t _update_unfinished_downloading_size(const Value& id, std::optional<int64_t> received);
   void _update_downloading_size(int64_t size);
   void _notify_download_state_changed();
   void _notify_download_progress_changed(bool force);
@@ -194,7 +194,15 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   double last_noti_clock_ = 0;
   std::optional<std::string> last_download_state_;
 
-  std::map<std::string, int64_t, std::less<>> unfinished_task_downloading_sizes_;
+  // Texts in the order of their bytes, as std::string orders them, found by a view.
+  struct TextOrder {
+    using is_transparent = void;
+    bool operator()(const Value& a, const Value& b) const { return a.view() < b.view(); }
+    bool operator()(const Value& a, std::string_view b) const { return a.view() < b; }
+    bool operator()(std::string_view a, const Value& b) const { return a < b.view(); }
+  };
+  // By id, a text shared with the item.
+  std::map<Value, int64_t, TextOrder> unfinished_task_downloading_sizes_;
   int64_t unfinished_downloading_size_ = 0;
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
@@ -215,13 +223,6 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::unordered_set<Value, TextValueHash, TextValueEqual> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
-  // Texts in the order of their bytes, as std::string orders them, found by a view.
-  struct TextOrder {
-    using is_transparent = void;
-    bool operator()(const Value& a, const Value& b) const { return a.view() < b.view(); }
-    bool operator()(const Value& a, std::string_view b) const { return a.view() < b; }
-    bool operator()(std::string_view a, const Value& b) const { return a < b.view(); }
-  };
   // By id, a text shared with the item.
   std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
   TextMap<std::shared_ptr<Prepared>> task_id_init_info_map_;

@@ -1065,8 +1065,7 @@ void HttpFileTask::notify_owner_progress() {
               speed = is_downloading() ? download_state_["speed"] : Value(0),
               percent = download_state_["percent"];
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
-  if (const std::shared_ptr<Owner> owner = link_.owner.lock())
-    owner->on_file_progress(link_.id.view(), received);
+  if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
   topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),

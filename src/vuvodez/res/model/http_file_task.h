@@ -34,7 +34,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     virtual ~Owner() = default;
     virtual void on_file_state(const Value& item, const Value& id, const Value& state,
                                const Value& record) = 0;
-    virtual void on_file_progress(std::string_view id, const Value& received) = 0;
+    virtual void on_file_progress(const Value& id, const Value& received) = 0;
   };
   // An owner and what the task hands back to it.
   struct Link {
