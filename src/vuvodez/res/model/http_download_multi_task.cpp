@@ -620,8 +620,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     // its temporary's.
     auto prepared =
         std::make_shared<Prepared>(Prepared{.params = params, .found = {.local = HttpFileTask::LocalInfo{}}});
-    looked_up_again =
-        !task_id_init_info_map_.insert_or_assign(id_text.text(), prepared).second || looked_up_again;
+    looked_up_again = !task_id_init_info_map_.insert_or_assign(id_text, prepared).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
     checked->push_back({item, std::move(prepared), id_text});
   }
@@ -927,7 +926,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
   auto known = task_id_init_info_map_.find(id);
-  if (known == task_id_init_info_map_.end()) known = task_id_init_info_map_.emplace(id, nullptr).first;
+  if (known == task_id_init_info_map_.end()) known = task_id_init_info_map_.emplace(id_text, nullptr).first;
   std::shared_ptr<Prepared>& stored = known->second;
   if (!stored || !stored->params.is_map()) {
     stored = std::make_shared<Prepared>(

@@ -225,7 +225,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   int64_t total_task_count_ = 0;
   // By id, a text shared with the item.
   std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
-  TextMap<std::shared_ptr<Prepared>> task_id_init_info_map_;
+  // By id, a text shared with the params.
+  std::unordered_map<Value, std::shared_ptr<Prepared>, TextValueHash, TextValueEqual> task_id_init_info_map_;
   Value ids_to_download_;
 
   Rule rule_;
