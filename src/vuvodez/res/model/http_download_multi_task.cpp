@@ -584,7 +584,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   unfinished_file_list_.clear();
   current_downloading_unfinish_index_ = 0;
   const size_t count = file_list_.is_table() ? file_list_.size() : 0;
-  ids_to_download_ = map_with_room(count);
+  ids_to_download_.clear();
+  ids_to_download_.reserve(count);
   _set_single_download_log_level();
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
@@ -719,7 +720,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     }
     unfinished_file_list_.push_back(item);
     unfinished_ids.insert(id);
-    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.put(id_text, true);
+    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.push_back(id_text);
     if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
@@ -768,7 +769,7 @@ void MivoHttpDownloadMultiTask::_inner_start_download(const std::string& event) 
     if (task->unfinished_file_list_.empty()) {
       task->fsm_.transition(task->fsm_.current(), "complete");
     } else {
-      task->_setup_notification_present_progress_info(task->ids_to_download_);
+      task->_setup_notification_present_progress_info();
       task->fsm_.transition(task->fsm_.current(), "downloading");
       task->begin_downloading();
     }
@@ -801,7 +802,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
 void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   unfinished_file_list_ = items_of(file_list_);
   current_downloading_unfinish_index_ = 0;
-  ids_to_download_ = map();
+  ids_to_download_.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(unfinished_file_list_.size());
   int64_t refused = 0;
@@ -814,11 +815,11 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
       ++refused;  // Fails at submission; the list is not complete without it.
       continue;
     }
-    ids.insert(id);
-    ids_to_download_.set(id, true);
+    ids_to_download_.push_back(Value(std::string_view(id)));
+    ids.insert(std::move(id));
   }
   total_task_count_ = static_cast<int64_t>(ids.size()) + refused;
-  _setup_notification_present_progress_info(ids_to_download_);
+  _setup_notification_present_progress_info();
   fsm_.transition("idle", "downloading");
   begin_downloading();
 }
@@ -1204,8 +1205,10 @@ Value MivoHttpDownloadMultiTask::present_record() const {
               {"state", download_state_["state"]}});
 }
 
-void MivoHttpDownloadMultiTask::_setup_notification_present_progress_info(const Value& ids) {
+void MivoHttpDownloadMultiTask::_setup_notification_present_progress_info() {
   if (!_need_present_notification_progress() || !rule_.submit_all) return;
+  const Value ids = map_with_room(ids_to_download_.size());
+  for (const Value& id : ids_to_download_) ids.put(id, true);
   sdk().use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
       present_record(), map({{"task_ids", ids}}), map({{"native_update_only", true}}));
 }

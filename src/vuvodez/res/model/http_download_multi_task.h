@@ -144,7 +144,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _notify_download_progress_changed(bool force);
   bool _need_present_notification_progress() const;
   Value present_record() const;
-  void _setup_notification_present_progress_info(const Value& ids);
+  // With the record of ids_to_download_, made only for a presenter that is set up.
+  void _setup_notification_present_progress_info();
   std::string duration_key() const;
   std::string model_task_name() const;
   Value config(std::string_view key) const;
@@ -227,7 +228,9 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
   // By id, a text shared with the params.
   std::unordered_map<Value, std::shared_ptr<Prepared>, TextValueHash, TextValueEqual> task_id_init_info_map_;
-  Value ids_to_download_;
+  // The ids the host must download, in the order found; the presenter's record holds each once, at its first
+  // place.
+  std::vector<Value> ids_to_download_;
 
   Rule rule_;
   TimerStrategy timer_schedule_strategy_;
