@@ -281,22 +281,27 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_params(
     std::string_view url, const Value& file_ext, const Value& opts, Callback state_listener,
-    Callback progress_listener, const Value& init_check_params, HttpFileTask::Link link) {
+    Callback progress_listener, const Value& init_check_params, HttpFileTask::Link link,
+    std::shared_ptr<const HttpFileTask::Found> found) {
   const Value options = opts.is_map() ? opts : map();
   const Value ext = file_ext.is_map() ? file_ext : map();
-  const std::string task_id = init_check_params["task_id"].text_or("");
-  if (task_id.empty())
+  const Value given_id = init_check_params["task_id"];
+  if (!given_id.is_text() || given_id.view().empty())
     return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, std::string(kRefusedDestination)};
-  auto running = running_task(task_id, task_id, url);
+  // Made once, into the task; the registry reads the task's own.
+  std::string made_id(given_id.view());
+  auto running = running_task(made_id, made_id, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
   std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, task_id, std::string(url), ext, options,
+      HttpFileTask::create(*this, std::move(made_id), std::string(url), ext, options,
                            {.file_dest_info = init_check_params["file_dest_info"],
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener),
-                            .link = std::move(link)});
+                            .link = std::move(link),
+                            .found = std::move(found)});
+  const std::string& task_id = task->task_id();
   id_tags_[task_id] = task_id;
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
@@ -326,17 +331,17 @@ MivoHttpDownloadModel::CheckedFile MivoHttpDownloadModel::check_file_state(std::
 
 bool MivoHttpDownloadModel::check_file(std::string_view url, const Value& file_ext, const Value& opts,
                                        const Value& init_check_params, HttpFileTask::Checked& checked,
-                                       std::string* task_id) {
+                                       std::string* task_id, const HttpFileTask::LocalInfo* local) {
   const Value given_id = init_check_params["task_id"];
   const Value dest_info = init_check_params["file_dest_info"];
   if (!given_id.has_text() || !dest_info.is_map()) {
     Destination found;
-    if (!checked_destination(url, file_ext, opts, init_check_params, found, checked)) return false;
+    if (!checked_destination(url, file_ext, opts, init_check_params, found, checked, local)) return false;
     if (task_id) *task_id = std::move(found.task_id);
     return true;
   }
   checked = HttpFileTask::_static_check_init_download_state(url, given_id.view(), file_ext, dest_info, *this,
-                                                            init_check_params);
+                                                            init_check_params, local);
   if (task_id) task_id->assign(given_id.view());
   return true;
 }
@@ -371,14 +376,15 @@ std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, c
 
 bool MivoHttpDownloadModel::checked_destination(std::string_view url, const Value& file_ext,
                                                 const Value& opts, const Value& init_check_params,
-                                                Destination& found, HttpFileTask::Checked& checked) {
+                                                Destination& found, HttpFileTask::Checked& checked,
+                                                const HttpFileTask::LocalInfo* local) {
   // Only the paths are read: no destination record is made.
   if (!destination(sdk(), url, file_ext["dest_path"], file_ext["name"], opts["storage_type"], found))
     return false;
   checked = HttpFileTask::_static_check_init_download_state(
       url, found.task_id, file_ext,
       {.dest_file_path = found.path, .dest_file_dir = found.dir, .name = found.name}, *this,
-      init_check_params);
+      init_check_params, local);
   return true;
 }
 

@@ -61,13 +61,15 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // With an owner, the task tells it instead of the listeners (see HttpFileTask::Owner).
   Creation create_task_with_init_params(std::string_view url, const Value& file_ext, const Value& opts,
                                         Callback state_listener, Callback progress_listener,
-                                        const Value& init_check_params, HttpFileTask::Link link = {});
+                                        const Value& init_check_params, HttpFileTask::Link link = {},
+                                        std::shared_ptr<const HttpFileTask::Found> found = {});
   CheckedFile check_file_state(std::string_view url, const Value& file_ext, const Value& opts,
                                const Value& init_check_params);
   // What check_file_state finds, into `checked` and, when asked, `task_id`; false for a refused file.
+  // `local`, when given, stands for the init params' local-info record.
   bool check_file(std::string_view url, const Value& file_ext, const Value& opts,
                   const Value& init_check_params, HttpFileTask::Checked& checked,
-                  std::string* task_id = nullptr);
+                  std::string* task_id = nullptr, const HttpFileTask::LocalInfo* local = nullptr);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
   std::string check_file_state_only(std::string_view url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
@@ -148,8 +150,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // The root as a text value, made once for each root.
   const Value& root_text(const std::string& root);
   bool checked_destination(std::string_view url, const Value& file_ext, const Value& opts,
-                           const Value& init_check_params, Destination& found,
-                           HttpFileTask::Checked& checked);
+                           const Value& init_check_params, Destination& found, HttpFileTask::Checked& checked,
+                           const HttpFileTask::LocalInfo* local = nullptr);
   // The task downloading into that destination, a refusal, or nothing.
   std::variant<std::shared_ptr<MivoHttpDownloadTask>, Creation, std::monostate> running_task(
       const std::string& task_id, const std::string& tag, std::string_view url);

@@ -37,7 +37,6 @@ namespace CHECK = DOWNLOAD_CHECK_STATE;
 namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
 constexpr int kLogEvery = 50;
-constexpr size_t kLocalInfoFields = 5;
 // An item's five fields and its backup addresses.
 constexpr size_t kItemRecordFields = 6;
 
@@ -517,11 +516,11 @@ void MivoHttpDownloadMultiTask::enter_idle() {
   unfinished_file_list_.clear();
   current_downloading_unfinish_index_ = 0;
   checked_ = false;
-  for (auto& [id, params] : task_id_init_info_map_) {
-    params.set("local_info", map());
-    params.set("checked_init_state", CHECK::NOT_DOWNLOAD);
-    params.set("checked_init_info",
-               map({{"real_size", 0}, {"total_size", params["checked_init_info"]["total_size"]}}));
+  for (auto& [id, prepared] : task_id_init_info_map_) {
+    HttpFileTask::Found& found = prepared->found;
+    found.local.emplace();
+    found.checked = HttpFileTask::Checked{.state = std::string(CHECK::NOT_DOWNLOAD),
+                                          .total_size = found.checked ? found.checked->total_size : 0};
   }
   sdk().use<HttpResUtils>().reset_download_speed(model_task_name());
   _notify_download_progress_changed(/*force=*/true);
@@ -573,8 +572,8 @@ void MivoHttpDownloadMultiTask::enter_downloading() {
 // An item of the list during a full check, with its init params (nil for a refused name or folder).
 struct MivoHttpDownloadMultiTask::CheckedItem {
   Value item;
-  Value params;
-  Value id;  // A text.
+  std::shared_ptr<Prepared> prepared;  // None for a refused item.
+  Value id;                            // A text.
 };
 
 void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
@@ -585,7 +584,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   unfinished_file_list_.clear();
   current_downloading_unfinish_index_ = 0;
   const size_t count = file_list_.is_table() ? file_list_.size() : 0;
-  ids_to_download_ = map_with_room(count);
+  ids_to_download_.clear();
+  ids_to_download_.reserve(count);
   _set_single_download_log_level();
   const Value history =
       model_.load_file_list_md5(file_ext_["tag"].has_text() ? file_ext_["tag"].text() : "default");
@@ -608,7 +608,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       // would delete them.
       if (item.is_map()) item.erase("_mv_ext");
       const Value given_id = item["task_id"];
-      checked->push_back({item, {}, given_id.is_text() ? given_id : Value(std::string_view())});
+      checked->push_back({item, nullptr, given_id.is_text() ? given_id : Value(std::string_view())});
       looked_up_again = true;
       continue;
     }
@@ -617,18 +617,19 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     ext.put_all(
         {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
     item.put_all({{keys_.task_id, id_text}, {keys_.mv_ext, ext}});
-    // Room for what the two batch queries find: the file's existence, size and digest, and its temporary's.
-    params.set("local_info", map_with_room(kLocalInfoFields));
-    looked_up_again =
-        !task_id_init_info_map_.insert_or_assign(id_text.text(), params).second || looked_up_again;
+    // What the two batch queries find goes in its local info: the file's existence, size and digest, and
+    // its temporary's.
+    auto prepared =
+        std::make_shared<Prepared>(Prepared{.params = params, .found = {.local = HttpFileTask::LocalInfo{}}});
+    looked_up_again = !task_id_init_info_map_.insert_or_assign(id_text, prepared).second || looked_up_again;
     complete_paths.push(params["file_rela_path"]);
-    checked->push_back({item, params, id_text});
+    checked->push_back({item, std::move(prepared), id_text});
   }
-  // Items with one destination share the params stored last under their id.
+  // Items with one destination share what is stored last under their id.
   for (CheckedItem& entry : *checked) {
     if (!looked_up_again) break;
     const auto stored = task_id_init_info_map_.find(entry.id.view());
-    if (stored != task_id_init_info_map_.end()) entry.params = stored->second;
+    if (stored != task_id_init_info_map_.end()) entry.prepared = stored->second;
   }
   const Value options =
       storage_path_ ? map({{"is_full_path", false}, {"check_size", true}, {"base_path", *storage_path_}})
@@ -642,18 +643,17 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
         if (!task) return;
         const Value temp_paths = list();
         for (const CheckedItem& entry : *checked) {
-          const Value& params = entry.params;
-          if (!params.is_map()) continue;
+          if (!entry.prepared) continue;
+          const Value& params = entry.prepared->params;
           const Value status = complete[params["file_rela_path"].view()];
-          const Value local = params["local_info"];
-          const bool exists = status["exists"].truthy();
-          const Value size = status["size"];
-          local.put_all({{task->keys_.fin_exists, exists}, {task->keys_.fin_size, size}});
+          HttpFileTask::LocalInfo& local = *entry.prepared->found.local;
+          local.fin_exists = status["exists"].truthy();
+          local.fin_size = number_of(status["size"]);
           // The history stands in for hashing only a file that still has its expected size.
           const int64_t expected = number_of(entry.item["size"]);
-          if (exists && (expected <= 0 || number_of(size) == expected))
-            local.set("md5", history[entry.id.view()]);
-          if (!exists) temp_paths.push(params["temp_rela_path"]);
+          if (local.fin_exists && (expected <= 0 || local.fin_size == expected))
+            local.md5 = history[entry.id.view()];
+          if (!local.fin_exists) temp_paths.push(params["temp_rela_path"]);
         }
         const auto finish = [weak, checked, done](const Value& temps) {
           const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
@@ -673,54 +673,54 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
   std::string url;  // Each item's URL in turn, in the same room.
-  Value state_text;
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
-    const Value& params = entry.params;
     const std::string_view id = entry.id.view();
-    if (!params.is_map()) {
+    if (!entry.prepared) {
       unfinished_file_list_.push_back(item);
       ++refused;  // Counted, so that the list does not complete without it.
       continue;
     }
-    const Value local = params["local_info"];
+    const Value& params = entry.prepared->params;
+    HttpFileTask::Found& found = entry.prepared->found;
     const Value temp = temps[params["temp_rela_path"].view()];
     if (temp.is_map()) {
-      local.put_all({{keys_.tmp_exists, temp["exists"].truthy()}, {keys_.tmp_size, temp["size"]}});
+      found.local->tmp_exists = temp["exists"].truthy();
+      found.local->tmp_size = number_of(temp["size"]);
     }
-    std::string state;
-    Value info;
+    HttpFileTask::Checked answer;
+    bool answered = true;
     const auto live = multi_tasks_.find(id);
     if (live != multi_tasks_.end()) {
       const Value record = live->second->get_download_state(true);
-      state = record["state"] == "complete" ? CHECK::COMPLETE_FILE_VALID
-              : record["state"] == "idle"   ? CHECK::NOT_DOWNLOAD
-                                            : CHECK::DOWNLOADING_FILE_INCOMPLETE;
-      info = map({{"real_size", record["recv_bytes"].or_else(0)}, {"total_size", record["size"]}});
+      answer = {.state = std::string(record["state"] == "complete" ? CHECK::COMPLETE_FILE_VALID
+                                     : record["state"] == "idle"   ? CHECK::NOT_DOWNLOAD
+                                                                   : CHECK::DOWNLOADING_FILE_INCOMPLETE),
+                .real_size = number_of(record["recv_bytes"].or_else(0)),
+                .total_size = number_of(record["size"])};
     } else {
       item_url_into(url, base_url_, item);
-      HttpFileTask::Checked found;
-      if (single_model_.check_file(url, item, opts_, params, found)) {
-        state = std::move(found.state);
-        info = found.info();
-      }
+      answered = single_model_.check_file(url, item, opts_, params, answer, nullptr, &*found.local);
     }
-    // Neighbouring files mostly share their state: they share its text too.
-    if (state_text.view() != state || !state_text.is_text()) state_text = Value(state);
-    params.put_all({{keys_.checked_init_state, state_text}, {keys_.checked_init_info, info}});
+    if (answered) {
+      found.checked = std::move(answer);
+    } else {
+      found.checked.reset();
+    }
+    const std::string_view state = answered ? std::string_view(found.checked->state) : std::string_view();
     // The id's text is the params' own: a key made of it allocates nothing.
     const Value id_text = params["task_id"];
     if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
-      if (finish_map_.emplace(id).second) {
+      if (finish_map_.insert(entry.id).second) {
         ++finish_count;
-        finish_downloading_size_ += number_of(info["real_size"]);
+        finish_downloading_size_ += found.checked->real_size;
       }
       continue;
     }
     unfinished_file_list_.push_back(item);
     unfinished_ids.insert(id);
-    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.put(id_text, true);
+    if (state != CHECK::DOWNLOADING_FILE_VALID) ids_to_download_.push_back(id_text);
     if (state == CHECK::COMPLETE_FILE_INVALID) removals.push(item["_mv_ext"]["ex_complete_path"]);
     if (state == CHECK::DOWNLOADING_FILE_INVALID) removals.push(item["_mv_ext"]["ex_tmp_path"]);
   }
@@ -769,7 +769,7 @@ void MivoHttpDownloadMultiTask::_inner_start_download(const std::string& event) 
     if (task->unfinished_file_list_.empty()) {
       task->fsm_.transition(task->fsm_.current(), "complete");
     } else {
-      task->_setup_notification_present_progress_info(task->ids_to_download_);
+      task->_setup_notification_present_progress_info();
       task->fsm_.transition(task->fsm_.current(), "downloading");
       task->begin_downloading();
     }
@@ -792,7 +792,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
   for (const Value& item : items_of(file_list_)) {
     std::string id = item["task_id"].text_or("");
     if (id.empty()) id = item_task_id(item["path"].text_or(""), item, refusal_code, refusal);
-    if (!finish_map_.contains(id)) unfinished_file_list_.push_back(item);
+    if (!finish_map_.contains(std::string_view(id))) unfinished_file_list_.push_back(item);
   }
   current_downloading_unfinish_index_ = 0;
   fsm_.transition("stopped", "downloading");
@@ -802,7 +802,7 @@ void MivoHttpDownloadMultiTask::_start_download_for_resume() {
 void MivoHttpDownloadMultiTask::_start_download_for_reset() {
   unfinished_file_list_ = items_of(file_list_);
   current_downloading_unfinish_index_ = 0;
-  ids_to_download_ = map();
+  ids_to_download_.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(unfinished_file_list_.size());
   int64_t refused = 0;
@@ -815,11 +815,11 @@ void MivoHttpDownloadMultiTask::_start_download_for_reset() {
       ++refused;  // Fails at submission; the list is not complete without it.
       continue;
     }
-    ids.insert(id);
-    ids_to_download_.set(id, true);
+    ids_to_download_.push_back(Value(std::string_view(id)));
+    ids.insert(std::move(id));
   }
   total_task_count_ = static_cast<int64_t>(ids.size()) + refused;
-  _setup_notification_present_progress_info(ids_to_download_);
+  _setup_notification_present_progress_info();
   fsm_.transition("idle", "downloading");
   begin_downloading();
 }
@@ -896,7 +896,8 @@ void MivoHttpDownloadMultiTask::_inner_schedule_batch_submit_all_remain_tasks() 
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_file_item(
     const Value& item, int& code, std::string& message) {
-  const std::string_view known_id = item["task_id"].view();
+  Value id_text = item["task_id"];
+  const std::string_view known_id = id_text.view();
   if (const auto live = multi_tasks_.find(known_id); !known_id.empty() && live != multi_tasks_.end())
     return live->second;
   if (!item["path"].has_text() || base_url_.empty()) {
@@ -906,13 +907,14 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     return nullptr;
   }
   const Value record = item_record(item);
-  std::string id(known_id);
-  if (id.empty()) {
-    id = item_task_id(item["path"].text(), record, code, message);
+  if (known_id.empty()) {
+    const std::string id = item_task_id(item["path"].text(), record, code, message);
     if (id.empty()) return nullptr;
-    item.set("task_id", id);
-    if (const auto live = multi_tasks_.find(id); live != multi_tasks_.end()) return live->second;
+    id_text = Value(std::string_view(id));
+    item.set("task_id", id_text);
+    if (const auto live = multi_tasks_.find(id_text.view()); live != multi_tasks_.end()) return live->second;
   }
+  const std::string_view id = id_text.view();
   const Value backups = file_ext_["backup_urls"];
   if (backups.is_table() && !backups.empty()) {
     const std::string path = Path::trim_begin_separator(item["path"].text());
@@ -924,32 +926,38 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     opts_.update(map(
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
-  Value& stored = task_id_init_info_map_[id];
-  if (!stored.is_map()) stored = single_model_.get_task_init_params(item["path"].text(), record, opts_);
-  const Value params = stored;
+  auto known = task_id_init_info_map_.find(id);
+  if (known == task_id_init_info_map_.end()) known = task_id_init_info_map_.emplace(id_text, nullptr).first;
+  std::shared_ptr<Prepared>& stored = known->second;
+  if (!stored || !stored->params.is_map()) {
+    stored = std::make_shared<Prepared>(
+        Prepared{.params = single_model_.get_task_init_params(item["path"].text(), record, opts_)});
+  }
+  const std::shared_ptr<const Prepared> prepared = stored;
   // The file tells this task what its listeners would have heard, without a record for them.
   item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
-      url_, record, opts_, {}, {}, params,
-      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id});
+      url_, record, opts_, {}, {}, prepared->params,
+      {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id_text},
+      std::shared_ptr<const HttpFileTask::Found>(prepared, &prepared->found));
   if (!created.task) {
     code = created.code;
     message = created.message;
     return nullptr;
   }
-  multi_tasks_.insert_or_assign(std::move(id), created.task);
+  multi_tasks_.insert_or_assign(id_text, created.task);
   return created.task;
 }
 
 // --- Single-file events ---
 
-void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const std::string& id, const Value& state,
+void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id, const Value& state,
                                               const Value& record) {
   if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
   if (state != "complete") return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
   _update_unfinished_downloading_size(id, std::nullopt);
-  multi_tasks_.erase(id);
+  if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end()) multi_tasks_.erase(live);
   if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
@@ -965,7 +973,7 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const std::stri
   _inner_start_next_download_task();
 }
 
-void MivoHttpDownloadMultiTask::on_file_progress(const std::string& id, const Value& received) {
+void MivoHttpDownloadMultiTask::on_file_progress(const Value& id, const Value& received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
   const int64_t sum = _update_unfinished_downloading_size(id, number_of(received));
   _update_downloading_size(finish_downloading_size_ + sum);
@@ -1081,7 +1089,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
 
 // --- Sizes and notifications ---
 
-int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std::string& id,
+int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Value& id,
                                                                        std::optional<int64_t> received) {
   if (unfinished_downloading_size_ == 0) {
     for (const auto& [_, bytes] : unfinished_task_downloading_sizes_) unfinished_downloading_size_ += bytes;
@@ -1093,7 +1101,7 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const std
       unfinished_task_downloading_sizes_.erase(known);
     }
   } else if (known == unfinished_task_downloading_sizes_.end()) {
-    unfinished_task_downloading_sizes_[id] = *received;
+    unfinished_task_downloading_sizes_.emplace(id, *received);
     unfinished_downloading_size_ += *received;
   } else {
     unfinished_downloading_size_ += *received - known->second;
@@ -1197,8 +1205,10 @@ Value MivoHttpDownloadMultiTask::present_record() const {
               {"state", download_state_["state"]}});
 }
 
-void MivoHttpDownloadMultiTask::_setup_notification_present_progress_info(const Value& ids) {
+void MivoHttpDownloadMultiTask::_setup_notification_present_progress_info() {
   if (!_need_present_notification_progress() || !rule_.submit_all) return;
+  const Value ids = map_with_room(ids_to_download_.size());
+  for (const Value& id : ids_to_download_) ids.put(id, true);
   sdk().use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
       present_record(), map({{"task_ids", ids}}), map({{"native_update_only", true}}));
 }

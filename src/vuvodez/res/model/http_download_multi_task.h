@@ -75,6 +75,12 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   };
   // What the full check found: the unfinished items and the ids the host must download.
   using CheckDone = std::function<void()>;
+  // The init params of a single-file task id, and what the full check found of its file. Items with one
+  // destination share it.
+  struct Prepared {
+    Value params;
+    HttpFileTask::Found found;
+  };
 
   Sdk& sdk() const;
   void read_server_config();
@@ -126,20 +132,20 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
-  void on_file_state(const Value& item, const std::string& id, const Value& state,
-                     const Value& record) override;
-  void on_file_progress(const std::string& id, const Value& received) override;
+  void on_file_state(const Value& item, const Value& id, const Value& state, const Value& record) override;
+  void on_file_progress(const Value& id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
   void _inner_remove_download(std::function<void(bool, int, std::string)> done);
 
-  int64_t _update_unfinished_downloading_size(const std::string& id, std::optional<int64_t> received);
+  int64_t _update_unfinished_downloading_size(const Value& id, std::optional<int64_t> received);
   void _update_downloading_size(int64_t size);
   void _notify_download_state_changed();
   void _notify_download_progress_changed(bool force);
   bool _need_present_notification_progress() const;
   Value present_record() const;
-  void _setup_notification_present_progress_info(const Value& ids);
+  // With the record of ids_to_download_, made only for a presenter that is set up.
+  void _setup_notification_present_progress_info();
   std::string duration_key() const;
   std::string model_task_name() const;
   Value config(std::string_view key) const;
@@ -156,10 +162,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   struct ItemKeys {
     Value name{"name"}, dest_path{"dest_path"}, md5{"md5"}, tag{"tag"}, size{"size"},
         ex_complete_path{"ex_complete_path"}, ex_tmp_path{"ex_tmp_path"}, task_id{"task_id"},
-        mv_ext{"_mv_ext"}, fin_exists{"fin_exists"}, fin_size{"fin_size"}, tmp_exists{"tmp_exists"},
-        tmp_size{"tmp_size"}, checked_init_state{"checked_init_state"},
-        checked_init_info{"checked_init_info"}, percent{"percent"}, downloading_size{"downloading_size"},
-        duration{"duration"};
+        mv_ext{"_mv_ext"}, percent{"percent"}, downloading_size{"downloading_size"}, duration{"duration"};
   };
 
   const ItemKeys keys_;
@@ -192,17 +195,42 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   double last_noti_clock_ = 0;
   std::optional<std::string> last_download_state_;
 
-  std::map<std::string, int64_t> unfinished_task_downloading_sizes_;
+  // Texts in the order of their bytes, as std::string orders them, found by a view.
+  struct TextOrder {
+    using is_transparent = void;
+    bool operator()(const Value& a, const Value& b) const { return a.view() < b.view(); }
+    bool operator()(const Value& a, std::string_view b) const { return a.view() < b; }
+    bool operator()(std::string_view a, const Value& b) const { return a < b.view(); }
+  };
+  // By id, a text shared with the item.
+  std::map<Value, int64_t, TextOrder> unfinished_task_downloading_sizes_;
   int64_t unfinished_downloading_size_ = 0;
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
   bool checked_ = false;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> finish_map_;
+  // Texts hashed and compared by their bytes, found by a view.
+  struct TextValueHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(const Value& text) const { return (*this)(text.view()); }
+  };
+  struct TextValueEqual {
+    using is_transparent = void;
+    bool operator()(const Value& a, const Value& b) const { return a.view() == b.view(); }
+    bool operator()(const Value& a, std::string_view b) const { return a.view() == b; }
+    bool operator()(std::string_view a, const Value& b) const { return a == b.view(); }
+  };
+  // The ids of finished files, texts shared with the items.
+  std::unordered_set<Value, TextValueHash, TextValueEqual> finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
-  std::map<std::string, std::shared_ptr<MivoHttpDownloadTask>, std::less<>> multi_tasks_;
-  TextMap<Value> task_id_init_info_map_;
-  Value ids_to_download_;
+  // By id, a text shared with the item.
+  std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
+  // By id, a text shared with the params.
+  std::unordered_map<Value, std::shared_ptr<Prepared>, TextValueHash, TextValueEqual> task_id_init_info_map_;
+  // The ids the host must download, in the order found; the presenter's record holds each once, at its first
+  // place.
+  std::vector<Value> ids_to_download_;
 
   Rule rule_;
   TimerStrategy timer_schedule_strategy_;

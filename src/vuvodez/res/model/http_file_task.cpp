@@ -171,6 +171,7 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       opts_(std::move(opts)),
       init_check_params_(params.init_check_params),
       file_dest_info_(params.file_dest_info),
+      found_(std::move(params.found)),
       state_listener_(std::move(params.download_state_listener)),
       progress_listener_(std::move(params.download_progress_listener)),
       link_(std::move(params.link)),
@@ -195,7 +196,9 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                              ? temp.text()
                              : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
-  self.invoker_managed_md5_data_ = !self.init_check_params_["local_info"]["md5"].is_nil();
+  const LocalInfo* local = self.found_ && self.found_->local ? &*self.found_->local : nullptr;
+  self.invoker_managed_md5_data_ =
+      local ? !local->md5.is_nil() : !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
   // The texts that the given records hold already are shared; the others follow their nodes in one
   // allocation each.
@@ -292,8 +295,8 @@ void HttpFileTask::Machine::enqueue_event(Event event, bool at_front, Args args)
   const std::string_view name = name_of(event);
   log("enqueue_event, current_event:", name_or_nil(current_event_), ", enqueue event:", name);
   // An idle machine with nothing queued would take this event off the queue at once: it runs from here.
-  const bool runs_now = !current_event_ && queue_.empty();
-  if (!runs_now) queue_.insert(at_front ? queue_.begin() : queue_.end(), Submission{event, Values(args)});
+  const bool runs_now = !current_event_ && !head_;
+  if (!runs_now) push(Submission{event, Values(args)}, at_front);
   log("enqueue_event at queue ", at_front ? "front:" : "tail:", name);
   if (current_event_) {
     return log("enqueue_event has current event, wait for current event finish:", name_of(*current_event_));
@@ -309,10 +312,31 @@ void HttpFileTask::Machine::on_event_finish(std::optional<Event> event) {
   release_queued();
 }
 
-void HttpFileTask::Machine::release_queued() {
-  while (!queue_.empty()) {
-    Submission next = std::move(queue_.front());
+void HttpFileTask::Machine::push(Submission submission, bool at_front) {
+  if (!head_) {
+    head_.emplace(std::move(submission));
+  } else if (at_front) {
+    queue_.insert(queue_.begin(), std::move(*head_));
+    *head_ = std::move(submission);
+  } else {
+    queue_.push_back(std::move(submission));
+  }
+}
+
+HttpFileTask::Machine::Submission HttpFileTask::Machine::pop() {
+  Submission next = std::move(*head_);
+  if (queue_.empty()) {
+    head_.reset();
+  } else {
+    *head_ = std::move(queue_.front());
     queue_.erase(queue_.begin());
+  }
+  return next;
+}
+
+void HttpFileTask::Machine::release_queued() {
+  while (head_) {
+    Submission next = pop();
     if (!take(next.event, next.params)) return;
   }
 }
@@ -341,31 +365,27 @@ bool HttpFileTask::Machine::run(Event event, Args args) {
   current_event_ = event;
   const std::shared_ptr<HttpFileTask> task = task_.weak_from_this().lock();
   if (!task) return true;
-  StateMachine::Outcome outcome;
-  switch (event) {
-    case Event::kInit:
-      outcome = task->on_init();
-      break;
-    case Event::kInitSucc:
-      task->initted_ = true;
-      outcome = StateMachine::sync();
-      break;
-    case Event::kStart:
-      outcome = task->on_start(from);
-      break;
-    case Event::kResume:
-      outcome = task->on_resume();
-      break;
-    case Event::kStop:
-      outcome = task->on_stop(from, args[0].callback());
-      break;
-    case Event::kReset:
-      outcome = task->on_reset(from, args[0].callback());
-      break;
-    case Event::kRemove:
-      outcome = task->on_remove(from, args[0].callback());
-      break;
-  }
+  // Made where it is returned: the outcome is neither built empty nor moved.
+  const StateMachine::Outcome outcome = [&] {
+    switch (event) {
+      case Event::kInit:
+        return task->on_init();
+      case Event::kInitSucc:
+        task->initted_ = true;
+        return StateMachine::sync();
+      case Event::kStart:
+        return task->on_start(from);
+      case Event::kResume:
+        return task->on_resume();
+      case Event::kStop:
+        return task->on_stop(from, args[0].callback());
+      case Event::kReset:
+        return task->on_reset(from, args[0].callback());
+      case Event::kRemove:
+        return task->on_remove(from, args[0].callback());
+    }
+    return StateMachine::Outcome();
+  }();
   if (outcome.target) transition(from, *outcome.target);
   return outcome.finished;
 }
@@ -487,25 +507,38 @@ Value HttpFileTask::Checked::info() const {
   return map({{"total_size", total_size}, {"real_size", real_size}});
 }
 
+HttpFileTask::LocalInfo HttpFileTask::LocalInfo::of(const Value& record) {
+  return {.fin_exists = record["fin_exists"].truthy(),
+          .fin_size = number_of(record["fin_size"]),
+          .md5 = record["md5"],
+          .tmp_exists = record["tmp_exists"].truthy(),
+          .tmp_size = number_of(record["tmp_size"])};
+}
+
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
-    MivoHttpDownloadModel& model, const Value& init_check_params) {
+    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* local) {
   const Value dest_path = file_dest_info["dest_file_path"];
   const Value dir = file_dest_info["dest_file_dir"], name = file_dest_info["name"];
   return _static_check_init_download_state(url, task_id, file_ext,
                                            {.dest_file_path = dest_path.is_text() ? dest_path.view() : "",
                                             .dest_file_dir = dir.is_text() ? dir.view() : "",
                                             .name = name.is_text() ? name.view() : ""},
-                                           model, init_check_params);
+                                           model, init_check_params, local);
 }
 
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
-    MivoHttpDownloadModel& model, const Value& init_check_params) {
+    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* given_local) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
-  const Value local = init_check_params["local_info"];
-  const bool known = local.is_map();
+  std::optional<LocalInfo> read_local;
+  if (!given_local) {
+    if (const Value record = init_check_params["local_info"]; record.is_map())
+      read_local = LocalInfo::of(record);
+  }
+  const LocalInfo* local = given_local ? given_local : read_local ? &*read_local : nullptr;
+  const bool known = local != nullptr;
   const std::string_view dest = paths.dest_file_path;
   int64_t total_size = size;
   const auto answer = [&](std::string_view state, int64_t real_size) {
@@ -514,18 +547,18 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
   // One look at the disk gives existence and size together.
   FileStatus looked_up;
-  const bool dest_exists = known ? local["fin_exists"].truthy()
-                                 : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
+  const bool dest_exists =
+      known ? local->fin_exists : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
   if (dest_exists) {
     // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
     const auto file_size = [&] {
-      const int64_t given = known ? number_of(local["fin_size"]) : 0;
+      const int64_t given = known ? local->fin_size : 0;
       if (given > 0) return given;
       return looked_up.exists ? looked_up.size.value_or(0) : utils.get_file_size(dest);
     };
     if (has_md5(file_ext)) {
       const auto digest = [&]() -> Value {
-        if (const Value given = local["md5"]; given.has_text()) return given;
+        if (known && local->md5.has_text()) return local->md5;
         // A digest cached when the file was whole says nothing of a file that has since lost its size.
         if (size > 0 && file_size() != size) {
           const std::optional<std::string> computed = utils.check_file_md5(dest);
@@ -555,7 +588,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const std::string_view temp = given_temp.has_text() ? given_temp.view() : std::string_view(worked_out);
   FileStatus temp_status;
   if (known) {
-    temp_status = {.exists = local["tmp_exists"].truthy(), .size = number_of(local["tmp_size"])};
+    temp_status = {.exists = local->tmp_exists, .size = local->tmp_size};
   } else {
     temp_status = utils.is_file_exists(temp);
   }
@@ -585,7 +618,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 
 StateMachine::Outcome HttpFileTask::on_init() {
   Checked checked;
-  if (const Value given = init_check_params_["checked_init_info"]; given.is_map()) {
+  const LocalInfo* local = found_ && found_->local ? &*found_->local : nullptr;
+  if (found_ && found_->checked) {
+    checked = *found_->checked;
+  } else if (const Value given = local ? Value() : init_check_params_["checked_init_info"]; given.is_map()) {
     checked.state = init_check_params_["checked_init_state"].text_or(std::string(CHECK::NOT_DOWNLOAD));
     checked.real_size = number_of(given["real_size"]);
     checked.total_size = number_of(given["total_size"]);
@@ -593,7 +629,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
     checked = _static_check_init_download_state(
         url_, task_id_, file_ext_,
         {.dest_file_path = dest_file_path_, .dest_file_dir = dest_file_dir_, .name = name_}, model_,
-        init_check_params_);
+        init_check_params_, local);
   }
   const int64_t total = checked.total_size;
   download_state_.set("size", total);

@@ -32,15 +32,39 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   class Owner {
    public:
     virtual ~Owner() = default;
-    virtual void on_file_state(const Value& item, const std::string& id, const Value& state,
+    virtual void on_file_state(const Value& item, const Value& id, const Value& state,
                                const Value& record) = 0;
-    virtual void on_file_progress(const std::string& id, const Value& received) = 0;
+    virtual void on_file_progress(const Value& id, const Value& received) = 0;
   };
   // An owner and what the task hands back to it.
   struct Link {
     std::weak_ptr<Owner> owner;
     Value item;
-    std::string id;
+    Value id;  // A text, shared with the owner's records.
+  };
+  // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
+  struct Checked {
+    std::string state;
+    int64_t real_size = 0, total_size = 0;
+    // The checked-state record {total_size, real_size}.
+    Value info() const;
+  };
+  // The local-info record of init params: what a caller's batch queries found of a file and its temporary.
+  struct LocalInfo {
+    bool fin_exists = false;
+    int64_t fin_size = 0;
+    Value md5;  // The digest that the caller keeps for the file, if any.
+    bool tmp_exists = false;
+    int64_t tmp_size = 0;
+
+    // The fields of a local-info record, read as the check reads them.
+    static LocalInfo of(const Value& record);
+  };
+  // What a list found of a file before making its task, in place of the init params' local-info and
+  // checked-state fields: those fields are read only when this holds none.
+  struct Found {
+    std::optional<LocalInfo> local;
+    std::optional<Checked> checked;
   };
   struct Params {
     Value file_dest_info;
@@ -49,13 +73,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     Callback download_progress_listener;
     // With an owner, the listeners are not called.
     Link link;
-  };
-  // A DOWNLOAD_CHECK_STATE value and the sizes of the checked-state record.
-  struct Checked {
-    std::string state;
-    int64_t real_size = 0, total_size = 0;
-    // The checked-state record {total_size, real_size}.
-    Value info() const;
+    std::shared_ptr<const Found> found;
   };
 
   HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext, Value opts,
@@ -70,14 +88,17 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     std::string_view dest_file_path, dest_file_dir, name;
   };
 
+  // `local`, when given, stands for the init params' local-info record.
   static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
                                                    const Value& file_ext, const DestPaths& paths,
                                                    MivoHttpDownloadModel& model,
-                                                   const Value& init_check_params);
+                                                   const Value& init_check_params,
+                                                   const LocalInfo* local = nullptr);
   static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
                                                    const Value& file_ext, const Value& file_dest_info,
                                                    MivoHttpDownloadModel& model,
-                                                   const Value& init_check_params);
+                                                   const Value& init_check_params,
+                                                   const LocalInfo* local = nullptr);
   // The temporary path of a file, as the model places it.
   static std::string static_get_download_temp_file_path(MivoHttpDownloadModel& model,
                                                         std::string_view dest_file_dir,
@@ -133,6 +154,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     };
 
     bool can(Event event) const;
+    // Queues at the head or the tail; takes the head off.
+    void push(Submission submission, bool at_front);
+    Submission pop();
     bool run(Event event, Args args);
     void on_event_finish(std::optional<Event> event = {});
     // Runs the queued events in turn until one holds the machine.
@@ -147,6 +171,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     State state_ = State::kIdle;
     std::string unnamed_;  // The name of a state that the definition does not know.
     std::optional<Event> current_event_;
+    // The queue: its head, kept inside the machine since most tasks never queue more than one event, and
+    // the entries after it.
+    std::optional<Submission> head_;
     std::vector<Submission> queue_;
   };
   using Event = Machine::Event;
@@ -217,6 +244,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Value opts_;
   Value init_check_params_;
   Value file_dest_info_;
+  std::shared_ptr<const Found> found_;
   Callback state_listener_;
   Callback progress_listener_;
   Link link_;
