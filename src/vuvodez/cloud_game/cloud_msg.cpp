@@ -119,11 +119,19 @@ void CloudMessages::send_invoke_result(const Value& func_id, const Value& payloa
     use<Log>().warn(kTag, "an invoke result for ", func_id, " has no message channel");
     return;
   }
-  result_text_.clear();
-  const bool sound = json::encode_fields_to(
-      result_text_, {{"msg_name", invoke_result_}, {"func_id", func_id}, {"params", payload}});
-  const Value text = sound ? Value(std::string_view(result_text_)) : Value("");
-  keep_usual_room(result_text_);
+  // The text that encoding {msg_name, func_id, params} gives, written around the payload.
+  std::string& written = result_text_;
+  written.clear();
+  written.append(R"({"msg_name":")").append(MSG_NAMES::MSG_INVOKE_RESULT).append(R"(","func_id":)");
+  json::append_text(written, func_id.view());
+  bool sound = true;
+  if (!payload.is_nil()) {
+    written += R"(,"params":)";
+    sound = json::encode_to(written, payload, json::EmptyTables::kByKind, 1);
+  }
+  written += '}';
+  const Value text = sound ? Value(std::string_view(written)) : Value("");
+  keep_usual_room(written);
   sender_->_send_data(func_id, text, {}, {});
 }
 

@@ -67,7 +67,6 @@ class CloudMessages final : public Module {
  private:
   int64_t func_id_ = 0;
   CloudMsg* sender_ = nullptr;
-  const Value invoke_result_ = MSG_NAMES::MSG_INVOKE_RESULT;
   std::string result_text_;  // Where an invoke result is written.
   using Calls = std::map<std::string, Callback, std::less<>>;
   Calls cache_remote_calls_;

@@ -1,4 +1,5 @@
 // The multi-SDK bridge over Android's generic commands. Every report is one JSON record.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -126,6 +127,13 @@ class AndroidZuvoze final : public Zuvoze {
 
   // Reads the reply's code, and its body only for a code other than 0.
   void answer(const Callback& on_reply, const Value& reply, const Value& reply_chunk) {
+    // The usual reply, a success with an empty body, is known by its bytes and needs no reading.
+    static constexpr std::array<std::string_view, 2> kPlainSuccess = {R"({"code":0,"body":{}})",
+                                                                      R"({"code":0})"};
+    if (std::find(kPlainSuccess.begin(), kPlainSuccess.end(), reply.view()) != kPlainSuccess.end()) {
+      on_reply(0, Value(), reply_chunk);
+      return;
+    }
     static constexpr std::array<std::string_view, 2> kFields = {"code", "body"};
     std::array<Value, kFields.size()> fields;
     received_.assign(reply.view());
@@ -165,7 +173,7 @@ class AndroidZuvoze final : public Zuvoze {
     static constexpr std::array<std::string_view, 3> kFields = {"channel", "type", "body"};
     std::array<Value, kFields.size()> fields;
     reader_.decode_fields_in_place(text, kFields, fields);
-    dispatch(Report::kEvent, fields[0].text(), {fields[1], fields[2]});
+    dispatch(Report::kEvent, fields[0].view(), {fields[1], fields[2]});
   }
 
   void on_signed_in(std::string_view channel, const Value& record) {

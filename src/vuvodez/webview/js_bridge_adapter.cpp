@@ -54,7 +54,7 @@ Values arguments_of(const Value& params) {
   Values arguments;
   for (int position = 1;; ++position) {
     Value argument = params.get(position);
-    if (argument.is_nil()) argument = params[to_text(position)];
+    if (argument.is_nil() && !params.is_list()) argument = params[to_text(position)];
     if (argument.is_nil()) return arguments;
     arguments.push(std::move(argument));
   }
