@@ -257,6 +257,32 @@ TEST(CodecTest, TextsOfEveryLengthReadAsTheReferenceReaderReadsThem) {
   }
 }
 
+// A raw control byte in a text is a fault wherever it falls, in the first bytes of a text or deep in it,
+// after an escape or not, and whatever the vector unit's alignment: the reader never lets one through.
+TEST(CodecTest, RawControlBytesInTextsAreFaultsWhereverTheyFall) {
+  for (const char control : {'\x01', '\n', '\x19', '\x1a', '\x1b', '\x1f'}) {
+    for (const std::string& before : {""s, "\\n"s}) {
+      for (size_t size = 1; size <= 40; ++size) {
+        for (size_t at = 0; at < size; ++at) {
+          std::string text = before + std::string(size, 'a');
+          text[before.size() + at] = control;
+          for (const std::string& opening : {"\""s, "[\"x\",{\""s}) {
+            std::string document = opening + text + (opening.size() == 1 ? "\"" : "\":1}]");
+            const std::string expected =
+                concat("Invalid escape character in string. At byte ", opening.size() + before.size() + at);
+            std::string error;
+            EXPECT_TRUE(json::decode(document, &error).is_nil()) << to_hex(document);
+            EXPECT_EQ(error, expected) << to_hex(document);
+            error.clear();
+            EXPECT_TRUE(json::decode_in_place(document, &error).is_nil()) << to_hex(document);
+            EXPECT_EQ(error, expected) << to_hex(document);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A reply is written field by field; it must read exactly as the same map would, also onto a caller's text,
 // which a failure leaves as it was.
 TEST(CodecTest, FieldsWriteAsTheirMap) {

@@ -35,6 +35,17 @@ namespace {
 struct PaddedText : rapidjson::InsituStringStream {
   using GenericInsituStringStream::GenericInsituStringStream;
 };
+
+constexpr size_t kBlock = 16;
+
+// The bytes of a block that stand out in a JSON text, a bit each: those below the space, the quote and the
+// backslash. The writer escapes them, and the reader stops at them.
+unsigned escape_marks(__m128i bytes) {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
+}
 #else
 using PaddedText = rapidjson::InsituStringStream;
 #endif
@@ -67,7 +78,7 @@ template <>
 template <>
 inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
     vuvodez::json::PaddedText& text, vuvodez::json::PaddedText&) {
-  constexpr size_t kBlock = 16;
+  using vuvodez::json::escape_marks, vuvodez::json::kBlock;
   // What each two-byte escape stands for, and 0 for the others.
   static constexpr std::array<char, 256> kUnescaped = [] {
     std::array<char, 256> unescaped{};
@@ -86,15 +97,11 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
   // A block's first n bytes are selected by the mask that starts at kLeading + kBlock - n.
   static constexpr std::array<unsigned char, 2 * kBlock> kLeading = {
       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
   char* from = text.src_;
   char* to = text.dst_;
   for (;;) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)))));
+    const unsigned marks = escape_marks(bytes);
     if (marks == 0) {
       // What this overwrites past `from` has been read.
       if (to != from) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
@@ -364,17 +371,8 @@ size_t put_escape(unsigned char byte, char* at) {
 }
 
 #if defined(__SSE2__)
-constexpr size_t kBlock = 16;
 // What a run may write past the bytes that it holds: the rest of its block, or an escape.
 constexpr size_t kRunRoom = kBlock + kLongestEscape;
-
-// The bytes of a block that need an escape, a bit each.
-unsigned escape_marks(__m128i bytes) {
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-      _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
-}
 
 // Copies the `count` bytes at `from`, fewer than kBlock, to `at` when none of them needs an escape; false,
 // with nothing written, when one does. Two words that overlap cover the bytes, checked together in a block.
