@@ -65,6 +65,8 @@ size_t Table::probe_index(const Key& key) const {
 size_t Table::probe(std::string_view key) const { return probe_index(key); }
 size_t Table::probe(const Value& key) const { return probe_index(key); }
 
+size_t Table::find_apart(std::string_view key) const { return search(key); }
+
 size_t Table::find(const Value& key) const {
   if (key.is_text()) return search(key.view());
   return key.is_nil() ? kMissing : search(key);

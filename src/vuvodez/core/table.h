@@ -40,7 +40,9 @@ struct Table : TableSlots {
   size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
 
   // Maps only. The slot of the key, or kMissing. Inline, as the small maps of a hot path search flat.
-  [[gnu::always_inline]] size_t find(std::string_view key) const { return search(key); }
+  [[gnu::always_inline]] size_t find(std::string_view key) const {
+    return is_searched_by_index() || key.size() > kLongestInlineKey ? find_apart(key) : search_flat(key);
+  }
   size_t find(const Value& key) const;
   // Nil erases.
   void assign(size_t slot, Value value) {
@@ -81,14 +83,22 @@ struct Table : TableSlots {
   static Value* room_after(Table* table, size_t room) {
     return room == 0 ? nullptr : reinterpret_cast<Value*>(table + 1);
   }
+  // Up to this size a text key is compared without a call, so that a search along the slots calls nothing.
+  static constexpr size_t kLongestInlineKey = 16;
+
   template <class Key>
   [[gnu::always_inline]] size_t search(const Key& key) const {
-    if (is_searched_by_index()) return probe(key);
+    return is_searched_by_index() ? probe(key) : search_flat(key);
+  }
+  template <class Key>
+  [[gnu::always_inline]] size_t search_flat(const Key& key) const {
     for (size_t slot = 0; slot < slots.size(); slot += 2) {
       if (matches(slots[slot], key)) return slot;
     }
     return kMissing;
   }
+  // Through the index, or along the slots for a long key.
+  size_t find_apart(std::string_view key) const;
   static bool matches(const Value& slot, std::string_view key) { return is_text_of(slot, key); }
   static bool matches(const Value& slot, const Value& key) { return slot == key; }
   // Through the index, which they build when there is none.
