@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -466,6 +467,39 @@ TEST(ValueTest, AStampHoldsOnlyForItsTableAtItsCount) {
   }
   stamp = {};
   EXPECT_FALSE(stamp.unchanged(fresh));
+}
+
+// A cleared table is empty before the values it held are destroyed, and keeps what their destructors put in
+// it, whether the values sat in the room its table was made with, in slots that outgrew it, or in a table
+// that a decoder made.
+TEST(ValueTest, AClearedTableIsEmptyBeforeItsValuesAreDestroyed) {
+  struct Witness {
+    WeakTable table;
+    std::vector<size_t>* sizes;
+    ~Witness() {
+      const Value held = table.lock();
+      sizes->push_back(held.size());
+      held.set("late", sizes->size());
+    }
+  };
+  const auto grown = [] {
+    const Value record = map({{"first", 1}});
+    for (int i = 0; i < 20; ++i) record.set(concat("k", i), i);
+    return record;
+  };
+  for (const Value& table :
+       {map({{"a", 1}, {"b", 2}}), list({1, 2}), grown(), json::decode(R"({"a":"x"})")}) {
+    std::vector<size_t> sizes;
+    auto witness = std::shared_ptr<Witness>(new Witness{WeakTable(table), &sizes});
+    table.put(table.is_list() ? Value(3) : Value("cb"), Callback([witness] {}));
+    witness.reset();
+    table.clear();
+    EXPECT_EQ(sizes, std::vector<size_t>{0});
+    EXPECT_EQ(show(table), R"({"late":1})");
+    table.clear();
+    table.set("again", true);  // The room is given out again once its values are gone.
+    EXPECT_EQ(show(table), R"({"again":true})");
+  }
 }
 
 TEST(ValueTest, AnyDepthIsCopiedAndFreed) {

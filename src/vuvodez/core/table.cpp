@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 namespace vuvodez::detail {
 namespace {
@@ -63,6 +65,8 @@ size_t Table::probe_index(const Key& key) const {
 size_t Table::probe(std::string_view key) const { return probe_index(key); }
 size_t Table::probe(const Value& key) const { return probe_index(key); }
 
+size_t Table::find_apart(std::string_view key) const { return search(key); }
+
 size_t Table::find(const Value& key) const {
   if (key.is_text()) return search(key.view());
   return key.is_nil() ? kMissing : search(key);
@@ -71,20 +75,57 @@ size_t Table::find(const Value& key) const {
 namespace {
 
 // Both pushes inline: an entry is appended on every hot path that fills a record.
-[[gnu::flatten]] void append(std::vector<Value>& slots, Value&& key, Value&& value) {
+[[gnu::flatten]] void append(Slots& slots, Value&& key, Value&& value) {
+  slots.reserve(slots.size() + 2);
   slots.push_back(std::move(key));
   slots.push_back(std::move(value));
 }
 
-[[gnu::flatten]] void append_copy(std::vector<Value>& slots, const Value& key, const Value& value) {
-  slots.push_back(key);
-  slots.push_back(value);
-}
-
 }  // namespace
 
-void Table::insert(Value key, Value value) {
-  if (value.is_nil()) return;
+Slots::~Slots() {
+  for (Value& value : *this) value.~Value();
+  if (data_ != room_) ::operator delete(data_);
+}
+
+void Slots::grow(size_t needed) {
+  constexpr size_t kFewest = 4;
+  if (needed > UINT32_MAX) throw std::bad_alloc();
+  const size_t capacity = std::min<size_t>(std::max({needed, 2 * size_t{capacity_}, kFewest}), UINT32_MAX);
+  auto* const grown = static_cast<Value*>(::operator new(capacity * sizeof(Value)));
+  for (size_t at = 0; at < size_; ++at) new (grown + at) Value(std::move(data_[at]));
+  for (Value& moved : *this) moved.~Value();
+  if (data_ != room_) ::operator delete(data_);
+  data_ = grown;
+  capacity_ = static_cast<uint32_t>(capacity);
+}
+
+void Slots::remove_nils() {
+  Value* const kept_end = std::remove_if(begin(), end(), [](const Value& value) { return value.is_nil(); });
+  while (end() != kept_end) pop_back();
+}
+
+void Slots::clear() {
+  Value* const values = data_;
+  const size_t count = size_;
+  const bool in_room = data_ == room_;
+  // Room that still holds the dropped values is not given out again until they are destroyed.
+  data_ = in_room ? nullptr : room_;
+  capacity_ = in_room ? 0 : room_size_;
+  size_ = 0;
+  for (size_t at = 0; at < count; ++at) values[at].~Value();
+  if (!in_room) ::operator delete(values);
+  if (in_room && data_ == nullptr) {
+    data_ = room_;
+    capacity_ = room_size_;
+  }
+}
+
+Table* Table::make(bool list, size_t room) {
+  return new (::operator new(allocation_size(room))) Table(list, room);
+}
+
+void Table::insert_anew(Value key, Value value) {
   if (erased > size()) close_gaps();
   append(slots, std::move(key), std::move(value));
   if (!index_) return;
@@ -146,25 +187,27 @@ bool Table::put_in_one_walk(std::initializer_list<Value::Entry> entries) {
   // A map searched flat has no index to keep up; the first search past the flat part builds it.
   for (size_t i = 0; i < count; ++i) {
     if (found[i] != kMissing || entry[i].value.is_nil()) continue;
-    append_copy(slots, entry[i].key, entry[i].value);
+    slots.push_back(entry[i].key);
+    slots.push_back(entry[i].value);
   }
   return true;
 }
 
 void Table::turn_into_map() {
-  std::vector<Value> items = std::exchange(slots, {});
+  std::vector<Value> items(std::make_move_iterator(slots.begin()), std::make_move_iterator(slots.end()));
+  slots.clear();
   is_list = false;
   for (size_t i = 0; i < items.size(); ++i) insert(i + 1, std::move(items[i]));
 }
 
 void Table::clear() {
-  const std::vector<Value> dropped = std::exchange(slots, {});
   erased = 0;
   drop_index();
+  slots.clear();
 }
 
 void Table::close_gaps() {
-  std::erase_if(slots, [](const Value& slot) { return slot.is_nil(); });
+  slots.remove_nils();
   erased = 0;
   drop_index();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -26,12 +27,22 @@ struct Table : TableSlots {
   static constexpr size_t kMissing = SIZE_MAX;
   static constexpr size_t kLargestFlatMap = 16;
 
-  explicit Table(bool list) : TableSlots(list) {}
+  // A new table, in an allocation of its own with room for this many slots. Freed by the last reference.
+  static Table* make(bool list, size_t room);
+  // For a table placed in memory that has room for `room` slots right after it.
+  Table(bool list, size_t room) : TableSlots(list, room_after(this, room), static_cast<uint32_t>(room)) {}
+  // The memory that a table with room for this many slots takes.
+  static size_t allocation_size(size_t room) {
+    if (room > UINT32_MAX) throw std::bad_alloc();
+    return sizeof(Table) + room * sizeof(Value);
+  }
 
   size_t size() const { return is_list ? slots.size() : slots.size() / 2 - erased; }
 
   // Maps only. The slot of the key, or kMissing. Inline, as the small maps of a hot path search flat.
-  [[gnu::always_inline]] size_t find(std::string_view key) const { return search(key); }
+  [[gnu::always_inline]] size_t find(std::string_view key) const {
+    return is_searched_by_index() || key.size() > kLongestInlineKey ? find_apart(key) : search_flat(key);
+  }
   size_t find(const Value& key) const;
   // Nil erases.
   void assign(size_t slot, Value value) {
@@ -41,7 +52,15 @@ struct Table : TableSlots {
     }
     slots[slot + 1] = std::move(value);
   }
-  void insert(Value key, Value value);
+  // For a key that the map does not hold. Inline where the entry fits in the slots, as records are filled
+  // on every hot path.
+  void insert(Value key, Value value) {
+    if (value.is_nil()) return;
+    if (erased != 0 || index_ || slots.size() + 2 > slots.capacity())
+      return insert_anew(std::move(key), std::move(value));
+    slots.push_back(std::move(key));
+    slots.push_back(std::move(value));
+  }
   // Puts the entries as put after put would, with one walk of the map, and gives true; gives false having
   // changed nothing when that walk does not serve: a list, a map searched by its index, too many entries, a
   // key that is not a text or that is named twice.
@@ -61,14 +80,25 @@ struct Table : TableSlots {
   bool is_searched_by_index() const { return slots.size() > 2 * kLargestFlatMap; }
 
  private:
+  static Value* room_after(Table* table, size_t room) {
+    return room == 0 ? nullptr : reinterpret_cast<Value*>(table + 1);
+  }
+  // Up to this size a text key is compared without a call, so that a search along the slots calls nothing.
+  static constexpr size_t kLongestInlineKey = 16;
+
   template <class Key>
   [[gnu::always_inline]] size_t search(const Key& key) const {
-    if (is_searched_by_index()) return probe(key);
+    return is_searched_by_index() ? probe(key) : search_flat(key);
+  }
+  template <class Key>
+  [[gnu::always_inline]] size_t search_flat(const Key& key) const {
     for (size_t slot = 0; slot < slots.size(); slot += 2) {
       if (matches(slots[slot], key)) return slot;
     }
     return kMissing;
   }
+  // Through the index, or along the slots for a long key.
+  size_t find_apart(std::string_view key) const;
   static bool matches(const Value& slot, std::string_view key) { return is_text_of(slot, key); }
   static bool matches(const Value& slot, const Value& key) { return slot == key; }
   // Through the index, which they build when there is none.
@@ -76,6 +106,8 @@ struct Table : TableSlots {
   size_t probe(const Value& key) const;
   template <class Key>
   size_t probe_index(const Key& key) const;
+  // Insertion that closes gaps, grows the slots or keeps the index up.
+  void insert_anew(Value key, Value value);
   void close_gaps();
   void drop_index();
   void build_index() const;
@@ -95,8 +127,8 @@ class NodeBlock {
   // The room that a text takes in a block; 0 for one that takes an allocation of its own.
   static size_t room_for(std::string_view text);
 
-  // For one table and texts that take `text_room` together.
-  explicit NodeBlock(size_t text_room);
+  // For one table and texts that take `text_room` together; the table has room for `slot_room` slots.
+  explicit NodeBlock(size_t text_room, size_t slot_room = 0);
   NodeBlock(const NodeBlock&) = delete;
   NodeBlock& operator=(const NodeBlock&) = delete;
   ~NodeBlock();
@@ -109,6 +141,7 @@ class NodeBlock {
  private:
   char* start_;
   size_t used_;
+  size_t slot_room_;
 };
 
 // The way from a Value to its node and back.

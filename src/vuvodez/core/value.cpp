@@ -205,18 +205,19 @@ size_t NodeBlock::room_for(std::string_view text) {
   return text.size() > kLongestInlineText ? 0 : block_room(sizeof(TextNode) + kBlockTextGap + text.size());
 }
 
-NodeBlock::NodeBlock(size_t text_room)
-    : start_(static_cast<char*>(::operator new(kBlockStart + block_room(sizeof(Table)) + text_room))),
-      used_(kBlockStart) {
+NodeBlock::NodeBlock(size_t text_room, size_t slot_room)
+    : start_(static_cast<char*>(::operator new(kBlockStart + text_room + Table::allocation_size(slot_room)))),
+      used_(kBlockStart),
+      slot_room_(slot_room) {
   new (start_) BlockStart();
 }
 
 NodeBlock::~NodeBlock() { release_share(start_); }
 
 Value NodeBlock::table(bool list) {
-  auto* table = new (start_ + used_) Table(list);
+  auto* table = new (start_ + used_) Table(list, slot_room_);
   table->block_offset = static_cast<uint32_t>(used_);
-  used_ += block_room(sizeof(Table));
+  used_ += Table::allocation_size(slot_room_);
   ++start_of(start_).shares;
   return Access::adopt_table(table);
 }
@@ -242,8 +243,9 @@ Value::Value(std::string_view text) : kind_(Kind::kText), as_{.node = make_text(
 Value::Value(std::string text) : kind_(Kind::kText), as_{.node = make_text(std::move(text))} {}
 Value::Value(const Callback& callback) : Value(callback.self_) {}
 
-Value::Value(std::vector<Value> items) : Value(Access::adopt_table(new Table(true))) {
-  Access::table(*this)->slots = std::move(items);
+Value::Value(std::vector<Value> items) : Value(Access::adopt_table(Table::make(true, items.size()))) {
+  detail::Slots& slots = Access::table(*this)->slots;
+  for (Value& item : items) slots.push_back(std::move(item));
 }
 
 Value::Value(const std::vector<std::string>& texts) : Value(std::vector<Value>(texts.begin(), texts.end())) {}
@@ -363,7 +365,7 @@ bool Value::next(size_t& position, Entry& entry) const {
 bool Value::all_entries(void* visit, bool (*call)(void*, const Value&, const Value&)) const {
   const Table* table = Access::table(*this);
   if (!table) return true;
-  const std::vector<Value>& slots = table->slots;
+  const detail::Slots& slots = table->slots;
   if (table->is_list) {
     for (size_t at = 0; at < slots.size(); ++at) {
       if (!slots[at].is_nil() && !call(visit, Value(at + 1), slots[at])) return false;
@@ -507,9 +509,8 @@ bool Value::operator==(const Value& other) const {
 }
 
 Value map(std::initializer_list<Field> fields) {
-  Value result = Access::adopt_table(new Table(false));
+  Value result = Access::adopt_table(Table::make(false, 2 * fields.size()));
   Table& table = *Access::table(result);
-  table.slots.reserve(2 * fields.size());
   // A bit for each key size met, modulo 64: a key of a size not met yet is named by no earlier field.
   constexpr size_t kSizeBits = 64;
   uint64_t sizes_met = 0;
@@ -530,13 +531,13 @@ Value map(std::initializer_list<Field> fields) {
   return result;
 }
 
-Value map_with_room(size_t entries) {
-  Value result = Access::adopt_table(new Table(false));
-  Access::table(result)->slots.reserve(2 * entries);
+Value map_with_room(size_t entries) { return Access::adopt_table(Table::make(false, 2 * entries)); }
+
+Value list(std::initializer_list<Value> items) {
+  Value result = Access::adopt_table(Table::make(true, items.size()));
+  for (const Value& item : items) Access::table(result)->slots.push_back(item);
   return result;
 }
-
-Value list(std::initializer_list<Value> items) { return std::vector<Value>(items); }
 
 Value table_or_empty(const Value& value) { return value.is_table() ? value : map(); }
 

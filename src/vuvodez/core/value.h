@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -243,11 +244,60 @@ struct Value::Entry {
 };
 
 namespace detail {
+// The values of a table in order. They sit in room that the table's own allocation holds for them, while they
+// fit, and in an allocation of their own once they outgrow it, so that a table made at its final size is one
+// allocation. A table without room starts with no slots at all.
+class Slots {
+ public:
+  Slots(Value* room, uint32_t room_size)
+      : data_(room), capacity_(room_size), room_(room), room_size_(room_size) {}
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  ~Slots();
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_t capacity() const { return capacity_; }
+  Value* data() { return data_; }
+  const Value* data() const { return data_; }
+  Value* begin() { return data_; }
+  Value* end() { return data_ + size_; }
+  const Value* begin() const { return data_; }
+  const Value* end() const { return data_ + size_; }
+  Value& operator[](size_t at) { return data_[at]; }
+  const Value& operator[](size_t at) const { return data_[at]; }
+  Value& back() { return data_[size_ - 1]; }
+
+  void push_back(Value value) {
+    if (size_ == capacity_) grow(size_ + 1);
+    new (data_ + size_) Value(std::move(value));
+    ++size_;
+  }
+  void pop_back() { data_[--size_].~Value(); }
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) grow(capacity);
+  }
+  // Removes the nil values, keeping the others in order.
+  void remove_nils();
+  // Leaves no slots, then destroys the values that they held, so that what their destructors do meets an
+  // empty table.
+  void clear();
+
+ private:
+  void grow(size_t needed);
+
+  Value* data_;
+  uint32_t size_ = 0;
+  uint32_t capacity_;
+  Value* const room_;
+  const uint32_t room_size_;
+};
+
 // What inline readers of a table see of its storage (see table.h).
 struct TableSlots : Node {
-  explicit TableSlots(bool list) : is_list(list) {}
+  TableSlots(bool list, Value* room, uint32_t room_size) : is_list(list), slots(room, room_size) {}
   bool is_list;
-  std::vector<Value> slots;
+  Slots slots;
 };
 }  // namespace detail
 

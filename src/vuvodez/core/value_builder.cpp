@@ -1,6 +1,5 @@
 #include "vuvodez/core/value_builder.h"
 
-#include <iterator>
 #include <utility>
 
 #include "vuvodez/core/table.h"
@@ -56,8 +55,9 @@ Value ValueBuilder::new_table(size_t first, bool list) {
     ++waiting;
     room += NodeBlock::room_for(text->bytes);
   }
-  if (waiting == 0) return list ? Value(std::vector<Value>()) : map();
-  NodeBlock block(room);
+  const size_t slots = stack_.size() - first;
+  if (waiting == 0) return Access::adopt_table(Table::make(list, slots));
+  NodeBlock block(room, slots);
   for (auto text = texts_.end() - static_cast<ptrdiff_t>(waiting); text != texts_.end(); ++text) {
     stack_[text->place] =
         NodeBlock::room_for(text->bytes) != 0 ? block.text(text->bytes) : Value(text->bytes);
@@ -70,9 +70,9 @@ void ValueBuilder::close_list() {
   const size_t first = starts_.back();
   starts_.pop_back();
   Value items = new_table(first, true);
-  const auto start = stack_.begin() + static_cast<ptrdiff_t>(first);
-  Access::table(items)->slots.assign(std::make_move_iterator(start), std::make_move_iterator(stack_.end()));
-  stack_.erase(start, stack_.end());
+  Slots& slots = Access::table(items)->slots;
+  for (size_t at = first; at < stack_.size(); ++at) slots.push_back(std::move(stack_[at]));
+  stack_.resize(first);
   stack_.push_back(std::move(items));
 }
 
@@ -81,7 +81,6 @@ bool ValueBuilder::close_map() {
   starts_.pop_back();
   Value record = new_table(first, false);
   Table& table = *Access::table(record);
-  table.slots.reserve(stack_.size() - first);
   for (size_t i = first; i + 1 < stack_.size(); i += 2) {
     Value& key = stack_[i];
     if (!key.is_text()) key = key.integer();
