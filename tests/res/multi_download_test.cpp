@@ -314,6 +314,43 @@ TEST_P(MultiDownloadTest, AnExternalListItemWithoutFolderFailsTheList) {
   }
 }
 
+// An item that brings its own task id skips the step that finds its id, and so reaches its destination only
+// at submission: a refusal there fails the list too, and the failed list still answers a removal and goes
+// idle.
+TEST_P(MultiDownloadTest, ARefusedItemWithItsOwnIdFailsTheListAndLeavesItRemovable) {
+  const std::string outside = use<FileSystem>().get_ext_file_dir() + "/outside";
+  const struct {
+    const char* storage;
+    Value dest_path, name;
+  } cases[] = {{"external_other", Value(), Value("f0.bin")},
+               {"internal_app_private", Value(folder()), Value("..")}};
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.storage);
+    const Value items = publish(2);
+    if (refused.storage == std::string_view("external_other")) {
+      for (const Value& item : items.items()) item.set("dest_path", outside);
+    }
+    items.at(0).put_all({{"dest_path", refused.dest_path}, {"name", refused.name}, {"task_id", "own-id"}});
+    const auto task = create(items, map({{"storage_type", refused.storage}}));
+    ASSERT_TRUE(task);
+    task->start_download();
+    settle();
+    EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                            DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+    if (refused.dest_path.is_nil()) {
+      EXPECT_EQ(
+          task->get_download_state()["err_msg"],
+          "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
+          "path:nil");
+    }
+    Spy removed;
+    task->remove_download(removed);
+    settle();
+    EXPECT_EQ(show(removed.only()), "[true]");
+    EXPECT_EQ(task->get_download_state()["state"], "idle");
+  }
+}
+
 TEST_P(MultiDownloadTest, RefusesWhatCannotBeAList) {
   EXPECT_EQ(model().create_task("x", map(), map(), {}).message, "file_list is not a table(array)");
   EXPECT_EQ(model().create_task(list(), map(), map(), {}).message, "file_list is empty");
