@@ -13,6 +13,7 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/res/model/download_durations.h"
+#include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
@@ -311,6 +312,43 @@ TEST_P(MultiDownloadTest, AnExternalListItemWithoutFolderFailsTheList) {
     EXPECT_EQ(states.last()[1]["err_msg"],
               "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
               "path:nil");
+  }
+}
+
+// An item that brings its own task id skips the step that finds its id, and so reaches its destination only
+// at submission: a refusal there fails the list too, and the failed list still answers a removal and goes
+// idle.
+TEST_P(MultiDownloadTest, ARefusedItemWithItsOwnIdFailsTheListAndLeavesItRemovable) {
+  const std::string outside = use<FileSystem>().get_ext_file_dir() + "/outside";
+  const struct {
+    const char* storage;
+    Value dest_path, name;
+  } cases[] = {{"external_other", Value(), Value("f0.bin")},
+               {"internal_app_private", Value(folder()), Value("..")}};
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.storage);
+    const Value items = publish(2);
+    if (refused.storage == std::string_view("external_other")) {
+      for (const Value& item : items.items()) item.set("dest_path", outside);
+    }
+    items.at(0).put_all({{"dest_path", refused.dest_path}, {"name", refused.name}, {"task_id", "own-id"}});
+    const auto task = create(items, map({{"storage_type", refused.storage}}));
+    ASSERT_TRUE(task);
+    task->start_download();
+    settle();
+    EXPECT_TRUE(includes(task->get_download_state(), concat(R"({"state":"failed","err_code":)",
+                                                            DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "}")));
+    if (refused.dest_path.is_nil()) {
+      EXPECT_EQ(
+          task->get_download_state()["err_msg"],
+          "storage is set to external_other, so dest_path should NOT be nil!!!, storage:external_other, "
+          "path:nil");
+    }
+    Spy removed;
+    task->remove_download(removed);
+    settle();
+    EXPECT_EQ(show(removed.only()), "[true]");
+    EXPECT_EQ(task->get_download_state()["state"], "idle");
   }
 }
 
@@ -714,6 +752,42 @@ TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotific
   EXPECT_TRUE(includes(updates.back()[0], R"({"title":"Game resources download completed","progress":100,)"
                                           R"("progress_visibility":false,"right_text":""})"));
   EXPECT_EQ(host().calls("STOP_FOREGROUND_SERVICE").size(), 1u);
+}
+
+// The ids the host is told to follow are those of the files still to fetch, each once, in the order of their
+// first items: a file already whole is not among them, and a second item with the same destination adds none.
+TEST_F(PassiveMultiDownloadTest, ThePassiveRecordNamesEachFileToFetchOnceInListOrder) {
+  host().service<DeviceService>().profile().passive_mode = true;
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
+  const Value items = list();
+  for (const char* name : {"r0.bin", "r1.bin", "r2.bin", "r3.bin"}) {
+    backend().service<DownloadService>().publish(concat("list/", name), "r");
+    items.push(map({{"path", concat("list/", name)}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
+  }
+  const Value whole = items.at(1);
+  const Value params = use<ResModelFactory>()
+                           .get_http_res_model("single_model")
+                           .get_task_init_params(whole["path"].text(), whole, map());
+  ASSERT_TRUE(disk::write(params["dest_file_path"].text(), "r"));
+  items.push(deep_copy(items.at(2)));
+  const auto task =
+      use<ResModelFactory>()
+          .get_http_res_multi_model("passive")
+          .create_task(items, map({{"base_url", kBase}, {"total_size", 5}}),
+                       map({{"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}), {})
+          .task;
+  task->start_download();
+  wait(10s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
+  ASSERT_EQ(setup.size(), 1u);
+  std::vector<std::string> ids;
+  for (const auto& [id, flag] : setup[0][0]["downloading_list_info"]["task_ids"].entries()) {
+    EXPECT_EQ(flag, true);
+    ids.push_back(id.text());
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{items.at(0)["task_id"].text(), items.at(2)["task_id"].text(),
+                                           items.at(3)["task_id"].text()}));
 }
 
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.

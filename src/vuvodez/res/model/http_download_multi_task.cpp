@@ -927,13 +927,27 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
   auto known = task_id_init_info_map_.find(id);
-  if (known == task_id_init_info_map_.end()) known = task_id_init_info_map_.emplace(id_text, nullptr).first;
-  std::shared_ptr<Prepared>& stored = known->second;
-  if (!stored || !stored->params.is_map()) {
-    stored = std::make_shared<Prepared>(
-        Prepared{.params = single_model_.get_task_init_params(item["path"].text(), record, opts_)});
+  if (known == task_id_init_info_map_.end() || !known->second->params.is_map()) {
+    // An item that brings its own id has had no step that catches its destination's assertion: it is refused
+    // here.
+    bool asserted = false;
+    const Value params = unless_asserted(
+        [&] { return single_model_.get_task_init_params(item["path"].text(), record, opts_); },
+        [&](std::string_view assertion) {
+          asserted = true;
+          code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS;
+          message = assertion;
+          return Value();
+        });
+    if (asserted) return nullptr;
+    auto made = std::make_shared<Prepared>(Prepared{.params = params});
+    if (known == task_id_init_info_map_.end()) {
+      known = task_id_init_info_map_.emplace(id_text, std::move(made)).first;
+    } else {
+      known->second = std::move(made);
+    }
   }
-  const std::shared_ptr<const Prepared> prepared = stored;
+  const std::shared_ptr<const Prepared> prepared = known->second;
   // The file tells this task what its listeners would have heard, without a record for them.
   item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
