@@ -449,6 +449,26 @@ TEST_F(CloudApiTest, AHostsReplyIsReadAsItsRecordWouldBe) {
             2);
 }
 
+// The usual success replies are known by their bytes; a text that only starts or nearly reads like one is
+// read as any other reply.
+TEST_F(CloudApiTest, TheUsualSuccessRepliesAreKnownOnlyByAllTheirBytes) {
+  CloudApi& cloud = api();
+  const std::vector<std::string> replies = {
+      R"({"code":0,"body":{}})",  R"({"code":0})",           R"({"code":0,"body":{}}})", R"({"code":0}})",
+      R"({"code":0,"body":{}} )", R"({"code":1,"body":{}})", R"({"code":0,"body":[]})",  R"({"code":0.0})"};
+  size_t next = 0;
+  host().async_command("ZUVOZE_ASYNC_CALL", [&](const Command&, Reply reply) {
+    reply.values(Values{Value(replies.at(next++)), ""});
+  });
+  const Spy sent;
+  for (size_t i = 0; i < replies.size(); ++i) cloud.send_msg("m", sent, "1");
+  settle();
+  std::string answers;
+  for (const Values& answer : sent.calls()) answers += show(answer);
+  EXPECT_EQ(answers, R"([true][true][false,null,null,null][false,null,null,null])"
+                     R"([true][false,1,null,null][true][true])");
+}
+
 TEST_F(CloudApiTest, TheHomeMarketNeedsBusinessParamsForALock) {
   cloud_sdk(*this).init_body = map({{"debuggable", "false"}});
   CloudApi& cloud = api();

@@ -452,6 +452,35 @@ Value nested(int depth) {
   return value;
 }
 
+// An invoke result is one record {msg_name, func_id, params} under its callback id: a missing payload is left
+// out, and a payload that JSON cannot carry, a NaN or one nested past what a document may hold, never reaches
+// the host.
+TEST_F(MessageTest, AnInvokeResultIsSentAsItsRecordEncodes) {
+  mine();
+  const Callback& output2 = use<JsBridgeAdapter>().output2;
+  output2("a\"b\n", list({1.5, "x", true, map({{"k", list()}})}));
+  output2(17, map({{"ver", "v2"}, {"code", 1}}));
+  output2("none", Value());
+  output2("empty", list());
+  output2("deepest", nested(199));
+  output2("too deep", nested(200));
+  output2("nan", list({std::nan("")}));
+  output2("last", map());
+  settle();
+  std::string sent;
+  for (const ChannelCall& call : cloud_channel(*this).calls("ASYNC_SEND_MSG"))
+    sent += concat(show(call.params["msg_id"]), " ", call.params["msg"].view(), "\n");
+  EXPECT_EQ(
+      sent,
+      concat(R"("a\"b\n" {"msg_name":"INVOKE_RESULT","func_id":"a\"b\n","params":[1.5,"x",true,{"k":[]}]})",
+             "\n", R"("17" {"msg_name":"INVOKE_RESULT","func_id":"17","params":{"ver":"v2","code":1}})", "\n",
+             R"("none" {"msg_name":"INVOKE_RESULT","func_id":"none"})", "\n",
+             R"("empty" {"msg_name":"INVOKE_RESULT","func_id":"empty","params":[]})", "\n",
+             R"("deepest" {"msg_name":"INVOKE_RESULT","func_id":"deepest","params":)", std::string(199, '['),
+             1, std::string(199, ']'), "}\n",
+             R"("last" {"msg_name":"INVOKE_RESULT","func_id":"last","params":{}})", "\n"));
+}
+
 TEST_F(MessageTest, ARemoteCallIsSentAsItsValuesEncodeAndFailsOnOneThatJsonCannotCarry) {
   const Spy failed;
   mine().invoke_remote(

@@ -61,22 +61,37 @@ TEST(ValuesTest, KeepEveryValueInOrderThroughCopiesAndMoves) {
   }
 }
 
-// What a list holds is let go when the list goes, is emptied by a move or is assigned over.
+// What a list holds is let go when the list goes, is emptied by a move or is assigned over, whether it is
+// kept inside the object or has moved out.
 TEST(ValuesTest, LetGoOfWhatTheyHold) {
-  const auto held = std::make_shared<int>(0);
   for (size_t count = 1; count <= 7; ++count) {
-    {
+    const auto held = std::make_shared<int>(0);
+    const auto filled = [&held, count] {
       Values values;
       for (size_t i = 0; i < count; ++i) values.push(i % 2 == 0 ? Value(Callback([held] {})) : Value(i));
-      Values moved(std::move(values));
+      return values;
+    };
+    const auto holders = [&held] { return held.use_count() - 1; };
+    const long callbacks = static_cast<long>((count + 1) / 2);
+    {
+      const Values gone = filled();
+      EXPECT_EQ(holders(), callbacks) << count;
+    }
+    EXPECT_EQ(holders(), 0) << "a list that went, " << count;
+    {
+      Values made = filled();
+      Values moved(std::move(made));
       Values assigned{1, 2};
       assigned = moved;
-      EXPECT_EQ(held.use_count(), 1 + static_cast<long>((count + 1) / 2));
+      EXPECT_EQ(holders(), callbacks) << count;  // A copy shares the callbacks.
       assigned = Values{3};
       moved = std::move(assigned);
-      EXPECT_EQ(held.use_count(), 1) << count;
+      EXPECT_EQ(holders(), 0) << "lists assigned over, " << count;
+      moved = filled();
+      assigned = moved;
+      EXPECT_EQ(holders(), callbacks) << count;
     }
-    EXPECT_EQ(held.use_count(), 1) << count;
+    EXPECT_EQ(holders(), 0) << "two lists that went, " << count;
   }
 }
 
