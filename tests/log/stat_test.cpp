@@ -1,5 +1,7 @@
 #include "vuvodez/log/stat.h"
 
+#include <cmath>
+
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/log/recording_monitor.h"
@@ -219,6 +221,35 @@ TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
     }
     EXPECT_EQ(texts.at(0), texts.at(1));
     EXPECT_NE(texts.at(0).find(R"("game_session":1.25)"), std::string::npos) << texts.at(0);
+  }
+}
+
+// While the adapter holds its events back, a cloud action whose fields JSON cannot carry is left out of the
+// held events with a warning, and those held after it still go out; the monitor gets each of them.
+TEST_P(StatTest, AHeldCloudActionThatJsonCannotCarryIsLeftOutWithAWarning) {
+  host().service<SamplePackage>().add_sdk("APM");
+  use<Init>().config("P1");
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  use<Log>().open_log(true);
+  use<Log>().set_log_level(static_cast<int>(LogLevel::kWarn));  // The warning, without the debug line.
+  const Value nothing, not_a_number = std::nan(""), function = Value(Spy());
+  const struct {
+    const Value& session;
+    const Value& ab_flag;
+  } cases[] = {{not_a_number, nothing}, {nothing, function}};
+  constexpr std::string_view kWarning = "commit_event skip, record cannot be encoded: sdk.lua.action";
+  for (const auto& c : cases) {
+    analytics.clear();
+    monitor.events = list();
+    const int warnings = logged(kWarning);
+    stat().stat_cloud_action("cloud_bad", "t", true, {},
+                             {.game_session = c.session, .trace_id = "t", .ab_flag = c.ab_flag});
+    stat().stat_cloud_action("cloud_good", "t", true, {},
+                             {.game_session = "s", .trace_id = "t", .ab_flag = nothing});
+    EXPECT_EQ(logged(kWarning), warnings + 1);
+    EXPECT_TRUE(analytics.actions("cloud_bad").empty());
+    EXPECT_TRUE(includes(analytics.action("cloud_good"), R"({"game_session":"s","type":"t"})"));
+    EXPECT_EQ(monitor.events.size(), 2u);
   }
 }
 
