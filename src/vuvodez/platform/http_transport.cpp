@@ -1,5 +1,6 @@
 #include "vuvodez/platform/http_transport.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -108,6 +109,19 @@ Value HttpTransport::reply_field(const Value& text, std::string_view name) const
   event_text_.assign(text.view());
   event_reader_.decode_fields_in_place(event_text_, std::span(&name, 1), std::span(&value, 1));
   return value;
+}
+
+// The response is made only where one of its header values may be a table, which making it logs. The record
+// and its headers are two tables, so any third one needs a third "{" or a "[" somewhere in the text.
+Value HttpTransport::reply_status(const Value& reply, const Value& chunk) const {
+  if (reply.is_text()) {
+    const std::string_view text = reply.view();
+    if (text.find('[') != std::string_view::npos || std::count(text.begin(), text.end(), '{') > 2) {
+      event_text_.assign(text);
+      return own_response(event_reader_.decode_in_place(event_text_), chunk)["status"];
+    }
+  }
+  return reply_field(reply, "status");
 }
 
 void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,
