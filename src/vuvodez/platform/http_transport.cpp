@@ -1,6 +1,5 @@
 #include "vuvodez/platform/http_transport.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -28,6 +27,17 @@ Callback take_callback(const Value& params, std::string_view name) {
   Callback callback = params[name].callback();
   params.erase(name);
   return callback;
+}
+
+// Whether a JSON text may hold more than two tables: it has a "[" or a third "{", if only in a text.
+bool holds_more_than_two_tables(std::string_view text) {
+  if (text.find('[') != std::string_view::npos) return true;
+  size_t at = text.find('{');
+  for (int found = 1; at != std::string_view::npos; ++found) {
+    if (found == 3) return true;
+    at = text.find('{', at + 1);
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,12 +121,12 @@ Value HttpTransport::reply_field(const Value& text, std::string_view name) const
   return value;
 }
 
-// The response is made only where one of its header values may be a table, which making it logs. The record
-// and its headers are two tables, so any third one needs a third "{" or a "[" somewhere in the text.
+// The response is made only where one of its header values may be a table, which making it logs: the record
+// and its headers are two tables.
 Value HttpTransport::reply_status(const Value& reply, const Value& chunk) const {
   if (reply.is_text()) {
     const std::string_view text = reply.view();
-    if (text.find('[') != std::string_view::npos || std::count(text.begin(), text.end(), '{') > 2) {
+    if (holds_more_than_two_tables(text)) {
       event_text_.assign(text);
       return own_response(event_reader_.decode_in_place(event_text_), chunk)["status"];
     }
