@@ -276,24 +276,25 @@ TEST_P(HttpTransportTest, ADownloadReadForItsStatusLogsHeaderValuesThatAreTables
   host().async_command("HTTP_GET", [&](const Command&, Reply reply) {
     reply.values({replies.at(next++ / 2), ""});
   });
-  std::vector<std::string>* seen = nullptr;
-  host().service<LogService>().on_line([&seen](const LogService::Line& line) {
-    if (seen && line.text.find("http#headers") != std::string::npos) seen->push_back(line.text);
+  // The log outlives the test's lines, which it is given only while they are read.
+  const auto seen = std::make_shared<std::vector<std::string>*>(nullptr);
+  host().service<LogService>().on_line([seen](const LogService::Line& line) {
+    if (*seen && line.text.find("http#headers") != std::string::npos) (*seen)->push_back(line.text);
   });
   for (const std::string& reply : replies) {
     SCOPED_TRACE(reply);
     std::vector<std::string> read, whole;
-    seen = &read;
+    *seen = &read;
     http().process_download_status(
         url, {{"taskId", "t"}, {"file", target()}, {"headers", map()}}, {},
         [&read](const Value& status) { read.push_back("status " + show(status)); });
     settle();
-    seen = &whole;
+    *seen = &whole;
     http().process_get(
         url, map({{"taskId", "t"}, {"file", target()}, {"headers", map()}}),
         [&whole](const Value& response) { whole.push_back("status " + show(response["status"])); });
     settle();
-    seen = nullptr;
+    *seen = nullptr;
     EXPECT_EQ(read, whole);
   }
   EXPECT_EQ(logged("http#headers value error, type:table, key:x"), 2);
