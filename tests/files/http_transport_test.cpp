@@ -3,6 +3,7 @@
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/log_service.h"
 #include "tests/files/samples.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
@@ -252,6 +253,51 @@ TEST_P(HttpTransportTest, ADownloadReadForItsStatusGetsTheStatusOfItsResponse) {
     EXPECT_EQ(texts[0], texts[1]);
     EXPECT_EQ(show(read.only()), show(Values{whole.only()[0]["status"]}));
   }
+}
+
+// A download read for its status logs the header values of its reply that are tables, as the whole response
+// does, and before its callback runs.
+TEST_P(HttpTransportTest, ADownloadReadForItsStatusLogsHeaderValuesThatAreTablesAsItsResponseDoes) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "elsewhere the status is read of the whole response";
+  const std::vector<std::string> replies = {
+      R"({"status":200,"headers":{"etag":"e","x":[1,{"y":null}],"z":{}}})",
+      R"({"status":200,"headers":[{"a":1},"b"]})",
+      R"({"headers":{"Odd":{"a":[]}},"status":404})",
+      R"({"status":200,"headers":{"etag":"{[x]}","Up":"1"}})",
+      R"({"status":200,"headers":{"etag":"e"},"more":{"a":{}}})",
+      R"({"status":200,"headers":{"x":{}}},)",
+      R"([{"status":200,"headers":{"x":{}}}])",
+      R"({"headers":{"status":500},"status":201})",
+      R"({"headers":{"status":500}})",
+      R"({"status":{"a":1}})",
+      R"({"status":200,"headers":{"x":"}"}})",
+      R"({"status":200,"headers":{"a":"b"}} {)"};
+  size_t next = 0;
+  host().async_command("HTTP_GET", [&](const Command&, Reply reply) {
+    reply.values({replies.at(next++ / 2), ""});
+  });
+  // The log outlives the test's lines, which it is given only while they are read.
+  const auto seen = std::make_shared<std::vector<std::string>*>(nullptr);
+  host().service<LogService>().on_line([seen](const LogService::Line& line) {
+    if (*seen && line.text.find("http#headers") != std::string::npos) (*seen)->push_back(line.text);
+  });
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    std::vector<std::string> read, whole;
+    *seen = &read;
+    http().process_download_status(
+        url, {{"taskId", "t"}, {"file", target()}, {"headers", map()}}, {},
+        [&read](const Value& status) { read.push_back("status " + show(status)); });
+    settle();
+    *seen = &whole;
+    http().process_get(
+        url, map({{"taskId", "t"}, {"file", target()}, {"headers", map()}}),
+        [&whole](const Value& response) { whole.push_back("status " + show(response["status"])); });
+    settle();
+    *seen = nullptr;
+    EXPECT_EQ(read, whole);
+  }
+  EXPECT_EQ(logged("http#headers value error, type:table, key:x"), 2);
 }
 
 // A request that JSON cannot carry never reaches the Android host: it is logged as refused and answered as

@@ -29,6 +29,17 @@ Callback take_callback(const Value& params, std::string_view name) {
   return callback;
 }
 
+// Whether a JSON text may hold more than two tables: it has a "[" or a third "{", if only in a text.
+bool holds_more_than_two_tables(std::string_view text) {
+  if (text.find('[') != std::string_view::npos) return true;
+  size_t at = text.find('{');
+  for (int found = 1; at != std::string_view::npos; ++found) {
+    if (found == 3) return true;
+    at = text.find('{', at + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HttpTransport> HttpTransport::create(Sdk& sdk) {
@@ -108,6 +119,19 @@ Value HttpTransport::reply_field(const Value& text, std::string_view name) const
   event_text_.assign(text.view());
   event_reader_.decode_fields_in_place(event_text_, std::span(&name, 1), std::span(&value, 1));
   return value;
+}
+
+// The response is made only where one of its header values may be a table, which making it logs: the record
+// and its headers are two tables.
+Value HttpTransport::reply_status(const Value& reply, const Value& chunk) const {
+  if (reply.is_text()) {
+    const std::string_view text = reply.view();
+    if (holds_more_than_two_tables(text)) {
+      event_text_.assign(text);
+      return own_response(event_reader_.decode_in_place(event_text_), chunk)["status"];
+    }
+  }
+  return reply_field(reply, "status");
 }
 
 void HttpTransport::run_download(std::string_view url, const Value& params, DownloadListeners* listeners,

@@ -110,6 +110,9 @@ class HttpTransport : public Module {
   void listen(int64_t reply_id, const Value& task_id, Listener listener);
   // The field `name` of a reply record's JSON text, nil when the text is no record or has no such field.
   Value reply_field(const Value& text, std::string_view name) const;
+  // The status that own_response(reply decoded, chunk) holds, for a reply given as its JSON text, with the
+  // same log lines.
+  Value reply_status(const Value& reply, const Value& chunk) const;
   // The reply callback of a download whose reply id will be in `reply_id`: a failed transfer sends no
   // finish event, so a reply with a failing status ends its listener after cb has run.
   Callback ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb);

@@ -83,13 +83,15 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
   if (!listener.file.truthy() || !listener.progress) listener = Listener();
   HostCalls& host_calls = use<HostCalls>();
   // Only the status is read of the reply: its headers and the rest are parsed over, and nothing is made of
-  // them.
-  const int64_t reply_id =
-      status_only ? host_calls.async_command_unread(
-                        "HTTP_GET", Value(std::string_view(record)),
-                        [this, cb = std::move(cb)](const Value& reply) { cb(reply_field(reply, "status")); })
-                  : host_calls.async_command_text("HTTP_GET", Value(std::string_view(record)),
-                                                  responding(std::move(cb)), {}, {});
+  // them unless making them logs.
+  const int64_t reply_id = status_only
+                               ? host_calls.async_command_unread(
+                                     "HTTP_GET", Value(std::string_view(record)),
+                                     [this, cb = std::move(cb)](const Value& reply, const Value& chunk) {
+                                       cb(reply_status(reply, chunk));
+                                     })
+                               : host_calls.async_command_text("HTTP_GET", Value(std::string_view(record)),
+                                                               responding(std::move(cb)), {}, {});
   if (record.capacity() > kKeptRecordBytes) std::string().swap(record);
   listen_to(reply_id, task_id, std::move(listener));
   return true;
