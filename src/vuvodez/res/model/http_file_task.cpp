@@ -189,7 +189,10 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              file_ext.is_map() ? file_ext : map(),
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
-  const Value tag = self.file_ext_["tag"];
+  static constexpr std::string_view kExtKeys[] = {"tag", "size"};
+  std::array<Value, 2> ext;
+  read_keys(self.file_ext_, kExtKeys, ext);
+  const Value& tag = ext[0];
   if (tag.has_text()) self.tag_ = tag.text();
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
@@ -219,7 +222,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                 {key.url, std::string_view(self.url_)},
                                 {key.file_path, text_of(dest_path, "")},
                                 {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
-                                {key.size, number_of(self.file_ext_["size"])},
+                                {key.size, number_of(ext[1])},
                                 {key.recv_bytes, 0},
                                 {key.percent, -1},
                                 {key.speed, 0},
