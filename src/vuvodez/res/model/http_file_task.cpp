@@ -81,6 +81,25 @@ int64_t complete_size_of(const Value& range, const Value& length) {
   return number_of(length);
 }
 
+// The values of the given keys of a record, nil where it has none, as a lookup of each would give them. One
+// walk over a map whose keys are texts finds them all, where a search for each missing key would walk a flat
+// map whole; any other table is looked up key by key.
+template <size_t N>
+void read_keys(const Value& record, const std::string_view (&keys)[N], std::array<Value, N>& values) {
+  const bool walked = record.all_text_entries([&keys, &values](const Value& key, const Value& value) {
+    const std::string_view name = key.view();
+    for (size_t at = 0; at < N; ++at) {
+      if (keys[at] == name) {
+        values[at] = value;
+        break;
+      }
+    }
+    return true;
+  });
+  if (walked) return;
+  for (size_t at = 0; at < N; ++at) values[at] = record[keys[at]];
+}
+
 // The headers that a range record is made of, each under the names it is looked up by, in their order.
 struct RangeHeaders {
   enum Name : uint8_t {
@@ -100,21 +119,7 @@ struct RangeHeaders {
                                                       "content-range", "Content-Length", "content-length"};
   std::array<Value, kNames> values;
 
-  // One walk over a map whose keys are texts finds them all; any other table is looked up name by name.
-  explicit RangeHeaders(const Value& headers) {
-    const bool walked = headers.all_text_entries([this](const Value& key, const Value& value) {
-      const std::string_view name = key.view();
-      for (size_t at = 0; at < kNames; ++at) {
-        if (kTexts[at] == name) {
-          values[at] = value;
-          break;
-        }
-      }
-      return true;
-    });
-    if (walked) return;
-    for (size_t at = 0; at < kNames; ++at) values[at] = headers[kTexts[at]];
-  }
+  explicit RangeHeaders(const Value& headers) { read_keys(headers, kTexts, values); }
   Value etag() const { return values[kETag].or_else(values[kEtag]).or_else(values[kEtagLower]); }
   Value last_modified() const { return values[kLastModified].or_else(values[kLastModifiedLower]); }
   int64_t complete_size() const {
@@ -184,7 +189,10 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                              file_ext.is_map() ? file_ext : map(),
                                              opts.is_map() ? opts : map(), std::move(params));
   HttpFileTask& self = *task;
-  const Value tag = self.file_ext_["tag"];
+  static constexpr std::string_view kExtKeys[] = {"tag", "size"};
+  std::array<Value, 2> ext;
+  read_keys(self.file_ext_, kExtKeys, ext);
+  const Value& tag = ext[0];
   if (tag.has_text()) self.tag_ = tag.text();
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
@@ -214,7 +222,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                                 {key.url, std::string_view(self.url_)},
                                 {key.file_path, text_of(dest_path, "")},
                                 {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
-                                {key.size, number_of(self.file_ext_["size"])},
+                                {key.size, number_of(ext[1])},
                                 {key.recv_bytes, 0},
                                 {key.percent, -1},
                                 {key.speed, 0},
@@ -227,9 +235,20 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
 
 Value HttpFileTask::config(std::string_view key) const { return model_.get_global_config()[key]; }
 
-bool HttpFileTask::option_or_config(std::string_view key) const {
-  const Value own = opts_[key];
-  return own.is_bool() ? own.is_true() : config(key).is_true();
+HttpFileTask::TransferSwitches HttpFileTask::transfer_switches() const {
+  // Each is the task's own option where that is a boolean, else the model's configuration, both read now,
+  // as either may change during the task.
+  static constexpr std::string_view kKeys[] = {"enable_download_range", "use_independent_pool",
+                                               "enable_limit_speed"};
+  std::array<Value, 3> own;
+  read_keys(opts_, kKeys, own);
+  std::array<Value, 3> configured;
+  if (!own[0].is_bool() || !own[1].is_bool() || !own[2].is_bool())
+    read_keys(model_.get_global_config(), kKeys, configured);
+  const auto on = [&own, &configured](size_t at) {
+    return own[at].is_bool() ? own[at].is_true() : configured[at].is_true();
+  };
+  return {.range = on(0), .independent_pool = on(1), .limit_speed = on(2)};
 }
 
 // --- The machine ---
@@ -885,9 +904,10 @@ void HttpFileTask::submit_transfer() {
   const std::string url = attempt_url(attempt_retry_);
   last_progress_clock_ = 0;
   Sdk& sdk = model_.sdk();
-  const bool range_enabled = option_or_config("enable_download_range");
-  const bool independent_pool = option_or_config("use_independent_pool");
-  const bool limit_speed = option_or_config("enable_limit_speed");
+  const TransferSwitches switches = transfer_switches();
+  const bool range_enabled = switches.range;
+  const bool independent_pool = switches.independent_pool;
+  const bool limit_speed = switches.limit_speed;
   const Value headers = map();
   Value if_range;
   if (range_enabled) {

@@ -228,7 +228,14 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   // The state record's text under `key` while it is `text`, which a record made of it then shares; else a
   // new text of it.
   Value state_text(std::string_view key, std::string_view text) const;
-  bool option_or_config(std::string_view key) const;
+  // The three switches that a transfer reads, each the task's own option where that is a boolean, else the
+  // model's configuration.
+  struct TransferSwitches {
+    bool range = false;
+    bool independent_pool = false;
+    bool limit_speed = false;
+  };
+  TransferSwitches transfer_switches() const;
 
   MivoHttpDownloadModel& model_;
   std::string task_id_;
