@@ -238,6 +238,9 @@ TEST(ValueTest, PuttingEntriesAtOnceLeavesWhatPutAfterPutWould) {
       {{"a", Value()}, {"q", 1}, {"a", 5}},
       {{1, "first"}, {"a", 2}, {3, "third"}},
       {{"aaaaaaaaaaaaaaaaaaa1", 1}, {"aaaaaaaaaaaaaaaaaaa2", 2}, {"b", 2}},
+      // Keys whose sizes differ by 64, once with a key named twice.
+      {{std::string(65, 'b'), 1}, {"b", 20}, {"c", Value()}},
+      {{"a", 1}, {std::string(65, 'a'), 2}, {"a", 3}},
   };
   for (const auto& [name, make] : tables) {
     for (size_t i = 0; i < batches.size(); ++i) {

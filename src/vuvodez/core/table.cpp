@@ -138,42 +138,43 @@ void Table::insert_anew(Value key, Value value) {
 
 bool Table::put_in_one_walk(std::initializer_list<Value::Entry> entries) {
   constexpr size_t kMostInOneWalk = 16;
-  constexpr size_t kSizeBits = 64;
+  constexpr size_t kSizeClasses = 64;
   const size_t count = entries.size();
   if (is_list || is_searched_by_index() || count > kMostInOneWalk) return false;
   const Value::Entry* const entry = entries.begin();
-  const char* bytes[kMostInOneWalk];
-  size_t sizes[kMostInOneWalk];
-  uint64_t size_bits = 0;  // A bit for each key's size, modulo 64, so that most held keys are passed at once.
+  // A bit for each entry, by its key's size modulo 64: a held key is compared only with the entries of its
+  // size, and most held keys are passed at once.
+  uint16_t of_size[kSizeClasses] = {};
   for (size_t i = 0; i < count; ++i) {
     if (!entry[i].key.is_text()) return false;
     const std::string_view key = entry[i].key.view();
-    bytes[i] = key.data();
-    sizes[i] = key.size();
-    const uint64_t bit = uint64_t{1} << (key.size() % kSizeBits);
-    for (size_t earlier = 0; (size_bits & bit) != 0 && earlier < i; ++earlier) {
-      if (same_text({bytes[earlier], sizes[earlier]}, key)) return false;
+    uint16_t& same_size = of_size[key.size() % kSizeClasses];
+    for (uint32_t earlier = same_size; earlier != 0; earlier &= earlier - 1) {
+      if (same_text(entry[std::countr_zero(earlier)].key.view(), key)) return false;
     }
-    size_bits |= bit;
+    same_size = static_cast<uint16_t>(same_size | 1U << i);
   }
   changes += count;
   size_t found[kMostInOneWalk];
-  size_t missing = count;
-  std::fill_n(found, count, kMissing);
-  for (size_t slot = 0; slot < slots.size() && missing > 0; slot += 2) {
-    const std::string_view held = slots[slot].view();
-    if ((size_bits >> (held.size() % kSizeBits) & 1) == 0 || !slots[slot].is_text()) continue;
-    for (size_t i = 0; i < count; ++i) {
-      if (sizes[i] != held.size() || found[i] != kMissing || !same_text({bytes[i], sizes[i]}, held)) continue;
+  uint32_t missing = (uint32_t{1} << count) - 1;  // A bit for each entry not found yet.
+  for (size_t slot = 0; slot < slots.size() && missing != 0; slot += 2) {
+    const Value& held = slots[slot];
+    if (!held.is_text()) continue;
+    const std::string_view text = held.view();
+    for (uint32_t candidates = of_size[text.size() % kSizeClasses] & missing; candidates != 0;
+         candidates &= candidates - 1) {
+      const int i = std::countr_zero(candidates);
+      // Records are mostly filled with the very texts that name their keys.
+      if (Access::node(entry[i].key) != Access::node(held) && !same_text(entry[i].key.view(), text)) continue;
       found[i] = slot;
-      --missing;
+      missing &= ~(uint32_t{1} << i);
       break;
     }
   }
   // Entries found keep their places, and the new ones follow in turn.
   size_t added = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (found[i] != kMissing) {
+    if ((missing >> i & 1) == 0) {
       assign(found[i], entry[i].value);
     } else {
       added += !entry[i].value.is_nil();
@@ -186,7 +187,7 @@ bool Table::put_in_one_walk(std::initializer_list<Value::Entry> entries) {
   }
   // A map searched flat has no index to keep up; the first search past the flat part builds it.
   for (size_t i = 0; i < count; ++i) {
-    if (found[i] != kMissing || entry[i].value.is_nil()) continue;
+    if ((missing >> i & 1) == 0 || entry[i].value.is_nil()) continue;
     slots.push_back(entry[i].key);
     slots.push_back(entry[i].value);
   }

@@ -58,7 +58,7 @@ class KeyTexts {
   Value text(std::string_view key) {
     if (key.size() > kLongestKey) return Value(key);
     Value& slot = slots_[slot_of(key)];
-    if (!slot.is_text() || slot.view() != key) slot = Value(key);
+    if (!slot.is_text() || !same_text(slot.view(), key)) slot = Value(key);
     return slot;
   }
 
