@@ -502,6 +502,40 @@ TEST(ValueTest, AClearedTableIsEmptyBeforeItsValuesAreDestroyed) {
   }
 }
 
+// A value dropped by clearing a table whose values sit in the room it was made with may clear that table
+// again and write to it: what it writes is kept whole, as the room still holds values being dropped.
+TEST(ValueTest, WhatADroppedValueWritesIntoATableClearedFromItsRoomIsKept) {
+  struct Writer {
+    WeakTable table;
+    bool clears;
+    const std::string* texts;
+    ~Writer() {
+      const Value held = table.lock();
+      if (clears) held.clear();
+      held.set("late", texts[0]);
+      held.set("later", texts[1]);
+    }
+  };
+  const std::string texts[] = {std::string(300, 'l'), std::string(300, 'm')};
+  const auto with_room = [] {
+    const Value record = map_with_room(2);
+    record.set("first", 1);
+    record.set("second", 2);
+    return record;
+  };
+  for (const bool clears : {false, true}) {
+    for (const Value& table : {map({{"first", 1}, {"second", 2}}), with_room(), list({1, 2}),
+                               json::decode(R"({"first":"x","second":"y"})"), json::decode(R"(["x","y"])")}) {
+      auto writer = std::shared_ptr<Writer>(new Writer{WeakTable(table), clears, texts});
+      // In place of the first value, so that the room still holds values after it.
+      table.put(table.is_list() ? Value(1) : Value("first"), Callback([writer] {}));
+      writer.reset();
+      table.clear();
+      EXPECT_EQ(show(table), concat(R"({"late":")", texts[0], R"(","later":")", texts[1], R"("})")) << clears;
+    }
+  }
+}
+
 TEST(ValueTest, AnyDepthIsCopiedAndFreed) {
   Value deep = list();
   for (int i = 0; i < 50000; ++i) deep = list({deep});
