@@ -132,6 +132,37 @@ TEST(ValueTest, ALargeMapFindsEveryKeyItHoldsAndNoOther) {
   }
 }
 
+// The same for maps whose entries start in the room they were made with: one that a decoder made inside its
+// block, and one made with room. Gaps close inside that room, and the slots then grow out of it.
+TEST(ValueTest, ALargeMapMadeWithRoomFindsEveryKeyThroughErasureAndGrowth) {
+  std::vector<std::string> keys = {""};
+  for (size_t size = 1; size <= 40; ++size) {
+    for (const char fill : {'a', 'b'}) keys.emplace_back(size, fill);
+  }
+  std::vector<std::string> members;
+  const Value with_room = map_with_room(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    members.push_back(concat("\"", keys[i], "\":", i));
+    with_room.set(keys[i], static_cast<int64_t>(i));
+  }
+  for (const Value& table : {json::decode(concat("{", join(members, ","), "}")), with_room}) {
+    ASSERT_EQ(table.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(table[keys[i]], static_cast<int64_t>(i)) << keys[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i % 4 != 0) table.erase(keys[i]);
+    }
+    for (int i = 0; i < 100; ++i) table.set(concat("more", i), i);
+    std::vector<std::string> order;
+    for (const auto& [key, value] : table.entries()) order.push_back(to_text(key));
+    ASSERT_EQ(order.size(), (keys.size() + 3) / 4 + 100);
+    for (size_t i = 0; i < keys.size(); i += 4) EXPECT_EQ(order[i / 4], keys[i]);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(table[concat("more", i)], i);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(table[keys[i]], i % 4 == 0 ? Value(static_cast<int64_t>(i)) : Value()) << keys[i];
+    }
+  }
+}
+
 TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   for (const int size : {5, 500}) {
     const Value table = map();
