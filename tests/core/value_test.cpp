@@ -132,6 +132,37 @@ TEST(ValueTest, ALargeMapFindsEveryKeyItHoldsAndNoOther) {
   }
 }
 
+// The same for maps whose entries start in the room they were made with: one that a decoder made inside its
+// block, and one made with room. Gaps close inside that room, and the slots then grow out of it.
+TEST(ValueTest, ALargeMapMadeWithRoomFindsEveryKeyThroughErasureAndGrowth) {
+  std::vector<std::string> keys = {""};
+  for (size_t size = 1; size <= 40; ++size) {
+    for (const char fill : {'a', 'b'}) keys.emplace_back(size, fill);
+  }
+  std::vector<std::string> members;
+  const Value with_room = map_with_room(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    members.push_back(concat("\"", keys[i], "\":", i));
+    with_room.set(keys[i], static_cast<int64_t>(i));
+  }
+  for (const Value& table : {json::decode(concat("{", join(members, ","), "}")), with_room}) {
+    ASSERT_EQ(table.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(table[keys[i]], static_cast<int64_t>(i)) << keys[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i % 4 != 0) table.erase(keys[i]);
+    }
+    for (int i = 0; i < 100; ++i) table.set(concat("more", i), i);
+    std::vector<std::string> order;
+    for (const auto& [key, value] : table.entries()) order.push_back(to_text(key));
+    ASSERT_EQ(order.size(), (keys.size() + 3) / 4 + 100);
+    for (size_t i = 0; i < keys.size(); i += 4) EXPECT_EQ(order[i / 4], keys[i]);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(table[concat("more", i)], i);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(table[keys[i]], i % 4 == 0 ? Value(static_cast<int64_t>(i)) : Value()) << keys[i];
+    }
+  }
+}
+
 TEST(ValueTest, MapsKeepInsertionOrderThroughGrowthAndErasure) {
   for (const int size : {5, 500}) {
     const Value table = map();
@@ -502,6 +533,40 @@ TEST(ValueTest, AClearedTableIsEmptyBeforeItsValuesAreDestroyed) {
     table.clear();
     table.set("again", true);  // The room is given out again once its values are gone.
     EXPECT_EQ(show(table), R"({"again":true})");
+  }
+}
+
+// A value dropped by clearing a table whose values sit in the room it was made with may clear that table
+// again and write to it: what it writes is kept whole, as the room still holds values being dropped.
+TEST(ValueTest, WhatADroppedValueWritesIntoATableClearedFromItsRoomIsKept) {
+  struct Writer {
+    WeakTable table;
+    bool clears;
+    const std::string* texts;
+    ~Writer() {
+      const Value held = table.lock();
+      if (clears) held.clear();
+      held.set("late", texts[0]);
+      held.set("later", texts[1]);
+    }
+  };
+  const std::string texts[] = {std::string(300, 'l'), std::string(300, 'm')};
+  const auto with_room = [] {
+    const Value record = map_with_room(2);
+    record.set("first", 1);
+    record.set("second", 2);
+    return record;
+  };
+  for (const bool clears : {false, true}) {
+    for (const Value& table : {map({{"first", 1}, {"second", 2}}), with_room(), list({1, 2}),
+                               json::decode(R"({"first":"x","second":"y"})"), json::decode(R"(["x","y"])")}) {
+      auto writer = std::shared_ptr<Writer>(new Writer{WeakTable(table), clears, texts});
+      // In place of the first value, so that the room still holds values after it.
+      table.put(table.is_list() ? Value(1) : Value("first"), Callback([writer] {}));
+      writer.reset();
+      table.clear();
+      EXPECT_EQ(show(table), concat(R"({"late":")", texts[0], R"(","later":")", texts[1], R"("})")) << clears;
+    }
   }
 }
 

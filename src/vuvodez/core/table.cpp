@@ -109,13 +109,17 @@ void Slots::clear() {
   Value* const values = data_;
   const size_t count = size_;
   const bool in_room = data_ == room_;
-  // Room that still holds the dropped values is not given out again until they are destroyed.
-  data_ = in_room ? nullptr : room_;
-  capacity_ = in_room ? 0 : room_size_;
+  // Room that still holds the dropped values is not given out again until they are destroyed, also not by a
+  // clear that their destructors make.
+  const bool room_free = !in_room && !dropping_room_;
+  data_ = room_free ? room_ : nullptr;
+  capacity_ = room_free ? room_size_ : 0;
   size_ = 0;
+  if (in_room) dropping_room_ = true;
   for (size_t at = 0; at < count; ++at) values[at].~Value();
-  if (!in_room) ::operator delete(values);
-  if (in_room && data_ == nullptr) {
+  if (!in_room) return ::operator delete(values);
+  dropping_room_ = false;
+  if (data_ == nullptr) {
     data_ = room_;
     capacity_ = room_size_;
   }

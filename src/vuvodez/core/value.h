@@ -291,6 +291,8 @@ class Slots {
   uint32_t capacity_;
   Value* const room_;
   const uint32_t room_size_;
+  // While a clear destroys the values that the room holds.
+  bool dropping_room_ = false;
 };
 
 // What inline readers of a table see of its storage (see table.h).
