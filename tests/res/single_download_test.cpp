@@ -812,6 +812,42 @@ TEST_P(ResumeTest, AChangedFileStartsAgainFromTheFirstByte) {
   EXPECT_EQ(disk::read(resumed->get_download_state()["file_path"].text()), newer);
 }
 
+// Each switch that a transfer hands to the host is the task's own option where that is a boolean, else the
+// model's setting; iOS hosts receive the whole request as JSON.
+class TransferSwitchTest : public SingleDownloadTest {};
+VUVODEZ_ON(TransferSwitchTest, ::vuvodez::Os::kIos);
+
+TEST_P(TransferSwitchTest, EachSwitchIsTheTasksBooleanElseTheModelsSetting) {
+  model().update_download_config(
+      map({{"enable_download_range", false}, {"use_independent_pool", true}, {"enable_limit_speed", false}}));
+  struct Case {
+    std::string_view name;
+    Value opts;
+    std::string_view sent;
+  };
+  const Case cases[] = {
+      {"a.bin", map(),
+       R"({"enable_download_range":false,"use_independent_pool":true,"enable_limit_speed":false})"},
+      {"b.bin",
+       map({{"enable_download_range", true}, {"use_independent_pool", "x"}, {"enable_limit_speed", true}}),
+       R"({"enable_download_range":true,"use_independent_pool":true,"enable_limit_speed":true})"},
+      {"c.bin",
+       map({{"enable_download_range", "yes"}, {"use_independent_pool", false}, {"enable_limit_speed", 1}}),
+       R"({"enable_download_range":false,"use_independent_pool":false,"enable_limit_speed":false})"},
+  };
+  for (const Case& c : cases) {
+    host().forget_calls();
+    create(map({{"name", c.name}, {"dest_path", file["dest_path"]}}), c.opts)->start_download();
+    settle();
+    std::vector<Values> sent;
+    for (const std::string_view function :
+         {"http_get_file", "http_get_file_range", "http_get_file_limit_speed"})
+      for (const Values& call : host().calls(function)) sent.push_back(call);
+    ASSERT_EQ(sent.size(), 1u) << c.name;
+    EXPECT_TRUE(includes(json::decode(sent[0][3].text_or("")), c.sent)) << c.name << " " << show(sent[0]);
+  }
+}
+
 // With the machine log on, a task's events are logged as they are queued, begun, finished and refused.
 TEST_P(SingleDownloadTest, TheMachineLogFollowsEveryEventOfATask) {
   use<StateMachineLog>().set_global_log_enable(true);
