@@ -1,8 +1,6 @@
 #include "vuvodez/core/args.h"
 
 #include <algorithm>
-#include <new>
-#include <utility>
 
 namespace vuvodez {
 
@@ -18,6 +16,7 @@ Args Args::until_nil() const {
 
 Value Args::to_list() const { return std::vector<Value>(begin(), end()); }
 
+Values::Values() = default;
 Values::Values(std::initializer_list<Value> values) : Values(Args(values)) {}
 Values::Values(Args args) { append(args); }
 Values::Values(const Values& other) { append(other); }
@@ -37,46 +36,32 @@ Values& Values::operator=(Values&& other) noexcept {
   }
   return *this;
 }
-Values::~Values() {
-  Value* values = inline_values();
-  for (size_t i = 0; i < inline_count_; ++i) values[i].~Value();
-}
+Values::~Values() = default;
 
 void Values::clear() noexcept {
-  Value* values = inline_values();
-  for (size_t i = 0; i < inline_count_; ++i) values[i].~Value();
+  for (size_t i = 0; i < inline_count_; ++i) inline_[i] = Value();
   inline_count_ = 0;
   heap_.clear();
   on_heap_ = false;
 }
 
-// `this` is empty.
 void Values::take(Values&& other) noexcept {
   if (other.on_heap_) {
     heap_ = std::move(other.heap_);
     on_heap_ = true;
-    other.heap_.clear();
-    other.on_heap_ = false;
-    return;
+  } else {
+    for (size_t i = 0; i < other.inline_count_; ++i) inline_[i] = std::move(other.inline_[i]);
+    inline_count_ = other.inline_count_;
   }
-  Value* values = inline_values();
-  Value* others = other.inline_values();
-  for (size_t i = 0; i < other.inline_count_; ++i) {
-    new (&values[i]) Value(std::move(others[i]));
-    others[i].~Value();
-  }
-  inline_count_ = std::exchange(other.inline_count_, 0);
+  other.clear();
 }
 
 void Values::reserve(size_t count) {
   if (count <= kInline && !on_heap_) return;
   if (!on_heap_) {
     heap_.reserve(std::max(count, 2 * kInline));
-    Value* values = inline_values();
-    for (size_t i = 0; i < inline_count_; ++i) {
-      heap_.push_back(std::move(values[i]));
-      values[i].~Value();
-    }
+    for (size_t i = 0; i < inline_count_; ++i) heap_.push_back(std::move(inline_[i]));
+    for (size_t i = 0; i < inline_count_; ++i) inline_[i] = Value();
     inline_count_ = 0;
     on_heap_ = true;
   } else {
@@ -91,9 +76,13 @@ Values Values::of(const Value& list) {
   return values;
 }
 
+size_t Values::size() const { return on_heap_ ? heap_.size() : inline_count_; }
+const Value* Values::begin() const { return on_heap_ ? heap_.data() : inline_; }
+const Value* Values::end() const { return begin() + size(); }
+
 void Values::push(Value value) {
   if (!on_heap_ && inline_count_ < kInline) {
-    new (&inline_values()[inline_count_++]) Value(std::move(value));
+    inline_[inline_count_++] = std::move(value);
     return;
   }
   reserve(size() + 1);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <new>
 #include <vector>
 
 #include "vuvodez/core/value.h"
@@ -41,7 +40,7 @@ class Args {
 // The results of a call, or arguments that are kept.
 class Values {
  public:
-  Values() = default;
+  Values();
   Values(std::initializer_list<Value> values);
   explicit Values(Args args);
   Values(const Values&);
@@ -56,26 +55,22 @@ class Values {
   const Value& operator[](size_t index) const { return Args(*this)[index]; }
   // The first result, safe to take from a temporary.
   Value first() const { return (*this)[0]; }
-  size_t size() const { return on_heap_ ? heap_.size() : inline_count_; }
+  size_t size() const;
   bool empty() const { return size() == 0; }
-  const Value* begin() const { return on_heap_ ? heap_.data() : inline_values(); }
-  const Value* end() const { return begin() + size(); }
+  const Value* begin() const;
+  const Value* end() const;
 
   void push(Value value);
   void append(Args args);
 
  private:
-  // Most calls give back a few results: those stay inside, so that returning them allocates nothing. Only
-  // the first `inline_count_` slots hold values, so that making, moving and dropping a short list touches
-  // nothing more.
+  // Most calls give back a few results: those stay inside, so that returning them allocates nothing.
   static constexpr size_t kInline = 3;
   void clear() noexcept;
   void take(Values&& other) noexcept;
   void reserve(size_t count);
-  Value* inline_values() { return std::launder(reinterpret_cast<Value*>(inline_)); }
-  const Value* inline_values() const { return std::launder(reinterpret_cast<const Value*>(inline_)); }
 
-  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+  Value inline_[kInline];
   size_t inline_count_ = 0;
   bool on_heap_ = false;
   std::vector<Value> heap_;
