@@ -703,17 +703,25 @@ hooked HTTP_RES-single_model 102 7
 )");
 }
 
-class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {};
+class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {
+ protected:
+  // A passive host with the single pool, and a list of `count` one-byte files "<prefix><i>.bin" that the
+  // backend serves, each holding the prefix.
+  Value passive_items(std::string_view prefix, int count) {
+    host().service<DeviceService>().profile().passive_mode = true;
+    host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
+    const Value items = list();
+    for (int i = 0; i < count; ++i) {
+      const std::string name = concat(prefix, i, ".bin");
+      backend().service<DownloadService>().publish("list/" + name, std::string(prefix));
+      items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
+    }
+    return items;
+  }
+};
 
 TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndTheRestByTimer) {
-  host().service<DeviceService>().profile().passive_mode = true;
-  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
-  const Value items = list();
-  for (int i = 0; i < 500; ++i) {
-    const std::string name = concat("p", i, ".bin");
-    backend().service<DownloadService>().publish("list/" + name, "p");
-    items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
-  }
+  const Value items = passive_items("p", 500);
   backend().delay("/files/list/*", 100s, Backend::kAlways);
   const auto task = use<ResModelFactory>()
                         .get_http_res_multi_model("passive")
@@ -729,14 +737,7 @@ TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndThe
 // The host is told which transfers it must follow; without native-only updates the SDK keeps presenting, and
 // the end shows the finish texts and stops the foreground service.
 TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotification) {
-  host().service<DeviceService>().profile().passive_mode = true;
-  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
-  const Value items = list();
-  for (int i = 0; i < 120; ++i) {
-    const std::string name = concat("q", i, ".bin");
-    backend().service<DownloadService>().publish("list/" + name, "q");
-    items.push(map({{"path", "list/" + name}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
-  }
+  const Value items = passive_items("q", 120);
   const auto task = use<ResModelFactory>()
                         .get_http_res_multi_model("passive")
                         .create_task(items, map({{"base_url", kBase}, {"total_size", 120}}), map(), {})
@@ -757,13 +758,7 @@ TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotific
 // The ids the host is told to follow are those of the files still to fetch, each once, in the order of their
 // first items: a file already whole is not among them, and a second item with the same destination adds none.
 TEST_F(PassiveMultiDownloadTest, ThePassiveRecordNamesEachFileToFetchOnceInListOrder) {
-  host().service<DeviceService>().profile().passive_mode = true;
-  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::DOWNLOAD_SINGLE_POOL, true);
-  const Value items = list();
-  for (const char* name : {"r0.bin", "r1.bin", "r2.bin", "r3.bin"}) {
-    backend().service<DownloadService>().publish(concat("list/", name), "r");
-    items.push(map({{"path", concat("list/", name)}, {"name", name}, {"dest_path", "passive"}, {"size", 1}}));
-  }
+  const Value items = passive_items("r", 4);
   const Value whole = items.at(1);
   const Value params = use<ResModelFactory>()
                            .get_http_res_model("single_model")
