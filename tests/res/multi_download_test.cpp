@@ -718,6 +718,22 @@ class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {
     }
     return items;
   }
+
+  // Downloads the list and gives the record of the one presenter set up for it; nil, with a failure, when the
+  // list did not complete or the host was not asked once.
+  Value presenter_of_download(const Value& items, int total_size, const Value& options, Seconds time) {
+    const auto task =
+        use<ResModelFactory>()
+            .get_http_res_multi_model("passive")
+            .create_task(items, map({{"base_url", kBase}, {"total_size", total_size}}), options, {})
+            .task;
+    task->start_download();
+    wait(time);
+    EXPECT_EQ(task->get_download_state()["state"], "complete");
+    const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
+    EXPECT_EQ(setup.size(), 1u);
+    return setup.size() == 1 ? setup[0][0] : Value();
+  }
 };
 
 TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndTheRestByTimer) {
@@ -738,16 +754,9 @@ TEST_F(PassiveMultiDownloadTest, APassiveHostWithThePoolGetsAHundredAtOnceAndThe
 // the end shows the finish texts and stops the foreground service.
 TEST_F(PassiveMultiDownloadTest, APassiveListHandsTheHostItsIdsAndEndsTheNotification) {
   const Value items = passive_items("q", 120);
-  const auto task = use<ResModelFactory>()
-                        .get_http_res_multi_model("passive")
-                        .create_task(items, map({{"base_url", kBase}, {"total_size", 120}}), map(), {})
-                        .task;
-  task->start_download();
-  wait(30s);
-  ASSERT_EQ(task->get_download_state()["state"], "complete");
-  const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
-  ASSERT_EQ(setup.size(), 1u);
-  EXPECT_EQ(setup[0][0]["downloading_list_info"]["task_ids"].size(), 120u);
+  const Value setup = presenter_of_download(items, 120, map(), 30s);
+  ASSERT_TRUE(setup.is_table());
+  EXPECT_EQ(setup["downloading_list_info"]["task_ids"].size(), 120u);
   const std::vector<Values> updates = host().calls("UPDATE_LOCAL_PROGRESS_NOTIFICATION");
   ASSERT_FALSE(updates.empty());
   EXPECT_TRUE(includes(updates.back()[0], R"({"title":"Game resources download completed","progress":100,)"
@@ -765,19 +774,11 @@ TEST_F(PassiveMultiDownloadTest, ThePassiveRecordNamesEachFileToFetchOnceInListO
                            .get_task_init_params(whole["path"].text(), whole, map());
   ASSERT_TRUE(disk::write(params["dest_file_path"].text(), "r"));
   items.push(deep_copy(items.at(2)));
-  const auto task =
-      use<ResModelFactory>()
-          .get_http_res_multi_model("passive")
-          .create_task(items, map({{"base_url", kBase}, {"total_size", 5}}),
-                       map({{"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}), {})
-          .task;
-  task->start_download();
-  wait(10s);
-  ASSERT_EQ(task->get_download_state()["state"], "complete");
-  const std::vector<Values> setup = host().calls("SETUP_PASSIVE_MODE_PROGRESS_NOTI_PRESENTER_INFO");
-  ASSERT_EQ(setup.size(), 1u);
+  const Value setup = presenter_of_download(
+      items, 5, map({{"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}), 10s);
+  ASSERT_TRUE(setup.is_table());
   std::vector<std::string> ids;
-  for (const auto& [id, flag] : setup[0][0]["downloading_list_info"]["task_ids"].entries()) {
+  for (const auto& [id, flag] : setup["downloading_list_info"]["task_ids"].entries()) {
     EXPECT_EQ(flag, true);
     ids.push_back(id.text());
   }
