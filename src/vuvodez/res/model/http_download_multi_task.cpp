@@ -518,7 +518,7 @@ void MivoHttpDownloadMultiTask::enter_idle() {
   checked_ = false;
   for (auto& [id, prepared] : task_id_init_info_map_) {
     HttpFileTask::Found& found = prepared->found;
-    found.local.emplace();
+    found.local = HttpFileTask::LocalInfo{};
     found.checked = HttpFileTask::Checked{.state = std::string(CHECK::NOT_DOWNLOAD),
                                           .total_size = found.checked ? found.checked->total_size : 0};
   }
