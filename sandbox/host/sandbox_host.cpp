@@ -117,6 +117,9 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
       commands_(std::make_unique<Commands>()) {
   std::filesystem::create_directories(options_.data_dir);
   if (options_.works_in_storage) {
+    // The package was named from where the process started.
+    if (!options_.package_dir.empty())
+      options_.package_dir = std::filesystem::absolute(options_.package_dir).string();
     previous_working_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(options_.data_dir);
   }

@@ -5,6 +5,7 @@
 #include "sandbox/backend/log_collector_service.h"
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/package_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/runtime/bridge.h"
 
@@ -65,6 +66,20 @@ TEST_P(WorkingFolderTest, NothingTheLibraryWritesLandsOutsideTheStorage) {
 
   EXPECT_TRUE(disk::exists(storage() / "y.gz"));
   EXPECT_FALSE(disk::exists(started_in_ / "y.gz"));
+}
+
+// The console takes its folders from the command line, relative to where it started.
+TEST(WorkingFolder, APackageNamedByARelativePathStillServes) {
+  const fs::path started_in = fs::current_path();
+  World world;
+  fs::current_path(world.add_device({}).host().options().data_dir);
+  ASSERT_TRUE(disk::write("package/greeting.txt", "hello"));
+  {
+    World app;
+    Device& device = app.add_device({.package_dir = "package", .works_in_storage = true});
+    EXPECT_EQ(device.host().service<PackageService>().read("greeting.txt"), "hello");
+  }
+  fs::current_path(started_in);
 }
 
 TEST(WorkingFolder, IsGivenBackWhenTheHostEnds) {
