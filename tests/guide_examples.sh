@@ -12,8 +12,7 @@ trimmed() { sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' "$@"; }
 
 # check_cuts DOC: every cut block of DOC, which must hold at least one.
 check_cuts() {
-  local doc=$1 source blocks=0 block was_failed=$failed
-  failed=0
+  local doc=$1 source blocks=0 block missing=0
   while IFS= read -r source; do
     blocks=$((blocks + 1))
     block=$(mktemp)
@@ -27,16 +26,19 @@ check_cuts() {
               END { if (at < wanted) { print want[at + 1]; exit 1 } }' "$block" <(trimmed "$root/$source") \
         >"$block.missing"; then
       echo "$doc, example $blocks: not in $source: $(cat "$block.missing")" >&2
-      failed=1
+      missing=1
     fi
     rm -f "$block" "$block.missing"
   done < <(sed -n 's/^<!-- cut from \(examples\/[^ ]*\) -->$/\1/p' "$root/$doc")
   if ((blocks == 0)); then
     echo "$doc holds no example cut from the sample game" >&2
-    failed=1
+    missing=1
   fi
-  ((failed)) || echo "all $blocks examples of $doc stand in the sample game"
-  ((failed |= was_failed)) || true
+  if ((missing)); then
+    failed=1
+  else
+    echo "all $blocks examples of $doc stand in the sample game"
+  fi
 }
 
 # "NAME FIRST to LAST" for each table of integer codes in the header; "NAME FIRST" for a table of one code.
