@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vuvodez::test {
@@ -39,6 +40,42 @@ TEST(GzipTest, EveryMemberIsReadAndBytesThatOpenNoneAreRefused) {
   for (size_t at = 0; at < cases.size(); ++at) {
     EXPECT_TRUE(un_gzip_data(cases[at].first) == cases[at].second) << "case " << at;
   }
+}
+
+// A stream reads a gzip file as gunzip does, member after member, however its input is cut; after a zlib
+// stream, a raw one or bytes that open no gzip member, more input is refused, in the same piece or a later
+// one.
+TEST(GzipTest, AStreamReadsEveryMemberAndNothingAfterItsEnd) {
+  const std::string members = gzip_data("abc") + gzip_data("") + gzip_data("def");
+  for (const size_t piece : {members.size(), size_t{1}, gzip_data("abc").size()}) {
+    ZlibStream stream = ZlibStream::inflate();
+    std::string data;
+    for (size_t at = 0; at < members.size(); at += piece) {
+      ASSERT_TRUE(stream.feed(std::string_view(members).substr(at, piece), ZlibStream::Flush::kNone, data));
+    }
+    EXPECT_EQ(data, "abcdef") << "pieces of " << piece;
+    EXPECT_TRUE(stream.has_ended());
+  }
+  ZlibStream raw = ZlibStream::deflate({}, -MAXIMUM_WINDOWBITS);
+  const std::string raw_data = raw.feed("abc", ZlibStream::Flush::kFinish).value_or("");
+  const std::vector<std::tuple<std::optional<int>, std::string, std::string>> refused = {
+      {{}, gzip_data("abc"), zlib_data("def")},
+      {{}, gzip_data("abc"), "garbage"},
+      {{}, zlib_data("abc"), gzip_data("def")},
+      {MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS, gzip_data("abc"), "\0\0\0\0"s},
+      {-MAXIMUM_WINDOWBITS, raw_data, raw_data},
+  };
+  for (const auto& [window_bits, first, after] : refused) {
+    ZlibStream whole = ZlibStream::inflate(window_bits), split = ZlibStream::inflate(window_bits);
+    EXPECT_FALSE(whole.feed(first + after)) << after;
+    EXPECT_EQ(split.feed(first), "abc");
+    EXPECT_FALSE(split.feed(after)) << after;
+  }
+  // Started over, the stream tells a zlib stream from a gzip one again.
+  ZlibStream stream = ZlibStream::inflate();
+  ASSERT_EQ(stream.feed(gzip_data("a") + gzip_data("b")), "ab");
+  stream.reset();
+  EXPECT_EQ(stream.feed(zlib_data("c")), "c");
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ constexpr int kMemoryLevel = 8;
 constexpr size_t kOutputBlock = 16 * 1024;
 // zlib counts input in 32 bits.
 constexpr size_t kLargestInput = size_t{1} << 30;
-// The bytes that open a gzip member.
-constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 int mode_of(ZlibStream::Flush flush) {
   constexpr std::array kModes{Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_FINISH};
@@ -46,10 +44,28 @@ struct ZlibStream::State {
     return true;
   }
 
+  // Has zlib note the header of the member it reads: whether it was a gzip header, and so whether another
+  // member may follow.
+  void watch_header() {
+    header = {};
+    inflateGetHeader(&stream, &header);
+  }
+
+  // Makes ready for the gzip member that follows the one that ended: false after a zlib or a raw stream,
+  // whose end is the end of its input. The next member is gzip or nothing.
+  bool start_next_member() {
+    if (deflates || header.done != 1) return false;
+    inflateReset2(&stream, (window_bits & MAXIMUM_WINDOWBITS) + GZIP_WINDOWBITS);
+    watch_header();
+    has_ended = false;
+    return true;
+  }
+
   z_stream stream{};
+  gz_header header{};
+  int window_bits = 0;
   bool deflates = false;
   bool has_ended = false;
-  size_t unread = 0;
 };
 
 ZlibStream::ZlibStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -70,8 +86,9 @@ ZlibStream ZlibStream::deflate(std::optional<int> level, std::optional<int> wind
 
 ZlibStream ZlibStream::inflate(std::optional<int> window_bits) {
   auto state = std::make_unique<State>();
-  const int bits = window_bits.value_or(MAXIMUM_WINDOWBITS + kDetectWrapper);
-  require(inflateInit2(&state->stream, bits) == Z_OK, "invalid window bits");
+  state->window_bits = window_bits.value_or(MAXIMUM_WINDOWBITS + kDetectWrapper);
+  require(inflateInit2(&state->stream, state->window_bits) == Z_OK, "invalid window bits");
+  state->watch_header();
   return ZlibStream(std::move(state));
 }
 
@@ -82,9 +99,15 @@ std::optional<std::string> ZlibStream::feed(std::string_view input, Flush flush)
 }
 
 bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) {
-  if (has_ended() && !input.empty()) return false;
   const size_t before = output.size();
-  while (!has_ended()) {
+  for (;;) {
+    if (has_ended()) {
+      if (input.empty()) break;
+      if (!state_->start_next_member()) {
+        output.resize(before);
+        return false;
+      }
+    }
     const size_t count = std::min(input.size(), kLargestInput);
     state_->stream.next_in = reinterpret_cast<const Bytef*>(input.data());
     state_->stream.avail_in = static_cast<uInt>(count);
@@ -93,20 +116,27 @@ bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) 
       output.resize(before);
       return false;
     }
-    if (has_ended()) state_->unread = state_->stream.avail_in + input.size();
-    if (input.empty()) break;
+    // What follows the end of a member is read next, from where zlib stopped.
+    if (has_ended()) {
+      input = {reinterpret_cast<const char*>(state_->stream.next_in), state_->stream.avail_in + input.size()};
+    } else if (input.empty()) {
+      break;
+    }
   }
   return true;
 }
 
 bool ZlibStream::has_ended() const { return state_->has_ended; }
 
-size_t ZlibStream::unread() const { return state_->unread; }
-
 void ZlibStream::reset() {
-  state_->deflates ? deflateReset(&state_->stream) : inflateReset(&state_->stream);
+  if (state_->deflates) {
+    deflateReset(&state_->stream);
+  } else {
+    // A later member was read with the window bits of gzip alone: the stream takes its own again.
+    inflateReset2(&state_->stream, state_->window_bits);
+    state_->watch_header();
+  }
   state_->has_ended = false;
-  state_->unread = 0;
 }
 
 std::string gzip_data(std::string_view data) {
@@ -115,18 +145,10 @@ std::string gzip_data(std::string_view data) {
 }
 
 std::optional<std::string> un_gzip_data(std::string_view bytes) {
-  // Each member of a gzip file is read by the same stream started over; a zlib stream stands alone.
-  const bool is_gzip = bytes.starts_with(kGzipMagic);
   ZlibStream stream = ZlibStream::inflate();
-  std::string data;
-  for (;;) {
-    if (!stream.feed(bytes, ZlibStream::Flush::kNone, data) || !stream.has_ended()) return std::nullopt;
-    bytes.remove_prefix(bytes.size() - stream.unread());
-    if (bytes.empty()) return data;
-    // Bytes that open no member may be a member whose header was damaged: they are refused, as it would be.
-    if (!is_gzip || !bytes.starts_with(kGzipMagic)) return std::nullopt;
-    stream.reset();
-  }
+  std::optional<std::string> data = stream.feed(bytes);
+  if (!stream.has_ended()) return std::nullopt;
+  return data;
 }
 
 }  // namespace vuvodez

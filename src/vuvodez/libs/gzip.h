@@ -33,14 +33,14 @@ class ZlibStream {
   ZlibStream& operator=(ZlibStream&&) noexcept;
   ~ZlibStream();
 
-  // The output that this input releases. Nothing for corrupt input, or for input after the stream's end.
+  // The output that this input releases. Nothing for corrupt input, or for input after the stream's end. A
+  // gzip file is a series of members: a gzip stream ends with each, and reads on into a gzip member that
+  // follows.
   std::optional<std::string> feed(std::string_view input, Flush flush = Flush::kNone);
   // The same output appended to `output`, which keeps its capacity from call to call. False, and `output` as
   // it was, for corrupt input or input after the stream's end.
   bool feed(std::string_view input, Flush flush, std::string& output);
   bool has_ended() const;
-  // How many bytes at the end of the last input came after the stream's end; the stream leaves them unread.
-  size_t unread() const;
   // Starts the stream again with the same settings and the memory it has, as if it were new.
   void reset();
 
