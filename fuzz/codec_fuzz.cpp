@@ -12,12 +12,21 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-void round_trip(const Value& value) {
+// A value that JSON gave, JSON carries back: it encodes, and its text decodes to a value that encodes too.
+void round_trip(const Value& value, bool from_json) {
   if (value.is_nil()) return;
   const std::optional<std::string> packed = message_pack::encode(value);
   check(packed.has_value());
   check(message_pack::encode(message_pack::decode(*packed)) == packed);
-  if (const std::optional<std::string> text = json::encode(value)) json::decode(*text);
+  const std::optional<std::string> text = json::encode(value);
+  if (from_json) {
+    check(text.has_value());
+    // Numbers are written to 14 digits, so the text settles at its second writing.
+    const std::optional<std::string> again = json::encode(json::decode(*text));
+    check(again && json::encode(json::decode(*again)) == again);
+  } else if (text) {
+    json::decode(*text);
+  }
 }
 
 }  // namespace
@@ -27,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvodez;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string error;
-  round_trip(json::decode(bytes, &error));
-  round_trip(message_pack::decode(bytes));
+  round_trip(json::decode(bytes, &error), true);
+  round_trip(message_pack::decode(bytes), false);
   return 0;
 }
