@@ -881,17 +881,8 @@ bool MivoResSource::remove_version(const Value& version) const {
 
 void MivoResSource::list_version_folders(std::function<void(std::vector<std::string>)> cb) const {
   // The answer may come after this adapter is gone: it uses nothing of it.
-  const FileResult asked =
-      sdk_.use<File>().list_directory(get_res_path(), false, true, [cb](const Value& entries) {
-        std::vector<std::string> names;
-        for (const Value& entry : entries.items()) {
-          if (!entry["is_dir"].is_true()) continue;
-          std::string name = Path::trim_end_separator(entry["path"].text_or(""));
-          name.erase(0, name.find_last_of("/\\") + 1);
-          if (LocalResStore::is_valid_res_name(name)) names.push_back(std::move(name));
-        }
-        cb(std::move(names));
-      });
+  const FileResult asked = sdk_.use<File>().list_directory(
+      get_res_path(), false, true, [cb](const Value& entries) { cb(LocalResStore::folder_names(entries)); });
   if (!asked) cb({});
 }
 
