@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/waiters.h"
@@ -111,6 +112,8 @@ class Resources final : public Module {
   // unpacked version whose record was never written, or one whose removal never came.
   void remove_unnamed_versions(const std::string& res_key);
   bool names_version(const std::string& res_key, std::string_view version);
+  // Ends one download's claim on its folder.
+  void unpacked(const std::pair<std::string, std::string>& download);
   std::string cache_root();
   void legacy_stat(std::string_view action, const Value& res_key, const Value& result = {});
 

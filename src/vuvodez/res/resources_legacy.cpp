@@ -155,11 +155,12 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     notify({false, CODES::RES_RES_CONFIG_INVALID, "update config invalid", config_info});
     return legacy_stat("res_update", res_key, false);
   }
-  const auto unpacking = unpacking_.emplace(res_key, to_text(remote["version"]));
+  const std::pair<std::string, std::string> unpacking{res_key, to_text(remote["version"])};
+  unpacking_.insert(unpacking);
   use<ResDownload>().download(
       request, [this, res_key, remote, config_info, zip, notify, unpacking](bool ok, Args rest) {
         if (!ok) {
-          unpacking_.erase(unpacking);
+          unpacked(unpacking);
           notify({false, rest[0], rest[1], config_info});
           return legacy_stat("res_update", res_key, false);
         }
@@ -168,14 +169,13 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
         use<FileSystem>().unzip(
             zip, dir_of(res_key) + "/" + version,
             [this, res_key, config_info, zip, version, notify, unpacking](const Value& unzipped) {
-              unpacking_.erase(unpacking);
+              unpacked(unpacking);
               if (unzipped["succ"].truthy()) {
                 use<File>().replace(dir_of(res_key) + "/config", json::encode(config_info).value_or("{}"));
                 const Value previous = res_collection_[res_key];
                 res_collection_.set(res_key, config_info);
                 save_config();
-                // Two updates of one version: the second must not remove what it has just
-                // unpacked.
+                // Two updates of one version: the second must not remove what it has just unpacked.
                 const Value old_version = previous["version"];
                 if (!old_version.is_nil() && to_text(old_version) != version)
                   _remove_previous_version_resource(res_key, old_version);
@@ -349,6 +349,10 @@ void Resources::remove_unnamed_versions(const std::string& res_key) {
       if (!names_version(res_key, name)) _remove_previous_version_resource(res_key, Value(name));
     }
   });
+}
+
+void Resources::unpacked(const std::pair<std::string, std::string>& download) {
+  if (const auto found = unpacking_.find(download); found != unpacking_.end()) unpacking_.erase(found);
 }
 
 // The record in use, a download yet to be unpacked and a release that runs name their folders.
