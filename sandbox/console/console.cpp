@@ -77,6 +77,16 @@ Value printable(const Value& value) {
   return copy;
 }
 
+// Next line, line separator and paragraph separator are written as escapes, which JSON reads alike, so that a
+// reader that breaks lines at them too still gets one message a line.
+std::string with_line_breaks_escaped(std::string text) {
+  for (const auto& [character, escape] :
+       {std::pair{"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}}) {
+    if (contains_text(text, character)) text = replace_all(text, character, escape);
+  }
+  return text;
+}
+
 // A name as the call line gave it: a text as it stands, anything else as JSON.
 std::string shown(const Value& name) {
   return name.is_text() ? name.text() : json::encode(name).value_or(std::string(name.type_name()));
@@ -183,7 +193,7 @@ void Console::settle() { wait(0s); }
 
 void Console::print_messages() {
   for (const Value& message : device_.host().service<BridgeService>().take_messages()) {
-    output_ << json::encode(printable(message)).value_or("{}") << '\n';
+    output_ << with_line_breaks_escaped(json::encode(printable(message)).value_or("{}")) << '\n';
   }
   output_.flush();
   for (const std::string& complaint : device_.host().take_complaints())

@@ -51,30 +51,32 @@ Value callback_of(const std::vector<std::string>& lines, const Value& id) {
   return {};
 }
 
-TEST(ConsoleTest, ShowsTextsThatAreNotUtf8InBase64) {
+// Texts that are not UTF-8 keep their bytes in base64; line breaks other than "\n" are escaped.
+TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
   struct Case {
     const char* name;
     std::string_view bytes;
-    const char* base64;  // Empty for UTF-8, which is shown as it stands.
+    const char* shown;
   };
   const Case cases[] = {
-      {"ascii", "a", ""},
-      {"two_bytes", "\xC3\xA9", ""},
-      {"four_bytes", "\xF0\x9F\x98\x80", ""},
-      {"last_code_point", "\xF4\x8F\xBF\xBF", ""},
-      {"lone_continuation", "\x80", "gA=="},
-      {"overlong", "\xC0\xAF", "wK8="},
-      {"overlong_of_three", "\xE0\x80\xAF", "4ICv"},
-      {"surrogate", "\xED\xA0\x80", "7aCA"},
-      {"beyond_last_code_point", "\xF4\x90\x80\x80", "9JCAgA=="},
-      {"cut_short", "\xE2\x82", "4oI="},
-      {"five_bytes", "\xF8\x88\x80\x80\x80", "+IiAgIA="},
+      {"ascii", "a", R"("a")"},
+      {"two_bytes", "\xC3\xA9", "\"\xC3\xA9\""},
+      {"four_bytes", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"last_code_point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+      {"next_line", "a\xC2\x85z", R"("a\u0085z")"},
+      {"line_and_paragraph_separators", "\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"lone_continuation", "\x80", R"({"$base64":"gA=="})"},
+      {"overlong", "\xC0\xAF", R"({"$base64":"wK8="})"},
+      {"overlong_of_three", "\xE0\x80\xAF", R"({"$base64":"4ICv"})"},
+      {"surrogate", "\xED\xA0\x80", R"({"$base64":"7aCA"})"},
+      {"beyond_last_code_point", "\xF4\x90\x80\x80", R"({"$base64":"9JCAgA=="})"},
+      {"cut_short", "\xE2\x82", R"({"$base64":"4oI="})"},
+      {"five_bytes", "\xF8\x88\x80\x80\x80", R"({"$base64":"+IiAgIA="})"},
   };
   std::string fields, shown;
   for (const Case& c : cases) {
     concat_to(fields, '"', c.name, R"(":")", c.bytes, R"(",)");
-    concat_to(shown, '"', c.name, R"(":)",
-              *c.base64 ? concat(R"({"$base64":")", c.base64, R"("})") : concat('"', c.bytes, '"'), ',');
+    concat_to(shown, '"', c.name, R"(":)", c.shown, ',');
   }
   const std::string call = concat(R"({"module":"native.utils.Utils","function":"merge_tables","params":[{)",
                                   fields, "\"\xFF\":\"key\"}]}");
