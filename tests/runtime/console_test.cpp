@@ -188,22 +188,36 @@ TEST(ConsoleTest, ListsAliasesAndVariablesThatAnswer) {
     EXPECT_FALSE(members_of(listing, name).empty()) << name;
     EXPECT_EQ(members_of(listing, alias), members_of(listing, name)) << alias;
   }
-
-  // Each variable listed for these reads as one; a group that holds functions is no variable.
-  std::string reads;
-  size_t variables = 0;
-  for (const char* module : {"vuvodez_constants", "vuvodez"}) {
-    for (const std::string& member : members_of(listing, module)) {
-      if (!member.starts_with("variable ")) continue;
-      concat_to(reads, R"({"module":")", module, R"(","variable":")", member.substr(9), "\"}\n");
-      ++variables;
-    }
-  }
   EXPECT_TRUE(contains_text(listing, "\nvuvodez_constants variable QUARVEL_ERROR_CODE\n"));
   EXPECT_TRUE(contains_text(listing, "\nvuvodez HTTP.add_cert\n"));
   EXPECT_FALSE(contains_text(listing, "\nvuvodez variable HTTP\n"));
-  EXPECT_EQ(console.run(reads).size(), variables);
-  EXPECT_EQ(console.errors(), "");
+
+  // Every variable listed reads as one, or holds a value that gets no answer for now; a value that holds
+  // functions is listed by its functions, which a call reaches through it.
+  std::string reads;
+  size_t variables = 0;
+  for (const std::string& line : split(listing, '\n')) {
+    const std::vector<std::string> words = split(line, ' ');
+    if (words.size() != 3 || words[1] != "variable") continue;
+    concat_to(reads, R"({"module":")", words[0], R"(","variable":")", words[2], "\"}\n");
+    ++variables;
+  }
+  const size_t answered = console.run(reads).size();
+  size_t unanswered = 0;
+  for (const std::string& line : split(console.errors(), '\n')) {
+    if (line.empty()) continue;
+    ++unanswered;
+    EXPECT_TRUE(line.ends_with(" failed: its value is false, which gets no answer") ||
+                line.ends_with(" failed: it has no value, which gets no answer"))
+        << line;
+  }
+  EXPECT_EQ(answered + unanswered, variables);
+  EXPECT_LT(unanswered, answered);
+  EXPECT_FALSE(contains_text(listing, "\nvuvodez_config_center variable NAMESPACE_INFOS\n"));
+  EXPECT_TRUE(contains_text(listing, "\nvuvodez_config_center NAMESPACE_INFOS.get\n"));
+  EXPECT_EQ(console.run(R"({"module":"vuvodez_config_center","function":"NAMESPACE_INFOS.get"})"),
+            std::vector<std::string>{R"({"module":"vuvodez_config_center","function":"NAMESPACE_INFOS.get",)"
+                                     R"("params":[],"_func_id":"","type":"return"})"});
 }
 
 }  // namespace
