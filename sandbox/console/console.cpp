@@ -6,6 +6,7 @@
 #include <exception>
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/bridge.h"
 
@@ -228,7 +230,20 @@ void Console::settle() { wait(0s); }
 
 void Console::print_messages() {
   for (const Value& message : device_.host().service<BridgeService>().take_messages()) {
-    output_ << with_line_breaks_escaped(json::encode(printable(message)).value_or("{}")) << '\n';
+    std::optional<std::string> text = json::encode(printable(message));
+    if (!text) {
+      // Unpacked, the results nest deeper than JSON goes; packed, as the bridge sent them, they fit.
+      message.set("params", base64_encode(message_pack::encode(message["params"]).value_or("")));
+      text = json::encode(printable(message));
+    }
+    if (text) {
+      output_ << with_line_breaks_escaped(*text) << '\n';
+    } else {
+      errors_ << on_one_line(concat("vuvodez-console: a message of ", shown(message["module"]), '.',
+                                    shown(message["function"].or_else(message["variable"])),
+                                    " cannot be printed"))
+              << '\n';
+    }
   }
   output_.flush();
   for (const std::string& complaint : device_.host().take_complaints())

@@ -10,6 +10,7 @@
 
 #include "sandbox/base64.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::test {
@@ -89,6 +90,34 @@ TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
                                               R"("_func_id":"","type":"return"})")})
         << name_of(os);
   }
+}
+
+// Results that nest too deep for JSON once unpacked are printed packed, as the bridge sent them; a message
+// that is too deep even so is told on standard error.
+TEST(ConsoleTest, PrintsResultsTooDeepToUnpackAsSent) {
+  constexpr int kDepth = 197;  // The deepest that a call line may carry inside `data`.
+  const auto nested = [](int depth, std::string_view inside) {
+    return concat(std::string(depth, '['), inside, std::string(depth, ']'));
+  };
+  ConsoleRun console;
+  const std::vector<std::string> printed =
+      console.run(concat(R"({"module":"native.utils.Utils","function":"notify_resp","params":[1,"m",{"a":)",
+                         nested(kDepth, ""), "}]}"));
+  ASSERT_EQ(printed.size(), 1u) << console.errors();
+  const Value message = parse(printed[0]);
+  EXPECT_EQ(message["function"], "notify_resp");
+  Value level = message_pack::decode(base64_decode(message["params"].text()).value_or("")).at(0)["data"]["a"];
+  int depth = 0;
+  for (; level.is_table() && depth <= kDepth; level = level.at(0)) ++depth;
+  EXPECT_EQ(depth, kDepth) << printed[0].substr(0, 200);
+  EXPECT_EQ(console.errors(), "");
+
+  // A text that is not UTF-8 takes one level more to show, beyond what JSON goes.
+  EXPECT_EQ(console.run(concat(R"({"module":"native.utils.Utils","function":"notify_resp","_func_id":)",
+                               nested(kDepth + 2, "\"\xFF\""), "}")),
+            std::vector<std::string>{});
+  EXPECT_EQ(console.errors(),
+            "vuvodez-console: a message of native.utils.Utils.notify_resp cannot be printed\n");
 }
 
 // The README's session, then a login: the auth listener's secret is bytes.
