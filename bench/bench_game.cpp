@@ -31,19 +31,29 @@ std::string memory_folder() {
 
 BenchGame::BenchGame(Os os, Storage storage)
     : folder_{storage == Storage::kMemory ? memory_folder() : std::string()},
+      own_world_(std::make_unique<sandbox::World>()),
+      world_(*own_world_),
       device_(world_.add_device({.os = os, .data_dir = folder_.path, .record_calls = false})) {
   world_.backend().record_requests(false);
 }
+
+BenchGame::BenchGame(BenchGame& first, std::string player_id, Storage storage)
+    : folder_{storage == Storage::kMemory ? memory_folder() : std::string()},
+      world_(first.world_),
+      device_(world_.add_device({.os = first.host().os(), .data_dir = folder_.path, .record_calls = false})),
+      player_id_(std::move(player_id)) {}
 
 BenchGame::Folder::~Folder() {
   std::error_code ignored;
   if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
-void BenchGame::start() {
+void BenchGame::start(const std::function<void(Init&)>& add_components) {
   Init& init = sdk().use<Init>();
   init.config();
-  init.quarvel({}, map()).tesh().init();
+  init.quarvel({}, map()).tesh();
+  if (add_components) add_components(init);
+  init.init();
   world_.settle();
   require(sdk().use<Gateway>().is_inited(), "the SDK did not initialise");
   log_in();
@@ -65,7 +75,7 @@ void BenchGame::log_in() {
   world_.settle();
   gateway.login_with_token("s1", gateway.user_info()["token"]);
   world_.settle();
-  gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}));
+  gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", player_id_}, {"player_name", "Ada"}}));
   world_.settle();
   require(gateway.player_info().has("player_token"), "the role did not come online");
 }

@@ -2,9 +2,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "sandbox/world.h"
+
+namespace vuvodez {
+class Init;
+}
 
 namespace vuvodez::bench {
 
@@ -15,13 +21,16 @@ class BenchGame {
   enum class Storage { kDisk, kMemory };
 
   explicit BenchGame(Os os, Storage storage = Storage::kDisk);
+  // Another device in the world of `first`, whose role is `player_id`.
+  BenchGame(BenchGame& first, std::string player_id, Storage storage = Storage::kDisk);
 
   sandbox::World& world() { return world_; }
   sandbox::SandboxHost& host() { return device_.host(); }
   Sdk& sdk() { return device_.sdk(); }
 
-  // From a new Sdk to a guest with a role in the game. Each step is an Error unless it succeeds.
-  void start();
+  // From a new Sdk to a guest with a role in the game, with the components that `add_components` registers
+  // beside the gateway's. Each step is an Error unless it succeeds.
+  void start(const std::function<void(Init&)>& add_components = {});
   // The same as a native game with every feature of its mask on, started through the native API.
   void start_native();
   void log_in();
@@ -43,8 +52,10 @@ class BenchGame {
     std::string path;
     ~Folder();
   } folder_;
-  sandbox::World world_;
+  std::unique_ptr<sandbox::World> own_world_;
+  sandbox::World& world_;
   sandbox::Device& device_;
+  std::string player_id_ = "7001";
   bool is_metered_ = false;
   bool is_in_host_ = false;
   Seconds host_time_{0};

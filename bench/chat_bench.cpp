@@ -1,4 +1,5 @@
 // The chat connection: frames, bursts of them, the word filter and an idle chat tick.
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -12,10 +13,12 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/push_dispatcher.h"
+#include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/libs/gzip.h"
+#include "vuvodez/runtime/init.h"
 
 namespace vuvodez::bench {
 namespace {
@@ -198,6 +201,88 @@ void chat_idle(benchmark::State& state) {
   measure(state, [&] { server.tick(); });
 }
 BENCHMARK(chat_idle)->Repetitions(kRepetitions);
+
+// Two roles of one world, each on a device of its own, with role chat logged in by itself.
+class ChatPair {
+ public:
+  ChatPair() {
+    for (BenchGame* game : {&first_, &second_}) {
+      const Value handlers = map({{"info_chat_msg", Callback([this] { ++received_; })}});
+      game->start([&handlers](Init& init) { init.chat(handlers); });
+    }
+    wait(10s);
+    until([this] { return role_chat(first_).is_login_succ() && role_chat(second_).is_login_succ(); });
+  }
+
+  // A text from one role to the other, in turns, until its sender has the reply and the other the push.
+  void exchange(int64_t index) {
+    BenchGame& sender = index % 2 == 0 ? first_ : second_;
+    const std::string_view to = index % 2 == 0 ? kSecondPlayer : kFirstPlayer;
+    const int64_t replies = replies_, received = received_;
+    RoleChat& chat = role_chat(sender);
+    chat.send_text_msg("message " + std::to_string(index), chat.personal_session_id(to),
+                       Callback([this](bool ok) { replies_ += ok ? 1 : 0; }));
+    until([&] { return replies_ > replies && received_ > received; });
+  }
+
+  // Lets the time pass on the world's clock, in steps of at most a second, with frames between.
+  void wait(std::chrono::milliseconds time) {
+    for (std::chrono::milliseconds passed{0}; passed < time; passed += 1s) {
+      first_.world().wait(std::min<std::chrono::milliseconds>(time - passed, 1s));
+      frames();
+    }
+  }
+
+  // Ends both Sdks and gives the bytes that their libraries held.
+  int64_t end_sdks() { return first_.end_sdk() + second_.end_sdk(); }
+
+ private:
+  static constexpr std::string_view kFirstPlayer = "7001", kSecondPlayer = "7002";
+
+  static RoleChat& role_chat(BenchGame& game) { return game.sdk().use<RoleChat>(); }
+  // One frame of each game: the world's events, then a chat tick, as the game's frame loop calls it.
+  void frames() {
+    for (BenchGame* game : {&first_, &second_}) {
+      game->world().settle();
+      role_chat(*game).tick();
+    }
+  }
+  template <class Done>
+  void until(Done done) {
+    constexpr int kMostFrames = 200;
+    for (int i = 0; i < kMostFrames && !done(); ++i) frames();
+    require(done(), "chat did not answer");
+  }
+
+  BenchGame first_{Os::kAndroid, BenchGame::Storage::kMemory};
+  BenchGame second_{first_, std::string(kSecondPlayer), BenchGame::Storage::kMemory};
+  int64_t replies_ = 0, received_ = 0;
+};
+
+// The heap that the two libraries keep after `count` messages, a tenth of a second apart as in a lively chat,
+// and then as long a quiet time as makes the session last as long as one of `length` messages: what the
+// session keeps over time, rather than by message, is then the same for every count. The chat stand-in
+// keeps what it was sent; ending the Sdks frees only what the libraries held, so that is the figure.
+int64_t chat_bytes_after(int64_t count, int64_t length) {
+  constexpr std::chrono::milliseconds kBetweenMessages{100};
+  ChatPair pair;
+  for (int64_t i = 0; i < count; ++i) {
+    pair.exchange(i);
+    pair.wait(kBetweenMessages);
+  }
+  pair.wait(kBetweenMessages * (length - count) + 10s);  // The time-outs of the last messages pass too.
+  return pair.end_sdks();
+}
+
+// What 10,000 messages sent and received add to the heap that the first 1,000 leave.
+void chat_heap(benchmark::State& state) {
+  constexpr int64_t kFirst = 1000, kMore = 10000;
+  for (auto _ : state) {
+    state.counters["bytes"] = static_cast<double>(chat_bytes_after(kFirst + kMore, kFirst + kMore) -
+                                                  chat_bytes_after(kFirst, kFirst + kMore));
+  }
+}
+BENCHMARK(chat_heap)->Iterations(1);
 
 // A matcher of its own game, holding `count` words.
 KeywordMatcher& matcher_of(BenchGame& game, int64_t count) {

@@ -97,6 +97,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"word_filter", r["word_filter_long_text/100000"] / r["word_filter_long_text/1000"] / 100, 1.5,
        "x per letter, 1,000 to 100,000"},
       {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
+      {"chat_heap", r["chat_heap:bytes"] / kKibibyte, 64, "KiB kept by 10,000 more messages"},
       {"session_messages", r["session_messages/10000"] / r["session_messages/100"] / 100, 1.5,
        "x per message, 100 to 10,000"},
       {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},

@@ -179,7 +179,10 @@ int play(vuvodez::Os os) {
   world.backend().record_requests(false);
   world.backend().service<sandbox::LoginService>().queue_next_login({3, 2, 1});  // The server is full.
   publish_content(world.backend());
-  sandbox::Device& device = world.add_device({.os = os, .backend_url = server.url(), .record_calls = false});
+  // The player's phone is the app that this process plays: it works in its storage, as an app on a device
+  // does.
+  sandbox::Device& device = world.add_device(
+      {.os = os, .backend_url = server.url(), .record_calls = false, .works_in_storage = true});
   sandbox::SandboxHost& host = device.host();
   pack_app(host);
   host.on_poll([&server] { server.pump(); });

@@ -94,6 +94,7 @@ SampleGame::Friend::Friend(Phone phone, const vuvodez::Settings& settings)
 
 SampleGame::Friend::~Friend() = default;
 
+// The host is the phone's native layer; the settings are the deployment's addresses and keys.
 SampleGame::SampleGame(Phone player, Phone friends_phone, const vuvodez::Settings& settings,
                        std::ostream& out)
     : sdk_(player.host, settings, std::move(player.environment)),

@@ -208,12 +208,12 @@ void ChatStandIn::Connection::handle_frame(std::string_view payload) {
   std::string content = body.substr(2 + header_length);
   if (header["content_encoding"] == "deflate") content = streams_->run(streams_->inflater, content, false);
   const Value message = json::decode(content);
-  server_.requests_.push_back(map({{"player_id", player_id_},
-                                   {"destination", header["destination"]},
-                                   {"header", header},
-                                   {"message", message},
-                                   {"content", content},
-                                   {"plain_prefix", plain_prefix}}));
+  server_.keep_request(map({{"player_id", player_id_},
+                            {"destination", header["destination"]},
+                            {"header", header},
+                            {"message", message},
+                            {"content", content},
+                            {"plain_prefix", plain_prefix}}));
   server_.answer(*this, header, message);
 }
 
@@ -351,6 +351,26 @@ std::vector<Value> ChatStandIn::requests(std::string_view cmd) const {
   return found;
 }
 
+std::vector<Value> ChatStandIn::messages(std::string_view session_id) const {
+  const Session* found = session(session_id);
+  return found ? std::vector<Value>(found->messages.begin(), found->messages.end()) : std::vector<Value>();
+}
+
+void ChatStandIn::keep_request(Value request) {
+  if (requests_.size() == kKeptRequests) requests_.pop_front();
+  requests_.push_back(std::move(request));
+}
+
+ChatStandIn::Session* ChatStandIn::session(std::string_view id) {
+  return const_cast<Session*>(std::as_const(*this).session(id));
+}
+
+const ChatStandIn::Session* ChatStandIn::session(std::string_view id) const {
+  const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                  [id](const Session& session) { return session.id == id; });
+  return found == sessions_.end() ? nullptr : &*found;
+}
+
 void ChatStandIn::answer(Connection& connection, const Value& header, const Value& message) {
   const std::string cmd = message["cmd"].text_or("");
   if (cmd == "heartbeat" && drop_heartbeats) return;
@@ -394,8 +414,9 @@ Value ChatStandIn::reply_to(Connection& connection, const Value& header, const V
   if (cmd == "login") return login(connection, header, message);
   if (cmd == "send") return deliver(connection, header, message);
   if (cmd == "get_session_msg") {
-    const Value messages = sessions_[message["session_id"].text_or("")];
-    return map({{"code", 0}, {"cmd", cmd}, {"msgs", messages.is_nil() ? list() : messages}});
+    const Value messages = list();
+    for (const Value& stored : this->messages(message["session_id"].text_or(""))) messages.push(stored);
+    return map({{"code", 0}, {"cmd", cmd}, {"msgs", messages}});
   }
   if (cmd == "get_latest_session") {
     return map({{"code", 0}, {"cmd", cmd}, {"sessions", latest_sessions(connection.player_id())}});
@@ -464,12 +485,10 @@ Value ChatStandIn::deliver(Connection& connection, const Value& header, const Va
                             {"src_info", map({{"user_id", connection.player_id()}, {"scene", "chat"}})},
                             {"reader_status", 0},
                             {"content", message["content"]}});
-  Value history = sessions_[session_id];
-  if (history.is_nil()) {
-    history = list();
-    sessions_.set(session_id, history);
-  }
-  history.push(record);
+  Session* history = session(session_id);
+  if (!history) history = &sessions_.emplace_back(Session{.id = session_id});
+  if (history->messages.size() == kKeptMessages) history->messages.pop_front();
+  history->messages.push_back(record);
   // A personal session is "a:b"; a group's session is the group. The sender hears its own message too.
   std::vector<std::string> members = split(session_id, ':');
   if (const Value group = live_groups_[session_id]; group.is_map()) {
@@ -484,8 +503,7 @@ Value ChatStandIn::deliver(Connection& connection, const Value& header, const Va
 
 Value ChatStandIn::latest_sessions(const std::string& player_id) const {
   const Value sessions = list();
-  for (const Value::Entry& entry : sessions_.entries()) {
-    const std::string id = entry.key.text();
+  for (const auto& [id, messages] : sessions_) {
     const Value group = live_groups_[id];
     bool member = false;
     if (group.is_map()) {
@@ -494,22 +512,21 @@ Value ChatStandIn::latest_sessions(const std::string& player_id) const {
     } else {
       for (const std::string& side : split(id, ':')) member = member || side == player_id;
     }
-    if (!member || entry.value.empty()) continue;
+    if (!member || messages.empty()) continue;
     int64_t unread = 0;
-    for (const Value& message : entry.value.items()) {
+    for (const Value& message : messages) {
       if (to_text(message["src_id"]) != player_id && message["reader_status"] == 0) ++unread;
     }
     const Value info = map({{"id", id}, {"unread", unread}});
     if (group.is_map()) info.set("info", deep_copy(group));
-    sessions.push(map(
-        {{"session_info", info}, {"last_msgs", list({deep_copy(entry.value.at(entry.value.size() - 1))})}}));
+    sessions.push(map({{"session_info", info}, {"last_msgs", list({deep_copy(messages.back())})}}));
   }
   return sessions;
 }
 
 Value ChatStandIn::mark_read(const std::string& player_id, const Value& message) {
   const Value received_ts = message["received_ts"];
-  for (const Value& stored : sessions_[message["session_id"].text_or("")].items()) {
+  for (const Value& stored : messages(message["session_id"].text_or(""))) {
     if (to_text(stored["src_id"]) == player_id) continue;
     if (!received_ts.is_nil() && stored["ts"].number_or(0) > received_ts.number_or(0)) continue;
     stored.set("reader_status", 1);

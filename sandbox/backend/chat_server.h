@@ -66,6 +66,11 @@ class ChatStandIn final : public BackendService {
   };
   using ConnectionPtr = std::shared_ptr<Connection>;
 
+  // What the server keeps, so that a long session stays flat: the latest requests, and the latest messages
+  // of each session, which is all that a session's history gives.
+  static constexpr size_t kKeptRequests = 1000;
+  static constexpr size_t kKeptMessages = 500;
+
   using BackendService::BackendService;
   void install() override;
 
@@ -97,8 +102,11 @@ class ChatStandIn final : public BackendService {
 
   // --- Observing ---
 
-  // The requests so far, {player_id, destination, header, message, plain_prefix}; of one command when named.
+  // The latest requests, {player_id, destination, header, message, content, plain_prefix}, oldest first; of
+  // one command when named.
   std::vector<Value> requests(std::string_view cmd = {}) const;
+  // The latest messages of the session, oldest first.
+  std::vector<Value> messages(std::string_view session_id) const;
   std::vector<ConnectionPtr> connections() const;
   int accepted() const { return accepted_; }
 
@@ -117,6 +125,14 @@ class ChatStandIn final : public BackendService {
   void push_after_reply(std::string player_id, std::string destination, Value body);
   std::optional<std::string> key_for(const std::string& player_id, bool v2, std::string_view token) const;
 
+  struct Session {
+    std::string id;
+    std::deque<Value> messages;  // Oldest first.
+  };
+  Session* session(std::string_view id);
+  const Session* session(std::string_view id) const;
+  void keep_request(Value request);
+
   struct TokenRecord {
     std::string player_id;
     std::string key;
@@ -133,11 +149,11 @@ class ChatStandIn final : public BackendService {
   std::map<std::string, TokenRecord, std::less<>> chat_tokens_;
   std::map<std::string, std::string, std::less<>> key_by_player_token_;
   std::vector<std::weak_ptr<Connection>> connections_;
-  std::vector<Value> requests_;
-  Value sessions_ = map();     // session id -> list of messages
-  Value ignored_ = map();      // player id -> {sessions, group_types}
-  Value groups_ = map();       // player id -> the groups that the login reply carries
-  Value live_groups_ = map();  // group id -> record, of the groups made through the server
+  std::deque<Value> requests_;
+  std::vector<Session> sessions_;  // In the order that their first messages came.
+  Value ignored_ = map();          // player id -> {sessions, group_types}
+  Value groups_ = map();           // player id -> the groups that the login reply carries
+  Value live_groups_ = map();      // group id -> record, of the groups made through the server
   int64_t next_msg_id_ = 1000;
   int64_t next_group_id_ = 0;
   struct Pending {

@@ -10,7 +10,7 @@ using vuvodez::sandbox::CommandLine;
 using vuvodez::sandbox::Console;
 
 int main(int argc, char** argv) {
-  Console::Options options{.host = {.record_calls = false}};
+  Console::Options options{.host = {.record_calls = false, .works_in_storage = true}};
   std::string os = "android";
   bool list = false;
 

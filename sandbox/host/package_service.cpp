@@ -59,7 +59,9 @@ std::optional<std::string> PackageService::lread(std::string_view path) const {
     const std::string below_files = concat(host_.service<FileService>().files_dir(), '/', path);
     if (auto written = disk::read(host_.device().local(below_files))) return written;
   }
-  return read(path);
+  if (auto packaged = read(path)) return packaged;
+  // The app's own file of that name, as its process opens a relative path: in its storage.
+  return disk::read(host_.device().local(path));
 }
 
 Value PackageService::listing(std::string_view directory, bool recursive) const {

@@ -22,7 +22,8 @@ class PackageService final : public HostService {
   std::optional<std::string> read(std::string_view name) const;
 
  private:
-  // What `lread` finds: Android and Windows also read outside the package.
+  // What `lread` finds: Android and Windows also read the app's files, a relative name when the package lacks
+  // it.
   std::optional<std::string> lread(std::string_view path) const;
   Value listing(std::string_view directory, bool recursive) const;
   std::optional<std::string> in_package(std::string_view name) const;

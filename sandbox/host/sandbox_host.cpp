@@ -116,6 +116,13 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
       features_(map()),
       commands_(std::make_unique<Commands>()) {
   std::filesystem::create_directories(options_.data_dir);
+  if (options_.works_in_storage) {
+    // The package was named from where the process started.
+    if (!options_.package_dir.empty())
+      options_.package_dir = std::filesystem::absolute(options_.package_dir).string();
+    previous_working_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(options_.data_dir);
+  }
   install_core();
   install_services(*this);
 }
@@ -123,6 +130,7 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
 SandboxHost::~SandboxHost() {
   clock_.cancel(this);
   std::error_code ignored;
+  if (!previous_working_dir_.empty()) std::filesystem::current_path(previous_working_dir_, ignored);
   if (owns_data_dir_) std::filesystem::remove_all(options_.data_dir, ignored);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,9 @@ struct HostOptions {
   std::string package_dir;  // What the app was packaged with. Empty: the built-in sample package.
   std::string backend_url;  // A loopback address that gets every request by real HTTP. Empty: in-process.
   bool record_calls = true;
+  // The process works in the app's storage while the host lives, as an app does on a device, so that a
+  // relative path names the same file to the library's own file access and to the host. One host at a time.
+  bool works_in_storage = false;
 };
 
 class SandboxHost final : public Host {
@@ -193,6 +197,7 @@ class SandboxHost final : public Host {
   Backend& backend_;
   HostOptions options_;
   bool owns_data_dir_ = false;
+  std::filesystem::path previous_working_dir_;  // Empty unless the host works in its storage.
   disk::Device device_;
   int run_ = 0;
   const Value reply_event_ = "ASYNC_CALL";
