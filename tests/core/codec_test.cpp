@@ -170,6 +170,67 @@ TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
   EXPECT_EQ(message_pack::decode(*message_pack::encode(-INFINITY)), -INFINITY);
 }
 
+// A number that no finite double holds is refused wherever it stands, as the reader refuses 1e309, and a
+// whole record that holds one is refused too when only some of its fields are read.
+TEST(CodecTest, NumbersBeyondTheLargestDoubleAreRefused) {
+  for (const std::string& number : {"1e309"s, "1.8e308"s, "1.7976931348623159e308"s, "10e308"s, "1000e306"s,
+                                    "-1.8e308"s, "10.0e308"s, "0.0018e312"s}) {
+    for (const std::string& opening : {""s, "["s, R"({"a":1,"k":)"s, R"({"other":)"s}) {
+      const std::string closing = opening.empty() ? "" : opening == "[" ? "]" : "}";
+      const std::string document = opening + number + closing;
+      const std::string expected = concat("Number too big to be stored in double. At byte ", opening.size());
+      std::string error;
+      EXPECT_TRUE(json::decode(document, &error).is_nil()) << document;
+      EXPECT_EQ(error, expected) << document;
+      std::string buffer = document;
+      EXPECT_TRUE(json::decode_in_place(buffer, &error).is_nil()) << document;
+      buffer = document;
+      json::Reader reader;
+      std::array<Value, 2> fields{"stale", "stale"};
+      reader.decode_fields_in_place(buffer, std::array<std::string_view, 2>{"a", "k"}, fields, &error);
+      EXPECT_TRUE(fields[0].is_nil() && fields[1].is_nil()) << document;
+      EXPECT_EQ(error, expected) << document;
+    }
+  }
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string, double>>{
+           {"1.7976931348623157e308", 1.7976931348623157e308},
+           {"-1.7976931348623157e308", -1.7976931348623157e308},
+           {"0.1e309", 1e308},
+           {"1e-400", 0},
+           {"[1e308]", 1e308}}) {
+    const Value read = json::decode(text);
+    EXPECT_EQ(read.is_list() ? read.at(0) : read, number) << text;
+  }
+}
+
+// A \u escape of a lone surrogate, low or high, in a value or a key, is refused at its backslash wherever it
+// falls; a pair, and the code points beside the surrogates, read as their UTF-8 bytes.
+TEST(CodecTest, ALoneSurrogateEscapeIsRefused) {
+  for (const std::string& escape : {"\\udc00"s, "\\uDFFF"s, "\\ud83d"s, "\\ud83dx"s, "\\udc00\\ud83d"s}) {
+    for (const std::string& before : {""s, "\\ud83d\\ude00"s, "\\n"s}) {
+      for (size_t size = 0; size <= 33; ++size) {
+        const std::string text = std::string(size, 'a') + before + escape;
+        for (const bool as_key : {false, true}) {
+          const std::string document = as_key ? "{\"" + text + "\":1}" : "[\"" + text + "\"]";
+          const size_t at = 2 + size + before.size();
+          std::string error;
+          EXPECT_TRUE(json::decode(document, &error).is_nil()) << document;
+          EXPECT_EQ(error, concat("The surrogate pair in string is invalid. At byte ", at)) << document;
+        }
+      }
+    }
+  }
+  for (const auto& [escape, bytes] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+           {"\\uDBFF\\uDFFF", "\xf4\x8f\xbf\xbf"},
+           {"\\ud7ff", "\xed\x9f\xbf"},
+           {"\\ue000", "\xee\x80\x80"},
+           {"\xed\xb0\x80", "\xed\xb0\x80"}}) {  // Raw bytes pass as they are.
+    EXPECT_EQ(json::decode("[\"" + escape + "\"]").at(0), bytes) << escape;
+    EXPECT_EQ(json::decode("{\"" + escape + "\":1}").sorted_entries().at(0).key, bytes) << escape;
+  }
+}
+
 // The writer escapes what RapidJSON's does and nothing more, wherever a byte falls in the vector unit's
 // blocks.
 TEST(CodecTest, TextsAreEscapedAsTheReferenceWriterEscapesThem) {

@@ -52,6 +52,28 @@ TEST_P(FileUtilsTest, ACopyThatCannotStartKeepsTheDestination) {
   EXPECT_EQ(logged(concat("begin make_dirs:", full("sub/dir/"), ", result:true, exists:true")), 1);
 }
 
+// The helpers that change files reach a caller by name too, with full paths; a missing path changes nothing.
+TEST_P(FileUtilsTest, TheHelpersThatReadRenameCopyAndRemoveAreOfferedByName) {
+  const std::string source = place("source.bin", "bytes"), moved = full("made/moved.bin");
+  const auto answer = [this](std::string_view function, std::vector<Value> args) {
+    return show(Args(call("res.mivo_http_res_utils", function, Args(args.data(), args.size()))).to_list());
+  };
+  EXPECT_EQ(answer("read_file", {source}), R"(["bytes"])");
+  EXPECT_EQ(answer("os_rename", {source, moved}), "[true]");
+  EXPECT_EQ(read(moved), "bytes");
+  EXPECT_EQ(answer("os_copy", {moved, source}), "[true]");
+  EXPECT_EQ(read(source), "bytes");
+  EXPECT_EQ(answer("os_remove", {moved}), "[true]");
+  EXPECT_FALSE(read(moved));
+  for (const auto& [function, args] : std::vector<std::pair<std::string_view, std::vector<Value>>>{
+           {"os_remove", {}}, {"os_remove", {""}}, {"os_rename", {source}}, {"os_rename", {"", source}}}) {
+    EXPECT_EQ(answer(function, args), R"([false,"file path nil"])") << function << " " << args.size();
+  }
+  EXPECT_EQ(answer("os_copy", {Value(), source}), "[false]");
+  EXPECT_EQ(answer("read_file", {}), "[null]");
+  EXPECT_EQ(read(source), "bytes");
+}
+
 // The download statistics reach a game by name, as their module lists them.
 TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
   Analytics analytics(*this);

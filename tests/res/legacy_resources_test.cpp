@@ -63,6 +63,33 @@ TEST_P(LegacyResourceTest, AReleasedPackageAnswersAtOnceAndANewerDownloadStillRe
             use<FileSystem>().get_ext_file_dir() + "/vuvodez_res/maps/2.0/index.html");
 }
 
+// A kill can leave version folders that no record names (an unpacked version whose record was never
+// written, one whose removal never came); an update that writes its record removes them.
+TEST_P(LegacyResourceTest, AnUpdateRemovesTheVersionFoldersThatNoRecordNames) {
+  disk::write(root() + "1.5/index.html", "older");
+  disk::write(root() + "3.0/index.html", "unpacked before a kill");
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  EXPECT_EQ(show(disk::listing(root(), false)),
+            R"([{"is_dir":true,"path":"2.0"},{"is_dir":false,"path":"config"}])");
+  // Forced updates release nothing first, so only their records name what went before.
+  restart();
+  backend().service<ConfigCenterService>().publish(
+      std::string(kNamespace),
+      map({{kKey, map({{"key", kKey},
+                       {"version", "2.1"},
+                       {"url", backend().service<DownloadService>().publish(
+                                   "maps-2.1.zip", ZipService::archive_of({{"index.html", "2.1"}}))},
+                       {"path", "index.html"},
+                       {"restrict", true}})}}));
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  EXPECT_EQ(show(disk::listing(root(), false)),
+            R"([{"is_dir":true,"path":"2.1"},{"is_dir":false,"path":"config"}])");
+  EXPECT_EQ(disk::read(root() + "2.1/index.html"), "2.1");
+}
+
 // A record that is torn all the same is told apart from a missing one, by its path.
 TEST_P(LegacyResourceTest, ATornRecordIsLoggedAsCorrupt) {
   publish("2.0");

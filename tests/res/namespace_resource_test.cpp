@@ -52,6 +52,33 @@ class NamespaceResourceTest : public SdkTest {
     return done.only();
   }
 
+  // A check against a version in use and a download of a version, both without options; a failing
+  // download ends within the time given to its retries.
+  Values check_and_confirm_without_options(std::string_view using_version, const Value& version) {
+    Spy checked, done;
+    res().check_namespace_res_update(
+        kNamespace, kKey, map({{"using_res_info", map({{"version", using_version}})}}), map(), checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
+    wait(10s);
+    return done.only();
+  }
+
+  // Starts a download of version 1.1, as its check against 1.0 found it, whose file c.bin never arrives.
+  void start_stalled_download(const Callback& done, const Callback& states = {}) {
+    versions.publish_origin("1.1", v11);
+    backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+    check("1.0");
+    res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, states, {});
+    wait(5s);
+  }
+
+  // The folder of a version on the disk.
+  std::filesystem::path version_folder(std::string_view version) {
+    return disk::local_path(
+        os(), *MivoResSource::static_get_res_version_path(sdk(), kNamespace, kKey, version, map()));
+  }
+
   // Downloads a version and publishes it as in use; answers its location.
   std::string complete_in_use(std::string_view version) {
     versions.publish_origin(version, v11);
@@ -305,6 +332,52 @@ TEST_P(NamespaceResourceTest, AVersionGivenUpForANewerOneTakesItsPartialDownload
     EXPECT_FALSE(entry.path().string().ends_with("_dl_bak_")) << entry.path();
 }
 
+// A kill can leave version folders that no record names: a whole version no longer in use, or a download
+// begun before its record was written. The next check removes those and keeps every folder a record names.
+TEST_P(NamespaceResourceTest, TheNextCheckRemovesTheVersionFoldersThatNoRecordNames) {
+  versions.publish_origin("2", v11);
+  ASSERT_EQ(check_and_confirm_without_options("1", "2")[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+
+  ResVersions::Files v3 = v11;
+  v3["c.bin"] = "changed";
+  versions.publish_origin("3", v3);
+  backend().script("/files/res/game_res/maps/3/c.bin", Response::failure(503), Backend::kAlways);
+  ASSERT_EQ(check_and_confirm_without_options("2", "3")[0],
+            false);  // The download record now names version 3.
+
+  disk::write(version_folder("1") / "a.txt", "alpha");
+  disk::write(version_folder("4") / "mivo_bz_resource_file_list.json_dl_bak_", "[");
+  restart();
+  backend().clear_scripts();
+  check("2");
+  EXPECT_FALSE(disk::exists(version_folder("1")));
+  EXPECT_FALSE(disk::exists(version_folder("4")));
+  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+  EXPECT_EQ(disk::read(version_folder("3") / "a.txt"), "alpha");
+  const Value state = res().get_res_state(kNamespace, kKey, {});
+  EXPECT_TRUE(includes(state, R"({"using_res_info":{"version":"2"},"res_downloading_info":{"version":"3"}})"))
+      << show(state);
+}
+
+// A download that is running, or that still waits for its file list, keeps its folder through checks.
+TEST_P(NamespaceResourceTest, AVersionBeingDownloadedKeepsItsFolderThroughLaterChecks) {
+  Spy first, second;
+  start_stalled_download(first);
+  versions.publish_origin("1.2", v11);
+  check("1.0");
+  ASSERT_TRUE(disk::exists(version_folder("1.1") / "a.txt"));
+
+  backend().delay("/files/res/game_res/maps/1.2/index.json", Seconds(600), Backend::kAlways);
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.2", map(), options(), second, {}, {});
+  wait(5s);
+  disk::write(version_folder("1.2") / "mivo_bz_resource_file_list.json_dl_bak_", "[");
+  versions.publish_origin("1.3", v11);
+  for (int checks = 0; checks < 2; ++checks) check("1.0");
+  EXPECT_TRUE(disk::exists(version_folder("1.2")));
+  EXPECT_TRUE(disk::exists(version_folder("1.1") / "a.txt"));  // Stopped for the newer one, and still named.
+}
+
 TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVersionFileByFile) {
   if (os() != Os::kWindows) GTEST_SKIP() << "only Windows hosts may lack directory operations";
   host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION, false);
@@ -370,13 +443,9 @@ TEST_P(NamespaceResourceTest, ACompleteVersionWhoseFolderIsGoneIsForgottenWithAF
 
 TEST_P(NamespaceResourceTest, PublishingTheDownloadedVersionFirstInANewProcessKeepsItAndDropsTheOlder) {
   const auto download = [this](std::string_view using_version, std::string_view version) {
-    Spy checked, done;
-    res().check_namespace_res_update(
-        kNamespace, kKey, map({{"using_res_info", map({{"version", using_version}})}}), map(), checked);
-    settle();
-    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
-    settle();
-    return done.only()[1]["res_downloading_info"]["res_location"].text();
+    return check_and_confirm_without_options(using_version,
+                                             version)[1]["res_downloading_info"]["res_location"]
+        .text();
   };
   versions.publish_origin("1.0", v11);
   const std::string old_dir = download("", "1.0");
@@ -401,12 +470,8 @@ TEST_P(NamespaceResourceTest, AResourceWithoutRecordsAnswersTheInitialState) {
 }
 
 TEST_P(NamespaceResourceTest, ANewerVersionConfirmedDuringADownloadStopsItAndDownloadsTheNewer) {
-  versions.publish_origin("1.1", v11);
-  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
-  check("1.0");
   Spy first, states;
-  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), first, states, {});
-  wait(5s);
+  start_stalled_download(first, states);
   ASSERT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "downloading");
 
   const ResVersions::Files v12{{"a.txt", "alpha2"}, {"dir/b.txt", "bravo2"}};
@@ -578,12 +643,8 @@ TEST_P(NamespaceResourceTest, AVersionThatCannotTakeThePlaceOfTheOlderLeavesTheO
 }
 
 TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
-  versions.publish_origin("1.1", v11);
-  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
-  check("1.0");
   Spy done, stopped;
-  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, {});
-  wait(5s);
+  start_stalled_download(done);
   res().stop_download_res_update(kNamespace, kKey, stopped);
   settle();
   EXPECT_EQ(show(stopped.only()), "[true]");

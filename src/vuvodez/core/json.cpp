@@ -29,13 +29,13 @@
 namespace vuvodez::json {
 namespace {
 
-#if defined(__SSE2__)
 // A text parsed where it stands and followed by at least a block of zero bytes, so that a block can be read
 // wherever a string in it starts.
 struct PaddedText : rapidjson::InsituStringStream {
   using GenericInsituStringStream::GenericInsituStringStream;
 };
 
+#if defined(__SSE2__)
 constexpr size_t kBlock = 16;
 
 // The bytes of a block that stand out in a JSON text, a bit each: those below the space, the quote and the
@@ -46,14 +46,11 @@ unsigned escape_marks(__m128i bytes) {
       _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control),
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))))));
 }
-#else
-using PaddedText = rapidjson::InsituStringStream;
 #endif
 
 }  // namespace
 }  // namespace vuvodez::json
 
-#if defined(__SSE2__)
 namespace rapidjson {
 
 // The reader works on a copy of the stream, as it does for the stream this one extends, which its numbers
@@ -62,6 +59,26 @@ template <>
 struct StreamTraits<vuvodez::json::PaddedText> {
   enum { copyOptimization = 1 };
 };
+
+// A \u escape of a low surrogate is half of a pair: the reader takes one after a high surrogate, and refuses
+// it alone here as it refuses a high one alone, since neither stands for a character that UTF-8 can carry.
+template <>
+template <>
+inline unsigned GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseHex4(vuvodez::json::PaddedText& text,
+                                                                       size_t escape_offset) {
+  constexpr unsigned kFirstLow = 0xDC00, kLastLow = 0xDFFF;
+  constexpr size_t kEscapeSize = 6;  // \uXXXX
+  const unsigned code = ParseHex4(static_cast<InsituStringStream&>(text), escape_offset);
+  // The second escape of a pair reports the offset of the first, an escape before it.
+  const bool stands_alone = text.Tell() == escape_offset + kEscapeSize;
+  if (stands_alone && code >= kFirstLow && code <= kLastLow) [[unlikely]] {
+    RAPIDJSON_PARSE_ERROR_NORETURN(kParseErrorStringUnicodeSurrogateInvalid, escape_offset);
+    return 0;
+  }
+  return code;
+}
+
+#if defined(__SSE2__)
 
 // A compact text, as most are, has no white space between its tokens: a byte above the space is none.
 template <>
@@ -129,21 +146,59 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
   text.dst_ = to;
 }
 
-}  // namespace rapidjson
 #endif
+
+}  // namespace rapidjson
 
 namespace vuvodez::json {
 namespace {
 
 using rapidjson::SizeType;
 
-class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
+// Whether JSON can carry the number: an integer, or a finite double.
+bool is_finite(const Value& number) {
+  int64_t whole = 0;
+  return number.holds_integer(whole) || std::isfinite(number.number_or(0));
+}
+
+// Whether a number text that the reader let through may lie beyond the largest double: it has an exponent,
+// or at least as many digits as that double has before its point.
+bool may_overflow(std::string_view number) {
+  constexpr size_t kDigitsOfLargest = 309;
+  return number.size() >= kDigitsOfLargest || number.find_first_of("eE") != std::string_view::npos;
+}
+
+// The reader refuses a number whose digits or exponent pass its bounds for a double, but not every one just
+// beyond the largest double, such as 1.8e308 or 10e308. Its handler refuses those, and the parse reports
+// them as the reader reports the others.
+template <class Handler>
+class NumberHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
+ public:
+  bool refused_number() const { return refused_number_; }
+
+ protected:
+  bool refuse_number() {
+    refused_number_ = true;
+    return false;
+  }
+  bool add_number(detail::ValueBuilder& builder, std::string_view digits) {
+    Value number = parse_number(digits);
+    if (!is_finite(number)) return refuse_number();
+    builder.add(std::move(number));
+    return true;
+  }
+
+ private:
+  bool refused_number_ = false;
+};
+
+class Decoder : public NumberHandler<Decoder> {
  public:
   explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
 
   bool Null() { return add({}); }
   bool Bool(bool flag) { return add(flag); }
-  bool RawNumber(const char* text, SizeType size, bool) { return add(parse_number({text, size})); }
+  bool RawNumber(const char* text, SizeType size, bool) { return add_number(builder_, {text, size}); }
   // The text stays where the reader left it until the end of the parse.
   bool String(const char* text, SizeType size, bool) {
     builder_.add_text({text, size});
@@ -174,7 +229,7 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 
 // Reads only the named fields of the outermost record into `values`, which are nil: the other fields are
 // parsed, but nothing is made of them.
-class FieldDecoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FieldDecoder> {
+class FieldDecoder : public NumberHandler<FieldDecoder> {
  public:
   FieldDecoder(detail::ValueBuilder& builder, std::span<const std::string_view> names,
                std::span<Value> values)
@@ -182,7 +237,12 @@ class FieldDecoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fiel
 
   bool Null() { return skips() || add({}); }
   bool Bool(bool flag) { return skips() || add(flag); }
-  bool RawNumber(const char* text, SizeType size, bool) { return skips() || add(parse_number({text, size})); }
+  bool RawNumber(const char* text, SizeType size, bool) {
+    const std::string_view digits(text, size);
+    // A number that is dropped is read only when it may not fit, so that the record is refused as a whole.
+    if (skips()) return !may_overflow(digits) || is_finite(parse_number(digits)) || refuse_number();
+    return add_number(builder_, digits);
+  }
   bool String(const char* text, SizeType size, bool) {
     if (!skips()) builder_.add_text({text, size});
     return true;
@@ -746,6 +806,9 @@ bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* erro
   // The reader takes a zero byte for the end of the text.
   if (result && stream.Tell() != size)
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+  // The reader stops where the number starts, at the offset of its own refusal.
+  if (result.Code() == rapidjson::kParseErrorTermination && decoder.refused_number())
+    result.Set(rapidjson::kParseErrorNumberTooBig, result.Offset());
   if (error)
     *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
   return !result.IsError();

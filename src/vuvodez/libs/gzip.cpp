@@ -18,6 +18,8 @@ constexpr int kMemoryLevel = 8;
 constexpr size_t kOutputBlock = 16 * 1024;
 // zlib counts input in 32 bits.
 constexpr size_t kLargestInput = size_t{1} << 30;
+// The bytes that open a gzip member.
+constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 int mode_of(ZlibStream::Flush flush) {
   constexpr std::array kModes{Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_FINISH};
@@ -47,6 +49,7 @@ struct ZlibStream::State {
   z_stream stream{};
   bool deflates = false;
   bool has_ended = false;
+  size_t unread = 0;
 };
 
 ZlibStream::ZlibStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -90,6 +93,7 @@ bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) 
       output.resize(before);
       return false;
     }
+    if (has_ended()) state_->unread = state_->stream.avail_in + input.size();
     if (input.empty()) break;
   }
   return true;
@@ -97,9 +101,12 @@ bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) 
 
 bool ZlibStream::has_ended() const { return state_->has_ended; }
 
+size_t ZlibStream::unread() const { return state_->unread; }
+
 void ZlibStream::reset() {
   state_->deflates ? deflateReset(&state_->stream) : inflateReset(&state_->stream);
   state_->has_ended = false;
+  state_->unread = 0;
 }
 
 std::string gzip_data(std::string_view data) {
@@ -108,10 +115,18 @@ std::string gzip_data(std::string_view data) {
 }
 
 std::optional<std::string> un_gzip_data(std::string_view bytes) {
+  // Each member of a gzip file is read by the same stream started over; a zlib stream stands alone.
+  const bool is_gzip = bytes.starts_with(kGzipMagic);
   ZlibStream stream = ZlibStream::inflate();
-  std::optional<std::string> data = stream.feed(bytes);
-  if (!stream.has_ended()) return std::nullopt;
-  return data;
+  std::string data;
+  for (;;) {
+    if (!stream.feed(bytes, ZlibStream::Flush::kNone, data) || !stream.has_ended()) return std::nullopt;
+    bytes.remove_prefix(bytes.size() - stream.unread());
+    if (bytes.empty()) return data;
+    // Bytes that open no member may be a member whose header was damaged: they are refused, as it would be.
+    if (!is_gzip || !bytes.starts_with(kGzipMagic)) return std::nullopt;
+    stream.reset();
+  }
 }
 
 }  // namespace vuvodez

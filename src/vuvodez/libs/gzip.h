@@ -14,7 +14,8 @@ inline constexpr int GZIP_WINDOWBITS = 16;
 
 // One gzip member.
 std::string gzip_data(std::string_view data);
-// Takes a gzip or a zlib stream. Nothing, and never a part, when it is corrupt or cut short.
+// Takes a gzip or a zlib stream: every member of a gzip file, in order. Nothing, and never a part, when it is
+// corrupt or cut short, or when bytes that open no member follow it.
 std::optional<std::string> un_gzip_data(std::string_view bytes);
 
 // A compressor or decompressor that is fed bit by bit.
@@ -38,6 +39,8 @@ class ZlibStream {
   // it was, for corrupt input or input after the stream's end.
   bool feed(std::string_view input, Flush flush, std::string& output);
   bool has_ended() const;
+  // How many bytes at the end of the last input came after the stream's end; the stream leaves them unread.
+  size_t unread() const;
   // Starts the stream again with the same settings and the memory it has, as if it were new.
   void reset();
 

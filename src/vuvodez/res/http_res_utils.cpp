@@ -205,7 +205,23 @@ void HttpResUtils::reset_download_speed(std::string_view biz_name) {
 
 void HttpResUtils::describe(Exports& exports) {
   const auto optional_value = [](const auto& value) { return value ? Value(*value) : Value(); };
-  // The helpers that only look; the ones that read, remove, rename or copy a file are not offered by name.
+  // The paths are full paths, as the caller gives them; an absent one counts as empty.
+  using OptionalPath = std::optional<std::string_view>;
+  const auto failed_or_true = [](const std::pair<bool, std::string>& done) {
+    return done.first ? Values{true} : Values{false, done.second};
+  };
+  exports.function("read_file", [this, optional_value](OptionalPath path) {
+    return optional_value(read_file(path.value_or("")));
+  });
+  exports.function("os_remove", [this, failed_or_true](OptionalPath path) {
+    return failed_or_true(os_remove(path.value_or("")));
+  });
+  exports.function("os_rename", [this, failed_or_true](OptionalPath from, OptionalPath to) {
+    return failed_or_true(os_rename(from.value_or(""), to.value_or("")));
+  });
+  exports.function("os_copy", [this](OptionalPath from, OptionalPath to) {
+    return os_copy(from.value_or(""), to.value_or(""));
+  });
   exports.function("is_file_exists", [this, optional_value](std::string_view path) {
     const FileStatus status = is_file_exists(path);
     return Values{status.exists, optional_value(status.size)};

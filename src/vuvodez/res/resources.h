@@ -7,8 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/waiters.h"
@@ -106,11 +108,19 @@ class Resources final : public Module {
                            std::function<void(Args)> notify);
   void res_config_update(const Value& key, const Value& name_space, const Value& remote, Callback cb);
   void check_local_cache(const std::string& res_key, Callback answer);
+  // Once a record is written, the version folders of the key that nothing names go: a kill can leave an
+  // unpacked version whose record was never written, or one whose removal never came.
+  void remove_unnamed_versions(const std::string& res_key);
+  bool names_version(const std::string& res_key, std::string_view version);
+  // Ends one download's claim on its folder.
+  void unpacked(const std::pair<std::string, std::string>& download);
   std::string cache_root();
   void legacy_stat(std::string_view action, const Value& res_key, const Value& result = {});
 
   std::map<std::string, PendingUpdate, std::less<>> res_update_list_;
   std::map<std::string, Waiters, std::less<>> res_bundle_release_list_;
+  // Key and version of each download that is yet to be unpacked into its folder.
+  std::multiset<std::pair<std::string, std::string>> unpacking_;
   Value bundle_res_infos_ = map();
   Value res_state_changed_list_ = map();
   Value res_from_config_center_ = map();

@@ -129,6 +129,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
             res_collection_.set(res_key, config);
             finish({true, config});
             save_config();
+            remove_unnamed_versions(res_key);
             legacy_stat("res_release_unzip", res_key, true);
             legacy_stat("res_release", res_key, true);
           } else {
@@ -154,35 +155,40 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     notify({false, CODES::RES_RES_CONFIG_INVALID, "update config invalid", config_info});
     return legacy_stat("res_update", res_key, false);
   }
-  use<ResDownload>().download(request, [this, res_key, remote, config_info, zip, notify](bool ok, Args rest) {
-    if (!ok) {
-      notify({false, rest[0], rest[1], config_info});
-      return legacy_stat("res_update", res_key, false);
-    }
-    legacy_stat("res_update_unzip", res_key);
-    const std::string version = to_text(remote["version"]);
-    use<FileSystem>().unzip(zip, dir_of(res_key) + "/" + version,
-                            [this, res_key, config_info, zip, version, notify](const Value& unzipped) {
-                              if (unzipped["succ"].truthy()) {
-                                use<File>().replace(dir_of(res_key) + "/config",
-                                                    json::encode(config_info).value_or("{}"));
-                                const Value previous = res_collection_[res_key];
-                                res_collection_.set(res_key, config_info);
-                                save_config();
-                                // Two updates of one version: the second must not remove what it has just
-                                // unpacked.
-                                const Value old_version = previous["version"];
-                                if (!old_version.is_nil() && to_text(old_version) != version)
-                                  _remove_previous_version_resource(res_key, old_version);
-                                legacy_stat("res_update_unzip", res_key, true);
-                                notify({true, config_info});
-                              } else {
-                                legacy_stat("res_update_unzip", res_key, false);
-                                notify({false, CODES::RES_UNZIP_FAILED, unzipped["msg"], config_info});
-                              }
-                              use<File>().remove(zip);
-                            });
-  });
+  const std::pair<std::string, std::string> unpacking{res_key, to_text(remote["version"])};
+  unpacking_.insert(unpacking);
+  use<ResDownload>().download(
+      request, [this, res_key, remote, config_info, zip, notify, unpacking](bool ok, Args rest) {
+        if (!ok) {
+          unpacked(unpacking);
+          notify({false, rest[0], rest[1], config_info});
+          return legacy_stat("res_update", res_key, false);
+        }
+        legacy_stat("res_update_unzip", res_key);
+        const std::string version = to_text(remote["version"]);
+        use<FileSystem>().unzip(
+            zip, dir_of(res_key) + "/" + version,
+            [this, res_key, config_info, zip, version, notify, unpacking](const Value& unzipped) {
+              unpacked(unpacking);
+              if (unzipped["succ"].truthy()) {
+                use<File>().replace(dir_of(res_key) + "/config", json::encode(config_info).value_or("{}"));
+                const Value previous = res_collection_[res_key];
+                res_collection_.set(res_key, config_info);
+                save_config();
+                // Two updates of one version: the second must not remove what it has just unpacked.
+                const Value old_version = previous["version"];
+                if (!old_version.is_nil() && to_text(old_version) != version)
+                  _remove_previous_version_resource(res_key, old_version);
+                remove_unnamed_versions(res_key);
+                legacy_stat("res_update_unzip", res_key, true);
+                notify({true, config_info});
+              } else {
+                legacy_stat("res_update_unzip", res_key, false);
+                notify({false, CODES::RES_UNZIP_FAILED, unzipped["msg"], config_info});
+              }
+              use<File>().remove(zip);
+            });
+      });
 }
 
 void Resources::update(const std::string& res_key, Callback cb) {
@@ -329,6 +335,32 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
     return legacy_stat("res_get_wait", key);
   }
   check_local_cache(key, answer);
+}
+
+void Resources::remove_unnamed_versions(const std::string& res_key) {
+  // The running SDK uses the folders of its own code package; a namespace of the same name keeps its
+  // resources where versions would lie.
+  if (res_key == CodePackageUpdate::RES_KEY ||
+      use<LocalResStore>().static_get_all_local_namespace_res()[res_key].is_map()) {
+    return;
+  }
+  use<File>().list_directory(dir_of(res_key), false, false, [this, res_key](const Value& entries) {
+    for (const std::string& name : LocalResStore::folder_names(entries)) {
+      if (!names_version(res_key, name)) _remove_previous_version_resource(res_key, Value(name));
+    }
+  });
+}
+
+void Resources::unpacked(const std::pair<std::string, std::string>& download) {
+  if (const auto found = unpacking_.find(download); found != unpacking_.end()) unpacking_.erase(found);
+}
+
+// The record in use, a download yet to be unpacked and a release that runs name their folders.
+bool Resources::names_version(const std::string& res_key, std::string_view version) {
+  const auto names = [version](const Value& named) { return !named.is_nil() && to_text(named) == version; };
+  if (names(res_collection_[res_key]["version"])) return true;
+  if (unpacking_.contains({res_key, std::string(version)})) return true;
+  return res_bundle_release_list_.contains(res_key) && names(bundle_res_infos_[res_key]["version"]);
 }
 
 Value Resources::get_all_cached_resources() { return res_collection_; }

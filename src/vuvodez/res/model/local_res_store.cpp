@@ -75,6 +75,18 @@ bool LocalResStore::has_dotdot_segment(std::string_view path) {
   return false;
 }
 
+std::vector<std::string> LocalResStore::folder_names(const Value& entries) {
+  std::vector<std::string> names;
+  for (const Value& entry : entries.items()) {
+    if (!entry["is_dir"].is_true()) continue;
+    // A host may name an entry by its path rather than by its name alone.
+    std::string name = Path::trim_end_separator(entry["path"].text_or(""));
+    name.erase(0, name.find_last_of("/\\") + 1);
+    if (is_valid_res_name(name)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 std::string LocalResStore::static_get_app_ext_file_dir() {
   if (!ext_file_dir_ || ext_file_dir_->empty()) ext_file_dir_ = use<FileSystem>().get_ext_file_dir();
   return *ext_file_dir_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "vuvodez/core/changes.h"
 #include "vuvodez/core/module.h"
@@ -28,6 +29,9 @@ class LocalResStore final : public Module {
   static bool is_valid_value_name(const Value& name);
   // Whether a path has a ".." segment, set off by "/" or a backslash.
   static bool has_dotdot_segment(std::string_view path);
+  // The names of the folders in a listing of one directory ({path, is_dir} entries) that pass
+  // `is_valid_res_name`; a listing without folders, or with none told apart from files, gives none.
+  static std::vector<std::string> folder_names(const Value& entries);
 
   std::string static_get_app_ext_file_dir();
   FileStatus static_is_file_exists(std::string_view rela_path);

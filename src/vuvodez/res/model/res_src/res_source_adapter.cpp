@@ -875,6 +875,17 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
   return result;
 }
 
+bool MivoResSource::remove_version(const Value& version) const {
+  return static_remove_downloading_version(sdk_, namespace_, res_key_, version, opts_);
+}
+
+void MivoResSource::list_version_folders(std::function<void(std::vector<std::string>)> cb) const {
+  // The answer may come after this adapter is gone: it uses nothing of it.
+  const FileResult asked = sdk_.use<File>().list_directory(
+      get_res_path(), false, true, [cb](const Value& entries) { cb(LocalResStore::folder_names(entries)); });
+  if (!asked) cb({});
+}
+
 void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value& res_key,
                                             const Value& version, const Value& ext) {
   static_mark_update_res_invalid(sdk_, name_space, res_key, version, ext);

@@ -6,11 +6,13 @@
 // a list that does not is refused as "file list invalid".
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/sdk.h"
@@ -64,6 +66,11 @@ class MivoResSource final : public ResSourceAdapter {
   // plain name removes nothing.
   static bool static_remove_downloading_version(Sdk& sdk, const Value& name_space, const Value& res_key,
                                                 const Value& version, const Value& ext);
+  // The same below the download root of the current options.
+  bool remove_version(const Value& version) const;
+  // cb(names) of the folders directly in the resource directory that can be version names. A host that
+  // cannot list the directory, or tell folders from files, answers none.
+  void list_version_folders(std::function<void(std::vector<std::string>)> cb) const;
 
   // None for a version that cannot be a directory name.
   std::optional<std::string> get_res_version_path(const Value& version) const;

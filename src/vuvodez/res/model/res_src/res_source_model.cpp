@@ -185,6 +185,8 @@ void MivoResSourceModel::update_using_res_version(const Value& res_version, cons
 void MivoResSourceModel::check_res_update(Callback cb, const Value& update_info, const Value& using_res_info,
                                           const Value& namespace_ext) {
   _do_check_local_res_state();
+  // What the records name before the game's own using record takes the place of the stored one.
+  const NamedFolders named = named_folders();
   update_using_res_version(using_res_info["version"], using_res_info["pkg_project_name"],
                            using_res_info["res_type"]);
   const Value ext = namespace_ext.is_map() ? namespace_ext : map();
@@ -199,6 +201,7 @@ void MivoResSourceModel::check_res_update(Callback cb, const Value& update_info,
   if (own.is_table() && !own.empty()) download_address_list_ = own;
   res_update_info_.set("has_new_update",
                        compare(using_res_state_info_["version"], update_info["version"]) < 0);
+  remove_unnamed_versions(named);
   cb(true, res_update_info_);
 }
 
@@ -386,12 +389,14 @@ void MivoResSourceModel::_do_start_download() {
   if (!LocalResStore::is_valid_value_name(version))
     return fail_run(CODES::RES_VERSION_NOT_EXISTS, "version not exists");
   runs_.advance();
+  fetching_version_ = version;
   const Generation::Mark mark = runs_.mark();
   const std::weak_ptr<MivoResSourceModel> weak = weak_from_this();
   res_src_instance_->check_update_file_list(
       last, download_address_list_, update, [weak, mark, last, update, fail_run](bool ok, Args rest) {
         const std::shared_ptr<MivoResSourceModel> self = weak.lock();
         if (!self || !mark.is_current()) return;
+        self->fetching_version_ = Value();
         if (!ok) return fail_run(rest[0], rest[1]);
         const Value info = rest[0];
         const int64_t done = number_of(rest[1]), total = number_of(rest[2]), finished = number_of(rest[3]),
@@ -495,6 +500,66 @@ std::string set_aside_path(std::string_view target) {
 }
 
 }  // namespace
+
+void MivoResSourceModel::NamedFolders::add(const NamedFolders& more) {
+  versions.insert(versions.end(), more.versions.begin(), more.versions.end());
+  paths.insert(paths.end(), more.paths.begin(), more.paths.end());
+}
+
+// A version that compares equal names the folder too: the game may spell the version it uses otherwise.
+bool MivoResSourceModel::NamedFolders::claims(std::string_view version, std::string_view path) const {
+  for (const std::string& named : versions) {
+    if (named == version || version_compare(named, version) == 0) return true;
+  }
+  const std::string folder = std::string(path) + "/";
+  for (const std::string& named : paths) {
+    if (named == path || named.starts_with(folder)) return true;
+  }
+  return false;
+}
+
+MivoResSourceModel::NamedFolders MivoResSourceModel::named_folders() const {
+  NamedFolders named;
+  const auto version = [&named](const Value& found) {
+    if (found.is_text() || found.is_number()) named.versions.push_back(to_text(found));
+  };
+  const auto location = [&named](const Value& path) {
+    if (!path.has_text()) return;
+    named.paths.push_back(Path::trim_end_separator(path.text()));
+    named.paths.push_back(set_aside_path(path.text()));
+  };
+  const Value stored = use_store().static_get_local_res_state(namespace_, res_key_);
+  for (const Value& records : {stored, map({{"using_res_info", using_res_state_info_},
+                                            {"res_downloading_info", local_res_downloading_info_},
+                                            {"res_update_info", res_update_info_}})}) {
+    version(records["using_res_info"]["version"]);
+    version(records["res_downloading_info"]["version"]);
+    version(records["res_update_info"]["version"]);
+    location(records["res_downloading_info"]["res_location"]);
+  }
+  version(fetching_version_);
+  const std::optional<std::string> target = static_get_target_res_save_full_path(
+      sdk(), custom_res_save_base_path_, Value(custom_res_save_storage_type_));
+  if (target) location(Value(*target));
+  return named;
+}
+
+void MivoResSourceModel::remove_unnamed_versions(const NamedFolders& named_before) {
+  const std::weak_ptr<MivoResSourceModel> weak = weak_from_this();
+  const std::string listed = res_src_instance_->get_res_path();
+  res_src_instance_->list_version_folders([weak, named_before, listed](std::vector<std::string> names) {
+    const std::shared_ptr<MivoResSourceModel> self = weak.lock();
+    // Options that moved the download root meanwhile name other folders.
+    if (!self || names.empty() || self->res_src_instance_->get_res_path() != listed) return;
+    NamedFolders named = self->named_folders();
+    named.add(named_before);
+    for (const std::string& name : names) {
+      if (named.claims(name, listed + name)) continue;
+      self->log_debug("remove version folder that no record names:", name);
+      self->res_src_instance_->remove_version(Value(name));
+    }
+  });
+}
 
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
     const Value& save_base_path, const Value& save_storage_type) {

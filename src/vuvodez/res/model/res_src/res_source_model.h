@@ -99,6 +99,18 @@ class MivoResSourceModel final : public MivoResTypeModel,
     std::string message;
   };
 
+  // The versions and folders that a record names, in memory or stored, or that a download is filling.
+  struct NamedFolders {
+    std::vector<std::string> versions;
+    std::vector<std::string> paths;
+    void add(const NamedFolders& more);
+    bool claims(std::string_view version, std::string_view path) const;
+  };
+  NamedFolders named_folders() const;
+  // A kill can leave a version folder that no record came to name (a download begun before its record was
+  // written) or that none names any more; such folders go, those named before or after the check stay.
+  void remove_unnamed_versions(const NamedFolders& named_before);
+
   void _do_check_local_res_state();
   void _on_update_using_res_info(const Value& record);
   void _reset_downloading_info();
@@ -136,6 +148,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   int64_t submit_all_task_cost_per_sec_ = DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC;
   // A run's callbacks find themselves stale once a later run has begun.
   Generation runs_;
+  // The version of the run that waits for its file list, which no record names yet.
+  Value fetching_version_;
   std::string model_name_patch_fix_;
 };
 
