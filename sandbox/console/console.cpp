@@ -1,11 +1,16 @@
 #include "sandbox/console/console.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "sandbox/base64.h"
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/log_service.h"
 #include "vuvodez/core/error.h"
@@ -21,17 +26,100 @@ Clock::Kind clock_for(const HostOptions& host) {
   return host.backend_url.empty() ? Clock::Kind::kVirtual : Clock::Kind::kReal;
 }
 
+// UTF-8 as a strict reader takes it: no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool is_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    // The lead sets the length and the range of the second byte; later bytes are any continuation.
+    size_t length = 1;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : low;
+      high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : low;
+      high = lead == 0xF4 ? 0x8F : high;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (length > bytes.size() - i) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(bytes[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A key that is not UTF-8 is shown as "$base64:" and its bytes.
+Value printable_key(const Value& key) {
+  if (!key.is_text() || is_utf8(key.view())) return key;
+  return concat("$base64:", base64_encode(key.view()));
+}
+
+// A text that is not UTF-8 is shown as {"$base64": its bytes}, so that every line is UTF-8 JSON.
 // MessagePack carries infinities and NaN; JSON shows them as null.
 Value printable(const Value& value) {
+  if (value.is_text()) return is_utf8(value.view()) ? value : map({{"$base64", base64_encode(value.view())}});
   if (!std::isfinite(value.number_or(0))) return {};
   if (!value.is_table()) return value;
   Value copy = value.is_list() ? list() : map();
   if (value.is_list()) {
     for (const Value& item : value.items()) copy.push(printable(item));
   } else {
-    for (const auto& [key, field] : value.entries()) copy.put(key, printable(field));
+    for (const auto& [key, field] : value.entries()) copy.put(printable_key(key), printable(field));
   }
   return copy;
+}
+
+// Next line, line separator and paragraph separator are written as escapes, which JSON reads alike, so that a
+// reader that breaks lines at them too still gets one message a line.
+std::string with_line_breaks_escaped(std::string text) {
+  for (const auto& [character, escape] :
+       {std::pair{"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}}) {
+    if (contains_text(text, character)) text = replace_all(text, character, escape);
+  }
+  return text;
+}
+
+// A name as the call line gave it: a text as it stands, anything else as JSON.
+std::string shown(const Value& name) {
+  return name.is_text() ? name.text() : json::encode(name).value_or(std::string(name.type_name()));
+}
+
+// Control characters become \xNN, so that a report stays one line.
+std::string on_one_line(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
+      concat_to(line, "\\x", to_hex(std::string_view(&c, 1)));
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+// The names that a call's "variable" can give: variables one level deep, and groups that hold variables
+// alone (a group with functions cannot be written as JSON).
+std::set<std::string> variable_names(const ExportTable& exports) {
+  std::set<std::string> groups_with_functions;
+  for (const std::string& path : exports.function_paths()) {
+    if (const size_t dot = path.find('.'); dot != path.npos)
+      groups_with_functions.insert(path.substr(0, dot));
+  }
+  std::set<std::string> names;
+  for (const std::string& path : exports.variable_paths()) {
+    const size_t dot = path.find('.');
+    if (dot == path.npos || !groups_with_functions.contains(path.substr(0, dot)))
+      names.insert(path.substr(0, dot));
+  }
+  return names;
 }
 
 }  // namespace
@@ -47,12 +135,15 @@ Console::Console(const Options& options, std::ostream& output, std::ostream& err
     host.service<LogService>().on_line(
         [this](const LogService::Line& line) { errors_ << line.text << '\n'; });
   }
-  Sdk& sdk = device_.sdk();
+  Bridge& bridge = device_.sdk().use<Bridge>();
   if (host.os() == Os::kWindows) {
-    sdk.use<Bridge>().output = [&host](const std::string& text) {
-      host.service<BridgeService>().receive(text);
-    };
+    bridge.output = [&host](const std::string& text) { host.service<BridgeService>().receive(text); };
   }
+  bridge.on_unanswered = [this](const Value& module, const Value& member, std::string_view reason) {
+    errors_ << on_one_line(
+                   concat("vuvodez-console: ", shown(module), '.', shown(member), " failed: ", reason))
+            << '\n';
+  };
 }
 
 void Console::run(std::istream& input) {
@@ -102,7 +193,7 @@ void Console::settle() { wait(0s); }
 
 void Console::print_messages() {
   for (const Value& message : device_.host().service<BridgeService>().take_messages()) {
-    output_ << json::encode(printable(message)).value_or("{}") << '\n';
+    output_ << with_line_breaks_escaped(json::encode(printable(message)).value_or("{}")) << '\n';
   }
   output_.flush();
   for (const std::string& complaint : device_.host().take_complaints())
@@ -111,12 +202,18 @@ void Console::print_messages() {
 
 void Console::list_exports() {
   Catalog& catalog = device_.sdk().catalog();
-  for (const std::string& module : catalog.names()) {
+  std::vector<std::string> names = catalog.names();
+  const std::vector<std::string> aliases = catalog.aliases();
+  names.insert(names.end(), aliases.begin(), aliases.end());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
     try {
-      for (const std::string& path : catalog.find(module)->function_paths())
-        output_ << module << ' ' << path << '\n';
+      const ExportTable& exports = *catalog.find(name);
+      for (const std::string& path : exports.function_paths()) output_ << name << ' ' << path << '\n';
+      for (const std::string& variable : variable_names(exports))
+        output_ << name << " variable " << variable << '\n';
     } catch (const Error& error) {
-      errors_ << module << " does not load: " << error.what() << '\n';
+      errors_ << name << " does not load: " << error.what() << '\n';
     }
   }
 }

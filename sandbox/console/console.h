@@ -16,13 +16,15 @@ class Console {
     bool verbose = false;  // The host's log goes to `errors`.
   };
 
-  // Only bridge messages are ever written to `output`, one JSON object a line.
+  // Only bridge messages are ever written to `output`, one UTF-8 JSON object a line. A call that gets no
+  // answer is told on `errors`, one line each.
   Console(const Options& options, std::ostream& output, std::ostream& errors);
 
   // A malformed line gets a message on `errors`, and the next one is read.
   void run(std::istream& input);
 
-  // Prints every exported function as "module function.path".
+  // Prints every name that a call can use, aliases included: "module function.path" for each function and
+  // "module variable name" for each variable.
   void list_exports();
 
  private:

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   command_line.text("--backend", options.host.backend_url,
                     "A loopback address that gets every request by real HTTP");
   command_line.flag("--verbose", options.verbose, "Write the log to standard error");
-  command_line.flag("--list", list, "Print every export and end");
+  command_line.flag("--list", list, "Print every name that a call can use and end");
   if (const std::optional<int> exit_code = command_line.parse(argc, argv)) return *exit_code;
   options.host.os = vuvodez::sandbox::os_named(os).value();
 

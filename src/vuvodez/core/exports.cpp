@@ -159,4 +159,12 @@ std::vector<std::string> Catalog::names() const {
   return names;
 }
 
+std::vector<std::string> Catalog::aliases() const {
+  std::vector<std::string> aliases;
+  for (const auto& [name, listing] : listings_) {
+    if (name != listing->name) aliases.push_back(name);
+  }
+  return aliases;
+}
+
 }  // namespace vuvodez

@@ -126,6 +126,8 @@ class Catalog {
   ExportTable* find(std::string_view name);
   // In ascending order, without aliases.
   std::vector<std::string> names() const;
+  // The second names, in ascending order.
+  std::vector<std::string> aliases() const;
 
  private:
   struct Listing;

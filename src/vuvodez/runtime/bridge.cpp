@@ -52,11 +52,14 @@ void Bridge::load() {
 void Bridge::input(const Value& payload, bool is_plain) {
   Call call = read_call(payload, is_plain);
   if (!call.id.truthy()) call.id = no_id_;
-  const ExportTable* exports = call.module.is_text() ? resolve(call.module.view()) : nullptr;
-  if (!exports) return;
-
   const Target function{call.module, call.function};
   const Target variable{call.module, call.variable};
+  const auto named = [&] { return Target{call.module, function.member.or_else(variable.member)}; };
+  if (!call.module.is_text()) return unanswered(named(), "the call names no module");
+  std::string failure;
+  const ExportTable* exports = resolve(call.module.view(), failure);
+  if (!exports) return unanswered(named(), failure);
+
   log_.in(sdk()).plain("bridge call, module: ", call.module,
                        ", member: ", function.member.or_else(variable.member));
   if (function.member.is_text()) {
@@ -68,8 +71,16 @@ void Bridge::input(const Value& payload, bool is_plain) {
   } catch (const std::exception& error) {
     use<Log>().plain("native initialisation module not loaded: ", error.what());
   }
-  if (function.member.is_text()) call_function(*exports, function, call);
-  if (variable.member.is_text()) send_variable(*exports, variable);
+  if (function.member.is_text()) {
+    call_function(*exports, function, call);
+  } else if (!function.member.is_nil()) {
+    unanswered(function, "the function is not named by a text");
+  }
+  if (variable.member.is_text()) {
+    send_variable(*exports, variable);
+  } else if (!variable.member.is_nil()) {
+    unanswered(variable, "the variable is not named by a text");
+  }
 }
 
 Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) {
@@ -84,7 +95,7 @@ Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) {
           std::move(fields[4])};
 }
 
-ExportTable* Bridge::resolve(std::string_view module) {
+ExportTable* Bridge::resolve(std::string_view module, std::string& failure) {
   if (const auto known = modules_.find(module); known != modules_.end()) return known->second;
   try {
     const bool is_full = has_module_root(module) || module.starts_with("sdk_test");
@@ -92,27 +103,35 @@ ExportTable* Bridge::resolve(std::string_view module) {
     return modules_.emplace(std::string(module), exports).first->second;
   } catch (const std::exception& error) {
     use<Log>().plain("bridge module not loaded: ", error.what());
+    failure = error.what();
     return nullptr;
   }
 }
 
 void Bridge::call_function(const ExportTable& exports, const Target& target, const Call& call) {
   std::optional<std::vector<Value>> params = positional_values(call.params);
-  if (!params) return use<Log>().plain("bridge call dropped: params is not a list");
+  if (!params) {
+    use<Log>().plain("bridge call dropped: params is not a list");
+    return unanswered(target, "params is not a list");
+  }
   const auto bind = [this, &target](const Value& id) -> Callback {
     return [this, target, id](Args args) { send_callback(target, id, args); };
   };
 
+  Callback function;
   Values results;
   try {
-    const Callback function = exports.function(target.member.view());
-    if (!function) return;
-    for (Value& param : *params) param = bind_callback_references(param, bind);
-    results = function.apply(Args(params->data(), params->size()));
+    function = exports.function(target.member.view());
+    if (function) {
+      for (Value& param : *params) param = bind_callback_references(param, bind);
+      results = function.apply(Args(params->data(), params->size()));
+    }
   } catch (const std::exception& error) {
-    return use<Log>().plain("调用函数失败, module: ", target.module, ", function: ", target.member,
-                            ", error: ", error.what());
+    use<Log>().plain("调用函数失败, module: ", target.module, ", function: ", target.member,
+                     ", error: ", error.what());
+    return unanswered(target, error.what());
   }
+  if (!function) return unanswered(target, "no such function");
   const Args answered = Args(results.begin(), std::min(results.size(), kMaxResults)).until_nil();
   if (!answered.empty()) log_.in(sdk()).plain("return params count: ", answered.size());
   send_return(target, call.id, answered);
@@ -132,7 +151,11 @@ void Bridge::send_return(const Target& target, const Value& id, Args results) {
     use<Log>().plain("不支持的返回值, module：", target.module, " ,function: ", target.member);
     text = message(map());
   }
-  if (text) send("return", target, std::move(*text));
+  if (text) {
+    send("return", target, std::move(*text));
+  } else {
+    unanswered(target, "its answer cannot be written as JSON");
+  }
   traffic_.in(sdk()).on_return(target.module, target.member, id, results, is_writable);
 }
 
@@ -149,17 +172,24 @@ void Bridge::send_callback(const Target& target, const Value& id, Args args) {
 }
 
 void Bridge::send_variable(const ExportTable& exports, const Target& target) {
-  if (contains_text(target.member.view(), ".")) return;
+  if (contains_text(target.member.view(), "."))
+    return unanswered(target, "a variable is one name, not a path");
   Value value;
   try {
     value = exports.variable(target.member.view());
   } catch (const std::exception& error) {
     use<Log>().plain("bridge variable not read: ", error.what());
+    return unanswered(target, error.what());
   }
-  if (!value.truthy()) return;
+  if (value.is_nil()) {
+    return unanswered(target, exports.has(target.member.view()) ? "it has no value, which gets no answer"
+                                                                : "no such variable");
+  }
+  if (!value.truthy()) return unanswered(target, "its value is false, which gets no answer");
   std::optional<std::string> text =
       json::encode_fields({{"module", target.module}, {"variable", target.member}, {"value", value}});
-  if (text) send("variable", target, std::move(*text));
+  if (!text) return unanswered(target, "its value cannot be written as JSON");
+  send("variable", target, std::move(*text));
 }
 
 // The log gets no values: they may be tokens.
@@ -171,6 +201,10 @@ void Bridge::send(std::string_view kind, const Target& target, const Value& text
     if (!ios_output_) ios_output_ = &host().function(host_names::kBridgeOutputFunction);
     (*ios_output_)(text);
   }
+}
+
+void Bridge::unanswered(const Target& target, std::string_view reason) const {
+  if (on_unanswered) on_unanswered(target.module, target.member, reason);
 }
 
 Value Bridge::pack(Args values) {

@@ -6,6 +6,7 @@
 // disturb the next.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ class Bridge final : public Module {
 
   // Receives every message text before the host does. On Windows nothing else receives them.
   Callback output;
+  // Hears each call, or each half of a call, that ends without an answer: the module and the function or
+  // variable as the call carried them, and why. The host still gets nothing; a stand-in game may tell its
+  // user.
+  std::function<void(const Value& module, const Value& member, std::string_view reason)> on_unanswered;
 
   void describe(Exports& exports) override;
 
@@ -50,12 +55,14 @@ class Bridge final : public Module {
   };
 
   Call read_call(const Value& payload, bool is_plain);
-  ExportTable* resolve(std::string_view module);
+  // Null, with the reason in `failure`, for a module that does not load.
+  ExportTable* resolve(std::string_view module, std::string& failure);
   void call_function(const ExportTable& exports, const Target& target, const Call& call);
   void send_return(const Target& target, const Value& id, Args results);
   void send_callback(const Target& target, const Value& id, Args args);
   void send_variable(const ExportTable& exports, const Target& target);
   void send(std::string_view kind, const Target& target, const Value& text);
+  void unanswered(const Target& target, std::string_view reason) const;
   Value pack(Args values);
 
   // The modules of every call, looked up at their first use.

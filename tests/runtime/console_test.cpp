@@ -1,0 +1,210 @@
+// What a newcomer meets at the console: every line of standard output is UTF-8 JSON, a call that gets no
+// answer says why on standard error, and --list names everything that a call can give.
+#include "sandbox/console/console.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sandbox/base64.h"
+#include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
+
+namespace vuvodez::test {
+namespace {
+
+// One console that takes its lines in batches, so that a batch may use what an earlier one printed.
+class ConsoleRun {
+ public:
+  explicit ConsoleRun(Os os = Os::kAndroid, bool verbose = false)
+      : console_({.host = {.os = os}, .verbose = verbose}, output_, errors_) {}
+
+  // The lines printed on standard output for these input lines.
+  std::vector<std::string> run(std::string_view lines) {
+    std::istringstream input{std::string(lines)};
+    console_.run(input);
+    std::vector<std::string> printed = split(std::exchange(output_, {}).str(), '\n');
+    std::erase(printed, "");
+    return printed;
+  }
+  std::string errors() const { return errors_.str(); }
+  Console& console() { return console_; }
+  std::string listing() {
+    console_.list_exports();
+    return std::exchange(output_, {}).str();
+  }
+
+ private:
+  std::ostringstream output_;
+  std::ostringstream errors_;
+  Console console_;
+};
+
+// The message of a callback, by its id.
+Value callback_of(const std::vector<std::string>& lines, const Value& id) {
+  for (const std::string& line : lines) {
+    const Value message = parse(line);
+    if (message["type"] == "callback" && message["_func_id"] == id) return message;
+  }
+  return {};
+}
+
+// Texts that are not UTF-8 keep their bytes in base64; line breaks other than "\n" are escaped.
+TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ascii", "a", R"("a")"},
+      {"two_bytes", "\xC3\xA9", "\"\xC3\xA9\""},
+      {"four_bytes", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"last_code_point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+      {"next_line", "a\xC2\x85z", R"("a\u0085z")"},
+      {"line_and_paragraph_separators", "\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"lone_continuation", "\x80", R"({"$base64":"gA=="})"},
+      {"overlong", "\xC0\xAF", R"({"$base64":"wK8="})"},
+      {"overlong_of_three", "\xE0\x80\xAF", R"({"$base64":"4ICv"})"},
+      {"surrogate", "\xED\xA0\x80", R"({"$base64":"7aCA"})"},
+      {"beyond_last_code_point", "\xF4\x90\x80\x80", R"({"$base64":"9JCAgA=="})"},
+      {"cut_short", "\xE2\x82", R"({"$base64":"4oI="})"},
+      {"five_bytes", "\xF8\x88\x80\x80\x80", R"({"$base64":"+IiAgIA="})"},
+  };
+  std::string fields, shown;
+  for (const Case& c : cases) {
+    concat_to(fields, '"', c.name, R"(":")", c.bytes, R"(",)");
+    concat_to(shown, '"', c.name, R"(":)", c.shown, ',');
+  }
+  const std::string call = concat(R"({"module":"native.utils.Utils","function":"merge_tables","params":[{)",
+                                  fields, "\"\xFF\":\"key\"}]}");
+
+  for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
+    ConsoleRun console(os);
+    EXPECT_EQ(console.run(call),
+              std::vector<std::string>{concat(R"({"module":"native.utils.Utils","function":"merge_tables",)",
+                                              R"("params":[{)", shown, R"("$base64:/w==":"key"}],)",
+                                              R"("_func_id":"","type":"return"})")})
+        << name_of(os);
+  }
+}
+
+// The README's session, then a login: the auth listener's secret is bytes.
+TEST(ConsoleTest, ShowsTheLoginSecretInBase64) {
+  for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
+    ConsoleRun console(os);
+    const std::vector<std::string> acquired = console.run(
+        R"({"module":"vuvodez_init","function":"config"}
+{"module":"vuvodez_init","function":"quarvel","params":[{},{"acquire_listener":{"_func_id":1},"auth_listener":{"_func_id":2}}]}
+{"module":"vuvodez_init","function":"init"}
+{"wait":1}
+{"module":"vuvodez_quarvel","function":"acquire_token","params":["guest"]}
+{"wait":1})");
+    const Value token = callback_of(acquired, 1)["params"].at(1);
+    ASSERT_TRUE(token.is_text()) << name_of(os);
+
+    const std::vector<std::string> logged_in =
+        console.run(concat(R"({"module":"vuvodez_quarvel","function":"login_with_token","params":["s1",)",
+                           show(token), "]}\n", R"({"wait":1})"));
+    const auto line = std::find_if(logged_in.begin(), logged_in.end(),
+                                   [](const std::string& l) { return contains_text(l, R"("_func_id":2)"); });
+    ASSERT_NE(line, logged_in.end()) << name_of(os) << console.errors();
+    EXPECT_TRUE(std::all_of(line->begin(), line->end(), [](char c) { return c > 0 && c < 0x7F; })) << *line;
+    const Value secret = parse(*line)["params"].at(2);
+    ASSERT_EQ(secret.size(), 1u) << *line;
+    EXPECT_FALSE(base64_decode(secret["$base64"].text()).value_or("").empty()) << *line;
+  }
+}
+
+TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
+  struct Case {
+    const char* call;
+    const char* told;
+  };
+  const Case cases[] = {
+      {R"({"module":"no_such_module","function":"f"})",
+       "no_such_module.f failed: file not found "
+       "vuvodez_vesk/no_such_module.vesk@vuvodez_vesk.no_such_module"},
+      {R"({"module":5,"function":"f"})", "5.f failed: the call names no module"},
+      {R"({"module":"vuvodez_topic","function":"no_such_function"})",
+       "vuvodez_topic.no_such_function failed: no such function"},
+      {R"({"module":"vuvodez_topic","function":["f"]})",
+       R"(vuvodez_topic.["f"] failed: the function is not named by a text)"},
+      {R"({"module":"vuvodez_quarvel","function":"set_player_info","params":[{"server_id":"1","player_id":"2"}]})",
+       "vuvodez_quarvel.set_player_info failed: player_name can not be nil"},
+      {R"({"module":"vuvodez","function":"Timer.once","params":["soon",{"_func_id":1}]})",
+       "vuvodez.Timer.once failed: bad argument #1 (number expected, got string)"},
+      {R"({"module":"native.utils.Utils","function":"merge_tables","params":"x"})",
+       "native.utils.Utils.merge_tables failed: params is not a list"},
+      {R"({"module":"vuvodez_topic","variable":"no_such_variable"})",
+       "vuvodez_topic.no_such_variable failed: no such variable"},
+      {R"({"module":"vuvodez_topic","variable":"age.INITED"})",
+       "vuvodez_topic.age.INITED failed: a variable is one name, not a path"},
+      {R"({"module":"vuvodez_voice","variable":"auto_join_channel"})",
+       "vuvodez_voice.auto_join_channel failed: its value is false, which gets no answer"},
+      {R"({"module":"vuvodez_bridge_adapter","variable":"output"})",
+       "vuvodez_bridge_adapter.output failed: it has no value, which gets no answer"},
+      {R"({"module":"vuvodez_topic","function":"one\nline"})",
+       R"(vuvodez_topic.one\x0aline failed: no such function)"},
+  };
+  std::string calls, told;
+  for (const Case& c : cases) {
+    concat_to(calls, c.call, '\n');
+    concat_to(told, "vuvodez-console: ", c.told, '\n');
+  }
+  const std::string answered =
+      R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
+
+  for (const bool verbose : {false, true}) {
+    ConsoleRun console(Os::kAndroid, verbose);
+    EXPECT_EQ(console.run(concat(calls, R"({"module":"vuvodez_topic","variable":"age"})")),
+              std::vector<std::string>{answered});
+    if (!verbose) {
+      EXPECT_EQ(console.errors(), told);
+      continue;
+    }
+    for (const std::string& line : split(told, '\n'))
+      EXPECT_TRUE(contains_text(console.errors(), line)) << line;
+  }
+}
+
+// The lines of one name in the listing, without the name.
+std::set<std::string> members_of(const std::string& listing, const std::string& name) {
+  std::set<std::string> members;
+  for (const std::string& line : split(listing, '\n')) {
+    if (line.starts_with(name + ' ')) members.insert(line.substr(name.size() + 1));
+  }
+  return members;
+}
+
+TEST(ConsoleTest, ListsAliasesAndVariablesThatAnswer) {
+  ConsoleRun console;
+  const std::string listing = console.listing();
+  for (const auto& [alias, name] : {std::pair{"vuvodez_voice", "chat.voice.vuvodez_voice"},
+                                    {"vuvodez_block", "block.vuvodez_block"},
+                                    {"apm.log", "apm.log.init"}}) {
+    EXPECT_FALSE(members_of(listing, name).empty()) << name;
+    EXPECT_EQ(members_of(listing, alias), members_of(listing, name)) << alias;
+  }
+
+  // Each variable listed for these reads as one; a group that holds functions is no variable.
+  std::string reads;
+  size_t variables = 0;
+  for (const char* module : {"vuvodez_constants", "vuvodez"}) {
+    for (const std::string& member : members_of(listing, module)) {
+      if (!member.starts_with("variable ")) continue;
+      concat_to(reads, R"({"module":")", module, R"(","variable":")", member.substr(9), "\"}\n");
+      ++variables;
+    }
+  }
+  EXPECT_TRUE(contains_text(listing, "\nvuvodez_constants variable QUARVEL_ERROR_CODE\n"));
+  EXPECT_TRUE(contains_text(listing, "\nvuvodez HTTP.add_cert\n"));
+  EXPECT_FALSE(contains_text(listing, "\nvuvodez variable HTTP\n"));
+  EXPECT_EQ(console.run(reads).size(), variables);
+  EXPECT_EQ(console.errors(), "");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
