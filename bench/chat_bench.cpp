@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench/bench_game.h"
+#include "bench/heap.h"
 #include "bench/measure.h"
 #include "sandbox/backend/chat_server.h"
 #include "sandbox/host/socket_service.h"
@@ -259,30 +260,40 @@ class ChatPair {
   int64_t replies_ = 0, received_ = 0;
 };
 
-// The heap that the two libraries keep after `count` messages, a tenth of a second apart as in a lively chat,
-// and then as long a quiet time as makes the session last as long as one of `length` messages: what the
-// session keeps over time, rather than by message, is then the same for every count. The chat stand-in
-// keeps what it was sent; ending the Sdks frees only what the libraries held, so that is the figure.
-int64_t chat_bytes_after(int64_t count, int64_t length) {
-  constexpr std::chrono::milliseconds kBetweenMessages{100};
-  ChatPair pair;
-  for (int64_t i = 0; i < count; ++i) {
-    pair.exchange(i);
-    pair.wait(kBetweenMessages);
+// The heap that the two libraries keep after `count` messages, `between` apart, and then as long a quiet time
+// as makes the session last as long as one of `length` messages: what the session keeps over time, rather
+// than by message, is then the same for every count. With nothing between them, all the messages of a run
+// wait for their replies and time-outs at once. The chat stand-in keeps what it was sent, so the figure is
+// what ending the Sdks frees, and what is still taken once the whole world has gone, which nothing frees.
+int64_t chat_bytes_after(int64_t count, int64_t length, std::chrono::milliseconds between) {
+  const int64_t at_start = bytes_in_use();
+  int64_t freed_by_ending = 0;
+  {
+    ChatPair pair;
+    for (int64_t i = 0; i < count; ++i) {
+      pair.exchange(i);
+      if (between.count() > 0) pair.wait(between);
+    }
+    pair.wait(between * (length - count) + 10s);  // The time-outs of the last messages pass too.
+    freed_by_ending = pair.end_sdks();
   }
-  pair.wait(kBetweenMessages * (length - count) + 10s);  // The time-outs of the last messages pass too.
-  return pair.end_sdks();
+  return freed_by_ending + bytes_in_use() - at_start;
 }
 
-// What 10,000 messages sent and received add to the heap that the first 1,000 leave.
+// What 10,000 messages sent and received add to the heap that the first 1,000 leave, a tenth of a second
+// apart as in a lively chat (argument 100) or in one burst (0).
 void chat_heap(benchmark::State& state) {
   constexpr int64_t kFirst = 1000, kMore = 10000;
+  const std::chrono::milliseconds between{state.range(0)};
+  // The first session of the process also takes what then lasts for the process (key texts, the tables of
+  // the thread): one before those measured leaves that out of both.
+  chat_bytes_after(kFirst, kFirst, between);
   for (auto _ : state) {
-    state.counters["bytes"] = static_cast<double>(chat_bytes_after(kFirst + kMore, kFirst + kMore) -
-                                                  chat_bytes_after(kFirst, kFirst + kMore));
+    state.counters["bytes"] = static_cast<double>(chat_bytes_after(kFirst + kMore, kFirst + kMore, between) -
+                                                  chat_bytes_after(kFirst, kFirst + kMore, between));
   }
 }
-BENCHMARK(chat_heap)->Iterations(1);
+BENCHMARK(chat_heap)->Arg(100)->Arg(0)->Iterations(1);
 
 // A matcher of its own game, holding `count` words.
 KeywordMatcher& matcher_of(BenchGame& game, int64_t count) {

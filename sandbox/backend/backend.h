@@ -3,11 +3,14 @@
 // framing code.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sandbox/clock.h"
@@ -55,6 +58,14 @@ struct Response {
 };
 
 class Backend;
+
+// Adds a record to what a service keeps of them, oldest first, dropping the oldest beyond `limit`, so that a
+// long session stays flat.
+template <class T>
+void keep_latest(std::deque<T>& kept, std::type_identity_t<T> record, size_t limit) {
+  if (kept.size() >= limit) kept.pop_front();
+  kept.push_back(std::move(record));
+}
 
 // One service of the backend.
 class BackendService {

@@ -208,12 +208,14 @@ void ChatStandIn::Connection::handle_frame(std::string_view payload) {
   std::string content = body.substr(2 + header_length);
   if (header["content_encoding"] == "deflate") content = streams_->run(streams_->inflater, content, false);
   const Value message = json::decode(content);
-  server_.keep_request(map({{"player_id", player_id_},
-                            {"destination", header["destination"]},
-                            {"header", header},
-                            {"message", message},
-                            {"content", content},
-                            {"plain_prefix", plain_prefix}}));
+  keep_latest(server_.requests_,
+              map({{"player_id", player_id_},
+                   {"destination", header["destination"]},
+                   {"header", header},
+                   {"message", message},
+                   {"content", content},
+                   {"plain_prefix", plain_prefix}}),
+              kKeptRequests);
   server_.answer(*this, header, message);
 }
 
@@ -356,11 +358,6 @@ std::vector<Value> ChatStandIn::messages(std::string_view session_id) const {
   return found ? std::vector<Value>(found->messages.begin(), found->messages.end()) : std::vector<Value>();
 }
 
-void ChatStandIn::keep_request(Value request) {
-  if (requests_.size() == kKeptRequests) requests_.pop_front();
-  requests_.push_back(std::move(request));
-}
-
 ChatStandIn::Session* ChatStandIn::session(std::string_view id) {
   return const_cast<Session*>(std::as_const(*this).session(id));
 }
@@ -487,8 +484,7 @@ Value ChatStandIn::deliver(Connection& connection, const Value& header, const Va
                             {"content", message["content"]}});
   Session* history = session(session_id);
   if (!history) history = &sessions_.emplace_back(Session{.id = session_id});
-  if (history->messages.size() == kKeptMessages) history->messages.pop_front();
-  history->messages.push_back(record);
+  keep_latest(history->messages, record, kKeptMessages);
   // A personal session is "a:b"; a group's session is the group. The sender hears its own message too.
   std::vector<std::string> members = split(session_id, ':');
   if (const Value group = live_groups_[session_id]; group.is_map()) {

@@ -131,7 +131,6 @@ class ChatStandIn final : public BackendService {
   };
   Session* session(std::string_view id);
   const Session* session(std::string_view id) const;
-  void keep_request(Value request);
 
   struct TokenRecord {
     std::string player_id;

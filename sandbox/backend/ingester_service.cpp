@@ -139,17 +139,19 @@ void IngesterService::install() {
   backend_.route("/v1/report_dorix_crash", [this](const Request& request) {
     const Value report = json::decode(request.body);
     if (!report.is_map()) return Response::failure(400);
-    documents_.emplace_back("crash", report);
+    keep_latest(documents_, {"crash", report}, kKeptDocuments);
     return Response::json(map({{"code", 0}}));
   });
   backend_.route("/v1/files/flamegraph", [this](const Request& request) {
     const MultipartForm form(request);
     const FormPart* file = form.find("file");
     if (!file) return Response::failure(400);
-    documents_.emplace_back("flamegraph", map({{"path", request.path},
-                                               {"file_name", file->filename},
-                                               {"data", file->data},
-                                               {"resource", json::decode(form.data("resource"))}}));
+    keep_latest(documents_,
+                {"flamegraph", map({{"path", request.path},
+                                    {"file_name", file->filename},
+                                    {"data", file->data},
+                                    {"resource", json::decode(form.data("resource"))}})},
+                kKeptDocuments);
     return Response::json(map({{"code", 0}}));
   });
   backend_.add_filter([this](const Request& request, const Backend::Handler& next) {
@@ -178,7 +180,7 @@ Response IngesterService::take(const Request& request, std::string_view kind) {
     return Response::failure(400);
   }
   if (!carries_token(document)) return Response::failure(kBadToken);
-  documents_.emplace_back(std::string(kind), document);
+  keep_latest(documents_, {std::string(kind), document}, kKeptDocuments);
   return Response::json(map({{"code", 0}}));
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 #include <istream>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/bridge.h"
 
@@ -105,21 +108,55 @@ std::string on_one_line(std::string_view text) {
   return line;
 }
 
-// The names that a call's "variable" can give: variables one level deep, and groups that hold variables
-// alone (a group with functions cannot be written as JSON).
-std::set<std::string> variable_names(const ExportTable& exports) {
-  std::set<std::string> groups_with_functions;
-  for (const std::string& path : exports.function_paths()) {
-    if (const size_t dot = path.find('.'); dot != path.npos)
-      groups_with_functions.insert(path.substr(0, dot));
+// The functions inside the values of variables, which a call reaches by the text keys of maps
+// ("store.get"). Each table is walked once, so that a cycle or a table shared many times ends.
+class FunctionsInside {
+ public:
+  explicit FunctionsInside(std::set<std::string>& paths) : paths_(paths) {}
+
+  // Whether the value holds a function anywhere; adds the paths that reach one. An empty `path` reaches
+  // nothing.
+  bool add(const Value& value, const std::string& path, int depth = 0) {
+    if (value.is_callback()) {
+      if (!path.empty()) paths_.insert(path);
+      return true;
+    }
+    if (!value.is_table() || depth == kMaxDepth) return false;
+    // A table met before answers as it did then; one still being walked, in a cycle, as holding none.
+    if (const auto walked = holds_.find(value.identity()); walked != holds_.end()) return walked->second;
+    holds_[value.identity()] = false;
+    bool holds = false;
+    for (const auto& [key, field] : value.entries()) {
+      const bool reaches =
+          !path.empty() && value.is_map() && key.has_text() && !contains_text(key.view(), ".");
+      holds |= add(field, reaches ? concat(path, '.', key.view()) : std::string(), depth + 1);
+    }
+    holds_[value.identity()] = holds;
+    return holds;
   }
+
+ private:
+  std::set<std::string>& paths_;
+  std::map<const void*, bool> holds_;
+};
+
+// What a call can name in a module: its functions, those inside its variables' values too, and the
+// variables one level deep whose values hold no function (JSON cannot carry those).
+struct Members {
+  std::set<std::string> functions;
+  std::set<std::string> variables;
+};
+
+Members members_of(const ExportTable& exports) {
+  Members members;
+  for (const std::string& path : exports.function_paths()) members.functions.insert(path);
   std::set<std::string> names;
-  for (const std::string& path : exports.variable_paths()) {
-    const size_t dot = path.find('.');
-    if (dot == path.npos || !groups_with_functions.contains(path.substr(0, dot)))
-      names.insert(path.substr(0, dot));
+  for (const std::string& path : exports.variable_paths()) names.insert(path.substr(0, path.find('.')));
+  FunctionsInside inside(members.functions);
+  for (const std::string& name : names) {
+    if (!inside.add(exports.variable(name), name)) members.variables.insert(name);
   }
-  return names;
+  return members;
 }
 
 }  // namespace
@@ -193,7 +230,20 @@ void Console::settle() { wait(0s); }
 
 void Console::print_messages() {
   for (const Value& message : device_.host().service<BridgeService>().take_messages()) {
-    output_ << with_line_breaks_escaped(json::encode(printable(message)).value_or("{}")) << '\n';
+    std::optional<std::string> text = json::encode(printable(message));
+    if (!text) {
+      // Unpacked, the results nest deeper than JSON goes; packed, as the bridge sent them, they fit.
+      message.set("params", base64_encode(message_pack::encode(message["params"]).value_or("")));
+      text = json::encode(printable(message));
+    }
+    if (text) {
+      output_ << with_line_breaks_escaped(*text) << '\n';
+    } else {
+      errors_ << on_one_line(concat("vuvodez-console: a message of ", shown(message["module"]), '.',
+                                    shown(message["function"].or_else(message["variable"])),
+                                    " cannot be printed"))
+              << '\n';
+    }
   }
   output_.flush();
   for (const std::string& complaint : device_.host().take_complaints())
@@ -208,9 +258,9 @@ void Console::list_exports() {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     try {
-      const ExportTable& exports = *catalog.find(name);
-      for (const std::string& path : exports.function_paths()) output_ << name << ' ' << path << '\n';
-      for (const std::string& variable : variable_names(exports))
+      const Members members = members_of(*catalog.find(name));
+      for (const std::string& path : members.functions) output_ << name << ' ' << path << '\n';
+      for (const std::string& variable : members.variables)
         output_ << name << " variable " << variable << '\n';
     } catch (const Error& error) {
       errors_ << name << " does not load: " << error.what() << '\n';

@@ -16,8 +16,9 @@ class Console {
     bool verbose = false;  // The host's log goes to `errors`.
   };
 
-  // Only bridge messages are ever written to `output`, one UTF-8 JSON object a line. A call that gets no
-  // answer is told on `errors`, one line each.
+  // Only bridge messages are ever written to `output`, one UTF-8 JSON object a line, their `params` unpacked
+  // unless that nests them deeper than JSON goes. A call that gets no answer, and a message that cannot be
+  // printed, is told on `errors`, one line each.
   Console(const Options& options, std::ostream& output, std::ostream& errors);
 
   // A malformed line gets a message on `errors`, and the next one is read.

@@ -21,6 +21,8 @@ constexpr std::string_view kHostVersion = "2.5.0";
 constexpr double kHeapInUseBytes = 5.4 * 1024 * 1024;
 // A process has always run for a moment before its first line of SDK code.
 constexpr Seconds kLaunchTime = 1s;
+// Whether a host holds the process's one working folder.
+bool working_folder_held = false;
 
 std::string make_temporary_folder() {
   std::string path = (std::filesystem::temp_directory_path() / "vuvodez-XXXXXX").string();
@@ -115,23 +117,43 @@ SandboxHost::SandboxHost(Clock& clock, Backend& backend, HostOptions options)
       run_start_(clock.elapsed()),
       features_(map()),
       commands_(std::make_unique<Commands>()) {
-  std::filesystem::create_directories(options_.data_dir);
-  if (options_.works_in_storage) {
-    // The package was named from where the process started.
-    if (!options_.package_dir.empty())
-      options_.package_dir = std::filesystem::absolute(options_.package_dir).string();
-    previous_working_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(options_.data_dir);
+  try {
+    std::filesystem::create_directories(options_.data_dir);
+    if (options_.works_in_storage) {
+      // The package was named from where the process started.
+      if (!options_.package_dir.empty())
+        options_.package_dir = std::filesystem::absolute(options_.package_dir).string();
+      working_folder_.emplace(options_.data_dir);
+    }
+    install_core();
+    install_services(*this);
+  } catch (...) {
+    // No destructor runs for a host that was never made.
+    working_folder_.reset();
+    std::error_code ignored;
+    if (owns_data_dir_) std::filesystem::remove_all(options_.data_dir, ignored);
+    throw;
   }
-  install_core();
-  install_services(*this);
 }
 
 SandboxHost::~SandboxHost() {
   clock_.cancel(this);
   std::error_code ignored;
-  if (!previous_working_dir_.empty()) std::filesystem::current_path(previous_working_dir_, ignored);
+  working_folder_.reset();  // Before a temporary storage goes.
   if (owns_data_dir_) std::filesystem::remove_all(options_.data_dir, ignored);
+}
+
+SandboxHost::WorkingFolder::WorkingFolder(const std::filesystem::path& storage) {
+  require(!working_folder_held, "another host already works in its storage");
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(storage);
+  working_folder_held = true;
+}
+
+SandboxHost::WorkingFolder::~WorkingFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  working_folder_held = false;
 }
 
 Environment SandboxHost::environment(std::optional<uint64_t> seed) {

@@ -77,7 +77,8 @@ struct HostOptions {
   std::string backend_url;  // A loopback address that gets every request by real HTTP. Empty: in-process.
   bool record_calls = true;
   // The process works in the app's storage while the host lives, as an app does on a device, so that a
-  // relative path names the same file to the library's own file access and to the host. One host at a time.
+  // relative path names the same file to the library's own file access and to the host. The process has one
+  // working folder: a second host that asks for it while another holds it is refused with an Error.
   bool works_in_storage = false;
 };
 
@@ -193,12 +194,25 @@ class SandboxHost final : public Host {
   Values guarded(std::string_view name, const std::function<Values()>& body);
   Values next_event();
 
+  // Holds the process's working folder in a storage and gives the old one back when it ends, also when the
+  // host's constructor throws.
+  class WorkingFolder {
+   public:
+    explicit WorkingFolder(const std::filesystem::path& storage);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+   private:
+    std::filesystem::path previous_;
+  };
+
   Clock& clock_;
   Backend& backend_;
   HostOptions options_;
   bool owns_data_dir_ = false;
-  std::filesystem::path previous_working_dir_;  // Empty unless the host works in its storage.
   disk::Device device_;
+  std::optional<WorkingFolder> working_folder_;  // Only while the host works in its storage.
   int run_ = 0;
   const Value reply_event_ = "ASYNC_CALL";
   Seconds run_start_;

@@ -7,6 +7,7 @@
 #include "sandbox/host/disk.h"
 #include "sandbox/host/package_service.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/runtime/bridge.h"
 
 namespace vuvodez::test {
@@ -92,6 +93,23 @@ TEST(WorkingFolder, IsGivenBackWhenTheHostEnds) {
   }
   EXPECT_EQ(fs::current_path(), before);
   EXPECT_FALSE(disk::exists(storage));
+}
+
+// The process has one working folder: a second host may not take it from the first, whose relative paths
+// would then name the second's files.
+TEST(WorkingFolder, BelongsToOneHostAtATime) {
+  const fs::path before = fs::current_path();
+  {
+    World world;
+    const fs::path first = world.add_device({.works_in_storage = true}).host().options().data_dir;
+    EXPECT_THROW(world.add_device({.works_in_storage = true}), Error);
+    EXPECT_EQ(fs::current_path(), first);
+    world.add_device({});
+    EXPECT_EQ(fs::current_path(), first);
+  }
+  EXPECT_EQ(fs::current_path(), before);
+  World after;
+  EXPECT_NO_THROW(after.add_device({.works_in_storage = true}));
 }
 
 }  // namespace

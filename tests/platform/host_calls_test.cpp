@@ -81,6 +81,25 @@ TEST_P(HostCallsTest, ReplyIdsFollowEachOtherAndATimeOutTakesTheNext) {
   EXPECT_EQ(send({}), first + 5);
 }
 
+// A burst of calls pending at once, answered or timed out, leaves no room for them behind.
+TEST_P(HostCallsTest, TheRoomOfABurstIsLetGoOnceItHasDrained) {
+  constexpr int kBurst = 3000;
+  host().async_command("QUIET", [](const Command&, Reply) {});
+  host().async_function("quiet", [](Reply) {});
+  int answered = 0;
+  for (int i = 0; i < kBurst; ++i) {
+    use<Timer>().once(1s, [&answered] { ++answered; });
+    const Deadline deadline{1s, [&answered] { ++answered; }};
+    os() == Os::kAndroid ? calls().async_command(
+                               "QUIET", {}, [] {}, {}, deadline)
+                         : calls().async_call_with_opts("quiet", deadline, [] {});
+  }
+  EXPECT_GE(calls().reply_table_room(), size_t{2 * kBurst});
+  wait(2s);
+  EXPECT_EQ(answered, 2 * kBurst);
+  EXPECT_LE(calls().reply_table_room(), size_t{1024});
+}
+
 // Nothing that JSON cannot carry reaches the host: the call is logged as refused, and answered as failed.
 TEST_P(HostCallsTest, ARecordThatJsonCannotCarryIsRefusedBeforeTheHost) {
   use<Log>().open_log(true);

@@ -378,6 +378,22 @@ TEST_P(NamespaceResourceTest, AVersionBeingDownloadedKeepsItsFolderThroughLaterC
   EXPECT_TRUE(disk::exists(version_folder("1.1") / "a.txt"));  // Stopped for the newer one, and still named.
 }
 
+// Only a model's first check looks for what a kill left: a folder filled during the run, here by a file
+// download of a checked version that a later check has passed by, stays.
+TEST_P(NamespaceResourceTest, AFileDownloadOfAVersionLaterChecksPassByKeepsItsFolder) {
+  if (os() == Os::kAndroid) GTEST_SKIP() << "Android keeps file downloads below another root";
+  versions.publish_origin("1.1", v11);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  res().download_res_files(kNamespace, kKey, "1.1", list({"a.txt", "c.bin"}), map(), {}, {}, {});
+  wait(5s);
+  const std::filesystem::path fetched = version_folder("1.1") / "bz_origin_temp_files";
+  ASSERT_TRUE(disk::exists(fetched));
+  versions.publish_origin("1.2", v11);
+  for (int checks = 0; checks < 2; ++checks) check("1.0");
+  EXPECT_TRUE(disk::exists(fetched));
+}
+
 TEST_P(NamespaceResourceTest, AWindowsHostWithoutDirectoryOperationsRemovesAVersionFileByFile) {
   if (os() != Os::kWindows) GTEST_SKIP() << "only Windows hosts may lack directory operations";
   host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION, false);

@@ -10,6 +10,7 @@
 
 #include "sandbox/base64.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/message_pack.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::test {
@@ -89,6 +90,34 @@ TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
                                               R"("_func_id":"","type":"return"})")})
         << name_of(os);
   }
+}
+
+// Results that nest too deep for JSON once unpacked are printed packed, as the bridge sent them; a message
+// that is too deep even so is told on standard error.
+TEST(ConsoleTest, PrintsResultsTooDeepToUnpackAsSent) {
+  constexpr int kDepth = 197;  // The deepest that a call line may carry inside `data`.
+  const auto nested = [](int depth, std::string_view inside) {
+    return concat(std::string(depth, '['), inside, std::string(depth, ']'));
+  };
+  ConsoleRun console;
+  const std::vector<std::string> printed =
+      console.run(concat(R"({"module":"native.utils.Utils","function":"notify_resp","params":[1,"m",{"a":)",
+                         nested(kDepth, ""), "}]}"));
+  ASSERT_EQ(printed.size(), 1u) << console.errors();
+  const Value message = parse(printed[0]);
+  EXPECT_EQ(message["function"], "notify_resp");
+  Value level = message_pack::decode(base64_decode(message["params"].text()).value_or("")).at(0)["data"]["a"];
+  int depth = 0;
+  for (; level.is_table() && depth <= kDepth; level = level.at(0)) ++depth;
+  EXPECT_EQ(depth, kDepth) << printed[0].substr(0, 200);
+  EXPECT_EQ(console.errors(), "");
+
+  // A text that is not UTF-8 takes one level more to show, beyond what JSON goes.
+  EXPECT_EQ(console.run(concat(R"({"module":"native.utils.Utils","function":"notify_resp","_func_id":)",
+                               nested(kDepth + 2, "\"\xFF\""), "}")),
+            std::vector<std::string>{});
+  EXPECT_EQ(console.errors(),
+            "vuvodez-console: a message of native.utils.Utils.notify_resp cannot be printed\n");
 }
 
 // The README's session, then a login: the auth listener's secret is bytes.
@@ -188,22 +217,36 @@ TEST(ConsoleTest, ListsAliasesAndVariablesThatAnswer) {
     EXPECT_FALSE(members_of(listing, name).empty()) << name;
     EXPECT_EQ(members_of(listing, alias), members_of(listing, name)) << alias;
   }
-
-  // Each variable listed for these reads as one; a group that holds functions is no variable.
-  std::string reads;
-  size_t variables = 0;
-  for (const char* module : {"vuvodez_constants", "vuvodez"}) {
-    for (const std::string& member : members_of(listing, module)) {
-      if (!member.starts_with("variable ")) continue;
-      concat_to(reads, R"({"module":")", module, R"(","variable":")", member.substr(9), "\"}\n");
-      ++variables;
-    }
-  }
   EXPECT_TRUE(contains_text(listing, "\nvuvodez_constants variable QUARVEL_ERROR_CODE\n"));
   EXPECT_TRUE(contains_text(listing, "\nvuvodez HTTP.add_cert\n"));
   EXPECT_FALSE(contains_text(listing, "\nvuvodez variable HTTP\n"));
-  EXPECT_EQ(console.run(reads).size(), variables);
-  EXPECT_EQ(console.errors(), "");
+
+  // Every variable listed reads as one, or holds a value that gets no answer for now; a value that holds
+  // functions is listed by its functions, which a call reaches through it.
+  std::string reads;
+  size_t variables = 0;
+  for (const std::string& line : split(listing, '\n')) {
+    const std::vector<std::string> words = split(line, ' ');
+    if (words.size() != 3 || words[1] != "variable") continue;
+    concat_to(reads, R"({"module":")", words[0], R"(","variable":")", words[2], "\"}\n");
+    ++variables;
+  }
+  const size_t answered = console.run(reads).size();
+  size_t unanswered = 0;
+  for (const std::string& line : split(console.errors(), '\n')) {
+    if (line.empty()) continue;
+    ++unanswered;
+    EXPECT_TRUE(line.ends_with(" failed: its value is false, which gets no answer") ||
+                line.ends_with(" failed: it has no value, which gets no answer"))
+        << line;
+  }
+  EXPECT_EQ(answered + unanswered, variables);
+  EXPECT_LT(unanswered, answered);
+  EXPECT_FALSE(contains_text(listing, "\nvuvodez_config_center variable NAMESPACE_INFOS\n"));
+  EXPECT_TRUE(contains_text(listing, "\nvuvodez_config_center NAMESPACE_INFOS.get\n"));
+  EXPECT_EQ(console.run(R"({"module":"vuvodez_config_center","function":"NAMESPACE_INFOS.get"})"),
+            std::vector<std::string>{R"({"module":"vuvodez_config_center","function":"NAMESPACE_INFOS.get",)"
+                                     R"("params":[],"_func_id":"","type":"return"})"});
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ struct HostCalls::State {
   // allocates nothing.
   std::vector<Pending::node_type> spare;
   std::vector<Callback> reply_observers;
+
+  // The table keeps the buckets of the most calls ever pending at once (a burst of thousands of time-outs)
+  // and never gives them back by itself; once such a burst has drained, they are let go.
+  void drained() {
+    constexpr size_t kRoomKept = 1024;
+    if (pending.bucket_count() > kRoomKept && pending.size() * 8 < pending.bucket_count()) pending.rehash(0);
+  }
   Value support_map;
   std::map<std::string, bool, std::less<>> ios_support;
 
@@ -244,7 +251,9 @@ int64_t HostCalls::expect_reply(Callback cb, bool is_read) {
 void HostCalls::start_deadline(int64_t id, const Deadline& deadline) {
   if (!deadline.timeout || !deadline.timeout_cb) return;
   use<Timer>().once(*deadline.timeout, [this, id, timeout_cb = deadline.timeout_cb] {
-    if (state_->pending.erase(id) != 0) timeout_cb();
+    if (state_->pending.erase(id) == 0) return;
+    state_->drained();
+    timeout_cb();
   });
 }
 
@@ -253,6 +262,7 @@ void HostCalls::on_reply(int64_t id, Args values) {
     const Callback callback = std::move(entry.mapped().cb);
     const bool is_read = entry.mapped().is_read;
     if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));
+    state_->drained();
     if (on_ios()) {
       callback.apply(values);
     } else {
@@ -271,8 +281,11 @@ void HostCalls::on_reply(int64_t id, Args values) {
 void HostCalls::forget_reply(int64_t id) {
   if (auto entry = state_->pending.extract(id)) {
     if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));
+    state_->drained();
   }
 }
+
+size_t HostCalls::reply_table_room() const { return state_->pending.bucket_count(); }
 
 void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
 

@@ -95,6 +95,9 @@ class HostCalls final : public Module {
   // observers.
   void forget_reply(int64_t id);
 
+  // The buckets of the table of calls waiting for a reply, for tests and debugging.
+  size_t reply_table_room() const;
+
   // `observer(reply id)` runs after every reply, wanted or not.
   void observe_replies(Callback observer);
 

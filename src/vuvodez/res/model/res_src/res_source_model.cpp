@@ -186,7 +186,8 @@ void MivoResSourceModel::check_res_update(Callback cb, const Value& update_info,
                                           const Value& namespace_ext) {
   _do_check_local_res_state();
   // What the records name before the game's own using record takes the place of the stored one.
-  const NamedFolders named = named_folders();
+  const std::optional<NamedFolders> named =
+      std::exchange(swept_, true) ? std::nullopt : std::optional(named_folders());
   update_using_res_version(using_res_info["version"], using_res_info["pkg_project_name"],
                            using_res_info["res_type"]);
   const Value ext = namespace_ext.is_map() ? namespace_ext : map();
@@ -201,7 +202,7 @@ void MivoResSourceModel::check_res_update(Callback cb, const Value& update_info,
   if (own.is_table() && !own.empty()) download_address_list_ = own;
   res_update_info_.set("has_new_update",
                        compare(using_res_state_info_["version"], update_info["version"]) < 0);
-  remove_unnamed_versions(named);
+  if (named) remove_unnamed_versions(*named);
   cb(true, res_update_info_);
 }
 

@@ -109,6 +109,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   NamedFolders named_folders() const;
   // A kill can leave a version folder that no record came to name (a download begun before its record was
   // written) or that none names any more; such folders go, those named before or after the check stay.
+  // Runs at a model's first check only: a run without kills leaves no such folder, and one made since (a
+  // file download of a version that a later check passed by) belongs to something that runs.
   void remove_unnamed_versions(const NamedFolders& named_before);
 
   void _do_check_local_res_state();
@@ -150,6 +152,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   Generation runs_;
   // The version of the run that waits for its file list, which no record names yet.
   Value fetching_version_;
+  // Whether a check has looked for the version folders that a kill left.
+  bool swept_ = false;
   std::string model_name_patch_fix_;
 };
 
