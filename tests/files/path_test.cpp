@@ -38,6 +38,29 @@ TEST_P(PathTest, WritesThePlatformsSeparatorAndReadsBoth) {
   EXPECT_NE(error_of([&] { call("libs.path", "join", {"a", {}, "b"}); }), "");
 }
 
+TEST_P(PathTest, ComparesPathsInOneNormalForm) {
+  const Path& path = use<Path>();
+  const struct {
+    std::string_view given, mobile, windows;
+  } cases[] = {
+      {"/ext/res/maps/./current", "/ext/res/maps/current", "/ext/res/maps/current"},
+      {"/ext//res\\maps/current/", "/ext/res/maps/current", "/ext/res/maps/current"},
+      {"/ext/res/a/../maps", "/ext/res/maps", "/ext/res/maps"},
+      {"/../a", "/a", "/a"},
+      {"../a/./b/..", "../a", "../a"},
+      {"a/..", ".", "."},
+      {"C:\\Game\\Res", "C:/Game/Res", "c:/game/res"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path.normal_form(c.given), os() == Os::kWindows ? c.windows : c.mobile)
+        << c.given;
+  EXPECT_TRUE(path.lies_within("/ext/res//maps/2/a.txt", "/ext/res/maps/"));
+  EXPECT_TRUE(path.lies_within("/ext/res/maps", "/ext/res/./maps"));
+  EXPECT_FALSE(path.lies_within("/ext/res/maps2", "/ext/res/maps"));
+  EXPECT_FALSE(path.lies_within("/ext/res/maps/../other", "/ext/res/maps"));
+  EXPECT_TRUE(path.lies_within("/anything", "/"));
+}
+
 TEST(PathTextTest, SplitsOffTheParent) {
   const struct {
     std::string_view path, parent, name, folder;

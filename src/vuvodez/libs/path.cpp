@@ -91,6 +91,35 @@ bool Path::is_plain_name(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) { return is_separator(c) || c == '\0'; });
 }
 
+std::string Path::normal_form(std::string_view path) const {
+  const bool rooted = !path.empty() && is_separator(path[0]);
+  std::vector<std::string_view> parts;
+  size_t begin = 0;
+  for (size_t at = 0; at <= path.size(); ++at) {
+    if (at < path.size() && !is_separator(path[at])) continue;
+    const std::string_view part = path.substr(begin, at - begin);
+    begin = at + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part != ".." || !rooted) {
+      parts.push_back(part);
+    }
+  }
+  std::string normal = rooted ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) normal.append(i ? "/" : "").append(parts[i]);
+  if (normal.empty() && !path.empty()) normal = ".";
+  return on_windows() ? to_lower(normal) : normal;
+}
+
+bool Path::lies_within(std::string_view path, std::string_view dir) const {
+  const std::string normal_dir = normal_form(dir);
+  const std::string normal_path = normal_form(path);
+  if (!normal_path.starts_with(normal_dir)) return false;
+  return normal_path.size() == normal_dir.size() || normal_dir.ends_with('/') ||
+         normal_path[normal_dir.size()] == '/';
+}
+
 std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }
 
 bool Path::ensure_parent_dir(std::string_view path) const {

@@ -1,5 +1,6 @@
 // Path texts. Both "/" and "\" are read as separators on every OS, and the platform's own is written. Nothing
 // is normalised, so a name from outside must pass `is_plain_name` or `stays_inside` before it is joined.
+// Paths that are compared, to keep or to delete what they name, are compared in `normal_form`.
 #pragma once
 
 #include <string>
@@ -41,6 +42,14 @@ class Path final : public Module {
   static bool stays_inside(std::string_view relative_path);
   // Whether it names one entry of a directory: it stays inside, has no separator and is not ".".
   static bool is_plain_name(std::string_view name);
+
+  // The one form in which two paths are compared: every separator "/", no doubled or trailing one, no "."
+  // component, and each ".." taken back with the component before it (kept where none is, dropped at the
+  // root). On Windows letters are also folded to lower case, since its file names ignore case. Lexical only:
+  // links are not followed.
+  std::string normal_form(std::string_view path) const;
+  // Whether `path` is `dir` or lies below it, both compared in normal form.
+  bool lies_within(std::string_view path, std::string_view dir) const;
 
   // The app's files directory; empty while the host names none.
   std::string get_ext_file_dir() const;
