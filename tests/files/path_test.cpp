@@ -52,8 +52,8 @@ TEST_P(PathTest, ComparesPathsInOneNormalForm) {
       {"C:\\Game\\Res", "C:/Game/Res", "c:/game/res"},
       {"", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(path.normal_form(c.given), os() == Os::kWindows ? c.windows : c.mobile)
-        << c.given;
+  for (const auto& c : cases)
+    EXPECT_EQ(path.normal_form(c.given), os() == Os::kWindows ? c.windows : c.mobile) << c.given;
   EXPECT_TRUE(path.lies_within("/ext/res//maps/2/a.txt", "/ext/res/maps/"));
   EXPECT_TRUE(path.lies_within("/ext/res/maps", "/ext/res/./maps"));
   EXPECT_FALSE(path.lies_within("/ext/res/maps2", "/ext/res/maps"));
