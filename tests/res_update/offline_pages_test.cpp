@@ -210,6 +210,39 @@ TEST_P(OfflinePagesTest, StartUpReadsStoredPathsWithTheFileScheme) {
   EXPECT_TRUE(exists("vuvodez_brisla_res/c/2/c.html"));
 }
 
+// A page served from a path that an earlier build wrote in another form (a leading or doubled separator,
+// "." or ".." components, the absolute files directory) keeps its version directory when another page
+// drops that version; what a dropped path names after those forms are read is what is removed.
+TEST_P(OfflinePagesTest, AServedVersionIsKeptWhateverFormItsPathWasStoredIn) {
+  const std::string dir = files_dir();
+  const struct {
+    std::string served;
+    std::string dropped;
+  } cases[] = {
+      {"/vuvodez_brisla_res/k/1/b.html", "vuvodez_brisla_res/k/1/a.html"},
+      {"vuvodez_brisla_res//k/1/b.html", "vuvodez_brisla_res/k/1/a.html"},
+      {"./vuvodez_brisla_res/k/./1/b.html", "vuvodez_brisla_res/k/1/a.html"},
+      {"vuvodez_brisla_res/k/0/../1/b.html", "vuvodez_brisla_res/k/1/a.html"},
+      {concat(dir, "//vuvodez_brisla_res/k/1/b.html"), "vuvodez_brisla_res/k/1/a.html"},
+      {"vuvodez_brisla_res/k/1/b.html", "vuvodez_brisla_res/k/0/../1/a.html"},
+  };
+  for (const auto& [served_path, dropped_path] : cases) {
+    std::filesystem::remove_all(on_disk("vuvodez_brisla_res"));
+    for (const auto* file : {"k/1/a.html", "k/2/a.html", "k/1/b.html", "k/0/keep.html"})
+      put(concat("vuvodez_brisla_res/", file), "x");
+    cache(
+        map({{"host/a", map({{"activeStatus", 1},
+                             {"paths", map({{"1", dropped_path}, {"2", "vuvodez_brisla_res/k/2/a.html"}})}})},
+             {"host/b", map({{"activeStatus", 1}, {"paths", map({{"1", served_path}})}})}}));
+    game().restart();
+    game().init();
+
+    EXPECT_NE(served("https://host/b"), "https://host/b") << served_path;
+    EXPECT_TRUE(exists("vuvodez_brisla_res/k/1/b.html")) << served_path << " " << dropped_path;
+    EXPECT_TRUE(exists("vuvodez_brisla_res/k/0/keep.html")) << dropped_path;
+  }
+}
+
 TEST_P(OfflinePagesTest, ReleasesACarriedPackageOnceForAllItsPages) {
   carry("pkg",
         map({{"urls", list({"https://act.example.com/a/index.html", "https://act.example.com/b/"})},

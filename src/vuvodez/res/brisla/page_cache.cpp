@@ -226,15 +226,18 @@ void PageCache::select_local_paths() {
   if (!dropped.empty()) save_webview_cache_config_to_disk();
 }
 
-// A stored path relative to the external files directory: earlier builds stored some absolute, some with
-// the "file://" scheme.
+// A stored path relative to the external files directory, in normal form. Earlier builds stored some paths
+// absolute, some with the "file://" scheme; one that lies outside the directory is read below it, as a
+// lookup reads it when nothing is found where it points.
 std::string PageCache::below_ext_dir(std::string_view stored) const {
   if (stored.starts_with(kFileScheme)) stored.remove_prefix(kFileScheme.size());
-  const std::string base = ext_dir();
-  if (!base.empty() && stored.starts_with(base) && stored.substr(base.size()).starts_with('/')) {
-    stored.remove_prefix(base.size() + 1);
+  const Path& paths = sdk_.use<Path>();
+  const std::string normal = paths.normal_form(stored);
+  const std::string base = paths.normal_form(ext_dir());
+  if (!base.empty() && normal.size() > base.size() && paths.lies_within(normal, base)) {
+    return normal.substr(base.ends_with('/') ? base.size() : base.size() + 1);
   }
-  return std::string(stored);
+  return Path::trim_begin_separator(normal);
 }
 
 // Removes the version directory that holds the stored entry path, never anything outside the root, and not
@@ -248,8 +251,9 @@ bool PageCache::remove_version(std::string_view stored,
     return true;
   }
   const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
+  const Path& paths = sdk_.use<Path>();
   for (const auto& [code, path] : kept) {
-    if (below_ext_dir(path).starts_with(dir + "/")) return false;
+    if (paths.lies_within(below_ext_dir(path), dir)) return false;
   }
   sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));
   return true;
