@@ -189,6 +189,23 @@ TEST_P(OfflinePagesTest, AVersionAnotherPageIsServedFromStaysInEveryRecord) {
             R"({"1":"vuvodez_brisla_res/k/1/a.html","2":"vuvodez_brisla_res/k/2/a.html"})");
 }
 
+// A switched-off page keeps its newest version on storage for when it is switched on again, also when
+// another page drops that version.
+TEST_P(OfflinePagesTest, AVersionASwitchedOffPageKeepsStaysOnStorage) {
+  for (const auto* file : {"k/2/a.html", "k/3/a.html", "k/2/b.html"})
+    put(concat("vuvodez_brisla_res/", file), "x");
+  cache(map(
+      {{"host/a", map({{"activeStatus", 1},
+                       {"paths", map({{"2", "vuvodez_brisla_res/k/2/a.html"},
+                                      {"3", "vuvodez_brisla_res/k/3/a.html"}})}})},
+       {"host/b", map({{"activeStatus", 0}, {"paths", map({{"2", "vuvodez_brisla_res/k/2/b.html"}})}})}}));
+  game().init();
+
+  EXPECT_EQ(served("https://host/b"), "https://host/b");
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/2/b.html"));
+  EXPECT_EQ(show(cached()["host/b"]["paths"]), R"({"2":"vuvodez_brisla_res/k/2/b.html"})");
+}
+
 // A stored path may carry the "file://" scheme, as an earlier build wrote it: a version served that way
 // keeps its directory, and one dropped that way is removed.
 TEST_P(OfflinePagesTest, StartUpReadsStoredPathsWithTheFileScheme) {

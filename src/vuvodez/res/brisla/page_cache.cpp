@@ -199,6 +199,8 @@ void PageCache::select_local_paths() {
   for (const Value::Entry& entry : records_.entries()) entries.push_back(entry);
   // Which versions each page drops; the removals wait until every page has its copy.
   std::vector<std::pair<Value, std::vector<Value>>> dropped;
+  // The copies that stay: those served, and the newest of a page that is only switched off.
+  std::vector<std::string> kept;
   for (const auto& [code, record] : entries) {
     if (!code.is_text() || !record.is_table()) continue;
     const Value paths = record["paths"];
@@ -210,6 +212,7 @@ void PageCache::select_local_paths() {
     } else {
       remove_local_path_with_url_code(code.text());
     }
+    if (!expired && serving.is_text()) kept.push_back(serving.text());
     stat("local_path_set_to_webview", code.text(), served);
     std::vector<Value> versions;
     for (const auto& [version, path] : paths.entries()) {
@@ -217,10 +220,11 @@ void PageCache::select_local_paths() {
     }
     if (!versions.empty()) dropped.emplace_back(record, std::move(versions));
   }
+  for (const auto& [code, path] : local_paths_) kept.push_back(path);
   for (const auto& [record, versions] : dropped) {
     const Value paths = record["paths"];
     for (const Value& version : versions) {
-      if (remove_version(paths.get(version).text_or(""), local_paths_)) paths.put(version, Value());
+      if (remove_version(paths.get(version).text_or(""), kept)) paths.put(version, Value());
     }
   }
   if (!dropped.empty()) save_webview_cache_config_to_disk();
@@ -241,9 +245,8 @@ std::string PageCache::below_ext_dir(std::string_view stored) const {
 }
 
 // Removes the version directory that holds the stored entry path, never anything outside the root, and not
-// while another page is served from inside it. False when the version stays because a page is served from it.
-bool PageCache::remove_version(std::string_view stored,
-                               const std::map<std::string, std::string, std::less<>>& kept) {
+// while a copy that stays lies inside it. False when the version stays for that reason.
+bool PageCache::remove_version(std::string_view stored, const std::vector<std::string>& kept) {
   const std::vector<std::string> segments = split_string(below_ext_dir(stored), "/");
   if (segments.size() < 3 || segments[0] != kRoot || !LocalResStore::is_valid_value_name(segments[1]) ||
       !LocalResStore::is_valid_value_name(segments[2])) {
@@ -252,7 +255,7 @@ bool PageCache::remove_version(std::string_view stored,
   }
   const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
   const Path& paths = sdk_.use<Path>();
-  for (const auto& [code, path] : kept) {
+  for (const std::string& path : kept) {
     if (paths.lies_within(below_ext_dir(path), dir)) return false;
   }
   sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));

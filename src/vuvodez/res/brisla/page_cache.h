@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
@@ -77,7 +78,7 @@ class PageCache {
   std::optional<std::string> existing_file(std::string_view stored);
   void release_package(const std::string& key, std::shared_ptr<Release> release);
   void record_builtin(std::string_view code, const Value& config);
-  bool remove_version(std::string_view stored, const std::map<std::string, std::string, std::less<>>& kept);
+  bool remove_version(std::string_view stored, const std::vector<std::string>& kept);
   void stat(std::string_view action, std::string_view code, const Value& result);
 
   Sdk& sdk_;
