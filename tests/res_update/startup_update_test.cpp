@@ -77,6 +77,24 @@ TEST_P(StartupUpdateTest, AFullResourceLandsInItsSaveDirectoryAndIsNotFetchedAga
   EXPECT_TRUE(backend().requests("/files/").empty());
 }
 
+// Each version lands in the same save directory; applying the next one must not delete it as the older
+// version's directory.
+TEST_P(StartupUpdateTest, ANewerFullVersionReplacesTheOlderInTheSameSaveDirectory) {
+  const Value entry = map({{"namespace", kNamespace},
+                           {"res_key", kKey},
+                           {"version", "1.0"},
+                           {"res_type", "bz_game"},
+                           {"res_save_base_path", save_dir()}});
+  for (const auto* version : {"1.1", "1.2", "1.3"}) {
+    versions.publish_origin(version, {{"a.txt", version}, {concat("dir/", version, ".txt"), version}});
+    EXPECT_EQ(show(start_up(list({entry}))), "[true]") << version;
+    EXPECT_EQ(saved("a.txt"), version);
+    EXPECT_EQ(saved(concat("dir/", version, ".txt")), version);
+    restart();
+    entry.set("version", version);
+  }
+}
+
 TEST_P(StartupUpdateTest, AnUpdateKilledAtAnyStepCompletesAtTheNextStart) {
   versions.publish_origin("1.1", {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
   const Value entry = map({{"namespace", kNamespace},
