@@ -99,6 +99,36 @@ TEST_P(DownloadTransferTest, AFileThatCannotReplaceItsDestinationFails) {
   EXPECT_EQ(fetches("b.bin"), 4u);
 }
 
+// A download that cannot take the file's name leaves the file that had it: the PC's rename fails, a phone's
+// finished body is gone before it is moved.
+TEST_P(DownloadTransferTest, AFileThatCannotBeMovedLeavesTheOldOneInPlace) {
+  backend().service<DownloadService>().publish("game/c.bin", "new bytes");
+  utils();
+  write("c.bin", "old bytes");
+  const Callback rename = host().function("renamefile");
+  Callback gone;
+  if (os() == Os::kWindows) {
+    host().sync_function("renamefile", [](std::string_view, std::string_view) {
+      return Values{false, 5, "the file is busy"};
+    });
+  } else {
+    gone = [this](Args) { std::filesystem::remove(local("c.bin_dl_bak_")); };
+  }
+  const Spy ok, failed;
+  utils().down_file(url("c.bin"), "c.bin", ok, failed, {}, {}, gone);
+  wait(Seconds(10));
+  EXPECT_EQ(fetches("c.bin"), 4u);
+  ASSERT_EQ(failed.count(), 1u);
+  EXPECT_EQ(failed.only()[0], VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED);
+  EXPECT_EQ(read("c.bin"), "old bytes");
+
+  if (os() == Os::kWindows) host().define("renamefile", rename);
+  utils().down_file(url("c.bin"), "c.bin", ok, failed);
+  wait(Seconds(1));
+  EXPECT_EQ(ok.count(), 1u);
+  EXPECT_EQ(read("c.bin"), "new bytes");
+}
+
 TEST_P(DownloadTransferTest, AListOfUrlsIsTriedInOrderAndNamesStayInTheFolder) {
   backend().service<DownloadService>().publish("game/c.json", "{}");
   const Spy ok, failed;

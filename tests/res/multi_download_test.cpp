@@ -456,6 +456,40 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
 }
 
+// Files whose digests cannot be read are kept, and the list's digest history does not vouch for them later:
+// once digests can be read again, the wrong bytes are found and fetched anew.
+TEST_P(MultiDownloadTest, FilesWhoseDigestsCannotBeReadAreKeptAndNotVouchedFor) {
+  const Value items = publish(2);
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  std::vector<std::string> files;
+  for (const Value& item : items.items()) {
+    const int64_t size = item["size"].integer_or(0);
+    item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+    files.push_back(concat(root.value_or(""), "/", folder(), "/", item["name"].text()));
+    ASSERT_TRUE(disk::write(files.back(), std::string(size_t(size), '#')));
+  }
+  const Callback finish = host().function("crypt.md5.finish_md5c");
+  host().define("crypt.md5.finish_md5c", [](const Value&) { return Value(); });
+  for (const Value& item : items.items())
+    backend().script("/files/" + item["path"].text(), Response::failure(500), Backend::kAlways);
+  const auto unread = create(items);
+  unread->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  EXPECT_NE(unread->get_download_state()["state"], "complete");
+  for (const std::string& file : files) EXPECT_EQ(disk::read(file).value_or(" ")[0], '#') << file;
+
+  host().define("crypt.md5.finish_md5c", finish);
+  backend().clear_scripts();
+  restart();
+  backend().forget_requests();
+  const auto again = create(items);
+  again->start_download();
+  settle();
+  EXPECT_EQ(again->get_download_state()["state"], "complete");
+  EXPECT_EQ(backend().requests("/files/list/*").size(), 2u);
+  EXPECT_EQ(disk::read(files[0]), std::string(100, 'a'));
+}
+
 // The check at creation works out each item's place afresh, whatever the item checked before it: a deep
 // folder, the default folder, a name taken from the URL.
 TEST_P(MultiDownloadTest, TheCheckAtCreationFindsEachItemWhereItGoes) {

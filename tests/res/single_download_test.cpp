@@ -734,6 +734,32 @@ TEST_P(SingleDownloadTest, ATemporaryFileLongerThanTheFileIsNotResumed) {
   EXPECT_FALSE(disk::exists(temp));
 }
 
+// A file whose digest cannot be read is kept, complete or waiting for its rename, and the task waits in idle:
+// a start downloads it again and the verified download takes its place.
+TEST_P(SingleDownloadTest, AFileWhoseDigestCannotBeReadIsKeptUntilADownloadReplacesIt) {
+  const Value params = model().get_task_init_params(url, file, map());
+  const std::string dest = params["dest_file_path"].text(), temp = params["file_temp_path"].text();
+  const Callback finish = host().function("crypt.md5.finish_md5c");
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "waiting for its rename");
+    std::filesystem::remove(dest);
+    std::filesystem::remove(temp);
+    ASSERT_TRUE(disk::write(complete ? dest : temp, large_sample()));
+    model()._update_file_range_info(params["task_id"].text(), map({{"url", url}, {"etag", "e"}}));
+    host().define("crypt.md5.finish_md5c", [](const Value&) { return Value(); });
+    const auto task = model().create_task(url, file, map(), states, progress).task;
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->get_download_state()["state"], "idle");
+    EXPECT_EQ(disk::md5(complete ? dest : temp), kLargeSampleMd5);
+
+    host().define("crypt.md5.finish_md5c", finish);
+    task->start_download();
+    settle();
+    EXPECT_EQ(task->get_download_state()["state"], "complete");
+    EXPECT_EQ(disk::md5(dest), kLargeSampleMd5);
+  }
+}
+
 // The resume record outlives the process in the preferences store, which a PC does not have.
 class ResumeTest : public SingleDownloadTest {};
 VUVODEZ_ON_MOBILE(ResumeTest);

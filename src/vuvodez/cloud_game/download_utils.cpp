@@ -161,9 +161,8 @@ void DownloadUtils::on_transfer_end(const std::shared_ptr<Download>& job, const 
   if (const auto invalid = check_finished_file(*job)) {
     return on_attempt_failed(job, invalid->first, invalid->second);
   }
-  HttpResUtils& files = use<HttpResUtils>();
-  files.os_remove(job->dest);
-  const auto [renamed, detail] = files.os_rename(job->temp, job->dest);
+  // The rename replaces the old file in one step; until it succeeds, the old file stays.
+  const auto [renamed, detail] = use<HttpResUtils>().os_rename(job->temp, job->dest);
   if (!renamed) {
     return on_attempt_failed(job, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              concat("rename failed: ", detail));

@@ -710,7 +710,9 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     const std::string_view state = answered ? std::string_view(found.checked->state) : std::string_view();
     // The id's text is the params' own: a key made of it allocates nothing.
     const Value id_text = params["task_id"];
-    if (state != CHECK::COMPLETE_FILE_INVALID && item["md5"].has_text()) md5_map.put(id_text, item["md5"]);
+    // The history vouches for a file by its digest; one whose digest could not be read has none to vouch by.
+    if (state != CHECK::COMPLETE_FILE_INVALID && state != CHECK::UNKNOWN && item["md5"].has_text())
+      md5_map.put(id_text, item["md5"]);
     if (state == CHECK::COMPLETE_FILE_VALID) {
       if (finish_map_.insert(entry.id).second) {
         ++finish_count;

@@ -586,8 +586,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
         return complete_file_md5(model, task_id, dest);
       };
       const Value actual = digest(), expected = file_ext["md5"];
-      if (!actual.is_text() ||
-          (actual.view() != expected.view() && !equals_ignoring_case(actual.view(), expected.view())))
+      // A digest that could not be read says nothing against the file: it is kept, and a download that
+      // verifies replaces it in one rename.
+      if (!actual.is_text()) return answer(CHECK::UNKNOWN, 0);
+      if (actual.view() != expected.view() && !equals_ignoring_case(actual.view(), expected.view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
       if (size == 0) size = file_size();
       total_size = size;
@@ -630,8 +632,8 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
   if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   const std::optional<std::string> actual = utils.check_file_md5(temp);
-  if (actual && *actual == to_lower(file_ext["md5"].text()))
-    return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  if (!actual) return answer(CHECK::UNKNOWN, 0);
+  if (*actual == to_lower(file_ext["md5"].text())) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
 }
 
@@ -659,6 +661,8 @@ StateMachine::Outcome HttpFileTask::on_init() {
     remove_file(dest_file_path_, ignored);
     if (!config("use_cache_complete_file_md5").is_false())
       model_._mark_file_incomplete(task_id_, dest_file_path_);
+  } else if (checked.state == CHECK::UNKNOWN) {
+    log_warn("the checksum could not be read, the files are kept: ", dest_file_path_);
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INVALID) {
     remove_file(temp_file_path_, ignored);
     model_._update_file_range_info(task_id_, {});
