@@ -232,6 +232,9 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
     return cb(false, CODES::RES_RES_CONFIG_INVALID, "update config invalid"), void();
   }
   const std::string res_key = to_text(remote["key"]);
+  if (names_namespace(res_key)) {
+    return cb(false, CODES::RES_KEY_INVALID, "res_key names a folder of namespace resources"), void();
+  }
   const auto pending = res_update_list_.find(res_key);
   if (pending != res_update_list_.end() && deep_equal(pending->second.remote, remote)) {
     pending->second.update_observer->add(cb);
@@ -307,7 +310,8 @@ void Resources::check_local_cache(const std::string& res_key, Callback answer) {
 void Resources::get_res(const Value& name_space, const Value& res_key, Callback cb) {
   // The key names the resource's folder below the cache root.
   if (!res_key.has_text() || !LocalResStore::is_valid_res_name(res_key.text()) ||
-      !use_local_res(res_key, name_space) || (name_space == kH5Namespace && !is_wv_use_local_res())) {
+      !use_local_res(res_key, name_space) || (name_space == kH5Namespace && !is_wv_use_local_res()) ||
+      names_namespace(res_key.text())) {
     cb(false);
     return;
   }
@@ -340,15 +344,30 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
 void Resources::remove_unnamed_versions(const std::string& res_key) {
   // The running SDK uses the folders of its own code package; a namespace of the same name keeps its
   // resources where versions would lie.
-  if (res_key == CodePackageUpdate::RES_KEY ||
-      use<LocalResStore>().static_get_all_local_namespace_res()[res_key].is_map()) {
-    return;
-  }
+  if (res_key == CodePackageUpdate::RES_KEY || names_namespace(res_key)) return;
   use<File>().list_directory(dir_of(res_key), false, false, [this, res_key](const Value& entries) {
     for (const std::string& name : LocalResStore::folder_names(entries)) {
-      if (!names_version(res_key, name)) _remove_previous_version_resource(res_key, Value(name));
+      if (!names_version(res_key, name) && !holds_namespace_records(res_key, name))
+        _remove_previous_version_resource(res_key, Value(name));
     }
   });
+}
+
+// The legacy record and a namespace's list of keys are the same file, and the namespace's resources lie
+// where the versions of the legacy key would: the two cannot share a name.
+bool Resources::names_namespace(const std::string& res_key) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_get_all_local_namespace_res();
+  return store.names_namespace(res_key);
+}
+
+// Whatever a namespace's list says, a folder with the records of a namespace resource is one.
+bool Resources::holds_namespace_records(const std::string& res_key, std::string_view folder) {
+  for (const auto& [record, _] : {LocalResStore::static_get_using_res_config_path(res_key, folder),
+                                  LocalResStore::static_get_downloading_config_path(res_key, folder)}) {
+    if (use<File>().exists(record)) return true;
+  }
+  return false;
 }
 
 void Resources::unpacked(const std::pair<std::string, std::string>& download) {
