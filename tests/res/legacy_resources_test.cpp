@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
@@ -114,6 +116,19 @@ TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsRes
   restart();
   EXPECT_EQ(use<LocalResStore>().static_get_local_res_state(kKey, "level1")["using_res_info"]["version"],
             "7");
+}
+
+// Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version.
+TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) {
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
+  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  std::filesystem::remove(host().service<FileService>().files_dir() + "/vuvodez_res/namespace_config");
+  restart();
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  EXPECT_TRUE(disk::exists(root() + "2.0/index.html"));
+  EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
 }
 
 // A record that is torn all the same is told apart from a missing one, by its path.

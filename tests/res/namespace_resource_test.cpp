@@ -389,7 +389,13 @@ TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstC
 // Save paths that name one folder in other spellings are one folder, to the first check too.
 TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceSpelledOtherwiseIsKept) {
   const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
-  for (const std::string& spelling : {resource + "./current", resource + "/current"}) {
+  std::vector<std::string> spellings{resource + "./current", resource + "/current"};
+  if (os() == Os::kWindows) {
+    std::string backslashed = resource + "current";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    spellings.push_back(backslashed);
+  }
+  for (const std::string& spelling : spellings) {
     SCOPED_TRACE(spelling);
     const Value options =
         map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
