@@ -118,6 +118,24 @@ TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsRes
             "7");
 }
 
+// The other way round, a namespace named like a legacy key would write its list over the key's record.
+TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRecordAlone) {
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  const std::optional<std::string> record = disk::read(root() + "config");
+  ASSERT_TRUE(record && record->starts_with("{")) << record.value_or("");
+  for (const bool restarted : {false, true}) {
+    if (restarted) restart();
+    Spy checked;
+    res().check_namespace_res_update(kKey, "level1", map(), map(), checked);
+    settle();
+    EXPECT_EQ(show(checked.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                           ",\"namespace names a legacy resource\"]"));
+    EXPECT_EQ(disk::read(root() + "config"), record);
+  }
+}
+
 // Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version.
 TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) {
   use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());

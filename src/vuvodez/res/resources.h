@@ -115,6 +115,8 @@ class Resources final : public Module {
   // Whether a namespace has the name of a legacy key, or a folder of the key holds a namespace resource.
   bool names_namespace(const std::string& res_key);
   bool holds_namespace_records(const std::string& res_key, std::string_view folder);
+  // Whether a namespace that has no records yet has the name of a legacy key with its record.
+  bool holds_legacy_record(const Value& name_space);
   // Ends one download's claim on its folder.
   void unpacked(const std::pair<std::string, std::string>& download);
   std::string cache_root();

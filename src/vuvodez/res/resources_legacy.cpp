@@ -361,6 +361,14 @@ bool Resources::names_namespace(const std::string& res_key) {
   return store.names_namespace(res_key);
 }
 
+bool Resources::holds_legacy_record(const Value& name_space) {
+  const std::string name = to_text(name_space);
+  if (names_namespace(name)) return false;
+  if (res_collection_[name].is_map()) return true;
+  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(name) + "/config");
+  return text && json::decode(*text).is_map();
+}
+
 // Whatever a namespace's list says, a folder with the records of a namespace resource is one.
 bool Resources::holds_namespace_records(const std::string& res_key, std::string_view folder) {
   for (const auto& [record, _] : {LocalResStore::static_get_using_res_config_path(res_key, folder),
