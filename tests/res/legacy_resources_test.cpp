@@ -111,6 +111,9 @@ TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsRes
     EXPECT_EQ(show(answered.last()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
                                             ",\"res_key names a folder of namespace resources\"]"));
   }
+  EXPECT_EQ(lookup(kKey)[0], false);
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  exports.function("remove_resouce")(kKey);
   EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
   EXPECT_EQ(disk::read(root() + "config"), keys);
   restart();
@@ -146,6 +149,8 @@ TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) 
   res().res_update(kNamespace, kKey, {});
   settle();
   EXPECT_TRUE(disk::exists(root() + "2.0/index.html"));
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "level1")), "[false]");
   EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
 }
 

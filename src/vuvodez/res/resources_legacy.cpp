@@ -430,6 +430,10 @@ void Resources::remove_resouce(const Value& res_key) {
     return;
   }
   const std::string key = to_text(res_key);
+  if (names_namespace(key)) {
+    use<Log>().warn(kTag, "remove_resouce refused, res_key names a folder of namespace resources:", key);
+    return;
+  }
   // The running SDK uses the directories of its own code package.
   use<File>().remove(key == CodePackageUpdate::RES_KEY ? dir_of(key) + "/config" : dir_of(key));
   res_collection_.erase(key);
@@ -441,7 +445,10 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
                     version);
     return {};
   }
-  if (to_text(res_key) == CodePackageUpdate::RES_KEY) return false;
+  if (to_text(res_key) == CodePackageUpdate::RES_KEY ||
+      holds_namespace_records(to_text(res_key), to_text(version))) {
+    return false;
+  }
   use<File>().remove(dir_of(to_text(res_key)) + "/" + to_text(version));
   return true;
 }
