@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
@@ -9,6 +11,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -88,6 +91,67 @@ TEST_P(LegacyResourceTest, AnUpdateRemovesTheVersionFoldersThatNoRecordNames) {
   EXPECT_EQ(show(disk::listing(root(), false)),
             R"([{"is_dir":true,"path":"2.1"},{"is_dir":false,"path":"config"}])");
   EXPECT_EQ(disk::read(root() + "2.1/index.html"), "2.1");
+}
+
+// A legacy key that names a namespace would write its record over the namespace's list of keys, and then take
+// the namespace's resources for versions of its own: it is refused, and the namespace keeps its files.
+TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsResourcesAlone) {
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}),
+                                                     map({{"version", "7"}, {"state", "complete"}}), map());
+  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  const std::optional<std::string> keys = disk::read(root() + "config");
+  ASSERT_EQ(keys, "level1\n");
+  for (const std::string_view version : {"2.0", "3.0"}) {
+    restart();
+    res().init();
+    publish(version);
+    Spy answered;
+    res().res_update(kNamespace, kKey, answered);
+    settle();
+    EXPECT_EQ(show(answered.last()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                            ",\"res_key names a folder of namespace resources\"]"));
+  }
+  EXPECT_EQ(lookup(kKey)[0], false);
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  exports.function("remove_resouce")(kKey);
+  EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
+  EXPECT_EQ(disk::read(root() + "config"), keys);
+  restart();
+  EXPECT_EQ(use<LocalResStore>().static_get_local_res_state(kKey, "level1")["using_res_info"]["version"],
+            "7");
+}
+
+// The other way round, a namespace named like a legacy key would write its list over the key's record.
+TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRecordAlone) {
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  const std::optional<std::string> record = disk::read(root() + "config");
+  ASSERT_TRUE(record && record->starts_with("{")) << record.value_or("");
+  for (const bool restarted : {false, true}) {
+    if (restarted) restart();
+    Spy checked;
+    res().check_namespace_res_update(kKey, "level1", map(), map(), checked);
+    settle();
+    EXPECT_EQ(show(checked.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                           ",\"namespace names a legacy resource\"]"));
+    EXPECT_EQ(disk::read(root() + "config"), record);
+  }
+}
+
+// Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version.
+TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) {
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
+  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  std::filesystem::remove(host().service<FileService>().files_dir() + "/vuvodez_res/namespace_config");
+  restart();
+  publish("2.0");
+  res().res_update(kNamespace, kKey, {});
+  settle();
+  EXPECT_TRUE(disk::exists(root() + "2.0/index.html"));
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  EXPECT_EQ(show(exports.function("_remove_previous_version_resource")(kKey, "level1")), "[false]");
+  EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
 }
 
 // A record that is torn all the same is told apart from a missing one, by its path.

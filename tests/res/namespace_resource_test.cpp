@@ -360,6 +360,85 @@ TEST_P(NamespaceResourceTest, TheNextCheckRemovesTheVersionFoldersThatNoRecordNa
       << show(state);
 }
 
+// A record that is torn costs no version in use: its folder, and every other, outlives the first check.
+TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstCheck) {
+  versions.publish_origin("2", v11);
+  ASSERT_EQ(check_and_confirm_without_options("1", "2")[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+  ResVersions::Files v3 = v11;
+  v3["c.bin"] = "changed";
+  versions.publish_origin("3", v3);
+  backend().script("/files/res/game_res/maps/3/c.bin", Response::failure(503), Backend::kAlways);
+  ASSERT_EQ(check_and_confirm_without_options("2", "3")[0], false);
+
+  const auto record =
+      disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
+                                 LocalResStore::static_get_using_res_config_path(kNamespace, kKey).first);
+  const std::string whole = disk::read(record).value_or("");
+  ASSERT_FALSE(whole.empty());
+  ASSERT_TRUE(disk::write(record, whole.substr(0, whole.size() / 2)));
+  restart();
+  backend().clear_scripts();
+  Spy checked;
+  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+  settle();
+  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+  EXPECT_TRUE(disk::exists(version_folder("3")));
+}
+
+// Save paths that name one folder in other spellings are one folder, to the first check too.
+TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceSpelledOtherwiseIsKept) {
+  const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
+  std::vector<std::string> spellings{resource + "./current", resource + "/current"};
+  if (os() == Os::kWindows) {
+    std::string backslashed = resource + "current";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    spellings.push_back(backslashed);
+  }
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const Value options =
+        map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
+    versions.publish_origin("2", v11);
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, kKey, map(), options, checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), options, done, {}, {});
+    settle();
+    ASSERT_EQ(done.only()[0], true) << show(done.only());
+    res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+    restart();
+    res().check_namespace_res_update(kNamespace, kKey, map({{"using_res_info", map({{"version", "2"}})}}),
+                                     options, {});
+    settle();
+    EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+    res().remove_res_version(kNamespace, kKey, Value());
+    restart();
+  }
+}
+
+// A save path inside the resource folder stays the game's after a newer version went elsewhere.
+TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadElsewhere) {
+  const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
+  const Value inside =
+      map({{"res_save_base_path", resource + "current"}, {"res_save_storage_type", "external_other"}});
+  versions.publish_origin("2", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, kKey, map(), inside, checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), inside, done, {}, {});
+  settle();
+  ASSERT_EQ(done.only()[0], true) << show(done.only());
+  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+  restart();
+  versions.publish_origin("3", v11);
+  check("2");
+  ASSERT_EQ(confirm("3")[0], true);
+  restart();
+  check("2");
+  EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+}
+
 // A download that is running, or that still waits for its file list, keeps its folder through checks.
 TEST_P(NamespaceResourceTest, AVersionBeingDownloadedKeepsItsFolderThroughLaterChecks) {
   Spy first, second;

@@ -116,6 +116,10 @@ void Resources::check_namespace_res_update(const Value& name_space, const Value&
     update_cb(false, CODES::RES_KEY_INVALID, "res_key or namespace not valid");
     return;
   }
+  if (holds_legacy_record(name_space)) {
+    update_cb(false, CODES::RES_KEY_INVALID, "namespace names a legacy resource");
+    return;
+  }
   use<ResLog>().debug(kTag,
                       concat("check_namespace_res_update, namespace:", name_space, ", res_key:", res_key));
   const Value options = opts.is_map() ? opts : map();

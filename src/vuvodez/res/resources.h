@@ -112,6 +112,11 @@ class Resources final : public Module {
   // unpacked version whose record was never written, or one whose removal never came.
   void remove_unnamed_versions(const std::string& res_key);
   bool names_version(const std::string& res_key, std::string_view version);
+  // Whether a namespace has the name of a legacy key, or a folder of the key holds a namespace resource.
+  bool names_namespace(const std::string& res_key);
+  bool holds_namespace_records(const std::string& res_key, std::string_view folder);
+  // Whether a namespace that has no records yet has the name of a legacy key with its record.
+  bool holds_legacy_record(const Value& name_space);
   // Ends one download's claim on its folder.
   void unpacked(const std::pair<std::string, std::string>& download);
   std::string cache_root();

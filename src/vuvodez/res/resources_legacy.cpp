@@ -232,6 +232,9 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
     return cb(false, CODES::RES_RES_CONFIG_INVALID, "update config invalid"), void();
   }
   const std::string res_key = to_text(remote["key"]);
+  if (names_namespace(res_key)) {
+    return cb(false, CODES::RES_KEY_INVALID, "res_key names a folder of namespace resources"), void();
+  }
   const auto pending = res_update_list_.find(res_key);
   if (pending != res_update_list_.end() && deep_equal(pending->second.remote, remote)) {
     pending->second.update_observer->add(cb);
@@ -307,7 +310,8 @@ void Resources::check_local_cache(const std::string& res_key, Callback answer) {
 void Resources::get_res(const Value& name_space, const Value& res_key, Callback cb) {
   // The key names the resource's folder below the cache root.
   if (!res_key.has_text() || !LocalResStore::is_valid_res_name(res_key.text()) ||
-      !use_local_res(res_key, name_space) || (name_space == kH5Namespace && !is_wv_use_local_res())) {
+      !use_local_res(res_key, name_space) || (name_space == kH5Namespace && !is_wv_use_local_res()) ||
+      names_namespace(res_key.text())) {
     cb(false);
     return;
   }
@@ -340,15 +344,38 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
 void Resources::remove_unnamed_versions(const std::string& res_key) {
   // The running SDK uses the folders of its own code package; a namespace of the same name keeps its
   // resources where versions would lie.
-  if (res_key == CodePackageUpdate::RES_KEY ||
-      use<LocalResStore>().static_get_all_local_namespace_res()[res_key].is_map()) {
-    return;
-  }
+  if (res_key == CodePackageUpdate::RES_KEY || names_namespace(res_key)) return;
   use<File>().list_directory(dir_of(res_key), false, false, [this, res_key](const Value& entries) {
     for (const std::string& name : LocalResStore::folder_names(entries)) {
-      if (!names_version(res_key, name)) _remove_previous_version_resource(res_key, Value(name));
+      if (!names_version(res_key, name) && !holds_namespace_records(res_key, name))
+        _remove_previous_version_resource(res_key, Value(name));
     }
   });
+}
+
+// The legacy record and a namespace's list of keys are the same file, and the namespace's resources lie
+// where the versions of the legacy key would: the two cannot share a name.
+bool Resources::names_namespace(const std::string& res_key) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_get_all_local_namespace_res();
+  return store.names_namespace(res_key);
+}
+
+bool Resources::holds_legacy_record(const Value& name_space) {
+  const std::string name = to_text(name_space);
+  if (names_namespace(name)) return false;
+  if (res_collection_[name].is_map()) return true;
+  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(name) + "/config");
+  return text && json::decode(*text).is_map();
+}
+
+// Whatever a namespace's list says, a folder with the records of a namespace resource is one.
+bool Resources::holds_namespace_records(const std::string& res_key, std::string_view folder) {
+  for (const auto& [record, _] : {LocalResStore::static_get_using_res_config_path(res_key, folder),
+                                  LocalResStore::static_get_downloading_config_path(res_key, folder)}) {
+    if (use<File>().exists(record)) return true;
+  }
+  return false;
 }
 
 void Resources::unpacked(const std::pair<std::string, std::string>& download) {
@@ -403,6 +430,10 @@ void Resources::remove_resouce(const Value& res_key) {
     return;
   }
   const std::string key = to_text(res_key);
+  if (names_namespace(key)) {
+    use<Log>().warn(kTag, "remove_resouce refused, res_key names a folder of namespace resources:", key);
+    return;
+  }
   // The running SDK uses the directories of its own code package.
   use<File>().remove(key == CodePackageUpdate::RES_KEY ? dir_of(key) + "/config" : dir_of(key));
   res_collection_.erase(key);
@@ -414,7 +445,10 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
                     version);
     return {};
   }
-  if (to_text(res_key) == CodePackageUpdate::RES_KEY) return false;
+  if (to_text(res_key) == CodePackageUpdate::RES_KEY ||
+      holds_namespace_records(to_text(res_key), to_text(version))) {
+    return false;
+  }
   use<File>().remove(dir_of(to_text(res_key)) + "/" + to_text(version));
   return true;
 }

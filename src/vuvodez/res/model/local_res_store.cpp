@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view kRoot = "vuvodez_res/";
 constexpr std::string_view kTag = "mivo_res_type_model";
+constexpr std::string_view kSavePaths = "save_paths";
 namespace INFO = INFO_TYPE_KEY;
 
 // Splits at "\n", dropping empty pieces; a name listed twice counts once.
@@ -169,6 +170,7 @@ Value LocalResStore::read_record(std::string_view path) {
     report_corrupt(path);
   } else if (text) {
     on_disk_[std::string(path)] = *text;
+    read_whole_.insert(std::string(path));
   }
   return object_of(text);
 }
@@ -180,11 +182,14 @@ void LocalResStore::report_corrupt(std::string_view path) {
 
 Value LocalResStore::static_load_all_local_namespace_res() {
   corrupt_.clear();
+  read_whole_.clear();
+  listed_namespaces_.clear();
   on_disk_.clear();
   lists_written_.clear();
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& name_space : lines_of(read_list(static_get_namespace_arr_config_path()))) {
     if (!is_valid_res_name(name_space)) continue;
+    listed_namespaces_.insert(name_space);
     const std::string list_path = static_get_namespace_config_path(name_space);
     if (!static_is_file_exists(list_path)) {
       use<ResLog>().warn(
@@ -251,6 +256,48 @@ Value LocalResStore::static_get_local_res_state(const Value& name_space, const V
   const Value record = static_get_all_local_namespace_res()[ns][key];
   // A list that was cut short forgets a resource whose own records still stand.
   return record.is_nil() && !corrupt_.empty() ? unlisted(ns, key) : record;
+}
+
+bool LocalResStore::records_read_whole(std::string_view name_space, std::string_view res_key) const {
+  if (collection_.is_nil()) return false;
+  const std::string records[] = {static_get_using_res_config_path(name_space, res_key).first,
+                                 static_get_downloading_config_path(name_space, res_key).first};
+  const std::string lists[] = {static_get_namespace_arr_config_path(),
+                               static_get_namespace_config_path(name_space)};
+  for (const std::string& path : lists) {
+    if (corrupt_.contains(path)) return false;
+  }
+  for (const std::string& path : records) {
+    if (corrupt_.contains(path) || !read_whole_.contains(path)) return false;
+  }
+  return true;
+}
+
+bool LocalResStore::names_namespace(std::string_view name) const {
+  return listed_namespaces_.contains(name) || collection_[std::string(name)].is_map();
+}
+
+std::optional<std::vector<std::string>> LocalResStore::save_paths(std::string_view name_space,
+                                                                  std::string_view res_key) {
+  const std::string path = static_get_res_path(name_space, res_key) + std::string(kSavePaths);
+  if (!static_is_file_exists(path)) return std::vector<std::string>();
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (!text || !is_whole_list(text)) {
+    use<ResLog>().warn(kTag, concat("save path list cannot be read whole: ", path));
+    return std::nullopt;
+  }
+  return lines_of(text);
+}
+
+bool LocalResStore::add_save_path(std::string_view name_space, std::string_view res_key,
+                                  const std::string& path) {
+  std::optional<std::vector<std::string>> paths = save_paths(name_space, res_key);
+  if (!paths || path.empty() || path.find_first_of("\r\n") != std::string::npos) return false;
+  if (std::find(paths->begin(), paths->end(), path) != paths->end()) return true;
+  std::string text;
+  for (const std::string& known : *paths) text += known + "\n";
+  return static_cast<bool>(use<File>().replace(
+      static_get_res_path(name_space, res_key) + std::string(kSavePaths), text + path + "\n"));
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {

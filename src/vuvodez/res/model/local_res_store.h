@@ -65,6 +65,17 @@ class LocalResStore final : public Module {
   void static_save_downloading_res_info(const Value& name_space, const Value& res_key,
                                         const Value& downloading_info, const Value& progress_info);
 
+  // Whether every record of the resource, and every list that leads to them, was read whole at the last
+  // load: none was torn, missing or unreadable. Only then may what the records leave unnamed be deleted.
+  bool records_read_whole(std::string_view name_space, std::string_view res_key) const;
+  // Whether a namespace of that name has records here: it is in the collection or was listed at the load.
+  bool names_namespace(std::string_view name) const;
+  // The save paths inside the resource directory that versions were moved to, as added; none when the
+  // file that keeps them cannot be read whole.
+  std::optional<std::vector<std::string>> save_paths(std::string_view name_space, std::string_view res_key);
+  // Adds a save path to them, before a version is moved there; false when it could not be written.
+  bool add_save_path(std::string_view name_space, std::string_view res_key, const std::string& path);
+
   void describe(Exports& exports) override;
 
  private:
@@ -86,6 +97,8 @@ class LocalResStore final : public Module {
 
   Value collection_;
   std::set<std::string, std::less<>> corrupt_;               // The record files found torn at the last load.
+  std::set<std::string, std::less<>> read_whole_;            // The record files read whole since the load.
+  std::set<std::string, std::less<>> listed_namespaces_;     // The namespaces listed at the last load.
   std::map<std::string, std::string, std::less<>> on_disk_;  // The files as last read or written whole.
   // Each list file with the table it was last built from, as that table then stood.
   std::map<std::string, TableStamp, std::less<>> lists_written_;

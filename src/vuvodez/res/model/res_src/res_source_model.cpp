@@ -505,16 +505,18 @@ std::string set_aside_path(std::string_view target) {
 void MivoResSourceModel::NamedFolders::add(const NamedFolders& more) {
   versions.insert(versions.end(), more.versions.begin(), more.versions.end());
   paths.insert(paths.end(), more.paths.begin(), more.paths.end());
+  whole = whole && more.whole;
 }
 
 // A version that compares equal names the folder too: the game may spell the version it uses otherwise.
-bool MivoResSourceModel::NamedFolders::claims(std::string_view version, std::string_view path) const {
+// A folder that holds a named path, in any spelling of it, is named.
+bool MivoResSourceModel::NamedFolders::claims(const Path& paths_of, std::string_view version,
+                                              std::string_view path) const {
   for (const std::string& named : versions) {
     if (named == version || version_compare(named, version) == 0) return true;
   }
-  const std::string folder = std::string(path) + "/";
   for (const std::string& named : paths) {
-    if (named == path || named.starts_with(folder)) return true;
+    if (paths_of.lies_within(named, path)) return true;
   }
   return false;
 }
@@ -529,7 +531,15 @@ MivoResSourceModel::NamedFolders MivoResSourceModel::named_folders() const {
     named.paths.push_back(Path::trim_end_separator(path.text()));
     named.paths.push_back(set_aside_path(path.text()));
   };
-  const Value stored = use_store().static_get_local_res_state(namespace_, res_key_);
+  LocalResStore& store = use_store();
+  const Value stored = store.static_get_local_res_state(namespace_, res_key_);
+  named.whole = store.records_read_whole(namespace_, res_key_);
+  const std::optional<std::vector<std::string>> save_paths = store.save_paths(namespace_, res_key_);
+  if (save_paths) {
+    for (const std::string& path : *save_paths) location(Value(path));
+  } else {
+    named.whole = false;
+  }
   for (const Value& records : {stored, map({{"using_res_info", using_res_state_info_},
                                             {"res_downloading_info", local_res_downloading_info_},
                                             {"res_update_info", res_update_info_}})}) {
@@ -554,12 +564,24 @@ void MivoResSourceModel::remove_unnamed_versions(const NamedFolders& named_befor
     if (!self || names.empty() || self->res_src_instance_->get_res_path() != listed) return;
     NamedFolders named = self->named_folders();
     named.add(named_before);
+    if (!named.whole) {
+      self->log_warn("keep every version folder: a record could not be read whole");
+      return;
+    }
+    const Path& paths = self->sdk().use<Path>();
     for (const std::string& name : names) {
-      if (named.claims(name, listed + name)) continue;
+      if (named.claims(paths, name, listed + name)) continue;
       self->log_debug("remove version folder that no record names:", name);
       self->res_src_instance_->remove_version(Value(name));
     }
   });
+}
+
+// A save path among the version folders would look like one that no record names, once a newer version
+// went elsewhere: it is kept on the disk before anything is moved there.
+bool MivoResSourceModel::remember_save_path(const std::string& target) {
+  if (!sdk().use<Path>().lies_within(target, res_src_instance_->get_res_path())) return true;
+  return use_store().add_save_path(namespace_, res_key_, target);
 }
 
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
@@ -637,6 +659,8 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     } else if (is_root || nested || inner_target.empty() ||
                leaves_storage_root(save_base_path, save_storage_type)) {
       message = "invalid target path";
+    } else if (!remember_save_path(inner_target)) {
+      message = "save path not recorded";
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);
       if (sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) {

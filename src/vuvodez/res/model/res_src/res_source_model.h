@@ -22,6 +22,7 @@ namespace vuvodez {
 class MVHttpMultiTask;
 class MivoResSource;
 class LocalResStore;
+class Path;
 
 class MivoResSourceModel final : public MivoResTypeModel,
                                  public std::enable_shared_from_this<MivoResSourceModel> {
@@ -99,19 +100,24 @@ class MivoResSourceModel final : public MivoResTypeModel,
     std::string message;
   };
 
-  // The versions and folders that a record names, in memory or stored, or that a download is filling.
+  // The versions and folders that a record names, in memory or stored, or that a download is filling, and
+  // whether every stored record was read whole: what a torn or lost record named is not known.
   struct NamedFolders {
     std::vector<std::string> versions;
     std::vector<std::string> paths;
+    bool whole = true;
     void add(const NamedFolders& more);
-    bool claims(std::string_view version, std::string_view path) const;
+    bool claims(const Path& paths_of, std::string_view version, std::string_view path) const;
   };
   NamedFolders named_folders() const;
   // A kill can leave a version folder that no record came to name (a download begun before its record was
   // written) or that none names any more; such folders go, those named before or after the check stay.
+  // Nothing goes while any record of the resource could not be read whole.
   // Runs at a model's first check only: a run without kills leaves no such folder, and one made since (a
   // file download of a version that a later check passed by) belongs to something that runs.
   void remove_unnamed_versions(const NamedFolders& named_before);
+  // False when a save path among the version folders could not be kept with the records.
+  bool remember_save_path(const std::string& target);
 
   void _do_check_local_res_state();
   void _on_update_using_res_info(const Value& record);
