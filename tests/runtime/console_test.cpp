@@ -262,12 +262,17 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
   const std::string answered =
       R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
 
-  for (const bool verbose : {false, true}) {
-    ConsoleRun console(Os::kAndroid, verbose);
+  // Each system's host installs its own loader, which looks for module files in its own places.
+  for (const auto& [os, verbose] :
+       {std::pair{Os::kAndroid, false}, {Os::kIos, false}, {Os::kWindows, false}, {Os::kAndroid, true}}) {
+    ConsoleRun console(os, verbose);
     EXPECT_EQ(console.run(concat(calls, R"({"module":"vuvodez_topic","variable":"age"})")),
               std::vector<std::string>{answered});
     if (!verbose) {
-      EXPECT_EQ(console.errors(), told);
+      // On Windows the console itself sets the output hook, to a function.
+      const std::string on_windows = replace_all(told, "output failed: it has no value, which gets no answer",
+                                                 "output failed: its value cannot be written as JSON");
+      EXPECT_EQ(console.errors(), os == Os::kWindows ? on_windows : told) << name_of(os);
       continue;
     }
     for (const std::string& line : split(told, '\n'))
