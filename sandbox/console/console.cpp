@@ -59,16 +59,29 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
-// A key that is not UTF-8 is shown as "$base64:" and its bytes.
+constexpr std::string_view kBytesForm = "$base64";
+
+// Whether a key would read as one of the forms of bytes, or as such a key escaped: one "$" or more, "base64",
+// then nothing or ":" and anything.
+bool reads_as_form(std::string_view key) {
+  const std::string_view rest = key.substr(std::min(key.find_first_not_of('$'), key.size()));
+  if (rest.size() == key.size() || !rest.starts_with(kBytesForm.substr(1))) return false;
+  return rest.size() == kBytesForm.size() - 1 || rest[kBytesForm.size() - 1] == ':';
+}
+
+// A key that is not UTF-8 is shown as "$base64:" and its bytes; a real key that would read as a form gets one
+// "$" more, so that no two keys print alike.
 Value printable_key(const Value& key) {
-  if (!key.is_text() || is_utf8(key.view())) return key;
-  return concat("$base64:", base64_encode(key.view()));
+  if (!key.is_text()) return key;
+  if (!is_utf8(key.view())) return concat(kBytesForm, ':', base64_encode(key.view()));
+  return reads_as_form(key.view()) ? concat('$', key.view()) : key;
 }
 
 // A text that is not UTF-8 is shown as {"$base64": its bytes}, so that every line is UTF-8 JSON.
 // MessagePack carries infinities and NaN; JSON shows them as null.
 Value printable(const Value& value) {
-  if (value.is_text()) return is_utf8(value.view()) ? value : map({{"$base64", base64_encode(value.view())}});
+  if (value.is_text())
+    return is_utf8(value.view()) ? value : map({{kBytesForm, base64_encode(value.view())}});
   if (!std::isfinite(value.number_or(0))) return {};
   if (!value.is_table()) return value;
   Value copy = value.is_list() ? list() : map();
@@ -88,6 +101,19 @@ std::string with_line_breaks_escaped(std::string text) {
     if (contains_text(text, character)) text = replace_all(text, character, escape);
   }
   return text;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Longer waits could take hours to play, or pass the end of the clock.
+constexpr Seconds kLongestWait = 24h;
+
+// What a line holds, in words.
+std::string_view kind_of(const Value& value) {
+  if (value.is_nil()) return "null";
+  if (value.is_bool()) return "a boolean";
+  if (value.is_number()) return "a number";
+  if (value.is_text()) return "a text";
+  return "a list";
 }
 
 // A name as the call line gave it: a text as it stands, anything else as JSON.
@@ -177,29 +203,33 @@ Console::Console(const Options& options, std::ostream& output, std::ostream& err
     bridge.output = [&host](const std::string& text) { host.service<BridgeService>().receive(text); };
   }
   bridge.on_unanswered = [this](const Value& module, const Value& member, std::string_view reason) {
-    errors_ << on_one_line(
-                   concat("vuvodez-console: ", shown(module), '.', shown(member), " failed: ", reason))
-            << '\n';
+    report(concat(shown(module), '.', shown(member), " failed: ", reason));
   };
 }
 
 void Console::run(std::istream& input) {
   std::string line;
-  for (int number = 1; std::getline(input, line); ++number) {
+  for (line_ = 1; std::getline(input, line); ++line_) {
     try {
-      if (!trim(line).empty()) run_line(line);
+      std::string_view text = line;
+      if (line_ == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+      if (!trim(text).empty()) run_line(text);
     } catch (const Error& error) {
-      errors_ << "line " << number << ": " << error.what() << '\n';
+      report(error.what());
     }
     settle();
     print_messages();
   }
+  line_ = 0;
 }
 
 void Console::run_line(std::string_view line) {
+  require(!line.starts_with(kByteOrderMark),
+          "the line begins with a byte-order mark, which only the first line of the input may carry");
   std::string error;
   const Value request = json::decode(line, &error);
-  require(request.is_map(), "not a JSON object. " + error);
+  require(!request.is_nil() || error.empty(), "the line is not JSON: " + error);
+  require(request.is_map(), concat("the line is ", kind_of(request), ", not a JSON object"));
   if (request.has("module")) {
     require(request.has("function") || request.has("variable"), R"(a call needs "function" or "variable")");
     device_.host().service<BridgeService>().send(request);
@@ -209,8 +239,11 @@ void Console::run_line(std::string_view line) {
     device_.host().post(request["event"].text(), Values::of(request["args"]));
   } else {
     require(request.has("wait"), R"(expected "module", "event" or "wait")");
-    require(request["wait"].number_or(-1) >= 0, R"("wait" must be a number of seconds)");
-    wait(Seconds(request["wait"].number_or(0)));
+    const double time = request["wait"].number_or(-1);
+    require(time >= 0, R"("wait" must be a number of seconds)");
+    require(Seconds(time) <= kLongestWait,
+            concat(R"("wait" may be at most )", kLongestWait.count(), " seconds, a day"));
+    wait(Seconds(time));
   }
 }
 
@@ -221,7 +254,7 @@ void Console::wait(Seconds time) {
     try {
       return world_.wait(end - world_.clock().elapsed());
     } catch (const std::exception& error) {
-      errors_ << "tick failed: " << error.what() << '\n';
+      report(concat("tick failed: ", error.what()));
     }
   }
 }
@@ -239,15 +272,13 @@ void Console::print_messages() {
     if (text) {
       output_ << with_line_breaks_escaped(*text) << '\n';
     } else {
-      errors_ << on_one_line(concat("vuvodez-console: a message of ", shown(message["module"]), '.',
-                                    shown(message["function"].or_else(message["variable"])),
-                                    " cannot be printed"))
-              << '\n';
+      report(concat("a message of ", shown(message["module"]), '.',
+                    shown(message["function"].or_else(message["variable"])), " cannot be printed"));
     }
   }
   output_.flush();
   for (const std::string& complaint : device_.host().take_complaints())
-    errors_ << "host: " << complaint << '\n';
+    report(concat("the host complains: ", complaint));
 }
 
 void Console::list_exports() {
@@ -263,9 +294,14 @@ void Console::list_exports() {
       for (const std::string& variable : members.variables)
         output_ << name << " variable " << variable << '\n';
     } catch (const Error& error) {
-      errors_ << name << " does not load: " << error.what() << '\n';
+      report(concat(name, " does not load: ", error.what()));
     }
   }
+}
+
+void Console::report(std::string_view what) {
+  const std::string line = line_ > 0 ? concat("line ", line_, ": ") : std::string();
+  errors_ << on_one_line(concat("vuvodez-console: ", line, what)) << '\n';
 }
 
 }  // namespace vuvodez::sandbox

@@ -21,7 +21,8 @@ class Console {
   // printed, is told on `errors`, one line each.
   Console(const Options& options, std::ostream& output, std::ostream& errors);
 
-  // A malformed line gets a message on `errors`, and the next one is read.
+  // A malformed line gets a message on `errors`, and the next one is read. A byte-order mark that opens the
+  // input is skipped.
   void run(std::istream& input);
 
   // Prints every name that a call can use, aliases included: "module function.path" for each function and
@@ -33,11 +34,14 @@ class Console {
   void wait(Seconds time);
   void settle();
   void print_messages();
+  // One line on `errors`: "vuvodez-console: ", the number of the line being run, if any, and what went wrong.
+  void report(std::string_view what);
 
   std::ostream& output_;
   std::ostream& errors_;
   World world_;
   Device& device_;
+  int line_ = 0;  // The input line being run, from 1; 0 outside `run`.
 };
 
 }  // namespace vuvodez::sandbox

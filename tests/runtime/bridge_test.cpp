@@ -158,6 +158,10 @@ TEST_F(LoaderTest, LeavesScriptTextToTheHost) {
   Loader& loader = install(Loader::Kind::kPackaged);
   EXPECT_FALSE(loader.load_module("m.empty").has("anything"));
   EXPECT_EQ(error_of([&] { loader.load_module("m.code"); }), "source error m/code.vesk");
+  EXPECT_EQ(error_of([&] { loader.find_module("m.code"); }), "source error m/code.vesk");
+  EXPECT_EQ(loader.find_module("m.none"), nullptr);
+  EXPECT_EQ(error_of([&] { loader.load_module("m.none"); }),
+            "file not found game/resource/m/none.vesk@m.none");
 
   host().define(host_names::kEvaluate, [](Args args) {
     return Values{true, map({{"name", Callback([name = args[2]] { return name; })}})};
@@ -183,7 +187,7 @@ nonsense
               R"({"module":"vuvodez","function":"Timer.once","params":[],"_func_id":1,"type":"return"})");
     EXPECT_EQ(lines[1], R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})");
     EXPECT_TRUE(includes(parse(lines[2]), R"({"_func_id":"t","type":"callback"})"));
-    EXPECT_TRUE(errors.str().starts_with("line 2: ")) << errors.str();
+    EXPECT_TRUE(errors.str().starts_with("vuvodez-console: line 2: ")) << errors.str();
   }
 }
 

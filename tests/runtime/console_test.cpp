@@ -92,6 +92,80 @@ TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
   }
 }
 
+// Keys and one-key maps that would read as the forms of bytes get one "$" more, so that no entry is lost and
+// bytes are told apart from texts that look like them.
+TEST(ConsoleTest, EscapesWhatWouldReadAsTheFormsOfBytes) {
+  const std::string call =
+      "{\"module\":\"native.utils.Utils\",\"function\":\"merge_tables\",\"params\":[{\"\xFF\":1,"
+      R"("$base64:/w==":2,"$$base64:/w==":3,"$base64":4,"$$base64":5,"$":6,"base64":7,"$base64x":8,)"
+      "\"text\":\"\xFF\",\"map\":{\"$base64\":\"/w==\"},\"value\":\"$base64:/w==\"}]}";
+  const std::string shown =
+      R"({"module":"native.utils.Utils","function":"merge_tables","params":[{"$base64:/w==":1,)"
+      R"("$$base64:/w==":2,"$$$base64:/w==":3,"$$base64":4,"$$$base64":5,"$":6,"base64":7,"$base64x":8,)"
+      R"("text":{"$base64":"/w=="},"map":{"$$base64":"/w=="},"value":"$base64:/w=="}],)"
+      R"("_func_id":"","type":"return"})";
+  for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
+    ConsoleRun console(os);
+    EXPECT_EQ(console.run(call), std::vector<std::string>{shown}) << name_of(os);
+  }
+}
+
+// Every line on standard error starts with the console's name and the line's number, and says what was wrong.
+TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
+  const std::string deep_list = concat(std::string(201, '['), std::string(201, ']'));
+  const std::string deep_map =
+      concat(replace_all(std::string(201, '{'), "{", R"({"a":)"), "1", std::string(201, '}'));
+  const std::string lines[] = {"\xEF\xBB\xBF{\"module\":\"vuvodez_topic\",\"variable\":\"age\"}",
+                               "\xEF\xBB\xBF{\"module\":\"vuvodez_topic\",\"variable\":\"age\"}",
+                               "[]",
+                               "42",
+                               "null",
+                               R"("wait")",
+                               "nonsense",
+                               deep_list,
+                               deep_map,
+                               R"({"module":"vuvodez_topic","variable":"age"})"};
+  std::string input;
+  for (const std::string& line : lines) concat_to(input, line, '\n');
+
+  ConsoleRun console;
+  const std::string age = R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
+  EXPECT_EQ(console.run(input), (std::vector<std::string>{age, age}));
+  EXPECT_EQ(
+      console.errors(),
+      concat("vuvodez-console: line 2: the line begins with a byte-order mark, which only the first line "
+             "of the input may carry\n",
+             "vuvodez-console: line 3: the line is a list, not a JSON object\n",
+             "vuvodez-console: line 4: the line is a number, not a JSON object\n",
+             "vuvodez-console: line 5: the line is null, not a JSON object\n",
+             "vuvodez-console: line 6: the line is a text, not a JSON object\n",
+             "vuvodez-console: line 7: the line is not JSON: Invalid value. At byte 1\n",
+             "vuvodez-console: line 8: the line is not JSON: Nested deeper than 200 tables. At byte 201\n",
+             "vuvodez-console: line 9: the line is not JSON: Nested deeper than 200 tables. At byte 1001\n"));
+}
+
+// A wait longer than a day would take hours to play, or pass the end of the clock: it is refused, and the
+// console goes on.
+TEST(ConsoleTest, RefusesWaitsItCannotHonour) {
+  ConsoleRun console;
+  EXPECT_EQ(
+      console.run(R"({"wait":1e300}
+{"wait":1e9}
+{"wait":86400.5}
+{"wait":"1"}
+{"wait":86400}
+{"module":"vuvodez","function":"Timer.once","params":[1,{"_func_id":"t"}]}
+{"wait":1})"),
+      (std::vector<std::string>{
+          R"({"module":"vuvodez","function":"Timer.once","params":[],"_func_id":"","type":"return"})",
+          R"({"module":"vuvodez","function":"Timer.once","_func_id":"t","params":[],"type":"callback"})"}));
+  const std::string too_long = R"(" may be at most 86400 seconds, a day)";
+  EXPECT_EQ(console.errors(), concat(R"(vuvodez-console: line 1: "wait)", too_long, '\n',  //
+                                     R"(vuvodez-console: line 2: "wait)", too_long, '\n',  //
+                                     R"(vuvodez-console: line 3: "wait)", too_long, '\n',  //
+                                     R"(vuvodez-console: line 4: "wait" must be a number of seconds)", '\n'));
+}
+
 // Results that nest too deep for JSON once unpacked are printed packed, as the bridge sent them; a message
 // that is too deep even so is told on standard error.
 TEST(ConsoleTest, PrintsResultsTooDeepToUnpackAsSent) {
@@ -117,7 +191,7 @@ TEST(ConsoleTest, PrintsResultsTooDeepToUnpackAsSent) {
                                nested(kDepth + 2, "\"\xFF\""), "}")),
             std::vector<std::string>{});
   EXPECT_EQ(console.errors(),
-            "vuvodez-console: a message of native.utils.Utils.notify_resp cannot be printed\n");
+            "vuvodez-console: line 1: a message of native.utils.Utils.notify_resp cannot be printed\n");
 }
 
 // The README's session, then a login: the auth listener's secret is bytes.
@@ -154,8 +228,9 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
   };
   const Case cases[] = {
       {R"({"module":"no_such_module","function":"f"})",
-       "no_such_module.f failed: file not found "
-       "vuvodez_vesk/no_such_module.vesk@vuvodez_vesk.no_such_module"},
+       "no_such_module.f failed: unknown module no_such_module"},
+      {R"({"module":"vuvodez_vesk.vuvodez_nope","variable":"v"})",
+       "vuvodez_vesk.vuvodez_nope.v failed: unknown module vuvodez_vesk.vuvodez_nope"},
       {R"({"module":5,"function":"f"})", "5.f failed: the call names no module"},
       {R"({"module":"vuvodez_topic","function":"no_such_function"})",
        "vuvodez_topic.no_such_function failed: no such function"},
@@ -179,19 +254,25 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
        R"(vuvodez_topic.one\x0aline failed: no such function)"},
   };
   std::string calls, told;
+  int line = 0;
   for (const Case& c : cases) {
     concat_to(calls, c.call, '\n');
-    concat_to(told, "vuvodez-console: ", c.told, '\n');
+    concat_to(told, "vuvodez-console: line ", ++line, ": ", c.told, '\n');
   }
   const std::string answered =
       R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
 
-  for (const bool verbose : {false, true}) {
-    ConsoleRun console(Os::kAndroid, verbose);
+  // Each system's host installs its own loader, which looks for module files in its own places.
+  for (const auto& [os, verbose] :
+       {std::pair{Os::kAndroid, false}, {Os::kIos, false}, {Os::kWindows, false}, {Os::kAndroid, true}}) {
+    ConsoleRun console(os, verbose);
     EXPECT_EQ(console.run(concat(calls, R"({"module":"vuvodez_topic","variable":"age"})")),
               std::vector<std::string>{answered});
     if (!verbose) {
-      EXPECT_EQ(console.errors(), told);
+      // On Windows the console itself sets the output hook, to a function.
+      const std::string on_windows = replace_all(told, "output failed: it has no value, which gets no answer",
+                                                 "output failed: its value cannot be written as JSON");
+      EXPECT_EQ(console.errors(), os == Os::kWindows ? on_windows : told) << name_of(os);
       continue;
     }
     for (const std::string& line : split(told, '\n'))

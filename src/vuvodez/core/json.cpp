@@ -795,6 +795,13 @@ namespace {
 // end and the others for the vector loads that reach past it.
 constexpr size_t kVectorBytes = 16;
 
+// The reader's own words, but for its handler's refusal: a number is reported as the reader reports its own,
+// so a JSON text is stopped by the handler only where it nests too deep.
+std::string reason_of(rapidjson::ParseErrorCode code) {
+  if (code == rapidjson::kParseErrorTermination) return concat("Nested deeper than ", kMaxDepth, " tables.");
+  return rapidjson::GetParseError_En(code);
+}
+
 // Parses the `size` bytes at `text`, which are followed by kVectorBytes zero bytes, where they stand, with
 // `decoder`: true for a sound text.
 template <class Handler>
@@ -809,8 +816,7 @@ bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* erro
   // The reader stops where the number starts, at the offset of its own refusal.
   if (result.Code() == rapidjson::kParseErrorTermination && decoder.refused_number())
     result.Set(rapidjson::kParseErrorNumberTooBig, result.Offset());
-  if (error)
-    *error = result ? "" : concat(rapidjson::GetParseError_En(result.Code()), " At byte ", result.Offset());
+  if (error) *error = result ? "" : concat(reason_of(result.Code()), " At byte ", result.Offset());
   return !result.IsError();
 }
 

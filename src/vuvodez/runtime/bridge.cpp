@@ -97,15 +97,19 @@ Bridge::Call Bridge::read_call(const Value& payload, bool is_plain) {
 
 ExportTable* Bridge::resolve(std::string_view module, std::string& failure) {
   if (const auto known = modules_.find(module); known != modules_.end()) return known->second;
+  ExportTable* exports = nullptr;
   try {
     const bool is_full = has_module_root(module) || module.starts_with("sdk_test");
-    ExportTable* exports = &use<Loader>().load_module(is_full ? module : with_module_root(module));
-    return modules_.emplace(std::string(module), exports).first->second;
+    exports = use<Loader>().find_module(is_full ? module : with_module_root(module));
+    failure = concat("unknown module ", module);
   } catch (const std::exception& error) {
-    use<Log>().plain("bridge module not loaded: ", error.what());
     failure = error.what();
+  }
+  if (!exports) {
+    use<Log>().plain("bridge module not loaded: ", failure);
     return nullptr;
   }
+  return modules_.emplace(std::string(module), exports).first->second;
 }
 
 void Bridge::call_function(const ExportTable& exports, const Target& target, const Call& call) {

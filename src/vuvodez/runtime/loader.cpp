@@ -17,8 +17,8 @@ constexpr std::string_view kPackagedDirectory = "game/resource/";
 constexpr std::string_view kBundleDirectory = "vuvodez_assets.bundle/";
 constexpr std::string_view kDefaultDirectory = "vuvodez_res/";
 
-[[noreturn]] void fail_not_found(std::string_view path, std::string_view name) {
-  fail(concat("file not found ", path, '@', name));
+std::string relative_path_of(const std::string& name) {
+  return concat(replace_all(name, ".", "/"), kModuleExtension);
 }
 
 }  // namespace
@@ -55,41 +55,57 @@ void Loader::choose_resource_directory() {
 }
 
 ExportTable& Loader::load_module(std::string_view given_name) {
+  if (ExportTable* module = find_module(given_name)) return *module;
+  std::string name(given_name);
+  std::replace(name.begin(), name.end(), '/', '.');
+  fail(concat("file not found ", missing_path(name), '@', name));
+}
+
+ExportTable* Loader::find_module(std::string_view given_name) {
   std::string name(given_name);
   std::replace(name.begin(), name.end(), '/', '.');
   if (has_module_root(name)) {
     if (ExportTable* compiled = sdk().catalog().find(std::string_view(name).substr(kModuleRoot.size() + 1))) {
-      return *compiled;
+      return compiled;
     }
   }
-  if (const auto loaded = file_modules_.find(name); loaded != file_modules_.end()) return *loaded->second;
+  if (const auto loaded = file_modules_.find(name); loaded != file_modules_.end())
+    return loaded->second.get();
 
-  const Value module = run(find_source(name), name);
+  const std::optional<Source> source = find_source(name);
+  if (!source) return nullptr;
+  const Value module = run(*source, name);
   if (kind_ == Kind::kIosBundle) {
     use<Log>().plain("ios_assets_bundle_loader name: ", name, ", loader ret: ", module.type_name());
   }
   auto table = std::make_unique<ExportTable>();
   Exports exports(*table, "", nullptr);
   for (const auto& [key, field] : module.entries()) exports.constant(to_text(key), field);
-  return *file_modules_.try_emplace(name, std::move(table)).first->second;
+  return file_modules_.try_emplace(name, std::move(table)).first->second.get();
 }
 
 // Every dot of the name becomes a separator, so no name can climb out of its directory.
-Loader::Source Loader::find_source(const std::string& name) {
-  const std::string relative_path = concat(replace_all(name, ".", "/"), kModuleExtension);
-  if (!kind_ || contains_text(name, {"\0", 1})) fail_not_found(relative_path, name);
-  if (kind_ == Kind::kResource) return search_resources(name, relative_path);
+std::optional<Loader::Source> Loader::find_source(const std::string& name) {
+  const std::string relative_path = relative_path_of(name);
+  if (!kind_ || contains_text(name, {"\0", 1})) return std::nullopt;
+  if (kind_ == Kind::kResource) return search_resources(relative_path);
 
   const std::string path =
       concat(kind_ == Kind::kPackaged ? kPackagedDirectory : kBundleDirectory, relative_path);
   const Value text = host().call("lread", path).first();
-  if (!text.is_text()) fail_not_found(path, name);
-  if (kind_ == Kind::kIosBundle) return {path, text.text()};
+  if (!text.is_text()) return std::nullopt;
+  if (kind_ == Kind::kIosBundle) return Source{path, text.text()};
   use<Log>().plain(relative_path, " -> ", path);
-  return {relative_path, text.text()};
+  return Source{relative_path, text.text()};
 }
 
-Loader::Source Loader::search_resources(const std::string& name, const std::string& relative_path) {
+std::string Loader::missing_path(const std::string& name) const {
+  const std::string relative_path = relative_path_of(name);
+  if (!kind_ || kind_ == Kind::kResource || contains_text(name, {"\0", 1})) return relative_path;
+  return concat(kind_ == Kind::kPackaged ? kPackagedDirectory : kBundleDirectory, relative_path);
+}
+
+std::optional<Loader::Source> Loader::search_resources(const std::string& relative_path) {
   Source source;
   const auto is_in = [&](std::string_view directory) {
     source.path = concat(directory, relative_path);
@@ -103,7 +119,7 @@ Loader::Source Loader::search_resources(const std::string& name, const std::stri
     remembered_directory_ = directory;
     return source;
   }
-  fail_not_found(relative_path, name);
+  return std::nullopt;
 }
 
 std::string Loader::read_resource(const std::string& path) const {

@@ -36,7 +36,10 @@ class Loader final : public Module {
   // What a host does once, before any module is used. Connects "NATIVE_CALL" to the bridge.
   void install(Kind kind);
 
-  // The module of that full name (root included; "/" counts as "."), loaded once. An Error when it cannot be.
+  // The module of that full name (root included; "/" counts as "."), loaded once; null when no module has
+  // that name. An Error when its file does not compile or run.
+  ExportTable* find_module(std::string_view name);
+  // As find_module, and an Error when no module has that name either.
   ExportTable& load_module(std::string_view name);
 
  private:
@@ -45,8 +48,11 @@ class Loader final : public Module {
     std::string text;
   };
 
-  Source find_source(const std::string& name);
-  Source search_resources(const std::string& name, const std::string& relative_path);
+  // Nothing when no file holds the module.
+  std::optional<Source> find_source(const std::string& name);
+  std::optional<Source> search_resources(const std::string& relative_path);
+  // The path that the error of a missing module names: the last one tried.
+  std::string missing_path(const std::string& name) const;
   std::string read_resource(const std::string& path) const;
   Value run(const Source& source, const std::string& name) const;
   void choose_resource_directory();
