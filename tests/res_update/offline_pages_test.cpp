@@ -566,13 +566,29 @@ TEST_P(OfflinePagesTest, AnAbsentUrlIsAnsweredWithItself) {
 
 class OfflinePagesPcTest : public GameTestOn<Os::kWindows> {};
 
+// A PC keeps no offline copies: start-up leaves every stored version and the page cache as they are, even
+// those that a phone's start-up would remove.
 TEST_F(OfflinePagesPcTest, APcServesEveryPageFromTheNetwork) {
+  const std::string dir = host().service<FileService>().files_dir();
+  const std::string stored =
+      *json::encode(map({{kCode, map({{"activeStatus", 1},
+                                      {"paths", map({{"1", "vuvodez_brisla_res/K/1/index.html"},
+                                                     {"2", "vuvodez_brisla_res/K/2/index.html"}})}})},
+                         {"host/b", map({{"activeStatus", 1},
+                                         {"expireOn", 1000},
+                                         {"paths", map({{"1", "vuvodez_brisla_res/b/1/b.html"}})}})}}));
+  for (const auto* file : {"config", "K/1/index.html", "K/2/index.html", "b/1/b.html"})
+    ASSERT_TRUE(disk::write(concat(dir, "/vuvodez_brisla_res/", file),
+                            file == std::string_view("config") ? stored : "x"));
   const Spy done;
   const Spy inited = listen(topic::brisla::INITED);
   call(kModule, "init", {done});
   EXPECT_EQ(show(done.only()), "[true]");
   EXPECT_EQ(inited.count(), 1u);
   EXPECT_EQ(use<OfflinePages>().get_url_from_cache(kPage), kPage);
+  for (const auto* file : {"K/1/index.html", "K/2/index.html", "b/1/b.html"})
+    EXPECT_TRUE(disk::exists(concat(dir, "/vuvodez_brisla_res/", file))) << file;
+  EXPECT_EQ(disk::read(concat(dir, "/vuvodez_brisla_res/config")), stored);
 }
 
 }  // namespace
