@@ -2,6 +2,7 @@
 #include "tests/support/analytics.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -127,6 +128,35 @@ TEST_P(DownloadTransferTest, AFileThatCannotBeMovedLeavesTheOldOneInPlace) {
   wait(Seconds(1));
   EXPECT_EQ(ok.count(), 1u);
   EXPECT_EQ(read("c.bin"), "new bytes");
+}
+
+// Clearing the list keeps it as the backup that the next list is compared with. A backup that cannot take its
+// place leaves the list, its address and the old backup as they were: none of them is lost.
+TEST_P(DownloadTransferTest, ClearingTheListKeepsItAsTheBackupOrKeepsItWhole) {
+  SPKeyStore remote_url(sdk(), "com.mivo.cloud_config", "remote_url");
+  const std::string list = "game_resource_files.json", backup = list + ".bak";
+  utils();
+  write(list, "current list");
+  write(backup, "older list");
+  remote_url.set(std::string(kBase));
+  utils().backup_clear_game_res_config_files();
+  EXPECT_FALSE(read(list));
+  EXPECT_EQ(read(backup), "current list");
+  EXPECT_EQ(remote_url.get().text_or(""), "");
+
+  // Without a list the backup stays.
+  utils().backup_clear_game_res_config_files();
+  EXPECT_EQ(read(backup), "current list");
+
+  std::filesystem::remove(local(backup));
+  write(backup + "/held",
+        "older list");  // A folder where the backup goes: it can be neither removed nor replaced.
+  write(list, "current list");
+  remote_url.set(std::string(kBase));
+  utils().backup_clear_game_res_config_files();
+  EXPECT_EQ(read(list), "current list");
+  EXPECT_EQ(read(backup + "/held"), "older list");
+  EXPECT_EQ(remote_url.get().text_or(""), os() == Os::kWindows ? "" : kBase);  // The PC keeps no preferences.
 }
 
 TEST_P(DownloadTransferTest, AListOfUrlsIsTriedInOrderAndNamesStayInTheFolder) {

@@ -760,6 +760,29 @@ TEST_P(SingleDownloadTest, AFileWhoseDigestCannotBeReadIsKeptUntilADownloadRepla
   }
 }
 
+// On the PC a file that only the host reaches, and whose size the host cannot tell, is kept: a size that was
+// never read says nothing against the file.
+class HostReadTest : public SingleDownloadTest {};
+VUVODEZ_ON(HostReadTest, ::vuvodez::Os::kWindows);
+
+TEST_P(HostReadTest, AFileWhoseSizeCannotBeReadIsKept) {
+  const Value ext = map({{"name", "five.bin"}, {"dest_path", "C:/games/res"}, {"size", 5}});
+  const Value opts = map({{"storage_type", "external_other"}});
+  const Value params = model().get_task_init_params(url, ext, opts);
+  const std::string local = host().device().local(params["dest_file_path"].text()).string();
+  ASSERT_TRUE(disk::write(local, "12345"));
+  for (const Value& length : {Value(-1), Value()}) {
+    SCOPED_TRACE(show(length));
+    host().sync_function("file_length", [length](std::string_view) { return length; });
+    EXPECT_EQ(model().check_file_state(url, ext, opts, params).check_state, DOWNLOAD_CHECK_STATE::UNKNOWN);
+    const Value own = map({{"storage_type", "external_other"}, {"disable_cache_task_instance", true}});
+    const auto task = model().create_task(url, ext, own, states, progress).task;
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->get_download_state()["state"], "idle");
+    EXPECT_EQ(disk::read(local), "12345");
+  }
+}
+
 // The resume record outlives the process in the preferences store, which a PC does not have.
 class ResumeTest : public SingleDownloadTest {};
 VUVODEZ_ON_MOBILE(ResumeTest);

@@ -361,12 +361,13 @@ Value DownloadUtils::check_game_res_config_files() {
 }
 
 void DownloadUtils::backup_clear_game_res_config_files() {
-  if (const auto list = read_file_content(RES_FILE_LIST)) {
-    const std::string backup = *download_folder_ + get_backup_file_name(RES_FILE_LIST);
-    FileStream::remove(backup);
-    FileStream stream(backup, FileStream::Mode::kReplace);
-    if (!stream.write(*list)) use<Log>().warn(kTag, "the file list could not be backed up");
-    stream.close();
+  // The list becomes the backup in one rename, which replaces the old backup; until it succeeds the list, its
+  // address and the old backup all stay, so no list that names the files on disk is lost.
+  if (read_file_content(RES_FILE_LIST)) {
+    const std::string list = *download_folder_ + std::string(RES_FILE_LIST);
+    if (const auto failure = FileStream::rename(list, get_backup_file_name(list))) {
+      return use<Log>().warn(kTag, "the file list could not be backed up and is kept: ", *failure);
+    }
   }
   remove_game_res_config_files();
 }

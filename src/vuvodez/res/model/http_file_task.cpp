@@ -569,11 +569,14 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const bool dest_exists =
       known ? local->fin_exists : (looked_up = utils.is_file_exists(dest)).exists || utils.file_exists(dest);
   if (dest_exists) {
-    // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up.
-    const auto file_size = [&] {
+    // A size above 0 that the caller's batch query gave is taken as it is; none, or 0, is looked up. Nothing
+    // stands for a size that the look-up could not tell.
+    const auto file_size = [&]() -> std::optional<int64_t> {
       const int64_t given = known ? local->fin_size : 0;
       if (given > 0) return given;
-      return looked_up.exists ? looked_up.size.value_or(0) : utils.get_file_size(dest);
+      const FileStatus status = looked_up.exists ? looked_up : utils.is_file_exists(dest);
+      if (!status.exists || !status.size || *status.size < 0) return std::nullopt;
+      return status.size;
     };
     if (has_md5(file_ext)) {
       const auto digest = [&]() -> Value {
@@ -591,14 +594,16 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       if (!actual.is_text()) return answer(CHECK::UNKNOWN, 0);
       if (actual.view() != expected.view() && !equals_ignoring_case(actual.view(), expected.view()))
         return answer(CHECK::COMPLETE_FILE_INVALID, 0);
-      if (size == 0) size = file_size();
+      if (size == 0) size = file_size().value_or(0);
       total_size = size;
       return answer(CHECK::COMPLETE_FILE_VALID, size);
     }
-    const int64_t real = file_size();
-    if (real != size && size != 0) return answer(CHECK::COMPLETE_FILE_INVALID, 0);
-    total_size = real;
-    return answer(CHECK::COMPLETE_FILE_VALID, real);
+    // A size that could not be read says nothing against the file, which is kept.
+    const std::optional<int64_t> real = file_size();
+    if (size != 0 && !real) return answer(CHECK::UNKNOWN, 0);
+    if (size != 0 && *real != size) return answer(CHECK::COMPLETE_FILE_INVALID, 0);
+    total_size = real.value_or(0);
+    return answer(CHECK::COMPLETE_FILE_VALID, total_size);
   }
 
   // The given path is read where it lies; only one worked out here needs a text of its own.
