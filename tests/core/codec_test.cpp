@@ -173,8 +173,9 @@ TEST(CodecTest, RefusesWhatTheFormatCannotCarry) {
 // A number that no finite double holds is refused wherever it stands, as the reader refuses 1e309, and a
 // whole record that holds one is refused too when only some of its fields are read.
 TEST(CodecTest, NumbersBeyondTheLargestDoubleAreRefused) {
-  for (const std::string& number : {"1e309"s, "1.8e308"s, "1.7976931348623159e308"s, "10e308"s, "1000e306"s,
-                                    "-1.8e308"s, "10.0e308"s, "0.0018e312"s}) {
+  for (const std::string& number :
+       {"1e309"s, "1.8e308"s, "1.7976931348623159e308"s, "10e308"s, "1000e306"s, "-1.8e308"s, "10.0e308"s,
+        "0.0018e312"s, "1" + std::string(309, '0'), "1" + std::string(400, '0') + "e-91"}) {
     for (const std::string& opening : {""s, "["s, R"({"a":1,"k":)"s, R"({"other":)"s}) {
       const std::string closing = opening.empty() ? "" : opening == "[" ? "]" : "}";
       const std::string document = opening + number + closing;
@@ -200,6 +201,47 @@ TEST(CodecTest, NumbersBeyondTheLargestDoubleAreRefused) {
            {"[1e308]", 1e308}}) {
     const Value read = json::decode(text);
     EXPECT_EQ(read.is_list() ? read.at(0) : read, number) << text;
+  }
+}
+
+// A number is read whenever its value is a finite double, however many digits or however large an exponent
+// it is written with, as a value, a field that is read or one that is dropped.
+TEST(CodecTest, EveryFiniteNumberIsRead) {
+  const std::string zeros(309, '0');
+  for (const auto& [number, value] :
+       std::initializer_list<std::pair<std::string, double>>{{"0e309", 0},
+                                                             {"0e999", 0},
+                                                             {"-0.0E+99999999999", -0.0},
+                                                             {"1" + zeros + "e-10", 1e299},
+                                                             {"-1" + zeros + ".5e-309", -1},
+                                                             {"0." + zeros + "1e309", 0.1},
+                                                             {"1." + zeros + "e308", 1e308},
+                                                             {"0.000" + zeros + "e400", 0}}) {
+    const std::string document = R"({"a":)" + number + R"(,"b":)" + number + "}";
+    std::string error;
+    const Value read = json::decode(document, &error);
+    EXPECT_EQ(error, "") << number;
+    EXPECT_EQ(read["a"], value) << number;
+    EXPECT_EQ(std::signbit(read["a"].number_or(1)), std::signbit(value)) << number;
+    std::string buffer = document;
+    std::array<Value, 1> field;
+    json::Reader().decode_fields_in_place(buffer, std::array<std::string_view, 1>{"b"}, field, &error);
+    EXPECT_EQ(error, "") << number;
+    EXPECT_EQ(field[0], value) << number;
+  }
+}
+
+// Texts that are no numbers are refused with the reference reader's own reason, at its own offset.
+TEST(CodecTest, MalformedNumbersAreRefusedAsTheReferenceReaderRefusesThem) {
+  for (const std::string& text : {"-"s, "-x"s, "+1"s, ".5"s, "01"s, "1."s, "1.e5"s, "1e"s, "1e+"s, "1E-x"s,
+                                  "[1,-]"s, R"({"a":2.})"s, "[0.5e]"s, "-01.5"s, "1.5.5"s, "0x10"s}) {
+    rapidjson::BaseReaderHandler<> ignored;
+    rapidjson::StringStream stream(text.c_str());
+    const rapidjson::ParseResult reference = rapidjson::Reader().Parse(stream, ignored);
+    ASSERT_TRUE(reference.IsError()) << text;
+    std::string error;
+    EXPECT_TRUE(json::decode(text, &error).is_nil()) << text;
+    EXPECT_EQ(error, concat(rapidjson::GetParseError_En(reference.Code()), " At byte ", reference.Offset()));
   }
 }
 

@@ -16,8 +16,11 @@ std::string zlib_data(std::string_view data) {
   return ZlibStream::deflate().feed(data, ZlibStream::Flush::kFinish).value_or("");
 }
 
-// A gzip file is a series of members: all of them are read, in order. What follows the last member and opens
-// none is refused, whole, as a member cut short or damaged is.
+std::string zeros(size_t count) { return std::string(count, '\0'); }
+
+// A gzip file is a series of members: all of them are read, in order, and zero bytes may pad it out after the
+// last one. Other bytes that follow the last member and open none are refused, whole, as a member cut short
+// or damaged is; so is anything after the padding, a member included.
 TEST(GzipTest, EveryMemberIsReadAndBytesThatOpenNoneAreRefused) {
   const std::string large(40000, 'x');
   std::string damaged = gzip_data("def");
@@ -27,7 +30,12 @@ TEST(GzipTest, EveryMemberIsReadAndBytesThatOpenNoneAreRefused) {
       {gzip_data("abc") + gzip_data("def"), "abcdef"},
       {gzip_data("a") + gzip_data("") + gzip_data("b"), "ab"},
       {gzip_data(large) + gzip_data("tail") + gzip_data(large), large + "tail" + large},
-      {gzip_data("abc") + "\0\0\0\0"s, std::nullopt},
+      {gzip_data("abc") + zeros(1), "abc"},
+      {gzip_data("abc") + zeros(512), "abc"},
+      {gzip_data("abc") + gzip_data("def") + zeros(4096), "abcdef"},
+      {gzip_data("abc") + zeros(512) + "x", std::nullopt},
+      {gzip_data("abc") + zeros(1) + gzip_data("def"), std::nullopt},
+      {zlib_data("abc") + zeros(1), std::nullopt},
       {gzip_data("abc") + "garbage", std::nullopt},
       {gzip_data("abc") + "\x1f", std::nullopt},
       {gzip_data("abc") + cut, std::nullopt},
@@ -42,11 +50,11 @@ TEST(GzipTest, EveryMemberIsReadAndBytesThatOpenNoneAreRefused) {
   }
 }
 
-// A stream reads a gzip file as gunzip does, member after member, however its input is cut; after a zlib
-// stream, a raw one or bytes that open no gzip member, more input is refused, in the same piece or a later
-// one.
+// A stream reads a gzip file as gunzip does, member after member and through its padding, however its input
+// is cut; after a zlib stream, a raw one, the padding or bytes that open no gzip member, more input is
+// refused, in the same piece or a later one.
 TEST(GzipTest, AStreamReadsEveryMemberAndNothingAfterItsEnd) {
-  const std::string members = gzip_data("abc") + gzip_data("") + gzip_data("def");
+  const std::string members = gzip_data("abc") + gzip_data("") + gzip_data("def") + zeros(512);
   for (const size_t piece : {members.size(), size_t{1}, gzip_data("abc").size()}) {
     ZlibStream stream = ZlibStream::inflate();
     std::string data;
@@ -55,6 +63,7 @@ TEST(GzipTest, AStreamReadsEveryMemberAndNothingAfterItsEnd) {
     }
     EXPECT_EQ(data, "abcdef") << "pieces of " << piece;
     EXPECT_TRUE(stream.has_ended());
+    EXPECT_FALSE(stream.feed(gzip_data("ghi"))) << "pieces of " << piece;
   }
   ZlibStream raw = ZlibStream::deflate({}, -MAXIMUM_WINDOWBITS);
   const std::string raw_data = raw.feed("abc", ZlibStream::Flush::kFinish).value_or("");
@@ -62,7 +71,8 @@ TEST(GzipTest, AStreamReadsEveryMemberAndNothingAfterItsEnd) {
       {{}, gzip_data("abc"), zlib_data("def")},
       {{}, gzip_data("abc"), "garbage"},
       {{}, zlib_data("abc"), gzip_data("def")},
-      {MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS, gzip_data("abc"), "\0\0\0\0"s},
+      {MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS, gzip_data("abc"), zeros(4) + "x"},
+      {{}, zlib_data("abc"), zeros(4)},
       {-MAXIMUM_WINDOWBITS, raw_data, raw_data},
   };
   for (const auto& [window_bits, first, after] : refused) {

@@ -64,14 +64,12 @@ TEST_P(InitTest, ChoosesTheProductCodeAndTheOverseasSwitch) {
   EXPECT_EQ(error_of([&] { use<Init>().config(7); }), "error config option");
 }
 
-TEST_P(InitTest, AMissingMetaFileFailsConfigAndAMalformedOneIsEmpty) {
-  host().service<SamplePackage>().set_file_text("");
-  EXPECT_EQ(error_of([&] { use<Init>().config("p1"); }), "Read sdkconfig.json fail!!!");
-  EXPECT_TRUE(use<Init>().get_public_product_code().is_nil());
-
-  host().service<SamplePackage>().set_file_text("{oops");
-  use<Init>().config();
-  EXPECT_EQ(use<Init>().get_public_product_code(), "");
+TEST_P(InitTest, AMissingOrMalformedMetaFileFailsConfig) {
+  for (const char* text : {"", R"({"game_id": )"}) {
+    host().service<SamplePackage>().set_file_text(text);
+    EXPECT_EQ(error_of([&] { use<Init>().config("p1"); }), "Read sdkconfig.json fail!!!") << text;
+    EXPECT_TRUE(use<Init>().get_public_product_code().is_nil()) << text;
+  }
 }
 
 TEST_P(InitTest, ComponentsGetTheirLatestArgumentsUntilOneFails) {

@@ -56,14 +56,19 @@ TEST_P(ZuvozeTest, TheMetaFileIsReadButNotLogged) {
   EXPECT_EQ(logged("hush-hush"), 0);
 }
 
-TEST_P(ZuvozeTest, AMissingMetaFileFailsTheLoadAndABrokenOneReadsEmpty) {
-  package().set_file_text("");
-  EXPECT_EQ(error_of([&] { bridge(); }), "Read sdkconfig.json fail!!!");
-
-  package().set_file_text("{broken");
+// A file that is missing, empty, cut short or no record fails the load, which a sound file then passes.
+TEST_P(ZuvozeTest, AMetaFileThatHoldsNoRecordFailsTheLoad) {
+  int broken = 0;
+  for (const std::string_view text : {"", R"({"game_id": )", "{broken", "42"}) {
+    package().set_file_text(std::string(text));
+    EXPECT_EQ(error_of([&] { bridge(); }), "Read sdkconfig.json fail!!!") << text;
+    EXPECT_TRUE(meta().is_nil()) << text;
+    if (!text.empty()) ++broken;
+    EXPECT_EQ(logged("pls check sdkconfig.json first"), broken) << text;
+  }
+  package().set_file_text(R"({"game_id":"g1"})");
   bridge();
-  EXPECT_EQ(show(meta()), "{}");
-  EXPECT_EQ(logged("pls check sdkconfig.json first"), 1);
+  EXPECT_EQ(meta()["game_id"], "g1");
 }
 
 TEST_P(ZuvozeReportsTest, ALoginIsRecordedUntilItsLogout) {

@@ -168,9 +168,10 @@ bool may_overflow(std::string_view number) {
   return number.size() >= kDigitsOfLargest || number.find_first_of("eE") != std::string_view::npos;
 }
 
-// The reader refuses a number whose digits or exponent pass its bounds for a double, but not every one just
-// beyond the largest double, such as 1.8e308 or 10e308. Its handler refuses those, and the parse reports
-// them as the reader reports the others.
+// The reader's own scan of a number refuses digits and exponents past its bounds for a double, even where the
+// value is finite, as in 0e999 or a 1 and 309 zeros before e-10; and it lets some through that are not, as
+// 1.8e308 is. So the reader only finds where a number ends (read_number), and its handler judges the value:
+// one beyond the largest double is reported as the reader reports its own refusals.
 template <class Handler>
 class NumberHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
  public:
@@ -191,6 +192,66 @@ class NumberHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Han
  private:
   bool refused_number_ = false;
 };
+
+// The options that every parse takes: texts read where they stand, and numbers handed over as their text.
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// How far a number as JSON writes it runs: its size, or how far it gets before it goes wrong, and how.
+struct NumberShape {
+  size_t size = 0;
+  rapidjson::ParseErrorCode fault = rapidjson::kParseErrorNone;
+};
+
+// The shape of the number at `start`, in a text that ends in a zero byte.
+NumberShape shape_of_number(const char* start) {
+  const char* at = start;
+  const auto skip_digits = [&at] {
+    while (is_digit(*at)) ++at;
+  };
+  const auto ends = [&](rapidjson::ParseErrorCode fault) {
+    return NumberShape{static_cast<size_t>(at - start), fault};
+  };
+  if (*at == '-') ++at;
+  if (*at == '0') {
+    ++at;
+  } else if (is_digit(*at)) {
+    skip_digits();
+  } else {
+    return ends(rapidjson::kParseErrorValueInvalid);
+  }
+  if (*at == '.') {
+    ++at;
+    if (!is_digit(*at)) return ends(rapidjson::kParseErrorNumberMissFraction);
+    skip_digits();
+  }
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    if (*at == '+' || *at == '-') ++at;
+    if (!is_digit(*at)) return ends(rapidjson::kParseErrorNumberMissExponent);
+    skip_digits();
+  }
+  return ends(rapidjson::kParseErrorNone);
+}
+
+struct ParseFault {
+  rapidjson::ParseErrorCode code;
+  size_t offset;
+};
+
+// Hands the number where the reader stands to `handler` as its text and moves past it: a fault where the text
+// is no number or the handler refuses it, at the offsets where the reader's own scan reports them.
+template <class Handler>
+std::optional<ParseFault> read_number(PaddedText& text, Handler& handler) {
+  const size_t start = text.Tell();
+  const NumberShape number = shape_of_number(text.src_);
+  if (number.fault != rapidjson::kParseErrorNone) return ParseFault{number.fault, start + number.size};
+  const char* digits = text.src_;
+  text.src_ += number.size;
+  if (!handler.RawNumber(digits, static_cast<SizeType>(number.size), false)) {
+    return ParseFault{rapidjson::kParseErrorTermination, start};
+  }
+  return std::nullopt;
+}
 
 class Decoder : public NumberHandler<Decoder> {
  public:
@@ -789,6 +850,31 @@ bool encode_fields_to(std::string& text, std::initializer_list<Field> fields, Em
   return true;
 }
 
+}  // namespace vuvodez::json
+
+namespace rapidjson {
+
+// The reader leaves the numbers of each handler's parse to read_number, so that the handler judges their
+// value.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseNumber<vuvodez::json::kParseFlags>(
+    vuvodez::json::PaddedText& text, vuvodez::json::Decoder& decoder) {
+  if (const auto fault = vuvodez::json::read_number(text, decoder))
+    RAPIDJSON_PARSE_ERROR_NORETURN(fault->code, fault->offset);
+}
+
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseNumber<vuvodez::json::kParseFlags>(
+    vuvodez::json::PaddedText& text, vuvodez::json::FieldDecoder& decoder) {
+  if (const auto fault = vuvodez::json::read_number(text, decoder))
+    RAPIDJSON_PARSE_ERROR_NORETURN(fault->code, fault->offset);
+}
+
+}  // namespace rapidjson
+
+namespace vuvodez::json {
 namespace {
 
 // The reader scans with the vector unit, so the text ends in this many zero bytes: the first for the reader's
@@ -807,9 +893,7 @@ std::string reason_of(rapidjson::ParseErrorCode code) {
 template <class Handler>
 bool parse_in_place(Handler& decoder, char* text, size_t size, std::string* error) {
   PaddedText stream(text);
-  rapidjson::ParseResult result =
-      rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
-                                                                                                     decoder);
+  rapidjson::ParseResult result = rapidjson::Reader().Parse<kParseFlags>(stream, decoder);
   // The reader takes a zero byte for the end of the text.
   if (result && stream.Tell() != size)
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());

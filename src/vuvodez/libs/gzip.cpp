@@ -51,10 +51,19 @@ struct ZlibStream::State {
     inflateGetHeader(&stream, &header);
   }
 
+  // Zero bytes after a gzip member pad the file out to a block, as tapes and block devices do. They cannot
+  // open a member, so once they start nothing but more of them may follow.
+  void skip_padding(std::string_view& input) {
+    if (deflates || header.done != 1) return;
+    const size_t zeros = std::min(input.find_first_not_of('\0'), input.size());
+    padded = padded || zeros > 0;
+    input.remove_prefix(zeros);
+  }
+
   // Makes ready for the gzip member that follows the one that ended: false after a zlib or a raw stream,
-  // whose end is the end of its input. The next member is gzip or nothing.
+  // whose end is the end of its input, and after padding. The next member is gzip or nothing.
   bool start_next_member() {
-    if (deflates || header.done != 1) return false;
+    if (deflates || header.done != 1 || padded) return false;
     inflateReset2(&stream, (window_bits & MAXIMUM_WINDOWBITS) + GZIP_WINDOWBITS);
     watch_header();
     has_ended = false;
@@ -66,6 +75,7 @@ struct ZlibStream::State {
   int window_bits = 0;
   bool deflates = false;
   bool has_ended = false;
+  bool padded = false;
 };
 
 ZlibStream::ZlibStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -102,6 +112,7 @@ bool ZlibStream::feed(std::string_view input, Flush flush, std::string& output) 
   const size_t before = output.size();
   for (;;) {
     if (has_ended()) {
+      state_->skip_padding(input);
       if (input.empty()) break;
       if (!state_->start_next_member()) {
         output.resize(before);
@@ -137,6 +148,7 @@ void ZlibStream::reset() {
     state_->watch_header();
   }
   state_->has_ended = false;
+  state_->padded = false;
 }
 
 std::string gzip_data(std::string_view data) {

@@ -14,8 +14,9 @@ inline constexpr int GZIP_WINDOWBITS = 16;
 
 // One gzip member.
 std::string gzip_data(std::string_view data);
-// Takes a gzip or a zlib stream: every member of a gzip file, in order. Nothing, and never a part, when it is
-// corrupt or cut short, or when bytes that open no member follow it.
+// Takes a gzip or a zlib stream: every member of a gzip file, in order, and the zero bytes that may pad it
+// out. Nothing, and never a part, when it is corrupt or cut short, or when other bytes that open no member
+// follow it.
 std::optional<std::string> un_gzip_data(std::string_view bytes);
 
 // A compressor or decompressor that is fed bit by bit.
@@ -35,7 +36,7 @@ class ZlibStream {
 
   // The output that this input releases. Nothing for corrupt input, or for input after the stream's end. A
   // gzip file is a series of members: a gzip stream ends with each, and reads on into a gzip member that
-  // follows.
+  // follows, or through zero bytes that pad the file after its last member.
   std::optional<std::string> feed(std::string_view input, Flush flush = Flush::kNone);
   // The same output appended to `output`, which keeps its capacity from call to call. False, and `output` as
   // it was, for corrupt input or input after the stream's end.

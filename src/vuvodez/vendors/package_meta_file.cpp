@@ -17,6 +17,7 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "v_uni_sdk#";
+constexpr std::string_view kUnread = "Read sdkconfig.json fail!!!";
 
 struct Source {
   std::string path;
@@ -66,16 +67,18 @@ std::string sdk_names(const Value& meta) {
 
 Value read_package_meta(Sdk& sdk) {
   const Source source = read_source(sdk);
-  require(!source.text.empty(), "Read sdkconfig.json fail!!!");
+  require(!source.text.empty(), kUnread);
 
   const Value meta = json::decode(source.text);
   Log& log = sdk.use<Log>();
   // The text itself holds the keys of outside SDKs.
   log.debug(kTag, "read ", source.path, ", ", source.text.size(),
             " bytes, sdks: ", [&] { return sdk_names(meta); });
+  // A package whose file holds no record would go on without its game, channel and SDKs, and fail only later,
+  // where nothing tells why: it fails here, as one without the file does.
   if (!meta.is_table()) {
     log.plain("[error]!!!!!!!!!!!!Read sdkconfig.json fail!!!, pls check sdkconfig.json first!!!!!!!!!!!!");
-    return map();
+    fail(kUnread);
   }
   if (sdk.os() == Os::kIos) alias_meta_data(meta["sdks"]);
   return meta;

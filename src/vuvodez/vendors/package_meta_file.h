@@ -7,7 +7,7 @@ namespace vuvodez {
 
 class Sdk;
 
-// The decoded record; an empty one for a text that is no record. An Error when the file is missing or empty.
+// The decoded record. An Error when the file is missing or empty, or when its text is no JSON record.
 Value read_package_meta(Sdk& sdk);
 
 // iOS calls an SDK entry's `meta` "meta_data": gives each entry its record under both names.
