@@ -154,6 +154,26 @@ TEST_P(LogFileTest, TheIngesterGetsARawFileThatIsNoLongerWritten) {
   EXPECT_EQ(show(uploads().at(0).record), R"({"app":"a"})");
 }
 
+TEST_P(LogFileTest, AnUploadDeletesOnlyTheLogFileThatItSent) {
+  game().acquire();
+  const std::string saved = write_file("2001-01-01.log", "saved");
+  const std::string report = host().service<FileService>().files_dir() + "/report/2001-01-01.log";
+  disk::write(report, "report");
+  const Spy zipped, sent;
+  use<LogFile>().compress_log_file(report, "2001-01-01.log", 1, zipped);
+  call("vuvodez_log_file", "upload_file", {report + ".zip", "2001-01-01.log", 2, sent});
+  settle();
+  EXPECT_EQ(show(list({zipped.only()[0], sent.only()[0]})), "[true,true]");
+  EXPECT_TRUE(disk::exists(saved));
+  EXPECT_TRUE(disk::exists(report));
+
+  const Spy own;
+  use<LogFile>().compress_log_file(files().path_of("sub/../2001-01-01.log"), "2001-01-01.log", 3, own);
+  settle();
+  EXPECT_TRUE(own.only()[0].is_true());
+  EXPECT_FALSE(disk::exists(saved) || disk::exists(saved + ".zip"));
+}
+
 TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   host().service<SamplePackage>().add_sdk("APM");
   game().configure();

@@ -163,10 +163,11 @@ void LogFile::upload_file(const Value& zip_path, std::string_view file_name, std
     cb(false, -1, concat("upload_client_log fail path is nil:", index));
     return;
   }
-  const auto on_answer = [this, name = std::string(file_name), index, cb](bool ok) {
+  const auto on_answer = [this, zip = zip_path.text(), name = std::string(file_name), index, cb](bool ok) {
     if (ok) {
       use<Log>().debug(kTag, "upload_client_log_v2 suc");
-      del_log_file(name);
+      // Only the log whose own zip was sent goes.
+      if (name_in_log_directory(zip) == concat(name, ".zip")) del_log_file(name);
       cb(true, index);
     } else {
       use<Log>().debug(kTag, "upload_client_log_v2 fail");
@@ -198,13 +199,12 @@ void LogFile::remove_from_log_directory(std::string_view file_name) {
   use<File>().remove(concat(kLogDirectory, '/', file_name));
 }
 
-void LogFile::remove_sent_log(std::string_view path) {
+std::optional<std::string> LogFile::name_in_log_directory(std::string_view path) {
   const Path& paths = use<Path>();
   const std::string directory = paths.normal_form(use<File>().to_fullpath(kLogDirectory));
-  const Path::Split file = Path::parent_dir(paths.normal_form(path));
-  // Only a file that the host keeps as a log goes; one sent from anywhere else is the caller's.
-  if (directory.empty() || paths.normal_form(file.parent) != directory) return;
-  remove_from_log_directory(file.name);
+  Path::Split file = Path::parent_dir(paths.normal_form(path));
+  if (directory.empty() || paths.normal_form(file.parent) != directory) return std::nullopt;
+  return std::move(file.name);
 }
 
 void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
@@ -250,7 +250,10 @@ void LogFile::post_to_ingester(const std::string& url, const Value& params, cons
                              return;
                            }
                            cb(true, map({{"log_file_path", path}, {"log_file_name", name}}));
-                           if (delete_after_upload) remove_sent_log(path);
+                           if (!delete_after_upload) return;
+                           // A file sent from anywhere but the log directory is the caller's.
+                           if (const auto sent = name_in_log_directory(path))
+                             remove_from_log_directory(*sent);
                          });
 }
 

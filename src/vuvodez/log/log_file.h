@@ -57,8 +57,8 @@ class LogFile final : public Module {
   Value upload_ext_params(int index);
   void post_to_ingester(const std::string& url, const Value& params, const std::string& path,
                         const std::string& name, bool delete_after_upload, const Callback& cb);
-  // Removes a file that was sent whole, when it is one of the host's log files.
-  void remove_sent_log(std::string_view path);
+  // The name of the file at a full path, when it lies in the log directory itself.
+  std::optional<std::string> name_in_log_directory(std::string_view path);
   void remove_from_log_directory(std::string_view file_name);
 
   bool inited_ = false;
