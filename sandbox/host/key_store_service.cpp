@@ -95,22 +95,25 @@ void KeyStoreService::install_android() {
 
 void KeyStoreService::install_ios() {
   using Name = std::string_view;
-  host_.sync_function("load_from_keychain",
-                      [this](Name service) { return deep_copy(read(keychain(service))); });
+  host_.sync_function("load_from_keychain", [this](Name service) {
+    return read_fails() ? Value() : deep_copy(read(keychain(service)));
+  });
   host_.sync_function("save_to_keychain", [this](Name service, const Value& table) {
     write(keychain(service), deep_copy(table));
   });
   host_.sync_function("delete_from_keychain", [this](Name service) { write(keychain(service), {}); });
-  host_.sync_function("load_from_keychain_group",
-                      [this](Name service, Name group) { return deep_copy(read(keychain(service, group))); });
+  host_.sync_function("load_from_keychain_group", [this](Name service, Name group) {
+    return read_fails() ? Value() : deep_copy(read(keychain(service, group)));
+  });
   host_.sync_function("save_to_keychain_group", [this](Name service, Name group, const Value& table) {
     write(keychain(service, group), deep_copy(table));
   });
   host_.sync_function("delete_from_keychain_group",
                       [this](Name service, Name group) { write(keychain(service, group), {}); });
 
-  host_.sync_function("load_from_userdefault",
-                      [this](Name key) { return deep_copy(read(user_defaults())[key]); });
+  host_.sync_function("load_from_userdefault", [this](Name key) {
+    return read_fails() ? Value() : deep_copy(read(user_defaults())[key]);
+  });
   host_.sync_function("save_to_userdefault", [this](Name key, const Value& value) {
     if (refuses_texts_ && value.is_text()) throw std::invalid_argument("table expected, got string");
     write_entry(user_defaults(), key, value);

@@ -37,6 +37,9 @@ class KeyStoreService final : public HostService {
   // Plays a store that loses writes: while `loses` answers true for one, it leaves the store as it was. An
   // empty one ends the play.
   void lose_writes(std::function<bool()> loses) { loses_write_ = std::move(loses); }
+  // Plays an iOS store that cannot be read, as the keychain while the device is locked: while `fails` answers
+  // true for one, a read of the keychain or the user defaults answers nil. An empty one ends the play.
+  void fail_reads(std::function<bool()> fails) { fails_read_ = std::move(fails); }
   // Spoils the text that the SDK stored under the key, in the store that `stored` reads; false without one.
   bool spoil(std::string_view key);
 
@@ -57,6 +60,7 @@ class KeyStoreService final : public HostService {
     void take(std::optional<std::string> now_bytes, const struct stat& now_file);
   };
 
+  bool read_fails() const { return fails_read_ && fails_read_(); }
   std::string own_store() const;
   std::string path_of(std::string_view store) const;
   Held& held(std::string_view store) const;
@@ -70,6 +74,7 @@ class KeyStoreService final : public HostService {
   std::string sub_dir_;
   bool refuses_texts_ = false;
   std::function<bool()> loses_write_;
+  std::function<bool()> fails_read_;
 };
 
 }  // namespace vuvodez::sandbox

@@ -31,12 +31,12 @@ class LogFileTest : public GameTest {
     disk::write(host().service<FileService>().files_dir() + "/vuvodez.debug", "");
   }
 
-  Values send_to_ingester(const Value& name) {
+  Values send_to_ingester(const Value& name, const Value& path = {}) {
     const Spy answer;
     use<LogFile>().upload_log_to_dorix(
         "https://apm.example.com/v1/files",
         parse(R"({"form_header":{"app":"a"},"http_header":{"content-type":"text/plain"}})"),
-        files().path_of(name.text()), name, map({{"delete_after_upload", true}}), answer);
+        path.or_else(files().path_of(name.text())), name, map({{"delete_after_upload", true}}), answer);
     settle();
     return answer.only();
   }
@@ -152,6 +152,53 @@ TEST_P(LogFileTest, TheIngesterGetsARawFileThatIsNoLongerWritten) {
   EXPECT_FALSE(disk::exists(path));
   EXPECT_EQ(uploads().at(0).bytes, "raw");
   EXPECT_EQ(show(uploads().at(0).record), R"({"app":"a"})");
+}
+
+TEST_P(LogFileTest, AnUploadDeletesOnlyTheLogFileThatItSent) {
+  game().acquire();
+  const std::string saved = write_file("2001-01-01.log", "saved");
+  const std::string report = host().service<FileService>().files_dir() + "/report/2001-01-01.log";
+  disk::write(report, "report");
+  const Spy zipped, sent;
+  use<LogFile>().compress_log_file(report, "2001-01-01.log", 1, zipped);
+  call("vuvodez_log_file", "upload_file", {report + ".zip", "2001-01-01.log", 2, sent});
+  settle();
+  EXPECT_EQ(show(list({zipped.only()[0], sent.only()[0]})), "[true,true]");
+  EXPECT_TRUE(disk::exists(saved));
+  EXPECT_TRUE(disk::exists(report));
+
+  const Spy own;
+  use<LogFile>().compress_log_file(files().path_of("sub/../2001-01-01.log"), "2001-01-01.log", 3, own);
+  settle();
+  EXPECT_TRUE(own.only()[0].is_true());
+  EXPECT_FALSE(disk::exists(saved) || disk::exists(saved + ".zip"));
+}
+
+TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
+  host().service<SamplePackage>().add_sdk("APM");
+  game().configure();
+  const std::string files_dir = host().service<FileService>().files_dir();
+  const std::string saved = write_file("2001-01-01.log", "saved"),
+                    report = files_dir + "/report/2001-01-01.log";
+  disk::write(report, "report");
+  EXPECT_TRUE(send_to_ingester("2001-01-01.log", report)[0].is_true());
+  EXPECT_TRUE(disk::exists(saved));
+  EXPECT_TRUE(disk::exists(report));  // Not a log file of the host's.
+
+  const std::string older = write_file("older.log");
+  EXPECT_TRUE(send_to_ingester("sent.log", files_dir + "/mivosdklogv1/sub/../older.log")[0].is_true());
+  EXPECT_FALSE(disk::exists(older));
+
+  // The current file, named in another spelling, is rolled before it is sent, and so may go.
+  const std::string current = files().current_name(), path = write_file(current, "raw");
+  EXPECT_TRUE(send_to_ingester(current, files_dir + "/mivosdklogv1//" + current)[0].is_true());
+  EXPECT_NE(files().current_name(), current);
+  EXPECT_FALSE(disk::exists(path));
+
+  // An empty current file is not rolled, so the host may still write into it after it was sent.
+  const std::string empty = write_file(files().current_name(), "");
+  EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
+  EXPECT_TRUE(disk::exists(empty));
 }
 
 }  // namespace

@@ -119,5 +119,33 @@ TEST_P(KeyStoreTest, OnlyIosKeepsTheLostStoreApartAndHasGroups) {
   EXPECT_EQ(show(use<KeyStore>().get_group("unused")), is_ios ? "{}" : "null");
 }
 
+// A keychain cannot be read while the device is locked; a write then must not take the store for empty.
+TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
+  KeyStore& store = use<KeyStore>();
+  KeyValueStore& lost = unrecoverable_key_store(sdk());
+  store.set("device", "d");
+  lost.set("version", "1.0");
+  store.set_group("device", "group", "d");
+  restart();
+  ASSERT_EQ(use<KeyStore>().get("device"), "d");
+  ASSERT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");
+  use<KeyStore>().get_group("group");
+
+  stores().fail_reads([] { return true; });
+  use<KeyStore>().set("order", "o");
+  use<KeyStore>().set("token", "t");
+  unrecoverable_key_store(sdk()).set("pre_order", "p");
+  use<KeyStore>().set_group("token", "group", "t");
+  stores().fail_reads({});
+
+  EXPECT_EQ(
+      show(list({use<KeyStore>().get("device"), use<KeyStore>().get("order"), use<KeyStore>().get("token")})),
+      R"(["d","o","t"])");
+  EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");
+  EXPECT_EQ(unrecoverable_key_store(sdk()).get("pre_order"), "p");
+  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d","token":"t"})" : "null");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -163,10 +163,11 @@ void LogFile::upload_file(const Value& zip_path, std::string_view file_name, std
     cb(false, -1, concat("upload_client_log fail path is nil:", index));
     return;
   }
-  const auto on_answer = [this, name = std::string(file_name), index, cb](bool ok) {
+  const auto on_answer = [this, zip = zip_path.text(), name = std::string(file_name), index, cb](bool ok) {
     if (ok) {
       use<Log>().debug(kTag, "upload_client_log_v2 suc");
-      del_log_file(name);
+      // Only the log whose own zip was sent goes.
+      if (name_in_log_directory(zip) == concat(name, ".zip")) del_log_file(name);
       cb(true, index);
     } else {
       use<Log>().debug(kTag, "upload_client_log_v2 fail");
@@ -198,6 +199,14 @@ void LogFile::remove_from_log_directory(std::string_view file_name) {
   use<File>().remove(concat(kLogDirectory, '/', file_name));
 }
 
+std::optional<std::string> LogFile::name_in_log_directory(std::string_view path) {
+  const Path& paths = use<Path>();
+  const std::string directory = paths.normal_form(use<File>().to_fullpath(kLogDirectory));
+  Path::Split file = Path::parent_dir(paths.normal_form(path));
+  if (directory.empty() || paths.normal_form(file.parent) != directory) return std::nullopt;
+  return std::move(file.name);
+}
+
 void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
                                   const Value& log_file_name, const Value& opts, Callback cb) {
   require(static_cast<bool>(cb), "upload_log_to_dorix needs a callback");
@@ -211,15 +220,21 @@ void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const V
     require(url.is_text(), "upload_log_to_dorix needs a URL");
     flush();
     use<DeviceFeatures>().get_current_log_file(map(), [=, this](const Value& current) {
-      const bool is_current = current["file_path"] == log_file_path && current["file_name"] == log_file_name;
-      if (is_current && size_of(current) > 0) scroll_file_name();
-      post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), opts, cb);
+      const Path& paths = use<Path>();
+      const bool is_current =
+          current["file_path"].is_text() &&
+          paths.normal_form(current["file_path"].text()) == paths.normal_form(log_file_path.text());
+      const bool rolled = is_current && size_of(current) > 0;
+      if (rolled) scroll_file_name();
+      // The host may still write into a current file that was not rolled, so that one stays.
+      const bool deletable = opts["delete_after_upload"].truthy() && (rolled || !is_current);
+      post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), deletable, cb);
     });
   }
 }
 
 void LogFile::post_to_ingester(const std::string& url, const Value& params, const std::string& path,
-                               const std::string& name, const Value& opts, const Callback& cb) {
+                               const std::string& name, bool delete_after_upload, const Callback& cb) {
   NativeBuildFormData form;
   form.add_file("log_file", path, kOctetStream, name);
   if (params["form_header"].is_table())
@@ -235,7 +250,10 @@ void LogFile::post_to_ingester(const std::string& url, const Value& params, cons
                              return;
                            }
                            cb(true, map({{"log_file_path", path}, {"log_file_name", name}}));
-                           if (opts["delete_after_upload"].truthy()) remove_from_log_directory(name);
+                           if (!delete_after_upload) return;
+                           // A file sent from anywhere but the log directory is the caller's.
+                           if (const auto sent = name_in_log_directory(path))
+                             remove_from_log_directory(*sent);
                          });
 }
 

@@ -36,7 +36,8 @@ class LogFile final : public Module {
   void upload_files_today(Callback cb);
   void upload_all_logs(Callback cb);
 
-  // The steps for one file: cb(true, index) or cb(false, -1, message).
+  // The steps for one file: cb(true, index) or cb(false, -1, message). Once sent, the log file and its zip
+  // are deleted when the zip sent was that log's own, in the log directory.
   void compress_log_file(std::string_view file_path, std::string_view file_name, std::optional<int> index,
                          Callback cb);
   void upload_file(const Value& zip_path, std::string_view file_name, std::optional<int> index, Callback cb);
@@ -44,7 +45,9 @@ class LogFile final : public Module {
   void del_log_file(std::string_view file_name);
 
   // Sends one raw file to the performance monitor's ingester. `params` is {http_header, form_header}, `opts`
-  // {delete_after_upload}. cb(true, {log_file_path, log_file_name}) or cb(false, code, message).
+  // {delete_after_upload}. cb(true, {log_file_path, log_file_name}) or cb(false, code, message). What is
+  // deleted after the upload is the file sent, only when it lies in the log directory and is not a current
+  // file that the host may still be writing.
   void upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
                            const Value& log_file_name, const Value& opts, Callback cb);
 
@@ -56,7 +59,9 @@ class LogFile final : public Module {
   void upload_listed(const Value& listing, const Callback& cb);
   Value upload_ext_params(int index);
   void post_to_ingester(const std::string& url, const Value& params, const std::string& path,
-                        const std::string& name, const Value& opts, const Callback& cb);
+                        const std::string& name, bool delete_after_upload, const Callback& cb);
+  // The name of the file at a full path, when it lies in the log directory itself.
+  std::optional<std::string> name_in_log_directory(std::string_view path);
   void remove_from_log_directory(std::string_view file_name);
 
   bool inited_ = false;

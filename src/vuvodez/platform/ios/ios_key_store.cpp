@@ -1,19 +1,41 @@
 // iOS keeps a store as one table, in the keychain or the user defaults, which is read and written whole.
 #include <exception>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/secrets.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/platform/key_store_dialects.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 namespace {
 
-Value with_entry(const Value& stored, std::string_view key, const Value& value) {
-  Value table = table_or_empty(stored);
-  table.set(key, value);
-  return table;
-}
+// A table that the host reads and writes whole. A read can fail and answer nil, as the keychain does while
+// the device is locked, so a change goes to the last table read whole in this process; only a store that
+// has answered no table here is taken for empty.
+class WholeTable {
+ public:
+  // What a read answered.
+  Value seen(Value answer) {
+    if (answer.is_table()) last_ = answer;
+    return answer;
+  }
+
+  // The table to write back, with the entry set (nil removes it); also what is taken for stored from now on.
+  Value changed(const Value& answer, std::string_view key, const Value& value) {
+    Value table = shallow_copy(table_or_empty(answer.is_table() ? answer : last_));
+    table.set(key, value);
+    return last_ = table;
+  }
+
+  void cleared() { last_ = {}; }
+
+ private:
+  Value last_;
+};
 
 class Keychain final : public KeyStore {
  public:
@@ -22,24 +44,29 @@ class Keychain final : public KeyStore {
   Value get(std::string_view key) override { return read()[key]; }
 
   void set(std::string_view key, const Value& value, bool) override {
-    host().call("save_to_keychain", kKeyStoreName, with_entry(read(), key, value));
+    host().call("save_to_keychain", kKeyStoreName, table_.changed(read(), key, value));
   }
 
   void remove(std::string_view key) override {
     const Value table = read();
-    if (table.is_table()) host().call("save_to_keychain", kKeyStoreName, with_entry(table, key, {}));
+    if (table.is_table()) host().call("save_to_keychain", kKeyStoreName, table_.changed(table, key, {}));
   }
 
-  void clear() override { host().call("delete_from_keychain", kKeyStoreName); }
+  void clear() override {
+    table_.cleared();
+    host().call("delete_from_keychain", kKeyStoreName);
+  }
 
   Value get_group(const Value& group) override {
     if (!group.truthy() || !host().has("load_from_keychain_group")) return {};
-    return table_or_empty(host().call("load_from_keychain_group", kKeyStoreName, group).first());
+    return table_or_empty(read_group(group));
   }
 
   void set_group(std::string_view key, const Value& group, const Value& value) override {
     if (!group.truthy() || !host().has("save_to_keychain_group")) return;
-    host().call("save_to_keychain_group", kKeyStoreName, group, with_entry(get_group(group), key, value));
+    const Value table = host().has("load_from_keychain_group") ? read_group(group) : Value();
+    host().call("save_to_keychain_group", kKeyStoreName, group,
+                group_table(group).changed(table, key, value));
   }
 
   void delete_group(std::string_view key, const Value& group) override {
@@ -47,11 +74,22 @@ class Keychain final : public KeyStore {
   }
 
   void clear_group(const Value& group) override {
-    if (group.truthy()) host().call("delete_from_keychain_group", kKeyStoreName, group);
+    if (!group.truthy()) return;
+    group_table(group).cleared();
+    host().call("delete_from_keychain_group", kKeyStoreName, group);
   }
 
  private:
-  Value read() const { return host().call("load_from_keychain", kKeyStoreName).first(); }
+  Value read() { return table_.seen(host().call("load_from_keychain", kKeyStoreName).first()); }
+
+  Value read_group(const Value& group) {
+    return group_table(group).seen(host().call("load_from_keychain_group", kKeyStoreName, group).first());
+  }
+
+  WholeTable& group_table(const Value& group) { return groups_[group.text()]; }
+
+  WholeTable table_;
+  std::map<std::string, WholeTable, std::less<>> groups_;
 };
 
 class UserDefaultsStore final : public KeyValueStore {
@@ -61,15 +99,20 @@ class UserDefaultsStore final : public KeyValueStore {
   Value get(std::string_view key) override { return read()[key]; }
 
   void set(std::string_view key, const Value& value, bool) override {
-    host().call("save_to_userdefault", kKeyStoreName, with_entry(read(), key, value));
+    host().call("save_to_userdefault", kKeyStoreName, table_.changed(read(), key, value));
   }
 
   void remove(std::string_view key) override { set(key, {}, false); }
 
-  void clear() override { host().call("delete_from_userdefault", kKeyStoreName); }
+  void clear() override {
+    table_.cleared();
+    host().call("delete_from_userdefault", kKeyStoreName);
+  }
 
  private:
-  Value read() const { return host().call("load_from_userdefault", kKeyStoreName).first(); }
+  Value read() { return table_.seen(host().call("load_from_userdefault", kKeyStoreName).first()); }
+
+  WholeTable table_;
 };
 
 // Older hosts raise on anything in the user defaults that is not a table.
