@@ -137,6 +137,10 @@ TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRec
                                            ",\"namespace names a legacy resource\"]"));
     EXPECT_EQ(disk::read(root() + "config"), record);
   }
+  // Flows that save a namespace's records themselves, as start-up does, are held to the same rule.
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
+  EXPECT_EQ(disk::read(root() + "config"), record);
+  EXPECT_EQ(show(lookup(kKey)[0]), "true");
 }
 
 // Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version.

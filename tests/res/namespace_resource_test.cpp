@@ -439,6 +439,42 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadEl
   EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
 }
 
+// A save path is compared in its normal form: one that names the files directory, an ancestor of the download
+// or its own version folder in another spelling is no place to move to, and neither is another resource's
+// folder, whose own sweeps and removals would take what lies there.
+TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFolderIsRefused) {
+  const std::string files = use<LocalResStore>().static_get_app_ext_file_dir();
+  const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
+  // The Windows host renames through a function that tells what was moved aside.
+  int set_aside = 0;
+  if (os() == Os::kWindows) {
+    const Callback rename = host().function("renamefile");
+    host().sync_function("renamefile", [rename, &set_aside](std::string_view from, std::string_view to) {
+      if (to.ends_with(".mivo_aside")) ++set_aside;
+      return rename(from, to);
+    });
+  }
+  for (const std::string& spelling : {files + "/.", files + "//vuvodez_res", resource + ".",
+                                      resource + "../other/current", files + "/vuvodez_res/legacy/current"}) {
+    SCOPED_TRACE(spelling);
+    const Value options =
+        map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
+    versions.publish_origin("2", v11);
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, kKey, map(), options, checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), options, done, {}, {});
+    settle();
+    EXPECT_EQ(show(done.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                                        ",\"rename res path failed\"]"));
+    EXPECT_EQ(set_aside, 0);
+    EXPECT_FALSE(disk::exists(disk::local_path(os(), resource + "save_paths")));
+    EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+    EXPECT_FALSE(disk::exists(disk::local_path(os(), resource + "../other/current")));
+    res().remove_res_version(kNamespace, kKey, Value());
+  }
+}
+
 // A download that is running, or that still waits for its file list, keeps its folder through checks.
 TEST_P(NamespaceResourceTest, AVersionBeingDownloadedKeepsItsFolderThroughLaterChecks) {
   Spy first, second;

@@ -364,9 +364,7 @@ bool Resources::names_namespace(const std::string& res_key) {
 bool Resources::holds_legacy_record(const Value& name_space) {
   const std::string name = to_text(name_space);
   if (names_namespace(name)) return false;
-  if (res_collection_[name].is_map()) return true;
-  const std::optional<std::string> text = use<FileSystem>().readfile(dir_of(name) + "/config");
-  return text && json::decode(*text).is_map();
+  return res_collection_[name].is_map() || use<LocalResStore>().holds_legacy_record(name);
 }
 
 // Whatever a namespace's list says, a folder with the records of a namespace resource is one.

@@ -277,6 +277,13 @@ bool LocalResStore::names_namespace(std::string_view name) const {
   return listed_namespaces_.contains(name) || collection_[std::string(name)].is_map();
 }
 
+// Every flow saves through here: a namespace's list of keys never takes the place of a legacy key's record.
+bool LocalResStore::holds_legacy_record(std::string_view name) {
+  if (names_namespace(name)) return false;
+  const std::optional<std::string> text = use<FileSystem>().readfile(static_get_namespace_config_path(name));
+  return text && json::decode(*text).is_map();
+}
+
 std::optional<std::vector<std::string>> LocalResStore::save_paths(std::string_view name_space,
                                                                   std::string_view res_key) {
   const std::string path = static_get_res_path(name_space, res_key) + std::string(kSavePaths);
@@ -307,6 +314,10 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
   }
   if (collection_.is_nil()) static_load_all_local_namespace_res();
   const std::string ns = to_text(name_space), key = to_text(res_key);
+  if (holds_legacy_record(ns)) {
+    use<ResLog>().warn(kTag, concat("namespace names a legacy resource, its records are not saved: ", ns));
+    return {};
+  }
   if (!collection_[ns][key].is_map() && !corrupt_.empty()) unlisted(ns, key);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   if (!collection_[ns][key].is_map()) collection_[ns].set(key, map());

@@ -1,5 +1,7 @@
 #include "vuvodez/res/model/res_src/res_source_model.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "vuvodez/core/tables.h"
@@ -584,6 +586,16 @@ bool MivoResSourceModel::remember_save_path(const std::string& target) {
   return use_store().add_save_path(namespace_, res_key_, target);
 }
 
+// Another resource's folder, or a version folder of a key: its own sweeps and removals would take what was
+// moved there for a version of this one, which its records do not name.
+bool MivoResSourceModel::in_other_resource(const std::string& target) const {
+  const Path& paths = sdk().use<Path>();
+  const std::string own = res_src_instance_->get_res_path(), root = paths.normal_form(own + "/../..");
+  if (paths.lies_within(target, own) || !paths.lies_within(target, root)) return false;
+  const std::string below = paths.normal_form(target).substr(root.size());
+  return std::count(below.begin(), below.end(), '/') >= 2;
+}
+
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
     const Value& save_base_path, const Value& save_storage_type) {
   return static_get_target_res_save_full_path(sdk(), save_base_path, save_storage_type);
@@ -640,23 +652,25 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     HttpResUtils& utils = sdk().use<HttpResUtils>();
     File& files = sdk().use<File>();
     std::string state = "all_rename_fail", message;
-    const std::string inner_target = Path::trim_end_separator(*target),
-                      inner_origin = Path::trim_end_separator(origin);
-    const bool is_root =
-        inner_target ==
-            Path::trim_end_separator(
-                static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE).value_or("")) ||
-        inner_target ==
-            Path::trim_end_separator(
-                static_get_storage_path_by_type(sdk(), STORAGE_TYPE::EXTERNAL_APP_PRIVATE).value_or("")) ||
-        inner_target == Path::trim_end_separator(sdk().use<LocalResStore>().static_get_app_ext_file_dir());
-    const bool nested = (inner_origin + "/").starts_with(inner_target + "/") ||
-                        (inner_target + "/").starts_with(inner_origin + "/");
-    if (inner_target == inner_origin && !inner_target.empty() && files.exists_fullpath(origin)) {
+    const std::string inner_target = Path::trim_end_separator(*target);
+    const Path& paths = sdk().use<Path>();
+    const std::string normal_target = paths.normal_form(inner_target);
+    // Paths are compared in their one normal form: a spelling with "." or doubled separators names the same
+    // folder, and moving a root or an ancestor of the download aside would carry every record with it.
+    bool is_root = false;
+    for (const std::optional<std::string>& root :
+         {static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE),
+          static_get_storage_path_by_type(sdk(), STORAGE_TYPE::EXTERNAL_APP_PRIVATE),
+          std::optional(sdk().use<LocalResStore>().static_get_app_ext_file_dir())}) {
+      if (root && !root->empty() && paths.normal_form(*root) == normal_target) is_root = true;
+    }
+    const bool nested = paths.lies_within(origin, inner_target) || paths.lies_within(inner_target, origin);
+    if (!inner_target.empty() && normal_target == paths.normal_form(origin) &&
+        files.exists_fullpath(origin)) {
       // Already where a first rename would have put it.
       state = "first_rename_succ";
       moved = true;
-    } else if (is_root || nested || inner_target.empty() ||
+    } else if (is_root || nested || inner_target.empty() || in_other_resource(inner_target) ||
                leaves_storage_root(save_base_path, save_storage_type)) {
       message = "invalid target path";
     } else if (!remember_save_path(inner_target)) {
