@@ -29,31 +29,38 @@ Clock::Kind clock_for(const HostOptions& host) {
   return host.backend_url.empty() ? Clock::Kind::kVirtual : Clock::Kind::kReal;
 }
 
-// UTF-8 as a strict reader takes it: no overlong form, no surrogate, nothing beyond U+10FFFF.
+// The length of the UTF-8 sequence at `at` as a strict reader takes it (no overlong form, no surrogate,
+// nothing beyond U+10FFFF), or 0 where none starts.
+size_t utf8_length(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<uint8_t>(bytes[at]);
+  // The lead sets the length and the range of the second byte; later bytes are any continuation.
+  size_t length = 1;
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else if (lead >= 0x80) {
+    return 0;
+  }
+  if (length > bytes.size() - at) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<uint8_t>(bytes[at + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
 bool is_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    // The lead sets the length and the range of the second byte; later bytes are any continuation.
-    size_t length = 1;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      low = lead == 0xE0 ? 0xA0 : low;
-      high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      low = lead == 0xF0 ? 0x90 : low;
-      high = lead == 0xF4 ? 0x8F : high;
-    } else if (lead >= 0x80) {
-      return false;
-    }
-    if (length > bytes.size() - i) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(bytes[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
+    const size_t length = utf8_length(bytes, i);
+    if (length == 0) return false;
     i += length;
   }
   return true;
@@ -121,14 +128,18 @@ std::string shown(const Value& name) {
   return name.is_text() ? name.text() : json::encode(name).value_or(std::string(name.type_name()));
 }
 
-// Control characters become \xNN, so that a report stays one line.
+// Control characters and bytes that are not UTF-8 become \xNN, so that a report stays one line of UTF-8.
 std::string on_one_line(std::string_view text) {
   std::string line;
-  for (const char c : text) {
-    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
-      concat_to(line, "\\x", to_hex(std::string_view(&c, 1)));
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = utf8_length(text, i);
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      concat_to(line, "\\x", to_hex(text.substr(i, 1)));
+      ++i;
     } else {
-      line += c;
+      line += text.substr(i, length);
+      i += length;
     }
   }
   return line;
@@ -240,7 +251,7 @@ void Console::run_line(std::string_view line) {
   } else {
     require(request.has("wait"), R"(expected "module", "event" or "wait")");
     const double time = request["wait"].number_or(-1);
-    require(time >= 0, R"("wait" must be a number of seconds)");
+    require(time >= 0, R"("wait" must be a number of seconds, 0 or more)");
     require(Seconds(time) <= kLongestWait,
             concat(R"("wait" may be at most )", kLongestWait.count(), " seconds, a day"));
     wait(Seconds(time));

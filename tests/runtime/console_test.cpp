@@ -153,6 +153,7 @@ TEST(ConsoleTest, RefusesWaitsItCannotHonour) {
 {"wait":1e9}
 {"wait":86400.5}
 {"wait":"1"}
+{"wait":-1}
 {"wait":86400}
 {"module":"vuvodez","function":"Timer.once","params":[1,{"_func_id":"t"}]}
 {"wait":1})"),
@@ -160,10 +161,12 @@ TEST(ConsoleTest, RefusesWaitsItCannotHonour) {
           R"({"module":"vuvodez","function":"Timer.once","params":[],"_func_id":"","type":"return"})",
           R"({"module":"vuvodez","function":"Timer.once","_func_id":"t","params":[],"type":"callback"})"}));
   const std::string too_long = R"(" may be at most 86400 seconds, a day)";
-  EXPECT_EQ(console.errors(), concat(R"(vuvodez-console: line 1: "wait)", too_long, '\n',  //
-                                     R"(vuvodez-console: line 2: "wait)", too_long, '\n',  //
-                                     R"(vuvodez-console: line 3: "wait)", too_long, '\n',  //
-                                     R"(vuvodez-console: line 4: "wait" must be a number of seconds)", '\n'));
+  const std::string not_seconds = R"(" must be a number of seconds, 0 or more)";
+  EXPECT_EQ(console.errors(), concat(R"(vuvodez-console: line 1: "wait)", too_long, '\n',     //
+                                     R"(vuvodez-console: line 2: "wait)", too_long, '\n',     //
+                                     R"(vuvodez-console: line 3: "wait)", too_long, '\n',     //
+                                     R"(vuvodez-console: line 4: "wait)", not_seconds, '\n',  //
+                                     R"(vuvodez-console: line 5: "wait)", not_seconds, '\n'));
 }
 
 // Results that nest too deep for JSON once unpacked are printed packed, as the bridge sent them; a message
@@ -252,6 +255,8 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
        "vuvodez_bridge_adapter.output failed: it has no value, which gets no answer"},
       {R"({"module":"vuvodez_topic","function":"one\nline"})",
        R"(vuvodez_topic.one\x0aline failed: no such function)"},
+      {"{\"module\":\"no_\xFF\xE2\x82_module\",\"function\":\"\xC3\xA9\"}",
+       "no_\\xff\\xe2\\x82_module.\xC3\xA9 failed: unknown module no_\\xff\\xe2\\x82_module"},
   };
   std::string calls, told;
   int line = 0;
