@@ -1,5 +1,6 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <span>
@@ -78,7 +79,7 @@ struct HostCalls::State {
   std::vector<Pending::node_type> spare;
   std::vector<Callback> reply_observers;
   // Calls that the host will never answer (a refused record, a missing function), answered with nothing
-  // from the next tick, before its events.
+  // from the next tick, after its events.
   std::vector<int64_t> unanswered;
 
   // The table keeps the buckets of the most calls ever pending at once (a burst of thousands of time-outs)
@@ -303,17 +304,11 @@ size_t HostCalls::reply_table_room() const { return state_->pending.bucket_count
 
 void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
 
-bool HostCalls::answer_unanswered(bool once) {
-  if (state_->unanswered.empty()) return false;
-  // Calls made by these answers wait for the next tick.
-  std::vector<int64_t> due;
-  if (once) {
-    due.push_back(state_->unanswered.front());
-    state_->unanswered.erase(state_->unanswered.begin());
-  } else {
-    due.swap(state_->unanswered);
-  }
-  for (const int64_t id : due) {
+bool HostCalls::answer_unanswered(size_t due) {
+  if (due == 0) return false;
+  std::vector<int64_t> ids(state_->unanswered.begin(), state_->unanswered.begin() + due);
+  state_->unanswered.erase(state_->unanswered.begin(), state_->unanswered.begin() + due);
+  for (const int64_t id : ids) {
     try {
       on_reply(id, {});
     } catch (const std::exception& error) {
@@ -324,7 +319,8 @@ bool HostCalls::answer_unanswered(bool once) {
 }
 
 bool HostCalls::tick(bool once) {
-  if (answer_unanswered(once) && once) return true;
+  // Calls made during this tick are answered at the next one, after the host's events.
+  const size_t unanswered = once ? std::min<size_t>(state_->unanswered.size(), 1) : state_->unanswered.size();
   const Callback& next_event = on_ios() && state_->tick_nopcall ? state_->tick_nopcall : state_->tick;
   const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
   do {
@@ -332,7 +328,7 @@ bool HostCalls::tick(bool once) {
     Value name;  // Set once the event has a handler to run.
     try {
       const Values event = next_event.apply(tick_args);
-      if (event.empty() || !event[0].truthy()) return false;
+      if (event.empty() || !event[0].truthy()) return answer_unanswered(unanswered) && once;
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
       name = event[0];

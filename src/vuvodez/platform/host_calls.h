@@ -162,8 +162,8 @@ class HostCalls final : public Module {
   void send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk,
                     const Deadline& deadline);
   void answer_missing(std::string_view name, int64_t id, const Deadline& deadline);
-  // Answers the calls that the host will never answer; with `once`, the first. Tells whether there was one.
-  bool answer_unanswered(bool once);
+  // Answers the first `due` calls that the host will never answer. Tells whether there were any.
+  bool answer_unanswered(size_t due);
   void start_deadline(int64_t id, const Deadline& deadline);
   void on_reply(int64_t id, Args values);
   bool is_in_support_map(std::string_view name);
