@@ -17,6 +17,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -798,6 +799,29 @@ TEST_F(ChatClientTest, GroupAndSettingCommandsSendWhatTheServerExpects) {
       std::string::npos);
   EXPECT_NE(chat_server().requests("delete_msg").back()["content"].text().find(R"("msg_ids":{})"),
             std::string::npos);
+}
+
+// Only the profile service fetches the player token that chat logs in with.
+class ChatWithoutProfileTest : public GameTest {};
+VUVODEZ_ON_EVERY_OS(ChatWithoutProfileTest);
+
+TEST_P(ChatWithoutProfileTest, TheRoleAndTheLoginAreAnsweredWithAFailure) {
+  game().with_tesh = false;
+  game().params.set("open_log", true);
+  game().configure();
+  GameHandlers heard;
+  use<Init>().chat(heard.table({"on_login"}));
+  game().login();
+  const Spy role;
+  Gateway& gateway = use<Gateway>();
+  gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}), {},
+                          role);
+  settle();
+
+  EXPECT_EQ(show(role.only()),
+            R"([false,{"code":7000022,"msg":"tesh not init","type":"GET_PLAYER_TOKEN_FAIL"}])");
+  EXPECT_EQ(show(heard["on_login"].only()), R"([false,7017010,"player token is nil: tesh not init"])");
+  EXPECT_EQ(logged("tesh is not initialised"), 2);
 }
 
 }  // namespace

@@ -241,6 +241,24 @@ TEST_F(IosSession, AReinstalledAppForgetsOnlyTheLastLogin) {
       includes(gateway().login_info().get(), R"({"type":"acquire","region":"eu","vendor":"TESTER"})"));
 }
 
+// An older host that lacks the function that sends the request.
+class AcquiringOnAnOlderHost : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(AcquiringOnAnOlderHost);
+
+TEST_P(AcquiringOnAnOlderHost, FailsAtALaterTickAsARequestThatNeverWentOut) {
+  game().init();
+  const std::string_view missing = os() == Os::kAndroid ? "async_call" : "http_post";
+  host().remove(missing);
+  const Spy failed = listen("acquire_failed");
+  gateway().acquire_token("guest");
+  EXPECT_EQ(game().acquire_listener.count(), 0u);
+  settle();
+
+  EXPECT_EQ(show(game().acquire_listener.only()), R"([false,-1,"",{}])");
+  EXPECT_EQ(show(failed.only()), R"([{"code":-1,"msg":""}])");
+  EXPECT_GE(logged(concat(missing, " 该函数不存在！！！！！")), 1);
+}
+
 class Binding : public AndroidGatewayTest {
  protected:
   void bind_as_guest() {

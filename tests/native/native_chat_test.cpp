@@ -36,6 +36,20 @@ TEST_P(NativeChatTest, ALateListenerLearnsTheStateOnceAndEveryChangeAfter) {
                               R"({"data":{"id":2},"type":100}{"data":{"id":3},"type":100})");
 }
 
+// Chat logs in with the player token that only the profile service (feature 1) fetches.
+TEST_P(NativeChatTest, ChatWithoutTheProfileServiceAnswersTheLoginWithAFailure) {
+  const bool pc = os() == Os::kWindows;
+  init(map(
+      {{"features", 8},
+       {"module_listeners", map({{pc ? "chat_listener" : "chat", map({{"on_login", cb("on_login")}})}})}}));
+  call("native.core.login", "login", list({map({{"login_vendor", "guest"}})}));
+  call("native.core.login", "enter_game", list({map({{"login_server", "s1"}})}));
+  ASSERT_TRUE(last("auth").at(0).is_true()) << show(last("auth"));
+  call("native.core.login", "set_player_info",
+       list({map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}})}));
+  EXPECT_EQ(show(heard("on_login")), R"([[false,7017010,"player token is nil: tesh not init"]])");
+}
+
 TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
   const struct {
     const char* params;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -148,15 +149,46 @@ class IosHostCallsTest : public SdkTestOn<Os::kIos> {
   HostCalls& calls() { return use<HostCalls>(); }
 };
 
-TEST_F(IosHostCallsTest, AMissingFunctionIsLoggedAndOnlyItsTimeOutAnswers) {
-  const Spy reply, timeout;
-  calls().async_call_with_opts("absent_function", {2s, timeout}, reply);
-  calls().async_call("absent_function", reply);
-  wait(5s);
-  EXPECT_EQ(logged("absent_function 该函数不存在！！！！！"), 2);
-  EXPECT_EQ(timeout.count(), 1u);
+// An older host that lacks the function: Android's generic call, or the named one.
+class MissingHostFunctionTest : public SdkTest {
+ protected:
+  HostCalls& calls() { return use<HostCalls>(); }
+  std::string_view missing() const { return os() == Os::kAndroid ? "async_call" : "absent_function"; }
+  void call(const Spy& reply, const Deadline& deadline = {}) {
+    os() == Os::kAndroid ? calls().async_command("ABSENT", map({{"a", 1}}), reply, {}, deadline)
+                         : calls().async_call_with_opts("absent_function", deadline, reply, {"a"});
+  }
+};
+VUVODEZ_ON_EVERY_OS(MissingHostFunctionTest);
+
+TEST_P(MissingHostFunctionTest, IsLoggedAndAnsweredWithNothingAtTheNextTickUnlessItsTimeOutAnswers) {
+  sdk();
+  host().remove("async_call");
+  const Spy reply, late, timeout;
+  call(reply);
+  call(late, {2s, timeout});
   EXPECT_EQ(reply.count(), 0u);
+  calls().tick();
+  EXPECT_EQ(show(reply.only()), os() == Os::kIos ? "[]" : "[null,null]");
+  if (os() == Os::kAndroid) return;  // Without its generic call the host has no timers either.
+  wait(5s);
+  EXPECT_EQ(reply.count(), 1u);
+  EXPECT_EQ(late.count(), 0u);
+  EXPECT_EQ(timeout.count(), 1u);
+  EXPECT_EQ(logged(concat(missing(), " 该函数不存在！！！！！")), 2);
   EXPECT_TRUE(calls().sync_call("absent_function").is_nil());
+}
+
+// Answering a timer at the next tick would make every delay and time-out none.
+TEST_P(MissingHostFunctionTest, AHostWithoutTimersNeverFiresOne) {
+  sdk();
+  const std::string_view timers = os() == Os::kAndroid ? "async_call" : "timer_once";
+  host().remove(timers);
+  const Spy fired;
+  use<Timer>().once(1s, fired);
+  wait(5s);
+  EXPECT_EQ(fired.count(), 0u);
+  EXPECT_EQ(logged(concat(timers, " 该函数不存在！！！！！")), 1);
 }
 
 TEST_F(IosHostCallsTest, AnOlderHostRunsTheHandlerItself) {

@@ -29,7 +29,8 @@ void Game::configure() {
   Init& init = device_.sdk().use<Init>();
   init.config(product, params);
   init.subscribe(topic::quarvel::INITED, inited);
-  init.quarvel(vendors, listeners()).tesh();
+  init.quarvel(vendors, listeners());
+  if (with_tesh) init.tesh();
   is_configured_ = true;
 }
 

@@ -24,6 +24,7 @@ class Game {
   Value product;  // Nil takes the sample package's.
   Value params = map();
   Value vendors;
+  bool with_tesh = true;  // Whether `configure` registers the profile service.
 
   // What the game hears.
   Spy inited;  // The topic "quarvel_inited".

@@ -73,6 +73,18 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   }
   // The same subscriber each time: a later init does not send each voice status again.
   use<Topics>().subscribe("voice_channel_status_update", voice_status_sync_);
+  if (!role_set_) role_set_ = Callback([this] { refuse_login_without_profile(); });
+  use<Topics>().subscribe(topic::quarvel::SET_PLAYER_INFO, role_set_);
+}
+
+// Chat logs in with the player token that only the profile service fetches: without it the role never comes
+// online, and the game hears so at once instead of waiting for ever.
+void RoleChat::refuse_login_without_profile() {
+  if (use<Profile>().is_initialised()) return;
+  use<Log>().error(kTag, "chat_connect: tesh is not initialised, so the role never gets a player token");
+  use<ChatBase>().callback_destination(
+      kHere, HANDLER_NAME::ON_LOGIN,
+      {false, CHAT_ERROR_CODES::CODE_PLAYER_TOKEN_NIL, "player token is nil: tesh not init"});
 }
 
 ServerInitHandlers RoleChat::server_init_handlers() {

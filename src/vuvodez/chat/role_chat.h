@@ -129,6 +129,7 @@ class RoleChat final : public Module {
   // The request guard of the chat server: commands but "login" wait for the login.
   bool on_check_rpc_call_start() const { return login_succ_ || login_accepted_; }
   void start_login();
+  void refuse_login_without_profile();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
   // The login under way belongs to a connection that the game ended: the next connection logs in anew.
@@ -163,6 +164,7 @@ class RoleChat final : public Module {
   std::shared_ptr<const ServerHandlers> server_handlers_;
   // Sends each voice status that the voice facade announces to the chat server.
   Callback voice_status_sync_;
+  Callback role_set_;
   // Advanced when the game closes or logs out: a login that was cut off then runs no retry.
   Generation closes_;
 };

@@ -22,6 +22,8 @@ class Profile final : public Module {
   // From now on each new role has its token fetched, until that succeeds or the role goes: "get_player_token"
   // and then "player_online" on success, "get_player_token_fail" after each failed attempt.
   void init();
+  // Whether `init` has run: without it no role ever gets its token.
+  bool is_initialised() const { return initialised_; }
 
   // The address of a service API ("info", "translate", ...); nothing for an unknown key.
   std::optional<std::string> tesh_url(std::string_view key);

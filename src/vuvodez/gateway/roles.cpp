@@ -6,8 +6,12 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
@@ -15,6 +19,8 @@ namespace {
 
 constexpr std::string_view GET_PLAYER_TOKEN_SUCC = "GET_PLAYER_TOKEN_SUCC";
 constexpr std::string_view GET_PLAYER_TOKEN_FAIL = "GET_PLAYER_TOKEN_FAIL";
+constexpr std::string_view kTag = "base#vuvodez_quarvel";
+constexpr std::string_view kProfileMissing = "tesh not init";
 
 void require_role(const Value& role) {
   require(role.truthy(), "player_info can not be nil");
@@ -57,9 +63,20 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
   if (!std::exchange(has_set_player_info_, true) || !is_same_role) {
     use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO, role.clone());
   }
+  if (!use<Profile>().is_initialised()) refuse_without_profile(role_callback_);
   use<Stat>().stat_action("mivo_set_player_info_invoke", type, {},
                           map({{"new_player_id", player_id}, {"old_player_id", old_role["player_id"]}}));
   if (type.truthy()) announce_type(type);
+}
+
+// Only the profile service fetches a role's token, so without it the callback would wait for ever.
+void Roles::refuse_without_profile(const Callback& cb) {
+  use<Log>().error(kTag, "set_player_info: tesh is not initialised, so no player token will come");
+  use<Timer>().once(Seconds(0), [cb] {
+    cb(false, map({{"type", GET_PLAYER_TOKEN_FAIL},
+                   {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
+                   {"msg", kProfileMissing}}));
+  });
 }
 
 void Roles::announce_type(const Value& type) {

@@ -23,6 +23,7 @@ class Roles final : public Module {
 
  private:
   void announce_type(const Value& type);
+  void refuse_without_profile(const Callback& cb);
   void leave_role();
 
   bool is_following_ = false;

@@ -1,5 +1,6 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <span>
@@ -77,6 +78,9 @@ struct HostCalls::State {
   // allocates nothing.
   std::vector<Pending::node_type> spare;
   std::vector<Callback> reply_observers;
+  // Calls that the host will never answer (a refused record, a missing function), answered with nothing
+  // from the next tick, after its events.
+  std::vector<int64_t> unanswered;
 
   // The table keeps the buckets of the most calls ever pending at once (a burst of thousands of time-outs)
   // and never gives them back by itself; once such a burst has drained, they are let go.
@@ -126,19 +130,20 @@ int64_t HostCalls::async_command_text(std::string_view code, const Value& record
                                       const Value& chunk, const Deadline& deadline) {
   const int64_t id = expect_reply(std::move(cb));
   start_deadline(id, deadline);
-  send_command(code, id, record_text, chunk);
+  send_command(code, id, record_text, chunk, deadline);
   return id;
 }
 
 int64_t HostCalls::async_command_unread(std::string_view code, const Value& record_text, Callback cb,
                                         const Value& chunk) {
   const int64_t id = expect_reply(std::move(cb), /*is_read=*/false);
-  send_command(code, id, record_text, chunk);
+  send_command(code, id, record_text, chunk, {});
   return id;
 }
 
-void HostCalls::send_command(std::string_view code, int64_t id, const Value& record_text,
-                             const Value& chunk) {
+void HostCalls::send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk,
+                             const Deadline& deadline) {
+  if (!state_->async_call) return answer_missing("async_call", id, deadline);
   state_->async_call(state_->call_entry, state_->codes.get(code), id, record_text,
                      chunk.or_else(state_->no_chunk));
 }
@@ -178,11 +183,21 @@ int64_t HostCalls::async_call_with_opts(std::string_view name, const Deadline& d
     all.append(args);
     function.apply(all);
   } else {
-    use<Log>().plain(on_windows() ? kWindowsTag : "", name, " 该函数不存在！！！！！");
-    if (!deadline.timeout || !deadline.timeout_cb) state_->pending.erase(id);
+    answer_missing(name, id, deadline);
   }
   start_deadline(id, deadline);
   return id;
+}
+
+void HostCalls::log_missing(std::string_view name) {
+  use<Log>().plain(on_windows() ? kWindowsTag : "", name, " 该函数不存在！！！！！");
+}
+
+// An older host lacks the function: the call takes its failure path as a reply that does not decode would,
+// unless its time-out is to answer it.
+void HostCalls::answer_missing(std::string_view name, int64_t id, const Deadline& deadline) {
+  log_missing(name);
+  if (!deadline.timeout || !deadline.timeout_cb) state_->unanswered.push_back(id);
 }
 
 // --- Records as JSON ---
@@ -223,7 +238,7 @@ void HostCalls::refuse(std::string_view operation, Args named, const Value& reco
 
 int64_t HostCalls::refused_reply(Callback cb) {
   const int64_t id = expect_reply(std::move(cb));
-  use<Timer>().once(Seconds(0), [this, id] { on_reply(id, {}); });
+  state_->unanswered.push_back(id);
   return id;
 }
 
@@ -289,7 +304,23 @@ size_t HostCalls::reply_table_room() const { return state_->pending.bucket_count
 
 void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
 
+bool HostCalls::answer_unanswered(size_t due) {
+  if (due == 0) return false;
+  std::vector<int64_t> ids(state_->unanswered.begin(), state_->unanswered.begin() + due);
+  state_->unanswered.erase(state_->unanswered.begin(), state_->unanswered.begin() + due);
+  for (const int64_t id : ids) {
+    try {
+      on_reply(id, {});
+    } catch (const std::exception& error) {
+      use<Log>().error(kTickTag, "the answer of a call that the host could not take failed: ", error.what());
+    }
+  }
+  return true;
+}
+
 bool HostCalls::tick(bool once) {
+  // Calls made during this tick are answered at the next one, after the host's events.
+  const size_t unanswered = once ? std::min<size_t>(state_->unanswered.size(), 1) : state_->unanswered.size();
   const Callback& next_event = on_ios() && state_->tick_nopcall ? state_->tick_nopcall : state_->tick;
   const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
   do {
@@ -297,7 +328,7 @@ bool HostCalls::tick(bool once) {
     Value name;  // Set once the event has a handler to run.
     try {
       const Values event = next_event.apply(tick_args);
-      if (event.empty() || !event[0].truthy()) return false;
+      if (event.empty() || !event[0].truthy()) return answer_unanswered(unanswered) && once;
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
       name = event[0];

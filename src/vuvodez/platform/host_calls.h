@@ -8,6 +8,8 @@
 // Parameters that are no record, or a record that JSON cannot carry (a callback, NaN, an infinity), never
 // reach the host: the call is refused and logged with its name, a synchronous call gives nil, and an
 // asynchronous one is answered with nothing from a later `tick`, as a reply that does not decode would be.
+// An asynchronous call of a function that an older host lacks is logged and answered the same way, unless
+// its time-out is set to answer it; a synchronous one gives no results.
 #pragma once
 
 #include <array>
@@ -56,7 +58,7 @@ class HostCalls final : public Module {
   // The host's value, unchanged.
   Value invoke(std::string_view code, const Value& params = {}, const Value& chunk = {});
 
-  // --- iOS and Windows. A missing function is never answered, or gives no results. ---
+  // --- iOS and Windows ---
 
   template <class... A>
   int64_t async_call(std::string_view name, Callback cb, A&&... args) {
@@ -81,6 +83,8 @@ class HostCalls final : public Module {
     }
   }
   bool has_function(std::string_view name) const;
+  // The host log's line for a function that the host lacks.
+  void log_missing(std::string_view name);
 
   // --- Every OS ---
 
@@ -155,7 +159,11 @@ class HostCalls final : public Module {
   const Callback& host_function(std::string_view name) const;
   // `is_read`: the reply's text is decoded for cb.
   int64_t expect_reply(Callback cb, bool is_read = true);
-  void send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk);
+  void send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk,
+                    const Deadline& deadline);
+  void answer_missing(std::string_view name, int64_t id, const Deadline& deadline);
+  // Answers the first `due` calls that the host will never answer. Tells whether there were any.
+  bool answer_unanswered(size_t due);
   void start_deadline(int64_t id, const Deadline& deadline);
   void on_reply(int64_t id, Args values);
   bool is_in_support_map(std::string_view name);

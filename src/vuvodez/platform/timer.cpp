@@ -11,13 +11,17 @@ namespace vuvodez {
 void Timer::once(Seconds interval, Callback cb) {
   require(std::isfinite(interval.count()), "a timer's interval must be a finite number of seconds");
   auto& calls = use<HostCalls>();
+  // A call that the host lacks is answered at the next tick, which would turn every delay and time-out into
+  // none: a host without timers never fires one.
+  const std::string_view function = on_android() ? "async_call" : "timer_once";
+  if (!calls.has_function(function)) return calls.log_missing(function);
   if (on_android()) {
     // The reply's contents are not the caller's business.
     Callback expiry = cb ? Callback([cb] { cb(); }) : Callback();
     calls.async_command("TIMER_ONCE", map({{"interval", interval.count()}, {"ver", "v2"}}),
                         std::move(expiry));
   } else {
-    calls.async_call("timer_once", std::move(cb), interval);
+    calls.async_call(function, std::move(cb), interval);
   }
 }
 
