@@ -25,6 +25,7 @@ constexpr std::string_view kSdkStore = "vuvodez";
 // A store is named by its folder below the data folder and its file.
 constexpr std::string_view kKeychainFolder = "keychain";
 constexpr std::string_view kPreferencesFolder = "preferences";
+constexpr std::string_view kUnreadable = "the store cannot be read";
 
 // Names come from outside, so they enter a path as hexadecimal digits.
 std::string preferences(std::string_view name) { return concat(kPreferencesFolder, "/store-", to_hex(name)); }
@@ -95,15 +96,20 @@ void KeyStoreService::install_android() {
 
 void KeyStoreService::install_ios() {
   using Name = std::string_view;
-  host_.sync_function("load_from_keychain", [this](Name service) {
-    return read_fails() ? Value() : deep_copy(read(keychain(service)));
+  // A store that cannot be read answers nothing and a failure text; one that holds nothing, nothing alone.
+  const auto answer = [](const std::optional<Value>& table, auto entry) {
+    return table ? Values{entry(*table)} : Values{Value(), kUnreadable};
+  };
+  const auto whole = [](const Value& table) { return deep_copy(table); };
+  host_.sync_function("load_from_keychain", [this, answer, whole](Name service) {
+    return answer(read_whole(keychain(service)), whole);
   });
   host_.sync_function("save_to_keychain", [this](Name service, const Value& table) {
     write(keychain(service), deep_copy(table));
   });
   host_.sync_function("delete_from_keychain", [this](Name service) { write(keychain(service), {}); });
-  host_.sync_function("load_from_keychain_group", [this](Name service, Name group) {
-    return read_fails() ? Value() : deep_copy(read(keychain(service, group)));
+  host_.sync_function("load_from_keychain_group", [this, answer, whole](Name service, Name group) {
+    return answer(read_whole(keychain(service, group)), whole);
   });
   host_.sync_function("save_to_keychain_group", [this](Name service, Name group, const Value& table) {
     write(keychain(service, group), deep_copy(table));
@@ -111,8 +117,8 @@ void KeyStoreService::install_ios() {
   host_.sync_function("delete_from_keychain_group",
                       [this](Name service, Name group) { write(keychain(service, group), {}); });
 
-  host_.sync_function("load_from_userdefault", [this](Name key) {
-    return read_fails() ? Value() : deep_copy(read(user_defaults())[key]);
+  host_.sync_function("load_from_userdefault", [this, answer](Name key) {
+    return answer(read_whole(user_defaults()), [key](const Value& table) { return deep_copy(table[key]); });
   });
   host_.sync_function("save_to_userdefault", [this](Name key, const Value& value) {
     if (refuses_texts_ && value.is_text()) throw std::invalid_argument("table expected, got string");
@@ -190,7 +196,10 @@ void KeyStoreService::Held::take(std::optional<std::string> now_bytes, const str
   is_current = true;
 }
 
-Value KeyStoreService::read(std::string_view store) const {
+Value KeyStoreService::read(std::string_view store) const { return read_whole(store).value_or(Value()); }
+
+std::optional<Value> KeyStoreService::read_whole(std::string_view store) const {
+  if (fails_read_ && fails_read_()) return std::nullopt;
   Held& held = this->held(store);
   struct stat now {};
   const bool exists = ::stat(held.path.c_str(), &now) == 0;
@@ -202,13 +211,14 @@ Value KeyStoreService::read(std::string_view store) const {
   held.writes = writes;
   const int handle = exists ? ::open(held.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (handle < 0) {
-    if (!exists || errno == ENOENT) held.take(std::nullopt, {});
-    return {};
+    if (exists && errno != ENOENT) return std::nullopt;
+    held.take(std::nullopt, {});
+    return Value();
   }
   std::string bytes;
   const bool is_read = ::fstat(handle, &now) == 0 && read_all(handle, bytes);
   ::close(handle);
-  if (!is_read) return {};
+  if (!is_read) return std::nullopt;
   held.take(std::move(bytes), now);
   return held.table;
 }
@@ -250,8 +260,11 @@ void KeyStoreService::write(std::string_view store, const Value& table) const {
   held.is_current = true;
 }
 
+// A store that cannot be read is left as it is: taken for empty, it would be written over with one entry.
 void KeyStoreService::write_entry(std::string_view store, std::string_view key, const Value& value) const {
-  const Value table = shallow_copy(table_or_empty(read(store)));
+  const std::optional<Value> stored = read_whole(store);
+  if (!stored) return;
+  const Value table = shallow_copy(table_or_empty(*stored));
   table.set(key, deep_copy(value));
   write(store, table);
 }

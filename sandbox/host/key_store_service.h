@@ -37,8 +37,9 @@ class KeyStoreService final : public HostService {
   // Plays a store that loses writes: while `loses` answers true for one, it leaves the store as it was. An
   // empty one ends the play.
   void lose_writes(std::function<bool()> loses) { loses_write_ = std::move(loses); }
-  // Plays an iOS store that cannot be read, as the keychain while the device is locked: while `fails` answers
-  // true for one, a read of the keychain or the user defaults answers nil. An empty one ends the play.
+  // Plays stores that cannot be read, as the keychain while the device is locked: while `fails` answers true
+  // for one, a read answers nothing (on iOS with a failure text), and a write of one entry leaves the store
+  // as it was. An empty one ends the play.
   void fail_reads(std::function<bool()> fails) { fails_read_ = std::move(fails); }
   // Spoils the text that the SDK stored under the key, in the store that `stored` reads; false without one.
   bool spoil(std::string_view key);
@@ -60,12 +61,13 @@ class KeyStoreService final : public HostService {
     void take(std::optional<std::string> now_bytes, const struct stat& now_file);
   };
 
-  bool read_fails() const { return fails_read_ && fails_read_(); }
   std::string own_store() const;
   std::string path_of(std::string_view store) const;
   Held& held(std::string_view store) const;
-  // The store's table, shared with what is held.
+  // The store's table, shared with what is held; nil when there is none or it cannot be read.
   Value read(std::string_view store) const;
+  // The same, none when the store cannot be read.
+  std::optional<Value> read_whole(std::string_view store) const;
   // Takes the table over as what is held.
   void write(std::string_view store, const Value& table) const;
   void write_entry(std::string_view store, std::string_view key, const Value& value) const;

@@ -119,7 +119,8 @@ TEST_P(KeyStoreTest, OnlyIosKeepsTheLostStoreApartAndHasGroups) {
   EXPECT_EQ(show(use<KeyStore>().get_group("unused")), is_ios ? "{}" : "null");
 }
 
-// A keychain cannot be read while the device is locked; a write then must not take the store for empty.
+// A keychain cannot be read while the device is locked; a write then must not take the store for empty. On
+// iOS the keychain's write goes to the last table read whole; a host that writes one entry keeps its store.
 TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
   KeyStore& store = use<KeyStore>();
   KeyValueStore& lost = unrecoverable_key_store(sdk());
@@ -134,17 +135,48 @@ TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
   stores().fail_reads([] { return true; });
   use<KeyStore>().set("order", "o");
   use<KeyStore>().set("token", "t");
-  unrecoverable_key_store(sdk()).set("pre_order", "p");
   use<KeyStore>().set_group("token", "group", "t");
+  // Only the store's own read fails: the host reads the user defaults again to write their one entry.
+  stores().fail_reads([reads = 0]() mutable { return reads++ == 0; });
+  unrecoverable_key_store(sdk()).set("pre_order", "p");
   stores().fail_reads({});
 
+  const bool is_ios = os() == Os::kIos;
   EXPECT_EQ(
       show(list({use<KeyStore>().get("device"), use<KeyStore>().get("order"), use<KeyStore>().get("token")})),
-      R"(["d","o","t"])");
+      is_ios ? R"(["d","o","t"])" : R"(["d",null,null])");
   EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");
-  EXPECT_EQ(unrecoverable_key_store(sdk()).get("pre_order"), "p");
-  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(unrecoverable_key_store(sdk()).get("pre_order"), is_ios ? Value("p") : Value());
   EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d","token":"t"})" : "null");
+}
+
+// With no table read whole yet in this run, a write while the store cannot be read has nothing to change and
+// is dropped; a store that holds nothing still takes its first write.
+TEST_P(KeyStoreTest, AWriteWhileTheStoreWasNeverReadKeepsWhatItHolds) {
+  use<KeyStore>().set("device", "d");
+  unrecoverable_key_store(sdk()).set("version", "1.0");
+  use<KeyStore>().set_group("device", "group", "d");
+  restart();
+
+  stores().fail_reads([] { return true; });
+  use<KeyStore>().set("order", "o");
+  use<KeyStore>().set_group("token", "group", "t");
+  stores().fail_reads([reads = 0]() mutable { return reads++ == 0; });
+  unrecoverable_key_store(sdk()).set("pre_order", "p");
+  stores().fail_reads({});
+
+  EXPECT_EQ(use<KeyStore>().get("device"), "d");
+  EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");
+  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d"})" : "null");
+
+  stores().erase_keychain();
+  stores().clear_app_data();
+  restart();
+  use<KeyStore>().set("device", "e");
+  unrecoverable_key_store(sdk()).set("version", "2.0");
+  EXPECT_EQ(use<KeyStore>().get("device"), "e");
+  EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "2.0");
 }
 
 }  // namespace

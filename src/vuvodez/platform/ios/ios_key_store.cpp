@@ -2,6 +2,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "vuvodez/core/host.h"
@@ -13,20 +14,26 @@
 namespace vuvodez {
 namespace {
 
-// A table that the host reads and writes whole. A read can fail and answer nil, as the keychain does while
-// the device is locked, so a change goes to the last table read whole in this process; only a store that
-// has answered no table here is taken for empty.
+// A table that the host reads and writes whole. A read can fail, as the keychain's does while the device is
+// locked: the host then answers nothing and a failure text, where a store that holds nothing answers nothing
+// alone. A change goes to the table read, or else to the last table read whole in this process; with neither,
+// a failed read leaves nothing to change and nothing is written, so that the other entries are not erased.
 class WholeTable {
  public:
   // What a read answered.
-  Value seen(Value answer) {
-    if (answer.is_table()) last_ = answer;
-    return answer;
+  Value seen(const Values& answer) {
+    const Value table = answer.first();
+    if (table.is_table()) last_ = table;
+    has_failed_ = !table.is_table() && answer[1].truthy();
+    return table;
   }
 
-  // The table to write back, with the entry set (nil removes it); also what is taken for stored from now on.
-  Value changed(const Value& answer, std::string_view key, const Value& value) {
-    Value table = shallow_copy(table_or_empty(answer.is_table() ? answer : last_));
+  // The table to write back after the read last seen, with the entry set (nil removes it), which is also
+  // taken for stored from now on; none when the read failed and no table is known.
+  std::optional<Value> changed(const Value& answer, std::string_view key, const Value& value) {
+    const Value& known = answer.is_table() ? answer : last_;
+    if (!known.is_table() && has_failed_) return std::nullopt;
+    Value table = shallow_copy(table_or_empty(known));
     table.set(key, value);
     return last_ = table;
   }
@@ -35,6 +42,7 @@ class WholeTable {
 
  private:
   Value last_;
+  bool has_failed_ = false;
 };
 
 class Keychain final : public KeyStore {
@@ -44,12 +52,13 @@ class Keychain final : public KeyStore {
   Value get(std::string_view key) override { return read()[key]; }
 
   void set(std::string_view key, const Value& value, bool) override {
-    host().call("save_to_keychain", kKeyStoreName, table_.changed(read(), key, value));
+    if (auto table = table_.changed(read(), key, value))
+      host().call("save_to_keychain", kKeyStoreName, *table);
   }
 
   void remove(std::string_view key) override {
     const Value table = read();
-    if (table.is_table()) host().call("save_to_keychain", kKeyStoreName, table_.changed(table, key, {}));
+    if (table.is_table()) host().call("save_to_keychain", kKeyStoreName, *table_.changed(table, key, {}));
   }
 
   void clear() override {
@@ -65,8 +74,8 @@ class Keychain final : public KeyStore {
   void set_group(std::string_view key, const Value& group, const Value& value) override {
     if (!group.truthy() || !host().has("save_to_keychain_group")) return;
     const Value table = host().has("load_from_keychain_group") ? read_group(group) : Value();
-    host().call("save_to_keychain_group", kKeyStoreName, group,
-                group_table(group).changed(table, key, value));
+    if (auto changed = group_table(group).changed(table, key, value))
+      host().call("save_to_keychain_group", kKeyStoreName, group, *changed);
   }
 
   void delete_group(std::string_view key, const Value& group) override {
@@ -80,10 +89,10 @@ class Keychain final : public KeyStore {
   }
 
  private:
-  Value read() { return table_.seen(host().call("load_from_keychain", kKeyStoreName).first()); }
+  Value read() { return table_.seen(host().call("load_from_keychain", kKeyStoreName)); }
 
   Value read_group(const Value& group) {
-    return group_table(group).seen(host().call("load_from_keychain_group", kKeyStoreName, group).first());
+    return group_table(group).seen(host().call("load_from_keychain_group", kKeyStoreName, group));
   }
 
   WholeTable& group_table(const Value& group) { return groups_[group.text()]; }
@@ -99,7 +108,8 @@ class UserDefaultsStore final : public KeyValueStore {
   Value get(std::string_view key) override { return read()[key]; }
 
   void set(std::string_view key, const Value& value, bool) override {
-    host().call("save_to_userdefault", kKeyStoreName, table_.changed(read(), key, value));
+    if (auto table = table_.changed(read(), key, value))
+      host().call("save_to_userdefault", kKeyStoreName, *table);
   }
 
   void remove(std::string_view key) override { set(key, {}, false); }
@@ -110,7 +120,7 @@ class UserDefaultsStore final : public KeyValueStore {
   }
 
  private:
-  Value read() { return table_.seen(host().call("load_from_userdefault", kKeyStoreName).first()); }
+  Value read() { return table_.seen(host().call("load_from_userdefault", kKeyStoreName)); }
 
   WholeTable table_;
 };
