@@ -148,25 +148,37 @@ TEST_P(FlamegraphTest, AnUploadOnTheBridgeWithoutACallbackDoesNothingAndOneWitho
   EXPECT_EQ(done.only()[0], true);
 
   // Arguments of the wrong kind: a callback that is none does nothing, an address that is none fails under
-  // the protection and counts, and a path that is none has no file name.
+  // the protection, counts and still answers, and a path that is none has no file name.
   call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, map(), "done"});
   EXPECT_EQ(use<SelfStats>().value("exception_times"), 0);
   call("apm.common.vuvodez_utils", "upload_file_to_dorix", {Value(), params, path, map(), done});
   EXPECT_EQ(use<SelfStats>().value("exception_times"), 1);
-  EXPECT_EQ(done.count(), 1u);
-  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, 5, map(), done});
   ASSERT_EQ(done.count(), 2u);
+  EXPECT_EQ(done.last()[0], false);
+  EXPECT_EQ(done.last()[1], CODE_ERROR_PARAMS);
+  call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, 5, map(), done});
+  ASSERT_EQ(done.count(), 3u);
   EXPECT_EQ(done.last()[1], CODE_ERROR_PARAMS);
   EXPECT_EQ(done.last()[2], "file_name should not be nil");
   settle();
   EXPECT_EQ(ingester.documents("flamegraph").size(), 1u);
+
+  // A callback that fails on its answer is counted and not called again.
+  int answers = 0;
+  use<ApmHostUtils>().upload_file_to_dorix(url, params, "x", map(),
+                                           [&](bool, const Value&, const std::string&) {
+                                             ++answers;
+                                             throw Error("the game's handler failed");
+                                           });
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(use<SelfStats>().value("exception_times"), 2);
 
   // A count of retries that is no finite number allows no retry.
   backend().script("/v1/files/flamegraph", Response::failure(503));
   const Value odd = map({{"retry_budget", 3}, {"retried_count", std::numeric_limits<double>::quiet_NaN()}});
   call("apm.common.vuvodez_utils", "upload_file_to_dorix", {url, params, path, odd, done});
   settle();
-  ASSERT_EQ(done.count(), 3u);
+  ASSERT_EQ(done.count(), 4u);
   EXPECT_EQ(done.last()[0], false);
   EXPECT_EQ(done.last()[1], 503);
 }

@@ -1,8 +1,13 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "sandbox/host/permission_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/cloud_game/debug/profile.h"
+#include "vuvodez/core/host_names.h"
 #include "vuvodez/core/text.h"
 
 namespace vuvodez::test {
@@ -18,7 +23,7 @@ TEST(ProfileTest, TheDumpHasALinePerRecordInTheProfilersOrder) {
 }
 
 // A profiler of the host that records the options of its start. (The library reaches "/sdcard" directly,
-// which the sandbox maps only for its host services, so the renaming of the output files is not seen here.)
+// which the sandbox maps only for its host services, so the renaming is seen in a folder of the device.)
 class ScriptProfileTest : public SdkTestOn<Os::kAndroid> {
  protected:
   void SetUp() override {
@@ -55,6 +60,44 @@ TEST_F(ScriptProfileTest, StartsOnceTheStorageMayBeWrittenAndDumpsItsTopRecordsA
   EXPECT_EQ(logged("------- dump profile -------\n[1] C name:tick"), 1);
   EXPECT_EQ(destroyed_, 1);
   EXPECT_EQ(logged("profile_stop end"), 1);
+}
+
+TEST_F(ScriptProfileTest, TheOutputFilesTakeTheTimeAsPrefixAndNeverReplaceAnEarlierProfileOfThatName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(host().options().data_dir) / "profiler";
+  fs::create_directories(dir);
+  const std::string calls(host_names::kProfilerCallGraphFile), frames(host_names::kProfilerFlameGraphFile);
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  };
+  const auto read = [&](const std::string& name) {
+    std::stringstream text;
+    text << std::ifstream(dir / name).rdbuf();
+    return text.str();
+  };
+  ScriptProfile& profile = use<ScriptProfile>();
+  write(calls, "first calls");
+  write(frames, "first frames");
+  profile.prefix_outputs(dir.string());
+  const std::string first = concat(sdk().wall_time(), ".");
+  EXPECT_EQ(read(first + calls), "first calls");
+  EXPECT_EQ(read(first + frames), "first frames");
+  EXPECT_FALSE(fs::exists(dir / calls));
+  EXPECT_EQ(logged(concat("output => ", first, frames)), 1);
+
+  // A second profile in the same second leaves the first whole and keeps its own names until a later stop.
+  write(calls, "second calls");
+  write(frames, "second frames");
+  profile.prefix_outputs(dir.string());
+  EXPECT_EQ(read(first + calls), "first calls");
+  EXPECT_EQ(read(first + frames), "first frames");
+  EXPECT_EQ(read(calls), "second calls");
+  wait(1s);
+  profile.prefix_outputs(dir.string());
+  const std::string second = concat(sdk().wall_time(), ".");
+  EXPECT_EQ(read(second + calls), "second calls");
+  EXPECT_EQ(read(second + frames), "second frames");
+  fs::remove_all(dir);
 }
 
 }  // namespace

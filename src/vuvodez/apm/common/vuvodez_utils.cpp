@@ -1,6 +1,7 @@
 #include "vuvodez/apm/common/vuvodez_utils.h"
 
 #include <cmath>
+#include <memory>
 
 #include "vuvodez/apm/apm.h"
 #include "vuvodez/apm/common/file_utils.h"
@@ -63,27 +64,42 @@ bool ApmHostUtils::has_upgrade_log_file_native() const { return host().has(host_
 bool ApmHostUtils::is_windows_os() const { return sdk().os() == Os::kWindows; }
 
 void ApmHostUtils::upload_file_to_dorix(const Value& url, const Value& params, const std::string& full_path,
-                                        const Value& options, UploadDone done) {
-  if (!done) return;
+                                        const Value& options, UploadDone given) {
+  if (!given) return;
+  // An error under the protection still answers, once: the caller's own answer may be what failed.
+  const auto answered = std::make_shared<bool>(false);
+  const UploadDone done = [answered, given](bool ok, const Value& result, const std::string& message) {
+    *answered = true;
+    given(ok, result, message);
+  };
   use<Apm>().guard([&] {
-    if (options.is_map() && options["retried_count"].is_nil()) options.set("retried_count", 0);
-    if (!is_windows_os() && !has_upgrade_log_file_native()) {
-      return done(false, CODE_NOT_SUPPORT, "sdk(native) version not support");
+    try {
+      upload_checked(url, params, full_path, options, done);
+    } catch (const std::exception& error) {
+      if (!*answered) done(false, CODE_ERROR_PARAMS, error.what());
+      throw;
     }
-    const Value name = get_file_name(full_path);
-    if (!name.is_text()) return done(false, CODE_ERROR_PARAMS, "file_name should not be nil");
-    if (!params["form_header"].is_map()) {
-      return done(false, CODE_ERROR_PARAMS, "miss form_header or form_header is invalid,won't upload file.");
-    }
-    if (is_windows_os()) {
-      const Value version = use<PackageMeta>().get_sdk_version_name("VUVODEZ");
-      if (version.has_text() && compare_versions(version.text(), kMinimumNativeVersion) < 0) {
-        return done(false, CODE_NOT_SUPPORT,
-                    concat("expect vuvodez_ver above v2.2.4 but got", version.text()));
-      }
-    }
-    upload_once(url, params, full_path, name.text(), options, done);
   });
+}
+
+void ApmHostUtils::upload_checked(const Value& url, const Value& params, const std::string& full_path,
+                                  const Value& options, const UploadDone& done) {
+  if (options.is_map() && options["retried_count"].is_nil()) options.set("retried_count", 0);
+  if (!is_windows_os() && !has_upgrade_log_file_native()) {
+    return done(false, CODE_NOT_SUPPORT, "sdk(native) version not support");
+  }
+  const Value name = get_file_name(full_path);
+  if (!name.is_text()) return done(false, CODE_ERROR_PARAMS, "file_name should not be nil");
+  if (!params["form_header"].is_map()) {
+    return done(false, CODE_ERROR_PARAMS, "miss form_header or form_header is invalid,won't upload file.");
+  }
+  if (is_windows_os()) {
+    const Value version = use<PackageMeta>().get_sdk_version_name("VUVODEZ");
+    if (version.has_text() && compare_versions(version.text(), kMinimumNativeVersion) < 0) {
+      return done(false, CODE_NOT_SUPPORT, concat("expect vuvodez_ver above v2.2.4 but got", version.text()));
+    }
+  }
+  upload_once(url, params, full_path, name.text(), options, done);
 }
 
 void ApmHostUtils::upload_once(const Value& url, const Value& params, const std::string& full_path,

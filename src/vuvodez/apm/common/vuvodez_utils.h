@@ -25,13 +25,16 @@ class ApmHostUtils final : public Module {
 
   // Posts the file as the part "file" and `params.form_header` as JSON in the part "resource". `options`
   // may hold `retry_budget` (at most 10), `retried_count` and `retry_code_list`; retries wait 1, 2, 4 ... s.
-  // Runs under the package's protection: a `url` that is no text fails there when the post is made.
+  // Runs under the package's protection: a `url` that is no text fails there when the post is made, and the
+  // upload answers (false, CODE_ERROR_PARAMS, the error).
   void upload_file_to_dorix(const Value& url, const Value& params, const std::string& full_path,
                             const Value& options, UploadDone done);
 
   void describe(Exports& exports) override;
 
  private:
+  void upload_checked(const Value& url, const Value& params, const std::string& full_path,
+                      const Value& options, const UploadDone& done);
   void upload_once(const Value& url, const Value& params, const std::string& full_path,
                    const std::string& file_name, const Value& options, const UploadDone& done);
   void on_answer(const Value& answer, const Value& url, const Value& params, const std::string& full_path,

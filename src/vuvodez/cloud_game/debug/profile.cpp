@@ -58,17 +58,21 @@ void ScriptProfile::script_profile_stop() {
   const Value records = host().call(kProfilerStop, kDumpRecords).first();
   log.plain(records.is_table() && !records.empty() ? dump_text(records) : "dump failed not records");
   host().call(kProfilerDestory);
-  FileSystem& files = use<FileSystem>();
-  if (files.process_exists(output_dir())) {
-    const std::string prefix = concat(sdk().wall_time(), ".");
-    for (const std::string_view name : {kProfilerCallGraphFile, kProfilerFlameGraphFile}) {
-      const std::string renamed = concat(prefix, name);
-      if (files.process_rename(concat(output_dir(), "/", name), concat(output_dir(), "/", renamed))) {
-        log.plain("output => ", renamed);
-      }
-    }
-  }
+  prefix_outputs(output_dir());
   log.plain("profile_stop end");
+}
+
+void ScriptProfile::prefix_outputs(const std::string& dir) {
+  FileSystem& files = use<FileSystem>();
+  if (!files.process_exists(dir)) return;
+  const std::string prefix = concat(sdk().wall_time(), ".");
+  for (const std::string_view name : {kProfilerCallGraphFile, kProfilerFlameGraphFile}) {
+    const std::string renamed = concat(prefix, name);
+    const std::string target = concat(dir, "/", renamed);
+    // A rename replaces its target: a profile kept under this name in the same second keeps it.
+    if (files.process_exists(target)) continue;
+    if (files.process_rename(concat(dir, "/", name), target)) use<Log>().plain("output => ", renamed);
+  }
 }
 
 void ScriptProfile::describe(Exports& exports) {

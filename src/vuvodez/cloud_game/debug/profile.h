@@ -19,6 +19,9 @@ class ScriptProfile final : public Module {
   void script_profile_start();
   void script_profile_stop();
   static std::string output_dir() { return "/sdcard/vuvodez_profiler/log"; }
+  // Puts the time in seconds and "." before the profiler's two file names in `dir`; a name that an earlier
+  // profile holds already is not replaced, and that file keeps its own name.
+  void prefix_outputs(const std::string& dir);
   // "------- dump profile -------" and a line for each record.
   static std::string dump_text(const Value& records);
 
