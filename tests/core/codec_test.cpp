@@ -231,6 +231,35 @@ TEST(CodecTest, EveryFiniteNumberIsRead) {
   }
 }
 
+// A number reads as the double nearest its value, to the last bit, at the edges of the doubles and with more
+// digits than a double holds; integers are exact as far as 64 bits reach, and beyond that read as doubles.
+TEST(CodecTest, NumbersReadAsTheNearestDouble) {
+  const std::string many_digits = "1" + std::string(40, '0') + "1";
+  const auto held_whole = [](const Value& number) {
+    int64_t whole = 0;
+    return number.holds_integer(whole);
+  };
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string, Value>>{
+           {"4.9e-324", 4.9e-324},
+           {"2.4703282292062328e-324", 4.9e-324},
+           {"2.4703282292062327e-324", 0.0},
+           {"2.2250738585072011e-308", 2.2250738585072011e-308},
+           {"2.2250738585072014e-308", 2.2250738585072014e-308},
+           {"1.7976931348623158e308", 1.7976931348623157e308},
+           {"9007199254740993.0", 9007199254740992.0},
+           {"0.30000000000000004", 0.30000000000000004},
+           {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+           {many_digits + "e-41", 1.0},
+           {"-9223372036854775808", INT64_MIN},
+           {"9223372036854775807", INT64_MAX},
+           {"9223372036854775808", 9223372036854775808.0},
+           {"18446744073709551617", 18446744073709551616.0}}) {
+    const Value read = json::decode(text);
+    EXPECT_EQ(held_whole(read), held_whole(number)) << text;
+    EXPECT_EQ(read, number) << text;
+  }
+}
+
 // Texts that are no numbers are refused with the reference reader's own reason, at its own offset.
 TEST(CodecTest, MalformedNumbersAreRefusedAsTheReferenceReaderRefusesThem) {
   for (const std::string& text : {"-"s, "-x"s, "+1"s, ".5"s, "01"s, "1."s, "1.e5"s, "1e"s, "1e+"s, "1E-x"s,
