@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view GET_PLAYER_TOKEN_SUCC = "GET_PLAYER_TOKEN_SUCC";
 constexpr std::string_view GET_PLAYER_TOKEN_FAIL = "GET_PLAYER_TOKEN_FAIL";
 constexpr std::string_view kTag = "base#vuvodez_quarvel";
-constexpr std::string_view kProfileMissing = "tesh not init";
 
 void require_role(const Value& role) {
   require(role.truthy(), "player_info can not be nil");
@@ -78,7 +77,7 @@ void Roles::refuse_without_profile(const Callback& cb) {
   use<Log>().error(kTag, "set_player_info: tesh is not initialised, so no player token will come");
   answer_later(cb, {false, map({{"type", GET_PLAYER_TOKEN_FAIL},
                                 {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
-                                {"msg", kProfileMissing}})});
+                                {"msg", Profile::NOT_INITIALISED}})});
 }
 
 void Roles::answer_later(const Callback& cb, Values answer) {
