@@ -401,6 +401,21 @@ TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
   EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
 }
 
+// Only the profile service brings a role online: without it the role never is, and its calls fail.
+TEST_P(FriendsTest, WithoutTheProfileServiceFriendAndFavourCallsAnswerAFailure) {
+  game().with_tesh = false;
+  start();
+  game().enter();
+  const Spy removed, favours;
+  friends().del_friend_v2("42", {}, {}, removed);
+  use<Favor>().get_favors_by_ids("player", list({"1"}), favours);
+  settle();
+  EXPECT_EQ(show(removed.only()), R"([false,7000022,"tesh not init"])");
+  EXPECT_EQ(show(favours.only()), R"([false,7000022,"tesh not init"])");
+  EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
+  EXPECT_TRUE(backend().requests("/favor/get_favors_by_ids").empty());
+}
+
 TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRecords) {
   Sdk& second = other();
   start();

@@ -244,6 +244,41 @@ TEST_F(RoleChanges, ARoleIsAnnouncedOncePerLoginAndKeepsItsToken) {
   EXPECT_TRUE(gateway().player_info().is_nil());
 }
 
+// The same role again within one login starts no fetch: its callback hears the token that the role holds.
+class RepeatedRole : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(RepeatedRole);
+
+TEST_P(RepeatedRole, IsAnsweredWithTheHeldTokenAtTheNextTick) {
+  game().login();
+  const Value role = parse(R"({"server_id":"s1","player_id":"7001","player_name":"Ada"})");
+  const Spy first, again;
+  gateway().set_player_info(role, Value(), first);
+  settle();
+  ASSERT_EQ(show(first.only()), R"([true,{"type":"GET_PLAYER_TOKEN_SUCC"}])");
+
+  gateway().set_player_info(role, Value(), again);
+  EXPECT_EQ(again.count(), 0u);
+  settle();
+  EXPECT_EQ(show(again.only()), R"([true,{"type":"GET_PLAYER_TOKEN_SUCC"}])");
+  EXPECT_EQ(first.count(), 1u);
+}
+
+// A host without timers still answers at the next tick what needs no delay.
+class RoleWithoutProfileOrTimers : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(RoleWithoutProfileOrTimers);
+
+TEST_P(RoleWithoutProfileOrTimers, IsAnsweredWithAFailure) {
+  game().with_tesh = false;
+  game().login();
+  host().remove(os() == Os::kAndroid ? "async_call" : "timer_once");
+  const Spy role;
+  gateway().set_player_info(parse(R"({"server_id":"s1","player_id":"7001","player_name":"Ada"})"), Value(),
+                            role);
+  settle();
+  EXPECT_EQ(show(role.only()),
+            R"([false,{"code":7000022,"msg":"tesh not init","type":"GET_PLAYER_TOKEN_FAIL"}])");
+}
+
 TEST_F(RoleChanges, TheRecordsAreReachedByName) {
   const auto user = [this](const char* function, Args args) {
     return call("quarvel_data_provider", concat("USER_INFO.", function), args).first();

@@ -191,6 +191,21 @@ TEST_P(MissingHostFunctionTest, AHostWithoutTimersNeverFiresOne) {
   EXPECT_EQ(logged(concat(timers, " 该函数不存在！！！！！")), 1);
 }
 
+// What waits for the next tick alone needs no timer.
+TEST_P(MissingHostFunctionTest, AHostWithoutTimersStillRunsWhatWaitsForNoTimeAtTheNextTick) {
+  sdk();
+  host().remove(os() == Os::kAndroid ? "async_call" : "timer_once");
+  const Spy now, later;
+  use<Timer>().once(0s, now);
+  use<Timer>().once(1s, later);
+  EXPECT_EQ(now.count(), 0u);
+  calls().tick();
+  EXPECT_EQ(show(now.only()), "[]");
+  wait(5s);
+  EXPECT_EQ(now.count(), 1u);
+  EXPECT_EQ(later.count(), 0u);
+}
+
 TEST_F(IosHostCallsTest, AnOlderHostRunsTheHandlerItself) {
   sdk();
   int queued = 2;

@@ -1,9 +1,12 @@
 #include "vuvodez/friend/favor.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -43,8 +46,15 @@ void Favor::get_topn_favors(const Value& user_type, const Value& topn, const Val
 void Favor::query(std::string_view name, std::string_view path, const Value& body, Callback cb) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, name, LOG_LEVEL::LOW);
-  if (!role_online_) return;
+  if (!role_online_ && use<Profile>().is_initialised()) return;
   const Callback answer = log.answering(kTag, name, LOG_LEVEL::LOW, std::move(cb));
+  if (!role_online_) {
+    // Only the profile service brings a role online: without it the game would wait for ever.
+    use<Timer>().once(Seconds(0), [answer] {
+      answer(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, Profile::NOT_INITIALISED);
+    });
+    return;
+  }
   post_json(sdk(), service_url(sdk(), "favor", path), body, {},
             [answer](const Value& status, const Value& reply) {
               const Value code = reply["code"];

@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/friend/friend_loads.h"
+#include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/timer.h"
@@ -13,6 +14,7 @@
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -111,6 +113,7 @@ void Friends::friend_post(std::string_view kind, const Value& params, Reply cb) 
 
 void Friends::post(const std::string& url, const Value& params, Reply cb) {
   if (!player_entered_) {
+    if (!use<Profile>().is_initialised()) return refuse_without_profile(std::move(cb));
     func_call_cache_.push_back({url, params, std::move(cb)});
     return;
   }
@@ -125,6 +128,16 @@ void Friends::post(const std::string& url, const Value& params, Reply cb) {
                 cb(status, reply, sent_in);
               }
             });
+}
+
+// Only the profile service brings a role online: without it a queued request would wait for ever.
+void Friends::refuse_without_profile(Reply cb) {
+  use<ApiLog>().warn(use<FriendLogUtil>().header(), kTag, "tesh is not initialised, so no role comes online");
+  const Generation::Mark role = roles_.mark();
+  use<Timer>().once(Seconds(0), [cb = std::move(cb), role] {
+    const int64_t code = QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT;
+    cb(code, map({{"code", code}, {"message", Profile::NOT_INITIALISED}}), role);
+  });
 }
 
 std::string_view Friends::scene_or_friend(std::string_view scene) const {

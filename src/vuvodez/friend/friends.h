@@ -130,6 +130,7 @@ class Friends final : public Module {
   void request(const Operation& operation, const Value& body, const Value& ext, Callback cb);
   void on_login();
   void on_player_online();
+  void refuse_without_profile(Reply cb);
   void on_role_gone();
   void fetch_scenes(int attempt, const Generation::Mark& role);
   void enter_player(const Generation::Mark& role);

@@ -22,8 +22,10 @@ class Profile final : public Module {
   // From now on each new role has its token fetched, until that succeeds or the role goes: "get_player_token"
   // and then "player_online" on success, "get_player_token_fail" after each failed attempt.
   void init();
-  // Whether `init` has run: without it no role ever gets its token.
+  // Whether `init` has run: without it no role ever gets its token, nor comes online.
   bool is_initialised() const { return initialised_; }
+  // What a call that waits for the role's token hears when `init` has not run.
+  static constexpr std::string_view NOT_INITIALISED = "tesh not init";
 
   // The address of a service API ("info", "translate", ...); nothing for an unknown key.
   std::optional<std::string> tesh_url(std::string_view key);

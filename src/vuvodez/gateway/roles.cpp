@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view GET_PLAYER_TOKEN_SUCC = "GET_PLAYER_TOKEN_SUCC";
 constexpr std::string_view GET_PLAYER_TOKEN_FAIL = "GET_PLAYER_TOKEN_FAIL";
 constexpr std::string_view kTag = "base#vuvodez_quarvel";
-constexpr std::string_view kProfileMissing = "tesh not init";
 
 void require_role(const Value& role) {
   require(role.truthy(), "player_info can not be nil");
@@ -60,10 +59,14 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
   // No new token is fetched for the same role.
   if (is_same_role && old_role.has("player_token")) role.get().set("player_token", old_role["player_token"]);
 
-  if (!std::exchange(has_set_player_info_, true) || !is_same_role) {
-    use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO, role.clone());
+  const bool is_announced = !std::exchange(has_set_player_info_, true) || !is_same_role;
+  if (is_announced) use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO, role.clone());
+  if (!use<Profile>().is_initialised()) {
+    refuse_without_profile(role_callback_);
+  } else if (!is_announced && role.get().has("player_token")) {
+    // No fetch starts for the role again: the token that it holds is the answer.
+    answer_later(role_callback_, {true, map({{"type", GET_PLAYER_TOKEN_SUCC}})});
   }
-  if (!use<Profile>().is_initialised()) refuse_without_profile(role_callback_);
   use<Stat>().stat_action("mivo_set_player_info_invoke", type, {},
                           map({{"new_player_id", player_id}, {"old_player_id", old_role["player_id"]}}));
   if (type.truthy()) announce_type(type);
@@ -72,11 +75,13 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
 // Only the profile service fetches a role's token, so without it the callback would wait for ever.
 void Roles::refuse_without_profile(const Callback& cb) {
   use<Log>().error(kTag, "set_player_info: tesh is not initialised, so no player token will come");
-  use<Timer>().once(Seconds(0), [cb] {
-    cb(false, map({{"type", GET_PLAYER_TOKEN_FAIL},
-                   {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
-                   {"msg", kProfileMissing}}));
-  });
+  answer_later(cb, {false, map({{"type", GET_PLAYER_TOKEN_FAIL},
+                                {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
+                                {"msg", Profile::NOT_INITIALISED}})});
+}
+
+void Roles::answer_later(const Callback& cb, Values answer) {
+  use<Timer>().once(Seconds(0), [cb, answer = std::move(answer)] { cb.apply(Args(answer)); });
 }
 
 void Roles::announce_type(const Value& type) {

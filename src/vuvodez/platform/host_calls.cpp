@@ -293,6 +293,10 @@ void HostCalls::on_reply(int64_t id, Args values) {
   for (size_t i = 0; i < state_->reply_observers.size(); ++i) state_->reply_observers[i](id);
 }
 
+void HostCalls::at_next_tick(Callback action) {
+  refused_reply(Callback([action] { action(); }));
+}
+
 void HostCalls::forget_reply(int64_t id) {
   if (auto entry = state_->pending.extract(id)) {
     if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));

@@ -94,6 +94,8 @@ class HostCalls final : public Module {
   // Hands every queued event to its callback and returns false; with `once`, at most one, and tells whether
   // there was one. A failure in a callback leaves `tick`, and the later events stay queued.
   bool tick(bool once = false);
+  // Runs `action` at the next tick, after its host events, as the answer of a call that the host never takes.
+  void at_next_tick(Callback action);
 
   // Drops the callback of a call whose answer will never come; a later answer to it only reaches the
   // observers.

@@ -12,9 +12,12 @@ void Timer::once(Seconds interval, Callback cb) {
   require(std::isfinite(interval.count()), "a timer's interval must be a finite number of seconds");
   auto& calls = use<HostCalls>();
   // A call that the host lacks is answered at the next tick, which would turn every delay and time-out into
-  // none: a host without timers never fires one.
+  // none: a host without timers never fires one, but the next tick needs no timer.
   const std::string_view function = on_android() ? "async_call" : "timer_once";
-  if (!calls.has_function(function)) return calls.log_missing(function);
+  if (!calls.has_function(function)) {
+    if (interval.count() <= 0) return calls.at_next_tick(std::move(cb));
+    return calls.log_missing(function);
+  }
   if (on_android()) {
     // The reply's contents are not the caller's business.
     Callback expiry = cb ? Callback([cb] { cb(); }) : Callback();
