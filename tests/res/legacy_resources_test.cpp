@@ -121,6 +121,57 @@ TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsRes
             "7");
 }
 
+// The list of namespaces may be torn and leave one out: a legacy key of that name still finds the
+// namespace's list of keys where its record would lie, and neither writes over it nor removes the folder.
+// A record of its own that cannot be read whole is kept too.
+TEST_P(LegacyResourceTest, AStoredConfigThatIsNoWholeLegacyRecordIsNeverReplacedOrRemoved) {
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}),
+                                                     map({{"version", "7"}, {"state", "complete"}}), map());
+  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  const std::string namespaces = host().service<FileService>().files_dir() + "/vuvodez_res/namespace_config";
+  ASSERT_EQ(disk::read(namespaces), "maps\n");
+  const std::string torn = R"({"key":"maps","vers)";
+  for (const std::string_view stored : {std::string_view("level1\n"), std::string_view(torn)}) {
+    ASSERT_TRUE(disk::write(namespaces, "other\nma"));
+    ASSERT_TRUE(disk::write(root() + "config", stored));
+    restart();
+    res().init();
+    publish("2.0");
+    Spy answered;
+    res().res_update(kNamespace, kKey, answered);
+    settle();
+    EXPECT_EQ(show(answered.last()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                            ",\"res_key's stored config is no legacy record, it is kept\"]"));
+    EXPECT_EQ(lookup(kKey)[0], false);
+    sdk().catalog().find("res.vuvodez_res")->function("remove_resouce")(kKey);
+    EXPECT_EQ(disk::read(root() + "config"), stored);
+    EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
+    EXPECT_FALSE(disk::exists(root() + "2.0")) << stored;
+    EXPECT_FALSE(disk::exists(root() + "1.0")) << stored;
+  }
+}
+
+// A namespace that saves its first records while a legacy download of its name runs keeps its list of keys:
+// the record is not written when the download ends.
+TEST_P(LegacyResourceTest, ANamespaceSavedDuringALegacyDownloadOfItsNameKeepsItsListOfKeys) {
+  const std::string url = backend().service<DownloadService>().publish(
+      "maps-2.0.zip", ZipService::archive_of({{"index.html", "downloaded"}}));
+  backend().service<ConfigCenterService>().publish(
+      std::string(kNamespace), map({{kKey, map({{"key", kKey}, {"version", "2.0"}, {"url", url}})}}));
+  backend().delay("/files/maps-2.0.zip", Seconds(20));
+  Spy answered;
+  res().res_update(kNamespace, kKey, answered);
+  wait(5s);
+  ASSERT_EQ(answered.count(), 0u) << show(answered.last());
+  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
+  ASSERT_EQ(disk::read(root() + "config"), "level1\n");
+  wait(60s);
+  EXPECT_EQ(show(answered.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                                          ",\"res_key's stored config is no legacy record, it is kept\",",
+                                          R"({"key":"maps","version":"2.0"}])"));
+  EXPECT_EQ(disk::read(root() + "config"), "level1\n");
+}
+
 // The other way round, a namespace named like a legacy key would write its list over the key's record.
 TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRecordAlone) {
   publish("2.0");
@@ -143,11 +194,13 @@ TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRec
   EXPECT_EQ(show(lookup(kKey)[0]), "true");
 }
 
-// Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version.
+// Whatever the lists say, a folder that holds the records of a namespace resource is no legacy version. An
+// older install may have written a legacy record over the namespace's lists.
 TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) {
   use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
   ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
   std::filesystem::remove(host().service<FileService>().files_dir() + "/vuvodez_res/namespace_config");
+  ASSERT_TRUE(disk::write(root() + "config", R"({"key":"maps","version":"1.5","path":"index.html"})"));
   restart();
   publish("2.0");
   res().res_update(kNamespace, kKey, {});

@@ -169,6 +169,24 @@ TEST_F(UpdaterTest, TheFirstGatewayInitialisationEmptiesTheBackup) {
   EXPECT_EQ(show(updater("cleanup")), "[true]");  // Again, and with nothing left.
 }
 
+// A run cut off between moving a file aside and moving the new one in leaves the backup as its only copy:
+// the cleanup keeps a backup while no target that its name may stand for has a file.
+TEST_F(UpdaterTest, TheCleanupKeepsABackupWhoseFileIsMissing) {
+  put(in_program("bin\\core.dll"), "new core");
+  put(in_program("x_y.dll"), "new");
+  const struct {
+    std::string_view backup;
+    bool kept;
+  } cases[] = {{"bin_core.dll", false}, {"x_y.dll.1", false}, {"data_a.pak", true}, {"gone.dll", true}};
+  for (const auto& [backup, kept] : cases) put(in_program(concat(".mivoold\\", backup)), "old");
+  EXPECT_EQ(show(updater("cleanup")), "[true]");
+  for (const auto& [backup, kept] : cases) {
+    EXPECT_EQ(disk::exists(disk::local_path(Os::kWindows, in_program(concat(".mivoold\\", backup)))), kept)
+        << backup;
+  }
+  EXPECT_EQ(read(in_program("bin\\core.dll")), "new core");
+}
+
 TEST_F(UpdaterTest, AnOlderHostIsToldItIsTooOld) {
   host().remove("restart_process");
   EXPECT_EQ(show(updater("cleanup")), show(Values{false, CODE_NOT_SUPPORT, "windows sdk is lower, ignore"}));

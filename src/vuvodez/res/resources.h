@@ -115,6 +115,11 @@ class Resources final : public Module {
   // Whether a namespace has the name of a legacy key, or a folder of the key holds a namespace resource.
   bool names_namespace(const std::string& res_key);
   bool holds_namespace_records(const std::string& res_key, std::string_view folder);
+  // Whether the key's stored record is missing or reads whole as a legacy record: nothing else at its path
+  // is written over or removed.
+  bool record_is_replaceable(const std::string& res_key);
+  // Replaces the key's stored record whole; false, with an error logged, where it may not be replaced.
+  bool write_record(const std::string& res_key, const Value& record);
   // Whether a namespace that has no records yet has the name of a legacy key with its record.
   bool holds_legacy_record(const Value& name_space);
   // Ends one download's claim on its folder.

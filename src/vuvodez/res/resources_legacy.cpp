@@ -29,6 +29,7 @@ namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 constexpr std::string_view kTag = "res_check#vuvodez_res";
 constexpr std::string_view kRoot = "vuvodez_res";
 constexpr std::string_view kH5Namespace = "h5_resource";
+constexpr std::string_view kForeignRecord = "res_key's stored config is no legacy record, it is kept";
 
 std::string dir_of(std::string_view res_key) { return concat(kRoot, "/", res_key); }
 
@@ -107,6 +108,12 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
     legacy_stat("res_release", res_key, false);
     return;
   }
+  if (!record_is_replaceable(res_key)) {
+    use<Log>().error(kTag, "release_bundle refused, ", kForeignRecord, ": ", res_key);
+    cb(false);
+    legacy_stat("res_release", res_key, false);
+    return;
+  }
   if (!res_bundle_release_list_[res_key].add(cb)) return;
   const auto finish = [this, res_key](Args result) {
     Waiters waiters = std::move(res_bundle_release_list_[res_key]);
@@ -122,22 +129,21 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
       return legacy_stat("res_release", res_key, false);
     }
     legacy_stat("res_release_unzip", res_key);
-    use<FileSystem>().unzip(
-        zip, dir_of(res_key) + "/" + version, [this, res_key, config, zip, finish](const Value& unzipped) {
-          if (unzipped["succ"].truthy()) {
-            use<File>().replace(dir_of(res_key) + "/config", json::encode(config).value_or("{}"));
-            res_collection_.set(res_key, config);
-            finish({true, config});
-            save_config();
-            remove_unnamed_versions(res_key);
-            legacy_stat("res_release_unzip", res_key, true);
-            legacy_stat("res_release", res_key, true);
-          } else {
-            finish({false});
-            legacy_stat("res_release_unzip", res_key, false);
-          }
-          use<File>().remove(zip);
-        });
+    use<FileSystem>().unzip(zip, dir_of(res_key) + "/" + version,
+                            [this, res_key, config, zip, finish](const Value& unzipped) {
+                              if (unzipped["succ"].truthy() && write_record(res_key, config)) {
+                                res_collection_.set(res_key, config);
+                                finish({true, config});
+                                save_config();
+                                remove_unnamed_versions(res_key);
+                                legacy_stat("res_release_unzip", res_key, true);
+                                legacy_stat("res_release", res_key, true);
+                              } else {
+                                finish({false});
+                                legacy_stat("res_release_unzip", res_key, false);
+                              }
+                              use<File>().remove(zip);
+                            });
   });
 }
 
@@ -155,6 +161,10 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     notify({false, CODES::RES_RES_CONFIG_INVALID, "update config invalid", config_info});
     return legacy_stat("res_update", res_key, false);
   }
+  if (!record_is_replaceable(res_key)) {
+    notify({false, CODES::RES_KEY_INVALID, kForeignRecord, config_info});
+    return legacy_stat("res_update", res_key, false);
+  }
   const std::pair<std::string, std::string> unpacking{res_key, to_text(remote["version"])};
   unpacking_.insert(unpacking);
   use<ResDownload>().download(
@@ -170,8 +180,13 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
             zip, dir_of(res_key) + "/" + version,
             [this, res_key, config_info, zip, version, notify, unpacking](const Value& unzipped) {
               unpacked(unpacking);
-              if (unzipped["succ"].truthy()) {
-                use<File>().replace(dir_of(res_key) + "/config", json::encode(config_info).value_or("{}"));
+              if (!unzipped["succ"].truthy()) {
+                legacy_stat("res_update_unzip", res_key, false);
+                notify({false, CODES::RES_UNZIP_FAILED, unzipped["msg"], config_info});
+              } else if (!write_record(res_key, config_info)) {
+                legacy_stat("res_update_unzip", res_key, false);
+                notify({false, CODES::RES_KEY_INVALID, kForeignRecord, config_info});
+              } else {
                 const Value previous = res_collection_[res_key];
                 res_collection_.set(res_key, config_info);
                 save_config();
@@ -182,9 +197,6 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
                 remove_unnamed_versions(res_key);
                 legacy_stat("res_update_unzip", res_key, true);
                 notify({true, config_info});
-              } else {
-                legacy_stat("res_update_unzip", res_key, false);
-                notify({false, CODES::RES_UNZIP_FAILED, unzipped["msg"], config_info});
               }
               use<File>().remove(zip);
             });
@@ -235,6 +247,7 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
   if (names_namespace(res_key)) {
     return cb(false, CODES::RES_KEY_INVALID, "res_key names a folder of namespace resources"), void();
   }
+  if (!record_is_replaceable(res_key)) return cb(false, CODES::RES_KEY_INVALID, kForeignRecord), void();
   const auto pending = res_update_list_.find(res_key);
   if (pending != res_update_list_.end() && deep_equal(pending->second.remote, remote)) {
     pending->second.update_observer->add(cb);
@@ -361,6 +374,24 @@ bool Resources::names_namespace(const std::string& res_key) {
   return store.names_namespace(res_key);
 }
 
+// The list of namespaces may have been torn and left the namespace out: its list of keys, or a record that
+// cannot be read whole, still stands where the legacy record lies.
+bool Resources::record_is_replaceable(const std::string& res_key) {
+  const std::string path = dir_of(res_key) + "/config";
+  const std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (text) return json::decode(*text).is_map();
+  return !use<File>().exists(path);
+}
+
+bool Resources::write_record(const std::string& res_key, const Value& record) {
+  if (!record_is_replaceable(res_key)) {
+    use<Log>().error(kTag, kForeignRecord, ": ", res_key);
+    return false;
+  }
+  use<File>().replace(dir_of(res_key) + "/config", json::encode(record).value_or("{}"));
+  return true;
+}
+
 bool Resources::holds_legacy_record(const Value& name_space) {
   const std::string name = to_text(name_space);
   if (names_namespace(name)) return false;
@@ -430,6 +461,10 @@ void Resources::remove_resouce(const Value& res_key) {
   const std::string key = to_text(res_key);
   if (names_namespace(key)) {
     use<Log>().warn(kTag, "remove_resouce refused, res_key names a folder of namespace resources:", key);
+    return;
+  }
+  if (!record_is_replaceable(key)) {
+    use<Log>().warn(kTag, "remove_resouce refused, ", kForeignRecord, ": ", key);
     return;
   }
   // The running SDK uses the directories of its own code package.

@@ -20,6 +20,8 @@ constexpr std::string_view kTag = "windows_updater";
 constexpr std::string_view kBackupFolder = ".mivoold";
 constexpr std::string_view kRestart = "restart_process";
 constexpr std::string_view kNotWindows = "os is not support(not windows)";
+// A backup name with more "_" than this has too many targets it could stand for, and is kept.
+constexpr size_t kMaxReadings = 8;
 
 std::string pc_join(std::string_view dir, std::string_view name) { return concat(dir, "\\", name); }
 
@@ -29,6 +31,32 @@ std::string backup_name(std::string_view target) {
   std::replace(name.begin(), name.end(), '\\', '_');
   std::replace(name.begin(), name.end(), '/', '_');
   return name;
+}
+
+// The targets whose backup may bear this name: each "_" may have been a "\", and a number added to a name
+// that two targets shared may follow. None when there are too many.
+std::vector<std::string> targets_named_by(std::string_view backup) {
+  std::vector<std::string> bases{std::string(backup)};
+  const size_t dot = backup.find_last_of('.');
+  if (dot != std::string_view::npos && dot + 1 < backup.size() &&
+      backup.find_first_not_of("0123456789", dot + 1) == std::string_view::npos) {
+    bases.emplace_back(backup.substr(0, dot));
+  }
+  std::vector<std::string> targets;
+  for (const std::string& base : bases) {
+    std::vector<size_t> seams;
+    for (size_t at = base.find('_'); at != std::string::npos; at = base.find('_', at + 1))
+      seams.push_back(at);
+    if (seams.size() > kMaxReadings) return {};
+    for (size_t mask = 0; mask < (size_t{1} << seams.size()); ++mask) {
+      std::string target = base;
+      for (size_t bit = 0; bit < seams.size(); ++bit) {
+        if (mask & (size_t{1} << bit)) target[seams[bit]] = '\\';
+      }
+      targets.push_back(std::move(target));
+    }
+  }
+  return targets;
 }
 
 Values failure(int code, std::string_view message) { return {false, code, message}; }
@@ -162,10 +190,22 @@ Values WindowsUpdater::cleanup() {
   File& files = use<File>();
   for (const Value& name : names.items()) {
     if (!name.is_text() || !Path::is_plain_name(name.text())) continue;
+    if (!target_stands(name.text())) {
+      use<Log>().warn(kTag, "keep backup, the file it replaced is missing: ", name.text());
+      continue;
+    }
     files.remove_fullpath(pc_join(backups, name.text()));
   }
   backup_targets_.clear();
   return {true};
+}
+
+bool WindowsUpdater::target_stands(std::string_view backup) {
+  const std::string root = program_dir();
+  File& files = use<File>();
+  const std::vector<std::string> targets = targets_named_by(backup);
+  return std::any_of(targets.begin(), targets.end(),
+                     [&](const std::string& target) { return files.exists_fullpath(pc_join(root, target)); });
 }
 
 void WindowsUpdater::describe(Exports& exports) {

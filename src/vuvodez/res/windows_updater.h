@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vuvodez/core/module.h"
@@ -32,7 +33,8 @@ class WindowsUpdater final : public Module {
   // code, message); the call that finds the end restarts the program. It owns a copy of the list.
   Values update_iterator(const Value& file_list, int batch);
 
-  // Empties the backup directory: (true), or (false, code, message).
+  // Empties the backup directory: (true), or (false, code, message). A backup whose target no file stands
+  // at is the only copy left by a run that was cut off between its two moves, and is kept.
   Values cleanup();
 
   void describe(Exports& exports) override;
@@ -42,6 +44,8 @@ class WindowsUpdater final : public Module {
   Values refuse_other_os() const;
   Values replace(const std::string& root, const std::string& source, const std::string& target);
   void restart();
+  // Whether a file stands at a target whose backup bears this name.
+  bool target_stands(std::string_view backup);
 
   // Backup name to the target whose old file it holds, for the backups made since the last cleanup.
   std::map<std::string, std::string> backup_targets_;
