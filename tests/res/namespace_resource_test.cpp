@@ -360,6 +360,35 @@ TEST_P(NamespaceResourceTest, TheNextCheckRemovesTheVersionFoldersThatNoRecordNa
       << show(state);
 }
 
+// A version published again with another list moves its old list aside before fetching the new one. Where
+// the old list cannot be moved, it stays as the only list of the files.
+TEST_P(NamespaceResourceTest, AFileListThatCannotBecomeItsBackupIsKept) {
+  versions.publish_origin("1.1", v11);
+  backend().script("/files/res/game_res/maps/1.1/c.bin", Response::failure(503), Backend::kAlways);
+  ASSERT_EQ(check_and_confirm_without_options("1.0", "1.1")[0], false);
+  const std::filesystem::path list = version_folder("1.1") / "mivo_bz_resource_file_list.json";
+  const std::optional<std::string> fetched = disk::read(list);
+  ASSERT_TRUE(fetched);
+
+  ResVersions::Files changed = v11;
+  changed["c.bin"] = "changed";
+  versions.publish_origin("1.1", changed);
+  backend().clear_scripts();
+  if (os() == Os::kWindows) {  // Its host removes a folder whole, and renames through a function of its own.
+    const Callback rename = host().function("renamefile");
+    host().sync_function("renamefile", [rename](std::string_view from, std::string_view to) -> Values {
+      if (to.ends_with("_bak")) return {false, 5, "the file is busy"};
+      return rename(from, to);
+    });
+  } else {
+    ASSERT_TRUE(disk::write(version_folder("1.1") / "mivo_bz_resource_file_list.json_bak" / "held", "x"));
+  }
+  const Values done = check_and_confirm_without_options("1.0", "1.1");
+  EXPECT_EQ(show(done), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                               ",\"rename res path failed\"]"));
+  EXPECT_EQ(disk::read(list), fetched);
+}
+
 // A record that is torn costs no version in use: its folder, and every other, outlives the first check.
 TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstCheck) {
   versions.publish_origin("2", v11);

@@ -339,8 +339,14 @@ void MivoResSource::_load_index_file_content(const std::string& index_file_url, 
     const std::string list_path =
         *get_res_version_path(target_version) + "/" + std::string(FILE_NAME_LIST_JSON);
     HttpResUtils& utils = sdk_.use<HttpResUtils>();
-    utils.os_remove(list_path + std::string(kBackupSuffix));
-    utils.os_rename(list_path, list_path + std::string(kBackupSuffix));
+    const std::string backup = list_path + std::string(kBackupSuffix);
+    utils.os_remove(backup);
+    // The fetch writes where the list lies: a list that cannot become the backup is the only one left.
+    if (const auto [moved, message] = utils.os_rename(list_path, backup); !moved) {
+      sdk_.use<ResLog>().warn(kTag, concat("file list cannot become its backup and is kept: ", message));
+      file_list_cb(false, CODES::RES_RENAME_PATH_FAILED, "rename res path failed");
+      return;
+    }
     previous = local->first;
   } else if (const std::optional<std::string> dir = get_res_version_path(target_version)) {
     // An earlier fetch that moved the list aside and then failed left it as the backup: the files on disk
