@@ -179,6 +179,20 @@ TEST_P(MissingHostFunctionTest, IsLoggedAndAnsweredWithNothingAtTheNextTickUnles
   EXPECT_TRUE(calls().sync_call("absent_function").is_nil());
 }
 
+// Android's generic call also sets its timers, so a time-out there can never answer.
+TEST_P(MissingHostFunctionTest, WithoutTimersACallWithATimeOutIsAnsweredAtTheNextTick) {
+  sdk();
+  host().remove("async_call");
+  host().remove("timer_once");
+  const Spy reply, timeout;
+  call(reply, {2s, timeout});
+  calls().tick();
+  EXPECT_EQ(show(reply.only()), os() == Os::kIos ? "[]" : "[null,null]");
+  wait(5s);
+  EXPECT_EQ(reply.count(), 1u);
+  EXPECT_EQ(timeout.count(), 0u);
+}
+
 // Answering a timer at the next tick would make every delay and time-out none.
 TEST_P(MissingHostFunctionTest, AHostWithoutTimersNeverFiresOne) {
   sdk();

@@ -194,10 +194,11 @@ void HostCalls::log_missing(std::string_view name) {
 }
 
 // An older host lacks the function: the call takes its failure path as a reply that does not decode would,
-// unless its time-out is to answer it.
+// unless its time-out is to answer it, which it cannot on a host without timers.
 void HostCalls::answer_missing(std::string_view name, int64_t id, const Deadline& deadline) {
   log_missing(name);
-  if (!deadline.timeout || !deadline.timeout_cb) state_->unanswered.push_back(id);
+  const bool times_out = deadline.timeout && deadline.timeout_cb && has_function(timer_function());
+  if (!times_out) state_->unanswered.push_back(id);
 }
 
 // --- Records as JSON ---

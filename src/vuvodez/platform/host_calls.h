@@ -9,7 +9,7 @@
 // reach the host: the call is refused and logged with its name, a synchronous call gives nil, and an
 // asynchronous one is answered with nothing from a later `tick`, as a reply that does not decode would be.
 // An asynchronous call of a function that an older host lacks is logged and answered the same way, unless
-// its time-out is set to answer it; a synchronous one gives no results.
+// its time-out is set to answer it and the host has timers; a synchronous one gives no results.
 #pragma once
 
 #include <array>
@@ -83,6 +83,8 @@ class HostCalls final : public Module {
     }
   }
   bool has_function(std::string_view name) const;
+  // The host function that sets a timer: a host without it never fires one.
+  std::string_view timer_function() const { return on_android() ? "async_call" : "timer_once"; }
   // The host log's line for a function that the host lacks.
   void log_missing(std::string_view name);
 

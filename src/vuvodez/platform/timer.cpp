@@ -13,7 +13,7 @@ void Timer::once(Seconds interval, Callback cb) {
   auto& calls = use<HostCalls>();
   // A call that the host lacks is answered at the next tick, which would turn every delay and time-out into
   // none: a host without timers never fires one, but the next tick needs no timer.
-  const std::string_view function = on_android() ? "async_call" : "timer_once";
+  const std::string_view function = calls.timer_function();
   if (!calls.has_function(function)) {
     if (interval.count() <= 0) return calls.at_next_tick(std::move(cb));
     return calls.log_missing(function);
