@@ -1,5 +1,7 @@
 // The accounts that have logged in on this device through one channel, for its pages' quick login. Entries
-// are open records that pages receive as they are stored. Every change is saved at once.
+// are open records that pages receive as they are stored. Every change is saved at once, except while the
+// store cannot be read: the changes are then held, and join the stored entries at the first read that
+// succeeds.
 #pragma once
 
 #include <string>
@@ -36,6 +38,7 @@ class AccountHistory : public Module {
  private:
   LazyKeyStore store_;
   Value entries_;
+  bool is_read_ = false;  // Whether `entries_` holds what the store held, with the changes since.
 };
 
 }  // namespace vuvodez
