@@ -47,15 +47,18 @@ class IosHistoryTest : public HistoryTest {};
 VUVODEZ_ON(IosHistoryTest, Os::kIos);
 
 // A store that cannot be read (the user defaults, as the keychain while the device is locked) is not an empty
-// history: the accounts stored before stay, and a login made meanwhile joins them once the store reads again.
+// history: the accounts stored before stay, and a login or a removal made meanwhile takes effect once the
+// store reads again.
 TEST_P(IosHistoryTest, AHistoryThatCannotBeReadIsNotWrittenOver) {
   KeyStoreService& stores = host().service<KeyStoreService>();
   for (const std::string_view history : {kOfficial, kSkyrel, kNemor}) {
     update(history, login("u1"));
     update(history, login("u2"));
+    update(history, login("u0"));
     restart();
     stores.fail_reads([] { return true; });
     update(history, login("u3"));
+    call(history, "delete", {"u0"});
     stores.fail_reads({});
     update(history, login("u4"));
     EXPECT_EQ(list_of(history).size(), 4u) << history << ": " << show(list_of(history));

@@ -22,8 +22,10 @@ const Value& AccountHistory::entries() {
     if (entry.value.is_table()) entries_.put(entry.key, entry.value);
   }
   is_read_ = true;
-  if (held.is_nil() || held.empty()) return entries_;
+  if (held.empty() && removed_.empty()) return entries_;
   for (const Value::Entry& entry : held.entries()) entries_.put(entry.key, entry.value);
+  for (const std::string& key : removed_) entries_.erase(key);
+  removed_.clear();
   store_.set(entries_);
   return entries_;
 }
@@ -34,7 +36,10 @@ void AccountHistory::store(const std::string& key, const Value& entry) {
 }
 
 void AccountHistory::remove(const Value& key) {
-  if (key.has_text()) store(key.text(), {});
+  if (!key.has_text()) return;
+  entries();
+  if (!is_read_) removed_.insert(key.text());
+  store(key.text(), {});
 }
 
 Value AccountHistory::get_list() {
