@@ -42,6 +42,31 @@ TEST_P(HistoryTest, AChangeBeforeInitKeepsWhatIsStored) {
   }
 }
 
+// Only iOS tells a store that cannot be read from an empty one.
+class IosHistoryTest : public HistoryTest {};
+VUVODEZ_ON(IosHistoryTest, Os::kIos);
+
+// A store that cannot be read (the user defaults, as the keychain while the device is locked) is not an empty
+// history: the accounts stored before stay, and a login or a removal made meanwhile takes effect once the
+// store reads again.
+TEST_P(IosHistoryTest, AHistoryThatCannotBeReadIsNotWrittenOver) {
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  for (const std::string_view history : {kOfficial, kSkyrel, kNemor}) {
+    update(history, login("u1"));
+    update(history, login("u2"));
+    update(history, login("u0"));
+    restart();
+    stores.fail_reads([] { return true; });
+    update(history, login("u3"));
+    call(history, "delete", {"u0"});
+    stores.fail_reads({});
+    update(history, login("u4"));
+    EXPECT_EQ(list_of(history).size(), 4u) << history << ": " << show(list_of(history));
+    restart();
+    EXPECT_EQ(list_of(history).size(), 4u) << history << ": " << show(list_of(history));
+  }
+}
+
 TEST_P(HistoryTest, TheOfficialEntryKeepsTheTypeThatATicketStandsFor) {
   at_second(9);
   update(kOfficial, login("u1"));

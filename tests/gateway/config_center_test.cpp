@@ -2,6 +2,7 @@
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -103,6 +104,30 @@ TEST_P(ConfigCenterTest, TheCacheOutlivesARestartButNotItsProduct) {
   }
   EXPECT_EQ(backend().requests(kQuery).size(), 1u);
   EXPECT_EQ(centre().get_config("apm")["product_code"], "review");
+}
+
+// Only iOS tells a store that cannot be read, as the user defaults may not be, from an empty one. A record
+// fetched meanwhile joins the stored ones once the store reads again.
+class IosConfigCenterTest : public ConfigCenterTest {};
+VUVODEZ_ON(IosConfigCenterTest, Os::kIos);
+
+TEST_P(IosConfigCenterTest, ACacheThatCannotBeReadIsNotWrittenOver) {
+  publish("game_res", 1);
+  publish("shop", 1);
+  game().init();
+  fetch({"game_res", "shop"});
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  game().restart();
+  game().init();
+  publish("game_res", 2);
+  EXPECT_EQ(fetch({"game_res"})[0], true);
+  stores.fail_reads({});
+  publish("chat", 1);
+  fetch({"chat"});
+  EXPECT_EQ(show(list({cached("game_res"), cached("shop"), cached("chat")})), "[2,1,1]");
+  game().restart();
+  EXPECT_EQ(show(list({cached("game_res"), cached("shop"), cached("chat")})), "[2,1,1]");
 }
 
 TEST_P(ConfigCenterTest, BaseUrlsAreTriedInOrderUntilOneAnswers) {

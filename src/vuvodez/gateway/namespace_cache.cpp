@@ -12,11 +12,24 @@ double version_of(const Value& record) { return record["version"].number_or(kNoC
 }  // namespace
 
 const Value& NamespaceCache::records() {
-  if (records_.is_nil()) {
-    const Value stored = store_.get();
-    records_ = stored.is_map() ? stored : map();
+  if (is_read_) return records_;
+  const std::optional<Value> stored = store_.load();
+  if (!stored) {
+    if (records_.is_nil()) records_ = map();
+    return records_;
   }
+  records_ = stored->is_map() ? *stored : map();
+  is_read_ = true;
+  if (held_.empty()) return records_;
+  for (const auto& [name, record] : held_) records_.set(name, record);
+  held_.clear();
+  save();
   return records_;
+}
+
+void NamespaceCache::put(const std::string& name, const Value& record) {
+  records_.set(name, record);
+  if (!is_read_) held_[name] = record;
 }
 
 Value NamespaceCache::find(std::string_view name) {
@@ -56,7 +69,7 @@ std::vector<Value> NamespaceCache::merge(const Value& fetched) {
     const Change change = compare(cached, record);
     if (change == Change::kVersion) cached.set("version", record["version"]);
     if (change == Change::kContent) {
-      records_.set(name, record);
+      put(name, record);
       changed.push_back(record);
     }
     must_save = must_save || change != Change::kNone;
@@ -67,14 +80,18 @@ std::vector<Value> NamespaceCache::merge(const Value& fetched) {
 
 void NamespaceCache::drop(const std::optional<std::string>& name) {
   if (name) {
-    records().erase(*name);
+    records();
+    put(*name, {});
   } else {
     records_ = map();
+    is_read_ = true;
+    held_.clear();
   }
   save();
 }
 
 void NamespaceCache::save() {
+  if (!is_read_) return;
   store_.set(records_);
   store_.save();
 }

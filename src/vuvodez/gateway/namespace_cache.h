@@ -1,6 +1,9 @@
 // The last record of every configuration namespace, read from the key store once and written back whole.
+// While the store cannot be read nothing is written: the changes are held, and go over the stored records at
+// the first read that succeeds.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +40,14 @@ class NamespaceCache final : public Module {
   enum class Change { kNone, kVersion, kContent };
 
   Change compare(const Value& cached, const Value& fetched) const;
+  // Nil drops the namespace.
+  void put(const std::string& name, const Value& record);
   void save();
 
   LazyKeyStore store_{sdk(), "NAMESPACE_INFOS", {.auto_save = false, .is_json = true, .permanent = false}};
   Value records_;
+  bool is_read_ = false;
+  std::map<std::string, Value> held_;  // By namespace, since the last read; nil drops the stored record.
 };
 
 }  // namespace vuvodez

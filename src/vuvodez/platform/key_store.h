@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "vuvodez/core/module.h"
@@ -18,6 +19,9 @@ class KeyValueStore : public Module {
   using Module::Module;
 
   virtual Value get(std::string_view key) = 0;
+  // As `get`, but none when the store could not be read, which only a store written whole (iOS) tells apart
+  // from an absent entry. A caller that changes a part of a stored value must not take none for empty.
+  virtual std::optional<Value> read(std::string_view key) { return get(key); }
   // Nil removes the entry on iOS and changes nothing elsewhere. With `apply` Android returns before the
   // write.
   virtual void set(std::string_view key, const Value& value, bool apply = false) = 0;

@@ -28,9 +28,13 @@ Value methods_of(Owner owner) {
 LazyKeyStore::LazyKeyStore(Sdk& sdk, std::string key, LazyKeyStoreOptions options)
     : sdk_(sdk), key_(std::move(key)), options_(options) {}
 
-Value LazyKeyStore::get() {
+Value LazyKeyStore::get() { return load().value_or(Value()); }
+
+std::optional<Value> LazyKeyStore::load() {
   if (value_.truthy()) return value_;
-  const Value stored = store().get(key_);
+  const std::optional<Value> read = store().read(key_);
+  if (!read) return std::nullopt;
+  const Value& stored = *read;
   if (!options_.is_json) {
     value_ = stored;
     hold_secret();

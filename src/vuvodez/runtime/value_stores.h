@@ -3,6 +3,7 @@
 //   LazyKeyStore last_login_{sdk(), "LAST_LOGIN", {.is_json = true, .permanent = false}};
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "vuvodez/core/sdk.h"
@@ -27,6 +28,9 @@ class LazyKeyStore {
 
   // Reads the store while the cache holds nil or false. Malformed JSON reads as nil.
   Value get();
+  // As `get`, but none while the store cannot be read (see KeyValueStore::read): a caller that changes a part
+  // of the value must then not write it back.
+  std::optional<Value> load();
   void set(Value value);
   // Saving nil deletes the entry. A value that JSON, or for a plain entry MessagePack, cannot carry leaves
   // the entry as it was.

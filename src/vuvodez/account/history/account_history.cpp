@@ -1,5 +1,6 @@
 #include "vuvodez/account/history/account_history.h"
 
+#include <optional>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
@@ -10,21 +11,35 @@ AccountHistory::AccountHistory(Sdk& sdk, std::string store_key)
     : Module(sdk), store_(sdk, std::move(store_key), {.is_json = true, .permanent = false}) {}
 
 const Value& AccountHistory::entries() {
-  if (!entries_.is_nil()) return entries_;
-  entries_ = map();
-  for (const Value::Entry& stored : store_.get().entries()) {
-    if (stored.value.is_table()) entries_.put(stored.key, stored.value);
+  if (is_read_) return entries_;
+  const std::optional<Value> stored = store_.load();
+  if (!stored) {
+    if (entries_.is_nil()) entries_ = map();
+    return entries_;
   }
+  const Value held = std::exchange(entries_, map());
+  for (const Value::Entry& entry : stored->entries()) {
+    if (entry.value.is_table()) entries_.put(entry.key, entry.value);
+  }
+  is_read_ = true;
+  if (held.empty() && removed_.empty()) return entries_;
+  for (const Value::Entry& entry : held.entries()) entries_.put(entry.key, entry.value);
+  for (const std::string& key : removed_) entries_.erase(key);
+  removed_.clear();
+  store_.set(entries_);
   return entries_;
 }
 
 void AccountHistory::store(const std::string& key, const Value& entry) {
   entries().set(key, entry);
-  store_.set(entries_);
+  if (is_read_) store_.set(entries_);
 }
 
 void AccountHistory::remove(const Value& key) {
-  if (key.has_text()) store(key.text(), {});
+  if (!key.has_text()) return;
+  entries();
+  if (!is_read_) removed_.insert(key.text());
+  store(key.text(), {});
 }
 
 Value AccountHistory::get_list() {

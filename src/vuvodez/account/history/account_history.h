@@ -1,7 +1,10 @@
 // The accounts that have logged in on this device through one channel, for its pages' quick login. Entries
-// are open records that pages receive as they are stored. Every change is saved at once.
+// are open records that pages receive as they are stored. Every change is saved at once, except while the
+// store cannot be read: the entries changed and removed meanwhile are then held, and go over the stored ones
+// at the first read that succeeds.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "vuvodez/core/module.h"
@@ -36,6 +39,8 @@ class AccountHistory : public Module {
  private:
   LazyKeyStore store_;
   Value entries_;
+  bool is_read_ = false;           // Whether `entries_` holds what the store held, with the changes since.
+  std::set<std::string> removed_;  // While the store cannot be read.
 };
 
 }  // namespace vuvodez

@@ -40,16 +40,26 @@ class WholeTable {
 
   void cleared() { last_ = {}; }
 
+  // Whether the read last seen failed.
+  bool has_failed() const { return has_failed_; }
+
  private:
   Value last_;
   bool has_failed_ = false;
 };
+
+// The entry of a table just read; none when that read failed.
+std::optional<Value> entry_of(const WholeTable& table, const Value& read, std::string_view key) {
+  if (table.has_failed()) return std::nullopt;
+  return read[key];
+}
 
 class Keychain final : public KeyStore {
  public:
   using KeyStore::KeyStore;
 
   Value get(std::string_view key) override { return read()[key]; }
+  std::optional<Value> read(std::string_view key) override { return entry_of(table_, read(), key); }
 
   void set(std::string_view key, const Value& value, bool) override {
     if (auto table = table_.changed(read(), key, value))
@@ -106,6 +116,7 @@ class UserDefaultsStore final : public KeyValueStore {
   using KeyValueStore::KeyValueStore;
 
   Value get(std::string_view key) override { return read()[key]; }
+  std::optional<Value> read(std::string_view key) override { return entry_of(table_, read(), key); }
 
   void set(std::string_view key, const Value& value, bool) override {
     if (auto table = table_.changed(read(), key, value))
