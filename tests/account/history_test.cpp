@@ -1,6 +1,10 @@
+#include <map>
+#include <string>
+
 #include "sandbox/host/key_store_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/account/history/official_history.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/server_time.h"
 
 namespace vuvodez::test {
@@ -64,6 +68,33 @@ TEST_P(IosHistoryTest, AHistoryThatCannotBeReadIsNotWrittenOver) {
     EXPECT_EQ(list_of(history).size(), 4u) << history << ": " << show(list_of(history));
     restart();
     EXPECT_EQ(list_of(history).size(), 4u) << history << ": " << show(list_of(history));
+  }
+}
+
+// A login made while the store cannot be read changes a stored account as any login does, once the store
+// reads again, and an account removed and then logged in again meanwhile stays.
+TEST_P(IosHistoryTest, ALoginWhileTheStoreCannotBeReadChangesTheStoredAccount) {
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  update(kOfficial, login("u1", "FB"));
+  update(kOfficial, login("u2", "FB"));
+  update(kSkyrel, map({{"uid", "u1"}, {"skyrelToken", "s1"}, {"accountId", "a1"}}));
+  restart();
+  stores.fail_reads([] { return true; });
+  update(kOfficial, map({{"uid", "u1"}, {"ptoken", "ticket"}, {"platform", "ST_LOGIN"}}));
+  call(kOfficial, "delete", {"u2"});
+  update(kOfficial, login("u2", "GOOGLE"));
+  update(kSkyrel, map({{"uid", "u1"}, {"skyrelToken", "s2"}}));
+  stores.fail_reads({});
+  for (int run = 0; run < 2; ++run) {
+    std::map<std::string, std::string> official;
+    for (const Value& entry : list_of(kOfficial).items()) {
+      official[entry["uid"].text()] = concat(entry["login_type"], " ", entry["ptoken"]);
+    }
+    EXPECT_EQ(official, (std::map<std::string, std::string>{{"u1", "FB ticket"}, {"u2", "GOOGLE p"}}));
+    const Value skyrel = list_of(kSkyrel);
+    ASSERT_EQ(skyrel.size(), 1u);
+    EXPECT_EQ(concat(skyrel.at(0)["accountId"], " ", skyrel.at(0)["skyrelToken"]), "a1 s2");
+    restart();
   }
 }
 

@@ -23,23 +23,29 @@ const Value& AccountHistory::entries() {
   }
   is_read_ = true;
   if (held.empty() && removed_.empty()) return entries_;
-  for (const Value::Entry& entry : held.entries()) entries_.put(entry.key, entry.value);
+  // An entry removed and then made again meanwhile starts afresh, as it did in memory.
   for (const std::string& key : removed_) entries_.erase(key);
   removed_.clear();
+  for (const Value::Entry& entry : held.entries()) {
+    const Value kept = entries_.get(entry.key);
+    entries_.put(entry.key, kept.is_table() ? joined(kept, entry.value) : entry.value);
+  }
   store_.set(entries_);
   return entries_;
 }
 
-void AccountHistory::store(const std::string& key, const Value& entry) {
+void AccountHistory::put(const std::string& key, const Value& entry) {
   entries().set(key, entry);
+  if (!is_read_ && entry.is_nil()) removed_.insert(key);
+}
+
+void AccountHistory::store(const std::string& key, const Value& entry) {
+  put(key, entry);
   if (is_read_) store_.set(entries_);
 }
 
 void AccountHistory::remove(const Value& key) {
-  if (!key.has_text()) return;
-  entries();
-  if (!is_read_) removed_.insert(key.text());
-  store(key.text(), {});
+  if (key.has_text()) store(key.text(), {});
 }
 
 Value AccountHistory::get_list() {

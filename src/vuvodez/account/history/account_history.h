@@ -34,7 +34,13 @@ class AccountHistory : public Module {
  protected:
   // The live map from key to entry.
   const Value& entries();
+  // Changes the entry in memory; nil removes it.
+  void put(const std::string& key, const Value& entry);
+  // As `put`, and saves.
   void store(const std::string& key, const Value& entry);
+  // An entry made while the store could not be read, joined with the one stored under its key, as if it had
+  // been made from that one.
+  virtual Value joined(const Value& stored, const Value& made) const { return made; }
 
  private:
   LazyKeyStore store_;

@@ -32,6 +32,12 @@ void OfficialHistory::update(const Value& user) {
   store(uid.text(), entry);
 }
 
+// Ticket logins alone keep the stored type.
+Value OfficialHistory::joined(const Value& stored, const Value& made) const {
+  if (made["login_type"] == "ST_LOGIN") made.set("login_type", stored["login_type"].or_else("ST_LOGIN"));
+  return made;
+}
+
 Value OfficialHistory::get_last_login_account() {
   Value latest;
   for (const Value& entry : entries().items()) {

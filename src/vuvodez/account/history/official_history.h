@@ -17,6 +17,9 @@ class OfficialHistory final : public AccountHistory {
   Value get_last_login_account();
 
   void describe(Exports& exports) override;
+
+ protected:
+  Value joined(const Value& stored, const Value& made) const override;
 };
 
 }  // namespace vuvodez

@@ -12,6 +12,10 @@ constexpr std::string_view kTag = "skyrel_v2#history";
 
 bool is_split(const Value& account) { return !account["accountDiffInfo"].empty(); }
 
+// What every login sets on a known account.
+constexpr std::string_view kLoginFields[] = {"skyrelToken", "serviceTicket", "skyrelTokenTimeout",
+                                             "login_time", "loginType"};
+
 }  // namespace
 
 void SkyrelHistory::update(const Value& record) {
@@ -35,9 +39,14 @@ void SkyrelHistory::update(const Value& record) {
 void SkyrelHistory::move_under(const std::string& key, const Value& record) {
   for (const Value::Entry& kept : entries().entries()) {
     if (kept.value["accountOs"] != record["accountOs"] || kept.value["uid"] != record["uid"]) continue;
-    entries().put(kept.key, {});
-    return entries().set(key, kept.value);
+    put(kept.key.text(), {});
+    return put(key, kept.value);
   }
+}
+
+Value SkyrelHistory::joined(const Value& stored, const Value& made) const {
+  for (const std::string_view field : kLoginFields) stored.set(field, made[field]);
+  return stored;
 }
 
 void SkyrelHistory::check_if_need_clear_history_account(const Value& record) {

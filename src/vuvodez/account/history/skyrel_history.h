@@ -25,6 +25,9 @@ class SkyrelHistory final : public AccountHistory {
 
   void describe(Exports& exports) override;
 
+ protected:
+  Value joined(const Value& stored, const Value& made) const override;
+
  private:
   void move_under(const std::string& key, const Value& record);
 
