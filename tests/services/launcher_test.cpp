@@ -3,6 +3,7 @@
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/user_info_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
@@ -208,6 +209,39 @@ TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
   settle();
   EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
+}
+
+// Only iOS tells a store that cannot be read from an empty one.
+class IosLauncherTest : public LauncherTest {};
+VUVODEZ_ON(IosLauncherTest, Os::kIos);
+
+// Read marks that the store cannot read are not written over: those stored before stay dark, and a mark set
+// meanwhile joins them once the store reads again.
+TEST_P(IosLauncherTest, ReadMarksThatCannotBeReadAreNotWrittenOver) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"x"},{"_uuid":"y"},{"_uuid":"z"}])"));
+  use<BadgeAnns>().consume("login", "x");
+  restart();
+  game().configure();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  use<BadgeAnns>().init();
+  use<BadgeAnns>().consume("login", "y");
+  stores.fail_reads({});
+  const auto lit = [&] {
+    const Spy tree;
+    use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
+    settle();
+    std::string shown;
+    for (const Value& child : tree.only()[0]["tree_info"]["children"].items()) {
+      if (child["is_activated"].is_true()) shown += child["node_id"].text();
+    }
+    return shown;
+  };
+  EXPECT_EQ(lit(), "z");
+  restart();
+  game().configure();
+  EXPECT_EQ(lit(), "z");
 }
 
 TEST_P(LauncherTest, AnAnnouncementListedTwiceIsOneNode) {

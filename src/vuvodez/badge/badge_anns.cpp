@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -25,14 +26,21 @@ std::string read_key(std::string_view type, std::string_view id) { return concat
 }  // namespace
 
 void BadgeAnns::init() {
-  if (inited_) return;
-  inited_ = true;
-  for (const Value::Entry& entry : stored_read_.get().entries()) {
+  if (are_marks_read_) return;
+  const std::optional<Value> stored = stored_read_.load();
+  if (!stored) return;
+  std::map<std::string, bool, std::less<>> held = std::exchange(read_, {});
+  for (const Value::Entry& entry : stored->entries()) {
     if (entry.key.is_text()) read_[entry.key.text()] = entry.value.is_true();
   }
+  are_marks_read_ = true;
+  if (held.empty()) return;
+  for (const auto& [key, is_read] : held) read_[key] = is_read;
+  save_read_marks();
 }
 
 void BadgeAnns::save_read_marks() {
+  if (!are_marks_read_) return;
   const Value marks = map();
   for (const auto& [key, is_read] : read_) marks.set(key, is_read);
   stored_read_.set(marks);
@@ -65,6 +73,7 @@ bool BadgeAnns::is_read(const std::string& type, const TypeState& previous, cons
 
 // Whether the subscriber must hear of it: an announcement is new, or one that was unread is gone or read.
 bool BadgeAnns::update(const std::string& type, const std::string& hash, const Value& detail_text) {
+  init();
   const TypeState previous = states_[type];
   TypeState next{hash, {}};
   std::set<std::string> unread;
@@ -211,6 +220,7 @@ bool BadgeAnns::consume(const Value& ann_type, const Value& ann_id) {
 void BadgeAnns::clear_badge() {
   for (auto& [key, is_read] : read_) is_read = false;
   stored_read_.remove();
+  are_marks_read_ = true;  // Whatever the store held is gone.
 }
 
 void BadgeAnns::describe(Exports& exports) {

@@ -29,7 +29,8 @@ class BadgeAnns final : public Module {
 
   using Module::Module;
 
-  // Once: loads the read marks.
+  // Loads the read marks. While the store cannot be read, marks set meanwhile are held, and join the stored
+  // ones at the first read that succeeds: any later call tries again.
   void init();
   // The one handler of the type, which gets its tree; starts polling. An empty type does nothing.
   void subscribe(const Value& ann_type, Callback handler);
@@ -73,7 +74,7 @@ class BadgeAnns final : public Module {
   void stop_polling();
   void save_read_marks();
 
-  bool inited_ = false;
+  bool are_marks_read_ = false;  // Whether `read_` holds the stored marks, with the changes since.
   std::map<std::string, bool, std::less<>> read_;
   std::map<std::string, TypeState, std::less<>> states_;
   std::map<std::string, Callback, std::less<>> subscribers_;
