@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
@@ -285,6 +289,63 @@ TEST_F(ChatConnectionTest, ARequestPartOfAnotherKindIsRefused) {
     EXPECT_FALSE(error_of([&] { call("vuvodez_chat_data_pack", "pack_data", {request}); }).empty())
         << show(request);
   }
+}
+
+// An older host that lacks one of the socket functions that the chat connection needs.
+class ChatWithoutSocketTest : public ::testing::WithParamInterface<std::tuple<Os, std::string_view>>,
+                              public Fixture {
+ public:
+  ChatWithoutSocketTest() : Fixture(std::get<0>(GetParam())) {}
+
+ protected:
+  std::string_view lacking() const { return std::get<1>(GetParam()); }
+  // A minute of frames that tick chat each second.
+  void frames_for_a_minute() {
+    for (int second = 0; second < 60; ++second) {
+      wait(Seconds(1));
+      use<RoleChat>().tick();
+    }
+  }
+  Game game_{world(), device()};
+};
+std::string without_socket_label(const ::testing::TestParamInfo<ChatWithoutSocketTest::ParamType>& info) {
+  std::string name = os_label({std::get<0>(info.param), info.index}) + '_';
+  for (const char c : std::get<1>(info.param)) name += std::isalpha(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+INSTANTIATE_TEST_SUITE_P(, ChatWithoutSocketTest,
+                         ::testing::Combine(::testing::Values(Os::kAndroid, Os::kIos, Os::kWindows),
+                                            ::testing::Values("socket.connect", "socket.select",
+                                                              "socket.status")),
+                         without_socket_label);
+
+TEST_P(ChatWithoutSocketTest, TheLoginFailsAtALaterFrameAndIsNotRetried) {
+  host().remove(lacking());
+  game_.configure();
+  GameHandlers heard;
+  use<RoleChat>().init(heard.table({"on_login", "on_connect_lost"}));
+  const Spy states = listen("chat_update_state");
+  game_.enter();
+  frames_for_a_minute();
+
+  const std::string failure = concat(R"([false,7018004,"fd is nil, err: host lacks )", lacking(), R"("])");
+  EXPECT_EQ(show(heard["on_login"].only()), failure);
+  EXPECT_EQ(heard["on_connect_lost"].count(), 0u);
+  const auto connect_errors = [&] {
+    return std::count_if(states.calls().begin(), states.calls().end(),
+                         [](const Values& call) { return call[0] == "connect_error"; });
+  };
+  EXPECT_EQ(connect_errors(), 1);
+
+  // The game may ask again; each attempt answers, and the host's lack is logged once.
+  const size_t frame = heard["on_login"].count();
+  use<RoleChat>().retry_connect();
+  EXPECT_EQ(heard["on_login"].count(), frame);
+  frames_for_a_minute();
+  EXPECT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_EQ(show(heard["on_login"].last()), failure);
+  EXPECT_EQ(connect_errors(), 2);
+  EXPECT_EQ(logged(concat(lacking(), " 该函数不存在！！！！！")), 1);
 }
 
 }  // namespace

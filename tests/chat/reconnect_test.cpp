@@ -71,6 +71,20 @@ TEST_F(ReconnectTest, TheDelaysGrowToThirtySecondsAndTheEleventhFailureEndsTheCy
   EXPECT_EQ(use<ChatStates>().get_current_state(), "login_succ");
 }
 
+// With a limit the policy gives up for good: the game hears it once and no attempt follows.
+TEST_F(ReconnectTest, ALimitedCycleEndsWithTheConnectionLostAndNoFurtherAttempt) {
+  server_down(true);
+  start_chat(2);
+  waits_between_failures(2);
+  ASSERT_EQ(connect_errors(), 3u);
+  ASSERT_EQ(lost.count(), 1u);
+  EXPECT_EQ(lost.only()[0], 0);
+  wait_frames(Seconds(120));
+  EXPECT_EQ(connect_errors(), 3u);
+  EXPECT_EQ(lost.count(), 1u);
+  EXPECT_EQ(use<ChatStates>().get_current_state(), "retry_connect");
+}
+
 TEST_F(ReconnectTest, AnExpiredPlayerTokenEndsTheCycleWithItsCode) {
   server_down(true);
   start_chat();

@@ -50,6 +50,24 @@ TEST_P(NativeChatTest, ChatWithoutTheProfileServiceAnswersTheLoginWithAFailure) 
   EXPECT_EQ(show(heard("on_login")), R"([[false,7017010,"player token is nil: tesh not init"]])");
 }
 
+// A host without a socket function never connects: the login fails once and is not retried.
+TEST_P(NativeChatTest, AHostWithoutTheSocketSelectAnswersTheLoginWithAFailure) {
+  host().remove("socket.select");
+  const bool pc = os() == Os::kWindows;
+  init(map({{"features", 9},
+            {"module_listeners",
+             map({{pc ? "chat_listener" : "chat",
+                   map({{"on_login", cb("on_login")}, {"on_connect_lost", cb("on_connect_lost")}})}})}}));
+  call("native.core.login", "login", list({map({{"login_vendor", "guest"}})}));
+  call("native.core.login", "enter_game", list({map({{"login_server", "s1"}})}));
+  ASSERT_TRUE(last("auth").at(0).is_true()) << show(last("auth"));
+  call("native.core.login", "set_player_info",
+       list({map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}})}));
+  for (int second = 0; second < 60; ++second) wait(Seconds(1));
+  EXPECT_EQ(show(heard("on_login")), R"([[false,7018004,"fd is nil, err: host lacks socket.select"]])");
+  EXPECT_TRUE(heard("on_connect_lost").empty());
+}
+
 TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
   const struct {
     const char* params;

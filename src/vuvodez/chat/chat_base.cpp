@@ -12,6 +12,7 @@
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/chat_token.h"
 #include "vuvodez/chat/push_dispatcher.h"
@@ -168,6 +169,8 @@ void ChatBase::init(const Value& auto_login, const Value& retry_times) {
       const Value params = common_params_for_connect();
       params.set("error_msg", message);
       use<QualityLog>().socket_connect_statistics(chat_state::CONNECT_ERROR, params, message);
+      // Retrying for a function that the host lacks would never end; the game may still ask again.
+      if (use<ChatServer>().host_lack()) return use<Log>().debug(kTag, "chat_connect: no retry: ", message);
       retry_connect();
     };
     handlers->on_disconnect = [this] {

@@ -112,6 +112,8 @@ Value ChatServer::get_conn_status() const {
   return socket_->get_status();
 }
 
+std::optional<ChatHostLack> ChatServer::host_lack() const { return ChatSocket::host_lack(sdk().host()); }
+
 Value ChatServer::get_curr_socket_server() const { return socket_ ? socket_->get_server() : map(); }
 
 // --- Connection ---

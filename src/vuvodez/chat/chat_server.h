@@ -19,6 +19,7 @@
 namespace vuvodez {
 
 class ChatSocket;
+struct ChatHostLack;
 class LazyKeyStore;
 struct ChatParse;
 
@@ -62,6 +63,8 @@ class ChatServer final : public Module {
   int64_t get_server_port() const;
   // "STOP", "DISCONNECT", "CONNECTED", or nil without a socket.
   Value get_conn_status() const;
+  // Why no connection can be made on this host, if it lacks a socket function: no retry can mend it.
+  std::optional<ChatHostLack> host_lack() const;
   // A copy of the current socket's server record, or an empty record.
   Value get_curr_socket_server() const;
   // A new client message id.

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr std::string_view kTag = "chat#socket";
 constexpr Seconds kPollInterval{1};
 constexpr int64_t kRejected = 400;
+// The host functions without which no connection can be opened or used.
+constexpr std::string_view kSocketFunctions[] = {"socket.connect", "socket.select", "socket.status",
+                                                 "socket.recv", "socket.send"};
 
 std::string error_text(const Value& text) { return text.is_nil() ? "nil" : to_text(text); }
 
@@ -27,6 +31,15 @@ std::string error_text(const Value& text) { return text.is_nil() ? "nil" : to_te
 std::shared_ptr<ChatSocket> ChatSocket::make(Sdk& sdk, Value server, ChatSocketHandlers handlers) {
   if (server["socket_type"] != "TCP") throw Error("chat socket: only TCP is supported");
   return std::make_shared<ChatSocket>(sdk, std::move(server), std::move(handlers));
+}
+
+std::optional<ChatHostLack> ChatSocket::host_lack(const Host& host) {
+  for (const std::string_view function : kSocketFunctions) {
+    if (host.has(function)) continue;
+    return ChatHostLack{function, RPC_ERROR_CODES::CODE_SOCKET_CONNECT_FD_NIL,
+                        concat("fd is nil, err: host lacks ", function)};
+  }
+  return std::nullopt;
 }
 
 ChatSocket::ChatSocket(Sdk& sdk, Value server, ChatSocketHandlers handlers)
@@ -55,6 +68,7 @@ void ChatSocket::connect() {
   sdk_.use<ChatLogUtil>().resset_header();
   const auto self = shared_from_this();  // A handler may drop this socket.
   handlers_.on_connect_start();
+  if (const std::optional<ChatHostLack> lack = host_lack(sdk_.host())) return report_lack(*lack);
   Resolver& resolver = sdk_.use<Resolver>();
   if (sdk_.os() != Os::kIos || !resolver.available()) return connect_to(server_["addr"]);
 
@@ -66,6 +80,14 @@ void ChatSocket::connect() {
     if (const auto socket = weak.lock()) socket->on_resolved(ok, data);
   });
   if (!resolved_) poll_resolver(MAX_GET_NATIVE_RESOLVE_TIMES);
+}
+
+// No handle is opened that could not be used; the host's line for the missing function is written once.
+void ChatSocket::report_lack(const ChatHostLack& lack) {
+  bool& logged = sdk_.use<ChatSocketCounters>().lack_logged;
+  if (!logged) sdk_.use<HostCalls>().log_missing(lack.function);
+  logged = true;
+  handlers_.on_connect_error(lack.message, to_text(lack.code));
 }
 
 void ChatSocket::poll_resolver(int remaining) {

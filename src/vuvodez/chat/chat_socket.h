@@ -33,6 +33,13 @@ struct ChatSocketHandlers {
   std::function<ChatParse(std::string_view buffer)> on_message;
 };
 
+// A connect error that no retry can mend: the host lacks a function that the connection needs.
+struct ChatHostLack {
+  std::string_view function;
+  int64_t code;
+  std::string message;
+};
+
 class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
  public:
   static constexpr std::string_view CHAT_STOP = "STOP";
@@ -50,6 +57,8 @@ class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
 
   // An Error for a server record whose `socket_type` is not "TCP".
   static std::shared_ptr<ChatSocket> make(Sdk& sdk, Value server, ChatSocketHandlers handlers);
+  // What every connection attempt on this host fails with, if it lacks a socket function.
+  static std::optional<ChatHostLack> host_lack(const Host& host);
   ChatSocket(Sdk& sdk, Value server, ChatSocketHandlers handlers);
   ~ChatSocket();
 
@@ -68,6 +77,7 @@ class ChatSocket : public std::enable_shared_from_this<ChatSocket> {
 
  private:
   void connect();
+  void report_lack(const ChatHostLack& lack);
   void connect_to(const Value& address);
   void poll_resolver(int remaining);
   void on_resolved(bool ok, const Value& data);
@@ -97,6 +107,7 @@ class ChatSocketCounters final : public Module {
   using Module::Module;
 
   int connect_time = 0;
+  bool lack_logged = false;
   int64_t first_appear_400_time = 0;
   int appear_400_count = 0;
 };

@@ -5,6 +5,7 @@
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/chat/chat_server.h"
+#include "vuvodez/chat/chat_socket.h"
 #include "vuvodez/chat/chat_states.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/chat/realtime_msg.h"
@@ -54,7 +55,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
     handlers->on_connect_start = [] {};
     handlers->on_connecting = [] {};
     handlers->on_connected = [this] { start_login(); };
-    handlers->on_connect_error = [this](const std::string&) { set_login_succ(false); };
+    handlers->on_connect_error = [this](const std::string&) { on_connect_error(); };
     handlers->on_disconnect = [this] { set_login_succ(false); };
     handlers->on_error = [this](const std::string&, int64_t) { set_login_succ(false); };
     server_handlers_ = handlers;
@@ -85,6 +86,15 @@ void RoleChat::refuse_login_without_profile() {
   use<ChatBase>().callback_destination(
       kHere, HANDLER_NAME::ON_LOGIN,
       {false, CHAT_ERROR_CODES::CODE_PLAYER_TOKEN_NIL, "player token is nil: tesh not init"});
+}
+
+// A host that lacks a socket function never connects, and the chat base does not retry: the login that the
+// attempt was for fails now.
+void RoleChat::on_connect_error() {
+  set_login_succ(false);
+  const std::optional<ChatHostLack> lack = use<ChatServer>().host_lack();
+  if (!lack) return;
+  use<ChatBase>().callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, lack->code, lack->message});
 }
 
 ServerInitHandlers RoleChat::server_init_handlers() {

@@ -130,6 +130,7 @@ class RoleChat final : public Module {
   bool on_check_rpc_call_start() const { return login_succ_ || login_accepted_; }
   void start_login();
   void refuse_login_without_profile();
+  void on_connect_error();
   void on_login(const Value& reply, Generation::Mark connection);
   void re_login_on_fail();
   // The login under way belongs to a connection that the game ended: the next connection logs in anew.
