@@ -816,6 +816,8 @@ TEST_P(ChatWithoutProfileTest, TheRoleAndTheLoginAreAnsweredWithAFailure) {
   Gateway& gateway = use<Gateway>();
   gateway.set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}), {},
                           role);
+  EXPECT_EQ(heard["on_login"].count(), 0u) << "not inside the game's own call";
+  EXPECT_EQ(role.count(), 0u);
   settle();
 
   EXPECT_EQ(show(role.only()),

@@ -18,6 +18,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -79,13 +80,15 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
 }
 
 // Chat logs in with the player token that only the profile service fetches: without it the role never comes
-// online, and the game hears so at once instead of waiting for ever.
+// online, and the game hears so at the next tick instead of waiting for ever, never inside its own call.
 void RoleChat::refuse_login_without_profile() {
   if (use<Profile>().is_initialised()) return;
   use<Log>().error(kTag, "chat_connect: tesh is not initialised, so the role never gets a player token");
-  use<ChatBase>().callback_destination(
-      kHere, HANDLER_NAME::ON_LOGIN,
-      {false, CHAT_ERROR_CODES::CODE_PLAYER_TOKEN_NIL, "player token is nil: tesh not init"});
+  use<Timer>().once(Seconds(0), [this] {
+    use<ChatBase>().callback_destination(
+        kHere, HANDLER_NAME::ON_LOGIN,
+        {false, CHAT_ERROR_CODES::CODE_PLAYER_TOKEN_NIL, "player token is nil: tesh not init"});
+  });
 }
 
 // A host that lacks a socket function never connects, and the chat base does not retry: the login that the
