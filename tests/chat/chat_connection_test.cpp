@@ -319,6 +319,7 @@ INSTANTIATE_TEST_SUITE_P(, ChatWithoutSocketTest,
                                                               "socket.status")),
                          without_socket_label);
 
+// The attempts end at once, as a cycle does: every chat user hears that the connection is lost.
 TEST_P(ChatWithoutSocketTest, TheLoginFailsAtALaterFrameAndIsNotRetried) {
   host().remove(lacking());
   game_.configure();
@@ -330,7 +331,8 @@ TEST_P(ChatWithoutSocketTest, TheLoginFailsAtALaterFrameAndIsNotRetried) {
 
   const std::string failure = concat(R"([false,7018004,"fd is nil, err: host lacks )", lacking(), R"("])");
   EXPECT_EQ(show(heard["on_login"].only()), failure);
-  EXPECT_EQ(heard["on_connect_lost"].count(), 0u);
+  EXPECT_EQ(show(heard["on_connect_lost"].only()), "[0]");
+  EXPECT_EQ(use<RoleChat>().get_last_error_msg(), concat("fd is nil, err: host lacks ", lacking()));
   const auto connect_errors = [&] {
     return std::count_if(states.calls().begin(), states.calls().end(),
                          [](const Values& call) { return call[0] == "connect_error"; });
@@ -344,6 +346,7 @@ TEST_P(ChatWithoutSocketTest, TheLoginFailsAtALaterFrameAndIsNotRetried) {
   frames_for_a_minute();
   EXPECT_EQ(heard["on_login"].count(), 2u);
   EXPECT_EQ(show(heard["on_login"].last()), failure);
+  EXPECT_EQ(heard["on_connect_lost"].count(), 2u);
   EXPECT_EQ(connect_errors(), 2);
   EXPECT_EQ(logged(concat(lacking(), " 该函数不存在！！！！！")), 1);
 }

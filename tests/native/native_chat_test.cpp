@@ -50,7 +50,8 @@ TEST_P(NativeChatTest, ChatWithoutTheProfileServiceAnswersTheLoginWithAFailure) 
   EXPECT_EQ(show(heard("on_login")), R"([[false,7017010,"player token is nil: tesh not init"]])");
 }
 
-// A host without a socket function never connects: the login fails once and is not retried.
+// A host without a socket function never connects: the login fails once, is not retried, and the
+// connection is lost.
 TEST_P(NativeChatTest, AHostWithoutTheSocketSelectAnswersTheLoginWithAFailure) {
   host().remove("socket.select");
   const bool pc = os() == Os::kWindows;
@@ -65,7 +66,7 @@ TEST_P(NativeChatTest, AHostWithoutTheSocketSelectAnswersTheLoginWithAFailure) {
        list({map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}})}));
   for (int second = 0; second < 60; ++second) wait(Seconds(1));
   EXPECT_EQ(show(heard("on_login")), R"([[false,7018004,"fd is nil, err: host lacks socket.select"]])");
-  EXPECT_TRUE(heard("on_connect_lost").empty());
+  EXPECT_EQ(show(heard("on_connect_lost")), "[[0]]");
 }
 
 TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {

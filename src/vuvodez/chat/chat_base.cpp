@@ -169,9 +169,11 @@ void ChatBase::init(const Value& auto_login, const Value& retry_times) {
       const Value params = common_params_for_connect();
       params.set("error_msg", message);
       use<QualityLog>().socket_connect_statistics(chat_state::CONNECT_ERROR, params, message);
-      // Retrying for a function that the host lacks would never end; the game may still ask again.
-      if (use<ChatServer>().host_lack()) return use<Log>().debug(kTag, "chat_connect: no retry: ", message);
-      retry_connect();
+      // Retrying for a function that the host lacks would never end: the attempts end as a cycle does, and
+      // the game may still ask again.
+      if (!use<ChatServer>().host_lack()) return retry_connect();
+      use<Log>().debug(kTag, "chat_connect: no retry: ", message);
+      connect_lost(0);
     };
     handlers->on_disconnect = [this] {
       state_->connections.advance();
@@ -429,10 +431,14 @@ void ChatBase::retry_connect() {
       }
     }
   }
-  callback_global(HANDLER_NAME::ON_CONNECT_LOST, {lost_code});
+  connect_lost(lost_code);
+}
+
+void ChatBase::connect_lost(int64_t code) {
+  callback_global(HANDLER_NAME::ON_CONNECT_LOST, {code});
   const Value params = common_params_for_connect();
-  params.set("last_error_msg", state.last_error_msg);
-  use<QualityLog>().socket_connect_statistics(chat_state::CONNECT_LOST, params, state.last_error_msg);
+  params.set("last_error_msg", state_->last_error_msg);
+  use<QualityLog>().socket_connect_statistics(chat_state::CONNECT_LOST, params, state_->last_error_msg);
 }
 
 void ChatBase::schedule(bool next_loop, double delay) {

@@ -264,6 +264,8 @@ class ChatBase final : public Module {
   void init_socket_connect(bool token_end);
   void call_server_init(std::function<void()> ServerInitHandlers::*member);
   void schedule(bool next_loop, double delay);
+  // Tells every chat user that the attempts have ended, with the code of why.
+  void connect_lost(int64_t code);
   void on_connection_lost(const std::string& message, std::optional<int64_t> code);
   void reset_caches();
   // Disables the scheduled attempts and makes a running token fetch stale.
