@@ -142,6 +142,18 @@ TEST_F(ChatModelTest, AModelDrivenByTicksComesOnlineAndBackAfterALoss) {
   EXPECT_GE(logged("chat_model has destroy, please new instance"), 1);
 }
 
+// A host that lacks a socket function never connects: each attempt of the model's ticks reports it offline.
+TEST_F(ChatModelTest, AHostWithoutASocketFunctionReportsEachAttemptOffline) {
+  host().remove("socket.select");
+  Player& player = start();
+  ticks(6);
+  EXPECT_EQ(player.heard->states.size(), 6u) << "one report a tick";
+  for (const std::string& state : player.heard->states) EXPECT_EQ(state, "offline");
+  EXPECT_EQ(player.impl().status(), CHAT_MODEL_STATUS::offline);
+  EXPECT_TRUE(chat_server().requests("login").empty());
+  EXPECT_EQ(logged("socket.select 该函数不存在！！！！！"), 1);
+}
+
 TEST_F(ChatModelTest, DestroyingAConnectedModelReportsOfflineOnceAndThenNothing) {
   Player& player = start();
   ticks();
