@@ -3,14 +3,16 @@
 
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "vuvodez/cloud_game/download_utils.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
 namespace {
 
-class DownloadUtilsTest : public SdkTestOn<Os::kAndroid> {
+class DownloadUtilsTest : public SdkTest {
  protected:
   DownloadUtils& utils() {
     DownloadUtils& utils = use<DownloadUtils>();
@@ -23,8 +25,9 @@ class DownloadUtilsTest : public SdkTestOn<Os::kAndroid> {
     std::ofstream(folder() + name) << text;
   }
 };
+VUVODEZ_ON(DownloadUtilsTest, Os::kAndroid);
 
-TEST_F(DownloadUtilsTest, TheStoredStateFollowsTheAppVersion) {
+TEST_P(DownloadUtilsTest, TheStoredStateFollowsTheAppVersion) {
   write("game_resource_files.json", "[]");
   Value state;
   utils().check_assets_down_state([&](const Value& record) { state = record; });
@@ -42,7 +45,7 @@ TEST_F(DownloadUtilsTest, TheStoredStateFollowsTheAppVersion) {
   EXPECT_EQ(show(state), R"({"state":"updating","ver_name":"2.0.0"})");
 }
 
-TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
+TEST_P(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
   write("a.bin", "12345");
   EXPECT_TRUE(utils().check_file_valid(folder() + "a.bin", 5));
   EXPECT_FALSE(utils().check_file_valid(folder() + "a.bin", 6));
@@ -53,7 +56,7 @@ TEST_F(DownloadUtilsTest, AFileCountsAsCompleteOnlyAtItsSize) {
   EXPECT_EQ(DownloadUtils::get_parent_folder("/r/res/"), "/r/");
 }
 
-TEST_F(DownloadUtilsTest, ANameThatLeavesTheFolderReadsAndWritesNothing) {
+TEST_P(DownloadUtilsTest, ANameThatLeavesTheFolderReadsAndWritesNothing) {
   std::filesystem::create_directories(folder());
   const std::string outside = folder() + "../outside.txt";
   std::ofstream(outside) << "kept";
@@ -77,7 +80,7 @@ TEST_F(DownloadUtilsTest, ANameThatLeavesTheFolderReadsAndWritesNothing) {
 }
 
 // Asked by name, a missing name has no answer, and nothing exists before the folder is known.
-TEST_F(DownloadUtilsTest, AMissingNameHasNoAnswer) {
+TEST_P(DownloadUtilsTest, AMissingNameHasNoAnswer) {
   EXPECT_EQ(call("cloud_game.download_utils", "is_file_exist", {Value()}).first(), false);
   call("cloud_game.download_utils", "init", {folder()});
   write("a.bin", "x");
@@ -85,10 +88,43 @@ TEST_F(DownloadUtilsTest, AMissingNameHasNoAnswer) {
   EXPECT_EQ(call("cloud_game.download_utils", "is_file_exist", {Value()}).first(), Value());
 }
 
-TEST_F(DownloadUtilsTest, AFolderIsNoFileToRead) {
+TEST_P(DownloadUtilsTest, AFolderIsNoFileToRead) {
   std::filesystem::create_directories(folder() + "game_resource_files.json");
   EXPECT_TRUE(utils().get_file_content(folder() + "game_resource_files.json").empty());
   EXPECT_FALSE(utils().read_file_content("game_resource_files.json"));
+}
+
+// Only iOS tells a store that cannot be read from an empty one; elsewhere a failed read is no record, as it
+// always was.
+class StoredStateTest : public DownloadUtilsTest {};
+VUVODEZ_ON_EVERY_OS(StoredStateTest);
+
+// A state that cannot be read may be "finish": the check answers "downloading", so that the download verifies
+// the files in place, and keeps the list, its address and the stored state. Elsewhere the flag of an older
+// install makes it an update, as with no record.
+TEST_P(StoredStateTest, AStateThatCannotBeReadClearsNothing) {
+  write("game_resource_files.json", "[]");
+  write("../__finish_down_asset_.flg", "");
+  utils().set_finish_down_assets();
+  SPKeyStore(sdk(), "com.mivo.cloud_config", "remote_url").set("https://res.example.com/");
+  restart();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  unrecoverable_key_store(sdk()).get("any");  // Read whole once in this run, as a start-up does.
+  stores.fail_reads([] { return true; });
+  Value state;
+  utils().check_assets_down_state([&](const Value& record) { state = record; });
+  stores.fail_reads({});
+
+  const bool is_ios = os() == Os::kIos;
+  EXPECT_EQ(state["state"], is_ios ? "downloading" : "updating");
+  EXPECT_EQ(show(utils().current_assets_down_state()), show(state));
+  EXPECT_EQ(utils().is_file_exist("game_resource_files.json"), is_ios);
+  EXPECT_EQ(utils().is_file_exist("game_resource_files.json.bak"), !is_ios);
+  EXPECT_EQ(show(use<DownloadUtils>().check_game_res_config_files()["remote_res_url"]),
+            is_ios ? R"("https://res.example.com/")" : "null");
+  restart();
+  utils().check_assets_down_state([&](const Value& record) { state = record; });
+  EXPECT_EQ(state["state"], "finish");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "sandbox/host/channels/odr_sdk.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/cloud_game/download_fixture.h"
 #include "tests/support/analytics.h"
@@ -187,6 +188,28 @@ TEST_F(OdrTest, TagsLoadOneAfterAnotherAndTheirBytesSurviveARestartOfTheSameVers
   host().service<DeviceService>().profile().app_version = "2.0.0";
   restart();
   EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 0);
+}
+
+// The bytes of tags that the store cannot read are not written over: those reported meanwhile join them once
+// it reads again.
+TEST_F(OdrTest, TagBytesThatCannotBeReadAreNotWrittenOver) {
+  start();
+  downloader().download_assets(parse(R"(["a"])"), 125 * kMb, 0, Spy(), Spy());
+  odr().progress("a", 0.5, 0);
+  settle();
+  restart();
+  start();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  downloader().download_assets(parse(R"(["c"])"), 125 * kMb, 0, Spy(), Spy());
+  odr().progress("c", 0.5, 0);
+  settle();
+  stores.fail_reads({});
+  odr().progress("c", 0.6, 0);
+  settle();
+  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 65 * kMb);
+  restart();
+  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 65 * kMb);
 }
 
 TEST_F(OdrTest, ATagSizeThatIsNoFiniteNumberCountsNothingAndTheOtherBytesAreStillKept) {

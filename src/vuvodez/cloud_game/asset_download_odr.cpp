@@ -1,6 +1,8 @@
 #include "vuvodez/cloud_game/asset_download_odr.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
@@ -24,8 +26,30 @@ constexpr std::string_view kTagNotAName = "a tag name must be a string";
 void AssetDownloadOdr::init() { use<DemandResManager>().init(); }
 
 Value& AssetDownloadOdr::record() {
-  if (record_.is_nil()) record_ = table_or_empty(store_.get());
+  if (is_record_read_) return record_;
+  const std::optional<Value> stored = store_.load();
+  if (!stored) {
+    if (record_.is_nil()) record_ = map();
+    return record_;
+  }
+  is_record_read_ = true;
+  const Value held = std::exchange(record_, table_or_empty(*stored));
+  if (held.empty()) return record_;
+  // What was held belongs to this app version; the bytes of its tags join those of a stored record of it.
+  if (record_[ODR_CACHE_KEY::VERSION_NAME] != held[ODR_CACHE_KEY::VERSION_NAME] ||
+      !record_[ODR_CACHE_KEY::RECORD].is_table()) {
+    record_ = held;
+  } else {
+    for (const Value::Entry& tag : table_or_empty(held[ODR_CACHE_KEY::RECORD]).entries()) {
+      record_[ODR_CACHE_KEY::RECORD].put(tag.key, tag.value);
+    }
+  }
+  save_record();
   return record_;
+}
+
+void AssetDownloadOdr::save_record() {
+  if (is_record_read_) store_.set(record_);
 }
 
 double AssetDownloadOdr::get_downloaded_size() {
@@ -92,7 +116,7 @@ void AssetDownloadOdr::start(Task task) {
   const Value version = use<Sysinfo>().app_version_name();
   if (record().empty() || record()[ODR_CACHE_KEY::VERSION_NAME] != version) {
     record_ = map({{ODR_CACHE_KEY::VERSION_NAME, version}, {ODR_CACHE_KEY::RECORD, map()}});
-    store_.set(record_);
+    save_record();
   }
   use<CloudUi>().set_download_progress(current_, total_);
   if (!observer_) {
@@ -155,7 +179,7 @@ void AssetDownloadOdr::on_progress(const Value& tag, const Value& progress) {
   } else {
     record().set(ODR_CACHE_KEY::RECORD, map({{name, bytes}}));
   }
-  store_.set(record());
+  save_record();
   current_ = 0;
   for (const auto& [_, tag_bytes] : tag_bytes_) current_ += tag_bytes;
   progress_listener_(current_, total_);

@@ -57,7 +57,10 @@ class AssetDownloadOdr final : public Module {
   void on_progress(const Value& tag, const Value& progress);
   void on_error(const Value& tag, const Value& code, const Value& message);
   void on_pause(bool is_pause);
+  // The stored record, read once. While the store cannot be read, what is recorded meanwhile is held and
+  // not stored; it joins the stored record at the first read that succeeds.
   Value& record();
+  void save_record();
   void stat(std::string_view action, const Value& type = {}, const Value& result = {},
             const Value& params = {});
 
@@ -76,6 +79,7 @@ class AssetDownloadOdr final : public Module {
   Callback pause_listener_, observer_, error_handler_;
   Generation loops_;
   Value record_;
+  bool is_record_read_ = false;  // Whether `record_` holds the stored record, with the changes since.
   LazyKeyStore store_{sdk(), "CLOUD_GAME_RES_DOWNLOAD_INFO", {.is_json = true, .permanent = false}};
 };
 

@@ -297,7 +297,15 @@ void DownloadUtils::set_not_finish_down_assets() {
 }
 
 void DownloadUtils::check_assets_down_state(Callback cb) {
-  const Value stored = table_or_empty(res_state_.get());
+  const std::optional<Value> read = res_state_.load();
+  if (!read) {
+    // The stored state may say "finish": a download verifies the files in place, and the list, its address
+    // and the stored state all stay.
+    use<Log>().warn(kTag, "the resource state cannot be read; the files are checked by a download");
+    last_state_ = state_record(CLOUD_RES_STATE::DOWNLOADING);
+    return cb(last_state_), void();
+  }
+  const Value stored = table_or_empty(*read);
   const Value version = use<Sysinfo>().app_version_name();
   Value record;
   if (stored.empty()) {

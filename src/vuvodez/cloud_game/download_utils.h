@@ -67,6 +67,8 @@ class DownloadUtils final : public Module {
   // Stores {state "finish", ver_name}: the local game may start.
   void set_finish_down_assets();
   void set_not_finish_down_assets();
+  // The start-up state of the file-list road, stored and remembered. While the store cannot be read it is
+  // "downloading", and nothing is stored or cleared.
   void check_assets_down_state(Callback cb);
   Value current_assets_down_state() const { return table_or_empty(last_state_); }
   void check_pkg_install_state(Callback cb);
