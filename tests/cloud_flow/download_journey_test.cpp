@@ -3,6 +3,7 @@
 #include <set>
 
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/package_service.h"
 #include "tests/cloud_game/download_fixture.h"
 #include "tests/support/game.h"
@@ -21,9 +22,9 @@ Value press(std::string_view button_id) {
   return map({{"chl", "cloud_game"}, {"type", "btn_click_event"}, {"params", map({{"btn_id", button_id}})}});
 }
 
-class DownloadJourneyTest : public CloudDownloadTestOn<Os::kAndroid> {
+class DownloadJourneyTest : public CloudDownloadFixture {
  protected:
-  DownloadJourneyTest() {
+  explicit DownloadJourneyTest(Os os = Os::kAndroid) : CloudDownloadFixture(os) {
     package(map({{"cloud_game_mode", "mobile"}, {"launcher_start", true}, {"self_start", true}}));
     host().service<PackageService>().put(AssetDownloadDefault::kPeelConfig,
                                          R"({"peel_resource_dest":{"assets/pkg":""}})");
@@ -117,6 +118,38 @@ TEST_F(DownloadJourneyTest, AKilledDownloadGoesOnWithTheMissingFilesAndAnUpdateR
   EXPECT_EQ(download_state(), "complete");
   EXPECT_EQ(fetches(files[3].name), 2u);
   EXPECT_EQ(read("f3.bin"), files[3].bytes);
+  EXPECT_EQ(fetches(files[2].name), 1u);
+}
+
+class IosDownloadJourneyTest : public DownloadJourneyTest {
+ protected:
+  IosDownloadJourneyTest() : DownloadJourneyTest(Os::kIos) {}
+};
+
+// An app update while the stored state cannot be read: the files are checked against the new version's list,
+// never the old one, before the local game may start.
+TEST_F(IosDownloadJourneyTest, AnUpdateWhoseStateCannotBeReadDownloadsTheNewList) {
+  std::vector<GameFile> files = game_files(4);
+  publish_game(files);
+  start_cloud_play();
+  notify_speed(300);
+  wait(Seconds(30));
+  ASSERT_EQ(download_state(), "complete");
+  use<DownloadUtils>().set_finish_down_assets();
+
+  files[3].bytes = std::string(3000, 'z');  // Changed, with the same size.
+  publish_game(files);
+  host().service<DeviceService>().profile().app_version = "2.0.0";
+  restart();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  states.clear();
+  start_cloud_play();
+  notify_speed(300);
+  wait(Seconds(30));
+  stores.fail_reads({});
+  EXPECT_EQ(download_state(), "complete");
+  EXPECT_EQ(disk::md5(local("f3.bin")), md5_hex(files[3].bytes));
   EXPECT_EQ(fetches(files[2].name), 1u);
 }
 

@@ -6,7 +6,6 @@
 #include "sandbox/host/key_store_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "vuvodez/cloud_game/download_utils.h"
-#include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -99,32 +98,30 @@ TEST_P(DownloadUtilsTest, AFolderIsNoFileToRead) {
 class StoredStateTest : public DownloadUtilsTest {};
 VUVODEZ_ON_EVERY_OS(StoredStateTest);
 
-// A state that cannot be read may be "finish": the check answers "downloading", so that the download verifies
-// the files in place, and keeps the list, its address and the stored state. Elsewhere the flag of an older
-// install makes it an update, as with no record.
-TEST_P(StoredStateTest, AStateThatCannotBeReadClearsNothing) {
+// A state that cannot be read may be "finish", or name an older version: the check answers "downloading" and
+// backs up and clears the list, so that a fresh one is compared with it, and the stored state stays.
+// Elsewhere the read is no record and the flag of an older install makes it an update.
+TEST_P(StoredStateTest, AStateThatCannotBeReadIsNotWrittenOver) {
   write("game_resource_files.json", "[]");
   write("../__finish_down_asset_.flg", "");
   utils().set_finish_down_assets();
   SPKeyStore(sdk(), "com.mivo.cloud_config", "remote_url").set("https://res.example.com/");
   restart();
-  KeyStoreService& stores = host().service<KeyStoreService>();
-  unrecoverable_key_store(sdk()).get("any");  // Read whole once in this run, as a start-up does.
-  stores.fail_reads([] { return true; });
+  DownloadUtils& downloads = utils();
+  // The state's read fails; the stores could still be written.
+  host().service<KeyStoreService>().fail_reads([reads = 0]() mutable { return reads++ == 0; });
   Value state;
-  utils().check_assets_down_state([&](const Value& record) { state = record; });
-  stores.fail_reads({});
+  downloads.check_assets_down_state([&](const Value& record) { state = record; });
+  host().service<KeyStoreService>().fail_reads({});
 
-  const bool is_ios = os() == Os::kIos;
-  EXPECT_EQ(state["state"], is_ios ? "downloading" : "updating");
+  EXPECT_EQ(state["state"], os() == Os::kIos ? "downloading" : "updating");
   EXPECT_EQ(show(utils().current_assets_down_state()), show(state));
-  EXPECT_EQ(utils().is_file_exist("game_resource_files.json"), is_ios);
-  EXPECT_EQ(utils().is_file_exist("game_resource_files.json.bak"), !is_ios);
-  EXPECT_EQ(show(use<DownloadUtils>().check_game_res_config_files()["remote_res_url"]),
-            is_ios ? R"("https://res.example.com/")" : "null");
+  EXPECT_FALSE(utils().is_file_exist("game_resource_files.json"));
+  EXPECT_EQ(utils().read_file_content("game_resource_files.json.bak"), "[]");
+  EXPECT_EQ(show(use<DownloadUtils>().check_game_res_config_files()["remote_res_url"]), "null");
   restart();
   utils().check_assets_down_state([&](const Value& record) { state = record; });
-  EXPECT_EQ(state["state"], "finish");
+  EXPECT_EQ(state["state"], os() == Os::kIos ? "finish" : "updating");
 }
 
 }  // namespace

@@ -299,9 +299,11 @@ void DownloadUtils::set_not_finish_down_assets() {
 void DownloadUtils::check_assets_down_state(Callback cb) {
   const std::optional<Value> read = res_state_.load();
   if (!read) {
-    // The stored state may say "finish": a download verifies the files in place, and the list, its address
-    // and the stored state all stay.
+    // The stored state may say "finish", or name an older version whose list must not be downloaded again:
+    // the list becomes the backup, as for any older version, so that a fresh one replaces the files that
+    // changed and the download verifies the rest in place. The stored state stays.
     use<Log>().warn(kTag, "the resource state cannot be read; the files are checked by a download");
+    backup_clear_game_res_config_files();
     last_state_ = state_record(CLOUD_RES_STATE::DOWNLOADING);
     return cb(last_state_), void();
   }

@@ -68,7 +68,7 @@ class DownloadUtils final : public Module {
   void set_finish_down_assets();
   void set_not_finish_down_assets();
   // The start-up state of the file-list road, stored and remembered. While the store cannot be read it is
-  // "downloading", and nothing is stored or cleared.
+  // "downloading", nothing is stored, and the list is backed up and cleared so that a fresh one is fetched.
   void check_assets_down_state(Callback cb);
   Value current_assets_down_state() const { return table_or_empty(last_state_); }
   void check_pkg_install_state(Callback cb);
