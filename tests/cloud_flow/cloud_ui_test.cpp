@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
@@ -366,6 +367,38 @@ TEST_F(CloudUiTest, EachProcessRecordsItsFirstStepAndEachNewTensStepOfTheDownloa
                       R"({"duration":15,"restart_times":1,"result":1,"speed":380,"type":10})",
                       R"({"duration":0,"type":0})",
                   }));
+}
+
+// iOS tells a store that cannot be read from an empty one.
+class ProgressRecordTest : public SdkTestOn<Os::kIos> {
+ protected:
+  ProgressRecordTest() { reopen(); }
+  void reopen() {
+    package_micro_client(*this);
+    use<CloudConfig>().init_config({});
+  }
+};
+
+// A step heard while the progress record cannot be read is sent, and the stored record is not replaced by a
+// fresh one: the next process counts its restarts on.
+TEST_F(ProgressRecordTest, ARecordThatCannotBeReadIsNotWrittenOver) {
+  LazyKeyStore(sdk(), "CLOUD_DOWNLOAD_PROGRESS_INFO", {.is_json = true, .permanent = false})
+      .set(parse(R"({"index":4,"index_time":0,"duration_time":0,"restart_times":5})"));
+  restart();
+  reopen();
+  use<CloudUi>().set_download_progress(0, 10'000'000);  // Nothing downloaded: no step, and no record read.
+  // The record's read fails; the store could still be written.
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([reads = 0]() mutable { return reads++ == 0; });
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);
+  stores.fail_reads({});
+  EXPECT_EQ(Analytics(*this).actions("download_progress").size(), 1u);
+  restart();
+  reopen();
+  use<CloudUi>().set_download_progress(4'300'000, 10'000'000);
+  const std::vector<Value> sent = Analytics(*this).actions("download_progress");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back()["restart_times"], 6);
 }
 
 // A stored record from an earlier process may hold any figures: they add up without wrapping round.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_config.h"
@@ -120,7 +121,8 @@ std::optional<int64_t> CloudUi::speed_sample(double downloaded, int64_t now) {
 
 void CloudUi::record_step(int64_t step, double downloaded) {
   const int64_t now = sdk().wall_time();
-  Value info = progress_info_.get();
+  const std::optional<Value> read = progress_info_.load();
+  Value info = read.value_or(Value());
   if (!info.is_table()) {
     info = map({{"index", step}, {"index_time", now}, {"duration_time", 0}});
   } else if (info["index"].integer_or(0) != step) {
@@ -141,8 +143,8 @@ void CloudUi::record_step(int64_t step, double downloaded) {
                                              {"restart_times", info["restart_times"]}}));
   if (step >= kLastStep) {
     progress_info_.remove();
-  } else {
-    progress_info_.set(info);
+  } else if (read) {
+    progress_info_.set(info);  // A record that cannot be read is not replaced by a fresh one.
   }
 }
 
