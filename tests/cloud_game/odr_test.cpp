@@ -191,25 +191,33 @@ TEST_F(OdrTest, TagsLoadOneAfterAnotherAndTheirBytesSurviveARestartOfTheSameVers
 }
 
 // The bytes of tags that the store cannot read are not written over: those reported meanwhile join them once
-// it reads again.
+// it reads again, unless they belong to an older app version.
 TEST_F(OdrTest, TagBytesThatCannotBeReadAreNotWrittenOver) {
-  start();
-  downloader().download_assets(parse(R"(["a"])"), 125 * kMb, 0, Spy(), Spy());
-  odr().progress("a", 0.5, 0);
-  settle();
-  restart();
-  start();
-  KeyStoreService& stores = host().service<KeyStoreService>();
-  stores.fail_reads([] { return true; });
-  downloader().download_assets(parse(R"(["c"])"), 125 * kMb, 0, Spy(), Spy());
-  odr().progress("c", 0.5, 0);
-  settle();
-  stores.fail_reads({});
-  odr().progress("c", 0.6, 0);
-  settle();
-  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 65 * kMb);
-  restart();
-  EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), 65 * kMb);
+  struct Case {
+    bool is_app_updated;
+    double downloaded;
+  };
+  for (const Case& c : {Case{false, 65 * kMb}, Case{true, 15 * kMb}}) {
+    SCOPED_TRACE(c.is_app_updated);
+    start();
+    downloader().download_assets(parse(R"(["a"])"), 125 * kMb, 0, Spy(), Spy());
+    odr().progress("a", 0.5, 0);
+    settle();
+    if (c.is_app_updated) host().service<DeviceService>().profile().app_version = "2.0.0";
+    restart();
+    start();
+    KeyStoreService& stores = host().service<KeyStoreService>();
+    stores.fail_reads([] { return true; });
+    downloader().download_assets(parse(R"(["c"])"), 125 * kMb, 0, Spy(), Spy());
+    odr().progress("c", 0.5, 0);
+    settle();
+    stores.fail_reads({});
+    odr().progress("c", 0.6, 0);
+    settle();
+    EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), c.downloaded);
+    restart();
+    EXPECT_EQ(use<AssetDownloadOdr>().get_downloaded_size(), c.downloaded);
+  }
 }
 
 TEST_F(OdrTest, ATagSizeThatIsNoFiniteNumberCountsNothingAndTheOtherBytesAreStillKept) {
