@@ -42,14 +42,17 @@ class NamespaceResourceTest : public SdkTest {
     return done.only();
   }
 
-  // A first check and download of a version, without a using record and without options.
-  Values check_and_confirm_without_options(const Value& version) {
+  // A first check and download of a version, without a using record and with the given options.
+  Values check_and_confirm_with(const Value& version, const Value& save_options) {
     Spy checked, done;
-    res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+    res().check_namespace_res_update(kNamespace, kKey, map(), save_options, checked);
     settle();
-    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), map(), done, {}, {});
+    res().confirm_update_namespace_res(kNamespace, kKey, version, map(), save_options, done, {}, {});
     settle();
     return done.only();
+  }
+  Values check_and_confirm_without_options(const Value& version) {
+    return check_and_confirm_with(version, map());
   }
 
   // A check against a version in use and a download of a version, both without options; a failing
@@ -429,12 +432,8 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceSpelledOtherwiseIsKept) 
     const Value options =
         map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
     versions.publish_origin("2", v11);
-    Spy checked, done;
-    res().check_namespace_res_update(kNamespace, kKey, map(), options, checked);
-    settle();
-    res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), options, done, {}, {});
-    settle();
-    ASSERT_EQ(done.only()[0], true) << show(done.only());
+    const Values done = check_and_confirm_with("2", options);
+    ASSERT_EQ(done[0], true) << show(done);
     res().publish_using_res_version(kNamespace, kKey, "2", "", "");
     restart();
     res().check_namespace_res_update(kNamespace, kKey, map({{"using_res_info", map({{"version", "2"}})}}),
@@ -452,12 +451,8 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadEl
   const Value inside =
       map({{"res_save_base_path", resource + "current"}, {"res_save_storage_type", "external_other"}});
   versions.publish_origin("2", v11);
-  Spy checked, done;
-  res().check_namespace_res_update(kNamespace, kKey, map(), inside, checked);
-  settle();
-  res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), inside, done, {}, {});
-  settle();
-  ASSERT_EQ(done.only()[0], true) << show(done.only());
+  const Values done = check_and_confirm_with("2", inside);
+  ASSERT_EQ(done[0], true) << show(done);
   res().publish_using_res_version(kNamespace, kKey, "2", "", "");
   restart();
   versions.publish_origin("3", v11);
@@ -489,13 +484,9 @@ TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFo
     const Value options =
         map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
     versions.publish_origin("2", v11);
-    Spy checked, done;
-    res().check_namespace_res_update(kNamespace, kKey, map(), options, checked);
-    settle();
-    res().confirm_update_namespace_res(kNamespace, kKey, "2", map(), options, done, {}, {});
-    settle();
-    EXPECT_EQ(show(done.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
-                                        ",\"rename res path failed\"]"));
+    EXPECT_EQ(show(check_and_confirm_with("2", options)),
+              concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                     ",\"rename res path failed\"]"));
     EXPECT_EQ(set_aside, 0);
     EXPECT_FALSE(disk::exists(disk::local_path(os(), resource + "save_paths")));
     EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
