@@ -34,6 +34,24 @@ class LegacyResourceTest : public SdkTest {
     return found.only();
   }
 
+  // The namespace of the key's name holds the key level1 at version 7, with a file on disk.
+  void store_namespace_key() {
+    use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}),
+                                                       map({{"version", "7"}, {"state", "complete"}}), map());
+    ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  }
+
+  // What a legacy update to `version` answers in a new process, as start-up loads the resources.
+  Values update_after_restart(std::string_view version) {
+    restart();
+    res().init();
+    publish(version);
+    Spy answered;
+    res().res_update(kNamespace, kKey, answered);
+    settle();
+    return answered.last();
+  }
+
   // The app carries version 1.0; the centre publishes `version` as a download.
   void publish(std::string_view version) {
     PackageService& package = host().service<PackageService>();
@@ -96,20 +114,13 @@ TEST_P(LegacyResourceTest, AnUpdateRemovesTheVersionFoldersThatNoRecordNames) {
 // A legacy key that names a namespace would write its record over the namespace's list of keys, and then take
 // the namespace's resources for versions of its own: it is refused, and the namespace keeps its files.
 TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsResourcesAlone) {
-  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}),
-                                                     map({{"version", "7"}, {"state", "complete"}}), map());
-  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  ASSERT_NO_FATAL_FAILURE(store_namespace_key());
   const std::optional<std::string> keys = disk::read(root() + "config");
   ASSERT_EQ(keys, "level1\n");
   for (const std::string_view version : {"2.0", "3.0"}) {
-    restart();
-    res().init();
-    publish(version);
-    Spy answered;
-    res().res_update(kNamespace, kKey, answered);
-    settle();
-    EXPECT_EQ(show(answered.last()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
-                                            ",\"res_key names a folder of namespace resources\"]"));
+    EXPECT_EQ(show(update_after_restart(version)),
+              concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                     ",\"res_key names a folder of namespace resources\"]"));
   }
   EXPECT_EQ(lookup(kKey)[0], false);
   const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
@@ -125,23 +136,16 @@ TEST_P(LegacyResourceTest, ALegacyKeyThatNamesANamespaceIsRefusedAndLeavesItsRes
 // namespace's list of keys where its record would lie, and neither writes over it nor removes the folder.
 // A record of its own that cannot be read whole is kept too.
 TEST_P(LegacyResourceTest, AStoredConfigThatIsNoWholeLegacyRecordIsNeverReplacedOrRemoved) {
-  use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}),
-                                                     map({{"version", "7"}, {"state", "complete"}}), map());
-  ASSERT_TRUE(disk::write(root() + "level1/7/a.txt", "level"));
+  ASSERT_NO_FATAL_FAILURE(store_namespace_key());
   const std::string namespaces = host().service<FileService>().files_dir() + "/vuvodez_res/namespace_config";
   ASSERT_EQ(disk::read(namespaces), "maps\n");
   const std::string torn = R"({"key":"maps","vers)";
   for (const std::string_view stored : {std::string_view("level1\n"), std::string_view(torn)}) {
     ASSERT_TRUE(disk::write(namespaces, "other\nma"));
     ASSERT_TRUE(disk::write(root() + "config", stored));
-    restart();
-    res().init();
-    publish("2.0");
-    Spy answered;
-    res().res_update(kNamespace, kKey, answered);
-    settle();
-    EXPECT_EQ(show(answered.last()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
-                                            ",\"res_key's stored config is no legacy record, it is kept\"]"));
+    EXPECT_EQ(show(update_after_restart("2.0")),
+              concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID,
+                     ",\"res_key's stored config is no legacy record, it is kept\"]"));
     EXPECT_EQ(lookup(kKey)[0], false);
     sdk().catalog().find("res.vuvodez_res")->function("remove_resouce")(kKey);
     EXPECT_EQ(disk::read(root() + "config"), stored);

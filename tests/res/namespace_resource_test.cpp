@@ -67,6 +67,19 @@ class NamespaceResourceTest : public SdkTest {
     return done.only();
   }
 
+  // Version 2 downloaded and in use, and a download of 3 that fails, so that the download record names 3.
+  // The failure stays scripted until the test clears it.
+  void use_2_while_3_fails() {
+    versions.publish_origin("2", v11);
+    ASSERT_EQ(check_and_confirm_without_options("1", "2")[0], true);
+    res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+    ResVersions::Files v3 = v11;
+    v3["c.bin"] = "changed";
+    versions.publish_origin("3", v3);
+    backend().script("/files/res/game_res/maps/3/c.bin", Response::failure(503), Backend::kAlways);
+    ASSERT_EQ(check_and_confirm_without_options("2", "3")[0], false);
+  }
+
   // Starts a download of version 1.1, as its check against 1.0 found it, whose file c.bin never arrives.
   void start_stalled_download(const Callback& done, const Callback& states = {}) {
     versions.publish_origin("1.1", v11);
@@ -338,16 +351,7 @@ TEST_P(NamespaceResourceTest, AVersionGivenUpForANewerOneTakesItsPartialDownload
 // A kill can leave version folders that no record names: a whole version no longer in use, or a download
 // begun before its record was written. The next check removes those and keeps every folder a record names.
 TEST_P(NamespaceResourceTest, TheNextCheckRemovesTheVersionFoldersThatNoRecordNames) {
-  versions.publish_origin("2", v11);
-  ASSERT_EQ(check_and_confirm_without_options("1", "2")[0], true);
-  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
-
-  ResVersions::Files v3 = v11;
-  v3["c.bin"] = "changed";
-  versions.publish_origin("3", v3);
-  backend().script("/files/res/game_res/maps/3/c.bin", Response::failure(503), Backend::kAlways);
-  ASSERT_EQ(check_and_confirm_without_options("2", "3")[0],
-            false);  // The download record now names version 3.
+  ASSERT_NO_FATAL_FAILURE(use_2_while_3_fails());
 
   disk::write(version_folder("1") / "a.txt", "alpha");
   disk::write(version_folder("4") / "mivo_bz_resource_file_list.json_dl_bak_", "[");
@@ -394,14 +398,7 @@ TEST_P(NamespaceResourceTest, AFileListThatCannotBecomeItsBackupIsKept) {
 
 // A record that is torn costs no version in use: its folder, and every other, outlives the first check.
 TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstCheck) {
-  versions.publish_origin("2", v11);
-  ASSERT_EQ(check_and_confirm_without_options("1", "2")[0], true);
-  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
-  ResVersions::Files v3 = v11;
-  v3["c.bin"] = "changed";
-  versions.publish_origin("3", v3);
-  backend().script("/files/res/game_res/maps/3/c.bin", Response::failure(503), Backend::kAlways);
-  ASSERT_EQ(check_and_confirm_without_options("2", "3")[0], false);
+  ASSERT_NO_FATAL_FAILURE(use_2_while_3_fails());
 
   const auto record =
       disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
