@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   command_line.text("--data", options.host.data_dir, "The app's storage; the same folder again is a restart");
   command_line.existing_directory("--package", options.host.package_dir, "The app's packaged files");
   command_line.text("--backend", options.host.backend_url,
-                    "A loopback address that gets every request by real HTTP");
+                    "The loopback address of a backend of the publisher's services (else the built-in one)");
   command_line.flag("--verbose", options.verbose, "Write the log to standard error");
   command_line.flag("--list", list, "Print every name that a call can use and end");
   if (const std::optional<int> exit_code = command_line.parse(argc, argv)) return *exit_code;
