@@ -240,6 +240,7 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
       {R"({"module":"vuvodez_vesk.vuvodez_nope","variable":"v"})",
        "vuvodez_vesk.vuvodez_nope.v failed: unknown module vuvodez_vesk.vuvodez_nope"},
       {R"({"module":5,"function":"f"})", "5.f failed: the call names no module"},
+      {R"({"module":"","function":"f"})", ".f failed: the call names no module"},
       {R"({"module":"vuvodez_topic","function":"no_such_function"})",
        "vuvodez_topic.no_such_function failed: no such function"},
       {R"({"module":"vuvodez_topic","function":["f"]})",
