@@ -237,6 +237,10 @@ void Console::run(std::istream& input) {
 void Console::run_line(std::string_view line) {
   require(!line.starts_with(kByteOrderMark),
           "the line begins with a byte-order mark, which only the first line of the input may carry");
+  // The reader would take a zero byte for the end of the text, and name a fault that is not there.
+  const size_t zero = line.find('\0');
+  require(zero == std::string_view::npos,
+          concat("the line is not JSON: it holds a zero byte at byte ", zero));
   std::string error;
   const Value request = json::decode(line, &error);
   require(!request.is_nil() || error.empty(), "the line is not JSON: " + error);

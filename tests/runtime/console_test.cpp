@@ -115,6 +115,7 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
   const std::string deep_list = concat(std::string(201, '['), std::string(201, ']'));
   const std::string deep_map =
       concat(replace_all(std::string(201, '{'), "{", R"({"a":)"), "1", std::string(201, '}'));
+  const std::string zero(1, '\0');
   const std::string lines[] = {"\xEF\xBB\xBF{\"module\":\"vuvodez_topic\",\"variable\":\"age\"}",
                                "\xEF\xBB\xBF{\"module\":\"vuvodez_topic\",\"variable\":\"age\"}",
                                "[]",
@@ -124,6 +125,8 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
                                "nonsense",
                                deep_list,
                                deep_map,
+                               zero,
+                               concat(R"({"module":"vuvodez_topic)", zero, R"(","variable":"age"})"),
                                R"({"module":"vuvodez_topic","variable":"age"})"};
   std::string input;
   for (const std::string& line : lines) concat_to(input, line, '\n');
@@ -141,7 +144,9 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
              "vuvodez-console: line 6: the line is a text, not a JSON object\n",
              "vuvodez-console: line 7: the line is not JSON: Invalid value. At byte 1\n",
              "vuvodez-console: line 8: the line is not JSON: Nested deeper than 200 tables. At byte 201\n",
-             "vuvodez-console: line 9: the line is not JSON: Nested deeper than 200 tables. At byte 1001\n"));
+             "vuvodez-console: line 9: the line is not JSON: Nested deeper than 200 tables. At byte 1001\n",
+             "vuvodez-console: line 10: the line is not JSON: it holds a zero byte at byte 0\n",
+             "vuvodez-console: line 11: the line is not JSON: it holds a zero byte at byte 24\n"));
 }
 
 // A wait longer than a day would take hours to play, or pass the end of the clock: it is refused, and the
@@ -235,6 +240,7 @@ TEST(ConsoleTest, TellsWhyEachCallGotNoAnswer) {
       {R"({"module":"vuvodez_vesk.vuvodez_nope","variable":"v"})",
        "vuvodez_vesk.vuvodez_nope.v failed: unknown module vuvodez_vesk.vuvodez_nope"},
       {R"({"module":5,"function":"f"})", "5.f failed: the call names no module"},
+      {R"({"module":"","function":"f"})", ".f failed: the call names no module"},
       {R"({"module":"vuvodez_topic","function":"no_such_function"})",
        "vuvodez_topic.no_such_function failed: no such function"},
       {R"({"module":"vuvodez_topic","function":["f"]})",

@@ -55,7 +55,7 @@ void Bridge::input(const Value& payload, bool is_plain) {
   const Target function{call.module, call.function};
   const Target variable{call.module, call.variable};
   const auto named = [&] { return Target{call.module, function.member.or_else(variable.member)}; };
-  if (!call.module.is_text()) return unanswered(named(), "the call names no module");
+  if (!call.module.has_text()) return unanswered(named(), "the call names no module");
   std::string failure;
   const ExportTable* exports = resolve(call.module.view(), failure);
   if (!exports) return unanswered(named(), failure);
