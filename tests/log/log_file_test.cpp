@@ -199,6 +199,16 @@ TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   const std::string empty = write_file(files().current_name(), "");
   EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
   EXPECT_TRUE(disk::exists(empty));
+
+  // A host that cannot say which file is current leaves the one sent in doubt, so it stays.
+  const std::string written = write_file(files().current_name(), "raw");
+  if (os() == Os::kAndroid) {
+    host().async_command("GET_CURRENT_LOG_FILE", [](const Command&, Reply reply) { reply.json({}); });
+  } else {
+    host().async_function("get_current_log_file", [](Reply reply, std::string_view) { reply.values(); });
+  }
+  EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
+  EXPECT_TRUE(disk::exists(written));
 }
 
 }  // namespace

@@ -164,6 +164,14 @@ TEST_P(KeyStoreTest, AWriteWhileTheStoreWasNeverReadKeepsWhatItHolds) {
   stores().fail_reads([reads = 0]() mutable { return reads++ == 0; });
   unrecoverable_key_store(sdk()).set("pre_order", "p");
   stores().fail_reads({});
+  // An answer that is no table tells of no empty store either.
+  if (os() == Os::kIos) {
+    const Callback load = host().function("load_from_keychain");
+    host().sync_function("load_from_keychain", [](std::string_view) { return Value("not a table"); });
+    EXPECT_FALSE(use<KeyStore>().read("device"));
+    use<KeyStore>().set("order", "o");
+    host().define("load_from_keychain", load);
+  }
 
   EXPECT_EQ(use<KeyStore>().get("device"), "d");
   EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");

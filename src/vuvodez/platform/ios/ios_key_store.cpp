@@ -16,15 +16,16 @@ namespace {
 
 // A table that the host reads and writes whole. A read can fail, as the keychain's does while the device is
 // locked: the host then answers nothing and a failure text, where a store that holds nothing answers nothing
-// alone. A change goes to the table read, or else to the last table read whole in this process; with neither,
-// a failed read leaves nothing to change and nothing is written, so that the other entries are not erased.
+// alone; an answer that is neither a table nor nothing fails too. A change goes to the table read, or else to
+// the last table read whole in this process; with neither, a failed read leaves nothing to change and nothing
+// is written, so that the other entries are not erased.
 class WholeTable {
  public:
   // What a read answered.
   Value seen(const Values& answer) {
     const Value table = answer.first();
     if (table.is_table()) last_ = table;
-    has_failed_ = !table.is_table() && answer[1].truthy();
+    has_failed_ = !table.is_table() && (!table.is_nil() || answer[1].truthy());
     return table;
   }
 
