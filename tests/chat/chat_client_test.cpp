@@ -826,5 +826,22 @@ TEST_P(ChatWithoutProfileTest, TheRoleAndTheLoginAreAnsweredWithAFailure) {
   EXPECT_EQ(logged("tesh is not initialised"), 2);
 }
 
+// Without automatic login the game's own login is answered too, however long it waits.
+TEST_P(ChatWithoutProfileTest, AManualLoginIsAnsweredWithAFailure) {
+  game().with_tesh = false;
+  game().configure();
+  GameHandlers heard;
+  use<Init>().chat(heard.table({"on_login"}), false);
+  game().login();
+  use<Gateway>().set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}),
+                                 {}, {});
+  settle();
+  heard["on_login"].clear();
+  use<RoleChat>().login();
+  EXPECT_EQ(heard["on_login"].count(), 0u) << "not inside the game's own call";
+  wait(60s);
+  EXPECT_EQ(show(heard["on_login"].only()), R"([false,7017010,"player token is nil: tesh not init"])");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -50,6 +50,17 @@ TEST_P(FeaturesTest, ScansWithoutLoggingTheText) {
   }
 }
 
+// An older host without the scanner: nothing was scanned, so the answer is a failure, at a later tick.
+TEST_P(FeaturesTest, AHostWithoutTheScannerAnswersAFailure) {
+  host().remove(on_android() ? "async_call" : "qrcode_scan");
+  hardware().scan("unseen");
+  const Spy answer;
+  call("vuvodez", "qrcode_scan", {answer});
+  EXPECT_EQ(answer.count(), 0u);
+  settle();
+  EXPECT_EQ(show(answer.only()), "[false,null,null]");
+}
+
 TEST_P(FeaturesTest, SavesToTheAlbumWhereThereIsOne) {
   const std::string path = use<FileSystem>().get_ext_file_dir() + "/code.bmp";
   const Value image = use<QRCode>().gen_bmp("https://example.com")[1];

@@ -155,6 +155,20 @@ TEST_F(IosPermissionTest, DetectsWithoutAPromptExceptForNotifications) {
   EXPECT_EQ(system().prompts(), Names{"notification"});
 }
 
+// A reply without a record calls nothing; a host that lacks the function still answers.
+TEST_F(IosPermissionTest, AHostWithoutDetectionAnswersThatNothingIsHeld) {
+  const Spy unread, missing;
+  host().async_function("detect_permission", [](Reply reply, std::string_view) { reply.values(); });
+  permission().detect_permission("NSCameraUsageDescription", unread);
+  settle();
+  host().remove("detect_permission");
+  permission().detect_permission("NSCameraUsageDescription", missing);
+  EXPECT_EQ(missing.count(), 0u);
+  settle();
+  EXPECT_EQ(unread.count(), 0u);
+  EXPECT_EQ(show(missing.only()), "[false,{}]");
+}
+
 TEST_F(IosPermissionTest, HasNoCalendar) {
   const Spy answer;
   call("vuvodez_calendar", "add_event", {parse(R"({"event_info":{"title":"Raid"}})"), answer});

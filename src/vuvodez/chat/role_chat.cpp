@@ -20,6 +20,7 @@
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
 #include "vuvodez/runtime/topics.h"
@@ -189,6 +190,10 @@ void RoleChat::re_login_on_fail() {
 void RoleChat::login() {
   if (use<ChatBase>().auto_login()) return;
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "login", "high");
+  // Without the profile service the role never comes online, so no later connection would answer.
+  if (!use<Profile>().is_initialised() && !use<Init>().is_module_registered("tesh")) {
+    return refuse_login_without_profile();
+  }
   ChatBase& base = use<ChatBase>();
   if (get_chat_token_process_) {
     use<Stat>().stat_error_with_limit("vuvodez_chat",

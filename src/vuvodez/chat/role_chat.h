@@ -35,6 +35,8 @@ class RoleChat final : public Module {
   void init(const Value& handlers = {}, const Value& auto_login = {}, const Value& retry_times = {});
   void real_init(const Value& auto_login, const Value& retry_times);
   void tick();
+  // The manual login, when automatic login is off. Without the profile service, neither started nor in the
+  // chain, `on_login` hears the failure at the next tick.
   void login();
   void logout();
   void retry_connect();

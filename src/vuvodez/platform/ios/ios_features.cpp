@@ -78,6 +78,12 @@ void IosFeatures::qrcode_scan(Callback cb) {
   if (use<Sysinfo>().sysinfo_ios_app_on_mac().truthy()) {
     return use<Modal>().open("扫码登陆功能仅用于手机端~", map({{"buttons", list({"好"})}}));
   }
+  // A host without a scanner scans nothing: the answer at a later tick is a failure with no code of the
+  // host's, as a failed scan that gives none.
+  if (!calls().has_function("qrcode_scan")) {
+    calls().async_call("qrcode_scan", [cb] { cb(false, Value(), Value()); });
+    return;
+  }
   calls().async_call("qrcode_scan", [this, cb](const Value& text) {
     use<Log>().plain("qrcode_scan succ");
     cb(true, text);

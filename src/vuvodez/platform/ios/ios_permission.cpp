@@ -69,8 +69,14 @@ void IosPermission::detect_permission(std::string_view permission, Callback cb) 
       cb(granted, map({{"status", granted ? kHeld : kNotHeld}}));
     });
   }
-  const Callback on_reply = [cb](const Value& reply) {
-    if (reply.truthy()) cb(reply["status"] == Value(kHeld), reply);
+  // A reply without a record calls nothing; a host that lacks the function answers that nothing is held.
+  const bool is_missing = !use<HostCalls>().has_function("detect_permission");
+  const Callback on_reply = [cb, is_missing](const Value& reply) {
+    if (reply.truthy()) {
+      cb(reply["status"] == Value(kHeld), reply);
+    } else if (is_missing) {
+      cb(false, map());
+    }
   };
   use<HostCalls>().async_call("detect_permission", on_reply, permission);
 }
