@@ -470,7 +470,8 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadEl
 
 // A save path is compared in its normal form: one that names the files directory, an ancestor of the download
 // or its own version folder in another spelling is no place to move to, and neither is another resource's
-// folder, whose own sweeps and removals would take what lies there.
+// folder, or a folder inside one of its own version folders, whose sweeps and removals would take what lies
+// there.
 TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFolderIsRefused) {
   const std::string files = use<LocalResStore>().static_get_app_ext_file_dir();
   const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
@@ -483,8 +484,9 @@ TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFo
       return rename(from, to);
     });
   }
-  for (const std::string& spelling : {files + "/.", files + "//vuvodez_res", resource + ".",
-                                      resource + "../other/current", files + "/vuvodez_res/legacy/current"}) {
+  for (const std::string& spelling :
+       {files + "/.", files + "//vuvodez_res", resource + ".", resource + "../other/current",
+        files + "/vuvodez_res/legacy/current", resource + "1/current", resource + "./2/../1//current"}) {
     SCOPED_TRACE(spelling);
     const Value options =
         map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});
