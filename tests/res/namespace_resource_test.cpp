@@ -396,8 +396,9 @@ TEST_P(NamespaceResourceTest, AFileListThatCannotBecomeItsBackupIsKept) {
   EXPECT_EQ(disk::read(list), fetched);
 }
 
-// A record that is torn costs no version in use: its folder, and every other, outlives the first check.
-TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstCheck) {
+// A record that is torn costs no version in use: its folder, and every other, outlives the first check, and
+// the starts after it while the game names no version in use.
+TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderUntilAVersionInUseIsNamed) {
   ASSERT_NO_FATAL_FAILURE(use_2_while_3_fails());
 
   const auto record =
@@ -406,13 +407,20 @@ TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderThroughTheFirstC
   const std::string whole = disk::read(record).value_or("");
   ASSERT_FALSE(whole.empty());
   ASSERT_TRUE(disk::write(record, whole.substr(0, whole.size() / 2)));
-  restart();
   backend().clear_scripts();
-  Spy checked;
-  res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
-  settle();
-  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
-  EXPECT_TRUE(disk::exists(version_folder("3")));
+  for (const int start : {1, 2}) {
+    SCOPED_TRACE(start);
+    restart();
+    res().init();
+    Spy checked;
+    res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+    settle();
+    EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+    EXPECT_TRUE(disk::exists(version_folder("3")));
+  }
+  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+  restart();
+  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["using_res_info"]["version"], "2");
 }
 
 // Save paths that name one folder in other spellings are one folder, to the first check too.
@@ -462,7 +470,8 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadEl
 
 // A save path is compared in its normal form: one that names the files directory, an ancestor of the download
 // or its own version folder in another spelling is no place to move to, and neither is another resource's
-// folder, whose own sweeps and removals would take what lies there.
+// folder, or a folder inside one of its own version folders, whose sweeps and removals would take what lies
+// there.
 TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFolderIsRefused) {
   const std::string files = use<LocalResStore>().static_get_app_ext_file_dir();
   const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
@@ -475,8 +484,9 @@ TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFo
       return rename(from, to);
     });
   }
-  for (const std::string& spelling : {files + "/.", files + "//vuvodez_res", resource + ".",
-                                      resource + "../other/current", files + "/vuvodez_res/legacy/current"}) {
+  for (const std::string& spelling :
+       {files + "/.", files + "//vuvodez_res", resource + ".", resource + "../other/current",
+        files + "/vuvodez_res/legacy/current", resource + "1/current", resource + "./2/../1//current"}) {
     SCOPED_TRACE(spelling);
     const Value options =
         map({{"res_save_base_path", spelling}, {"res_save_storage_type", "external_other"}});

@@ -367,8 +367,10 @@ bool LocalResStore::write_stored(const std::string& path, const std::string& tex
 void LocalResStore::write_using(std::string_view name_space, std::string_view res_key, const Value& record) {
   const Value using_info = record[INFO::TYPE_USING_RES_INFO];
   const std::string path = static_get_using_res_config_path(name_space, res_key).first;
-  // An empty record would say that nothing is in use: a torn one is left to tell what its bytes still can.
-  if (using_info.is_nil() && corrupt_.contains(path)) return;
+  // A record that names no version would say that nothing is in use, and the next start would take every
+  // version folder for unnamed: a torn one stays, and keeps its folders, until a version in use is named.
+  const Value version = using_info["version"];
+  if (corrupt_.contains(path) && !version.has_text() && !version.is_number()) return;
   use<Log>().debug(kTag, "write:", path);
   write_stored(path, using_info.is_nil() ? "" : json_or_empty(using_info));
 }

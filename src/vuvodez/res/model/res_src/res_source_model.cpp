@@ -586,14 +586,18 @@ bool MivoResSourceModel::remember_save_path(const std::string& target) {
   return use_store().add_save_path(namespace_, res_key_, target);
 }
 
-// Another resource's folder, or a version folder of a key: its own sweeps and removals would take what was
-// moved there for a version of this one, which its records do not name.
-bool MivoResSourceModel::in_other_resource(const std::string& target) const {
+// Another resource's folder, a version folder of a key, or a folder inside one of this resource's version
+// folders: their sweeps and removals would take what was moved there for a version of this one, which their
+// records do not name. A save path among this resource's version folders is kept with its records.
+bool MivoResSourceModel::in_removable_folder(const std::string& target) const {
   const Path& paths = sdk().use<Path>();
-  const std::string own = res_src_instance_->get_res_path(), root = paths.normal_form(own + "/../..");
-  if (paths.lies_within(target, own) || !paths.lies_within(target, root)) return false;
-  const std::string below = paths.normal_form(target).substr(root.size());
-  return std::count(below.begin(), below.end(), '/') >= 2;
+  const std::string own = paths.normal_form(res_src_instance_->get_res_path()),
+                    root = paths.normal_form(own + "/../.."), normal = paths.normal_form(target);
+  const auto depth_below = [&normal](const std::string& dir) {
+    return std::count(normal.begin() + std::min(dir.size(), normal.size()), normal.end(), '/');
+  };
+  if (paths.lies_within(normal, own)) return depth_below(own) >= 2;
+  return paths.lies_within(normal, root) && depth_below(root) >= 2;
 }
 
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
@@ -670,7 +674,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
       // Already where a first rename would have put it.
       state = "first_rename_succ";
       moved = true;
-    } else if (is_root || nested || inner_target.empty() || in_other_resource(inner_target) ||
+    } else if (is_root || nested || inner_target.empty() || in_removable_folder(inner_target) ||
                leaves_storage_root(save_base_path, save_storage_type)) {
       message = "invalid target path";
     } else if (!remember_save_path(inner_target)) {

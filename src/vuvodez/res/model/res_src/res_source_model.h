@@ -118,8 +118,9 @@ class MivoResSourceModel final : public MivoResTypeModel,
   void remove_unnamed_versions(const NamedFolders& named_before);
   // False when a save path among the version folders could not be kept with the records.
   bool remember_save_path(const std::string& target);
-  // Whether a save path lies inside the folder of another resource, of any namespace or a legacy key.
-  bool in_other_resource(const std::string& target) const;
+  // Whether a save path lies inside the folder of another resource, of any namespace or a legacy key, or
+  // inside a folder among this resource's version folders.
+  bool in_removable_folder(const std::string& target) const;
 
   void _do_check_local_res_state();
   void _on_update_using_res_info(const Value& record);
