@@ -155,6 +155,33 @@ TEST_P(LegacyResourceTest, AStoredConfigThatIsNoWholeLegacyRecordIsNeverReplaced
   }
 }
 
+// An older install may have written a whole legacy record over the namespace's list of keys; while the list
+// of namespaces is torn as well, nothing tells that the key's folder holds a namespace, so it is not removed
+// whole.
+TEST_P(LegacyResourceTest, ALegacyKeyIsNotRemovedWholeWhileTheListOfNamespacesIsTorn) {
+  ASSERT_NO_FATAL_FAILURE(store_namespace_key());
+  const std::string files = host().service<FileService>().files_dir();
+  ASSERT_TRUE(disk::write(files + "/vuvodez_res/namespace_config", "other\nma"));
+  ASSERT_TRUE(disk::write(files + "/vuvodez_res/config", "maps\n"));
+  ASSERT_TRUE(disk::write(root() + "config", R"({"key":"maps","version":"0.5","path":"index.html"})"));
+  host().service<PackageService>().put("vuvodez_res/maps/config",
+                                       R"({"key":"maps","version":"1.0","path":"index.html"})");
+  restart();
+  res().init();
+  const ExportTable& exports = *sdk().catalog().find("res.vuvodez_res");
+  // The packaged 1.0 is newer than the stored 0.5, so the cache check would remove the stored one.
+  exports.function("_check_cache_res_state")();
+  exports.function("remove_resouce")(kKey);
+  EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
+  // Once the list reads whole again, the key goes as before.
+  ASSERT_TRUE(disk::write(files + "/vuvodez_res/namespace_config", "other\n"));
+  std::filesystem::remove_all(root() + "level1");
+  restart();
+  res().init();
+  sdk().catalog().find("res.vuvodez_res")->function("remove_resouce")(kKey);
+  EXPECT_FALSE(disk::exists(root()));
+}
+
 // A namespace that saves its first records while a legacy download of its name runs keeps its list of keys:
 // the record is not written when the download ends.
 TEST_P(LegacyResourceTest, ANamespaceSavedDuringALegacyDownloadOfItsNameKeepsItsListOfKeys) {

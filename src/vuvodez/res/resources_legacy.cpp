@@ -468,7 +468,15 @@ void Resources::remove_resouce(const Value& res_key) {
     return;
   }
   // The running SDK uses the directories of its own code package.
-  use<File>().remove(key == CodePackageUpdate::RES_KEY ? dir_of(key) + "/config" : dir_of(key));
+  if (key == CodePackageUpdate::RES_KEY) {
+    use<File>().remove(dir_of(key) + "/config");
+  } else if (use<LocalResStore>().namespaces_listed_whole()) {
+    use<File>().remove(dir_of(key));
+  } else {
+    // A torn list may leave out a namespace of the key's name, whose resources lie in the key's folder.
+    use<Log>().warn(kTag, "remove_resouce keeps the folder, the list of namespaces is torn: ", key);
+    return;
+  }
   res_collection_.erase(key);
 }
 

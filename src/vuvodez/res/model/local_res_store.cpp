@@ -277,6 +277,10 @@ bool LocalResStore::names_namespace(std::string_view name) const {
   return listed_namespaces_.contains(name) || collection_[std::string(name)].is_map();
 }
 
+bool LocalResStore::namespaces_listed_whole() const {
+  return !collection_.is_nil() && !corrupt_.contains(static_get_namespace_arr_config_path());
+}
+
 // Every flow saves through here: a namespace's list of keys never takes the place of a legacy key's record.
 bool LocalResStore::holds_legacy_record(std::string_view name) {
   if (names_namespace(name)) return false;

@@ -70,6 +70,8 @@ class LocalResStore final : public Module {
   bool records_read_whole(std::string_view name_space, std::string_view res_key) const;
   // Whether a namespace of that name has records here: it is in the collection or was listed at the load.
   bool names_namespace(std::string_view name) const;
+  // Whether the list of namespaces was read whole at the last load: a torn one may leave a namespace out.
+  bool namespaces_listed_whole() const;
   // Whether a namespace with no records here has the name of a legacy key, whose record its list would
   // replace.
   bool holds_legacy_record(std::string_view name);
