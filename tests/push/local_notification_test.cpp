@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "sandbox/host/key_store_service.h"
 #include "tests/push/push_fixture.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/push/progress_notifications.h"
@@ -18,6 +19,8 @@ class LocalNotificationTest : public PushTest {
 VUVODEZ_ON_EVERY_OS(LocalNotificationTest);
 class MobileLocalNotificationTest : public LocalNotificationTest {};
 VUVODEZ_ON_MOBILE(MobileLocalNotificationTest);
+// Only iOS tells a store that cannot be read from one that holds nothing.
+class IosLocalNotificationTest : public PushTestOn<Os::kIos> {};
 
 TEST_P(MobileLocalNotificationTest, TheRecordKeepsTheLastTenAndOutlivesARestart) {
   start();
@@ -42,6 +45,26 @@ TEST_P(MobileLocalNotificationTest, TheRecordKeepsTheLastTenAndOutlivesARestart)
   front().remove_all_local_notification();
   EXPECT_TRUE(notifications().pending().empty()) << "the first one due was the one left out of the record";
   EXPECT_EQ(host().calls("REMOVE_LOCAL_NOTIFICATION").size(), 6u) << "the past ones were pruned at start";
+}
+
+// Ids scheduled or removed while the record cannot be read join the stored ones once it reads again, so that
+// every notification still pending can be cancelled.
+TEST_F(IosLocalNotificationTest, IdsChangedWhileTheRecordCannotBeReadJoinTheStoredOnes) {
+  const auto schedule = [this](int hour) {
+    return use<Push>().add_local_notification("Energy", "is full", map({{"hour", hour}}), map(), {});
+  };
+  start();
+  for (const int hour : {1, 2, 3}) ASSERT_TRUE(schedule(hour).has_value());
+  const int64_t removed = notifications().pending().begin()->first;
+  restart_app();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  start();
+  ASSERT_TRUE(schedule(4).has_value());
+  use<Push>().remove_local_notification(Value(removed));
+  stores.fail_reads({});
+  use<Push>().remove_all_local_notification();
+  EXPECT_TRUE(notifications().pending().empty());
 }
 
 TEST_P(LocalNotificationTest, AnIdAsNumberOrTextNamesOneEntry) {

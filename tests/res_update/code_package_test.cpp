@@ -237,6 +237,28 @@ TEST_P(CodePackagePhoneTest, AConfiguredVersionIsCheckedOnlyWhenItIsFetched) {
   }
 }
 
+// An archive whose digest cannot be read is kept where it was downloaded: once it reads again, the next start
+// unzips it without fetching it anew.
+TEST_P(CodePackagePhoneTest, AnArchiveWhoseDigestCannotBeReadIsKeptForTheNextStart) {
+  publish_package("9.0");
+  const std::string digest = os() == Os::kIos ? "file_md5" : "crypt.md5.finish_md5c";
+  const Callback reads = host().function(digest);
+  host().define(digest, [](const Value&) { return Value(); });
+  const Values unread = run_init();
+  EXPECT_TRUE(includes(unread[0], R"({"result":false})")) << show(unread);
+  const std::string archive = concat(host().service<FileService>().files_dir(),
+                                     "/vuvodez_res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip");
+  EXPECT_TRUE(disk::exists(archive));
+
+  host().define(digest, reads);
+  restart();
+  backend().forget_requests();
+  EXPECT_EQ(show(run_init()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+  EXPECT_TRUE(backend().requests("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip").empty());
+  EXPECT_EQ(show(stored_path()), show(Value(package_dir("9.0"))));
+}
+
 TEST_P(CodePackagePhoneTest, AnArchiveWithoutItsDigestOrASwitchGivenAsTextInstallsNothing) {
   const std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}});
   const struct {

@@ -144,7 +144,9 @@ void AssetDownloadDefault::remove_changed_files(const Value& file_map) {
     prefix = kOldListPrefix;
   }
   const Values content = utils.get_file_content(old_list);
-  const Value old_entries = content.size() > 0 ? content[0] : Value();
+  // A list that does not read whole names nothing, and stays for a read that may yet succeed.
+  if (content.empty()) return use<Log>().warn(kTag, "the old file list cannot be read: ", old_list);
+  const Value old_entries = content[0];
   for (const Value& old : old_entries.items()) {
     if (!old["file"].is_text()) continue;
     const Value fresh = file_map[prefix + old["file"].text()];

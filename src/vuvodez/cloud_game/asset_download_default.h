@@ -4,7 +4,8 @@
 // disk through the host's batch check, and downloads the rest with a fixed number of parallel jobs.
 //
 // Every name of a list must stay inside the download folder: a new list with one that does not is refused
-// as "cfg file invalid", and such an entry of an old list is skipped.
+// as "cfg file invalid", and such an entry of an old list is skipped. An old list that does not read whole
+// drops nothing and is kept.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,11 @@
 // The stored ids of the local notifications that may still be pending, so that a later run can cancel them.
+// While the store cannot be read, ids added or removed are held and join the stored ones once it reads again.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "vuvodez/runtime/value_stores.h"
@@ -12,17 +16,23 @@ class NotificationIds {
  public:
   explicit NotificationIds(Sdk& sdk);
 
-  // A new record of {expired: the second at which it is due} by id; empty when none is stored.
+  // A new record of {expired: the second at which it is due} by id; empty when none is stored. While the
+  // store cannot be read, the ids added meanwhile.
   Value entries();
 
   // A full record first loses the entry that is due soonest.
   void add(std::string_view id, double due, size_t capacity);
   void remove(std::string_view id);
   void remove_due_before(double now);
-  void clear() { store_.set(map()); }
+  void clear();
 
  private:
+  // The stored record with the changes held meanwhile, which are then written; none while it cannot be read.
+  std::optional<Value> read();
+
   LazyKeyStore store_;
+  Value held_ = map();
+  std::set<std::string, std::less<>> dropped_;
 };
 
 }  // namespace vuvodez

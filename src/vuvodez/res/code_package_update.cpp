@@ -156,7 +156,12 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
   const std::string archive = concat(Path::trim_end_separator(location.text_or("")), "/", entry_file->name);
   const Value expected = entry_file->md5;
   const FileDigest digest = files.md5_fullpath(archive);
-  if (!expected.has_text() || !digest || to_lower(digest.hex) != to_lower(expected.text())) {
+  // An archive that cannot be read now may read whole at the next start: only one known wrong goes.
+  if (!digest) {
+    apply_cb(false, RES_UNZIP_FAILED, concat("archive md5 unread: ", digest.failure.message));
+    return;
+  }
+  if (!expected.has_text() || to_lower(digest.hex) != to_lower(expected.text())) {
     files.remove_fullpath(archive);
     apply_cb(false, RES_UNZIP_FAILED, "archive md5 mismatch");
     return;
