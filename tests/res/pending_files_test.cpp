@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
@@ -230,6 +232,48 @@ TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackup
   EXPECT_EQ(show(answer[1]["file_list"].at(0)["name"]), R"("a.bin")");
   EXPECT_EQ(answer[1]["file_list"].size(), 1u);
   EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
+}
+
+// Wherever a kill lands while a changed list of the same version replaces the stored one, the next start
+// still compares the new list with the one that the files on disk belong to: a file whose digest changed
+// is fetched again, though its size did not.
+TEST_P(PendingFilesTest, AKillWhileAChangedListReplacesTheStoredOneStillFetchesTheChangedFiles) {
+  ResVersions versions{backend(), "ns", "key"};
+  const auto list_files = [&](const Value& last) {
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    settle();
+    if (checked.count() == 1) source().check_update_file_list(last, list(), checked.only()[1], listed);
+    settle();
+    wait(std::chrono::seconds(30));
+    return listed;
+  };
+  const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
+  int kills = 0;
+  for (int64_t nth = 1;; ++nth) {
+    SCOPED_TRACE(concat("killed at change ", nth));
+    std::filesystem::remove_all(disk::local_path(os(), *source().get_res_version_path("2")));
+    versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
+    ASSERT_EQ(list_files(map()).only()[0], true);
+    place("a.bin", "12345");
+    place("b.bin", "123");
+    versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}});
+    const int64_t start = host().file_changes();
+    host().kill_at_file_change(nth);
+    list_files(stopped);
+    const bool killed = host().file_changes() - start >= nth;
+    source_.reset();
+    restart();
+    if (!killed) break;
+    ++kills;
+    const Values answer = list_files(stopped).only();
+    ASSERT_EQ(answer[0], true) << show(answer);
+    const Value& pending = answer[1]["file_list"];
+    EXPECT_EQ(pending.size(), 1u) << show(answer);
+    EXPECT_EQ(show(pending.at(0)["name"]), R"("a.bin")");
+    source_.reset();
+  }
+  EXPECT_GE(kills, 3);
 }
 
 // The source's tables and class-level operations are reached by name; a namespace, key or version that cannot

@@ -325,37 +325,42 @@ std::optional<std::pair<Value, Value>> MivoResSource::_load_local_file_list_cont
 
 // --- Lists ---
 
+// A backup list stands from the moment a changed list of its version is fetched until the files on disk
+// have been compared with the new one: until then they belong to the backup, whatever list lies beside it.
+std::optional<Value> MivoResSource::uncompared_backup_list(Sdk& sdk, const std::string& dir) {
+  const std::string backup = dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix);
+  if (!sdk.use<HttpResUtils>().file_exists(backup)) return std::nullopt;
+  const Value kept = json::decode(sdk.use<FileSystem>().readfile_fullpath(backup).value_or(""));
+  if (kept.is_table() && is_safe_list(kept)) return kept;
+  return std::nullopt;
+}
+
 void MivoResSource::_load_index_file_content(const std::string& index_file_url, const Value& index_file_md5,
                                              const Value& target_version, Callback file_list_cb) {
   const std::optional<std::pair<Value, Value>> local =
       _load_local_file_list_content(sdk_, namespace_, res_key_, target_version, opts_);
-  Value previous;
+  const std::optional<std::string> dir = get_res_version_path(target_version);
+  const std::optional<Value> backup = dir ? uncompared_backup_list(sdk_, *dir) : std::nullopt;
+  Value previous = backup.value_or(Value());
   if (local) {
     const Value md5 = local->second["md5"];
     if (md5.is_nil() || md5 == index_file_md5) {
-      file_list_cb(true, local->first, Value());
+      file_list_cb(true, local->first, previous);
       return;
     }
-    const std::string list_path =
-        *get_res_version_path(target_version) + "/" + std::string(FILE_NAME_LIST_JSON);
+  }
+  if (local && !backup) {
+    const std::string list_path = *dir + "/" + std::string(FILE_NAME_LIST_JSON);
     HttpResUtils& utils = sdk_.use<HttpResUtils>();
-    const std::string backup = list_path + std::string(kBackupSuffix);
-    utils.os_remove(backup);
+    const std::string backup_path = list_path + std::string(kBackupSuffix);
+    utils.os_remove(backup_path);
     // The fetch writes where the list lies: a list that cannot become the backup is the only one left.
-    if (const auto [moved, message] = utils.os_rename(list_path, backup); !moved) {
+    if (const auto [moved, message] = utils.os_rename(list_path, backup_path); !moved) {
       sdk_.use<ResLog>().warn(kTag, concat("file list cannot become its backup and is kept: ", message));
       file_list_cb(false, CODES::RES_RENAME_PATH_FAILED, "rename res path failed");
       return;
     }
     previous = local->first;
-  } else if (const std::optional<std::string> dir = get_res_version_path(target_version)) {
-    // An earlier fetch that moved the list aside and then failed left it as the backup: the files on disk
-    // still belong to it.
-    const std::string backup = *dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix);
-    const Value kept = sdk_.use<HttpResUtils>().file_exists(backup)
-                           ? json::decode(sdk_.use<FileSystem>().readfile_fullpath(backup).value_or(""))
-                           : Value();
-    if (kept.is_table() && is_safe_list(kept)) previous = kept;
   }
   fetch_index(
       index_file_md5, target_version,

@@ -100,6 +100,9 @@ class MivoResSource final : public ResSourceAdapter {
                                        std::string_view folder, std::string_view base_path) const;
 
  private:
+  // The backup list in a version directory while the files there have not been compared with the list that
+  // replaced it; none when there is none that reads whole.
+  static std::optional<Value> uncompared_backup_list(Sdk& sdk, const std::string& dir);
   void _load_bz_file_list_with_type(const Value& update_info, std::string_view type,
                                     const Value& address_list, Callback cb);
   void _load_index_file_content(const std::string& index_file_url, const Value& index_file_md5,
