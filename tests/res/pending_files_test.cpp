@@ -38,6 +38,12 @@ class PendingFilesTest : public SdkTest {
     return path;
   }
 
+  static Value names_of(const Value& entries) {
+    const Value out = list();
+    for (const Value& entry : entries.items()) out.push(entry["name"]);
+    return out;
+  }
+
   static Value names(const Value& entries) {
     const Value out = list();
     for (const Value& entry : entries.items()) out.push(entry["to"].or_else(entry["from"]));
@@ -234,9 +240,9 @@ TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackup
   EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
 }
 
-// Wherever a kill lands while a changed list of the same version replaces the stored one, the next start
-// still compares the new list with the one that the files on disk belong to: a file whose digest changed
-// is fetched again, though its size did not.
+// Wherever a kill lands while a changed list of the same version replaces the stored one, the files on disk
+// are still taken for what the list they were downloaded by says: the next start, for that version again or
+// for a newer one that reuses them, fetches a file whose digest changed, though its size did not.
 TEST_P(PendingFilesTest, AKillWhileAChangedListReplacesTheStoredOneStillFetchesTheChangedFiles) {
   ResVersions versions{backend(), "ns", "key"};
   const auto list_files = [&](const Value& last) {
@@ -249,31 +255,35 @@ TEST_P(PendingFilesTest, AKillWhileAChangedListReplacesTheStoredOneStillFetchesT
     return listed;
   };
   const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
-  int kills = 0;
-  for (int64_t nth = 1;; ++nth) {
-    SCOPED_TRACE(concat("killed at change ", nth));
-    std::filesystem::remove_all(disk::local_path(os(), *source().get_res_version_path("2")));
-    versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
-    ASSERT_EQ(list_files(map()).only()[0], true);
-    place("a.bin", "12345");
-    place("b.bin", "123");
-    versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}});
-    const int64_t start = host().file_changes();
-    host().kill_at_file_change(nth);
-    list_files(stopped);
-    const bool killed = host().file_changes() - start >= nth;
-    source_.reset();
-    restart();
-    if (!killed) break;
-    ++kills;
-    const Values answer = list_files(stopped).only();
-    ASSERT_EQ(answer[0], true) << show(answer);
-    const Value& pending = answer[1]["file_list"];
-    EXPECT_EQ(pending.size(), 1u) << show(answer);
-    EXPECT_EQ(show(pending.at(0)["name"]), R"("a.bin")");
-    source_.reset();
+  for (const std::string_view next : {"2", "3"}) {
+    int kills = 0;
+    for (int64_t nth = 1;; ++nth) {
+      SCOPED_TRACE(concat("version ", next, " after a kill at change ", nth));
+      for (const std::string_view version : {"2", "3"})
+        std::filesystem::remove_all(disk::local_path(os(), *source().get_res_version_path(version)));
+      versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
+      ASSERT_EQ(list_files(map()).only()[0], true);
+      place("a.bin", "12345");
+      place("b.bin", "123");
+      versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}});
+      const int64_t start = host().file_changes();
+      host().kill_at_file_change(nth);
+      list_files(stopped);
+      const bool killed = host().file_changes() - start >= nth;
+      source_.reset();
+      restart();
+      if (!killed) break;
+      ++kills;
+      if (next == "3") versions.publish_origin("3", {{"a.bin", "54321"}, {"b.bin", "123"}});
+      const Values answer = list_files(stopped).only();
+      ASSERT_EQ(answer[0], true) << show(answer);
+      // Only the list that the files were downloaded by may spare one: without it, every file is fetched.
+      const std::string pending = show(names_of(answer[1]["file_list"]));
+      EXPECT_TRUE(pending == R"(["a.bin"])" || pending == R"(["a.bin","b.bin"])") << pending;
+      source_.reset();
+    }
+    EXPECT_GE(kills, 3);
   }
-  EXPECT_GE(kills, 3);
 }
 
 // The source's tables and class-level operations are reached by name; a namespace, key or version that cannot

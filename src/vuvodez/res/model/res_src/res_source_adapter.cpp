@@ -685,14 +685,17 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
   };
   const bool reuse = !last_version.is_nil() && update_info["file_list_type"] == FILE_LIST_TYPE::ORIGIN &&
                      last["file_list_type"] == FILE_LIST_TYPE::ORIGIN;
-  const std::optional<std::pair<Value, Value>> previous =
+  std::optional<std::pair<Value, Value>> previous =
       reuse ? _load_local_file_list_content(sdk_, namespace_, res_key_, last_version, opts_) : std::nullopt;
+  const std::optional<std::string> last_folder = reuse ? get_res_version_path(last_version) : std::nullopt;
+  const std::optional<Value> backup = last_folder ? uncompared_backup_list(sdk_, *last_folder) : std::nullopt;
+  if (backup) previous = {*backup, map()};
   std::string source;
   const Value md5_by_name = map();
   if (previous && previous->first.is_table() && !previous->first.empty()) {
     for (const Value& entry : previous->first.items()) md5_by_name.set(destination_name(entry), entry["md5"]);
     const std::string first = destination_name(previous->first.at(0));
-    const std::string last_dir = get_res_version_path(last_version).value_or("");
+    const std::string last_dir = last_folder.value_or("");
     std::string location = last["res_location"].text_or("");
     if (location.ends_with('/')) location.pop_back();
     File& files = sdk_.use<File>();
