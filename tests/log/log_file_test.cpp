@@ -7,6 +7,7 @@
 #include "sandbox/host/log_file_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -200,15 +201,22 @@ TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
   EXPECT_TRUE(disk::exists(empty));
 
-  // A host that cannot say which file is current leaves the one sent in doubt, so it stays.
+  // A host that cannot say which file is current, by no answer or by a record that names no path, leaves
+  // the one sent in doubt, so it stays.
   const std::string written = write_file(files().current_name(), "raw");
-  if (os() == Os::kAndroid) {
-    host().async_command("GET_CURRENT_LOG_FILE", [](const Command&, Reply reply) { reply.json({}); });
-  } else {
-    host().async_function("get_current_log_file", [](Reply reply, std::string_view) { reply.values(); });
+  for (const Value& answer : {Value(), map(), parse(R"({"file_name":"x.log","file_path":5,"sizes":3})")}) {
+    SCOPED_TRACE(show(answer));
+    if (os() == Os::kAndroid) {
+      host().async_command("GET_CURRENT_LOG_FILE",
+                           [answer](const Command&, Reply reply) { reply.json(answer); });
+    } else {
+      host().async_function("get_current_log_file", [answer](Reply reply, std::string_view) {
+        answer.is_nil() ? reply.values() : reply.values({json::encode(answer)});
+      });
+    }
+    EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
+    EXPECT_TRUE(disk::exists(written));
   }
-  EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
-  EXPECT_TRUE(disk::exists(written));
 }
 
 }  // namespace
