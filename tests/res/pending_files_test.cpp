@@ -240,6 +240,42 @@ TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackup
   EXPECT_EQ(show(Values{answer[2], answer[4]}), "[3,1]");
 }
 
+// A file whose digest changed but that could not be removed still holds the old bytes: at the next start it
+// is fetched again instead of counted as in place, while the files downloaded by the changed list are judged
+// by that list when it changes once more.
+TEST_P(PendingFilesTest, AChangedFileThatCouldNotBeRemovedIsFetchedAgainAtTheNextStart) {
+  ResVersions versions{backend(), "ns", "key"};
+  const auto pending_files = [&](const Value& last) {
+    Spy checked, listed;
+    source().check_res_update(checked, versions.entry());
+    source().check_update_file_list(last, list(), checked.only()[1], listed);
+    settle();
+    const Values answer = listed.only();
+    EXPECT_EQ(answer[0], true) << show(answer);
+    return show(names_of(answer[1]["file_list"]));
+  };
+  versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
+  pending_files(map());
+  const std::string stale = place("a.bin", "12345");
+  place("b.bin", "123");
+  const Value busy = map({{"succ", false}, {"code", 9}, {"msg", "storage busy"}});
+  if (os() == Os::kAndroid) {
+    host().async_command("FILE_BATCH_REMOVE", [busy](const Command&, Reply reply) { reply.json(busy); });
+  } else {
+    host().async_function("batch_remove", [busy](Reply reply, std::string_view) { reply.json(busy); });
+  }
+  const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
+  versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}, {"c.bin", "1"}});
+  EXPECT_EQ(pending_files(stopped), R"(["a.bin","c.bin"])");
+  ASSERT_TRUE(disk::exists(disk::local_path(os(), stale)));
+  place("c.bin", "1");
+
+  source_.reset();
+  restart();
+  versions.publish_origin("2", {{"a.bin", "54321"}, {"b.bin", "123"}, {"c.bin", "2"}});
+  EXPECT_EQ(pending_files(stopped), R"(["a.bin","c.bin"])");
+}
+
 // Wherever a kill lands while a changed list of the same version replaces the stored one, the files on disk
 // are still taken for what the list they were downloaded by says: the next start, for that version again or
 // for a newer one that reuses them, fetches a file whose digest changed, though its size did not.

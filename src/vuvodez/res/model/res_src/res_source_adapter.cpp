@@ -14,6 +14,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
@@ -36,6 +37,8 @@ namespace {
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 constexpr std::string_view kTag = "mivo_res_source";
 constexpr std::string_view kBackupSuffix = "_bak";
+// No list gives it as a digest: a file of that digest is never taken for any entry.
+constexpr std::string_view kUnknownDigest = "unknown";
 constexpr std::string_view kPartialSuffix = "_dl_bak_";
 constexpr std::string_view kInvalidList = "file list invalid";
 
@@ -800,10 +803,12 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
       sdk_.use<ResLog>().warn(kTag, "file list entry without destination skipped");
   }
   const int64_t count = static_cast<int64_t>(list.size());
-  const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb] {
-    const auto [removed, message] = sdk_.use<HttpResUtils>().os_remove(
-        dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
-    sdk_.use<ResLog>().debug(kTag, concat("remove backup list:", removed, " ", message));
+  const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb](bool compared) {
+    if (compared) {
+      const auto [removed, message] = sdk_.use<HttpResUtils>().os_remove(
+          dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
+      sdk_.use<ResLog>().debug(kTag, concat("remove backup list:", removed, " ", message));
+    }
     const auto count_present = [pending, checks, checked, has_sizes, total_size, count,
                                 cb](const Value& statuses) {
       int64_t done = 0, finished = 0;
@@ -835,9 +840,40 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
     sdk_.use<File>().batch_info(checks, count_present,
                                 map({{"is_full_path", true}, {"check_size", !has_sizes}}));
   };
-  if (deletions.empty()) return check();
+  if (deletions.empty()) return check(true);
   sdk_.use<File>().batch_remove(
-      deletions, [check](Args) { check(); }, map({{"is_fullpath", true}}));
+      deletions,
+      [this, list, dir, deletions, check](bool ok, Args) {
+        check(ok || !keep_unremoved(list, dir, deletions));
+      },
+      map({{"is_fullpath", true}}));
+}
+
+bool MivoResSource::keep_unremoved(const Value& list, const std::string& dir, const Value& deletions) {
+  std::set<std::string> stale;
+  for (const Value& path : deletions.items()) {
+    if (sdk_.use<File>().exists_fullpath(path.text())) stale.insert(path.text());
+  }
+  if (stale.empty()) return false;
+  // A changed file still on disk would pass for the new one by its presence: its digest is marked unknown, so
+  // that every later comparison removes it, while the other files are judged by the list they came by.
+  const Value kept = list_of({});
+  for (const Value& entry : list.items()) {
+    if (!stale.contains(dir + "/" + destination_name(entry))) {
+      kept.push(entry);
+      continue;
+    }
+    const Value unknown = deep_copy(entry);
+    unknown.set("md5", kUnknownDigest);
+    kept.push(unknown);
+  }
+  // Until it is rewritten, the backup that the files were compared with stays: it still names them.
+  const std::string backup = dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix);
+  const std::optional<std::string> text = json::encode(kept);
+  const bool written = text && sdk_.use<File>().replace(backup, *text, /*is_full_path=*/true);
+  sdk_.use<ResLog>().warn(
+      kTag, concat("changed files stay on disk: ", stale.size(), ", backup list rewritten:", written));
+  return true;
 }
 
 // --- Removal ---

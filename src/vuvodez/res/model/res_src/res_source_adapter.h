@@ -117,6 +117,9 @@ class MivoResSource final : public ResSourceAdapter {
   // An unfinished last version other than the update's is given up: its folder goes, with the partial
   // downloads in it. A complete one stays, as it may be in use.
   void give_up_unfinished(const Value& last, const Value& update_version);
+  // After a removal of changed files that failed: the backup list becomes `list` with the digest of every
+  // file still on disk unknown. False, and nothing written, when none stayed.
+  bool keep_unremoved(const Value& list, const std::string& dir, const Value& deletions);
   void same_version(const Value& list, const Value& previous, const Value& update_info, int64_t total_size,
                     Callback cb);
   void finish(const Value& update_info, const Value& folder, Callback cb, Args counts);
