@@ -204,7 +204,8 @@ TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   // A host that cannot say which file is current, by no answer or by a record that names no path, leaves
   // the one sent in doubt, so it stays.
   const std::string written = write_file(files().current_name(), "raw");
-  for (const Value& answer : {Value(), map(), parse(R"({"file_name":"x.log","file_path":5,"sizes":3})")}) {
+  for (const Value& answer : {Value(), map(), parse(R"({"file_name":"x.log","file_path":5,"sizes":3})"),
+                              parse(R"({"file_name":"x.log","file_path":"","sizes":3})")}) {
     SCOPED_TRACE(show(answer));
     if (os() == Os::kAndroid) {
       host().async_command("GET_CURRENT_LOG_FILE",

@@ -221,13 +221,13 @@ void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const V
     flush();
     use<DeviceFeatures>().get_current_log_file(map(), [=, this](const Value& current) {
       const Path& paths = use<Path>();
-      const bool is_named = current["file_path"].is_text();
+      const bool is_named = current["file_path"].has_text();
       const bool is_current = is_named && paths.normal_form(current["file_path"].text()) ==
                                               paths.normal_form(log_file_path.text());
       const bool rolled = is_current && size_of(current) > 0;
       if (rolled) scroll_file_name();
       // The host may still write into a current file that was not rolled, so that one stays, as does any
-      // file while the host cannot name the current one.
+      // file while the host cannot name the current one, by no path or an empty one.
       const bool deletable = opts["delete_after_upload"].truthy() && is_named && (rolled || !is_current);
       post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), deletable, cb);
     });
