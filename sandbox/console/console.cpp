@@ -245,12 +245,16 @@ void Console::run_line(std::string_view line) {
   const Value request = json::decode(line, &error);
   require(!request.is_nil() || error.empty(), "the line is not JSON: " + error);
   require(request.is_map(), concat("the line is ", kind_of(request), ", not a JSON object"));
+  // A line of two forms would run one and drop the other without a word.
+  require(request.has("module") + request.has("event") + request.has("wait") <= 1,
+          R"(the line holds more than one of "module", "event" and "wait"; each is a line of its own)");
   if (request.has("module")) {
     require(request.has("function") || request.has("variable"), R"(a call needs "function" or "variable")");
     device_.host().service<BridgeService>().send(request);
   } else if (request.has("event")) {
     require(request["event"].is_text(), R"("event" must be a text)");
-    require(!request.has("args") || request["args"].is_table(), R"("args" must be a list)");
+    const Value args = request["args"];
+    require(args.is_nil() || args.is_list() || (args.is_table() && args.empty()), R"("args" must be a list)");
     device_.host().post(request["event"].text(), Values::of(request["args"]));
   } else {
     require(request.has("wait"), R"(expected "module", "event" or "wait")");

@@ -127,9 +127,18 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
                                deep_map,
                                zero,
                                concat(R"({"module":"vuvodez_topic)", zero, R"(","variable":"age"})"),
+                               R"({"module":"vuvodez_topic","variable":"age","wait":1})",
+                               R"({"event":"no_such_event","wait":1})",
+                               R"({"event":"no_such_event","args":{"a":1}})",
                                R"({"module":"vuvodez_topic","variable":"age"})"};
   std::string input;
   for (const std::string& line : lines) concat_to(input, line, '\n');
+
+  const auto two_forms = [](int line) {
+    return concat(
+        "vuvodez-console: line ", line,
+        R"(: the line holds more than one of "module", "event" and "wait"; each is a line of its own)", '\n');
+  };
 
   ConsoleRun console;
   const std::string age = R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
@@ -146,7 +155,8 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
              "vuvodez-console: line 8: the line is not JSON: Nested deeper than 200 tables. At byte 201\n",
              "vuvodez-console: line 9: the line is not JSON: Nested deeper than 200 tables. At byte 1001\n",
              "vuvodez-console: line 10: the line is not JSON: it holds a zero byte at byte 0\n",
-             "vuvodez-console: line 11: the line is not JSON: it holds a zero byte at byte 24\n"));
+             "vuvodez-console: line 11: the line is not JSON: it holds a zero byte at byte 24\n",
+             two_forms(12), two_forms(13), "vuvodez-console: line 14: \"args\" must be a list\n"));
 }
 
 // A wait longer than a day would take hours to play, or pass the end of the clock: it is refused, and the
