@@ -76,11 +76,21 @@ bool reads_as_form(std::string_view key) {
   return rest.size() == kBytesForm.size() - 1 || rest[kBytesForm.size() - 1] == ':';
 }
 
-// A key that is not UTF-8 is shown as "$base64:" and its bytes; a real key that would read as a form gets one
-// "$" more, so that no two keys print alike.
-Value printable_key(const Value& key) {
+// How JSON writes a map's integer keys: as texts, which a text key of the same spelling would repeat.
+std::set<std::string> integer_keys_of(const Value& map) {
+  std::set<std::string> spellings;
+  for (const auto& [key, field] : map.entries()) {
+    if (!key.is_text()) spellings.insert(to_text(key));
+  }
+  return spellings;
+}
+
+// A key that is not UTF-8, or a text that spells an integer key of its map, is shown as "$base64:" and its
+// bytes; a real key that would read as a form gets one "$" more, so that no two keys print alike.
+Value printable_key(const Value& key, const std::set<std::string>& integer_keys) {
   if (!key.is_text()) return key;
-  if (!is_utf8(key.view())) return concat(kBytesForm, ':', base64_encode(key.view()));
+  if (!is_utf8(key.view()) || integer_keys.contains(key.text()))
+    return concat(kBytesForm, ':', base64_encode(key.view()));
   return reads_as_form(key.view()) ? concat('$', key.view()) : key;
 }
 
@@ -95,7 +105,9 @@ Value printable(const Value& value) {
   if (value.is_list()) {
     for (const Value& item : value.items()) copy.push(printable(item));
   } else {
-    for (const auto& [key, field] : value.entries()) copy.put(printable_key(key), printable(field));
+    const std::set<std::string> integer_keys = integer_keys_of(value);
+    for (const auto& [key, field] : value.entries())
+      copy.put(printable_key(key, integer_keys), printable(field));
   }
   return copy;
 }
