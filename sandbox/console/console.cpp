@@ -76,11 +76,21 @@ bool reads_as_form(std::string_view key) {
   return rest.size() == kBytesForm.size() - 1 || rest[kBytesForm.size() - 1] == ':';
 }
 
-// A key that is not UTF-8 is shown as "$base64:" and its bytes; a real key that would read as a form gets one
-// "$" more, so that no two keys print alike.
-Value printable_key(const Value& key) {
+// How JSON writes a map's integer keys: as texts, which a text key of the same spelling would repeat.
+std::set<std::string> integer_keys_of(const Value& map) {
+  std::set<std::string> spellings;
+  for (const auto& [key, field] : map.entries()) {
+    if (!key.is_text()) spellings.insert(to_text(key));
+  }
+  return spellings;
+}
+
+// A key that is not UTF-8, or a text that spells an integer key of its map, is shown as "$base64:" and its
+// bytes; a real key that would read as a form gets one "$" more, so that no two keys print alike.
+Value printable_key(const Value& key, const std::set<std::string>& integer_keys) {
   if (!key.is_text()) return key;
-  if (!is_utf8(key.view())) return concat(kBytesForm, ':', base64_encode(key.view()));
+  if (!is_utf8(key.view()) || integer_keys.contains(key.text()))
+    return concat(kBytesForm, ':', base64_encode(key.view()));
   return reads_as_form(key.view()) ? concat('$', key.view()) : key;
 }
 
@@ -95,7 +105,9 @@ Value printable(const Value& value) {
   if (value.is_list()) {
     for (const Value& item : value.items()) copy.push(printable(item));
   } else {
-    for (const auto& [key, field] : value.entries()) copy.put(printable_key(key), printable(field));
+    const std::set<std::string> integer_keys = integer_keys_of(value);
+    for (const auto& [key, field] : value.entries())
+      copy.put(printable_key(key, integer_keys), printable(field));
   }
   return copy;
 }
@@ -245,12 +257,16 @@ void Console::run_line(std::string_view line) {
   const Value request = json::decode(line, &error);
   require(!request.is_nil() || error.empty(), "the line is not JSON: " + error);
   require(request.is_map(), concat("the line is ", kind_of(request), ", not a JSON object"));
+  // A line of two forms would run one and drop the other without a word.
+  require(request.has("module") + request.has("event") + request.has("wait") <= 1,
+          R"(the line holds more than one of "module", "event" and "wait"; each is a line of its own)");
   if (request.has("module")) {
     require(request.has("function") || request.has("variable"), R"(a call needs "function" or "variable")");
     device_.host().service<BridgeService>().send(request);
   } else if (request.has("event")) {
     require(request["event"].is_text(), R"("event" must be a text)");
-    require(!request.has("args") || request["args"].is_table(), R"("args" must be a list)");
+    const Value args = request["args"];
+    require(args.is_nil() || args.is_list() || (args.is_table() && args.empty()), R"("args" must be a list)");
     device_.host().post(request["event"].text(), Values::of(request["args"]));
   } else {
     require(request.has("wait"), R"(expected "module", "event" or "wait")");

@@ -93,7 +93,8 @@ TEST(ConsoleTest, PrintsEveryTextAsUtf8JsonOnOneLine) {
 }
 
 // Keys and one-key maps that would read as the forms of bytes get one "$" more, so that no entry is lost and
-// bytes are told apart from texts that look like them.
+// bytes are told apart from texts that look like them. A text key that JSON would write as an integer key of
+// its map is shown as bytes.
 TEST(ConsoleTest, EscapesWhatWouldReadAsTheFormsOfBytes) {
   const std::string call =
       "{\"module\":\"native.utils.Utils\",\"function\":\"merge_tables\",\"params\":[{\"\xFF\":1,"
@@ -104,9 +105,17 @@ TEST(ConsoleTest, EscapesWhatWouldReadAsTheFormsOfBytes) {
       R"("$$base64:/w==":2,"$$$base64:/w==":3,"$$base64":4,"$$$base64":5,"$":6,"base64":7,"$base64x":8,)"
       R"("text":{"$base64":"/w=="},"map":{"$$base64":"/w=="},"value":"$base64:/w=="}],)"
       R"("_func_id":"","type":"return"})";
+  // JSON writes an integer key as a text: a text key of the same spelling beside it is shown as bytes.
+  const std::string beside_integer_keys =
+      R"({"module":"native.utils.Utils","function":"merge_tables","params":[["x","y"],{"1":"a","-1":"b","01":"c"}]})";
+  const std::string shown_beside_integer_keys =
+      R"({"module":"native.utils.Utils","function":"merge_tables","params":[{"1":"x","2":"y",)"
+      R"("$base64:MQ==":"a","-1":"b","01":"c"}],"_func_id":"","type":"return"})";
   for (const Os os : {Os::kAndroid, Os::kIos, Os::kWindows}) {
     ConsoleRun console(os);
-    EXPECT_EQ(console.run(call), std::vector<std::string>{shown}) << name_of(os);
+    EXPECT_EQ(console.run(concat(call, '\n', beside_integer_keys)),
+              (std::vector<std::string>{shown, shown_beside_integer_keys}))
+        << name_of(os);
   }
 }
 
@@ -127,9 +136,18 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
                                deep_map,
                                zero,
                                concat(R"({"module":"vuvodez_topic)", zero, R"(","variable":"age"})"),
+                               R"({"module":"vuvodez_topic","variable":"age","wait":1})",
+                               R"({"event":"no_such_event","wait":1})",
+                               R"({"event":"no_such_event","args":{"a":1}})",
                                R"({"module":"vuvodez_topic","variable":"age"})"};
   std::string input;
   for (const std::string& line : lines) concat_to(input, line, '\n');
+
+  const auto two_forms = [](int line) {
+    return concat(
+        "vuvodez-console: line ", line,
+        R"(: the line holds more than one of "module", "event" and "wait"; each is a line of its own)", '\n');
+  };
 
   ConsoleRun console;
   const std::string age = R"({"module":"vuvodez_topic","variable":"age","value":{"INITED":"age_inited"}})";
@@ -146,7 +164,8 @@ TEST(ConsoleTest, TellsInWordsWhyALineIsNotRead) {
              "vuvodez-console: line 8: the line is not JSON: Nested deeper than 200 tables. At byte 201\n",
              "vuvodez-console: line 9: the line is not JSON: Nested deeper than 200 tables. At byte 1001\n",
              "vuvodez-console: line 10: the line is not JSON: it holds a zero byte at byte 0\n",
-             "vuvodez-console: line 11: the line is not JSON: it holds a zero byte at byte 24\n"));
+             "vuvodez-console: line 11: the line is not JSON: it holds a zero byte at byte 24\n",
+             two_forms(12), two_forms(13), "vuvodez-console: line 14: \"args\" must be a list\n"));
 }
 
 // A wait longer than a day would take hours to play, or pass the end of the clock: it is refused, and the

@@ -56,10 +56,12 @@ TEST_P(ZuvozeTest, TheMetaFileIsReadButNotLogged) {
   EXPECT_EQ(logged("hush-hush"), 0);
 }
 
-// A file that is missing, empty, cut short or no record fails the load, which a sound file then passes.
+// A file that is missing, empty, cut short, followed by more or no record fails the load, which a sound file
+// then passes.
 TEST_P(ZuvozeTest, AMetaFileThatHoldsNoRecordFailsTheLoad) {
   int broken = 0;
-  for (const std::string_view text : {"", R"({"game_id": )", "{broken", "42"}) {
+  for (const std::string_view text : {"", R"({"game_id": )", "{broken", "42", R"({"game_id":"g1"} x)",
+                                      "\xEF\xBB\xBF{\"game_id\":\"g1\"}", R"([{"game_id":"g1"}])"}) {
     package().set_file_text(std::string(text));
     EXPECT_EQ(error_of([&] { bridge(); }), "Read sdkconfig.json fail!!!") << text;
     EXPECT_TRUE(meta().is_nil()) << text;

@@ -75,8 +75,8 @@ Value read_package_meta(Sdk& sdk) {
   log.debug(kTag, "read ", source.path, ", ", source.text.size(),
             " bytes, sdks: ", [&] { return sdk_names(meta); });
   // A package whose file holds no record would go on without its game, channel and SDKs, and fail only later,
-  // where nothing tells why: it fails here, as one without the file does.
-  if (!meta.is_table()) {
+  // where nothing tells why: it fails here, as one without the file does. An empty list is the empty record.
+  if (!meta.is_map() && !(meta.is_list() && meta.empty())) {
     log.plain("[error]!!!!!!!!!!!!Read sdkconfig.json fail!!!, pls check sdkconfig.json first!!!!!!!!!!!!");
     fail(kUnread);
   }

@@ -7,7 +7,8 @@ namespace vuvodez {
 
 class Sdk;
 
-// The decoded record. An Error when the file is missing or empty, or when its text is no JSON record.
+// The decoded record. An Error when the file is missing or empty, or when its text is no JSON record (a list
+// of items is none).
 Value read_package_meta(Sdk& sdk);
 
 // iOS calls an SDK entry's `meta` "meta_data": gives each entry its record under both names.
