@@ -114,6 +114,40 @@ TEST_P(OfflinePagesTest, ATornCacheFileIsLoggedAsCorrupt) {
   EXPECT_EQ(served(kPage), kPage);
 }
 
+// A cache file that is there but cannot be read serves no page, and is not written over: the pages recorded
+// meanwhile join the stored ones once it reads again, and the versions stored for them stay known, so that
+// the next start removes those it no longer serves.
+TEST_P(OfflinePagesTest, ACacheFileThatCannotBeReadIsNotWrittenOver) {
+  put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
+  put("vuvodez_brisla_res/k/1/index.html", "<p>1</p>");
+  cache(map(
+      {{"host/a", map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})},
+       {kCode, map({{"activeStatus", 1}, {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
+  const std::string reader = os() == Os::kIos ? "read_file" : "lread";
+  const Callback read_other = host().function(reader);
+  host().define(reader, [&read_other](Args args) -> Values {
+    if (args[0].is_text() && args[0].text().ends_with("/vuvodez_brisla_res/config")) return {Value()};
+    return read_other.apply(args);
+  });
+  publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
+                  map({{"_bz_path", "/index.html"}}));
+  game().init();
+  poll();
+  use<OfflinePages>().init();  // Started again by the game: the page recorded meanwhile is still held.
+  EXPECT_EQ(served("https://host/a"), "https://host/a");
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+  EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"1":"vuvodez_brisla_res/k/1/index.html"})");
+
+  host().define(reader, read_other);
+  use<OfflinePages>().update_data_with_config(use<ConfigCenter>().get_config("bz_h5_res"));
+  game().restart();
+  game().init();
+  EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/1"));
+  EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"2":"vuvodez_brisla_res/k/2/index.html"})");
+}
+
 TEST_P(OfflinePagesTest, FindsAPageCodeThatHoldsPatternCharacters) {
   const std::string code = "act.example.com/100%-off.v2/index.html";
   put("vuvodez_brisla_res/k/1/index.html", "x");

@@ -5,6 +5,7 @@
 
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/libs/file.h"
@@ -85,15 +86,54 @@ void PageCache::stat(std::string_view action, std::string_view code, const Value
 
 // --- The cache file ---
 
-void PageCache::load_webview_cache_config() {
+std::optional<Value> PageCache::stored_records() {
   const std::optional<std::string> text = sdk_.use<FileSystem>().readfile(kCacheFile);
+  if (!text && sdk_.use<File>().exists(kCacheFile)) {
+    sdk_.use<Log>().warn(kTag, "record file cannot be read, it is kept: ", kCacheFile);
+    return std::nullopt;
+  }
   const Value decoded = text && !text->empty() ? json::decode(*text) : Value();
   if (text && !text->empty() && !decoded.is_map())
     sdk_.use<Log>().warn(kTag, "record file is corrupt: ", kCacheFile);
-  records_ = decoded.is_map() && !decoded.empty() ? decoded : map();
+  return decoded.is_map() && !decoded.empty() ? decoded : map();
+}
+
+// Every record read is saved when it is set, so only those held while the file could not be read outlive a
+// load.
+void PageCache::load_webview_cache_config() {
+  if (is_read_) records_ = map();
+  is_read_ = false;
+  join_stored_records();
+}
+
+void PageCache::set_record(std::string_view code, Value record) {
+  if (!is_read_) changed_.emplace(code);
+  records_.set(code, std::move(record));
+}
+
+// A record set meanwhile goes over the stored one of its page, which keeps the versions that it lists: their
+// folders are still served and removed through it.
+bool PageCache::join_stored_records() {
+  const std::optional<Value> stored = stored_records();
+  if (!stored) return false;
+  for (const std::string& code : changed_) {
+    const Value held = records_[code];
+    const Value paths = (*stored)[code]["paths"];
+    if (held.is_table() && paths.is_map()) {
+      const Value joined = shallow_copy(paths);
+      for (const auto& [version, path] : held["paths"].entries()) joined.put(version, path);
+      held.set("paths", joined);
+    }
+    stored->set(code, held);
+  }
+  records_ = *stored;
+  is_read_ = true;
+  changed_.clear();
+  return true;
 }
 
 void PageCache::save_webview_cache_config_to_disk() {
+  if (!is_read_ && !join_stored_records()) return;
   const std::optional<std::string> text = json::encode(records_);
   if (!text) return sdk_.use<Log>().warn(kTag, "page cache cannot be encoded");
   sdk_.use<File>().replace(kCacheFile, *text);
@@ -179,10 +219,8 @@ void PageCache::check_webview_cache(std::function<void()> done) {
 
 void PageCache::record_builtin(std::string_view code, const Value& config) {
   Value record = records_[code];
-  if (!record.is_table()) {
-    record = map();
-    records_.set(code, record);
-  }
+  if (!record.is_table()) record = map();
+  set_record(code, record);
   record.set("activeStatus", config["activeStatus"].is_nil() ? Value(1) : config["activeStatus"]);
   record.set("key", config["res_key"]);
   record.set("version", config["version"]);

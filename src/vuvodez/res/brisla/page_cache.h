@@ -6,11 +6,15 @@
 // A page is known by its page code: its address without the scheme, the query and the fragment. Everything
 // lies below "vuvodez_brisla_res" in the external files directory: the cache file "config", and a directory
 // {key}/{version} for each unpacked version.
+//
+// A cache file that is there but cannot be read serves no page and is not written over: the records set
+// meanwhile are held, and go over the stored ones at the first save after it reads again.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +46,8 @@ class PageCache {
 
   // --- Start-up ---
 
-  // Replaces the records with those of the cache file; a missing or unreadable one gives none.
+  // Replaces the records with those of the cache file; a missing, unreadable or corrupt one gives none. The
+  // records held while it could not be read stay, and go over those read.
   void load_webview_cache_config();
   // Reads the packages that the app carries.
   void load_pkg_webview_cache_config();
@@ -54,7 +59,8 @@ class PageCache {
   // --- Records, for the update side ---
 
   Value record(std::string_view code) const { return records_[code]; }
-  void set_record(std::string_view code, Value record) { records_.set(code, std::move(record)); }
+  // Nil drops the page's record.
+  void set_record(std::string_view code, Value record);
   // The newest version among a page's `paths`; nil without one.
   Value get_latest_version_with_code(std::string_view code) const;
   void set_local_path_to_url_code(std::string_view code, std::string_view path);
@@ -72,6 +78,10 @@ class PageCache {
  private:
   struct Release;
 
+  // The records of the cache file; none while it is there but cannot be read.
+  std::optional<Value> stored_records();
+  // Whether the stored records are read, with the records set meanwhile gone over them.
+  bool join_stored_records();
   std::string ext_dir() const;
   std::string below_ext_dir(std::string_view stored) const;
   // The full path of a stored path, trying it as it stands and then below the external files directory.
@@ -83,6 +93,8 @@ class PageCache {
 
   Sdk& sdk_;
   Value records_ = map();
+  bool is_read_ = false;  // Whether `records_` holds the stored records, with the changes since.
+  std::set<std::string, std::less<>> changed_;  // The pages whose records were set while not read.
   std::map<std::string, std::string, std::less<>> local_paths_;
   std::map<std::string, Value, std::less<>> builtin_;
 };
