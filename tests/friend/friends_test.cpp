@@ -7,10 +7,12 @@
 #include "tests/friend/friend_fixture.h"
 #include "tests/support/analytics.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/friend/favor.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -401,19 +403,38 @@ TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
   EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
 }
 
-// Only the profile service brings a role online: without it the role never is, and its calls fail.
-TEST_P(FriendsTest, WithoutTheProfileServiceFriendAndFavourCallsAnswerAFailure) {
-  game().with_tesh = false;
-  start();
-  game().enter();
-  const Spy removed, favours;
-  friends().del_friend_v2("42", {}, {}, removed);
-  use<Favor>().get_favors_by_ids("player", list({"1"}), favours);
-  settle();
-  EXPECT_EQ(show(removed.only()), R"([false,7000022,"tesh not init"])");
-  EXPECT_EQ(show(favours.only()), R"([false,7000022,"tesh not init"])");
-  EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
-  EXPECT_TRUE(backend().requests("/favor/get_favors_by_ids").empty());
+// Only the profile service brings a role online, and only a module's `init` from the chain hears it come:
+// without either the calls fail instead of waiting for ever.
+TEST_P(FriendsTest, WithoutTheProfileServiceOrOutsideTheChainFriendAndFavourCallsAnswerAFailure) {
+  const struct {
+    bool with_tesh;
+    const char* chain;  // The components that the game registers besides the profile service.
+    const char* friend_answer;
+    const char* favour_answer;
+  } cases[] = {
+      {false, "both", R"([false,7000022,"tesh not init"])", R"([false,7000022,"tesh not init"])"},
+      {true, "none", R"([false,7000022,"friend not init"])", R"([false,7000022,"favor not init"])"},
+      {true, "friend", R"([true])", R"([false,7000022,"favor not init"])"},
+      {true, "favor", R"([false,7000022,"friend not init"])", R"([true,[{"favor":10,"user_id":"1"}]])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.with_tesh, " ", c.chain));
+    game().restart();
+    backend().forget_requests();
+    game().with_tesh = c.with_tesh;
+    game().configure();
+    const std::string_view chain = c.chain;
+    if (chain == "both" || chain == "friend") use<Init>().friends();
+    if (chain == "both" || chain == "favor") use<Init>().favor();
+    game().enter();
+    const Spy removed, favours;
+    friends().del_friend_v2("42", {}, {}, removed);
+    use<Favor>().get_favors_by_ids("player", list({"1"}), favours);
+    EXPECT_EQ(removed.count() + favours.count(), 0u);  // Never inside the game's own call.
+    settle();
+    EXPECT_EQ(show(removed.only()), c.friend_answer);
+    EXPECT_EQ(show(favours.only()), c.favour_answer);
+  }
 }
 
 TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRecords) {

@@ -48,19 +48,28 @@ TEST_P(NativeFriendsTest, OperationsOnAPlayerNameItAndPassTheFurtherFieldsOn) {
       << "no parameters, no answer";
 }
 
-// Only the profile service (feature 1) brings a role online, so without it every call fails at once.
-TEST_P(NativeFriendsTest, FriendsWithoutTheProfileServiceAnswerAFailure) {
-  init(map({{"features", 4}}));
-  call("native.core.login", "login", list({map({{"login_vendor", "guest"}})}));
-  call("native.core.login", "enter_game", list({map({{"login_server", "s1"}})}));
-  ASSERT_TRUE(last("auth").at(0).is_true()) << show(last("auth"));
-  call("native.core.login", "set_player_info",
-       list({map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}})}));
-  EXPECT_EQ(
-      show(ask("remove_friend", parse(R"({"player_id":"p2","rtype":1})"))),
-      R"({"code":-1,"data":{},"msg":"删除好友失败, code: 7000022 ,msg: tesh not init","type":"formatted"})");
-  EXPECT_EQ(ask("get_friends_list", map())["msg"], "获取列表失败, code: 7000022 ,msg: tesh not init");
-  EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
+// Only the profile service (feature 1) brings a role online, and only the friend component (feature 4)
+// sends what waited for it: without either every call fails at once.
+TEST_P(NativeFriendsTest, FriendsWithoutTheProfileServiceOrTheComponentAnswerAFailure) {
+  const struct {
+    int features;
+    const char* reason;
+  } cases[] = {{4, "tesh not init"}, {1, "friend not init"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.features);
+    game_.restart();
+    init(map({{"features", c.features}}));
+    call("native.core.login", "login", list({map({{"login_vendor", "guest"}})}));
+    call("native.core.login", "enter_game", list({map({{"login_server", "s1"}})}));
+    ASSERT_TRUE(last("auth").at(0).is_true()) << show(last("auth"));
+    call("native.core.login", "set_player_info",
+         list({map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}})}));
+    EXPECT_EQ(show(ask("remove_friend", parse(R"({"player_id":"p2","rtype":1})"))),
+              concat(R"({"code":-1,"data":{},"msg":"删除好友失败, code: 7000022 ,msg: )", c.reason,
+                     R"(","type":"formatted"})"));
+    EXPECT_EQ(ask("get_friends_list", map())["msg"], concat("获取列表失败, code: 7000022 ,msg: ", c.reason));
+    EXPECT_TRUE(backend().requests("/friend/del_friend").empty());
+  }
 }
 
 TEST_P(NativeFriendsTest, ListsAskForTheirDefaultStatesAndAnswerInRecords) {

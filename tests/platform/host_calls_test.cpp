@@ -1,10 +1,13 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
 #include "tests/support/fixture.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/dialogs.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -191,6 +194,34 @@ TEST_P(MissingHostFunctionTest, WithoutTimersACallWithATimeOutIsAnsweredAtTheNex
   wait(5s);
   EXPECT_EQ(reply.count(), 1u);
   EXPECT_EQ(timeout.count(), 0u);
+}
+
+// The operations above the host calls take their failure paths when the function is missing.
+TEST_P(MissingHostFunctionTest, OperationsOnTheCallsAnswerTheirFailureAtALaterTick) {
+  const bool android = os() == Os::kAndroid;
+  const struct {
+    const char* function;  // Of iOS and Windows; Android lacks its generic call.
+    std::function<void(const Spy&)> operation;
+    const char* answer;
+    bool on_windows = true;
+  } cases[] = {
+      {"modal_open", [&](const Spy& cb) { use<Modal>().confirm("title", "message", cb); }, "[false]"},
+      {"batch_md5", [&](const Spy& cb) { use<FileSystem>().process_batch_md5(list({"a.txt"}), cb); },
+       "[false,null,null,{},null]"},
+      {"zip_file", [&](const Spy& cb) { use<FileSystem>().zip("logs", "a.zip", "out", cb); },
+       R"([false,-1,""])",
+       /*on_windows=*/false},
+  };
+  for (const auto& c : cases) {
+    if (os() == Os::kWindows && !c.on_windows) continue;
+    SCOPED_TRACE(c.function);
+    host().remove(android ? "async_call" : c.function);
+    const Spy answer;
+    c.operation(answer);
+    EXPECT_EQ(answer.count(), 0u);
+    calls().tick();
+    EXPECT_EQ(show(answer.only()), c.answer);
+  }
 }
 
 // Answering a timer at the next tick would make every delay and time-out none.

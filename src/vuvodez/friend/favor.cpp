@@ -7,6 +7,7 @@
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::string_view kTag = "friend#favor";
 constexpr int kServiceSuccess = 200;
+// What a query hears when the module is neither initialised nor in the chain that initialises it.
+constexpr std::string_view kNotInitialised = "favor not init";
 
 }  // namespace
 
@@ -33,6 +36,14 @@ void Favor::init() {
   });
 }
 
+// Only the profile service brings a role online, and only `init` hears it come: without either the game
+// would wait for ever. A module registered in the chain is initialised with it.
+std::optional<std::string_view> Favor::missing_component() {
+  if (!use<Profile>().is_initialised()) return Profile::NOT_INITIALISED;
+  if (!inited_ && !use<Init>().is_module_registered("favor")) return kNotInitialised;
+  return std::nullopt;
+}
+
 void Favor::get_favors_by_ids(const Value& user_type, const Value& user_ids, Callback cb) {
   query("get_favors_by_ids", "/favor/get_favors_by_ids",
         map({{"user_type", user_type}, {"user_ids", user_ids}}), std::move(cb));
@@ -46,12 +57,12 @@ void Favor::get_topn_favors(const Value& user_type, const Value& topn, const Val
 void Favor::query(std::string_view name, std::string_view path, const Value& body, Callback cb) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, name, LOG_LEVEL::LOW);
-  if (!role_online_ && use<Profile>().is_initialised()) return;
+  const std::optional<std::string_view> missing = missing_component();
+  if (!role_online_ && !missing) return;
   const Callback answer = log.answering(kTag, name, LOG_LEVEL::LOW, std::move(cb));
   if (!role_online_) {
-    // Only the profile service brings a role online: without it the game would wait for ever.
-    use<Timer>().once(Seconds(0), [answer] {
-      answer(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, Profile::NOT_INITIALISED);
+    use<Timer>().once(Seconds(0), [answer, message = std::string(*missing)] {
+      answer(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, message);
     });
     return;
   }

@@ -1,6 +1,10 @@
 // `vuvodez_favor`: the scores of closeness between the role (or account) and other users, from the favour
-// service. Queries work only while a role is online; those made before are dropped, not queued.
+// service. Queries work only while a role is online; those made before are dropped, not queued, unless no
+// role can come online for them (no profile service, or the module outside the chain): those fail.
 #pragma once
+
+#include <optional>
+#include <string_view>
 
 #include "vuvodez/core/module.h"
 
@@ -20,6 +24,8 @@ class Favor final : public Module {
 
  private:
   void query(std::string_view name, std::string_view path, const Value& body, Callback cb);
+  // What keeps a query from ever being answered, as its failure's message; nothing while a role may come.
+  std::optional<std::string_view> missing_component();
 
   bool inited_ = false;
   bool role_online_ = false;

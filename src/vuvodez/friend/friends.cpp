@@ -15,6 +15,7 @@
 #include "vuvodez/player/player_requests.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -25,6 +26,8 @@ constexpr std::string_view kTag = "friend#friend";
 constexpr int kSceneAttempts = 4;
 // A reply of status 200 whose body names no code is no success.
 constexpr int kNoCode = -1;
+// What a request hears when the module is neither initialised nor in the chain that initialises it.
+constexpr std::string_view kNotInitialised = "friend not init";
 
 struct Path {
   std::string_view kind, path;
@@ -113,7 +116,8 @@ void Friends::friend_post(std::string_view kind, const Value& params, Reply cb) 
 
 void Friends::post(const std::string& url, const Value& params, Reply cb) {
   if (!player_entered_) {
-    if (!use<Profile>().is_initialised()) return refuse_without_profile(std::move(cb));
+    if (const std::optional<std::string_view> missing = missing_component())
+      return refuse_uninitialised(*missing, std::move(cb));
     func_call_cache_.push_back({url, params, std::move(cb)});
     return;
   }
@@ -130,13 +134,20 @@ void Friends::post(const std::string& url, const Value& params, Reply cb) {
             });
 }
 
-// Only the profile service brings a role online: without it a queued request would wait for ever.
-void Friends::refuse_without_profile(Reply cb) {
-  use<ApiLog>().warn(use<FriendLogUtil>().header(), kTag, "tesh is not initialised, so no role comes online");
+// Only the profile service brings a role online, and only `init` replays the queue once one is: without
+// either a queued request would wait for ever. A module registered in the chain is initialised with it.
+std::optional<std::string_view> Friends::missing_component() {
+  if (!use<Profile>().is_initialised()) return Profile::NOT_INITIALISED;
+  if (!module_inited_ && !use<Init>().is_module_registered("friend")) return kNotInitialised;
+  return std::nullopt;
+}
+
+void Friends::refuse_uninitialised(std::string_view message, Reply cb) {
+  use<ApiLog>().warn(use<FriendLogUtil>().header(), kTag, concat(message, ", so no request is sent"));
   const Generation::Mark role = roles_.mark();
-  use<Timer>().once(Seconds(0), [cb = std::move(cb), role] {
+  use<Timer>().once(Seconds(0), [cb = std::move(cb), role, message = std::string(message)] {
     const int64_t code = QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT;
-    cb(code, map({{"code", code}, {"message", Profile::NOT_INITIALISED}}), role);
+    cb(code, map({{"code", code}, {"message", message}}), role);
   });
 }
 

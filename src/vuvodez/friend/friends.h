@@ -130,7 +130,9 @@ class Friends final : public Module {
   void request(const Operation& operation, const Value& body, const Value& ext, Callback cb);
   void on_login();
   void on_player_online();
-  void refuse_without_profile(Reply cb);
+  // What keeps a request from ever being sent, as its failure's message; nothing when it may wait.
+  std::optional<std::string_view> missing_component();
+  void refuse_uninitialised(std::string_view message, Reply cb);
   void on_role_gone();
   void fetch_scenes(int attempt, const Generation::Mark& role);
   void enter_player(const Generation::Mark& role);
