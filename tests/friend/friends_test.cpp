@@ -1,5 +1,6 @@
 #include "vuvodez/friend/friends.h"
 #include <algorithm>
+#include <functional>
 
 #include "sandbox/backend/friend_service.h"
 #include "sandbox/backend/player_directory_service.h"
@@ -153,9 +154,58 @@ TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
   EXPECT_EQ(show(fresh.only()), "[true,[]]");
   use<FriendCache>().add_friend_id("5", {});
   wait(Seconds(31));
-  EXPECT_EQ(late.count(), 0u);
+  EXPECT_EQ(show(late.only()), R"([false,7000022,"friend request cut off by logout"])");
   EXPECT_EQ(fresh.count(), 1u);
   EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), R"(["5"])");
+}
+
+// A joined request that a logout or the role going offline cuts off, sent or still queued, answers each
+// of its callers once at a later tick; its late reply, or its replay for the next role, answers nobody.
+TEST_P(FriendsTest, CallersOfAJoinedRequestThatTheRoleLeavingCutsOffHearItOnce) {
+  const struct {
+    std::string_view path;
+    std::function<void(Friends&, Callback)> call;
+  } operations[] = {
+      {kIds, [](Friends& friends, Callback cb) { friends.get_friend_id_list_v2({}, {}, cb); }},
+      {"/friend/channel/v1.0/get_friend_list",
+       [](Friends& friends, Callback cb) { friends.get_channel_friends("LINE", cb); }},
+      {"/friend/channel/v1.0/refresh_friend_list",
+       [](Friends& friends, Callback cb) { friends.refresh_channel_friends("LINE", cb); }},
+  };
+  start();
+  for (const auto& operation : operations) {
+    for (const bool offline : {false, true}) {
+      for (const bool queued : {false, true}) {
+        SCOPED_TRACE(concat(operation.path, offline ? " offline" : " logout", queued ? " queued" : " sent"));
+        if (queued) {
+          game().login();
+        } else {
+          game().enter();
+        }
+        backend().forget_requests();
+        backend().delay(operation.path, Seconds(10));
+        const Spy first, joined;
+        for (const Spy& spy : {first, joined}) operation.call(friends(), spy);
+        settle();
+        if (offline) {
+          use<Gateway>().player_offline();
+        } else {
+          use<Gateway>().logout(true);
+        }
+        EXPECT_EQ(first.count() + joined.count(), 0u);  // Never inside the cut-off.
+        settle();
+        const std::string answer = concat(R"([false,7000022,"friend request cut off by )",
+                                          offline ? "player offline" : "logout", R"("])");
+        EXPECT_EQ(show(first.only()), answer);
+        EXPECT_EQ(show(joined.only()), answer);
+        game().enter("7003");
+        wait(Seconds(11));
+        EXPECT_EQ(backend().requests(operation.path).size(), 1u);
+        EXPECT_EQ(first.count() + joined.count(), 2u);
+        logout();
+      }
+    }
+  }
 }
 
 TEST_P(FriendsTest, AChangeQueuedForATypeStillLoadingWaitsForItsOwnLoad) {

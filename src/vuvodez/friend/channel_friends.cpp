@@ -1,5 +1,7 @@
 // The role's friends on outside channels, filled with account or customer-service information.
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -9,9 +11,11 @@
 #include "vuvodez/friend/friend_loads.h"
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/platform/timer.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -219,13 +223,27 @@ void Friends::clear_local_variables(bool is_player_offline) {
   all_friend_channels_.clear();
   already_get_friend_id_list_data_.clear();
   if (!is_player_offline) return;
-  // The callers of requests in flight are dropped: their late replies find nobody to answer.
-  for (auto& [type, load] : id_loads_) load->waiters = Waiters();
-  for (auto& [channel, fetch] : channel_fetches_) fetch->waiters.clear();
-  for (auto& [channel, refresh] : channel_refreshes_) refresh->waiters = Waiters();
   id_loads_.clear();
   channel_fetches_.clear();
   channel_refreshes_.clear();
+}
+
+// The late replies of these requests find nobody to answer, and a queued one that goes out for the next
+// role answers nobody either: each caller hears of the cut-off once.
+void Friends::answer_cut_off(std::string_view message) {
+  auto cut_off = std::make_shared<std::vector<Waiters>>();
+  for (auto& [type, load] : id_loads_) cut_off->push_back(std::exchange(load->waiters, {}));
+  for (auto& [channel, fetch] : channel_fetches_) {
+    Waiters& failures = cut_off->emplace_back();
+    for (auto& [on_success, on_failure] : fetch->waiters) failures.add(std::move(on_failure));
+    fetch->waiters.clear();
+  }
+  for (auto& [channel, refresh] : channel_refreshes_) cut_off->push_back(std::exchange(refresh->waiters, {}));
+  if (cut_off->empty()) return;
+  use<Timer>().once(Seconds(0), [cut_off, message = std::string(message)] {
+    for (Waiters& waiters : *cut_off)
+      waiters.answer({false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, message});
+  });
 }
 
 }  // namespace vuvodez

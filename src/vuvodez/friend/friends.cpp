@@ -28,6 +28,9 @@ constexpr int kSceneAttempts = 4;
 constexpr int kNoCode = -1;
 // What a request hears when the module is neither initialised nor in the chain that initialises it.
 constexpr std::string_view kNotInitialised = "friend not init";
+// What the callers of a joined request hear when the role it was made for is gone.
+constexpr std::string_view kCutByLogout = "friend request cut off by logout";
+constexpr std::string_view kCutByOffline = "friend request cut off by player offline";
 
 struct Path {
   std::string_view kind, path;
@@ -91,9 +94,9 @@ void Friends::init() {
   use<FriendCache>().init();
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::LOGIN, [this] { on_login(); });
-  topics.subscribe(topic::quarvel::LOGOUT, [this] { on_role_gone(); });
+  topics.subscribe(topic::quarvel::LOGOUT, [this] { on_role_gone(kCutByLogout); });
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, [this] { on_player_online(); });
-  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { on_role_gone(); });
+  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { on_role_gone(kCutByOffline); });
   module_inited_ = true;
 }
 
@@ -161,10 +164,11 @@ void Friends::on_login() {
   player_entered_ = false;
 }
 
-void Friends::on_role_gone() {
+void Friends::on_role_gone(std::string_view message) {
   roles_.advance();
   player_entered_ = false;
   use<FriendCache>().clear();
+  answer_cut_off(message);
   clear_local_variables(true);
 }
 

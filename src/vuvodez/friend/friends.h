@@ -5,6 +5,10 @@
 // Answers are cb(true[, result]) or cb(false, code, message); an absent callback is not called. A form whose
 // name ends in `_v2` takes the relation type (or follow type) and a record `ext` whose keys are copied into
 // the request body last; the plain form leaves both out.
+//
+// A logout or the role going offline cuts off the requests that callers join (friend ids, channel friends,
+// channel refreshes): their callers hear cb(false, QUARVEL_ERROR_NOT_INIT, why) once, at a later tick, and
+// the late reply, or the replay of a queued one for the next role, answers nobody.
 #pragma once
 
 #include <map>
@@ -133,7 +137,8 @@ class Friends final : public Module {
   // What keeps a request from ever being sent, as its failure's message; nothing when it may wait.
   std::optional<std::string_view> missing_component();
   void refuse_uninitialised(std::string_view message, Reply cb);
-  void on_role_gone();
+  void on_role_gone(std::string_view message);
+  void answer_cut_off(std::string_view message);
   void fetch_scenes(int attempt, const Generation::Mark& role);
   void enter_player(const Generation::Mark& role);
   // The generation that a joined request takes when it is made: none while it waits in the queue.
