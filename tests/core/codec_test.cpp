@@ -39,9 +39,18 @@ TEST(CodecTest, MalformedInputReadsAsNil) {
     EXPECT_TRUE(json::decode(text, &error).is_nil());
     EXPECT_NE(error, "") << text.substr(0, 10);
   }
-  for (const std::string& bytes :
-       {""s, "\x92\x01"s, "\xc1"s, "\xdd\xff\xff\xff\xff"s, "\x81\x90\x01"s, std::string(100000, '\x91')}) {
+  // A whole value that more bytes follow is refused, as JSON's "1 2" is: a record and what follows it alike.
+  for (const std::string& bytes : {""s, "\x92\x01"s, "\xc1"s, "\xdd\xff\xff\xff\xff"s, "\x81\x90\x01"s,
+                                   std::string(100000, '\x91'), "\x01\x02"s, "\xc0\xc0"s,
+                                   "\xd9\x03"
+                                   "abcd"s,
+                                   "\x81\xa1"
+                                   "a\x01\x02"s,
+                                   "\x81\xa1"
+                                   "a\x01\x81\xa1"
+                                   "a\x02"s}) {
     EXPECT_TRUE(message_pack::decode(bytes).is_nil()) << to_hex(bytes.substr(0, 10));
+    EXPECT_TRUE(message_pack::decode_fields(bytes, {"a"})[0].is_nil()) << to_hex(bytes.substr(0, 10));
   }
 }
 

@@ -18,6 +18,49 @@ std::string zlib_data(std::string_view data) {
 
 std::string zeros(size_t count) { return std::string(count, '\0'); }
 
+std::string little_endian(uint32_t value, size_t bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes; ++at) out += static_cast<char>(value >> (8 * at));
+  return out;
+}
+
+// CRC-32 as gzip computes it, bit by bit.
+uint32_t crc_of(std::string_view bytes) {
+  constexpr uint32_t kPolynomial = 0xEDB88320;
+  uint32_t crc = ~0U;
+  for (const char byte : bytes) {
+    crc ^= static_cast<uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? kPolynomial : 0);
+  }
+  return ~crc;
+}
+
+// A gzip member written field by field, so that a case can set any flag of its header or spoil its trailer.
+struct Member {
+  std::string data = "abc";
+  unsigned flags = 0;
+  char method = 8;
+  std::string extra, name, comment;
+  std::optional<uint16_t> header_crc;  // Unset: the right one.
+  std::optional<uint32_t> crc, size;   // Unset: the right ones.
+
+  static constexpr unsigned kHeaderCrc = 2, kExtra = 4, kName = 8, kComment = 16, kReserved = 32;
+
+  std::string bytes() const {
+    std::string out = "\x1f\x8b";
+    out += method;
+    out += static_cast<char>(flags);
+    out += zeros(5) + "\x03";  // No time, no extra flags, a Unix system.
+    if (flags & kExtra) out += little_endian(static_cast<uint32_t>(extra.size()), 2) + extra;
+    if (flags & kName) out += name + '\0';
+    if (flags & kComment) out += comment + '\0';
+    if (flags & kHeaderCrc) out += little_endian(header_crc.value_or(crc_of(out) & 0xFFFF), 2);
+    out += ZlibStream::deflate({}, -MAXIMUM_WINDOWBITS).feed(data, ZlibStream::Flush::kFinish).value_or("");
+    out += little_endian(crc.value_or(crc_of(data)), 4);
+    return out + little_endian(size.value_or(static_cast<uint32_t>(data.size())), 4);
+  }
+};
+
 // A gzip file is a series of members: all of them are read, in order, and zero bytes may pad it out after the
 // last one. Other bytes that follow the last member and open none are refused, whole, as a member cut short
 // or damaged is; so is anything after the padding, a member included.
@@ -48,6 +91,39 @@ TEST(GzipTest, EveryMemberIsReadAndBytesThatOpenNoneAreRefused) {
   for (size_t at = 0; at < cases.size(); ++at) {
     EXPECT_TRUE(un_gzip_data(cases[at].first) == cases[at].second) << "case " << at;
   }
+}
+
+// Every field that a gzip header may carry is read past, in a first member and in one that follows; a
+// member whose header or data its own checks do not vouch for is refused, not read as good.
+TEST(GzipTest, HeaderFieldsAreReadAndEveryCheckOfAMemberHolds) {
+  constexpr unsigned kAll = Member::kHeaderCrc | Member::kExtra | Member::kName | Member::kComment;
+  const std::vector<std::pair<Member, bool>> cases = {
+      {Member{}, true},
+      {Member{.data = ""}, true},
+      {Member{.flags = Member::kExtra, .extra = std::string("AB\x02\x00hi", 6)}, true},
+      {Member{.flags = Member::kName, .name = "file.txt"}, true},
+      {Member{.flags = Member::kComment, .comment = "a comment"}, true},
+      {Member{.flags = Member::kHeaderCrc}, true},
+      {Member{.flags = kAll, .extra = std::string("\0\0", 2), .name = "n", .comment = "c"}, true},
+      {Member{.flags = 1}, true},  // Text, a hint only.
+      {Member{.flags = Member::kHeaderCrc, .header_crc = 0x1234}, false},
+      {Member{.flags = Member::kReserved}, false},
+      {Member{.method = 7}, false},
+      {Member{.crc = 1}, false},
+      {Member{.size = 4}, false},
+  };
+  for (size_t at = 0; at < cases.size(); ++at) {
+    const auto& [member, sound] = cases[at];
+    const std::string bytes = member.bytes();
+    EXPECT_EQ(un_gzip_data(bytes), sound ? std::optional(member.data) : std::nullopt) << "case " << at;
+    EXPECT_EQ(un_gzip_data(gzip_data("first") + bytes),
+              sound ? std::optional("first" + member.data) : std::nullopt)
+        << "case " << at;
+  }
+  // A member of stored blocks, several of them for data that no block holds whole.
+  const std::string stored_data(70000, 's');
+  ZlibStream stored = ZlibStream::deflate(0, MAXIMUM_WINDOWBITS + GZIP_WINDOWBITS);
+  EXPECT_EQ(un_gzip_data(stored.feed(stored_data, ZlibStream::Flush::kFinish).value_or("")), stored_data);
 }
 
 // A stream reads a gzip file as gunzip does, member after member and through its padding, however its input

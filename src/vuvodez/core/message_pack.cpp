@@ -11,6 +11,15 @@
 namespace vuvodez::message_pack {
 namespace {
 
+// Whether the bytes hold one whole value and nothing after it, read by `visitor`. A value followed by more
+// bytes is no message of its own: those bytes are a second value or damage, and either way the bytes are
+// refused, as the JSON reader refuses a text that goes on after its value.
+template <class Visitor>
+bool parse_whole(std::string_view bytes, Visitor& visitor) {
+  size_t end = 0;
+  return !bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), end, visitor) && end == bytes.size();
+}
+
 class Decoder : public msgpack::null_visitor {
  public:
   explicit Decoder(detail::ValueBuilder& builder) : builder_(builder) {}
@@ -204,7 +213,7 @@ void FieldReader::read(std::string_view bytes, std::initializer_list<std::string
   builder_->reset();
   FieldDecoder decoder(*builder_, names, fields);
   try {
-    if (!bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) && decoder.is_record()) return;
+    if (parse_whole(bytes, decoder) && decoder.is_record()) return;
   } catch (const msgpack::unpack_error&) {
   }
   std::fill(fields, fields + names.size(), Value());
@@ -214,7 +223,7 @@ Value decode(std::string_view bytes) {
   detail::ValueBuilder builder(detail::ValueBuilder::Keys::kOwn);
   Decoder decoder(builder);
   try {
-    return !bytes.empty() && msgpack::parse(bytes.data(), bytes.size(), decoder) ? decoder.result() : Value();
+    return parse_whole(bytes, decoder) ? decoder.result() : Value();
   } catch (const msgpack::unpack_error&) {
     return {};  // A declared size that this platform cannot hold.
   }

@@ -22,7 +22,7 @@ std::optional<std::string> encode(const Value& value);
 // The same bytes as for a list of these items.
 std::optional<std::string> encode_array(Args items);
 
-// Nil for malformed bytes. Binary data reads as a text.
+// Nil for malformed bytes, and for bytes that go on after the value. Binary data reads as a text.
 Value decode(std::string_view bytes);
 // The fields of a map that `decode` would read, in the order of `names` and nil where absent, without the
 // map; all nil for any other bytes.
