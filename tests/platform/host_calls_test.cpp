@@ -1,8 +1,11 @@
 #include "vuvodez/platform/host_calls.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/support/fixture.h"
 #include "vuvodez/core/text.h"
@@ -264,6 +267,92 @@ TEST_F(IosHostCallsTest, AnOlderHostRunsTheHandlerItself) {
   EXPECT_EQ(queued, 1);
   EXPECT_FALSE(calls().tick());
   EXPECT_EQ(queued, 0);
+}
+
+// What a game hears from an operation that its OS does not have: the operation's own failure, at a later
+// tick, where it would otherwise wait for ever.
+class LackingOperationTest : public SdkTest {};
+VUVODEZ_ON_EVERY_OS(LackingOperationTest);
+
+TEST_P(LackingOperationTest, AnswersItsFailureAtALaterTick) {
+  using enum Os;
+  const Value calendar_record = parse(R"({"event_info":{"title":"Raid"}})");
+  const struct {
+    std::vector<Os> lacking;
+    const char* module;
+    const char* path;
+    Values args;  // The callback follows them.
+    std::string answer;
+  } cases[] = {
+      {{kWindows},
+       "vuvodez",
+       "File.zip",
+       {"/logs/a.log", "a.log", "/logs/a.log.zip"},
+       R"([false,-1,"zip is not supported on this OS"])"},
+      {{kWindows},
+       "vuvodez_log_file",
+       "compress_log_file",
+       {"/logs/a.log", "a.log", 1},
+       R"([false,-1,"compress_log_file fail, index:1"])"},
+      {{kWindows},
+       "vuvodez_log_file",
+       "upload_files_today",
+       {},
+       R"([true,{"finish_count":0,"suc_count":0}])"},
+      {{kWindows}, "vuvodez_log_file", "upload_all_logs", {}, R"([true,{"finish_count":0,"suc_count":0}])"},
+      {{kWindows},
+       "vendors.zuvoze",
+       "async_call",
+       {"LBS", "ASYNC_GET_LOCATION", map(), Value()},
+       R"([false,-1,{"msg":"ASYNC_GET_LOCATION is not supported on Windows"},""])"},
+      {{kWindows},
+       "vendors.push",
+       "add_alias",
+       {"7001"},
+       R"([false,-1,{"msg":"ASYNC_ADD_ALIAS is not supported on Windows"},""])"},
+      {{kWindows}, "vendors.appsflyer", "gen_invite_link", {map()}, "[false]"},
+      {{kWindows},
+       "vendors.apm",
+       "ping",
+       {list({"a.example.com"})},
+       R"([false,"-1","network_ping is not supported"])"},
+      {{kWindows},
+       "vendors.apm",
+       "traceroute",
+       {list({"a.example.com"})},
+       R"([false,"-1","network_traceroute is not supported"])"},
+      {{kIos, kWindows}, "vuvodez", "Sysinfo.battery_ext", {list({"temperature"})}, "[{}]"},
+      {{kWindows}, "vuvodez", "Sysinfo.battery_v2", {}, "[{}]"},
+      {{kWindows}, "vuvodez", "Sysinfo.get_audio_mute_info", {}, R"([false,-1,"not support"])"},
+      {{kAndroid, kIos}, "vuvodez", "Sysinfo.launch_time_async", {}, R"([{"succ":false}])"},
+      {{kAndroid, kIos}, "vuvodez", "Sysinfo.run_time_async", {}, R"([{"succ":false}])"},
+      {{kIos, kWindows},
+       "vuvodez_calendar",
+       "add_event",
+       {calendar_record},
+       show(Values{false, CALENDAR_ERROR_CODES::CODE_NOT_SUPPORT, "not support calendar"})},
+      {{kIos, kWindows},
+       "vuvodez",
+       "Calendar.query_event",
+       {map()},
+       show(Values{false, CALENDAR_ERROR_CODES::CODE_NOT_SUPPORT, "not support calendar"})},
+      {{kAndroid, kIos}, "vuvodez", "HTTP.add_cert_pin", {"*.example.com", "pin", "key"}, "[false]"},
+  };
+  // A host that says it has a calendar, though the binding of this OS has none.
+  if (os() == kIos)
+    host().sync_function(NATIVE_SUPPORT_FUNCTION_NAMES::ADD_CARLENDAR_EVENT, [] { return true; });
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::ADD_CARLENDAR_EVENT, true);
+  for (const auto& c : cases) {
+    if (std::find(c.lacking.begin(), c.lacking.end(), os()) == c.lacking.end()) continue;
+    SCOPED_TRACE(concat(c.module, ".", c.path));
+    const Spy answer;
+    Values args = c.args;
+    args.push(answer);
+    call(c.module, c.path, args);
+    EXPECT_EQ(answer.count(), 0u);
+    settle();
+    EXPECT_EQ(show(answer.only()), c.answer);
+  }
 }
 
 class AndroidHostCallsTest : public SdkTestOn<Os::kAndroid> {};

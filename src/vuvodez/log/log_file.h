@@ -1,6 +1,6 @@
 // `vuvodez_log_file`: drives the log files that Android and iOS hosts write. It switches logging on at
-// start-up, keeps the current file small, and uploads files. Windows hosts keep no such files, so nothing
-// that asks for them is answered there.
+// start-up, keeps the current file small, and uploads files. Windows hosts keep no such files: there an
+// upload of one file fails, and a batch uploads none.
 #pragma once
 
 #include <optional>

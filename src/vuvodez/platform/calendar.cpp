@@ -1,7 +1,9 @@
 #include "vuvodez/platform/calendar.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/platform/calendar_events.h"
 #include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -19,7 +21,11 @@ void Calendar::query_event_id(const Value& params, Callback cb) {
 }
 
 void Calendar::send(std::string_view command, const Value& params, Callback cb) {
-  if (!on_android()) return use<Log>().plain(command, " is not supported on ", name_of(os()));
+  if (!on_android()) {
+    use<Log>().plain(command, " is not supported on ", name_of(os()));
+    return use<HostCalls>().answer_later(
+        std::move(cb), {false, CALENDAR_ERROR_CODES::CODE_NOT_SUPPORT, CalendarEvents::NOT_SUPPORTED});
+  }
   use<HostCalls>().async_command(command, params, [cb](const Value& reply) {
     reply["succ"].truthy() ? cb(true, reply["data"]) : cb(false, reply["code"], reply["msg"]);
   });

@@ -1,5 +1,6 @@
 // The host's calendar, without any check: games use CalendarEvents. Android answers cb(true, data) or
-// cb(false, code, message); the other systems have no calendar and never answer.
+// cb(false, code, message); the other systems have no calendar, and answer that they do not support one at
+// the next tick.
 #pragma once
 
 #include <string_view>

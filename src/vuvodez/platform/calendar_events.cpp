@@ -82,7 +82,7 @@ void CalendarEvents::when_allowed(Access access, OnRefusal on_refusal, Callback 
 
 void CalendarEvents::check_before_calendar_operation(Access access, Callback done) {
   if (!is_support_calendar()) {
-    done(false, CODE_NOT_SUPPORT, "not support calendar");
+    done(false, CODE_NOT_SUPPORT, NOT_SUPPORTED);
   } else if (on_android()) {
     check_calendar_read_write_permission(access, done);
   } else {

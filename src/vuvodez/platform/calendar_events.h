@@ -17,6 +17,9 @@ class CalendarEvents final : public Module {
  public:
   using Module::Module;
 
+  // The message of a failure for a calendar that the host does not have.
+  static constexpr std::string_view NOT_SUPPORTED = "not support calendar";
+
   bool is_support_calendar();
 
   // Both take a calendar record. On Android they try the host even without the permission, unless the player

@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/platform/device_dialects.h"
+#include "vuvodez/platform/host_calls.h"
 
 namespace vuvodez {
 namespace {
@@ -28,6 +29,14 @@ std::unique_ptr<DeviceFeatures> DeviceFeatures::create(Sdk& sdk) {
 }
 
 void DeviceFeatures::async_support_app_reviews(Callback cb) { cb(support_app_reviews()); }
+
+void DeviceFeatures::get_log_file_infos(const Value&, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {map({{"data", list()}})});
+}
+
+void DeviceFeatures::get_current_log_file(const Value&, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {map()});
+}
 
 void DeviceFeatures::refuse_album(const Callback& cb, std::string_view message) {
   cb(map({{"code", kNoAlbum}, {"msg", message}}));

@@ -72,10 +72,11 @@ class DeviceFeatures : public Module {
   // Closes the current file and starts the next.
   virtual Value scroll_log_file(const Value& file_name = {}) { return {}; }
   virtual Value flush_log() { return {}; }
-  // cb({data: list of {file_name, file_path}}); `params` may hold a `date_filter`.
-  virtual void get_log_file_infos(const Value& params, Callback cb) {}
-  // cb({file_name, file_path, sizes})
-  virtual void get_current_log_file(const Value& params, Callback cb) {}
+  // cb({data: list of {file_name, file_path}}); `params` may hold a `date_filter`. A PC lists none, at the
+  // next tick.
+  virtual void get_log_file_infos(const Value& params, Callback cb);
+  // cb({file_name, file_path, sizes}). A PC names none: cb({}) at the next tick.
+  virtual void get_current_log_file(const Value& params, Callback cb);
 
   void describe(Exports& exports) override;
 

@@ -70,7 +70,10 @@ std::optional<std::string> FileSystem::read_through(std::string_view reader, std
   return bytes.text();
 }
 
-void FileSystem::zip(std::string_view, std::optional<std::string_view>, std::string_view, Callback) {}
+// A PC makes no archives: the zip fails as a host's refusal would, so the caller's upload ends.
+void FileSystem::zip(std::string_view, std::optional<std::string_view>, std::string_view, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false, kZipFailed, "zip is not supported on this OS"});
+}
 void FileSystem::unzip(std::string_view, std::string_view, Callback) { fail_as_missing("unzip"); }
 void FileSystem::unzip_full_path(std::string_view, std::string_view, Callback) {
   fail_as_missing("unzip_full_path");

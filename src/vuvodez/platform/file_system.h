@@ -54,7 +54,7 @@ class FileSystem : public Module {
   // Copies `src` out of the app's package to the relative `dst`. Windows answers cb(false, "not support").
   virtual void release_bundle_res(std::string_view src, std::string_view dst, Callback cb) = 0;
   // Packs the file at the full path `src`, under `file_name`, into the archive `dst`: cb(true, its path) or
-  // cb(false, -1, message). Windows does nothing and never calls back.
+  // cb(false, -1, message). Windows makes no archives, and answers that failure at the next tick.
   virtual void zip(std::string_view src, std::optional<std::string_view> file_name, std::string_view dst,
                    Callback cb);
 
@@ -94,6 +94,8 @@ class FileSystem : public Module {
 
  protected:
   enum class Batch { kRemove, kRename, kCopy, kMd5, kInfo };
+  // The code of every failed zip.
+  static constexpr int kZipFailed = -1;
 
   bool has_batches() const { return has_batches_; }
   void forget_ext_file_dir() { ext_file_dir_.clear(); }

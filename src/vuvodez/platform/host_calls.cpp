@@ -298,6 +298,11 @@ void HostCalls::at_next_tick(Callback action) {
   refused_reply(Callback([action] { action(); }));
 }
 
+void HostCalls::answer_later(Callback cb, Values answer) {
+  if (!cb) return;
+  at_next_tick([cb = std::move(cb), answer = std::move(answer)] { cb.apply(answer); });
+}
+
 void HostCalls::forget_reply(int64_t id) {
   if (auto entry = state_->pending.extract(id)) {
     if (state_->spare.size() < kSpareEntries) state_->spare.push_back(std::move(entry));

@@ -98,6 +98,9 @@ class HostCalls final : public Module {
   bool tick(bool once = false);
   // Runs `action` at the next tick, after its host events, as the answer of a call that the host never takes.
   void at_next_tick(Callback action);
+  // Calls `cb` with `answer` at the next tick, never inside the caller's own call: what an operation that
+  // this OS lacks answers.
+  void answer_later(Callback cb, Values answer);
 
   // Drops the callback of a call whose answer will never come; a later answer to it only reaches the
   // observers.

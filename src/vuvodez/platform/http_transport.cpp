@@ -77,7 +77,11 @@ void HttpTransport::unregister_task_progress(std::string_view task_id) {
 }
 
 void HttpTransport::get_headers(std::string_view, const Value&, Callback) {}
-void HttpTransport::add_cert_pin(std::string_view, std::string_view, std::string_view, Callback) {}
+
+// Phones pin certificates, not keys by host pattern: no key is pinned.
+void HttpTransport::add_cert_pin(std::string_view, std::string_view, std::string_view, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false});
+}
 void HttpTransport::http_remove_cache() {}
 void HttpTransport::http_enable_cache(const Value&) {}
 

@@ -65,12 +65,13 @@ class HttpTransport : public Module {
   // The same for a task id that is text already.
   void unregister_task_progress(std::string_view task_id);
 
-  // Asks for a URL's response headers: cb(the host's answer). Windows cannot, and answers nothing.
+  // Asks for a URL's response headers: cb(the host's answer). A PC has none, and no caller there.
   virtual void get_headers(std::string_view url, const Value& params, Callback cb);
 
   // Has the host trust a certificate: cb(success).
   virtual void add_cert(std::string_view name, std::string_view certificate, Callback cb = {}) = 0;
-  // Pins a public key for the matching hosts: cb(success). Windows only; elsewhere it never calls back.
+  // Pins a public key for the matching hosts: cb(success). Windows only; elsewhere cb(false) at the next
+  // tick.
   virtual void add_cert_pin(std::string_view host_pattern, std::string_view name, std::string_view key,
                             Callback cb = {});
 

@@ -10,7 +10,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kBadArguments = "参数错误";
-constexpr int kZipFailed = -1;
 
 void refuse(const Callback& cb, std::string_view message) { cb(map({{"succ", false}, {"msg", message}})); }
 

@@ -5,12 +5,15 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/platform/device_dialects.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 
 namespace vuvodez {
 namespace {
 
 constexpr Seconds kProbeTimeLimit = 3s;
+// The code of a network probe that no host offers, as text as the diagnostics tell their codes.
+constexpr std::string_view kNoProbe = "-1";
 
 // The probes of one `device_info` call.
 struct ProbeRun {
@@ -37,6 +40,34 @@ Sysinfo::Sysinfo(Sdk& sdk)
 std::unique_ptr<Sysinfo> Sysinfo::create(Sdk& sdk) {
   if (sdk.os() == Os::kAndroid) return make_android_sysinfo(sdk);
   return sdk.os() == Os::kIos ? make_ios_sysinfo(sdk) : make_windows_sysinfo(sdk);
+}
+
+// --- The answers of the systems that cannot tell ---
+
+void Sysinfo::network_ping(const Value&, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false, kNoProbe, "network_ping is not supported"});
+}
+
+void Sysinfo::network_traceroute(const Value&, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false, kNoProbe, "network_traceroute is not supported"});
+}
+
+void Sysinfo::battery_v2(Callback cb) { use<HostCalls>().answer_later(std::move(cb), {map()}); }
+
+void Sysinfo::battery_ext(const std::vector<std::string>&, Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {map()});
+}
+
+void Sysinfo::launch_time_async(Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {map({{"succ", false}})});
+}
+
+void Sysinfo::run_time_async(Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {map({{"succ", false}})});
+}
+
+void Sysinfo::get_audio_mute_info(Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false, -1, "not support"});
 }
 
 Value Sysinfo::network_type_cache() {

@@ -1,8 +1,8 @@
 // What the device, the OS and the app say about themselves.
 //
 // A getter that gives a Value passes on what the host gave, which is nil when it has nothing; `.text()` reads
-// that as "". A body in this header is the answer of the systems that cannot tell. Where such a body ignores
-// its callback, the callback is never called there.
+// that as "". A body in this header, or one that it names, is the answer of the systems that cannot tell; an
+// asynchronous one answers at the next tick, never inside the caller's own call, unless it says otherwise.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ class Sysinfo : public Module {
   virtual Value device_with_android_id() { return pzdid(); }
   virtual Value android_id() { return {}; }
   virtual Value oaid() { return {}; }
-  // The Google advertising id as far as the host has loaded it; `cb({value})` waits for it.
+  // The Google advertising id as far as the host has loaded it; `cb({value})` waits for it. Android only, as
+  // are its callers.
   virtual Value gaid() { return {}; }
   virtual void gaid_async(Callback cb) {}
   virtual Value idfv() { return {}; }
@@ -105,9 +106,9 @@ class Sysinfo : public Module {
   // {mcc, mnc, ...}
   virtual Value mobile_info() { return ""; }
   virtual Value wifi() { return {}; }
-  // No host offers these two.
-  void network_ping(const Value& params, Callback cb) {}
-  void network_traceroute(const Value& params, Callback cb) {}
+  // No host offers these two: cb(false, "-1", message).
+  void network_ping(const Value& params, Callback cb);
+  void network_traceroute(const Value& params, Callback cb);
 
   // --- Processor, memory, storage and graphics. Sizes are in bytes. ---
 
@@ -133,6 +134,7 @@ class Sysinfo : public Module {
   // PC: cb(true, list of {disk_symbol, total_size, free_size, free_to_caller_size}). Fails elsewhere.
   virtual void get_disk_info_async(Callback cb) = 0;
   // PC: cb(true, {model, core_num, max_freq}) and cb(true, {model, brand}), or cb(false, code, message).
+  // Phones neither export nor call them.
   virtual void get_cpu_info_async(Callback cb) {}
   virtual void get_computer_info_async(Callback cb) {}
   // cb({model, vendor, version}) on Android, cb({succ, gpus}) on a PC; otherwise cb({}).
@@ -147,19 +149,20 @@ class Sysinfo : public Module {
 
   // --- Battery and time ---
 
-  // {level, scale, status}; `battery_v2` names the last field `state`.
+  // {level, scale, status}; `battery_v2` names the last field `state`. Empty where the host cannot tell.
   virtual Value battery() { return map(); }
   virtual Value launch_battery() { return map(); }
-  virtual void battery_v2(Callback cb) {}
+  virtual void battery_v2(Callback cb);
   // Android: cb({temperature, voltage, capacity, rest_rate, electricity}). A filter spares the slow values.
-  virtual void battery_ext(const std::vector<std::string>& filter, Callback cb) {}
+  // The other systems answer cb({}).
+  virtual void battery_ext(const std::vector<std::string>& filter, Callback cb);
   virtual Value get_boot_time() { return {}; }
   // Milliseconds since 1970, and since the launch. A PC only has the asynchronous forms: cb({succ,
-  // launch_time}) and cb({succ, run_time}).
+  // launch_time}) and cb({succ, run_time}); phones answer those cb({succ = false}).
   virtual Value launch_time() { return -1; }
   virtual int64_t run_time() { return -1; }
-  virtual void launch_time_async(Callback cb) {}
-  virtual void run_time_async(Callback cb) {}
+  virtual void launch_time_async(Callback cb);
+  virtual void run_time_async(Callback cb);
 
   // --- Screen ---
 
@@ -184,7 +187,7 @@ class Sysinfo : public Module {
   // --- Audio ---
 
   // cb(true, {isMute, ringerMode}) or cb(false, -1, message).
-  virtual void get_audio_mute_info(Callback cb) {}
+  virtual void get_audio_mute_info(Callback cb);
   // While the listener runs, changes are published on topic::AUDIO_MUTE_CHANGE.
   virtual void start_listen_audio_mute() {}
   virtual void stop_listen_audio_mute() {}

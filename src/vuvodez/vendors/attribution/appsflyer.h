@@ -15,7 +15,7 @@ class AppsFlyer final : public Vendor, public AttributionMedia {
   void init(const VendorOptions& opt, const Callback& cb) override;
   // Sends nothing while the use of data is limited.
   void commit_event(const Value& event_name, const Value& params, const Value& options) override;
-  // (params with the keys of INVITE_LINK, cb): cb(true, url) or cb(false). Windows never answers.
+  // (params with the keys of INVITE_LINK, cb): cb(true, url) or cb(false), which Windows answers.
   void gen_invite_link(const Value& params, Callback cb);
 
   void describe(Exports& exports) override;

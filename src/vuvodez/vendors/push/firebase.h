@@ -30,7 +30,8 @@ class Firebase final : public Vendor, public AttributionMedia {
 
   // For a channel whose own SDK includes the messaging: tokens, topics and events go through it from now on.
   void set_native_vendor(std::string_view vendor_name) { native_vendor_ = vendor_name; }
-  // A command of that channel: cb(true, body) or cb(false, code, body). A PC never answers.
+  // A command of that channel: cb(true, body) or cb(false, code, body); a PC answers
+  // cb(false, -1, {msg}).
   void ask_native(std::string_view command, const Value& params, Callback cb);
 
   void bind_account(const Value& account_id) override;

@@ -1,5 +1,5 @@
 // The commands of the native push SDK. An asynchronous one hands on the bridge's answer, cb(true, body) or
-// cb(false, code, body), is not retried, and is never answered on a PC.
+// cb(false, code, body), and is not retried; a PC answers cb(false, -1, {msg}) at the next tick.
 #pragma once
 
 #include <string_view>

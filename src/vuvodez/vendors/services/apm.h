@@ -1,7 +1,7 @@
 // `vendors.apm`, the vendor "APM": network diagnostics. Shortly after start-up, periodically and at the first
 // change of the network it pings and traces the route to the service hosts, through the native SDK of the
 // channel "APM", and reports every result to the performance monitor. It also labels the monitor's records
-// with the account's channel. Windows has no probes, so it reports nothing.
+// with the account's channel. Windows has no probes: there each fails, and nothing is reported.
 #pragma once
 
 #include <set>
