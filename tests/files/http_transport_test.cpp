@@ -455,14 +455,18 @@ TEST_P(HttpTransportTest, TaskIdLeadsToItsLatestDownload) {
   EXPECT_EQ(progress.count(), os() == Os::kAndroid ? 1u : 2u);
 }
 
-TEST_P(HttpTransportTest, CertificatesAnswerEverywhereAndPinsOnlyOnPcs) {
+// Only a PC pins a key; a phone answers that it did not.
+TEST_P(HttpTransportTest, CertificatesAndPinsAnswerEverywhere) {
   Spy pinned;
   call("vuvodez", "HTTP.add_cert", {"root", "bytes", done});
   call("vuvodez", "HTTP.add_cert", {"root", "", done});
   call("vuvodez", "HTTP.add_cert_pin", {"*.example.com", "key", "bytes", pinned});
   settle();
   EXPECT_EQ(show(done.calls().at(0)) + show(done.calls().at(1)), "[true][false]");
-  EXPECT_EQ(pinned.count(), os() == Os::kWindows ? 1u : 0u);
+  ASSERT_EQ(pinned.count(), 1u);
+  if (os() != Os::kWindows) {
+    EXPECT_EQ(show(pinned.only()), "[false]");
+  }
 }
 
 class MobileTransportTest : public HttpTransportTest {};
