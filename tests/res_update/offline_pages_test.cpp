@@ -66,6 +66,16 @@ class OfflinePagesTest : public GameTest {
     use<ConfigCenter>().get_configs_from_server({"bz_h5_res"}, fetched);
     settle();
   }
+  // Makes every read of the cache file fail while the file stays; gives the reader that reads it again.
+  std::pair<std::string, Callback> fail_cache_reads() {
+    const std::string reader = os() == Os::kIos ? "read_file" : "lread";
+    const Callback read_other = host().function(reader);
+    host().define(reader, [read_other](Args args) -> Values {
+      if (args[0].is_text() && args[0].text().ends_with("/vuvodez_brisla_res/config")) return {Value()};
+      return read_other.apply(args);
+    });
+    return {reader, read_other};
+  }
   size_t releases() {
     return host().calls(os() == Os::kIos ? "release_bundle_res" : "RELASE_BUILTIN_RES").size();
   }
@@ -123,12 +133,7 @@ TEST_P(OfflinePagesTest, ACacheFileThatCannotBeReadIsNotWrittenOver) {
   cache(map(
       {{"host/a", map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})},
        {kCode, map({{"activeStatus", 1}, {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
-  const std::string reader = os() == Os::kIos ? "read_file" : "lread";
-  const Callback read_other = host().function(reader);
-  host().define(reader, [&read_other](Args args) -> Values {
-    if (args[0].is_text() && args[0].text().ends_with("/vuvodez_brisla_res/config")) return {Value()};
-    return read_other.apply(args);
-  });
+  const auto [reader, read_other] = fail_cache_reads();
   publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
                   map({{"_bz_path", "/index.html"}}));
   game().init();
@@ -146,6 +151,31 @@ TEST_P(OfflinePagesTest, ACacheFileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_FALSE(exists("vuvodez_brisla_res/k/1"));
   EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"2":"vuvodez_brisla_res/k/2/index.html"})");
+}
+
+// While the cache file cannot be read, the folders of the pages stored in it are unknown: a version that a
+// page recorded meanwhile no longer serves stays on disk, since a stored page may be served from it.
+TEST_P(OfflinePagesTest, NoVersionIsRemovedWhileTheCacheFileCannotBeRead) {
+  put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
+  cache(map({{"host/a",
+              map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
+  const auto [reader, read_other] = fail_cache_reads();
+  game().init();
+  for (const std::string_view version : {"3", "4"}) {
+    publish_package(version, ZipService::archive_of({{"index.html", concat("<p>", version, "</p>")}}),
+                    map({{"_bz_path", "/index.html"}}));
+    poll();
+  }
+  use<OfflinePages>().init();  // The page recorded meanwhile holds versions 3 and 4, and serves 4.
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/index.html"));
+
+  host().define(reader, read_other);
+  use<OfflinePages>().update_data_with_config(use<ConfigCenter>().get_config("bz_h5_res"));
+  game().restart();
+  game().init();
+  EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
 }
 
 TEST_P(OfflinePagesTest, FindsAPageCodeThatHoldsPatternCharacters) {

@@ -258,6 +258,8 @@ void PageCache::select_local_paths() {
     }
     if (!versions.empty()) dropped.emplace_back(record, std::move(versions));
   }
+  // Until the stored records are read, the folders that their pages are served from are unknown.
+  if (!is_read_) return;
   for (const auto& [code, path] : local_paths_) kept.push_back(path);
   for (const auto& [record, versions] : dropped) {
     const Value paths = record["paths"];

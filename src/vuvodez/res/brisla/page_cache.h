@@ -7,8 +7,9 @@
 // lies below "vuvodez_brisla_res" in the external files directory: the cache file "config", and a directory
 // {key}/{version} for each unpacked version.
 //
-// A cache file that is there but cannot be read serves no page and is not written over: the records set
-// meanwhile are held, and go over the stored ones at the first save after it reads again.
+// A cache file that is there but cannot be read serves no page, is not written over and has no version folder
+// removed: the records set meanwhile are held, and go over the stored ones at the first save after it reads
+// again.
 #pragma once
 
 #include <functional>
