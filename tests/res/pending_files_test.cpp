@@ -38,6 +38,18 @@ class PendingFilesTest : public SdkTest {
     return path;
   }
 
+  // Checks the published `entry` and asks for its files against the `last` download, as a start does; gives
+  // the answer, if any, once every download it started had its time.
+  Spy list_files(const Value& entry, const Value& last) {
+    Spy checked, listed;
+    source().check_res_update(checked, entry);
+    settle();
+    if (checked.count() == 1) source().check_update_file_list(last, list(), checked.only()[1], listed);
+    settle();
+    wait(std::chrono::seconds(30));
+    return listed;
+  }
+
   static Value names_of(const Value& entries) {
     const Value out = list();
     for (const Value& entry : entries.items()) out.push(entry["name"]);
@@ -215,14 +227,7 @@ TEST_P(PendingFilesTest, ATakeOverTheHostFailsWholeLeavesEveryCandidatePending) 
 // replaces: that one waits in the backup list, and a file it lists with another digest is fetched again.
 TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackupList) {
   ResVersions versions{backend(), "ns", "key"};
-  const auto list_files = [&](const Value& last) {
-    Spy checked, listed;
-    source().check_res_update(checked, versions.entry());
-    source().check_update_file_list(last, list(), checked.only()[1], listed);
-    settle();
-    wait(std::chrono::seconds(30));
-    return listed.only();
-  };
+  const auto list_files = [&](const Value& last) { return this->list_files(versions.entry(), last).only(); };
   versions.publish_origin("2", {{"a.bin", "12345"}, {"b.bin", "123"}});
   ASSERT_EQ(list_files(map())[0], true);
   place("a.bin", "12345");
@@ -246,11 +251,7 @@ TEST_P(PendingFilesTest, AChangedListAfterAFailedDownloadIsComparedWithTheBackup
 TEST_P(PendingFilesTest, AChangedFileThatCouldNotBeRemovedIsFetchedAgainAtTheNextStart) {
   ResVersions versions{backend(), "ns", "key"};
   const auto pending_files = [&](const Value& last) {
-    Spy checked, listed;
-    source().check_res_update(checked, versions.entry());
-    source().check_update_file_list(last, list(), checked.only()[1], listed);
-    settle();
-    const Values answer = listed.only();
+    const Values answer = list_files(versions.entry(), last).only();
     EXPECT_EQ(answer[0], true) << show(answer);
     return show(names_of(answer[1]["file_list"]));
   };
@@ -281,15 +282,7 @@ TEST_P(PendingFilesTest, AChangedFileThatCouldNotBeRemovedIsFetchedAgainAtTheNex
 // for a newer one that reuses them, fetches a file whose digest changed, though its size did not.
 TEST_P(PendingFilesTest, AKillWhileAChangedListReplacesTheStoredOneStillFetchesTheChangedFiles) {
   ResVersions versions{backend(), "ns", "key"};
-  const auto list_files = [&](const Value& last) {
-    Spy checked, listed;
-    source().check_res_update(checked, versions.entry());
-    settle();
-    if (checked.count() == 1) source().check_update_file_list(last, list(), checked.only()[1], listed);
-    settle();
-    wait(std::chrono::seconds(30));
-    return listed;
-  };
+  const auto list_files = [&](const Value& last) { return this->list_files(versions.entry(), last); };
   const Value stopped = map({{"version", "2"}, {"state", "stopped"}, {"file_list_type", "origin"}});
   for (const std::string_view next : {"2", "3"}) {
     int kills = 0;
