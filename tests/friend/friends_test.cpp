@@ -487,6 +487,21 @@ TEST_P(FriendsTest, WithoutTheProfileServiceOrOutsideTheChainFriendAndFavourCall
   }
 }
 
+// Before the chain's `init` runs the profile service and the modules in it, a friend request waits for the
+// role and a favour query is dropped, as they are once it has run.
+TEST_P(FriendsTest, CallsBeforeTheChainsInitAreTakenAsOnceItHasRun) {
+  game().configure();
+  use<Init>().friends().favor();
+  const Spy removed, favours;
+  friends().del_friend_v2("42", {}, {}, removed);
+  use<Favor>().get_favors_by_ids("player", list({"1"}), favours);
+  settle();
+  EXPECT_EQ(removed.count() + favours.count(), 0u);
+  game().enter();
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(backend().requests("/friend/del_friend").size(), 1u);
+}
+
 TEST_P(FriendsTest, SentApplicationsFollowersAndGroupMembersComeWithThePlayersRecords) {
   Sdk& second = other();
   start();

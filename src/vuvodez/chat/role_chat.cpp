@@ -20,7 +20,6 @@
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
-#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
 #include "vuvodez/runtime/topics.h"
@@ -191,7 +190,7 @@ void RoleChat::login() {
   if (use<ChatBase>().auto_login()) return;
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "login", "high");
   // Without the profile service the role never comes online, so no later connection would answer.
-  if (!use<Profile>().is_initialised() && !use<Init>().is_module_registered("tesh")) {
+  if (!use<Profile>().is_initialised_or_chained()) {
     return refuse_login_without_profile();
   }
   ChatBase& base = use<ChatBase>();

@@ -39,7 +39,7 @@ void Favor::init() {
 // Only the profile service brings a role online, and only `init` hears it come: without either the game
 // would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Favor::missing_component() {
-  if (!use<Profile>().is_initialised()) return Profile::NOT_INITIALISED;
+  if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
   if (!inited_ && !use<Init>().is_module_registered("favor")) return kNotInitialised;
   return std::nullopt;
 }

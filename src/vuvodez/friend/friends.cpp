@@ -140,7 +140,7 @@ void Friends::post(const std::string& url, const Value& params, Reply cb) {
 // Only the profile service brings a role online, and only `init` replays the queue once one is: without
 // either a queued request would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Friends::missing_component() {
-  if (!use<Profile>().is_initialised()) return Profile::NOT_INITIALISED;
+  if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
   if (!module_inited_ && !use<Init>().is_module_registered("friend")) return kNotInitialised;
   return std::nullopt;
 }

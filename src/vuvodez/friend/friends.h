@@ -1,6 +1,8 @@
 // `vuvodez_friend`: the client of the friend service. Every operation is one JSON POST made for the role
 // that is online, under its player token. Requests made while no role is online wait, in call order, and go
-// out once a role has come online and its profile scenes are known, with that role's token.
+// out once a role has come online and its profile scenes are known, with that role's token. Where none can
+// come (the profile service, or this module, neither initialised nor in the chain) they answer
+// cb(false, QUARVEL_ERROR_NOT_INIT, "tesh not init" or "friend not init") at a later tick instead.
 //
 // Answers are cb(true[, result]) or cb(false, code, message); an absent callback is not called. A form whose
 // name ends in `_v2` takes the relation type (or follow type) and a record `ext` whose keys are copied into

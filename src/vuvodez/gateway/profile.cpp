@@ -13,6 +13,7 @@
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -45,6 +46,8 @@ constexpr std::pair<std::string_view, std::string_view> kPaths[] = {
 };
 
 }  // namespace
+
+bool Profile::is_initialised_or_chained() { return initialised_ || use<Init>().is_module_registered("tesh"); }
 
 void Profile::init() {
   if (initialised_) return use<Log>().debug(kTag, "already initialised");

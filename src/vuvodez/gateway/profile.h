@@ -24,6 +24,8 @@ class Profile final : public Module {
   void init();
   // Whether `init` has run: without it no role ever gets its token, nor comes online.
   bool is_initialised() const { return initialised_; }
+  // Whether a role may still come online: `init` has run, or the chain registers the service and runs it.
+  bool is_initialised_or_chained();
   // What a call that waits for the role's token hears when `init` has not run.
   static constexpr std::string_view NOT_INITIALISED = "tesh not init";
 

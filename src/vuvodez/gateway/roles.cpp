@@ -9,7 +9,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/stat.h"
-#include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -65,7 +65,7 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
     refuse_without_profile(role_callback_);
   } else if (!is_announced && role.get().has("player_token")) {
     // No fetch starts for the role again: the token that it holds is the answer.
-    answer_later(role_callback_, {true, map({{"type", GET_PLAYER_TOKEN_SUCC}})});
+    use<HostCalls>().answer_later(role_callback_, {true, map({{"type", GET_PLAYER_TOKEN_SUCC}})});
   }
   use<Stat>().stat_action("mivo_set_player_info_invoke", type, {},
                           map({{"new_player_id", player_id}, {"old_player_id", old_role["player_id"]}}));
@@ -75,13 +75,9 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
 // Only the profile service fetches a role's token, so without it the callback would wait for ever.
 void Roles::refuse_without_profile(const Callback& cb) {
   use<Log>().error(kTag, "set_player_info: tesh is not initialised, so no player token will come");
-  answer_later(cb, {false, map({{"type", GET_PLAYER_TOKEN_FAIL},
-                                {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
-                                {"msg", Profile::NOT_INITIALISED}})});
-}
-
-void Roles::answer_later(const Callback& cb, Values answer) {
-  use<Timer>().once(Seconds(0), [cb, answer = std::move(answer)] { cb.apply(Args(answer)); });
+  use<HostCalls>().answer_later(cb, {false, map({{"type", GET_PLAYER_TOKEN_FAIL},
+                                                 {"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT},
+                                                 {"msg", Profile::NOT_INITIALISED}})});
 }
 
 void Roles::announce_type(const Value& type) {

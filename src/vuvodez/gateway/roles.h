@@ -24,8 +24,6 @@ class Roles final : public Module {
  private:
   void announce_type(const Value& type);
   void refuse_without_profile(const Callback& cb);
-  // Answers the role callback from the next tick, as the token's events would.
-  void answer_later(const Callback& cb, Values answer);
   void leave_role();
 
   bool is_following_ = false;
