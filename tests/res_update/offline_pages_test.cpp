@@ -1,5 +1,6 @@
 #include "vuvodez/res/offline_pages.h"
 
+#include <functional>
 #include <limits>
 
 #include "sandbox/backend/config_center_service.h"
@@ -67,14 +68,22 @@ class OfflinePagesTest : public GameTest {
     settle();
   }
   // Makes every read of the cache file fail while the file stays; gives the reader that reads it again.
-  std::pair<std::string, Callback> fail_cache_reads() {
+  // Until `read_cache_again_and_restart`, the host's reader answers nothing for the cache file.
+  void fail_cache_reads() {
     const std::string reader = os() == Os::kIos ? "read_file" : "lread";
     const Callback read_other = host().function(reader);
     host().define(reader, [read_other](Args args) -> Values {
       if (args[0].is_text() && args[0].text().ends_with("/vuvodez_brisla_res/config")) return {Value()};
       return read_other.apply(args);
     });
-    return {reader, read_other};
+    restore_reader_ = [this, reader, read_other] { host().define(reader, read_other); };
+  }
+  // The cache file reads again, the pages save once more, and the app starts anew.
+  void read_cache_again_and_restart() {
+    restore_reader_();
+    use<OfflinePages>().update_data_with_config(use<ConfigCenter>().get_config("bz_h5_res"));
+    game().restart();
+    game().init();
   }
   size_t releases() {
     return host().calls(os() == Os::kIos ? "release_bundle_res" : "RELASE_BUILTIN_RES").size();
@@ -82,6 +91,7 @@ class OfflinePagesTest : public GameTest {
 
  private:
   std::string carried_;
+  std::function<void()> restore_reader_;
 };
 VUVODEZ_ON_MOBILE(OfflinePagesTest);
 
@@ -133,7 +143,7 @@ TEST_P(OfflinePagesTest, ACacheFileThatCannotBeReadIsNotWrittenOver) {
   cache(map(
       {{"host/a", map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})},
        {kCode, map({{"activeStatus", 1}, {"paths", map({{"1", "vuvodez_brisla_res/k/1/index.html"}})}})}}));
-  const auto [reader, read_other] = fail_cache_reads();
+  fail_cache_reads();
   publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
                   map({{"_bz_path", "/index.html"}}));
   game().init();
@@ -143,10 +153,7 @@ TEST_P(OfflinePagesTest, ACacheFileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_EQ(show(cached()[kCode]["paths"]), R"({"1":"vuvodez_brisla_res/k/1/index.html"})");
 
-  host().define(reader, read_other);
-  use<OfflinePages>().update_data_with_config(use<ConfigCenter>().get_config("bz_h5_res"));
-  game().restart();
-  game().init();
+  read_cache_again_and_restart();
   EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
   EXPECT_FALSE(exists("vuvodez_brisla_res/k/1"));
@@ -159,7 +166,7 @@ TEST_P(OfflinePagesTest, NoVersionIsRemovedWhileTheCacheFileCannotBeRead) {
   put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
   cache(map({{"host/a",
               map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
-  const auto [reader, read_other] = fail_cache_reads();
+  fail_cache_reads();
   game().init();
   for (const std::string_view version : {"3", "4"}) {
     publish_package(version, ZipService::archive_of({{"index.html", concat("<p>", version, "</p>")}}),
@@ -170,10 +177,7 @@ TEST_P(OfflinePagesTest, NoVersionIsRemovedWhileTheCacheFileCannotBeRead) {
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
   EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/index.html"));
 
-  host().define(reader, read_other);
-  use<OfflinePages>().update_data_with_config(use<ConfigCenter>().get_config("bz_h5_res"));
-  game().restart();
-  game().init();
+  read_cache_again_and_restart();
   EXPECT_EQ(served("https://host/a"), concat("file://", on_disk("vuvodez_brisla_res/k/3/index.html")));
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/4/index.html")));
 }
