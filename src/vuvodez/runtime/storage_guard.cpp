@@ -1,0 +1,165 @@
+#include "vuvodez/runtime/storage_guard.h"
+
+#include <optional>
+#include <vector>
+
+#include "vuvodez/core/tables.h"
+#include "vuvodez/libs/file.h"
+#include "vuvodez/libs/path.h"
+#include "vuvodez/runtime/log.h"
+
+namespace vuvodez {
+
+namespace {
+
+constexpr std::string_view kTag = "base#storage_guard";
+
+// The folder prefix under which a normal-form path's descendants sort.
+std::string below(const std::string& normal) { return normal.ends_with('/') ? normal : normal + "/"; }
+
+// The normal-form path and each folder that holds it, nearest first.
+std::vector<std::string> self_and_ancestors(const std::string& normal) {
+  std::vector<std::string> paths{normal};
+  for (size_t cut = normal.rfind('/'); cut != std::string::npos && cut > 0;
+       cut = normal.rfind('/', cut - 1)) {
+    paths.push_back(normal.substr(0, cut));
+  }
+  if (normal.starts_with('/') && normal != "/") paths.emplace_back("/");
+  return paths;
+}
+
+}  // namespace
+
+struct StorageGuard::State {
+  // Normal-form path to the owners that keep it, and the same for the scopes of unread records.
+  std::map<std::string, std::set<std::string>, std::less<>> kept;
+  std::map<std::string, std::set<std::string>, std::less<>> unread;
+  std::set<std::string, std::less<>> logged;
+};
+
+StorageGuard::StorageGuard(Sdk& sdk) : Module(sdk), state_(std::make_unique<State>()) {}
+StorageGuard::~StorageGuard() = default;
+
+namespace {
+
+using Register = std::map<std::string, std::set<std::string>, std::less<>>;
+
+void take_back(Register& paths, std::string_view owner) {
+  for (auto it = paths.begin(); it != paths.end();) {
+    it->second.erase(std::string(owner));
+    it = it->second.empty() ? paths.erase(it) : std::next(it);
+  }
+}
+
+// Why a path is covered by one of `paths`: the path lies within or equals one, or holds one.
+std::optional<std::string> covered(const Register& paths, const std::string& normal, std::string_view what) {
+  for (const std::string& folder : self_and_ancestors(normal)) {
+    if (const auto it = paths.find(folder); it != paths.end()) {
+      return std::string(what) + " " + folder + " (" + *it->second.begin() + ")";
+    }
+  }
+  const std::string prefix = below(normal);
+  if (const auto it = paths.lower_bound(prefix); it != paths.end() && it->first.starts_with(prefix)) {
+    return std::string("it holds ") + std::string(what) + " " + it->first + " (" + *it->second.begin() + ")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void StorageGuard::keep(std::string_view owner, std::string_view path) {
+  if (const auto normal = comparable(path)) state_->kept[*normal].emplace(owner);
+}
+
+void StorageGuard::release(std::string_view owner, std::string_view path) {
+  const auto normal = comparable(path);
+  if (!normal) return;
+  const auto it = state_->kept.find(*normal);
+  if (it == state_->kept.end()) return;
+  it->second.erase(std::string(owner));
+  if (it->second.empty()) state_->kept.erase(it);
+}
+
+void StorageGuard::release_all(std::string_view owner) { take_back(state_->kept, owner); }
+
+void StorageGuard::records_unread(std::string_view owner, std::string_view scope) {
+  const auto normal = comparable(scope);
+  // A scope that cannot be named keeps everything while it lasts.
+  state_->unread[normal.value_or("/")].emplace(owner);
+}
+
+void StorageGuard::records_read(std::string_view owner) { take_back(state_->unread, owner); }
+
+std::optional<std::string> StorageGuard::why_kept(std::string_view path) {
+  const auto normal = comparable(path);
+  if (!normal) return "the path " + std::string(path) + " cannot be resolved";
+  if (normal->empty() || *normal == "." || *normal == "..") return "the path names no stored file";
+  if (auto reason = covered(state_->kept, *normal, "kept")) return reason;
+  return covered(state_->unread, *normal, "records unread under");
+}
+
+bool StorageGuard::may_remove(std::string_view path, std::string_view remover) {
+  const auto reason = why_kept(path);
+  if (reason) log_once(remover, *reason);
+  return !reason;
+}
+
+FileResult StorageGuard::remove(std::string_view path, std::string_view remover) {
+  if (const auto reason = why_kept(path)) {
+    log_once(remover, *reason);
+    return refusal(*reason);
+  }
+  return use<File>().remove_fullpath(path);
+}
+
+FileResult StorageGuard::rename_over(std::string_view src, std::string_view dst, std::string_view remover) {
+  if (use<File>().exists_fullpath(dst) && !may_remove(dst, remover)) return refusal(*why_kept(dst));
+  return use<File>().rename_fullpath(src, dst);
+}
+
+FileResult StorageGuard::move_aside(std::string_view src, std::string_view dst, std::string_view remover) {
+  if (!may_remove(src, remover)) return refusal(*why_kept(src));
+  return rename_over(src, dst, remover);
+}
+
+void StorageGuard::batch_remove(const Value& paths, Callback cb, std::string_view remover) {
+  Value allowed = list();
+  BatchFailures kept;
+  for (const Value& path : paths.items()) {
+    if (const auto reason = why_kept(path.text())) {
+      log_once(remover, *reason);
+      kept.add(path, refusal(*reason));
+    } else {
+      allowed.push(path);
+    }
+  }
+  const Value full = map({{"is_fullpath", true}});
+  if (kept.empty()) return use<File>().batch_remove(allowed, std::move(cb), full);
+  use<File>().batch_remove(
+      allowed,
+      [kept, cb](bool, int, const std::string&, const Value& failures) mutable {
+        for (const auto& [path, failure] : failures.entries()) {
+          kept.add(path, FileResult::failure(static_cast<int>(failure["code"].integer_or(0)),
+                                             failure["msg"].text()));
+        }
+        kept.report(cb);
+      },
+      full);
+}
+
+std::optional<std::string> StorageGuard::comparable(std::string_view path) {
+  // Links are not resolved yet: every path is compared by its text alone.
+  return use<Path>().normal_form(path);
+}
+
+FileResult StorageGuard::refusal(std::string_view reason) const {
+  return FileResult::failure(kKeptCode, "kept: " + std::string(reason));
+}
+
+void StorageGuard::log_once(std::string_view remover, std::string_view reason) {
+  std::string key = std::string(remover) + '\n' + std::string(reason);
+  if (!state_->logged.insert(std::move(key)).second) return;
+  use<Log>().warn(kTag, remover, " keeps what it would remove: ", reason);
+}
+
+}  // namespace vuvodez
