@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "vuvodez/account/overseas/bridge_response.h"
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/cloud_ui_stat.h"
@@ -17,6 +18,7 @@
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/social/social.h"
 #include "vuvodez/webview/js_bridge_adapter.h"
+#include "vuvodez/webview/page_calls.h"
 #include "vuvodez/webview/web.h"
 
 namespace vuvodez {
@@ -92,6 +94,11 @@ void PageBridge::capture(const Value& args, const Value& cbid) {
 
 void PageBridge::call_function(const Value& args, const Value& cbid) {
   const Value call = args["params"];
+  const Value module = call["module"], function = call["func"];
+  if (!module.has_text() || !function.has_text() || !page_may_call(module.view(), function.view())) {
+    use<Log>().warn(kTag, "a page may not call ", module, ".", function, "; refused");
+    return answer(cbid, bridge_response::make_fail_resp(kPageCallRefused, kPageCallRefusedMessage));
+  }
   // Arguments end at the first null, so the page's callback goes there: behind it, it would be lost.
   const Values given = Values::of(call["params"]);
   const Value params = Args(given).until_nil().to_list();
@@ -100,8 +107,8 @@ void PageBridge::call_function(const Value& args, const Value& cbid) {
   JsBridgeAdapter& adapter = use<JsBridgeAdapter>();
   adapter.output = [this](const Value& id, const Value& payload) { answer(id, payload); };
   adapter.input(map({{"syncCall", args["syncCall"].or_else(false)},
-                     {"module", call["module"]},
-                     {"function", call["func"]},
+                     {"module", module},
+                     {"function", function},
                      {"params", params}}));
 }
 

@@ -1,0 +1,81 @@
+#include "vuvodez/webview/page_calls.h"
+
+#include <algorithm>
+#include <array>
+
+#include "vuvodez/runtime/loader.h"
+
+namespace vuvodez {
+namespace {
+
+struct PageCall {
+  std::string_view module;
+  std::string_view function;
+};
+
+// What the pages of the SDK call, and nothing else: no file, updater, configuration setter or host list.
+constexpr std::array kPageCalls = std::to_array<PageCall>({
+    // The page's own web view: its capture and its closing.
+    {"vuvodez", "capture_webview"},
+    {"vuvodez_web", "capture_webview"},
+    {"vuvodez", "WebView.capture"},
+    {"vuvodez", "WebView.close"},
+    // Sharing, as the "social" channel offers it.
+    {"social.vuvodez_social", "share"},
+    {"social.vuvodez_social", "is_support"},
+    {"social.vuvodez_social", "is_support_v2"},
+    {"vuvodez_social", "share"},
+    {"vuvodez_social", "is_support"},
+    {"vuvodez_social", "is_support_v2"},
+    // The overseas account page: one login of a chosen type, its conflicts and challenges, and its outcome.
+    {"overseas.login", "login"},
+    {"overseas.login", "create_new_guest"},
+    {"overseas.login", "ignore_bind_ulto"},
+    {"overseas.login", "bind_ulto"},
+    {"overseas.login", "login_with_challenge_info"},
+    {"overseas.login", "notify_login"},
+    {"overseas.login", "get_ulto_token"},
+    // The account pages' view of the session: its tokens, a further sign-in bound to it, and logout.
+    {"overseas.user", "user_info"},
+    {"overseas.user", "bind"},
+    {"overseas.user", "logout"},
+    // The anonymous-account page.
+    {"vendors.nemor", "h5_get_login_history"},
+    {"vendors.nemor", "h5_exec_login"},
+    {"vendors.nemor", "h5_delete_history"},
+    // The account centre's login page; its debugging operations open any address and add hosts, so no.
+    {"vendors.skyrel_v2", "h5_callback_login_finish"},
+    {"vendors.skyrel_v2", "login"},
+    {"vendors.skyrel_v2", "get_login_items"},
+    {"vendors.skyrel_v2", "get_login_history"},
+    {"vendors.skyrel_v2", "delete_history"},
+    {"vendors.skyrel_v2", "get_config_from_center"},
+    // The scan page of scan builds reports its login.
+    {"vendors.mivo_scan", "h5_callback_login_finish"},
+    // QR codes: the PC page shows and polls its code; account pages scan and grant; the grant page reports.
+    {"qrcode.vuvodez_qrcode", "get_qrcode"},
+    {"qrcode.vuvodez_qrcode", "query_status"},
+    {"qrcode.vuvodez_qrcode", "cancel_query_status"},
+    {"qrcode.vuvodez_qrcode", "h5_qrcode_scan"},
+    {"vuvodez_qrcode", "get_qrcode"},
+    {"vuvodez_qrcode", "query_status"},
+    {"vuvodez_qrcode", "cancel_query_status"},
+    {"vuvodez_qrcode", "h5_qrcode_scan"},
+    {"qrcode.vuvodez_h5_scan_login", "h5_callback_grant_finish"},
+    // The pre-download activity page.
+    {"predownload.vuvodez_predownload", "start_game_from_webview"},
+    {"predownload.vuvodez_predownload", "is_confirmed_to_finish"},
+    {"predownload.vuvodez_predownload", "is_finish_predownload"},
+    {"predownload.vuvodez_predownload", "get_res_state"},
+});
+
+}  // namespace
+
+bool page_may_call(std::string_view module, std::string_view function) {
+  if (has_module_root(module)) module.remove_prefix(kModuleRoot.size() + 1);
+  return std::any_of(kPageCalls.begin(), kPageCalls.end(), [&](const PageCall& call) {
+    return call.module == module && call.function == function;
+  });
+}
+
+}  // namespace vuvodez
