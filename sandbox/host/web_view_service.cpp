@@ -48,7 +48,7 @@ Value WebPage::startup_data() const { return injection_entry()["startupData"]; }
 bool WebPage::post(const Value& args, const Value& cbid) {
   if (state_ == State::kClosed || injection_entry().is_nil()) return false;
   if (!cbid.is_nil()) posted_ids_.push_back(cbid);
-  report(kMessageEvent, map({{"args", args}, {"cbid", cbid}}));
+  report(kMessageEvent, map({{"args", args}, {"cbid", cbid}, {"closeEventData", option_["closeEventData"]}}));
   return true;
 }
 

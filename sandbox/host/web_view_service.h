@@ -35,7 +35,8 @@ class WebPage {
 
   // Nil for a page that is not listed.
   Value startup_data() const;
-  // Sends {args, cbid}. False, and nothing is sent, for a page that is closed or not listed.
+  // Sends {args, cbid, closeEventData}, the last naming this page. False, and nothing is sent, for a page
+  // that is closed or not listed.
   bool post(const Value& args, const Value& cbid = {});
   // An id that no page of this host has used.
   std::string new_callback_id();

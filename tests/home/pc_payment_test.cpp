@@ -7,6 +7,7 @@
 #include "vuvodez/core/settings.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/vendors/home/win_official_pay.h"
@@ -72,6 +73,28 @@ TEST_F(PcPaymentTest, ThePageDecidesWithItsLastResultBeforeTheClose) {
   pay_page().close();
   EXPECT_EQ(game().pay_listener.last()[2], OFFICIAL_ERR_CODES::CODE_PAY_CANCEL);
   EXPECT_EQ(game().pay_listener.last()[3], "pay cancelled");
+}
+
+// A forum page in the system's browser is heard too, but only the payment's own page says how it went.
+TEST_F(PcPaymentTest, OnlyThePaymentsOwnPageDecides) {
+  log_in_on_page();
+  use<WebView>().open("https://m.example.com/forum", map(), map({{"webview_type", "os_browser"}}), {}, {});
+  settle();
+  Page forum(world(), host().service<WebViewService>().pages().back());
+  constexpr std::string_view kPaid = R"({"type":"win_pay_center_pay_result","params":{"orderStatus":1}})";
+
+  Page page = pay_page();
+  ASSERT_NE(page->url(), forum->url());
+  forum.post(kPaid);
+  page.close();
+  EXPECT_EQ(game().pay_listener.last()[2], OFFICIAL_ERR_CODES::CODE_PAY_CANCEL);
+
+  wait(2s);
+  Page next = pay_page();
+  forum.post(kPaid);
+  next.post(kPaid);
+  next.close();
+  EXPECT_EQ(game().pay_listener.last()[0], true) << show(game().pay_listener.last());
 }
 
 TEST_F(PcPaymentTest, ARefusalWithAPageShowsItAndOneWithoutFailsAtOnce) {

@@ -7,6 +7,7 @@
 #include "sandbox/host/web_view_service.h"
 #include "tests/official/official_fixture.h"
 #include "tests/support/page.h"
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
 
 namespace vuvodez::test {
@@ -127,6 +128,31 @@ TEST_F(PaymentPageTest, TheLauncherLogsThePlayerInAndThePageDecidesWithItsLastSt
     EXPECT_TRUE(heard.starts_with("[false")) << heard;
     EXPECT_NE(heard.find(c.heard), std::string::npos) << heard;
   }
+}
+
+// A forum page in the system's browser is heard too, but only the payment's own page says how it went.
+TEST_F(PaymentPageTest, OnlyThePaymentsOwnPageDecides) {
+  game().init();
+  gateway().acquire_token({}, {});
+  settle();
+  game().enter();
+  use<WebView>().open("https://m.example.com/forum", map(), map({{"webview_type", "os_browser"}}), {}, {});
+  settle();
+  Page forum(world(), host().service<WebViewService>().pages().back());
+  constexpr std::string_view kPaid = R"({"type":"win_pay_center_pay_result","params":{"orderStatus":1}})";
+
+  Page page = pay_page();
+  ASSERT_NE(page->url(), forum->url());
+  forum.post(kPaid);
+  page.close();
+  EXPECT_EQ(game().pay_listener.last()[2], OFFICIAL_ERR_CODES::CODE_PAY_CANCEL)
+      << show(game().pay_listener.last());
+
+  Page next = pay_page();
+  forum.post(kPaid);
+  next.post(kPaid);
+  next.close();
+  EXPECT_TRUE(game().pay_listener.last()[0].is_true()) << show(game().pay_listener.last());
 }
 
 TEST_F(PaymentPageTest, APcPackageWithoutAPaymentPageRefusesAtOnce) {

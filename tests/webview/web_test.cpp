@@ -66,7 +66,7 @@ TEST_P(WebPagesTest, TheCallerHearsThePageAndCanAnswerIt) {
 
   page->post(map({{"type", "tell"}}));
   settle();
-  EXPECT_EQ(show(heard.last()[0]), R"({"args":{"type":"tell"}})");
+  EXPECT_EQ(show(heard.last()[0]), R"({"args":{"type":"tell"},"closeEventData":"web_close_event_id_1"})");
 }
 
 TEST_P(WebPagesTest, APageKeepsItsMessagesWhenAWindowBesideItCloses) {

@@ -53,6 +53,11 @@ void Web::do_open_webview(Value url, Value hosts, Value params, Value screen_ori
                             std::move(on_js_callback), std::move(on_close_callback));
 }
 
+bool is_message_of(const Value& message, const Value& options) {
+  const Value sender = message[kCloseEventData];
+  return sender.has_text() && sender == options[kCloseEventData];
+}
+
 void Web::open_webview_with_options(const Value& url, const Value& hosts, const Value& params,
                                     const Value& given_options, Callback on_js_callback,
                                     Callback on_close_callback) {

@@ -4,9 +4,9 @@
 // gets that start-up data, which holds the session's tokens, and may use the page bridge. Host lists, option
 // records and injection maps are completed in place.
 //
-// `on_js_callback` receives {args, cbid}; a message with a `cbid` also has `callback`(message, ext), which
-// answers the page. `on_close_callback` receives the host's event, whose `args` is the `closeEventData`
-// option.
+// `on_js_callback` receives {args, cbid, closeEventData}, the last naming the page that sent it; a message
+// with a `cbid` also has `callback`(message, ext), which answers the page. `on_close_callback` receives the
+// host's event, whose `args` is the `closeEventData` option.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
+
+// Whether a page message came from the page opened with these options. The host names the sender by the
+// `closeEventData` of its options, which the page cannot set; a message that names no page is no page's.
+bool is_message_of(const Value& message, const Value& options);
 
 class Web final : public Module {
  public:

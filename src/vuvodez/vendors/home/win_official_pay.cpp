@@ -15,6 +15,7 @@
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez {
 namespace {
@@ -151,10 +152,12 @@ void WinOfficialPay::open_page(const Value& url, const Value& pay_params, const 
   const auto last_result = std::make_shared<Value>();
   use<FacadeServices>().open_webview_with_options(
       url, Value(settings().pc_pay_hosts), startup, options,
-      [this, last_result](const Value& message) {
+      [this, last_result, options](const Value& message) {
         if (message["args"]["type"] != kResultMessage) {
           return use<Log>().debug(kTag, "page message: ", message["args"]["type"]);
         }
+        // Another page that the host hears may post a result too; only the payment's own page decides.
+        if (!is_message_of(message, options)) return use<Log>().warn(kTag, "a pay result from another page");
         *last_result = table_or_empty(message["args"]["params"]);
       },
       [last_result, finish] {

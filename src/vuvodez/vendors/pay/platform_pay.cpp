@@ -16,6 +16,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/string_utils.h"
 #include "vuvodez/vendors/registry.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez {
 namespace {
@@ -82,8 +83,9 @@ void PaymentPage::take_payment(const PlatformPayment& payment, const Callback& c
   const auto last_state = std::make_shared<Value>();
   use<FacadeServices>().open_webview_with_options(
       page_url, host ? list({*host}) : list(), startup_params(payment), options,
-      [last_state](const Value& message) {
-        if (message["args"]["type"] == kResultMessage)
+      // Another page that the host hears may post a result too; only the payment's own page decides.
+      [last_state, options](const Value& message) {
+        if (message["args"]["type"] == kResultMessage && is_message_of(message, options))
           *last_state = table_or_empty(message["args"]["params"]);
       },
       [this, last_state, order_id = payment.order_id, cb] { report_outcome(order_id, *last_state, cb); });
