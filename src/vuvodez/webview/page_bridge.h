@@ -1,6 +1,7 @@
 // `vuvodez_js_bridge`: serves the messages of pages by their channel: sharing, statistics, a screenshot, a
 // call of a module function, and the cloud-play panel. An answer is JSON text under the page's own callback
-// id. A message that names nothing known gets none.
+// id. A message that names nothing known gets none, but for a call: one that the page table (page_calls.h)
+// does not list is answered with its refusal, and nothing runs.
 #pragma once
 
 #include "vuvodez/core/module.h"

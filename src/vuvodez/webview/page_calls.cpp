@@ -27,7 +27,9 @@ constexpr std::array kPageCalls = std::to_array<PageCall>({
     {"vuvodez_social", "share"},
     {"vuvodez_social", "is_support"},
     {"vuvodez_social", "is_support_v2"},
-    // The overseas account page: one login of a chosen type, its conflicts and challenges, and its outcome.
+    // The overseas account page: the sign-in types it shows, one login of a chosen type, its conflicts and
+    // challenges, and its outcome.
+    {"overseas.login", "available_login_list"},
     {"overseas.login", "login"},
     {"overseas.login", "create_new_guest"},
     {"overseas.login", "ignore_bind_ulto"},
