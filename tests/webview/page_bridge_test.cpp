@@ -146,6 +146,9 @@ TEST_P(PageBridgeTest, WhatThePageTableListsStillAnswersThePage) {
   const Allowed allowed[] = {
       {"overseas.user", "user_info", false, kNoLogin},
       {"vuvodez_vesk.overseas.user", "user_info", false, kNoLogin},
+      {"overseas.login", "available_login_list", false,
+       concat(R"([{"body":{"err_code":)", OFFICIAL_ERR_CODES::CODE_NOT_REQUEST_CONFIG,
+              R"(,"err_msg":"获取配置失败","ext_info":{}},"succ":false,"ver":"v2"}])")},
       {"vendors.nemor", "h5_get_login_history", true, R"([{"body":[],"succ":true,"ver":"v2"},[[]]])"},
       {"vuvodez_qrcode", "cancel_query_status", true, "[[]]"},
       {"social.vuvodez_social", "is_support", true, "[[false]]"},
