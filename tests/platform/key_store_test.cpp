@@ -120,7 +120,7 @@ TEST_P(KeyStoreTest, OnlyIosKeepsTheLostStoreApartAndHasGroups) {
 }
 
 // A keychain cannot be read while the device is locked; a write then must not take the store for empty. On
-// iOS the keychain's write goes to the last table read whole; a host that writes one entry keeps its store.
+// iOS the write waits for the next whole read; a host that writes one entry keeps its store.
 TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
   KeyStore& store = use<KeyStore>();
   KeyValueStore& lost = unrecoverable_key_store(sdk());
