@@ -32,6 +32,10 @@ class WholeTable {
       held_.unread();
       return table;
     }
+    if (held_.empty()) {
+      held_.known();
+      return table;
+    }
     const Value joined = shallow_copy(table_or_empty(table));
     const auto erase = [&joined](const std::string& key) { joined.erase(key); };
     const auto set = [&joined](const std::string& key, const Value& value) { joined.set(key, value); };
