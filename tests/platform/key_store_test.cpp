@@ -120,7 +120,7 @@ TEST_P(KeyStoreTest, OnlyIosKeepsTheLostStoreApartAndHasGroups) {
 }
 
 // A keychain cannot be read while the device is locked; a write then must not take the store for empty. On
-// iOS the keychain's write goes to the last table read whole; a host that writes one entry keeps its store.
+// iOS the write waits for the next whole read; a host that writes one entry keeps its store.
 TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
   KeyStore& store = use<KeyStore>();
   KeyValueStore& lost = unrecoverable_key_store(sdk());
@@ -150,33 +150,44 @@ TEST_P(KeyStoreTest, AWriteAfterAFailedReadKeepsTheOtherEntries) {
   EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d","token":"t"})" : "null");
 }
 
-// With no table read whole yet in this run, a write while the store cannot be read has nothing to change and
-// is dropped; a store that holds nothing still takes its first write.
-TEST_P(KeyStoreTest, AWriteWhileTheStoreWasNeverReadKeepsWhatItHolds) {
+// A change while the store cannot be read waits, and the first read that succeeds joins it and writes it; a
+// removal so writes only over a table just read whole. A store that holds nothing still takes its first
+// write.
+TEST_P(KeyStoreTest, AChangeWhileTheStoreCannotBeReadWaitsForAWholeRead) {
   use<KeyStore>().set("device", "d");
+  use<KeyStore>().set("pre_device", "p");
   unrecoverable_key_store(sdk()).set("version", "1.0");
   use<KeyStore>().set_group("device", "group", "d");
   restart();
 
   stores().fail_reads([] { return true; });
   use<KeyStore>().set("order", "o");
+  use<KeyStore>().remove("pre_device");
   use<KeyStore>().set_group("token", "group", "t");
   stores().fail_reads([reads = 0]() mutable { return reads++ == 0; });
   unrecoverable_key_store(sdk()).set("pre_order", "p");
   stores().fail_reads({});
+  const bool is_ios = os() == Os::kIos;
   // An answer that is no table tells of no empty store either.
-  if (os() == Os::kIos) {
+  if (is_ios) {
     const Callback load = host().function("load_from_keychain");
     host().sync_function("load_from_keychain", [](std::string_view) { return Value("not a table"); });
     EXPECT_FALSE(use<KeyStore>().read("device"));
     use<KeyStore>().set("order", "o");
     host().define("load_from_keychain", load);
+    EXPECT_EQ(show(list({stores().stored("pre_device"), stores().stored("order")})), R"(["p",null])")
+        << "nothing is written while no read succeeds";
   }
 
   EXPECT_EQ(use<KeyStore>().get("device"), "d");
   EXPECT_EQ(unrecoverable_key_store(sdk()).get("version"), "1.0");
-  const bool is_ios = os() == Os::kIos;
-  EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d"})" : "null");
+  if (is_ios) {
+    EXPECT_EQ(
+        show(list({stores().stored("order"), stores().stored("pre_device"), stores().stored("pre_order")})),
+        R"(["o",null,"p"])")
+        << "the reads that joined the changes wrote them";
+  }
+  EXPECT_EQ(show(use<KeyStore>().get_group("group")), is_ios ? R"({"device":"d","token":"t"})" : "null");
 
   stores().erase_keychain();
   stores().clear_app_data();

@@ -67,6 +67,26 @@ TEST_F(IosLocalNotificationTest, IdsChangedWhileTheRecordCannotBeReadJoinTheStor
   EXPECT_TRUE(notifications().pending().empty());
 }
 
+// The record keeps its capacity once the ids held join it: the ones due soonest leave it, as if each had been
+// added to it.
+TEST_F(IosLocalNotificationTest, TheJoinedRecordKeepsItsCapacity) {
+  const auto schedule = [this](int hour) {
+    return use<Push>().add_local_notification("Energy", "is full", map({{"hour", hour}}), map(), {});
+  };
+  start();
+  for (int hour = 1; hour <= 10; ++hour) ASSERT_TRUE(schedule(hour).has_value());
+  restart_app();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  start();
+  for (const int hour : {11, 12, 13}) ASSERT_TRUE(schedule(hour).has_value());
+  stores.fail_reads({});
+  host().forget_calls();
+  use<Push>().remove_all_local_notification();
+  EXPECT_EQ(host().calls("REMOVE_LOCAL_NOTIFICATION").size(), 10u);
+  EXPECT_EQ(notifications().pending().size(), 3u) << "those of the first three hours left the record";
+}
+
 TEST_P(LocalNotificationTest, AnIdAsNumberOrTextNamesOneEntry) {
   start();
   const std::optional<int64_t> first = schedule(map({{"hour", 1}}));

@@ -26,21 +26,20 @@ std::string read_key(std::string_view type, std::string_view id) { return concat
 }  // namespace
 
 void BadgeAnns::init() {
-  if (are_marks_read_) return;
+  if (held_.is_read()) return;
   const std::optional<Value> stored = stored_read_.load();
   if (!stored) return;
-  std::map<std::string, bool, std::less<>> held = std::exchange(read_, {});
+  read_.clear();
   for (const Value::Entry& entry : stored->entries()) {
     if (entry.key.is_text()) read_[entry.key.text()] = entry.value.is_true();
   }
-  are_marks_read_ = true;
-  if (held.empty()) return;
-  for (const auto& [key, is_read] : held) read_[key] = is_read;
-  save_read_marks();
+  const auto erase = [this](const std::string& key) { read_.erase(key); };
+  const auto set = [this](const std::string& key, bool is_read) { read_[key] = is_read; };
+  if (held_.join(erase, set)) save_read_marks();
 }
 
 void BadgeAnns::save_read_marks() {
-  if (!are_marks_read_) return;
+  if (!held_.is_read()) return;
   const Value marks = map();
   for (const auto& [key, is_read] : read_) marks.set(key, is_read);
   stored_read_.set(marks);
@@ -211,7 +210,9 @@ bool BadgeAnns::consume(const Value& ann_type, const Value& ann_id) {
   for (Entry& entry : states_[type].body) {
     if (entry.uuid == id) entry.has_read = true;
   }
-  read_[read_key(type, id)] = true;
+  const std::string key = read_key(type, id);
+  read_[key] = true;
+  held_.set(key, true);
   save_read_marks();
   publish(type);
   return true;
@@ -220,7 +221,7 @@ bool BadgeAnns::consume(const Value& ann_type, const Value& ann_id) {
 void BadgeAnns::clear_badge() {
   for (auto& [key, is_read] : read_) is_read = false;
   stored_read_.remove();
-  are_marks_read_ = true;  // Whatever the store held is gone.
+  held_.known();  // Whatever the store held is gone.
 }
 
 void BadgeAnns::describe(Exports& exports) {

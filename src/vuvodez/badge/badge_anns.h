@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vuvodez/core/generation.h"
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -74,8 +75,8 @@ class BadgeAnns final : public Module {
   void stop_polling();
   void save_read_marks();
 
-  bool are_marks_read_ = false;  // Whether `read_` holds the stored marks, with the changes since.
-  std::map<std::string, bool, std::less<>> read_;
+  std::map<std::string, bool, std::less<>> read_;  // The stored marks with the changes since, once read.
+  HeldChanges<std::string, bool> held_;
   std::map<std::string, TypeState, std::less<>> states_;
   std::map<std::string, Callback, std::less<>> subscribers_;
   std::map<std::string, Chain, std::less<>> chains_;

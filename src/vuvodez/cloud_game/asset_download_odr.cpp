@@ -26,30 +26,30 @@ constexpr std::string_view kTagNotAName = "a tag name must be a string";
 void AssetDownloadOdr::init() { use<DemandResManager>().init(); }
 
 Value& AssetDownloadOdr::record() {
-  if (is_record_read_) return record_;
+  if (held_bytes_.is_read()) return record_;
   const std::optional<Value> stored = store_.load();
   if (!stored) {
     if (record_.is_nil()) record_ = map();
     return record_;
   }
-  is_record_read_ = true;
   const Value held = std::exchange(record_, table_or_empty(*stored));
-  if (held.empty()) return record_;
+  const Value tags = record_[ODR_CACHE_KEY::RECORD];
   // What was held belongs to this app version; the bytes of its tags join those of a stored record of it.
-  if (record_[ODR_CACHE_KEY::VERSION_NAME] != held[ODR_CACHE_KEY::VERSION_NAME] ||
-      !record_[ODR_CACHE_KEY::RECORD].is_table()) {
+  if (!held.empty() &&
+      (record_[ODR_CACHE_KEY::VERSION_NAME] != held[ODR_CACHE_KEY::VERSION_NAME] || !tags.is_table())) {
     record_ = held;
-  } else {
-    for (const Value::Entry& tag : table_or_empty(held[ODR_CACHE_KEY::RECORD]).entries()) {
-      record_[ODR_CACHE_KEY::RECORD].put(tag.key, tag.value);
-    }
+    held_bytes_.known();
+    save_record();
+    return record_;
   }
-  save_record();
+  const auto erase = [&tags](const std::string& tag) { tags.erase(tag); };
+  const auto put = [&tags](const std::string& tag, const Value& bytes) { tags.put(tag, bytes); };
+  if (held_bytes_.join(erase, put)) save_record();
   return record_;
 }
 
 void AssetDownloadOdr::save_record() {
-  if (is_record_read_) store_.set(record_);
+  if (held_bytes_.is_read()) store_.set(record_);
 }
 
 double AssetDownloadOdr::get_downloaded_size() {
@@ -179,6 +179,7 @@ void AssetDownloadOdr::on_progress(const Value& tag, const Value& progress) {
   } else {
     record().set(ODR_CACHE_KEY::RECORD, map({{name, bytes}}));
   }
+  held_bytes_.set(name, bytes);
   save_record();
   current_ = 0;
   for (const auto& [_, tag_bytes] : tag_bytes_) current_ += tag_bytes;

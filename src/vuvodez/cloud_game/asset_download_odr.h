@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vuvodez/core/generation.h"
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -78,8 +79,8 @@ class AssetDownloadOdr final : public Module {
   Callback progress_listener_;
   Callback pause_listener_, observer_, error_handler_;
   Generation loops_;
-  Value record_;
-  bool is_record_read_ = false;  // Whether `record_` holds the stored record, with the changes since.
+  Value record_;  // The stored record with the changes since; while it cannot be read, those changes.
+  HeldChanges<std::string, Value> held_bytes_;  // By tag.
   LazyKeyStore store_{sdk(), "CLOUD_GAME_RES_DOWNLOAD_INFO", {.is_json = true, .permanent = false}};
 };
 

@@ -12,24 +12,22 @@ double version_of(const Value& record) { return record["version"].number_or(kNoC
 }  // namespace
 
 const Value& NamespaceCache::records() {
-  if (is_read_) return records_;
+  if (held_.is_read()) return records_;
   const std::optional<Value> stored = store_.load();
   if (!stored) {
     if (records_.is_nil()) records_ = map();
     return records_;
   }
   records_ = stored->is_map() ? *stored : map();
-  is_read_ = true;
-  if (held_.empty()) return records_;
-  for (const auto& [name, record] : held_) records_.set(name, record);
-  held_.clear();
-  save();
+  const auto erase = [this](const std::string& name) { records_.erase(name); };
+  const auto set = [this](const std::string& name, const Value& record) { records_.set(name, record); };
+  if (held_.join(erase, set)) save();
   return records_;
 }
 
 void NamespaceCache::put(const std::string& name, const Value& record) {
   records_.set(name, record);
-  if (!is_read_) held_[name] = record;
+  held_.put(name, record);
 }
 
 Value NamespaceCache::find(std::string_view name) {
@@ -84,14 +82,13 @@ void NamespaceCache::drop(const std::optional<std::string>& name) {
     put(*name, {});
   } else {
     records_ = map();
-    is_read_ = true;
-    held_.clear();
+    held_.known();
   }
   save();
 }
 
 void NamespaceCache::save() {
-  if (!is_read_) return;
+  if (!held_.is_read()) return;
   store_.set(records_);
   store_.save();
 }

@@ -3,12 +3,12 @@
 // the first read that succeeds.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/runtime/value_stores.h"
 
@@ -46,8 +46,7 @@ class NamespaceCache final : public Module {
 
   LazyKeyStore store_{sdk(), "NAMESPACE_INFOS", {.auto_save = false, .is_json = true, .permanent = false}};
   Value records_;
-  bool is_read_ = false;
-  std::map<std::string, Value> held_;  // By namespace, since the last read; nil drops the stored record.
+  HeldChanges<std::string, Value> held_;  // By namespace.
 };
 
 }  // namespace vuvodez

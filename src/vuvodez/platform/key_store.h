@@ -1,7 +1,7 @@
 // Small values that outlive the process, kept by the host. Nothing is cached: every read asks the host. Where
-// a store is one table written whole (iOS), a write after a read that failed changes the last table read
-// whole in this process, or writes nothing when there is none, so that a failed read does not erase the other
-// entries. Components use these through LazyKeyStore and SPKeyStore (runtime/value_stores.h).
+// a store is one table written whole (iOS), a change made while reads fail is held and written by the first
+// read that succeeds, so that a failed read does not erase the other entries. Components use these through
+// LazyKeyStore and SPKeyStore (runtime/value_stores.h).
 #pragma once
 
 #include <memory>

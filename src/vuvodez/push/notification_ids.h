@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
@@ -27,12 +27,18 @@ class NotificationIds {
   void clear();
 
  private:
+  struct Due {
+    double due;
+    size_t capacity;  // Of the record that it was added to.
+  };
+
   // The stored record with the changes held meanwhile, which are then written; none while it cannot be read.
   std::optional<Value> read();
+  // The ids added while the store could not be read, as entries.
+  Value held_entries() const;
 
   LazyKeyStore store_;
-  Value held_ = map();
-  std::set<std::string, std::less<>> dropped_;
+  HeldChanges<std::string, Due> held_;
 };
 
 }  // namespace vuvodez

@@ -4,9 +4,9 @@
 // at the first read that succeeds.
 #pragma once
 
-#include <set>
 #include <string>
 
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -44,9 +44,8 @@ class AccountHistory : public Module {
 
  private:
   LazyKeyStore store_;
-  Value entries_;
-  bool is_read_ = false;           // Whether `entries_` holds what the store held, with the changes since.
-  std::set<std::string> removed_;  // While the store cannot be read.
+  Value entries_;  // What the store held, with the changes since; while it cannot be read, those changes.
+  HeldChanges<std::string, Value> held_;
 };
 
 }  // namespace vuvodez

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/tables.h"
@@ -16,36 +17,53 @@ namespace {
 
 // A table that the host reads and writes whole. A read can fail, as the keychain's does while the device is
 // locked: the host then answers nothing and a failure text, where a store that holds nothing answers nothing
-// alone; an answer that is neither a table nor nothing fails too. A change goes to the table read, or else to
-// the last table read whole in this process; with neither, a failed read leaves nothing to change and nothing
-// is written, so that the other entries are not erased.
+// alone; an answer that is neither a table nor nothing fails too. While reads fail, changes are held and
+// nothing is written; the next whole read joins them and writes the joined table, so that a failed read
+// erases no other entry.
 class WholeTable {
  public:
-  // What a read answered.
-  Value seen(const Values& answer) {
+  using Write = std::function<void(const Value&)>;
+
+  // What a read answered, with the changes held meanwhile joined and then written through `write`.
+  Value seen(const Values& answer, const Write& write) {
     const Value table = answer.first();
-    if (table.is_table()) last_ = table;
     has_failed_ = !table.is_table() && (!table.is_nil() || answer[1].truthy());
+    if (has_failed_) {
+      held_.unread();
+      return table;
+    }
+    if (held_.empty()) {
+      held_.known();
+      return table;
+    }
+    const Value joined = shallow_copy(table_or_empty(table));
+    const auto erase = [&joined](const std::string& key) { joined.erase(key); };
+    const auto set = [&joined](const std::string& key, const Value& value) { joined.set(key, value); };
+    // Removals alone leave a store that holds nothing as it is.
+    if (!held_.join(erase, set) || (!table.is_table() && joined.empty())) return table;
+    write(joined);
+    return joined;
+  }
+
+  // The table to write back after the read last seen, with the entry set (nil removes it); none when that
+  // read failed, and the change is held.
+  std::optional<Value> changed(const Value& answer, std::string_view key, const Value& value) {
+    if (has_failed_) {
+      held_.put(std::string(key), value);
+      return std::nullopt;
+    }
+    Value table = shallow_copy(table_or_empty(answer));
+    table.set(key, value);
     return table;
   }
 
-  // The table to write back after the read last seen, with the entry set (nil removes it), which is also
-  // taken for stored from now on; none when the read failed and no table is known.
-  std::optional<Value> changed(const Value& answer, std::string_view key, const Value& value) {
-    const Value& known = answer.is_table() ? answer : last_;
-    if (!known.is_table() && has_failed_) return std::nullopt;
-    Value table = shallow_copy(table_or_empty(known));
-    table.set(key, value);
-    return last_ = table;
-  }
-
-  void cleared() { last_ = {}; }
+  void cleared() { held_.known(); }
 
   // Whether the read last seen failed.
   bool has_failed() const { return has_failed_; }
 
  private:
-  Value last_;
+  HeldChanges<std::string, Value> held_;
   bool has_failed_ = false;
 };
 
@@ -67,9 +85,11 @@ class Keychain final : public KeyStore {
       host().call("save_to_keychain", kKeyStoreName, *table);
   }
 
+  // Writes only over a table just read whole; while reads fail, the removal waits for one.
   void remove(std::string_view key) override {
     const Value table = read();
-    if (table.is_table()) host().call("save_to_keychain", kKeyStoreName, *table_.changed(table, key, {}));
+    const std::optional<Value> changed = table_.changed(table, key, {});
+    if (changed && table.is_table()) host().call("save_to_keychain", kKeyStoreName, *changed);
   }
 
   void clear() override {
@@ -100,10 +120,16 @@ class Keychain final : public KeyStore {
   }
 
  private:
-  Value read() { return table_.seen(host().call("load_from_keychain", kKeyStoreName)); }
+  Value read() {
+    return table_.seen(host().call("load_from_keychain", kKeyStoreName),
+                       [this](const Value& table) { host().call("save_to_keychain", kKeyStoreName, table); });
+  }
 
   Value read_group(const Value& group) {
-    return group_table(group).seen(host().call("load_from_keychain_group", kKeyStoreName, group));
+    return group_table(group).seen(host().call("load_from_keychain_group", kKeyStoreName, group),
+                                   [this, group](const Value& table) {
+                                     host().call("save_to_keychain_group", kKeyStoreName, group, table);
+                                   });
   }
 
   WholeTable& group_table(const Value& group) { return groups_[group.text()]; }
@@ -132,7 +158,11 @@ class UserDefaultsStore final : public KeyValueStore {
   }
 
  private:
-  Value read() { return table_.seen(host().call("load_from_userdefault", kKeyStoreName)); }
+  Value read() {
+    return table_.seen(host().call("load_from_userdefault", kKeyStoreName), [this](const Value& table) {
+      host().call("save_to_userdefault", kKeyStoreName, table);
+    });
+  }
 
   WholeTable table_;
 };

@@ -101,13 +101,13 @@ std::optional<Value> PageCache::stored_records() {
 // Every record read is saved when it is set, so only those held while the file could not be read outlive a
 // load.
 void PageCache::load_webview_cache_config() {
-  if (is_read_) records_ = map();
-  is_read_ = false;
+  if (held_.is_read()) records_ = map();
+  held_.unread();
   join_stored_records();
 }
 
 void PageCache::set_record(std::string_view code, Value record) {
-  if (!is_read_) changed_.emplace(code);
+  held_.put(std::string(code), record);
   records_.set(code, std::move(record));
 }
 
@@ -116,24 +116,24 @@ void PageCache::set_record(std::string_view code, Value record) {
 bool PageCache::join_stored_records() {
   const std::optional<Value> stored = stored_records();
   if (!stored) return false;
-  for (const std::string& code : changed_) {
-    const Value held = records_[code];
-    const Value paths = (*stored)[code]["paths"];
+  const Value& records = *stored;
+  const auto erase = [&records](const std::string& code) { records.erase(code); };
+  const auto put = [&records](const std::string& code, const Value& held) {
+    const Value paths = records[code]["paths"];
     if (held.is_table() && paths.is_map()) {
       const Value joined = shallow_copy(paths);
       for (const auto& [version, path] : held["paths"].entries()) joined.put(version, path);
       held.set("paths", joined);
     }
-    stored->set(code, held);
-  }
-  records_ = *stored;
-  is_read_ = true;
-  changed_.clear();
+    records.set(code, held);
+  };
+  held_.join(erase, put);
+  records_ = records;
   return true;
 }
 
 void PageCache::save_webview_cache_config_to_disk() {
-  if (!is_read_ && !join_stored_records()) return;
+  if (!held_.is_read() && !join_stored_records()) return;
   const std::optional<std::string> text = json::encode(records_);
   if (!text) return sdk_.use<Log>().warn(kTag, "page cache cannot be encoded");
   sdk_.use<File>().replace(kCacheFile, *text);
@@ -259,7 +259,7 @@ void PageCache::select_local_paths() {
     if (!versions.empty()) dropped.emplace_back(record, std::move(versions));
   }
   // Until the stored records are read, the folders that their pages are served from are unknown.
-  if (!is_read_) return;
+  if (!held_.is_read()) return;
   for (const auto& [code, path] : local_paths_) kept.push_back(path);
   for (const auto& [record, versions] : dropped) {
     const Value paths = record["paths"];

@@ -15,11 +15,11 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vuvodez/core/held_changes.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/value.h"
 
@@ -93,9 +93,8 @@ class PageCache {
   void stat(std::string_view action, std::string_view code, const Value& result);
 
   Sdk& sdk_;
-  Value records_ = map();
-  bool is_read_ = false;  // Whether `records_` holds the stored records, with the changes since.
-  std::set<std::string, std::less<>> changed_;  // The pages whose records were set while not read.
+  Value records_ = map();  // The stored records with the changes since; while not read, those changes.
+  HeldChanges<std::string, Value> held_;  // By page code.
   std::map<std::string, std::string, std::less<>> local_paths_;
   std::map<std::string, Value, std::less<>> builtin_;
 };
