@@ -2,6 +2,7 @@
 
 #include "vuvodez/account/user_center/service_calls.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -110,9 +111,26 @@ void FacadeServices::save_image_to_album(const Value& params, Callback cb) {
   if ((type != "url" && type != "base64") || !data.has_text()) {
     return report(cb, AlbumFailure::kInvalidParams, "invalid params");
   }
-  const std::string file_name = to_text(sdk().wall_time() * 1000 + sdk().random(1, 1000));
-  if (type == "url") return download_to_album(data.text(), file_name, cb);
-  write_to_album(data.text(), file_name, cb);
+  const std::string file_name = album_file_name();
+  // The name is taken until the save answers; no other save in between may write it.
+  const Callback answer = [this, file_name, cb](Args results) {
+    album_files_.erase(file_name);
+    return cb.apply(results);
+  };
+  if (type == "url") return download_to_album(data.text(), file_name, answer);
+  write_to_album(data.text(), file_name, answer);
+}
+
+std::string FacadeServices::album_file_name() {
+  int64_t number = sdk().wall_time() * 1000 + sdk().random(1, 1000);
+  const std::string& folder = use<FileSystem>().get_ext_file_dir();
+  std::string name = to_text(number);
+  while (album_files_.contains(name) ||
+         (!folder.empty() && use<File>().exists_fullpath(concat(folder, '/', name)))) {
+    name = to_text(++number);
+  }
+  album_files_.insert(name);
+  return name;
 }
 
 void FacadeServices::download_to_album(const std::string& url, const std::string& file_name, Callback cb) {
