@@ -121,7 +121,9 @@ Values WindowsUpdater::install_update(const Value& file_list) {
 std::string WindowsUpdater::plan_backup(BackupRecord& record, const std::string& target) {
   File& files = use<File>();
   const std::string root = program_dir();
-  if (!files.exists_fullpath(pc_join(root, target))) return {};
+  // A target named earlier in the list will have a file by then.
+  const bool named_before = !record.listed.insert(target).second;
+  if (!named_before && !files.exists_fullpath(pc_join(root, target))) return {};
   const std::string flat = backup_name(target);
   std::string name = flat;
   for (int n = 1;; name = concat(flat, ".", n++)) {
@@ -156,7 +158,7 @@ Values WindowsUpdater::replace(const std::string& root, const std::string& sourc
   const size_t last = destination.find_last_of('\\');
   if (last != std::string::npos) files.make_dirs(destination.substr(0, last));
   const FileResult moved = guard.rename_over(source, destination, kTag);
-  if (moved || (!backup.empty() && files.rename_fullpath(backup, destination))) {
+  if (moved || (!backup.empty() && guard.rename_over(backup, destination, kTag))) {
     if (!backup.empty()) guard.release(kTag, backup);
     if (moved) return {true};
   } else if (!backup.empty()) {

@@ -51,7 +51,9 @@ class WindowsUpdater final : public Module {
   struct BackupRecord {
     bool whole = true;
     std::map<std::string, std::string> targets;  // Backup name to target.
-    std::set<std::string> planned;               // Names given to targets of the list under way.
+    // Of the list under way: the targets seen, and the names given to their backups.
+    std::set<std::string> listed;
+    std::set<std::string> planned;
     bool changed = false;
   };
 
