@@ -9,6 +9,7 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/vendors/services/crashsdk.h"
 #include "vuvodez/webview/web.h"
 
@@ -155,7 +156,9 @@ void FacadeServices::write_to_album(const std::string& base64, const std::string
 
 void FacadeServices::move_to_album(const std::string& path, Callback cb) {
   if (path.empty()) return report(cb, AlbumFailure::kNoFile, "save file failed,invalid file path");
-  use<DeviceFeatures>().save_to_album(path, /*need_delete=*/true, [cb](const Value& reply) {
+  // The host removes the temporary file once the album has it, where the storage guard lets it go.
+  const bool need_delete = use<StorageGuard>().may_remove(path, kTag);
+  use<DeviceFeatures>().save_to_album(path, need_delete, [cb](const Value& reply) {
     if (reply["code"] != kSavedToAlbum) return report(cb, AlbumFailure::kNotSaved, "save albums failed");
     cb(true);
   });
