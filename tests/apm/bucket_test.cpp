@@ -16,6 +16,7 @@
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez::test {
 namespace {
@@ -205,6 +206,33 @@ TEST_F(BucketTest, AnExistingFileIsRotatedAtOnceToTheNextFreeCount) {
   auto bucket = file_bucket(map({{"file_pattern", path("old.log")}, {"split", "hour"}, {"suffix", "r"}}));
   EXPECT_EQ(lines_of(path("old.log.r.2")), std::vector<std::string>({"before"}));
   EXPECT_EQ(fs::file_size(path("old.log")), 0u);
+}
+
+// A rotation whose move fails, or that the storage guard refuses, goes on writing to the file it had and says
+// why; a later rotation that can move does.
+TEST_F(BucketTest, ARotationThatCannotMoveTheFileKeepsWritingToItAndSaysSo) {
+  use<Log>().open_log(true);
+  auto bucket = file_bucket(
+      map({{"file_pattern", path("m.log")}, {"split", "line"}, {"maxline", 1}, {"suffix", "missing/r"}}));
+  for (std::string_view text : {"one", "two", "three"}) {
+    LogRecord record = record_of(2, std::string(text));
+    bucket->put("log", record);
+  }
+  EXPECT_EQ(files(), std::vector<std::string>({"m.log"}));
+  EXPECT_EQ(lines_of(path("m.log")).size(), 3u);
+  EXPECT_EQ(logged(concat("cannot move ", path("m.log"), " aside to ", path("m.log.missing/r.1"))), 1);
+
+  use<StorageGuard>().keep("test", path("kept.log"));
+  auto kept = file_bucket(
+      map({{"file_pattern", path("kept.log")}, {"split", "line"}, {"maxline", 1}, {"suffix", "r"}}));
+  for (std::string_view text : {"one", "two", "three", "four"}) {
+    if (text == "three") use<StorageGuard>().release_all("test");
+    LogRecord record = record_of(2, std::string(text));
+    kept->put("log", record);
+  }
+  EXPECT_EQ(logged(concat("the log ", path("kept.log"), " is kept where it is")), 1);
+  EXPECT_EQ(lines_of(path("kept.log.r.2")).size(), 3u);
+  EXPECT_EQ(lines_of(path("kept.log")).size(), 1u);
 }
 
 TEST_F(BucketTest, LevelRangesDateFlagsAndTheirErrors) {

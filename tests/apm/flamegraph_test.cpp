@@ -25,6 +25,7 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez::test {
 namespace {
@@ -207,6 +208,17 @@ TEST_P(FlamegraphTest, APlainTextServerServesOnlyTheReportersNotTheUpload) {
   ASSERT_EQ(removed_.count(), 1u);
   EXPECT_EQ(removed_.only()[0], path);
   EXPECT_EQ(statuses(), std::vector<std::string>({"-1 no address or file for the flamegraph upload"}));
+}
+
+TEST_P(FlamegraphTest, ACaptureThatTheStorageGuardKeepsIsNotHandedToTheRemover) {
+  start();
+  use<Configurator>().set(CATEGORY_REPORT, "ingester_server", "https://plain.example");
+  use<StorageGuard>().keep("test", dir_.string());
+  publish(list({task("t1", 5)}));
+  const std::string path = finish_capture(0);
+  wait(10s);
+  EXPECT_EQ(removed_.count(), 0u);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_P(FlamegraphTest, TheUploadAnswersItsArgumentFaultsAndRetriesOnlyWithinItsRules) {

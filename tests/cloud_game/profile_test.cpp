@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "sandbox/host/disk.h"
 #include "sandbox/host/permission_service.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/cloud_game/debug/profile.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 
 namespace vuvodez::test {
 namespace {
@@ -54,7 +56,7 @@ TEST_F(ScriptProfileTest, StartsOnceTheStorageMayBeWrittenAndDumpsItsTopRecordsA
   settle();
   profile.script_profile_stop();
   EXPECT_EQ(starts_, 1);
-  EXPECT_EQ(options_, concat("log_path=", ScriptProfile::output_dir(),
+  EXPECT_EQ(options_, concat("log_path=", profile.output_dir(),
                              "&bool_profile_dmtrace=false&bool_profile_record_item=false"
                              "&bool_profile_optick=false&int_flamegraph_sample_per_sec=50"));
   EXPECT_EQ(logged("------- dump profile -------\n[1] C name:tick"), 1);
@@ -85,19 +87,54 @@ TEST_F(ScriptProfileTest, TheOutputFilesTakeTheTimeAsPrefixAndNeverReplaceAnEarl
   EXPECT_FALSE(fs::exists(dir / calls));
   EXPECT_EQ(logged(concat("output => ", first, frames)), 1);
 
-  // A second profile in the same second leaves the first whole and keeps its own names until a later stop.
-  write(calls, "second calls");
-  write(frames, "second frames");
-  profile.prefix_outputs(dir.string());
-  EXPECT_EQ(read(first + calls), "first calls");
-  EXPECT_EQ(read(first + frames), "first frames");
-  EXPECT_EQ(read(calls), "second calls");
+  // A second and a third profile in the same second leave the first whole and take names of their own.
+  for (const std::string_view n : {"-1.", "-2."}) {
+    write(calls, concat("calls ", n));
+    write(frames, concat("frames ", n));
+    profile.prefix_outputs(dir.string());
+    EXPECT_EQ(read(first + calls), "first calls");
+    EXPECT_EQ(read(concat(sdk().wall_time(), n, calls)), concat("calls ", n));
+    EXPECT_EQ(read(concat(sdk().wall_time(), n, frames)), concat("frames ", n));
+    EXPECT_FALSE(fs::exists(dir / calls));
+  }
+  // Where an earlier profile holds only one of the two names, both files of this one move on.
   wait(1s);
-  profile.prefix_outputs(dir.string());
   const std::string second = concat(sdk().wall_time(), ".");
-  EXPECT_EQ(read(second + calls), "second calls");
-  EXPECT_EQ(read(second + frames), "second frames");
+  write(second + frames, "earlier frames");
+  write(calls, "later calls");
+  write(frames, "later frames");
+  profile.prefix_outputs(dir.string());
+  EXPECT_EQ(read(second + frames), "earlier frames");
+  EXPECT_FALSE(fs::exists(dir / (second + calls)));
+  EXPECT_EQ(read(concat(sdk().wall_time(), "-1.", calls)), "later calls");
+  EXPECT_EQ(read(concat(sdk().wall_time(), "-1.", frames)), "later frames");
   fs::remove_all(dir);
+}
+
+// An iPhone has no shared storage: the profiler writes, and its outputs are renamed, in the app's own files.
+class ScriptProfileOnIosTest : public SdkTestOn<Os::kIos> {};
+
+TEST_F(ScriptProfileOnIosTest, KeepsItsOutputsInTheAppsFiles) {
+  std::string folder;
+  host().define("profiler.init",
+                [&](const std::string& options) { folder = options.substr(9, options.find('&') - 9); });
+  host().define("profiler.start", [] {});
+  host().define("profiler.stop", [&](int64_t) {
+    disk::write(disk::local_path(os(), concat(folder, "/", host_names::kProfilerCallGraphFile)), "calls");
+    return Value();
+  });
+  host().define("profiler.destory", [] {});
+  ScriptProfile& profile = use<ScriptProfile>();
+  profile.script_profile_start();
+  settle();
+  profile.script_profile_stop();
+
+  const std::string files = use<File>().to_fullpath("");
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(folder.substr(0, files.size()), files);
+  const std::string renamed = concat(sdk().wall_time(), ".", host_names::kProfilerCallGraphFile);
+  EXPECT_EQ(disk::read(disk::local_path(os(), concat(folder, "/", renamed))), "calls");
+  EXPECT_EQ(logged(concat("output => ", renamed)), 1);
 }
 
 }  // namespace

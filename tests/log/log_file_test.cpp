@@ -60,6 +60,28 @@ TEST_P(LogFileTest, TheCurrentFileIsRolledOnceItIsTooLarge) {
   EXPECT_NE(files().current_name(), first);
 }
 
+// The file that the host writes now is kept: zipped and sent by the caller's choice, it stays. Once the host
+// rolls on, it may go.
+TEST_P(LogFileTest, TheCurrentFileStaysWhenItsZipIsSent) {
+  turn_debug_mode_on();
+  game().acquire();
+  use<LogFile>().init();
+  wait(121s);
+  const std::string current = files().current_name(), path = write_file(current, "raw");
+  const auto send = [&] {
+    const Spy zipped;
+    use<LogFile>().compress_log_file(path, current, 1, zipped);
+    settle();
+    return zipped.only()[0].is_true();
+  };
+  EXPECT_TRUE(send());
+  EXPECT_TRUE(disk::exists(path));
+
+  use<LogFile>().scroll_file_name();
+  EXPECT_TRUE(send());
+  EXPECT_FALSE(disk::exists(path));
+}
+
 TEST_P(LogFileTest, NoCheckRunsWhenTheLogWasClosedAtTheStart) {
   use<LogFile>().init();
   use<Log>().open_log(true);

@@ -4,6 +4,7 @@
 #include "tests/support/fixture.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -169,22 +170,76 @@ TEST_F(UpdaterTest, TheFirstGatewayInitialisationEmptiesTheBackup) {
   EXPECT_EQ(show(updater("cleanup")), "[true]");  // Again, and with nothing left.
 }
 
-// A run cut off between moving a file aside and moving the new one in leaves the backup as its only copy:
-// the cleanup keeps a backup while no target that its name may stand for has a file.
-TEST_F(UpdaterTest, TheCleanupKeepsABackupWhoseFileIsMissing) {
-  put(in_program("bin\\core.dll"), "new core");
-  put(in_program("x_y.dll"), "new");
+// A run cut off between moving a file aside and moving the new one in leaves the backup as its only copy.
+// A backup that no record names, left by an earlier version, may hold any target its flat name stands for:
+// the cleanup keeps it unless every one of them has a file.
+TEST_F(UpdaterTest, TheCleanupKeepsABackupWhoseFileMayBeMissing) {
+  for (const auto* target : {"bin\\core.dll", "x_y.dll", "a\\b.dll", "a_b.dll", "plain.dll"}) {
+    put(in_program(target), "new");
+  }
   const struct {
     std::string_view backup;
     bool kept;
-  } cases[] = {{"bin_core.dll", false}, {"x_y.dll.1", false}, {"data_a.pak", true}, {"gone.dll", true}};
+  } cases[] = {{"bin_core.dll", true}, {"a_b.dll", false},   {"plain.dll", false},
+               {"x_y.dll.1", true},    {"data_a.pak", true}, {"gone.dll", true}};
   for (const auto& [backup, kept] : cases) put(in_program(concat(".mivoold\\", backup)), "old");
   EXPECT_EQ(show(updater("cleanup")), "[true]");
   for (const auto& [backup, kept] : cases) {
     EXPECT_EQ(disk::exists(disk::local_path(Os::kWindows, in_program(concat(".mivoold\\", backup)))), kept)
         << backup;
   }
-  EXPECT_EQ(read(in_program("bin\\core.dll")), "new core");
+  EXPECT_EQ(read(in_program("bin\\core.dll")), "new");
+}
+
+// A kill between the two moves of bin\core.dll leaves its old file only in the backup bin_core.dll. The next
+// run replaces bin_core.dll, whose flat name is the same: it takes another name and the cleanup keeps the
+// only copy, while it removes what a file stands for again.
+TEST_F(UpdaterTest, ABackupLeftByACutOffRunIsNeitherReplacedNorRemoved) {
+  put(in_program("bin\\core.dll"), "old core");
+  put(in_program("bin_core.dll"), "old flat");
+  const std::string source = fresh("core.dll", "new core");
+  const Callback original = host().function("renamefile");
+  bool killed = true;
+  host().sync_function("renamefile", [&](std::string_view src, std::string_view dst) -> Values {
+    const bool moves_in = src == source || src.find(".mivoold") != std::string_view::npos;
+    if (killed && moves_in) return {false, 5, "killed"};
+    return original(src, dst);
+  });
+  EXPECT_EQ(show(updater("install_update", {map({{source, "bin\\core.dll"}})})),
+            show(Values{false, CODE_RENAME_FAIL, "killed"}));
+  killed = false;
+  ASSERT_EQ(read(in_program(".mivoold\\bin_core.dll")), "old core");
+  ASSERT_EQ(read(in_program("bin\\core.dll")), "<none>");
+  restart();
+
+  EXPECT_EQ(show(updater("install_update", {map({{fresh("flat.dll", "new flat"), "bin_core.dll"}})})),
+            "[true]");
+  EXPECT_EQ(read(in_program(".mivoold\\bin_core.dll")), "old core");
+  EXPECT_EQ(read(in_program(".mivoold\\bin_core.dll.1")), "old flat");
+  restart();
+  EXPECT_EQ(show(updater("cleanup")), "[true]");
+  EXPECT_EQ(read(in_program(".mivoold\\bin_core.dll")), "old core");
+  EXPECT_EQ(read(in_program(".mivoold\\bin_core.dll.1")), "<none>");
+
+  // Once the target has its file, its backup goes at the next cleanup, and its record with it.
+  put(in_program("bin\\core.dll"), "newer core");
+  EXPECT_EQ(show(updater("cleanup")), "[true]");
+  EXPECT_EQ(read(in_program(".mivoold\\bin_core.dll")), "<none>");
+}
+
+// While the record cannot be read, nothing in the backup directory is removed or reused.
+TEST_F(UpdaterTest, AnUnreadableRecordKeepsEveryBackup) {
+  put(in_program("core.dll"), "old");
+  ASSERT_EQ(show(updater("install_update", {map({{fresh("core.dll", "new"), "core.dll"}})})), "[true]");
+  const std::string record = use<File>().to_fullpath("vuvodez_updater_backups.json");
+  put(record, "{broken");
+  EXPECT_EQ(show(updater("install_update", {map({{fresh("core.dll", "newer"), "core.dll"}})})), "[true]");
+  EXPECT_EQ(read(in_program(".mivoold\\core.dll")), "old");
+  EXPECT_EQ(read(in_program(".mivoold\\core.dll.1")), "new");
+  put(record, "{broken");
+  EXPECT_EQ(show(updater("cleanup")), "[true]");
+  EXPECT_EQ(read(in_program(".mivoold\\core.dll")), "old");
+  EXPECT_EQ(read(in_program(".mivoold\\core.dll.1")), "new");
 }
 
 TEST_F(UpdaterTest, AnOlderHostIsToldItIsTooOld) {

@@ -1,14 +1,18 @@
 #include "sandbox/backend/profile_service.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/disk.h"
 #include "sandbox/host/feature_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/crypt.h"
 #include "vuvodez/platform/device_features.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/app_store.h"
 #include "vuvodez/runtime/facade_services.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/support.h"
 
 namespace vuvodez::test {
@@ -155,6 +159,47 @@ TEST_P(FacadeTest, SavesAnImageOrSaysWhyNot) {
 
   use<DeviceFeatures>().save_to_album.wrap([](Args args) { args[3].callback()(map({{"code", 0}})); });
   EXPECT_EQ(save(kImage), R"([false,{"code":-8,"msg":"save albums failed"}])");
+}
+
+// The host removes the temporary file once the album has it, unless the storage guard keeps it.
+TEST_P(FacadeTest, TheAlbumLeavesATemporaryFileThatIsKept) {
+  if (os() == Os::kWindows) return;
+  const std::string folder = use<FileSystem>().get_ext_file_dir();
+  const auto files = [&] { return disk::listing(disk::local_path(os(), folder), false).size(); };
+  const Value image = parse(R"({"type":"base64","data":"aW1hZ2U="})");
+  const size_t before = files();
+  EXPECT_EQ(show(answer("save_image_to_album", {image})), "[true]");
+  EXPECT_EQ(files(), before);
+  use<StorageGuard>().keep("test", folder);
+  EXPECT_EQ(show(answer("save_image_to_album", {image})), "[true]");
+  EXPECT_EQ(files(), before + 1);
+  EXPECT_EQ(features().album().size(), 2u);
+}
+
+// Many saves within one second, before the album has taken any of them: each keeps its own temporary file.
+TEST_P(FacadeTest, SavesInOneSecondEachKeepTheirOwnImage) {
+  if (os() == Os::kWindows) return;
+  constexpr int kSaves = 200;
+  // The album takes each file a little later, as a phone's does.
+  std::vector<Values> waiting;
+  use<DeviceFeatures>().save_to_album.wrap([&](Args args) {
+    waiting.emplace_back(args);
+    return Values{};
+  });
+  std::vector<std::string> sent;
+  int saved = 0;
+  for (int i = 0; i < kSaves; ++i) {
+    sent.push_back(concat("image ", i));
+    const Value params = map({{"type", "base64"}, {"data", use<Crypt>().base64encode(sent.back())}});
+    call("vuvodez", "save_image_to_album", {params, Callback([&](bool ok) { saved += ok ? 1 : 0; })});
+  }
+  for (const Values& args : waiting) args[0].callback()(args[1], args[2], args[3]);
+  settle();
+  EXPECT_EQ(saved, kSaves);
+  std::vector<std::string> album = features().album();
+  std::sort(album.begin(), album.end());
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(album, sent);
 }
 
 TEST_P(FacadeTest, CollectsDynamicParametersFromEveryProbe) {

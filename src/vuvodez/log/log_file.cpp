@@ -25,6 +25,7 @@
 #include "vuvodez/runtime/json_front.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_meta.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -95,6 +96,7 @@ std::string LogFile::today_str() const { return local_time_text(sdk().wall_time(
 void LogFile::flush() { use<DeviceFeatures>().flush_log(); }
 
 void LogFile::scroll_file_name() {
+  use<StorageGuard>().release_all(kTag);  // The host opens a new file, which is named when next asked.
   use<Log>().plain("scroll_file nearest:", sdk().wall_time());
   use<DeviceFeatures>().scroll_log_file();
 }
@@ -103,8 +105,17 @@ void LogFile::check_current_file() {
   use<DeviceFeatures>().get_current_log_file(map(), [this](const Value& current) {
     if (!current.is_table()) return;
     flush();
-    if (size_of(current) > kRollSize && current["file_name"].truthy()) scroll_file_name();
+    if (size_of(current) > kRollSize && current["file_name"].truthy()) return scroll_file_name();
+    keep_current(current);
   });
+}
+
+void LogFile::keep_current(const Value& current) {
+  const Value path = current["file_path"];
+  if (!path.has_text() || path.text().empty()) return;  // The file kept before may still be current.
+  StorageGuard& guard = use<StorageGuard>();
+  guard.release_all(kTag);
+  guard.keep(kTag, path.text());
 }
 
 void LogFile::upload_files_with_date(std::string_view date, Callback cb) {
@@ -196,7 +207,7 @@ void LogFile::del_log_file(std::string_view file_name) {
 void LogFile::remove_from_log_directory(std::string_view file_name) {
   if (!Path::is_plain_name(file_name))
     return use<Log>().warn(kTag, "not the name of a log file: ", file_name);
-  use<File>().remove(concat(kLogDirectory, '/', file_name));
+  use<StorageGuard>().remove(use<File>().to_fullpath(concat(kLogDirectory, '/', file_name)), kTag);
 }
 
 std::optional<std::string> LogFile::name_in_log_directory(std::string_view path) {
@@ -225,7 +236,11 @@ void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const V
       const bool is_current = is_named && paths.normal_form(current["file_path"].text()) ==
                                               paths.normal_form(log_file_path.text());
       const bool rolled = is_current && size_of(current) > 0;
-      if (rolled) scroll_file_name();
+      if (rolled) {
+        scroll_file_name();
+      } else {
+        keep_current(current);
+      }
       // The host may still write into a current file that was not rolled, so that one stays, as does any
       // file while the host cannot name the current one, by no path or an empty one.
       const bool deletable = opts["delete_after_upload"].truthy() && is_named && (rolled || !is_current);

@@ -62,7 +62,10 @@ class LogFile final : public Module {
                         const std::string& name, bool delete_after_upload, const Callback& cb);
   // The name of the file at a full path, when it lies in the log directory itself.
   std::optional<std::string> name_in_log_directory(std::string_view path);
+  // Removes through the storage guard, which keeps the current file.
   void remove_from_log_directory(std::string_view file_name);
+  // Tells the storage guard which file the host writes now, when the host names one.
+  void keep_current(const Value& current);
 
   bool inited_ = false;
 };

@@ -6,11 +6,13 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 
@@ -22,6 +24,8 @@ constexpr std::string_view kRestart = "restart_process";
 constexpr std::string_view kNotWindows = "os is not support(not windows)";
 // A backup name with more "_" than this has too many targets it could stand for, and is kept.
 constexpr size_t kMaxReadings = 8;
+// In the app's files: which target each backup holds the old file of, written whole before a target moves.
+constexpr std::string_view kRecordName = "vuvodez_updater_backups.json";
 
 std::string pc_join(std::string_view dir, std::string_view name) { return concat(dir, "\\", name); }
 
@@ -100,38 +104,64 @@ Values WindowsUpdater::install_update(const Value& file_list) {
     }
   }
   files.make_dirs(get_backup_dirs());
-  for (const auto& [source, target] : entries) {
-    Values result = replace(root, source.text(), target.text());
+  BackupRecord record = read_record();
+  std::vector<std::string> names;
+  for (const auto& [source, target] : entries) names.push_back(plan_backup(record, target.text()));
+  if (record.changed) write_record(record);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Values result = replace(root, entries[i].key.text(), entries[i].value.text(), names[i]);
     if (!result[0].truthy()) return result;
   }
   return {true};
 }
 
-// Moves the target aside into the backup directory and the new file into its place. When the new file
-// cannot be moved in, the old one goes back, so that the program never lacks it.
-Values WindowsUpdater::replace(const std::string& root, const std::string& source,
-                               const std::string& target) {
+// A name in the backup directory for the old file of `target`: its flat name, or a numbered one where that
+// is taken. A name is free where nothing stands at it, or where it holds an older backup of this same target,
+// whose file stands again. None when the target has no file to keep.
+std::string WindowsUpdater::plan_backup(BackupRecord& record, const std::string& target) {
   File& files = use<File>();
+  const std::string root = program_dir();
+  // A target named earlier in the list will have a file by then.
+  const bool named_before = !record.listed.insert(target).second;
+  if (!named_before && !files.exists_fullpath(pc_join(root, target))) return {};
+  const std::string flat = backup_name(target);
+  std::string name = flat;
+  for (int n = 1;; name = concat(flat, ".", n++)) {
+    if (record.planned.contains(name)) continue;
+    const auto held = record.targets.find(name);
+    const bool standing = files.exists_fullpath(pc_join(get_backup_dirs(), name));
+    if (!standing || (record.whole && held != record.targets.end() && held->second == target)) break;
+  }
+  record.planned.insert(name);
+  if (record.targets[name] != target) {
+    record.targets[name] = target;
+    record.changed = true;
+  }
+  return name;
+}
+
+// Moves the target aside into the backup directory and the new file into its place. When the new file
+// cannot be moved in, the old one goes back, so that the program never lacks it. While the backup is the
+// only copy of the old file, the storage guard keeps it.
+Values WindowsUpdater::replace(const std::string& root, const std::string& source, const std::string& target,
+                               const std::string& name) {
+  File& files = use<File>();
+  StorageGuard& guard = use<StorageGuard>();
   const std::string destination = pc_join(root, target);
-  std::string backup;
-  if (files.exists_fullpath(destination)) {
-    // Two targets may flatten to one name, in one list or in two batches; the second keeps its backup
-    // under a numbered name. A target replaced again takes the place of its own earlier backup.
-    std::string name = backup_name(target);
-    for (int n = 1; backup_targets_.contains(name) && backup_targets_[name] != target; ++n) {
-      name = concat(backup_name(target), ".", n);
-    }
-    backup_targets_[name] = target;
-    backup = pc_join(get_backup_dirs(), name);
-    if (files.exists_fullpath(backup)) files.remove_fullpath(backup);
-    const FileResult aside = files.rename_fullpath(destination, backup);
+  const std::string backup = name.empty() ? std::string() : pc_join(get_backup_dirs(), name);
+  if (!backup.empty()) {
+    if (files.exists_fullpath(backup)) guard.remove(backup, kTag);
+    const FileResult aside = guard.move_aside(destination, backup, kTag);
     if (!aside) return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, aside.message);
+    guard.keep(kTag, backup);
   }
   const size_t last = destination.find_last_of('\\');
   if (last != std::string::npos) files.make_dirs(destination.substr(0, last));
-  const FileResult moved = files.rename_fullpath(source, destination);
-  if (moved) return {true};
-  if (!backup.empty() && !files.rename_fullpath(backup, destination)) {
+  const FileResult moved = guard.rename_over(source, destination, kTag);
+  if (moved || (!backup.empty() && guard.rename_over(backup, destination, kTag))) {
+    if (!backup.empty()) guard.release(kTag, backup);
+    if (moved) return {true};
+  } else if (!backup.empty()) {
     use<Log>().error(kTag, "cannot restore ", destination, " from ", backup);
   }
   return failure(WINDOWS_UPDATER::CODE_RENAME_FAIL, moved.message);
@@ -187,25 +217,66 @@ Values WindowsUpdater::cleanup() {
   }
   const std::string backups = get_backup_dirs();
   const Value names = host().call("listdir", pc_join(backups, "*")).first();
-  File& files = use<File>();
+  StorageGuard& guard = use<StorageGuard>();
+  BackupRecord record = read_record();
+  guard.release_all(kTag);  // Each backup is weighed afresh.
+  if (!record.whole) guard.records_unread(kTag, backups);
+  BackupRecord left{.whole = record.whole};
   for (const Value& name : names.items()) {
     if (!name.is_text() || !Path::is_plain_name(name.text())) continue;
-    if (!target_stands(name.text())) {
-      use<Log>().warn(kTag, "keep backup, the file it replaced is missing: ", name.text());
-      continue;
+    const std::string path = pc_join(backups, name.text());
+    if (!holds_a_replaced_file(record, name.text())) {
+      use<Log>().warn(kTag, "keep backup, the file it replaced may be missing: ", name.text());
+      guard.keep(kTag, path);
     }
-    files.remove_fullpath(pc_join(backups, name.text()));
+    if (guard.remove(path, kTag)) continue;
+    if (const auto held = record.targets.find(name.text()); held != record.targets.end()) {
+      left.targets.insert(*held);
+    }
   }
-  backup_targets_.clear();
+  guard.records_read(kTag);
+  if (record.whole && left.targets.size() != record.targets.size()) write_record(left);
   return {true};
 }
 
-bool WindowsUpdater::target_stands(std::string_view backup) {
+// Whether the target whose old file the backup holds has a file again. A backup that the record does not
+// name was made by an earlier version, whose flat names may stand for several targets: every one of them
+// must have a file.
+bool WindowsUpdater::holds_a_replaced_file(const BackupRecord& record, const std::string& backup) {
   const std::string root = program_dir();
   File& files = use<File>();
+  const auto stands = [&](const std::string& target) { return files.exists_fullpath(pc_join(root, target)); };
+  if (const auto held = record.targets.find(backup); held != record.targets.end())
+    return stands(held->second);
   const std::vector<std::string> targets = targets_named_by(backup);
-  return std::any_of(targets.begin(), targets.end(),
-                     [&](const std::string& target) { return files.exists_fullpath(pc_join(root, target)); });
+  return !targets.empty() && std::all_of(targets.begin(), targets.end(), stands);
+}
+
+std::string WindowsUpdater::record_path() { return use<File>().to_fullpath(kRecordName); }
+
+WindowsUpdater::BackupRecord WindowsUpdater::read_record() {
+  BackupRecord record;
+  const std::string path = record_path();
+  if (path.empty() || !use<File>().exists_fullpath(path)) return record;
+  const std::optional<std::string> text = use<FileSystem>().readfile_fullpath(path);
+  const Value targets = text ? json::decode(*text) : Value();
+  record.whole = targets.is_map() || (targets.is_table() && targets.empty());
+  if (!record.whole) return record;
+  for (const auto& [name, target] : targets.entries()) {
+    if (name.is_text() && target.is_text()) record.targets.emplace(name.text(), target.text());
+  }
+  return record;
+}
+
+void WindowsUpdater::write_record(const BackupRecord& record) {
+  const std::string path = record_path();
+  const Value targets = map();
+  for (const auto& [name, target] : record.targets) targets.set(name, target);
+  const std::optional<std::string> text = json::encode(targets, json::EmptyTables::kAsObjects);
+  if (path.empty() || !text || !use<File>().replace(path, *text, /*is_full_path=*/true)) {
+    use<Log>().warn(kTag,
+                    "cannot record which target each backup holds; the cleanup keeps what it cannot tell");
+  }
 }
 
 void WindowsUpdater::describe(Exports& exports) {

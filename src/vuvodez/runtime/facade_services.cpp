@@ -2,12 +2,14 @@
 
 #include "vuvodez/account/user_center/service_calls.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/vendors/services/crashsdk.h"
 #include "vuvodez/webview/web.h"
 
@@ -110,9 +112,26 @@ void FacadeServices::save_image_to_album(const Value& params, Callback cb) {
   if ((type != "url" && type != "base64") || !data.has_text()) {
     return report(cb, AlbumFailure::kInvalidParams, "invalid params");
   }
-  const std::string file_name = to_text(sdk().wall_time() * 1000 + sdk().random(1, 1000));
-  if (type == "url") return download_to_album(data.text(), file_name, cb);
-  write_to_album(data.text(), file_name, cb);
+  const std::string file_name = album_file_name();
+  // The name is taken until the save answers; no other save in between may write it.
+  const Callback answer = [this, file_name, cb](Args results) {
+    album_files_.erase(file_name);
+    return cb.apply(results);
+  };
+  if (type == "url") return download_to_album(data.text(), file_name, answer);
+  write_to_album(data.text(), file_name, answer);
+}
+
+std::string FacadeServices::album_file_name() {
+  int64_t number = sdk().wall_time() * 1000 + sdk().random(1, 1000);
+  const std::string& folder = use<FileSystem>().get_ext_file_dir();
+  std::string name = to_text(number);
+  while (album_files_.contains(name) ||
+         (!folder.empty() && use<File>().exists_fullpath(concat(folder, '/', name)))) {
+    name = to_text(++number);
+  }
+  album_files_.insert(name);
+  return name;
 }
 
 void FacadeServices::download_to_album(const std::string& url, const std::string& file_name, Callback cb) {
@@ -137,7 +156,9 @@ void FacadeServices::write_to_album(const std::string& base64, const std::string
 
 void FacadeServices::move_to_album(const std::string& path, Callback cb) {
   if (path.empty()) return report(cb, AlbumFailure::kNoFile, "save file failed,invalid file path");
-  use<DeviceFeatures>().save_to_album(path, /*need_delete=*/true, [cb](const Value& reply) {
+  // The host removes the temporary file once the album has it, where the storage guard lets it go.
+  const bool need_delete = use<StorageGuard>().may_remove(path, kTag);
+  use<DeviceFeatures>().save_to_album(path, need_delete, [cb](const Value& reply) {
     if (reply["code"] != kSavedToAlbum) return report(cb, AlbumFailure::kNotSaved, "save albums failed");
     cb(true);
   });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "vuvodez/core/module.h"
@@ -49,9 +50,12 @@ class FacadeServices final : public Module {
   void download_to_album(const std::string& url, const std::string& file_name, Callback cb);
   void write_to_album(const std::string& base64, const std::string& file_name, Callback cb);
   void move_to_album(const std::string& path, Callback cb);
+  // A name for an image on its way to the album that no save in flight and no file holds.
+  std::string album_file_name();
 
   std::optional<bool> is_override_install_;
   std::optional<bool> is_scan_pkg_;
+  std::set<std::string> album_files_;
   LazyKeyStore last_version_name_{sdk(), "MIVO_LAST_APP_VERSION_NAME", {.permanent = false}};
   LazyKeyStore pre_order_{sdk(), "MIVO_PRE_ORDER_ITEMS", {.is_json = true, .permanent = false}};
   LazyKeyStore url_open_datas_{sdk(), "SDK_URL_OPEN_DATAS", {.is_json = true, .permanent = false}};

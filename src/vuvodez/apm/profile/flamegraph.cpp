@@ -17,6 +17,7 @@
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -261,8 +262,10 @@ void Flamegraph::upload(const std::string& task_id, const Value& path, const Val
       });
 }
 
+// The game's remover takes the file only where the storage guard lets it go.
 void Flamegraph::remove_file(const Value& path) {
-  if (path.has_text() && remove_file_fn_) use<ApmUtils>().exec(remove_file_fn_, list({path}));
+  if (!path.has_text() || !remove_file_fn_ || !use<StorageGuard>().may_remove(path.text(), kTag)) return;
+  use<ApmUtils>().exec(remove_file_fn_, list({path}));
 }
 
 void Flamegraph::send_status(const Value& code, const std::string& message, const Value& task) {

@@ -1,20 +1,27 @@
 #include "vuvodez/cloud_game/debug/profile.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/permission.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
 
 using namespace host_names;
 
+constexpr std::string_view kTag = "profile";
+constexpr std::string_view kSharedOutputDir = "/sdcard/vuvodez_profiler/log";
+constexpr std::string_view kOutputFolder = "vuvodez_profiler";
 constexpr std::string_view kOptions =
     "&bool_profile_dmtrace=false&bool_profile_record_item=false&bool_profile_optick=false"
     "&int_flamegraph_sample_per_sec=50";
@@ -46,8 +53,10 @@ void ScriptProfile::script_profile_start() {
       return;
     }
     log.plain("profile_start begin");
-    use<FileSystem>().process_make_dirs(output_dir());
-    host().call(kProfilerInit, concat("log_path=", output_dir(), kOptions));
+    const std::string dir = output_dir();
+    if (dir.empty()) return log.plain("profile_start: no folder for the outputs");
+    use<FileSystem>().process_make_dirs(dir);
+    host().call(kProfilerInit, concat("log_path=", dir, kOptions));
     host().call(kProfilerStart);
     log.plain("profile_start end");
   });
@@ -62,16 +71,29 @@ void ScriptProfile::script_profile_stop() {
   log.plain("profile_stop end");
 }
 
+std::string ScriptProfile::output_dir() {
+  if (on_android()) return std::string(kSharedOutputDir);
+  const std::string dir = use<File>().to_fullpath(kOutputFolder);
+  return dir.empty() ? dir : concat(dir, "/log");
+}
+
 void ScriptProfile::prefix_outputs(const std::string& dir) {
   FileSystem& files = use<FileSystem>();
-  if (!files.process_exists(dir)) return;
-  const std::string prefix = concat(sdk().wall_time(), ".");
-  for (const std::string_view name : {kProfilerCallGraphFile, kProfilerFlameGraphFile}) {
+  if (dir.empty() || !files.process_exists(dir)) return;
+  const std::array names{kProfilerCallGraphFile, kProfilerFlameGraphFile};
+  const auto is_free = [&](const std::string& prefix) {
+    return std::none_of(names.begin(), names.end(), [&](std::string_view name) {
+      return files.process_exists(concat(dir, "/", prefix, name));
+    });
+  };
+  std::string prefix = concat(sdk().wall_time(), ".");
+  for (int n = 1; !is_free(prefix); ++n) prefix = concat(sdk().wall_time(), "-", n, ".");
+  for (const std::string_view name : names) {
     const std::string renamed = concat(prefix, name);
     const std::string target = concat(dir, "/", renamed);
-    // A rename replaces its target: a profile kept under this name in the same second keeps it.
-    if (files.process_exists(target)) continue;
-    if (files.process_rename(concat(dir, "/", name), target)) use<Log>().plain("output => ", renamed);
+    if (use<StorageGuard>().rename_over(concat(dir, "/", name), target, kTag)) {
+      use<Log>().plain("output => ", renamed);
+    }
   }
 }
 

@@ -18,9 +18,11 @@ class ScriptProfile final : public Module {
   // Asks for the storage permission and, once granted, starts the profiler. Returns at once.
   void script_profile_start();
   void script_profile_stop();
-  static std::string output_dir() { return "/sdcard/vuvodez_profiler/log"; }
-  // Puts the time in seconds and "." before the profiler's two file names in `dir`; a name that an earlier
-  // profile holds already is not replaced, and that file keeps its own name.
+  // In the phone's shared storage on Android, in the app's files elsewhere; empty while the host names no
+  // files directory.
+  std::string output_dir();
+  // Puts the time in seconds and "." before the profiler's two file names in `dir`. Where an earlier profile
+  // holds either name, "-1", "-2" and so on follow the time, so that no output replaces another.
   void prefix_outputs(const std::string& dir);
   // "------- dump profile -------" and a line for each record.
   static std::string dump_text(const Value& records);

@@ -9,6 +9,7 @@
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/app_store.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -40,7 +41,11 @@ class IosFeatures final : public DeviceFeatures {
   }
   Value get_mv_debugable() override { return use<File>().exists(kDebugMarker); }
   void mark_debugable(bool is_debugable) override {
-    is_debugable ? use<FileSystem>().writefile(kDebugMarker, "") : use<File>().remove(kDebugMarker);
+    if (is_debugable) {
+      use<FileSystem>().writefile(kDebugMarker, "");
+    } else {
+      use<StorageGuard>().remove(use<File>().to_fullpath(kDebugMarker), "debug marker");
+    }
   }
 
   Value get_cba_tweleve_info() override {

@@ -18,6 +18,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/services/community_page.h"
 #include "vuvodez/vendors/game_activity.h"
@@ -160,7 +161,7 @@ bool ShortcutVendor::update_shortcut_config(const Value& item) {
   if (item["disable_notification_open"].is_true()) {
     use<FileSystem>().writefile(kMarkerFile, kMarkerText);
   } else {
-    use<File>().remove(kMarkerFile);
+    use<StorageGuard>().remove(use<File>().to_fullpath(kMarkerFile), "shortcut marker");
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -24,6 +25,7 @@ constexpr std::string_view kCloudTag = "apm_bucket_cloud";
 constexpr std::string_view kPureLog = "pure_log";
 constexpr std::string_view kCloudScene = "cloud_log";
 constexpr int64_t kSequenceEnd = 1000000;
+constexpr std::string_view kRotationTag = "apm_bucket_file";
 
 bool has_values(const LogRecord& record) { return record.values && !record.values->empty(); }
 
@@ -243,10 +245,8 @@ FileBucket::FileBucket(Sdk& sdk, const Value& pattern, const Value& params, LogF
 FileBucket::~FileBucket() = default;
 
 void FileBucket::open() {
-  auto file = std::make_unique<FileStream>(path_, FileStream::Mode::kAppend);
-  if (!*file) throw Error(file->error());
-  file_size_ = std::max<int64_t>(0, file->size());
-  file_ = std::move(file);
+  if (try_open(path_)) return;
+  throw Error(FileStream(path_, FileStream::Mode::kAppend).error());
 }
 
 bool FileBucket::should_rotate(size_t bytes) {
@@ -285,9 +285,38 @@ void FileBucket::rotate() {
   } while (exists(target));
   file_->close();
   file_.reset();
-  FileStream::rename(path_, target);  // A failed move is not reported: the path takes the lines on.
-  open();
-  if (split_ == Split::kSize) running_size_ += static_cast<double>(file_size_);
+  open_after_move(target);
+  if (file_ && split_ == Split::kSize) running_size_ += static_cast<double>(file_size_);
+}
+
+// The bucket goes on in a file that it could open: a new one at the path, or the old one where the move or
+// the new file failed.
+void FileBucket::open_after_move(const std::string& target) {
+  Log& log = sdk_.use<Log>();
+  if (!sdk_.use<StorageGuard>().may_remove(path_, kRotationTag)) {
+    log.warn(kRotationTag, "the log ", path_, " is kept where it is");
+  } else if (const std::optional<std::string> error = FileStream::rename(path_, target)) {
+    log.warn(kRotationTag, "cannot move ", path_, " aside to ", target, ": ", *error);
+  } else if (try_open(path_)) {
+    return;
+  } else {
+    log.warn(kRotationTag, "cannot open ", path_, " again, its lines go on in the file moved aside");
+    if (FileStream::rename(target, path_)) return reopen_or_close(target);
+  }
+  reopen_or_close(path_);
+}
+
+bool FileBucket::try_open(const std::string& path) {
+  auto file = std::make_unique<FileStream>(path, FileStream::Mode::kAppend);
+  if (!*file) return false;
+  file_size_ = std::max<int64_t>(0, file->size());
+  file_ = std::move(file);
+  return true;
+}
+
+void FileBucket::reopen_or_close(const std::string& path) {
+  if (!try_open(path))
+    sdk_.use<Log>().error(kRotationTag, "cannot open ", path, ", the log takes no more lines");
 }
 
 Value FileBucket::put(std::string_view catalog, LogRecord& record) {
@@ -295,6 +324,7 @@ Value FileBucket::put(std::string_view catalog, LogRecord& record) {
   if (levels_ && (record.level < levels_->first || record.level > levels_->second)) return false;
   const std::string text = formatter_(catalog, record);
   if (should_rotate(text.size())) rotate();
+  if (!file_) return false;
   // Line by line, so that every line reaches the file when it is written.
   file_->write(concat(text, "\n"));
   file_->flush();

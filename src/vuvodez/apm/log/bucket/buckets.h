@@ -84,9 +84,14 @@ class FileBucket final : public LogBucket {
  private:
   enum class Split { kNone, kLine, kHour, kSize };
 
+  // Opens the path or throws; `try_open` says whether it could.
   void open();
+  bool try_open(const std::string& path);
+  // Opens the path, or leaves the bucket closed and says so.
+  void reopen_or_close(const std::string& path);
   bool should_rotate(size_t bytes);
   void rotate();
+  void open_after_move(const std::string& target);
 
   Sdk& sdk_;
   std::string path_;
