@@ -82,7 +82,7 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
 // Chat logs in with the player token that only the profile service fetches: without it the role never comes
 // online, and the game hears so at the next tick instead of waiting for ever, never inside its own call.
 void RoleChat::refuse_login_without_profile() {
-  if (use<Profile>().is_initialised()) return;
+  if (use<Profile>().is_initialised_or_chained()) return;
   use<Log>().error(kTag, "chat_connect: tesh is not initialised, so the role never gets a player token");
   use<Timer>().once(Seconds(0), [this] {
     use<ChatBase>().callback_destination(

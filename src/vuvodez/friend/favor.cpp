@@ -40,7 +40,7 @@ void Favor::init() {
 // would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Favor::missing_component() {
   if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
-  if (!inited_ && !use<Init>().is_module_registered("favor")) return kNotInitialised;
+  if (!inited_ && !use<Init>().will_initialise("favor")) return kNotInitialised;
   return std::nullopt;
 }
 

@@ -141,7 +141,7 @@ void Friends::post(const std::string& url, const Value& params, Reply cb) {
 // either a queued request would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Friends::missing_component() {
   if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
-  if (!module_inited_ && !use<Init>().is_module_registered("friend")) return kNotInitialised;
+  if (!module_inited_ && !use<Init>().will_initialise("friend")) return kNotInitialised;
   return std::nullopt;
 }
 
