@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/player/player_info_scene.h"
 #include "vuvodez/player/player_log.h"
@@ -148,7 +149,7 @@ std::optional<std::string_view> Friends::missing_component() {
 void Friends::refuse_uninitialised(std::string_view message, Reply cb) {
   use<ApiLog>().warn(use<FriendLogUtil>().header(), kTag, concat(message, ", so no request is sent"));
   const Generation::Mark role = roles_.mark();
-  use<Timer>().once(Seconds(0), [cb = std::move(cb), role, message = std::string(message)] {
+  use<HostCalls>().at_next_tick([cb = std::move(cb), role, message = std::string(message)] {
     const int64_t code = QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT;
     cb(code, map({{"code", code}, {"message", message}}), role);
   });
