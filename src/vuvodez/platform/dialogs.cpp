@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -19,6 +20,13 @@ Callback passing_index(const Callback& cb) {
   return [cb](const Value& reply) { cb(reply["index"].or_if_nil(Modal::kNoButton)); };
 }
 
+// A title or message is shown as text: a table or a callback has none, and a host would answer no dialog
+// that names one.
+void require_shown_text(const Value& value, std::string_view what) {
+  require(value.is_nil() || value.is_text() || value.is_number(),
+          concat("Modal: ", what, " must be a string or a number, not a ", value.type_name()));
+}
+
 // An absent callback leaves nothing waiting for the host's answer.
 Callback without_arguments(const Callback& cb) {
   if (!cb) return {};
@@ -28,6 +36,7 @@ Callback without_arguments(const Callback& cb) {
 }  // namespace
 
 void Modal::open(const Value& title, const Value& option, Callback cb) {
+  require_shown_text(title, "title");
   HostCalls& calls = use<HostCalls>();
   if (on_android()) {
     calls.async_command("MODAL_OPEN", map({{"title", title}, {"option", option.or_else(map())}}),
@@ -47,6 +56,8 @@ void Modal::close(Callback cb) {
 }
 
 void Modal::alert(const Value& title, const Value& message, Callback cb) {
+  require_shown_text(title, "title");
+  require_shown_text(message, "message");
   if (on_windows()) {
     use<HostCalls>().async_call("modal_open", passing_index(cb), title, to_text(message));
   } else {
@@ -55,6 +66,7 @@ void Modal::alert(const Value& title, const Value& message, Callback cb) {
 }
 
 void Modal::confirm(const Value& title, const Value& message, Callback cb) {
+  require_shown_text(message, "message");
   open_notice(title, message, list({kCancelLabel, kConfirmLabel}), [cb](int button) { cb(button == 1); });
 }
 
