@@ -20,8 +20,8 @@ Callback passing_index(const Callback& cb) {
   return [cb](const Value& reply) { cb(reply["index"].or_if_nil(Modal::kNoButton)); };
 }
 
-// A title or message is shown as text: a table or a callback has none, and a host would answer no dialog
-// that names one.
+// A title or message that a caller gives is shown as text: a table or a callback has none, and a host would
+// answer no dialog that names one.
 void require_shown_text(const Value& value, std::string_view what) {
   require(value.is_nil() || value.is_text() || value.is_number(),
           concat("Modal: ", what, " must be a string or a number, not a ", value.type_name()));
@@ -36,7 +36,6 @@ Callback without_arguments(const Callback& cb) {
 }  // namespace
 
 void Modal::open(const Value& title, const Value& option, Callback cb) {
-  require_shown_text(title, "title");
   HostCalls& calls = use<HostCalls>();
   if (on_android()) {
     calls.async_command("MODAL_OPEN", map({{"title", title}, {"option", option.or_else(map())}}),
@@ -56,8 +55,6 @@ void Modal::close(Callback cb) {
 }
 
 void Modal::alert(const Value& title, const Value& message, Callback cb) {
-  require_shown_text(title, "title");
-  require_shown_text(message, "message");
   if (on_windows()) {
     use<HostCalls>().async_call("modal_open", passing_index(cb), title, to_text(message));
   } else {
@@ -66,7 +63,6 @@ void Modal::alert(const Value& title, const Value& message, Callback cb) {
 }
 
 void Modal::confirm(const Value& title, const Value& message, Callback cb) {
-  require_shown_text(message, "message");
   open_notice(title, message, list({kCancelLabel, kConfirmLabel}), [cb](int button) { cb(button == 1); });
 }
 
@@ -76,10 +72,23 @@ void Modal::open_notice(const Value& title, const Value& message, const Value& b
 }
 
 void Modal::describe(Exports& exports) {
-  exports.function("open", &Modal::open);
+  exports.function("open", [this](const Value& title, const Value& option, Callback cb) {
+    require_shown_text(title, "title");
+    open(title, option, std::move(cb));
+  });
   exports.function("close", &Modal::close);
-  exports.function("alert", &Modal::alert);
-  if (!on_windows()) exports.function("confirm", &Modal::confirm);
+  exports.function("alert", [this](const Value& title, const Value& message, Callback cb) {
+    require_shown_text(title, "title");
+    require_shown_text(message, "message");
+    alert(title, message, std::move(cb));
+  });
+  if (!on_windows()) {
+    exports.function("confirm", [this](const Value& title, const Value& message, Callback cb) {
+      require_shown_text(title, "title");
+      require_shown_text(message, "message");
+      confirm(title, message, std::move(cb));
+    });
+  }
 }
 
 Toast::Toast(Sdk& sdk) : Module(sdk), show(this, &Toast::send), hide(this, &Toast::send_empty) {}

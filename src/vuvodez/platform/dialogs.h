@@ -14,7 +14,7 @@ class Modal final : public Module {
 
   using Module::Module;
 
-  // Titles and messages are texts or numbers; anything else is an Error.
+  // Through the exports, a title or message that is no text or number is an Error.
 
   // `option` is {message, buttons, style, ...}. cb(index of the pressed button, counted from 0).
   void open(const Value& title, const Value& option, Callback cb = {});
