@@ -4,6 +4,7 @@
 #include "vuvodez/gateway/legacy_login.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -296,6 +297,23 @@ TEST_P(RoleWithoutProfileOrTimers, HearsNoLaterTokenAfterItsFailure) {
   EXPECT_TRUE(use<Session>().PLAYER_INFO.get()["player_token"].has_text());
   EXPECT_EQ(show(role.only()),
             R"([false,{"code":7000022,"msg":"tesh not init","type":"GET_PLAYER_TOKEN_FAIL"}])");
+}
+
+// The gateway started on its own, before the chain that registers the profile service: a role set meanwhile
+// waits for its token, which comes once the chain starts the service.
+TEST_P(RoleWithoutProfileOrTimers, WaitsForAProfileServiceThatTheChainWillStart) {
+  game().configure();
+  gateway().init(Value(), game().listeners());
+  settle();
+  game().login();
+  const Spy role;
+  gateway().set_player_info(parse(R"({"server_id":"s1","player_id":"7001","player_name":"Ada"})"), Value(),
+                            role);
+  settle();
+  EXPECT_EQ(role.count(), 0u);
+  use<Init>().init();
+  settle();
+  EXPECT_EQ(show(role.only()), R"([true,{"type":"GET_PLAYER_TOKEN_SUCC"}])");
 }
 
 TEST_F(RoleChanges, TheRecordsAreReachedByName) {
