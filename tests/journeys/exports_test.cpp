@@ -269,6 +269,7 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"friend.vuvodez_friend", "get_friend_list_v2", R"(["$odd",{},"$cb"])"},
       {"friend.vuvodez_friend", "get_my_friend_info_list_v2", R"(["$odd",{},"$cb"])"},
       {"friend.vuvodez_friend", "get_friend_id_list_v2", R"(["$odd",{},"$cb"])"},
+      {"chat.vuvodez_chat", "get_friend_with_latest_session_v2", R"(["","$odd",{},"$cb"])"},
       {"vuvodez", "save_to_album", R"(["$odd",true,"$cb"])"},
       {"vuvodez", "WebView.capture", R"(["$cb"])"},
       {"vuvodez", "capture_webview", R"(["$cb"])"},
