@@ -826,7 +826,7 @@ TEST_P(ChatWithoutProfileTest, TheRoleAndTheLoginAreAnsweredWithAFailure) {
   EXPECT_EQ(logged("tesh is not initialised"), 2);
 }
 
-// Without automatic login the game's own login is answered too, however long it waits.
+// Without automatic login only the game's own login is answered, once, however long it waits.
 TEST_P(ChatWithoutProfileTest, AManualLoginIsAnsweredWithAFailure) {
   game().with_tesh = false;
   game().configure();
@@ -836,7 +836,7 @@ TEST_P(ChatWithoutProfileTest, AManualLoginIsAnsweredWithAFailure) {
   use<Gateway>().set_player_info(map({{"server_id", "s1"}, {"player_id", "7001"}, {"player_name", "Ada"}}),
                                  {}, {});
   settle();
-  heard["on_login"].clear();
+  EXPECT_EQ(heard["on_login"].count(), 0u) << "no login was asked for";
   use<RoleChat>().login();
   EXPECT_EQ(heard["on_login"].count(), 0u) << "not inside the game's own call";
   wait(60s);

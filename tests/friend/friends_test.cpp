@@ -461,14 +461,16 @@ TEST_P(FriendsTest, WithoutTheProfileServiceOrOutsideTheChainFriendAndFavourCall
     const char* chain;  // The components that the game registers besides the profile service.
     const char* friend_answer;
     const char* favour_answer;
+    bool tesh_after_init = false;  // Registered once the chain's `init` has run, which never runs it then.
   } cases[] = {
       {false, "both", R"([false,7000022,"tesh not init"])", R"([false,7000022,"tesh not init"])"},
+      {false, "both", R"([false,7000022,"tesh not init"])", R"([false,7000022,"tesh not init"])", true},
       {true, "none", R"([false,7000022,"friend not init"])", R"([false,7000022,"favor not init"])"},
       {true, "friend", R"([true])", R"([false,7000022,"favor not init"])"},
       {true, "favor", R"([false,7000022,"friend not init"])", R"([true,[{"favor":10,"user_id":"1"}]])"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(concat(c.with_tesh, " ", c.chain));
+    SCOPED_TRACE(concat(c.with_tesh, " ", c.chain, " ", c.tesh_after_init));
     game().restart();
     backend().forget_requests();
     game().with_tesh = c.with_tesh;
@@ -476,6 +478,10 @@ TEST_P(FriendsTest, WithoutTheProfileServiceOrOutsideTheChainFriendAndFavourCall
     const std::string_view chain = c.chain;
     if (chain == "both" || chain == "friend") use<Init>().friends();
     if (chain == "both" || chain == "favor") use<Init>().favor();
+    if (c.tesh_after_init) {
+      game().init();
+      use<Init>().tesh();
+    }
     game().enter();
     const Spy removed, favours;
     friends().del_friend_v2("42", {}, {}, removed);

@@ -2,6 +2,9 @@
 #include "tests/gateway/gateway_fixture.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/legacy_login.h"
+#include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session.h"
+#include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
@@ -277,6 +280,40 @@ TEST_P(RoleWithoutProfileOrTimers, IsAnsweredWithAFailure) {
   settle();
   EXPECT_EQ(show(role.only()),
             R"([false,{"code":7000022,"msg":"tesh not init","type":"GET_PLAYER_TOKEN_FAIL"}])");
+}
+
+// The failure is the call's one answer: a token that the service brings once the game starts it later is not.
+TEST_P(RoleWithoutProfileOrTimers, HearsNoLaterTokenAfterItsFailure) {
+  game().with_tesh = false;
+  game().login();
+  const Spy role;
+  gateway().set_player_info(parse(R"({"server_id":"s1","player_id":"7001","player_name":"Ada"})"), Value(),
+                            role);
+  settle();
+  ASSERT_EQ(role.count(), 1u);
+  use<Profile>().init();
+  use<Profile>().re_get_player_token({});
+  settle();
+  EXPECT_TRUE(use<Session>().PLAYER_INFO.get()["player_token"].has_text());
+  EXPECT_EQ(show(role.only()),
+            R"([false,{"code":7000022,"msg":"tesh not init","type":"GET_PLAYER_TOKEN_FAIL"}])");
+}
+
+// The gateway started on its own, before the chain that registers the profile service: a role set meanwhile
+// waits for its token, which comes once the chain starts the service.
+TEST_P(RoleWithoutProfileOrTimers, WaitsForAProfileServiceThatTheChainWillStart) {
+  game().configure();
+  gateway().init(Value(), game().listeners());
+  settle();
+  game().login();
+  const Spy role;
+  gateway().set_player_info(parse(R"({"server_id":"s1","player_id":"7001","player_name":"Ada"})"), Value(),
+                            role);
+  settle();
+  EXPECT_EQ(role.count(), 0u);
+  use<Init>().init();
+  settle();
+  EXPECT_EQ(show(role.only()), R"([true,{"type":"GET_PLAYER_TOKEN_SUCC"}])");
 }
 
 TEST_F(RoleChanges, TheRecordsAreReachedByName) {

@@ -24,6 +24,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/bridge.h"
+#include "vuvodez/runtime/init.h"
 
 namespace vuvodez::test {
 namespace {
@@ -253,6 +254,56 @@ TEST_P(ExportsTest, EveryExportAnswersOrLogsBeforeALogin) {
 
 TEST_P(ExportsTest, EveryExportAnswersOrLogsAfterALogin) {
   walk([this] { game().enter(); });
+}
+
+// Asynchronous exports given an argument of the wrong kind, and those that a system lacks: each answers once,
+// at a later tick, or refuses at the call with an Error; none waits for ever. "$odd" in the arguments stands
+// for each wrong kind in turn, "$cb" for the callback.
+TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments) {
+  const struct {
+    const char* module;
+    const char* function;
+    const char* arguments;
+    std::optional<Os> silent_on;  // Where the guide lists the call among those that never answer.
+  } cases[] = {
+      {"friend.vuvodez_friend", "get_friend_list_v2", R"(["$odd",{},"$cb"])"},
+      {"friend.vuvodez_friend", "get_my_friend_info_list_v2", R"(["$odd",{},"$cb"])"},
+      {"friend.vuvodez_friend", "get_friend_id_list_v2", R"(["$odd",{},"$cb"])"},
+      {"chat.vuvodez_chat", "get_friend_with_latest_session_v2", R"(["","$odd",{},"$cb"])"},
+      {"vuvodez", "save_to_album", R"(["$odd",true,"$cb"])"},
+      {"vuvodez", "WebView.capture", R"(["$cb"])"},
+      {"vuvodez", "capture_webview", R"(["$cb"])"},
+      {"vuvodez", "Media.start_record", R"([{"format":"pcm"},"$cb"])"},
+      {"vuvodez", "Media.stop_record", R"(["$odd","$cb"])"},
+      {"vuvodez", "app_reviews", R"(["$cb"])", Os::kIos},
+      {"vuvodez", "get_pre_order_items", R"(["$cb"])"},
+  };
+  const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
+  game().configure();
+  use<Init>().friends().favor();
+  game().enter();
+  for (const auto& c : cases) {
+    if (c.silent_on == os()) continue;
+    const std::string arguments = c.arguments;
+    const bool has_odd = arguments.find("$odd") != std::string::npos;
+    for (const Value& odd : has_odd ? odd_kinds.items() : parse("[null]").items()) {
+      SCOPED_TRACE(concat(c.module, ' ', c.function, ' ', show(odd)));
+      const Spy answer;
+      Values args;
+      for (const Value& given : parse(arguments).items()) {
+        args.push(given == "$odd" ? odd : given == "$cb" ? Value(answer) : given);
+      }
+      bool is_refused = false;
+      try {
+        call(c.module, c.function, args);
+      } catch (const Error&) {
+        is_refused = true;
+      }
+      EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+      wait(1min);
+      EXPECT_EQ(answer.count(), is_refused ? 0u : 1u);
+    }
+  }
 }
 
 // Each kind of value that JSON cannot carry is a case of its own, so that the cases run side by side.

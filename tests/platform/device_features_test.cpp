@@ -70,6 +70,14 @@ TEST_P(FeaturesTest, SavesToTheAlbumWhereThereIsOne) {
   EXPECT_EQ(image, hardware().album().at(0));
   EXPECT_FALSE(use<FileSystem>().readfile_fullpath(path));
 
+  // The host would never answer a path that is no text.
+  for (const Value& odd : {Value(7), Value(map()), Value(list({path}))}) {
+    EXPECT_EQ(error_of([&] {
+                call("vuvodez", "save_to_album", {odd, true, Callback()});
+              }),
+              concat("save_to_album: path must be a string, not a ", odd.type_name()));
+  }
+
   host().remove_command("SUPPORT_SAVE_TO_ALBUM");
   host().remove("support_save_to_album");
   EXPECT_EQ(answer_of("save_to_album", {path, true}), R"([{"code":-99,"msg":"保存失败，暂不支持该功能"}])");
@@ -131,9 +139,18 @@ TEST_P(FeaturesTest, OneListenerHearsShakes) {
 }
 
 TEST_P(PcFeaturesTest, RefusesWhatAPcLacks) {
+  const Spy early;
+  features().save_to_album("a.png", false, early);
+  features().get_pre_order_items(early);
+  features().app_reviews(early);
+  EXPECT_EQ(early.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(early.count(), 3u);
   EXPECT_EQ(answer_of("save_to_album", {"a.png", false}),
             R"([{"code":-99,"msg":"保存失败，不支持windows"}])");
   EXPECT_EQ(answer_of("get_pre_order_items"), R"([false,"windows",-1,"not support"])");
+  EXPECT_EQ(answer_of("app_reviews"),
+            R"([{"code":-1,"msg":"rate_app is not supported in Windows","succ":false}])");
   EXPECT_EQ(answer_of("Permission.check_permission_v3", {map()}), "no answer");
   for (const char* idle :
        {"Permission.detect_permission", "Sensor.set_threshold", "Sysinfo.update_screen_scale_ratio"})

@@ -36,6 +36,24 @@ TEST_P(DialogsTest, AnswersWithTheButtonOrWithNone) {
   EXPECT_EQ(show(alerted.only()), os() == Os::kWindows ? "[0]" : "[]");
 }
 
+// A host shows no dialog whose title is no text, and never answers it; a table turned into text is no
+// message.
+TEST_P(DialogsTest, ATitleOrMessageThatIsNoTextIsRefused) {
+  for (const Value& odd : {Value(map({{"a", 1}})), Value(list({1})), Value(true)}) {
+    SCOPED_TRACE(show(odd));
+    const std::string kind(odd.type_name());
+    EXPECT_EQ(error_of([&] {
+                call("vuvodez", "Modal.open", {odd, map(), Callback()});
+              }),
+              "Modal: title must be a string or a number, not a " + kind);
+    EXPECT_EQ(error_of([&] {
+                call("vuvodez", "Modal.alert", {"Notice", odd, Callback()});
+              }),
+              "Modal: message must be a string or a number, not a " + kind);
+  }
+  EXPECT_TRUE(screen().dialogs().empty());
+}
+
 TEST_P(PhoneDialogsTest, OnlyTheConfirmButtonConfirms) {
   for (const int button : {-1, 0, 1}) {
     const Spy answer;

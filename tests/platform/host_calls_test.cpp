@@ -156,6 +156,29 @@ class IosHostCallsTest : public SdkTestOn<Os::kIos> {
 };
 
 // An older host that lacks the function: Android's generic call, or the named one.
+// A game that pumps events from inside a listener: the inner tick answers what waits, the outer one answers
+// nothing again, and what the handler asks after the inner tick waits for the next one.
+TEST_P(HostCallsTest, AHandlerThatTicksAgainAnswersEachWaitingCallOnce) {
+  const Spy first, second, queued_inside;
+  sdk().register_cb("PUMP", [this, queued_inside] {
+    calls().tick();
+    calls().at_next_tick(queued_inside);
+  });
+  settle();
+  calls().at_next_tick(first);
+  calls().answer_later(second, {true});
+  host().post("PUMP", {});
+
+  calls().tick();
+  EXPECT_EQ(first.count(), 1u);
+  EXPECT_EQ(show(second.only()), "[true]");
+  EXPECT_EQ(queued_inside.count(), 0u);
+  calls().tick();
+  EXPECT_EQ(first.count(), 1u);
+  EXPECT_EQ(second.count(), 1u);
+  EXPECT_EQ(queued_inside.count(), 1u);
+}
+
 class MissingHostFunctionTest : public SdkTest {
  protected:
   HostCalls& calls() { return use<HostCalls>(); }

@@ -90,6 +90,22 @@ TEST_F(AndroidMediaTest, AStopReplyThatDoesNotDecodeStillCarriesTheClip) {
   EXPECT_EQ(show(stopped.only()), R"([{"bytes":"clip"}])");
 }
 
+class PcMediaTest : public MediaTest {};
+VUVODEZ_ON(PcMediaTest, Os::kWindows);
+
+// A PC records nothing, and says so at the next tick.
+TEST_P(PcMediaTest, RecordingAnswersThatItIsNotSupported) {
+  const Spy started, stopped;
+  media().start_record(map(), started);
+  media().stop_record({}, stopped);
+  EXPECT_EQ(started.count() + stopped.count(), 0u);
+  settle();
+  EXPECT_EQ(show(started.only()),
+            R"([{"code":-1,"msg":"start_record is not supported on this OS","succ":false},""])");
+  EXPECT_EQ(show(stopped.only()),
+            R"([{"bytes":"","code":-1,"msg":"stop_record is not supported on this OS","succ":false}])");
+}
+
 TEST_P(MediaTest, PlaysAClipAndTellsOnceWhenItEnds) {
   const Spy started, finished, stopped;
   media().start_play(map({{"format", "auto"}, {"finish_cb", finished}}), started);

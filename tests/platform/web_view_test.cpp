@@ -90,6 +90,19 @@ TEST_P(WebViewTest, TheSandboxHearsListedPagesOnly) {
   }
 }
 
+// What a PC cannot capture is answered at the next tick, never inside the call, and never left waiting.
+TEST_P(PcWebViewTest, ACaptureAnswersThatItIsNotSupported) {
+  view().open("https://www.example.com/a", Value(), map({{"webview_id", "a"}}), {}, {});
+  const Spy captured, through_facade;
+  view().capture(captured);
+  call("vuvodez", "capture_webview", {through_facade});
+  EXPECT_EQ(captured.count() + through_facade.count(), 0u);
+  settle();
+  for (const Spy& answer : {captured, through_facade})
+    EXPECT_EQ(show(answer.only()),
+              R"([{"body":{"err_msg":"capture is not supported on this OS"},"code":-1}])");
+}
+
 TEST_P(PcWebViewTest, EmbedsFromNativeSdk220On) {
   auto& versions = host().service<DeviceService>().profile().sdk_versions;
   for (const auto& [version, embeds] : {std::pair("2.1.9", false), {"2.2.0", true}, {"2.10.0", true}}) {

@@ -217,5 +217,18 @@ TEST_P(CommunityTest, AFailedShortcutStartOpensNothing) {
   EXPECT_EQ(opened_urls(*this), Urls{});
 }
 
+// A start with nothing set up before it: on Android the page that opens early starts the native SDKs again,
+// and the gateway hears their start twice; the host's call is answered once.
+class ShortcutStartTest : public SdkTest {};
+VUVODEZ_ON_EVERY_OS(ShortcutStartTest);
+
+TEST_P(ShortcutStartTest, AStartWithoutTheChainAnswersOnce) {
+  const Spy reply;
+  call(kModule, "init_vm", {map(), reply});
+  wait(5s);
+  EXPECT_EQ(show(reply.only()[0]),
+            R"({"code":200,"data":{"vm":"shortcut"},"msg":"init succ","type":"formatted"})");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

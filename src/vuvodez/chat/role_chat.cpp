@@ -18,7 +18,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
-#include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -75,16 +75,21 @@ void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
   }
   // The same subscriber each time: a later init does not send each voice status again.
   use<Topics>().subscribe("voice_channel_status_update", voice_status_sync_);
-  if (!role_set_) role_set_ = Callback([this] { refuse_login_without_profile(); });
+  // Without automatic login the role starts no login: the game's own login is what hears the failure.
+  if (!role_set_) {
+    role_set_ = Callback([this] {
+      if (use<ChatBase>().auto_login()) refuse_login_without_profile();
+    });
+  }
   use<Topics>().subscribe(topic::quarvel::SET_PLAYER_INFO, role_set_);
 }
 
 // Chat logs in with the player token that only the profile service fetches: without it the role never comes
 // online, and the game hears so at the next tick instead of waiting for ever, never inside its own call.
 void RoleChat::refuse_login_without_profile() {
-  if (use<Profile>().is_initialised()) return;
+  if (use<Profile>().is_initialised_or_chained()) return;
   use<Log>().error(kTag, "chat_connect: tesh is not initialised, so the role never gets a player token");
-  use<Timer>().once(Seconds(0), [this] {
+  use<HostCalls>().at_next_tick([this] {
     use<ChatBase>().callback_destination(
         kHere, HANDLER_NAME::ON_LOGIN,
         {false, CHAT_ERROR_CODES::CODE_PLAYER_TOKEN_NIL, "player token is nil: tesh not init"});

@@ -11,7 +11,7 @@
 #include "vuvodez/friend/friend_loads.h"
 #include "vuvodez/friend/friends.h"
 #include "vuvodez/log/api_log.h"
-#include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
@@ -240,7 +240,7 @@ void Friends::answer_cut_off(std::string_view message) {
   }
   for (auto& [channel, refresh] : channel_refreshes_) cut_off->push_back(std::exchange(refresh->waiters, {}));
   if (cut_off->empty()) return;
-  use<Timer>().once(Seconds(0), [cut_off, message = std::string(message)] {
+  use<HostCalls>().at_next_tick([cut_off, message = std::string(message)] {
     for (Waiters& waiters : *cut_off)
       waiters.answer({false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, message});
   });

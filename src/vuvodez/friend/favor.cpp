@@ -3,7 +3,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
-#include "vuvodez/platform/timer.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/player/player_log.h"
 #include "vuvodez/player/player_requests.h"
 #include "vuvodez/runtime/constants.h"
@@ -40,7 +40,7 @@ void Favor::init() {
 // would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Favor::missing_component() {
   if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
-  if (!inited_ && !use<Init>().is_module_registered("favor")) return kNotInitialised;
+  if (!inited_ && !use<Init>().will_initialise("favor")) return kNotInitialised;
   return std::nullopt;
 }
 
@@ -61,9 +61,7 @@ void Favor::query(std::string_view name, std::string_view path, const Value& bod
   if (!role_online_ && !missing) return;
   const Callback answer = log.answering(kTag, name, LOG_LEVEL::LOW, std::move(cb));
   if (!role_online_) {
-    use<Timer>().once(Seconds(0), [answer, message = std::string(*missing)] {
-      answer(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, message);
-    });
+    use<HostCalls>().answer_later(answer, {false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, *missing});
     return;
   }
   post_json(sdk(), service_url(sdk(), "favor", path), body, {},

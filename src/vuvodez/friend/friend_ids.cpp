@@ -122,6 +122,7 @@ void Friends::get_my_friend_info_list_v2(const Value& rtype, const Value& params
   log.call(kTag, "get_my_friend_info_list_v2", LOG_LEVEL::LOW);
   const Callback answer = log.answering(kTag, "get_my_friend_info_list_v2", LOG_LEVEL::LOW, cb);
   const Value body = with_keys(map({{"rtype", rtype}}), params);
+  relation_of(body["rtype"]);  // The reply files the list under it: a type with no text is refused now.
   use<PlayerInfoScene>().get_scene_info(OFFICIAL_SCENE::FRIEND, [this, body, cb, answer](const Value& ok) {
     if (!ok.truthy()) {
       cb(false, FRIEND_ERROR_CODES::CODE_FRIEND_SCENE_FETCH_FAIL, "friend scene data fetch fail");
@@ -166,6 +167,7 @@ void Friends::get_friend_list_v2(const Value& rtype, const Value& params, Callba
   log.call(kTag, "get_friend_list_v2", LOG_LEVEL::HIGH);
   const Callback answer = log.answering(kTag, "get_friend_list_v2", LOG_LEVEL::HIGH, std::move(cb));
   const Value body = with_keys(map({{"rtype", rtype}}), params);
+  relation_of(body["rtype"]);  // The reply files the list under it: a type with no text is refused now.
   friend_post("get_friend_list", body,
               [this, body, answer](const Value& status, const Value& reply, const Generation::Mark& sent_in) {
                 if (status != kHttpOk) {

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/player/player_info_scene.h"
 #include "vuvodez/player/player_log.h"
@@ -141,14 +142,14 @@ void Friends::post(const std::string& url, const Value& params, Reply cb) {
 // either a queued request would wait for ever. A module registered in the chain is initialised with it.
 std::optional<std::string_view> Friends::missing_component() {
   if (!use<Profile>().is_initialised_or_chained()) return Profile::NOT_INITIALISED;
-  if (!module_inited_ && !use<Init>().is_module_registered("friend")) return kNotInitialised;
+  if (!module_inited_ && !use<Init>().will_initialise("friend")) return kNotInitialised;
   return std::nullopt;
 }
 
 void Friends::refuse_uninitialised(std::string_view message, Reply cb) {
   use<ApiLog>().warn(use<FriendLogUtil>().header(), kTag, concat(message, ", so no request is sent"));
   const Generation::Mark role = roles_.mark();
-  use<Timer>().once(Seconds(0), [cb = std::move(cb), role, message = std::string(message)] {
+  use<HostCalls>().at_next_tick([cb = std::move(cb), role, message = std::string(message)] {
     const int64_t code = QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT;
     cb(code, map({{"code", code}, {"message", message}}), role);
   });

@@ -47,7 +47,7 @@ constexpr std::pair<std::string_view, std::string_view> kPaths[] = {
 
 }  // namespace
 
-bool Profile::is_initialised_or_chained() { return initialised_ || use<Init>().is_module_registered("tesh"); }
+bool Profile::is_initialised_or_chained() { return initialised_ || use<Init>().will_initialise("tesh"); }
 
 void Profile::init() {
   if (initialised_) return use<Log>().debug(kTag, "already initialised");
@@ -57,6 +57,9 @@ void Profile::init() {
   topics.subscribe(topic::quarvel::SET_PLAYER_INFO, [this](const Value& role) { fetch_token(role, {}); });
   topics.subscribe(topic::tesh::CLEAR_PLAYER_TOKEN, [this] { clear_player_token(); });
   initialised_ = true;
+  // A role set while the chain was still to run this waits for its token.
+  const Value role = use<Session>().PLAYER_INFO.get();
+  if (role["player_id"].truthy() && !role["player_token"].truthy()) fetch_token(role, {});
 }
 
 std::string Profile::product_code() { return to_lower(use<Config>().get_config(config_key::PRODUCT).text()); }

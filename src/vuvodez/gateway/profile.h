@@ -22,9 +22,9 @@ class Profile final : public Module {
   // From now on each new role has its token fetched, until that succeeds or the role goes: "get_player_token"
   // and then "player_online" on success, "get_player_token_fail" after each failed attempt.
   void init();
-  // Whether `init` has run: without it no role ever gets its token, nor comes online.
-  bool is_initialised() const { return initialised_; }
-  // Whether a role may still come online: `init` has run, or the chain registers the service and runs it.
+  // Whether a role may still come online: `init` has run, or the chain registers the service and will run
+  // it. Without either no role ever gets its token, so what waits for one answers its failure instead. The
+  // one rule of every module that waits for a role.
   bool is_initialised_or_chained();
   // What a call that waits for the role's token hears when `init` has not run.
   static constexpr std::string_view NOT_INITIALISED = "tesh not init";

@@ -61,8 +61,8 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
 
   const bool is_announced = !std::exchange(has_set_player_info_, true) || !is_same_role;
   if (is_announced) use<Topics>().publish(topic::quarvel::SET_PLAYER_INFO, role.clone());
-  if (!use<Profile>().is_initialised()) {
-    refuse_without_profile(role_callback_);
+  if (!use<Profile>().is_initialised_or_chained()) {
+    refuse_without_profile(std::exchange(role_callback_, {}));
   } else if (!is_announced && role.get().has("player_token")) {
     // No fetch starts for the role again: the token that it holds is the answer.
     use<HostCalls>().answer_later(role_callback_, {true, map({{"type", GET_PLAYER_TOKEN_SUCC}})});
@@ -73,6 +73,7 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
 }
 
 // Only the profile service fetches a role's token, so without it the callback would wait for ever.
+// It answers once: a token that a later `init` brings is not this call's.
 void Roles::refuse_without_profile(const Callback& cb) {
   use<Log>().error(kTag, "set_player_info: tesh is not initialised, so no player token will come");
   use<HostCalls>().answer_later(cb, {false, map({{"type", GET_PLAYER_TOKEN_FAIL},

@@ -19,7 +19,6 @@
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/http_transport.h"
-#include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -99,7 +98,7 @@ void HttpClient::post(std::string_view url, const Value& params, std::string_vie
   // Game data may reach a request long after the game's call: the request fails, nothing throws.
   if (content_type == CT_JSON && body.is_table() && !json::encode(body)) {
     use<Log>().warn(kTag, "the body cannot be written as JSON: ", mask_secrets(url));
-    use<Timer>().once(0s, [cb] { cb(map({{"status", kNotSent}, {"headers", map()}, {"body", ""}})); });
+    use<HostCalls>().answer_later(cb, {map({{"status", kNotSent}, {"headers", map()}, {"body", ""}})});
     return;
   }
   // Encoded once: a retry sends the same text, whatever the caller has done to its table since.

@@ -1,6 +1,8 @@
 #include "vuvodez/platform/device_features.h"
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/device_dialects.h"
 #include "vuvodez/platform/host_calls.h"
 
@@ -16,7 +18,7 @@ constexpr int kPreOrderQueryFailed = -2;
 DeviceFeatures::DeviceFeatures(Sdk& sdk)
     : Module(sdk),
       support_save_to_album(this, &DeviceFeatures::has_album),
-      save_to_album(this, &DeviceFeatures::store_in_album),
+      save_to_album(this, &DeviceFeatures::store_path_in_album),
       get_brightness(this, &DeviceFeatures::read_brightness),
       set_brightness(this, &DeviceFeatures::write_brightness),
       reset_brightness(this, &DeviceFeatures::restore_brightness),
@@ -38,12 +40,17 @@ void DeviceFeatures::get_current_log_file(const Value&, Callback cb) {
   use<HostCalls>().answer_later(std::move(cb), {map()});
 }
 
+void DeviceFeatures::store_path_in_album(Value path, bool need_delete, Callback cb) {
+  require(path.is_text(), concat("save_to_album: path must be a string, not a ", path.type_name()));
+  store_in_album(std::move(path), need_delete, std::move(cb));
+}
+
 void DeviceFeatures::refuse_album(const Callback& cb, std::string_view message) {
-  cb(map({{"code", kNoAlbum}, {"msg", message}}));
+  use<HostCalls>().answer_later(cb, {map({{"code", kNoAlbum}, {"msg", message}})});
 }
 
 void DeviceFeatures::refuse_pre_order(const Callback& cb, std::string_view platform) {
-  cb(false, platform, kNoPreOrders, "not support");
+  use<HostCalls>().answer_later(cb, {false, platform, kNoPreOrders, "not support"});
 }
 
 void DeviceFeatures::answer_pre_order(const Callback& cb, std::string_view platform, bool succ,

@@ -21,7 +21,8 @@ class DeviceFeatures : public Module {
   // instead of an answer.
   virtual void qrcode_scan(Callback cb) {}
   Hookable<bool()> support_save_to_album;
-  // save_to_album(path, need_delete, cb) answers cb({code, msg}), where code 1 means saved.
+  // save_to_album(path, need_delete, cb) answers cb({code, msg}), where code 1 means saved. A path that is
+  // no text is an Error.
   Hookable<void(Value, bool, Callback)> save_to_album;
   // {succ}
   virtual Value copy_clipboard(const Value& params) { return {}; }
@@ -84,14 +85,17 @@ class DeviceFeatures : public Module {
   // What the hookable functions do.
   virtual bool has_album() { return false; }
   virtual void store_in_album(Value path, bool need_delete, Callback cb) = 0;
+  // A path that is no text is an Error: the host would never answer it.
+  void store_path_in_album(Value path, bool need_delete, Callback cb);
   virtual Value read_brightness() { return -1; }
   virtual void write_brightness(Value brightness) {}
   virtual void restore_brightness() {}
   virtual bool has_motor() { return false; }
   virtual void run_motor(Value milliseconds) {}
 
-  static void refuse_album(const Callback& cb, std::string_view message = "保存失败，暂不支持该功能");
-  static void refuse_pre_order(const Callback& cb, std::string_view platform);
+  // What a system without an album or pre-orders answers, at the next tick.
+  void refuse_album(const Callback& cb, std::string_view message = "保存失败，暂不支持该功能");
+  void refuse_pre_order(const Callback& cb, std::string_view platform);
   static void answer_pre_order(const Callback& cb, std::string_view platform, bool succ, const Value& reply);
 };
 

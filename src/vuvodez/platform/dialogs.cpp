@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -17,6 +18,13 @@ constexpr std::string_view kCancelLabel = "取消";
 Callback passing_index(const Callback& cb) {
   if (!cb) return {};
   return [cb](const Value& reply) { cb(reply["index"].or_if_nil(Modal::kNoButton)); };
+}
+
+// A title or message that a caller gives is shown as text: a table or a callback has none, and a host would
+// answer no dialog that names one.
+void require_shown_text(const Value& value, std::string_view what) {
+  require(value.is_nil() || value.is_text() || value.is_number(),
+          concat("Modal: ", what, " must be a string or a number, not a ", value.type_name()));
 }
 
 // An absent callback leaves nothing waiting for the host's answer.
@@ -64,10 +72,23 @@ void Modal::open_notice(const Value& title, const Value& message, const Value& b
 }
 
 void Modal::describe(Exports& exports) {
-  exports.function("open", &Modal::open);
+  exports.function("open", [this](const Value& title, const Value& option, Callback cb) {
+    require_shown_text(title, "title");
+    open(title, option, std::move(cb));
+  });
   exports.function("close", &Modal::close);
-  exports.function("alert", &Modal::alert);
-  if (!on_windows()) exports.function("confirm", &Modal::confirm);
+  exports.function("alert", [this](const Value& title, const Value& message, Callback cb) {
+    require_shown_text(title, "title");
+    require_shown_text(message, "message");
+    alert(title, message, std::move(cb));
+  });
+  if (!on_windows()) {
+    exports.function("confirm", [this](const Value& title, const Value& message, Callback cb) {
+      require_shown_text(title, "title");
+      require_shown_text(message, "message");
+      confirm(title, message, std::move(cb));
+    });
+  }
 }
 
 Toast::Toast(Sdk& sdk) : Module(sdk), show(this, &Toast::send), hide(this, &Toast::send_empty) {}

@@ -14,6 +14,8 @@ class Modal final : public Module {
 
   using Module::Module;
 
+  // Through the exports, a title or message that is no text or number is an Error.
+
   // `option` is {message, buttons, style, ...}. cb(index of the pressed button, counted from 0).
   void open(const Value& title, const Value& option, Callback cb = {});
   // cb() once the dialog is gone. A PC cannot close one, and never answers.

@@ -314,10 +314,14 @@ size_t HostCalls::reply_table_room() const { return state_->pending.bucket_count
 
 void HostCalls::observe_replies(Callback observer) { state_->reply_observers.push_back(std::move(observer)); }
 
-bool HostCalls::answer_unanswered(size_t due) {
-  if (due == 0) return false;
-  std::vector<int64_t> ids(state_->unanswered.begin(), state_->unanswered.begin() + due);
-  state_->unanswered.erase(state_->unanswered.begin(), state_->unanswered.begin() + due);
+bool HostCalls::answer_unanswered(std::optional<int64_t> last_due) {
+  if (!last_due) return false;
+  // A handler that ticks again has answered some of them already: take only those still waiting, before
+  // any answer runs, so that a tick inside an answer sees none of them.
+  std::vector<int64_t>& waiting = state_->unanswered;
+  const auto end = std::upper_bound(waiting.begin(), waiting.end(), *last_due);
+  std::vector<int64_t> ids(waiting.begin(), end);
+  waiting.erase(waiting.begin(), end);
   for (const int64_t id : ids) {
     try {
       on_reply(id, {});
@@ -325,12 +329,15 @@ bool HostCalls::answer_unanswered(size_t due) {
       use<Log>().error(kTickTag, "the answer of a call that the host could not take failed: ", error.what());
     }
   }
-  return true;
+  return !ids.empty();
 }
 
 bool HostCalls::tick(bool once) {
-  // Calls made during this tick are answered at the next one, after the host's events.
-  const size_t unanswered = once ? std::min<size_t>(state_->unanswered.size(), 1) : state_->unanswered.size();
+  // Calls made during this tick are answered at the next one, after the host's events. Ids only grow, so
+  // the last one due marks those that were made before.
+  const std::vector<int64_t>& waiting = state_->unanswered;
+  const std::optional<int64_t> last_due =
+      waiting.empty() ? std::nullopt : std::optional(once ? waiting.front() : waiting.back());
   const Callback& next_event = on_ios() && state_->tick_nopcall ? state_->tick_nopcall : state_->tick;
   const Args tick_args(&state_->call_entry, on_android() ? 1 : 0);
   do {
@@ -338,7 +345,7 @@ bool HostCalls::tick(bool once) {
     Value name;  // Set once the event has a handler to run.
     try {
       const Values event = next_event.apply(tick_args);
-      if (event.empty() || !event[0].truthy()) return answer_unanswered(unanswered) && once;
+      if (event.empty() || !event[0].truthy()) return answer_unanswered(last_due) && once;
       // Anything but a name means that an older iOS host has run the handler itself.
       if (!event[0].is_text()) continue;
       name = event[0];

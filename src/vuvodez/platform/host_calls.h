@@ -169,8 +169,9 @@ class HostCalls final : public Module {
   void send_command(std::string_view code, int64_t id, const Value& record_text, const Value& chunk,
                     const Deadline& deadline);
   void answer_missing(std::string_view name, int64_t id, const Deadline& deadline);
-  // Answers the first `due` calls that the host will never answer. Tells whether there were any.
-  bool answer_unanswered(size_t due);
+  // Answers the calls up to `last_due` that the host will never answer and that still wait. Tells whether
+  // there were any.
+  bool answer_unanswered(std::optional<int64_t> last_due);
   void start_deadline(int64_t id, const Deadline& deadline);
   void on_reply(int64_t id, Args values);
   bool is_in_support_map(std::string_view name);

@@ -7,6 +7,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/json_text.h"
 #include "vuvodez/runtime/constants.h"
@@ -18,6 +19,13 @@ namespace {
 constexpr int kNarrowband = 8000, kWideband = 16000;  // Hz
 constexpr int kLevelPeriod = 200;                     // Milliseconds.
 constexpr int kPcEncodingBitRate = 16;
+constexpr int kNotRecorded = -1;
+
+// What a PC, which records nothing, answers at the next tick: a host's failed reply.
+Value not_recorded(std::string_view operation) {
+  return map(
+      {{"succ", false}, {"code", kNotRecorded}, {"msg", concat(operation, " is not supported on this OS")}});
+}
 
 Value capped(const Value& given, int limit) {
   return given.is_number() && *given.number() <= limit ? given : limit;
@@ -39,7 +47,7 @@ void Media::load() {
 }
 
 void Media::record(Value opt, Callback cb) {
-  if (on_windows()) return;
+  if (on_windows()) return use<HostCalls>().answer_later(std::move(cb), {not_recorded("start_record"), ""});
   const Callback volume_cb = opt["volume_cb"].callback();
   const Value request = map({
       {"filename", opt["filename"].or_else("noname")},
@@ -76,7 +84,11 @@ void Media::check_amr(const Value& request) {
 }
 
 void Media::stop_record(const Value& opt, Callback cb) {
-  if (on_windows()) return;
+  if (on_windows()) {
+    const Value reply = not_recorded("stop_record");
+    reply.set("bytes", "");
+    return use<HostCalls>().answer_later(cb, {reply});
+  }
   send_options({"MEDIA_STOP_RECORD", "media_stop_record"}, opt, [cb](const Value& reply, const Value& clip) {
     const Value result = table_or_empty(reply);
     result.set("bytes", clip);

@@ -27,9 +27,10 @@ class Media final : public Module {
   void load() override;
 
   // start_record(opt, cb). Size and length are capped, and parameters that AMR cannot have are an Error. On
-  // Android `opt.volume_cb(decibels, level)` follows the input.
+  // Android `opt.volume_cb(decibels, level)` follows the input. A PC answers ({succ = false, code = -1, msg},
+  // "") at the next tick.
   Hookable<void(Value, Callback)> start_record;
-  // The reply carries the clip as `bytes`.
+  // The reply carries the clip as `bytes`. A PC answers {succ = false, code = -1, msg, bytes = ""}.
   void stop_record(const Value& opt, Callback cb);
 
   // `opt.finish_cb()` runs when the clip has ended.

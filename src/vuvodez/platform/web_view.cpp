@@ -5,6 +5,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/platform/device_dialects.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/webview/web_queue.h"
@@ -19,6 +20,8 @@ enum WebViewEvent {
   WEBVIEW_LIFE_CYCLE_EVENT = 3,
   WBEVIEW_HIDE_EVENT = 4,
 };
+
+constexpr int kCaptureNotSupported = -1;
 
 }  // namespace
 
@@ -68,6 +71,12 @@ Value WebView::remove_hide_cache(const Value& params) { return operate_on("remov
 
 Value WebView::operate_on(std::string_view type, const Value& params) {
   return operate(map({{"type", type}, {"data", params.or_else(map())}}));
+}
+
+void WebView::capture(Callback callback) {
+  const Value failure = map({{"err_msg", "capture is not supported on this OS"}});
+  use<HostCalls>().answer_later(std::move(callback),
+                                {map({{"code", kCaptureNotSupported}, {"body", failure}})});
 }
 
 void WebView::update_toolbar(const Value& toolbar_config) {

@@ -52,14 +52,14 @@ class WebView : public Module {
   Value remove_hide_cache(const Value& params);
   virtual Value prepare(const Value& params) { return false; }
 
-  // Navigation, toolbars and capture do nothing on a PC.
+  // Navigation and toolbars do nothing on a PC, and capture answers {code = -1, body = {err_msg}}.
   Value go_back() { return navigate("go_back"); }
   Value go_forward() { return navigate("go_forward"); }
   void reload() { navigate("reload"); }
   void update_toolbar(const Value& toolbar_config);
   void update_toolbar_item(const Value& params);
   // callback({code: 0, body: {img_uri}}) or callback({code, body: {err_msg}})
-  virtual void capture(Callback callback) {}
+  virtual void capture(Callback callback);
 
   // Whether pages open inside the game. Only a PC can say no, or be told not to (by default: true).
   virtual bool support_webview() { return true; }

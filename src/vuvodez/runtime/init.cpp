@@ -124,7 +124,12 @@ bool Init::is_module_registered(std::string_view chain_name) const {
                      [&](const Registration& component) { return component.chain_name == chain_name; });
 }
 
+bool Init::will_initialise(std::string_view chain_name) const {
+  return !has_run_init_ && is_module_registered(chain_name);
+}
+
 void Init::init() {
+  has_run_init_ = true;
   use<LogFile>().init();
   use<QualityLog>().init();
   const std::vector<Registration> components = registrations_;  // A listener may register further ones.

@@ -52,6 +52,8 @@ class Init final : public Module {
   void subscribe(std::string_view topic, Callback handler);
   std::string env() const { return env_; }
   bool is_module_registered(std::string_view chain_name) const;
+  // Whether the component is registered and `init` has not run since, so that it will initialise it.
+  bool will_initialise(std::string_view chain_name) const;
   // Nil before the first `config`.
   Value get_public_product_code() const { return product_code_; }
 
@@ -72,6 +74,7 @@ class Init final : public Module {
   Value functions() const;
 
   std::vector<Registration> registrations_;
+  bool has_run_init_ = false;
   std::string env_{ENV::RELEASE};
   Value product_code_;
 };

@@ -5,6 +5,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -45,7 +46,7 @@ void UdpSocket::connect() {
   fd_ = opened[0];
   fd_list_ = list({fd_});
   connect_time_ = 0;
-  sdk_.use<Timer>().once(Seconds(0), connects_.guard([this] { check_connect(); }));
+  sdk_.use<HostCalls>().at_next_tick(connects_.guard([this] { check_connect(); }));
 }
 
 void UdpSocket::check_connect() {

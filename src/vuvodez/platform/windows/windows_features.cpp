@@ -13,12 +13,17 @@ namespace {
 
 constexpr std::string_view kTag = "base#win";
 constexpr std::string_view kAdTokenFile = "vuvodez_pc_ad.ini";
+constexpr int kNoStore = -1;
 
 class WindowsFeatures final : public DeviceFeatures {
  public:
   using DeviceFeatures::DeviceFeatures;
 
-  void app_reviews(Callback cb) override { use<Log>().debug(kTag, "rate_app is not supported in Windows"); }
+  void app_reviews(Callback cb) override {
+    constexpr std::string_view kNotSupported = "rate_app is not supported in Windows";
+    use<Log>().debug(kTag, kNotSupported);
+    use<HostCalls>().answer_later(cb, {map({{"succ", false}, {"code", kNoStore}, {"msg", kNotSupported}})});
+  }
   void comment_app(const Value& app_id) override {
     use<Log>().debug(kTag, "comment_app is not supported in Windows");
   }

@@ -7,6 +7,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/answer_once.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/native_reply.h"
@@ -48,7 +49,11 @@ void ShortcutStart::init_vm(const Value& params, Callback cb) {
 
   Init& init = use<Init>();
   init.config(product_id_, map({{"open_log", is_debuggable_}, {"env", env_}}));
-  use<Topics>().subscribe(topic::quarvel::INITED, [this, cb](Args result) { on_gateway_inited(result, cb); });
+  // On Android the page that opens early starts the native SDKs again, and the gateway hears both starts:
+  // the host hears of the first.
+  const Callback answer = AnswerOnce(sdk(), "init_vm", std::move(cb)).callback();
+  use<Topics>().subscribe(topic::quarvel::INITED,
+                          [this, answer](Args result) { on_gateway_inited(result, answer); });
   if (opens_fast) use<Topics>().subscribe(topic::brisla::INITED, [this] { open_first_page(); });
 
   const Callback auth_listener = [this](bool ok) { use<Log>().debug(kTag, "auth_listener, succ: ", ok); };
