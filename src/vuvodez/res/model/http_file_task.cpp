@@ -661,6 +661,8 @@ StateMachine::Outcome HttpFileTask::on_init() {
   }
   const int64_t total = checked.total_size;
   download_state_.set("size", total);
+  dest_stands_ = checked.state == CHECK::COMPLETE_FILE_VALID ||
+                 checked.state == CHECK::COMPLETE_FILE_INVALID || checked.state == CHECK::UNKNOWN;
   std::string ignored;
   if (checked.state == CHECK::COMPLETE_FILE_VALID) {
     fsm_.transition("idle", "complete");
@@ -804,7 +806,10 @@ bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
     if (!removed) return false;
   }
   if (path == temp_file_path_) fsm_.transition("stopped", "idle");
-  if (path == dest_file_path_) fsm_.transition("complete", "idle");
+  if (path == dest_file_path_) {
+    dest_stands_ = false;
+    fsm_.transition("complete", "idle");
+  }
   return true;
 }
 
@@ -1040,12 +1045,15 @@ void HttpFileTask::verify_and_rename() {
 
 std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
   // A finished file that another owner keeps is not replaced: the download fails as a rename would.
-  if (const auto kept = model_.sdk().use<HttpResUtils>().kept_destination(dest_file_path_, kRemover))
-    return {false, "kept: " + *kept};
+  if (dest_stands_) {
+    if (const auto kept = model_.sdk().use<HttpResUtils>().kept_destination(dest_file_path_, kRemover))
+      return {false, "kept: " + *kept};
+  }
   File& files = model_.sdk().use<File>();
   FileResult renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
   if (!renamed) renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
   if (!renamed) return {false, renamed.message};
+  dest_stands_ = true;
   if (!config("use_cache_complete_file_md5").is_false() && !invoker_managed_md5_data_ && has_md5(file_ext_)) {
     model_._update_complete_file_md5(task_id_, dest_file_path_, file_ext_["md5"].text());
   }
