@@ -142,7 +142,8 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
 TEST_P(CodePackagePhoneTest, TheCurrentPackageFolderIsKept) {
   publish_package("9.0");
   run_init();
-  const std::string folder = concat(host().service<FileService>().files_dir(), "/vuvodez_res/vuvodez_vesk/9.0");
+  const std::string folder =
+      concat(host().service<FileService>().files_dir(), "/vuvodez_res/vuvodez_vesk/9.0");
   ASSERT_TRUE(disk::exists(folder + "/vuvodez/init.json"));
   EXPECT_EQ(use<StorageGuard>().remove(folder, "another sweep").code, StorageGuard::kKeptCode);
   restart();
