@@ -159,6 +159,22 @@ TEST_P(DownloadTransferTest, ClearingTheListKeepsItAsTheBackupOrKeepsItWhole) {
   EXPECT_EQ(remote_url.get().text_or(""), os() == Os::kWindows ? "" : kBase);  // The PC keeps no preferences.
 }
 
+// A backup that an earlier run left has not yet been compared with a fresh list: it is the only copy of the
+// list that names the files on disk, and clearing keeps it, the list and its address as they are.
+TEST_P(DownloadTransferTest, ABackupLeftByAnEarlierRunIsNotWrittenOver) {
+  SPKeyStore remote_url(sdk(), "com.mivo.cloud_config", "remote_url");
+  const std::string list = "game_resource_files.json", backup = list + ".bak";
+  utils();
+  write(backup, "older list");
+  use<DownloadUtils>().init(*use<CloudConfig>().SaveAssetDir);  // As the next run starts.
+  write(list, "current list");
+  remote_url.set(std::string(kBase));
+  utils().backup_clear_game_res_config_files();
+  EXPECT_EQ(read(list), "current list");
+  EXPECT_EQ(read(backup), "older list");
+  EXPECT_EQ(remote_url.get().text_or(""), os() == Os::kWindows ? "" : kBase);
+}
+
 TEST_P(DownloadTransferTest, AListOfUrlsIsTriedInOrderAndNamesStayInTheFolder) {
   backend().service<DownloadService>().publish("game/c.json", "{}");
   const Spy ok, failed;

@@ -19,6 +19,7 @@
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -155,6 +156,27 @@ TEST_P(MultiDownloadTest, ARemovalTheHostFailsWholeIsNoSuccess) {
   EXPECT_EQ(show(removed.only()),
             show(Values{false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, "storage busy"}));
   EXPECT_EQ(task->get_download_state()["state"], "idle");
+}
+
+// A finished file that another owner keeps stays, and the removal says so; the rest of the list goes.
+TEST_P(MultiDownloadTest, ARemovalLeavesAFileThatAnotherOwnerKeeps) {
+  const Value items = publish(3);
+  const auto task = create(items);
+  task->start_download();
+  wait(30s);
+  ASSERT_EQ(task->get_download_state()["state"], "complete");
+  const auto path = [&](int i) { return items.at(i)["_mv_ext"]["ex_complete_path"].text(); };
+  use<StorageGuard>().keep("game", path(1));
+
+  Spy removed;
+  task->remove_download(removed);
+  settle();
+  ASSERT_EQ(removed.only()[0], false);
+  EXPECT_EQ(removed.only()[1], DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED);
+  EXPECT_TRUE(removed.only()[2].text().starts_with("kept: ")) << show(removed.only());
+  EXPECT_TRUE(disk::exists(path(1)));
+  EXPECT_FALSE(disk::exists(path(0)));
+  EXPECT_FALSE(disk::exists(path(2)));
 }
 
 // The tag names the list's MD5 cache file; one that is no plain file name keeps no file anywhere.

@@ -18,6 +18,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/state_machine.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -758,6 +759,36 @@ TEST_P(SingleDownloadTest, AFileWhoseDigestCannotBeReadIsKeptUntilADownloadRepla
     EXPECT_EQ(task->get_download_state()["state"], "complete");
     EXPECT_EQ(disk::md5(dest), kLargeSampleMd5);
   }
+}
+
+// A file that another owner keeps is neither removed as spoilt, nor replaced by a download, nor removed on
+// request; once it is let go, the download replaces it.
+TEST_P(SingleDownloadTest, AFileThatAnotherOwnerKeepsIsNeitherRemovedNorReplaced) {
+  const std::string dest = model().get_task_init_params(url, file, map())["dest_file_path"].text();
+  ASSERT_TRUE(disk::write(dest, "spoilt"));
+  StorageGuard& guard = use<StorageGuard>();
+  guard.keep("game", dest);
+  const auto task = create(file, map({{"max_retry_times", 0}}));
+  EXPECT_EQ(disk::read(dest), "spoilt");
+  task->start_download();
+  settle();
+  EXPECT_EQ(task->get_download_state()["state"], "failed");
+  EXPECT_EQ(task->get_download_state()["err_code"], VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED);
+  EXPECT_EQ(disk::read(dest), "spoilt");
+
+  guard.release("game", dest);
+  const auto again = create(file);
+  again->start_download();
+  settle();
+  ASSERT_EQ(again->get_download_state()["state"], "complete");
+  EXPECT_EQ(disk::md5(dest), kLargeSampleMd5);
+  guard.keep("game", dest);
+  Spy removed;
+  again->remove_download(removed);
+  settle();
+  EXPECT_EQ(removed.only()[0], false);
+  EXPECT_EQ(removed.only()[1], DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED);
+  EXPECT_EQ(disk::md5(dest), kLargeSampleMd5);
 }
 
 // On the PC a file that only the host reaches, and whose size the host cannot tell, is kept: a size that was

@@ -14,6 +14,7 @@
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/runtime/versions.h"
 
@@ -134,6 +135,21 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// The folder that the host loads the current package from is kept from every removal through the storage
+// guard, in the run that unzipped it and after a restart.
+TEST_P(CodePackagePhoneTest, TheCurrentPackageFolderIsKept) {
+  publish_package("9.0");
+  run_init();
+  const std::string folder =
+      concat(host().service<FileService>().files_dir(), "/vuvodez_res/vuvodez_vesk/9.0");
+  ASSERT_TRUE(disk::exists(folder + "/vuvodez/init.json"));
+  EXPECT_EQ(use<StorageGuard>().remove(folder, "another sweep").code, StorageGuard::kKeptCode);
+  restart();
+  call(kUpdate, "init", {Spy()});
+  EXPECT_EQ(use<StorageGuard>().remove(folder, "another sweep").code, StorageGuard::kKeptCode);
+  EXPECT_TRUE(disk::exists(folder + "/vuvodez/init.json"));
 }
 
 // Of two checks made while one download runs, the later is answered, once.

@@ -17,6 +17,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topic_names.h"
 
 namespace vuvodez::test {
@@ -255,6 +256,26 @@ TEST_P(OfflinePagesTest, AVersionAnotherPageIsServedFromStaysInEveryRecord) {
   EXPECT_TRUE(exists("vuvodez_brisla_res/k/1/b.html"));
   EXPECT_EQ(show(cached()["host/a"]["paths"]),
             R"({"1":"vuvodez_brisla_res/k/1/a.html","2":"vuvodez_brisla_res/k/2/a.html"})");
+}
+
+// The copy a page is served from is kept from every removal through the storage guard, and a version that
+// another owner keeps stays on storage and in the record.
+TEST_P(OfflinePagesTest, AServedCopyIsKeptAndAVersionAnotherOwnerKeepsStays) {
+  for (const auto* version : {"1", "2", "3"}) put(concat("vuvodez_brisla_res/k/", version, "/a.html"), "x");
+  cache(map({{"host/a", map({{"activeStatus", 1},
+                             {"paths", map({{"1", "vuvodez_brisla_res/k/1/a.html"},
+                                            {"2", "vuvodez_brisla_res/k/2/a.html"},
+                                            {"3", "vuvodez_brisla_res/k/3/a.html"}})}})}}));
+  StorageGuard& guard = use<StorageGuard>();
+  guard.keep("game", on_disk("vuvodez_brisla_res/k/1"));
+  game().init();
+
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/1/a.html"));
+  EXPECT_FALSE(exists("vuvodez_brisla_res/k/2"));
+  EXPECT_EQ(show(cached()["host/a"]["paths"]),
+            R"({"1":"vuvodez_brisla_res/k/1/a.html","3":"vuvodez_brisla_res/k/3/a.html"})");
+  EXPECT_EQ(guard.remove(on_disk("vuvodez_brisla_res/k/3"), "another sweep").code, StorageGuard::kKeptCode);
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/a.html"));
 }
 
 // A switched-off page keeps its newest version on storage for when it is switched on again, also when

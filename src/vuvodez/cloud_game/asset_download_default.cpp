@@ -15,6 +15,7 @@
 #include "vuvodez/platform/file_stream.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -111,6 +112,7 @@ void AssetDownloadDefault::parse_file_list(Callback ok_cb, Callback fail_cb) {
     fail_cb(kInvalidList);
     return;
   }
+  use<DownloadUtils>().keep_game_res_config_file();
   remove_changed_files(list->first);
   ok_cb(list->first, list->second);
 }
@@ -144,8 +146,14 @@ void AssetDownloadDefault::remove_changed_files(const Value& file_map) {
     prefix = kOldListPrefix;
   }
   const Values content = utils.get_file_content(old_list);
+  StorageGuard& guard = use<StorageGuard>();
+  constexpr std::string_view kOwner = DownloadUtils::kStorageOwner;
   // A list that does not read whole names nothing, and stays for a read that may yet succeed.
-  if (content.empty()) return use<Log>().warn(kTag, "the old file list cannot be read: ", old_list);
+  if (content.empty()) {
+    guard.records_unread(kOwner, old_list);
+    return use<Log>().warn(kTag, "the old file list cannot be read: ", old_list);
+  }
+  guard.records_read(kOwner);
   const Value old_entries = content[0];
   for (const Value& old : old_entries.items()) {
     if (!old["file"].is_text()) continue;
@@ -156,9 +164,12 @@ void AssetDownloadDefault::remove_changed_files(const Value& file_map) {
       use<Log>().warn(kTag, "an old list entry leaves the download folder: ", old["file"]);
       continue;
     }
-    FileStream::remove(folder() + *local);
+    const std::string changed = folder() + *local;
+    if (guard.may_remove(changed, kOwner)) FileStream::remove(changed);
   }
-  FileStream::remove(old_list);
+  // The old list has served: the fresh one names the files from now on.
+  guard.release(kOwner, old_list);
+  if (guard.may_remove(old_list, kOwner)) FileStream::remove(old_list);
 }
 
 const std::vector<std::pair<std::string, std::string>>& AssetDownloadDefault::peel_map() {

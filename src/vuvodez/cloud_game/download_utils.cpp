@@ -19,6 +19,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -64,6 +65,11 @@ void DownloadUtils::init(std::string_view download_folder) {
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     use<FileSystem>().process_make_dirs(folder);
   }
+  // A backup that an earlier run left is the only copy of the list that names the files it downloaded.
+  StorageGuard& guard = use<StorageGuard>();
+  guard.release_all(kStorageOwner);
+  const std::string backup = get_backup_file_name(*download_folder_ + std::string(RES_FILE_LIST));
+  if (FileStream(backup, FileStream::Mode::kRead)) guard.keep(kStorageOwner, backup);
 }
 
 struct DownloadUtils::Download {
@@ -162,7 +168,11 @@ void DownloadUtils::on_transfer_end(const std::shared_ptr<Download>& job, const 
     return on_attempt_failed(job, invalid->first, invalid->second);
   }
   // The rename replaces the old file in one step; until it succeeds, the old file stays.
-  const auto [renamed, detail] = use<HttpResUtils>().os_rename(job->temp, job->dest);
+  HttpResUtils& utils = use<HttpResUtils>();
+  if (const auto kept = utils.kept_destination(job->dest, kStorageOwner)) {
+    return on_attempt_failed(job, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED, concat("kept: ", *kept));
+  }
+  const auto [renamed, detail] = utils.os_rename(job->temp, job->dest);
   if (!renamed) {
     return on_attempt_failed(job, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              concat("rename failed: ", detail));
@@ -356,8 +366,18 @@ bool DownloadUtils::check_odr_download_finish() {
   return odr_state_.get()["cloud_game_odr_download_state"].is_true();
 }
 
+void DownloadUtils::keep_game_res_config_file() {
+  if (download_folder_)
+    use<StorageGuard>().keep(kStorageOwner, *download_folder_ + std::string(RES_FILE_LIST));
+}
+
 void DownloadUtils::remove_game_res_config_files() {
-  if (download_folder_) FileStream::remove(*download_folder_ + std::string(RES_FILE_LIST));
+  if (download_folder_) {
+    const std::string list = *download_folder_ + std::string(RES_FILE_LIST);
+    StorageGuard& guard = use<StorageGuard>();
+    guard.release(kStorageOwner, list);
+    if (guard.may_remove(list, kStorageOwner)) FileStream::remove(list);
+  }
   remote_url_.set("");
 }
 
@@ -373,11 +393,19 @@ Value DownloadUtils::check_game_res_config_files() {
 void DownloadUtils::backup_clear_game_res_config_files() {
   // The list becomes the backup in one rename, which replaces the old backup; until it succeeds the list, its
   // address and the old backup all stay, so no list that names the files on disk is lost.
+  // An older backup that is still the only copy of its list is not written over, which keeps all three too.
   if (read_file_content(RES_FILE_LIST)) {
     const std::string list = *download_folder_ + std::string(RES_FILE_LIST);
-    if (const auto failure = FileStream::rename(list, get_backup_file_name(list))) {
+    const std::string backup = get_backup_file_name(list);
+    StorageGuard& guard = use<StorageGuard>();
+    if (FileStream(backup, FileStream::Mode::kRead) && !guard.may_remove(backup, kStorageOwner)) {
+      return use<Log>().warn(kTag, "the file list is kept, as its older backup is: ", backup);
+    }
+    if (const auto failure = FileStream::rename(list, backup)) {
       return use<Log>().warn(kTag, "the file list could not be backed up and is kept: ", *failure);
     }
+    guard.release(kStorageOwner, list);
+    guard.keep(kStorageOwner, backup);
   }
   remove_game_res_config_files();
 }

@@ -38,6 +38,8 @@ class DownloadUtils final : public Module {
   static constexpr std::string_view kFinishFlag = "__finish_down_asset_.flg";
   // The message with which a file named outside the download folder fails, as `PARAMETER_INVALID`.
   static constexpr std::string_view kLeavesFolder = "the file leaves the download folder";
+  // The storage guard's name for the cloud downloads, which keep the file list in use and its backup.
+  static constexpr std::string_view kStorageOwner = "cloud downloads";
 
   using Module::Module;
 
@@ -77,6 +79,8 @@ class DownloadUtils final : public Module {
   void check_assets_down_state_odr(Callback cb);
   void save_odr_download_finish();
   bool check_odr_download_finish();
+  // The file list read whole is the one in use: it stays until this layer removes it.
+  void keep_game_res_config_file();
   void remove_game_res_config_files();
   Value check_game_res_config_files();
   void backup_clear_game_res_config_files();

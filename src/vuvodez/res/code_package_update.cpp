@@ -18,6 +18,7 @@
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/versions.h"
 
 namespace vuvodez {
@@ -29,6 +30,8 @@ using namespace RESOURCE_UPDATE_ERROR_CODES;  // NOLINT
 constexpr std::string_view kTag = "res_check#vuvodez_vesk_update";
 constexpr std::string_view kBaseFolder = "vuvodez_res/vuvodez_vesk/";
 constexpr std::string_view kSwitch = "mivo_vesk_update_enable";
+// The owner of the current package's folder, and the asker of this module's removals, at the storage guard.
+constexpr std::string_view kOwner = "code package";
 
 int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
 
@@ -56,7 +59,7 @@ void CodePackageUpdate::init(Callback cb) {
   }
   const Value version = use<CustomResFacade>().get_res_state(
       RES_KEY)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME];
-  if (version.has_text()) current_ = map({{"key", RES_KEY}, {"version", version}});
+  if (version.has_text()) set_current(RES_KEY, version);
   check_cache_res_state();
   ConfigCenter& center = use<ConfigCenter>();
   handle_namespace(center.get_config(NAMESPACE::BZ_CUSTOM_RES), {});
@@ -71,8 +74,18 @@ void CodePackageUpdate::check_cache_res_state() {
   if (current_.is_nil() || compare(current_["version"], packaged_version()) >= 0) return;
   const auto [config, directory] =
       LocalResStore::static_get_using_res_config_path(NAMESPACE::BZ_CUSTOM_RES, RES_KEY);
-  use<File>().remove(config);
-  current_ = Value();
+  use<StorageGuard>().remove(use<File>().to_fullpath(config), kOwner);
+  set_current({}, {});
+}
+
+// The folder that the host loads the current package from is kept, and no other.
+void CodePackageUpdate::set_current(const Value& key, const Value& version) {
+  StorageGuard& guard = use<StorageGuard>();
+  guard.release_all(kOwner);
+  current_ = version.is_nil() ? Value() : map({{"key", key}, {"version", version}});
+  if (!version.has_text()) return;
+  guard.keep(kOwner, concat(Path::trim_end_separator(use<FileSystem>().get_ext_file_dir()), "/", kBaseFolder,
+                            version));
 }
 
 void CodePackageUpdate::handle_namespace(const Value& record, const Answer& answer) {
@@ -162,7 +175,7 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
     return;
   }
   if (!expected.has_text() || to_lower(digest.hex) != to_lower(expected.text())) {
-    files.remove_fullpath(archive);
+    use<StorageGuard>().remove(archive, kOwner);
     apply_cb(false, RES_UNZIP_FAILED, "archive md5 mismatch");
     return;
   }
@@ -174,9 +187,9 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
       stat("res_update_unzip", false);
       return;
     }
-    current_ = map({{"key", package["key"]}, {"version", package["version"]}});
+    set_current(package["key"], package["version"]);
     stat("res_update_unzip", true);
-    use<File>().remove_fullpath(archive);
+    use<StorageGuard>().remove(archive, kOwner);
     apply_cb(true);
   });
   stat("res_update_unzip");

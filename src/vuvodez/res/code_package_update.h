@@ -38,6 +38,7 @@ class CodePackageUpdate final : public Module {
   Value packaged_version() const;
   bool is_switched_on();
   void check_cache_res_state();
+  void set_current(const Value& key, const Value& version);
   void handle_namespace(const Value& record, const Answer& answer);
   void decide(const Value& entry, const Answer& answer);
   void update(const Value& entry, const Value& package);

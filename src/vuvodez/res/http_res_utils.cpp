@@ -13,6 +13,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 
@@ -60,6 +61,23 @@ std::pair<bool, std::string> HttpResUtils::os_remove(std::string_view path) {
     if (!removed && host().has("removefile")) removed = FileResult::of(host().call("removefile", path));
   }
   return {removed.ok, removed.message};
+}
+
+std::pair<bool, std::string> HttpResUtils::remove_unkept(std::string_view path, std::string_view remover) {
+  if (path.empty()) return {false, std::string(kNilPath)};
+  if (const std::optional<std::string> reason = use<StorageGuard>().why_kept(path)) {
+    use<StorageGuard>().may_remove(path, remover);  // Logs the refusal once.
+    return {false, "kept: " + *reason};
+  }
+  return os_remove(path);
+}
+
+std::optional<std::string> HttpResUtils::kept_destination(std::string_view to, std::string_view remover) {
+  StorageGuard& guard = use<StorageGuard>();
+  std::optional<std::string> reason = guard.why_kept(to);
+  if (!reason || !file_exists(to)) return std::nullopt;
+  guard.may_remove(to, remover);
+  return reason;
 }
 
 void HttpResUtils::make_parent_folder(std::string_view to) {

@@ -30,6 +30,12 @@ class HttpResUtils final : public Module {
   std::pair<bool, std::string> os_remove(std::string_view path);
   // Makes the destination's folder first where the host can.
   std::pair<bool, std::string> os_rename(std::string_view from, std::string_view to);
+  // `os_remove` of a file that the library decides to remove, once the storage guard lets it go; a refusal
+  // answers (false, its reason). `remover` names the asker in the guard's log.
+  std::pair<bool, std::string> remove_unkept(std::string_view path, std::string_view remover);
+  // Why nothing may be renamed over `to`, or none. The guard answers from memory; the disk is asked only
+  // whether a kept `to` is there, since renaming into a kept place that holds nothing removes nothing.
+  std::optional<std::string> kept_destination(std::string_view to, std::string_view remover);
   // A copy cut short leaves no destination behind.
   bool os_copy(std::string_view from, std::string_view to);
   // (head up to and including the last "/", tail); ("", text) without "/".

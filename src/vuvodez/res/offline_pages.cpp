@@ -19,6 +19,7 @@
 #include "vuvodez/res/namespace_res_facade.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
@@ -275,7 +276,7 @@ void OfflinePages::apply(const std::shared_ptr<Item>& item, const Value& res_loc
   stat(concat(kDownload, "_unzip"), key);
   use<FileSystem>().unzip_full_path(
       archive, dir, [this, item, key, archive, base, dir, apply_cb](const Value& done) {
-        use<File>().remove_fullpath(archive);
+        use<StorageGuard>().remove(archive, "offline pages");
         if (!done["succ"].truthy()) {
           stat(concat(kDownload, "_unzip"), key, false);
           apply_cb(false, RES_UNZIP_FAILED, done["msg"]);

@@ -14,6 +14,7 @@ namespace vuvodez {
 namespace {
 constexpr std::string_view kTag = "res_check#vuvodez_res_download";
 constexpr std::string_view kPartialSuffix = "_dl_bak_";
+constexpr std::string_view kRemover = "resource file download";
 constexpr int kShortTimeoutMs = 5000;
 constexpr int kOk = 200;
 }  // namespace
@@ -46,7 +47,7 @@ void ResDownload::download(const Value& request, Callback callback) {
     HttpResUtils& utils = use<HttpResUtils>();
     bool succ = status == kOk;
     Values result;
-    if (succ && !utils.os_rename(temp, dest).first) {
+    if (succ && (utils.kept_destination(dest, kRemover) || !utils.os_rename(temp, dest).first)) {
       // The caller would unpack a file that is not there.
       succ = false;
       result = {false, VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED, "download failed"};
@@ -55,7 +56,7 @@ void ResDownload::download(const Value& request, Callback callback) {
     } else {
       if (status == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH) {
         use<Log>().warn(kTag, "download failed, for download md5 mismatch, remove temp file:", temp);
-        utils.os_remove(temp);
+        utils.remove_unkept(temp, kRemover);
       }
       result = {false, status, "download failed"};
     }

@@ -16,6 +16,7 @@
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/string_utils.h"
 
 namespace vuvodez {
@@ -25,6 +26,8 @@ namespace {
 constexpr std::string_view kTag = "vuvodez_brisla";
 constexpr std::string_view kCacheFile = "vuvodez_brisla_res/config";
 constexpr std::string_view kFileScheme = "file://";
+// The owner of the served copies, and the asker of the removals of superseded ones, at the storage guard.
+constexpr std::string_view kOwner = "offline pages";
 
 bool is_active(const Value& status) { return status == 1 || status == "1"; }
 
@@ -90,8 +93,11 @@ std::optional<Value> PageCache::stored_records() {
   const std::optional<std::string> text = sdk_.use<FileSystem>().readfile(kCacheFile);
   if (!text && sdk_.use<File>().exists(kCacheFile)) {
     sdk_.use<Log>().warn(kTag, "record file cannot be read, it is kept: ", kCacheFile);
+    // Until they read, the folders that the records serve pages from are unknown.
+    sdk_.use<StorageGuard>().records_unread(kOwner, concat(ext_dir(), "/", kRoot));
     return std::nullopt;
   }
+  sdk_.use<StorageGuard>().records_read(kOwner);
   const Value decoded = text && !text->empty() ? json::decode(*text) : Value();
   if (text && !text->empty() && !decoded.is_map())
     sdk_.use<Log>().warn(kTag, "record file is corrupt: ", kCacheFile);
@@ -144,6 +150,7 @@ Value PageCache::get_latest_version_with_code(std::string_view code) const {
 }
 
 void PageCache::set_local_path_to_url_code(std::string_view code, std::string_view path) {
+  sdk_.use<StorageGuard>().keep(kOwner, full_path(path));
   local_paths_.insert_or_assign(std::string(code), std::string(path));
 }
 
@@ -238,7 +245,8 @@ void PageCache::select_local_paths() {
   // Which versions each page drops; the removals wait until every page has its copy.
   std::vector<std::pair<Value, std::vector<Value>>> dropped;
   // The copies that stay: those served, and the newest of a page that is only switched off.
-  std::vector<std::string> kept;
+  StorageGuard& guard = sdk_.use<StorageGuard>();
+  guard.release_all(kOwner);
   for (const auto& [code, record] : entries) {
     if (!code.is_text() || !record.is_table()) continue;
     const Value paths = record["paths"];
@@ -250,7 +258,7 @@ void PageCache::select_local_paths() {
     } else {
       remove_local_path_with_url_code(code.text());
     }
-    if (!expired && serving.is_text()) kept.push_back(serving.text());
+    if (!expired && serving.is_text()) guard.keep(kOwner, full_path(serving.text()));
     stat("local_path_set_to_webview", code.text(), served);
     std::vector<Value> versions;
     for (const auto& [version, path] : paths.entries()) {
@@ -258,13 +266,11 @@ void PageCache::select_local_paths() {
     }
     if (!versions.empty()) dropped.emplace_back(record, std::move(versions));
   }
-  // Until the stored records are read, the folders that their pages are served from are unknown.
-  if (!held_.is_read()) return;
-  for (const auto& [code, path] : local_paths_) kept.push_back(path);
+  for (const auto& [code, path] : local_paths_) guard.keep(kOwner, full_path(path));
   for (const auto& [record, versions] : dropped) {
     const Value paths = record["paths"];
     for (const Value& version : versions) {
-      if (remove_version(paths.get(version).text_or(""), kept)) paths.put(version, Value());
+      if (remove_version(paths.get(version).text_or(""))) paths.put(version, Value());
     }
   }
   if (!dropped.empty()) save_webview_cache_config_to_disk();
@@ -284,22 +290,22 @@ std::string PageCache::below_ext_dir(std::string_view stored) const {
   return Path::trim_begin_separator(normal);
 }
 
+std::string PageCache::full_path(std::string_view stored) const {
+  return concat(ext_dir(), "/", below_ext_dir(stored));
+}
+
 // Removes the version directory that holds the stored entry path, never anything outside the root, and not
-// while a copy that stays lies inside it. False when the version stays for that reason.
-bool PageCache::remove_version(std::string_view stored, const std::vector<std::string>& kept) {
+// while the storage guard keeps it or a copy inside it. False when the version stays for that reason.
+bool PageCache::remove_version(std::string_view stored) {
   const std::vector<std::string> segments = split_string(below_ext_dir(stored), "/");
   if (segments.size() < 3 || segments[0] != kRoot || !LocalResStore::is_valid_value_name(segments[1]) ||
       !LocalResStore::is_valid_value_name(segments[2])) {
     sdk_.use<Log>().warn(kTag, "not removing ", stored);
     return true;
   }
-  const std::string dir = concat(kRoot, "/", segments[1], "/", segments[2]);
-  const Path& paths = sdk_.use<Path>();
-  for (const std::string& path : kept) {
-    if (paths.lies_within(below_ext_dir(path), dir)) return false;
-  }
-  sdk_.use<File>().remove_fullpath(concat(ext_dir(), "/", dir));
-  return true;
+  const FileResult removed = sdk_.use<StorageGuard>().remove(
+      concat(ext_dir(), "/", kRoot, "/", segments[1], "/", segments[2]), kOwner);
+  return removed || removed.code != StorageGuard::kKeptCode;
 }
 
 // --- Lookups ---

@@ -89,7 +89,9 @@ class PageCache {
   std::optional<std::string> existing_file(std::string_view stored);
   void release_package(const std::string& key, std::shared_ptr<Release> release);
   void record_builtin(std::string_view code, const Value& config);
-  bool remove_version(std::string_view stored, const std::vector<std::string>& kept);
+  // The full path of a stored path, below the external files directory.
+  std::string full_path(std::string_view stored) const;
+  bool remove_version(std::string_view stored);
   void stat(std::string_view action, std::string_view code, const Value& result);
 
   Sdk& sdk_;

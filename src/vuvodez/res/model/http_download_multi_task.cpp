@@ -25,6 +25,7 @@
 #include "vuvodez/res/ui/download_presenter.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -36,6 +37,8 @@ namespace STATE = PUBLIC_DOWNLOAD_STATE;
 namespace CHECK = DOWNLOAD_CHECK_STATE;
 namespace FEATURE = NATIVE_SUPPORT_FUNCTION_NAMES;
 constexpr std::string_view kCancelled = "download cancelled";
+// Who asks the storage guard when a list removes its files.
+constexpr std::string_view kRemover = "download list";
 constexpr int kLogEvery = 50;
 // An item's five fields and its backup addresses.
 constexpr size_t kItemRecordFields = 6;
@@ -749,7 +752,7 @@ void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& 
   }
   log_warn("complete_invalid_file_list > 0, need wait for remove");
   const int64_t count = static_cast<int64_t>(removals.size());
-  sdk().use<File>().batch_remove(
+  sdk().use<StorageGuard>().batch_remove(
       removals,
       [weak, answer, count](Args) {
         answer();
@@ -758,7 +761,7 @@ void MivoHttpDownloadMultiTask::finish_check(const Value& md5_map, const Value& 
                                                           "checked_invalid_list_size", count, map());
         }
       },
-      map({{"is_fullpath", true}}));
+      kRemover);
 }
 
 // --- Starting ---
@@ -1074,7 +1077,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
   Sdk& sdk = this->sdk();
   const double begin = sdk.use<ServerTime>().system_clock();
   const std::weak_ptr<MivoHttpDownloadMultiTask> weak = weak_from_this();
-  sdk.use<File>().batch_remove(
+  sdk.use<StorageGuard>().batch_remove(
       paths,
       [weak, done, begin, paths](bool ok, Args rest) {
         const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
@@ -1100,7 +1103,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
         done(!still_there, still_there ? DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED : 0,
              still_there ? to_text(rest[1]) : "");
       },
-      map({{"is_fullpath", true}}));
+      kRemover);
 }
 
 // --- Sizes and notifications ---

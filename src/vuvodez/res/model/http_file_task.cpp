@@ -34,6 +34,8 @@ constexpr Seconds kRetryDelay{1};
 constexpr int kThreadCount = 5;
 constexpr int kDefaultRetries = 3;
 constexpr std::string_view kCancelled = "download cancelled";
+// Who asks the storage guard when a download removes or replaces its files.
+constexpr std::string_view kRemover = "download task";
 
 }  // namespace
 
@@ -659,6 +661,8 @@ StateMachine::Outcome HttpFileTask::on_init() {
   }
   const int64_t total = checked.total_size;
   download_state_.set("size", total);
+  dest_stands_ = checked.state == CHECK::COMPLETE_FILE_VALID ||
+                 checked.state == CHECK::COMPLETE_FILE_INVALID || checked.state == CHECK::UNKNOWN;
   std::string ignored;
   if (checked.state == CHECK::COMPLETE_FILE_VALID) {
     fsm_.transition("idle", "complete");
@@ -797,12 +801,15 @@ bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
   // A file that is not there is removed, and the task moves as after a removal: a remove or reset queued
   // again in the same state would find the same nothing forever.
   if (utils.file_exists(path)) {
-    const auto [removed, detail] = utils.os_remove(path);
+    const auto [removed, detail] = utils.remove_unkept(path, kRemover);
     message = detail;
     if (!removed) return false;
   }
   if (path == temp_file_path_) fsm_.transition("stopped", "idle");
-  if (path == dest_file_path_) fsm_.transition("complete", "idle");
+  if (path == dest_file_path_) {
+    dest_stands_ = false;
+    fsm_.transition("complete", "idle");
+  }
   return true;
 }
 
@@ -1037,10 +1044,16 @@ void HttpFileTask::verify_and_rename() {
 }
 
 std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
+  // A finished file that another owner keeps is not replaced: the download fails as a rename would.
+  if (dest_stands_) {
+    if (const auto kept = model_.sdk().use<HttpResUtils>().kept_destination(dest_file_path_, kRemover))
+      return {false, "kept: " + *kept};
+  }
   File& files = model_.sdk().use<File>();
   FileResult renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
   if (!renamed) renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
   if (!renamed) return {false, renamed.message};
+  dest_stands_ = true;
   if (!config("use_cache_complete_file_md5").is_false() && !invoker_managed_md5_data_ && has_md5(file_ext_)) {
     model_._update_complete_file_md5(task_id_, dest_file_path_, file_ext_["md5"].text());
   }
@@ -1053,7 +1066,7 @@ void HttpFileTask::on_attempt_failed(const Value& code, const std::string& messa
   if (number == DOWNLOAD_ERROR_CODES::CANCELLED) return;
   const bool client_error = number >= 400 && number <= 499 && number != 408 && number != 429 && number != 499;
   if (number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH || client_error) {
-    model_.sdk().use<HttpResUtils>().os_remove(temp_file_path_);
+    model_.sdk().use<HttpResUtils>().remove_unkept(temp_file_path_, kRemover);
     download_state_.update(map({{"recv_bytes", 0}, {"percent", 0}}));
   }
   ++current_retry_times_;

@@ -271,6 +271,9 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Generation stint_;
   bool stop_pending_ = false;
   bool retry_skipped_ = false;
+  // Whether a file may stand at the destination, which the rename of a download would replace: only then is
+  // the storage guard asked, so that a download into a new place costs no more.
+  bool dest_stands_ = false;
 };
 
 }  // namespace vuvodez

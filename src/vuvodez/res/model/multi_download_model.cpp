@@ -11,6 +11,7 @@
 #include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 
@@ -166,7 +167,7 @@ void MVHttpMultiModel::save_file_list_md5(std::string_view tag, const Value& tas
   if (text && !text->empty()) {
     sdk().use<File>().replace(name, *text);
   } else if (const std::string& dir = files.get_ext_file_dir(); !dir.empty()) {
-    files.process_remove(dir + "/" + name);
+    sdk().use<StorageGuard>().remove(dir + "/" + name, "download list digests");
   } else {
     // A host that names no files folder gives the file no full path to remove it by: it keeps no digest.
     files.writefile(name, "{}");
