@@ -164,6 +164,8 @@ TEST_P(HttpClientTest, HttpDnsAsksOnceAndReplacesOnlyTheHost) {
   call("vuvodez", "HttpDns.gethostbyname", {"h", addresses, true});
   EXPECT_EQ(show(addresses.only()), R"([["192.0.2.1","2001:db8::2"]])");
   EXPECT_EQ(backend().requests("/d").size(), 1u);
+  EXPECT_TRUE(backend().requests("/d").at(0).url.starts_with("https://"))
+      << backend().requests("/d").at(0).url;
 }
 
 TEST_P(HttpClientTest, AFailedLookUpGoesToTheNameAndIsNotKept) {
