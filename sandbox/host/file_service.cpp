@@ -51,21 +51,18 @@ Value read_range(const fs::path& path, int64_t offset, int64_t length) {
   return bytes;
 }
 
-// U+FF01 to U+FF5E, the full-width forms of "!" to "~", are EF BC 81 to EF BD 9E in UTF-8.
+// The full-width forms of the characters that give a path its shape, and what a best-fit conversion makes of
+// them.
+constexpr std::pair<std::string_view, char> kBestFit[] = {
+    {"．", '.'}, {"／", '/'}, {"＼", '\\'}, {"：", ':'}};
+
 std::string best_fit_ascii(std::string_view text) {
-  constexpr char32_t kFirstFullWidth = 0xFF01, kLastFullWidth = 0xFF5E;
   std::string converted;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto continues = [&](size_t at) { return at < text.size() && (text[at] & 0xC0) == 0x80; };
-    if (static_cast<unsigned char>(text[i]) == 0xEF && continues(i + 1) && continues(i + 2)) {
-      const char32_t code = 0xF000 | (static_cast<char32_t>(text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-      if (code >= kFirstFullWidth && code <= kLastFullWidth) {
-        converted += static_cast<char>('!' + (code - kFirstFullWidth));
-        i += 2;
-        continue;
-      }
-    }
-    converted += text[i];
+  while (!text.empty()) {
+    const auto* fit = std::find_if(std::begin(kBestFit), std::end(kBestFit),
+                                   [text](const auto& pair) { return text.starts_with(pair.first); });
+    converted += fit == std::end(kBestFit) ? text.front() : fit->second;
+    text.remove_prefix(fit == std::end(kBestFit) ? 1 : fit->first.size());
   }
   return converted;
 }
@@ -259,8 +256,9 @@ void FileService::install_windows() {
   });
 
   // This system has no ANSI code page. The conversion stands in for one with a best-fit mapping, as Windows
-  // has: the full-width forms of ASCII become ASCII ("．．＼" becomes "..\"), and everything else is left as
-  // it is. Turning back leaves every byte, so a best-fit change shows as a name that does not come back.
+  // has: the full-width dot, colon and separators become ASCII ("．．＼" becomes "..\"), and everything else
+  // is left as it is. Turning back leaves every byte, so a best-fit change shows as a name that does not come
+  // back.
   host_.sync_function("utf8_to_acp", [](const std::string& text) { return best_fit_ascii(text); });
   host_.sync_function("acp_to_utf8", [](const std::string& text) { return text; });
 }

@@ -17,6 +17,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -253,9 +254,14 @@ TEST_P(FileTest, NothingRemovesTheFilesDirectoryItself) {
 
   const Values results = answer("batch_remove", {list({"", "drop", "d/../", "d/../..."}), done});
   EXPECT_EQ(results[1], PARAMETER_INVALID);
-  EXPECT_EQ(results[3].size(), 2u);
-  EXPECT_EQ(show(disk::listing(on_disk(""), true)),
-            R"([{"is_dir":true,"path":"d"},{"is_dir":false,"path":"d/x"},{"is_dir":false,"path":"keep"}])");
+  // Windows drops the dots that end a name, so there "..." would name the files directory itself; where the
+  // host does not remove files, the library refuses the name.
+  const bool keeps_dots = GetParam().os == Os::kWindows && GetParam().profile == Profile::kBare;
+  EXPECT_EQ(results[3].size(), keeps_dots ? 3u : 2u);
+  EXPECT_EQ(
+      show(disk::listing(on_disk(""), true)),
+      concat("[", keeps_dots ? R"({"is_dir":false,"path":"..."},)" : "",
+             R"({"is_dir":true,"path":"d"},{"is_dir":false,"path":"d/x"},{"is_dir":false,"path":"keep"}])"));
 }
 
 TEST_P(FileTest, ListsAsMuchAsTheHostCanTell) {
@@ -493,6 +499,7 @@ TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
 // become a separator or "..".
 TEST_F(WindowsFileTest, ANameThatTheCodePageChangesIsNotOpenedByItsNewName) {
   host().service<FileService>().limit_to(Profile::kBare);
+  use<Log>().open_log(true);
   put("pages/inner/keep", "");
   put("secrets/keep", "");
   const std::string name = "inner/．．＼．．＼secrets/stolen";
@@ -507,6 +514,7 @@ TEST_F(WindowsFileTest, ANameThatTheCodePageChangesIsNotOpenedByItsNewName) {
 
 TEST_F(WindowsFileTest, DeviceNamesAndNamesThatLoseTheirEndAreRefused) {
   host().service<FileService>().limit_to(Profile::kBare);
+  use<Log>().open_log(true);
   put("a/keep", "abc");
   for (const char* name : {"CON", "nul.txt", "Aux.tar.gz", "com1", "LPT9.log", "con .txt", "COM¹", "conin$",
                            "dir./b", "b.", "b ", "prn/x"}) {

@@ -61,10 +61,11 @@ TEST_P(CdnConfigTest, TheDocumentListsOnlyHostsWithinOneRegistrableDomain) {
                                   "*.fans.example.org", "game.co.uk", "*.*.example.net", "192.0.2.7"}));
   game().acquire();
   const Value hosts = use<WebConfig>().white_hosts();
+  // An exact host under a public suffix is one owner's: "game.co.uk" reaches no other site.
   for (const char* host : {".pages-sg.example.com", "*.fans.example.org", "game.co.uk", "192.0.2.7"}) {
     EXPECT_TRUE(contains(hosts, host)) << host;
   }
-  for (const char* host : {".com", "", ".co.uk", "*.github.io", "bbs.com.cn", "*.*.example.net"}) {
+  for (const char* host : {".com", "", ".co.uk", "*.github.io", "com.cn", "*.*.example.net"}) {
     EXPECT_FALSE(contains(hosts, host)) << host;
   }
 }

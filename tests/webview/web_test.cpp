@@ -126,6 +126,7 @@ TEST(InjectionKey, NeverCoversMoreThanTheHostsOwnDomain) {
 }
 
 TEST_F(WebConfigTest, OnlyNamesWithinOneRegistrableDomainJoinTheWhiteList) {
+  use<Log>().open_log(true);
   const std::vector<std::string> before = texts_of(use<WebConfig>().white_hosts());
   call("vuvodez_web_config", "add_injection_hosts",
        {list({"", "com", ".com", ".co.uk", "*.github.io", "*", "*.", ".*.example.com", "a..example.com"})});

@@ -33,12 +33,13 @@ constexpr std::string_view kDeviceNumbers[] = {"0", "1", "2", "3", "4", "5", "6"
 bool names_a_device(std::string_view component) {
   std::string stem = to_lower(component.substr(0, component.find('.')));
   while (stem.ends_with(' ')) stem.pop_back();
-  if (std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices)) return true;
-  const std::string_view prefix = std::string_view(stem).substr(0, 3),
-                         number = std::string_view(stem).substr(3);
-  return std::find(std::begin(kNumberedDevices), std::end(kNumberedDevices), prefix) !=
-             std::end(kNumberedDevices) &&
-         std::find(std::begin(kDeviceNumbers), std::end(kDeviceNumbers), number) != std::end(kDeviceNumbers);
+  const auto is_in = [](const auto& names, std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  };
+  if (is_in(kDevices, stem)) return true;
+  constexpr size_t kPrefix = 3;
+  return stem.size() > kPrefix && is_in(kNumberedDevices, std::string_view(stem).substr(0, kPrefix)) &&
+         is_in(kDeviceNumbers, std::string_view(stem).substr(kPrefix));
 }
 
 }  // namespace
@@ -99,21 +100,18 @@ std::optional<std::string> StdFile::windows_name_fault(std::string_view path) co
   return std::nullopt;
 }
 
+// A look opens nothing, so a device is never opened by it.
 bool StdFile::exists(std::string_view path) const {
-  if (windows_name_fault(path)) return false;
-  const std::string& system = system_path(path, 0);
-  const FileStream::Kind kind = FileStream::look(system).kind;
-  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
+  const FileStream::Kind kind = FileStream::look(system_path(path, 0)).kind;
+  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(open(path));
   return kind != FileStream::Kind::kMissing;
 }
 
 FileStatus StdFile::size_status(std::string_view path) const {
-  if (windows_name_fault(path)) return {};
-  const std::string& system = system_path(path, 0);
-  const FileStream::Look seen = FileStream::look(system);
+  const FileStream::Look seen = FileStream::look(system_path(path, 0));
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
-  FileStream file(system, Mode::kRead);  // A folder's end position is what the system makes of it.
+  FileStream file = open(path);  // A folder's end position is what the system makes of it.
   if (!file) return {};
   return {.exists = true, .size = file.size()};
 }
