@@ -51,6 +51,22 @@ Value read_range(const fs::path& path, int64_t offset, int64_t length) {
   return bytes;
 }
 
+// The full-width forms of the characters that give a path its shape, and what a best-fit conversion makes of
+// them.
+constexpr std::pair<std::string_view, char> kBestFit[] = {
+    {"．", '.'}, {"／", '/'}, {"＼", '\\'}, {"：", ':'}};
+
+std::string best_fit_ascii(std::string_view text) {
+  std::string converted;
+  while (!text.empty()) {
+    const auto* fit = std::find_if(std::begin(kBestFit), std::end(kBestFit),
+                                   [text](const auto& pair) { return text.starts_with(pair.first); });
+    converted += fit == std::end(kBestFit) ? text.front() : fit->second;
+    text.remove_prefix(fit == std::end(kBestFit) ? 1 : fit->first.size());
+  }
+  return converted;
+}
+
 }  // namespace
 
 FileOperations FileService::operations() const {
@@ -239,10 +255,12 @@ void FileService::install_windows() {
     return true;
   });
 
-  // This system has no ANSI code page.
-  for (const auto name : {"utf8_to_acp", "acp_to_utf8"}) {
-    host_.sync_function(name, [](const std::string& text) { return text; });
-  }
+  // This system has no ANSI code page. The conversion stands in for one with a best-fit mapping, as Windows
+  // has: the full-width dot, colon and separators become ASCII ("．．＼" becomes "..\"), and everything else
+  // is left as it is. Turning back leaves every byte, so a best-fit change shows as a name that does not come
+  // back.
+  host_.sync_function("utf8_to_acp", [](const std::string& text) { return best_fit_ascii(text); });
+  host_.sync_function("acp_to_utf8", [](const std::string& text) { return text; });
 }
 
 void FileService::install_windows_reads() {

@@ -661,6 +661,13 @@ TEST(TextTest, FormatsAnyTextSafely) {
   EXPECT_EQ(format_text("%s: %d%% %n %s %", {1.5, 7.9}), "1.5: 7% %n %s %");
 }
 
+TEST(SecretsTest, SecretsAreEqualOnlyInEveryByteAndTheLength) {
+  EXPECT_TRUE(same_secret("", ""));
+  EXPECT_TRUE(same_secret("sig:0a1b", "sig:0a1b"));
+  const std::string_view others[] = {"sig:0a1c", "Sig:0a1b", "sig:0a1", "sig:0a1b ", "", {"sig:\0a1b", 8}};
+  for (const std::string_view other : others) EXPECT_FALSE(same_secret("sig:0a1b", other)) << other;
+}
+
 TEST(SecretsTest, MasksFieldsQueriesAndJsonText) {
   const Value record = map({{"Mivo-Token", "T"},
                             {"use_mivo_token", true},

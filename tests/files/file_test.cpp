@@ -17,6 +17,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
 namespace {
@@ -253,9 +254,14 @@ TEST_P(FileTest, NothingRemovesTheFilesDirectoryItself) {
 
   const Values results = answer("batch_remove", {list({"", "drop", "d/../", "d/../..."}), done});
   EXPECT_EQ(results[1], PARAMETER_INVALID);
-  EXPECT_EQ(results[3].size(), 2u);
-  EXPECT_EQ(show(disk::listing(on_disk(""), true)),
-            R"([{"is_dir":true,"path":"d"},{"is_dir":false,"path":"d/x"},{"is_dir":false,"path":"keep"}])");
+  // Windows drops the dots that end a name, so there "..." would name the files directory itself; where the
+  // host does not remove files, the library refuses the name.
+  const bool keeps_dots = GetParam().os == Os::kWindows && GetParam().profile == Profile::kBare;
+  EXPECT_EQ(results[3].size(), keeps_dots ? 3u : 2u);
+  EXPECT_EQ(
+      show(disk::listing(on_disk(""), true)),
+      concat("[", keeps_dots ? R"({"is_dir":false,"path":"..."},)" : "",
+             R"({"is_dir":true,"path":"d"},{"is_dir":false,"path":"d/x"},{"is_dir":false,"path":"keep"}])"));
 }
 
 TEST_P(FileTest, ListsAsMuchAsTheHostCanTell) {
@@ -476,6 +482,7 @@ class WindowsFileTest : public FilesFixture {
 TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
   host().service<FileService>().limit_to(Profile::kBare);
   host().sync_function("utf8_to_acp", [](std::string_view path) { return replace_all(path, "é", "\xe9"); });
+  host().sync_function("acp_to_utf8", [](std::string_view path) { return replace_all(path, "\xe9", "é"); });
   put("\xe9/a", "abc");
 
   EXPECT_TRUE(files().writefile_fullpath(on_disk("é/b"), "abc"));
@@ -486,6 +493,43 @@ TEST_F(WindowsFileTest, BareHostFindsAFileByItsAnsiName) {
   EXPECT_EQ(answer("batch_info", {list({"é/d"}), done, map({{"check_size", true}})})[0]["é/d"]["size"], 3);
   EXPECT_TRUE(file().remove("é/d"));
   EXPECT_FALSE(file().exists("é/d"));
+}
+
+// The checks read the name in UTF-8; the system opens it in the code page, where a best-fit character can
+// become a separator or "..".
+TEST_F(WindowsFileTest, ANameThatTheCodePageChangesIsNotOpenedByItsNewName) {
+  host().service<FileService>().limit_to(Profile::kBare);
+  use<Log>().open_log(true);
+  put("pages/inner/keep", "");
+  put("secrets/keep", "");
+  const std::string name = "inner/．．＼．．＼secrets/stolen";
+  ASSERT_TRUE(Path::stays_inside(name));
+
+  EXPECT_FALSE(files().writefile_fullpath(on_disk("pages/" + name), "abc"));
+  EXPECT_FALSE(file().exists("secrets/stolen"));
+  EXPECT_FALSE(file().copy("secrets/keep", "pages/" + name));
+  EXPECT_FALSE(file().exists("secrets/stolen"));
+  EXPECT_GE(logged("the code page turns it into another name"), 1);
+}
+
+TEST_F(WindowsFileTest, DeviceNamesAndNamesThatLoseTheirEndAreRefused) {
+  host().service<FileService>().limit_to(Profile::kBare);
+  use<Log>().open_log(true);
+  put("a/keep", "abc");
+  for (const char* name : {"CON", "nul.txt", "Aux.tar.gz", "com1", "LPT9.log", "con .txt", "COM¹", "conin$",
+                           "dir./b", "b.", "b ", "prn/x"}) {
+    SCOPED_TRACE(name);
+    const std::string path = concat("a/", name);
+    EXPECT_FALSE(files().writefile_fullpath(on_disk(path), "abc"));
+    EXPECT_FALSE(file().copy("a/keep", path));
+    EXPECT_FALSE(file().rename("a/keep", path));
+    EXPECT_TRUE(file().exists("a/keep"));
+  }
+  EXPECT_GE(logged("as a device"), 1);
+  EXPECT_GE(logged("drops the dot or space"), 1);
+  for (const char* name : {"console", "nul_x", "com10", "lpt", "a.b", ".hidden", "..x"}) {
+    EXPECT_TRUE(files().writefile_fullpath(on_disk(concat("a/", name)), "abc")) << name;
+  }
 }
 
 // A relative path is read below the app's files, and climbs no higher than the device's own folder.

@@ -54,6 +54,22 @@ TEST_P(CdnConfigTest, AnOverseasStartNeedsASoundDocument) {
   EXPECT_TRUE(contains(use<WebConfig>().white_hosts(), ".pages-sg.example.com"));
 }
 
+TEST_P(CdnConfigTest, TheDocumentListsOnlyHostsWithinOneRegistrableDomain) {
+  configure_overseas(R"({"publish_area":"sg"})");
+  service().entry("sg").set("domain_whitelist",
+                            list({".pages-sg.example.com", ".com", "", ".co.uk", "*.github.io", "bbs.com.cn",
+                                  "*.fans.example.org", "game.co.uk", "*.*.example.net", "192.0.2.7"}));
+  game().acquire();
+  const Value hosts = use<WebConfig>().white_hosts();
+  // An exact host under a public suffix is one owner's: "game.co.uk" reaches no other site.
+  for (const char* host : {".pages-sg.example.com", "*.fans.example.org", "game.co.uk", "192.0.2.7"}) {
+    EXPECT_TRUE(contains(hosts, host)) << host;
+  }
+  for (const char* host : {".com", "", ".co.uk", "*.github.io", "com.cn", "*.*.example.net"}) {
+    EXPECT_FALSE(contains(hosts, host)) << host;
+  }
+}
+
 TEST_P(CdnConfigTest, RegionAndEntryFollowTheArea) {
   const struct {
     const char *params, *local_region, *region, *entry_area;

@@ -205,7 +205,8 @@ TEST_P(ProfileTest, Addresses) {
   } photos[] = {
       {"TESH", "ab12cd34", "C/demo/image/cd/34/ab12cd34_t.jpg", "C/demo/image/cd/34/ab12cd34_o.png"},
       {"TESH", "abc", "C/demo/image/a/bc/abc_t.jpg", "C/demo/image/a/bc/abc_o.png"},
-      {"MOMO", "a", "http://album.example.com/album/a//a_S.jpg", "http://album.example.com/album/a//a_L.jpg"},
+      {"MOMO", "a", "https://album.example.com/album/a//a_S.jpg",
+       "https://album.example.com/album/a//a_L.jpg"},
       {"FB", "https://example.com/p", "https://example.com/p", "https://example.com/p"},
       {"BI", "1", {}, {}},
   };

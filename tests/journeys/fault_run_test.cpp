@@ -203,6 +203,9 @@ class FaultRun {
   }
 
   Response faulty_reply(const Request& request, const Backend::Handler& next) {
+    // Every service is reached by TLS, on the backup road too: its requests carry tokens, signatures and
+    // payments, and a page may switch the road.
+    if (!request.url.starts_with("https://")) findings_.push_back(concat("sent in the clear: ", request.url));
     if (!faulty_) return next(request);
     const int dice = roll();
     if (dice < kLost) {

@@ -110,11 +110,14 @@ TEST_P(HttpClientTest, RetriesFollowTheRulesAndComeToAnEnd) {
     Value status;
     const char* host_map;
     size_t attempts;
-  } cases[] = {{500, kThereAndBack, 2},
-               {"500", kThereAndBack, 1},
-               {502, kThereAndBack, 1},
-               {500, R"([{"original":"https://a","new":"https://aa"}])", 10},
-               {500, R"([5,{"original":"https://a."}])", 1}};
+  } cases[] = {
+      {500, kThereAndBack, 2},
+      {"500", kThereAndBack, 1},
+      {502, kThereAndBack, 1},
+      {500, R"([{"original":"https://a","new":"https://aa"}])", 10},
+      {500, R"([5,{"original":"https://a."}])", 1},
+      // A backup host never takes TLS away: the request carries its tokens and signatures.
+      {500, R"([{"original":"https://a.","new":"http://b."},{"original":"https://","new":"HTTP://"}])", 1}};
   backend().script("/x", Response::failure(500), Backend::kAlways);
   for (const auto& c : cases) {
     backend().forget_requests();
@@ -164,6 +167,8 @@ TEST_P(HttpClientTest, HttpDnsAsksOnceAndReplacesOnlyTheHost) {
   call("vuvodez", "HttpDns.gethostbyname", {"h", addresses, true});
   EXPECT_EQ(show(addresses.only()), R"([["192.0.2.1","2001:db8::2"]])");
   EXPECT_EQ(backend().requests("/d").size(), 1u);
+  EXPECT_TRUE(backend().requests("/d").at(0).url.starts_with("https://"))
+      << backend().requests("/d").at(0).url;
 }
 
 TEST_P(HttpClientTest, AFailedLookUpGoesToTheNameAndIsNotKept) {

@@ -166,6 +166,10 @@ TEST_F(ScanLoginTest, ThePagesReportBecomesASignInWithTheCurrentPlatformToken) {
   settle();
   Page page(*this);
   EXPECT_TRUE(page.startup_data()["pkg_info"].is_map());
+  EXPECT_TRUE(opened_urls(*this).at(0).starts_with("https://"));
+  // The test site's page takes a login too, so it is no more in the clear than the release site's.
+  call("qrcode.vuvodez_scan_pkg", "set_env", {"debug"});
+  EXPECT_TRUE(call("qrcode.vuvodez_scan_pkg", "get_url", {"SCAN"}).first().text().starts_with("https://"));
   const std::string code = concat(SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED);
   struct Case {
     Value report;

@@ -3,6 +3,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/support/fixture.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/runtime/package_meta.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -60,22 +61,22 @@ TEST_F(ConfigTest, OnlyARealChangeIsPublishedAndTheBasesAreRebuiltFirst) {
   EXPECT_EQ(error_of([&] { config().autoconfig("test"); }), "error config option");
 }
 
-TEST_F(ConfigTest, CdnDomainBackupSchemesAndTheLocalGateway) {
+TEST_F(ConfigTest, EveryBaseKeepsHttpsOnTheCdnAndTheBackupRoadToo) {
   config().set_cdn_domain("CDN.example.org");
   config().autoconfig("", "p1");
-  EXPECT_EQ(base("tesh-cdn"), "http://CDN.example.org");
+  EXPECT_EQ(base("tesh-cdn"), "https://CDN.example.org");
   config().register_service("stake");
   EXPECT_EQ(base("stake"), "https://p1-stake.example.com");
-  EXPECT_EQ(base("tesh-cdn"), "http://p1-tesh-cdn.example.com");
+  EXPECT_EQ(base("tesh-cdn"), "https://p1-tesh-cdn.example.com");
 
-  config().set_service_backup();
+  call("vuvodez_config", "set_service_backup");
   config().update_vuvodez_service();
-  EXPECT_EQ(base("stake"), "http://p1-stake.example.com");
-  EXPECT_EQ(base("pusher"), "https://p1-pusher.example.com");
-
+  for (const char* service : {"stake", "quarvel", "tesh", "tesh-cdn", "pusher", "log-collector", "trace"}) {
+    EXPECT_EQ(base(service), concat("https://p1-", service, ".example.com"));
+  }
   config().set_config("local_quarvel_region", "US");
   config().set_config("local_quarvel_region", {});
-  EXPECT_EQ(base("local_quarvel_url_base"), "http://p1-us-quarvel.example.com");
+  EXPECT_EQ(base("local_quarvel_url_base"), "https://p1-us-quarvel.example.com");
 }
 
 class VendorConfigTest : public SdkTest {};

@@ -128,6 +128,7 @@ TEST_P(AlbumTest, TheFormCarriesThePolicyFieldsInOrderAndTheFileLast) {
   ASSERT_EQ(sent.size(), 1u);
   const Request& request = sent.back();
   EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.url, concat("https://oss.example.com", LogCollectorService::kBucketPath));
   const std::string date = request.header("Date");
   EXPECT_EQ(date.size(), 29u) << date;
   EXPECT_TRUE(date.ends_with(" GMT")) << date;

@@ -164,6 +164,8 @@ TEST_P(WindowsZuvozeTest, ACustomPathIsTriedInBothCodePages) {
   disk::write(real_path, R"({"game_id":"custom"})");
   host().sync_function(
       "utf8_to_acp", [real_path](const std::string& path) { return path == "游戏.json" ? real_path : path; });
+  host().sync_function(
+      "acp_to_utf8", [real_path](const std::string& path) { return path == real_path ? "游戏.json" : path; });
 
   for (const std::string& path : {real_path, std::string("游戏.json")}) {
     restart();

@@ -103,12 +103,39 @@ TEST_F(WebConfigTest, TheWhiteListFollowsTheCallersHostsWithoutDuplicates) {
 }
 
 TEST(InjectionKey, NeverCoversMoreThanTheHostsOwnDomain) {
-  EXPECT_EQ(injection_key_of("m-1.example.com"), ".example.com");
-  EXPECT_EQ(injection_key_of("a.b.example.com"), ".b.example.com");
-  for (std::string host :
-       {"example.com", "example.com.", "localhost", "10.0.0.1", "[::1]", "a_b.example.com"}) {
-    EXPECT_EQ(injection_key_of(host), host);
-  }
+  const struct {
+    const char *host, *key;
+  } cases[] = {
+      {"m-1.example.com", ".example.com"},
+      {"a.b.example.com", ".b.example.com"},
+      {"www.game.co.uk", ".game.co.uk"},
+      {"M.Example.CO.UK", ".Example.CO.UK"},
+      {"game.co.uk", "game.co.uk"},
+      {"bbs.com.cn", "bbs.com.cn"},
+      {"fans.github.io", "fans.github.io"},
+      {"x.city.kawasaki.jp", ".city.kawasaki.jp"},
+      {"a.b.ck", "a.b.ck"},
+      {"example.com", "example.com"},
+      {"example.com.", "example.com."},
+      {"localhost", "localhost"},
+      {"10.0.0.1", "10.0.0.1"},
+      {"[::1]", "[::1]"},
+      {"a_b.example.com", "a_b.example.com"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(injection_key_of(c.host), c.key) << c.host;
+}
+
+TEST_F(WebConfigTest, OnlyNamesWithinOneRegistrableDomainJoinTheWhiteList) {
+  use<Log>().open_log(true);
+  const std::vector<std::string> before = texts_of(use<WebConfig>().white_hosts());
+  call("vuvodez_web_config", "add_injection_hosts",
+       {list({"", "com", ".com", ".co.uk", "*.github.io", "*", "*.", ".*.example.com", "a..example.com"})});
+  EXPECT_EQ(texts_of(use<WebConfig>().white_hosts()), before);
+  EXPECT_EQ(logged("refused"), 9);
+
+  call("vuvodez_web_config", "add_injection_hosts",
+       {list({".game.co.uk", "*.fans.github.io", "shop.example.net", "198.51.100.4"})});
+  EXPECT_EQ(texts_of(use<WebConfig>().white_hosts()).size(), before.size() + 4);
 }
 
 }  // namespace

@@ -135,6 +135,14 @@ std::string HeldSecrets::masked(std::string text) const {
   return text;
 }
 
+bool same_secret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  // Kept in memory at each step, so that the compiler cannot stop at the first difference.
+  volatile unsigned char differs = 0;
+  for (size_t i = 0; i < a.size(); ++i) differs = differs | static_cast<unsigned char>(a[i] ^ b[i]);
+  return differs == 0;
+}
+
 bool is_secret_name(std::string_view name) {
   std::string plain = to_lower(name);
   std::erase_if(plain, [](char c) { return c == '_' || c == '-'; });

@@ -20,6 +20,10 @@ bool is_secret_name(std::string_view name);
 // values of such names inside texts (name=value in a query, "name":"value" in JSON).
 Value mask_secrets(const Value& value);
 
+// Whether two secrets, tokens or signatures are equal, in a time that depends on their lengths alone, so that
+// a peer whose text is checked against one cannot find it out a byte at a time.
+bool same_secret(std::string_view a, std::string_view b);
+
 // A masked copy of a record without its secret fields, for statistics. Nil gives an empty record.
 Value without_secrets(const Value& record);
 

@@ -26,7 +26,7 @@ struct Settings {
   // --- Device ---
 
   // --- Networking and signing ---
-  std::string http_dns_url = "http://dns.example.com/d";
+  std::string http_dns_url = "https://dns.example.com/d";
   // Signs account-token requests and deciphers replies. A base64 text that is used as it stands.
   std::string mivo_sign_secret;
   // Signs anti-replay requests and their replies.
@@ -42,7 +42,7 @@ struct Settings {
 
   // --- Statistics and tracing ---
   // Where a PC uploads analytics events until the analytics vendor has named the collector.
-  std::string pc_analytics_url = "http://analytics.example.com/client/";
+  std::string pc_analytics_url = "https://analytics.example.com/client/";
   std::string media_log_url_base = "https://media-log.example.com";
   // The performance monitor's ingester, for the formal environment and for the test one.
   std::string apm_ingester_url = "https://apm.example.com";

@@ -72,7 +72,7 @@ std::optional<std::string> Profile::photo_url(const Value& photo, PhotoSize size
   const Value source = photo["source"];
   const bool is_thumbnail = size == PhotoSize::kThumbnail;
   if (source == "MOMO") {
-    return concat("http://", settings().momo_image_host, "/album/", folders_from_start(id), id,
+    return concat("https://", settings().momo_image_host, "/album/", folders_from_start(id), id,
                   is_thumbnail ? "_S.jpg" : "_L.jpg");
   }
   if (source == "TESH" && is_thumbnail) return media_url("image", id) + "_t.jpg";

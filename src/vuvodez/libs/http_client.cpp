@@ -36,6 +36,14 @@ constexpr int kNotSent = -1;
 // A rule whose new prefix begins with its old one would make new URLs for ever.
 constexpr size_t kMostAttempts = 10;
 
+bool is_https(std::string_view url) {
+  constexpr std::string_view kHttps = "https://";
+  return url.size() >= kHttps.size() && equals_ignoring_case(url.substr(0, kHttps.size()), kHttps);
+}
+
+// A backup host never takes TLS away from a request, which carries the caller's tokens and signatures.
+bool drops_tls(std::string_view from, std::string_view to) { return is_https(from) && !is_https(to); }
+
 Value take_span_trace_id(const Value& params) {
   const Header headers = Header::over(params["headers"]);
   Value id = headers.get(CONST_TRACE_ID_KEY);
@@ -230,6 +238,7 @@ std::optional<std::string> HttpClient::backup_url(const Request& request, const 
       const Value from = entry["original"], to = entry["new"];
       if (!from.is_text() || !to.is_text() || !request.url.starts_with(from.text())) continue;
       std::string url = to.text() + request.url.substr(from.text().size());
+      if (drops_tls(request.url, url)) continue;
       if (url != request.url && std::find(failed.begin(), failed.end(), url) == failed.end()) return url;
     }
   }

@@ -160,7 +160,7 @@ std::optional<std::string_view> SecurityAdapter::signature_fault(const Header& r
   if (label == std::string::npos) return "response header platform-resp-signature value format wrong";
 
   const std::string expected = use<Signature>().general_prevent_modify_response(response_headers, body);
-  if (expected.empty() || header.text().substr(label + kLabel.size()) != expected) {
+  if (expected.empty() || !same_secret(header.text().substr(label + kLabel.size()), expected)) {
     return "response body signature not equal";
   }
   return std::nullopt;

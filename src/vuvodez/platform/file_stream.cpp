@@ -55,6 +55,12 @@ FileStream FileStream::cut_off(const std::string& path, Mode mode, bool opens) {
   return stream;
 }
 
+FileStream FileStream::refused(std::string reason) {
+  FileStream stream;
+  stream.error_ = std::move(reason);
+  return stream;
+}
+
 std::string FileStream::read(size_t count) {
   if (!file_) return {};
   std::string bytes(count, '\0');

@@ -20,6 +20,8 @@ class FileStream {
   // What a killed app leaves of a write: a stream that opens the file as `mode` says (so a replacing one cuts
   // it to nothing) and lets none of the bytes through, or, with `opens` false, one that touches nothing.
   static FileStream cut_off(const std::string& path, Mode mode, bool opens);
+  // A stream that touches nothing and fails for the reason given.
+  static FileStream refused(std::string reason);
 
   // False once opening, reading, writing or closing has failed; `error` is the system's text for it.
   explicit operator bool() const { return error_.empty(); }

@@ -18,9 +18,29 @@ namespace {
 
 using Mode = FileStream::Mode;
 
+constexpr std::string_view kTag = "stdfile";
+
 constexpr size_t kCopyBlock = 64 * 1024;
 constexpr int64_t kDigestBlock = 200 * 1024;
 constexpr std::string_view kDigestOfNothing = "d41d8cd98f00b204e9800998ecf8427e";
+
+// Windows opens these as devices in any folder and with any extension, and ignores blanks before the dot.
+constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+constexpr std::string_view kNumberedDevices[] = {"com", "lpt"};
+constexpr std::string_view kDeviceNumbers[] = {"0", "1", "2", "3", "4", "5", "6",
+                                               "7", "8", "9", "¹", "²", "³"};
+
+bool names_a_device(std::string_view component) {
+  std::string stem = to_lower(component.substr(0, component.find('.')));
+  while (stem.ends_with(' ')) stem.pop_back();
+  const auto is_in = [](const auto& names, std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  };
+  if (is_in(kDevices, stem)) return true;
+  constexpr size_t kPrefix = 3;
+  return stem.size() > kPrefix && is_in(kNumberedDevices, std::string_view(stem).substr(0, kPrefix)) &&
+         is_in(kDeviceNumbers, std::string_view(stem).substr(kPrefix));
+}
 
 }  // namespace
 
@@ -34,6 +54,8 @@ const std::string& StdFile::system_path(std::string_view path, size_t buffer) co
 }
 
 FileStream StdFile::open(std::string_view path, Mode mode) const {
+  if (std::optional<std::string> fault = windows_name_fault(path))
+    return FileStream::refused(std::move(*fault));
   if (mode == Mode::kRead) return {system_path(path, 0), mode};
   switch (sdk().file_change()) {
     case FileChange::kWhole:
@@ -47,24 +69,49 @@ FileStream StdFile::open(std::string_view path, Mode mode) const {
 }
 
 std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
-  const Value converted = on_windows() ? host().call("utf8_to_acp", path).first() : Value();
+  if (!on_windows() || !host().has("utf8_to_acp")) return std::nullopt;
+  const Value converted = host().call("utf8_to_acp", path).first();
   if (!converted.has_text()) return std::nullopt;
-  return converted.text();
+  if (converted.text() == path) return converted.text();
+  const Value back = host().has("acp_to_utf8") ? host().call("acp_to_utf8", converted).first() : Value();
+  if (back.is_text() && back.text() == path) return converted.text();
+  use<Log>().warn(kTag, "refused to open ", path, " by its code-page name ", converted,
+                  ": the code page turns it into another name");
+  return std::nullopt;
 }
 
+std::optional<std::string> StdFile::windows_name_fault(std::string_view path) const {
+  if (!on_windows()) return std::nullopt;
+  for (size_t start = 0; start < path.size();) {
+    const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == "." || component == "..") continue;
+    std::optional<std::string> fault;
+    if (component.ends_with('.') || component.ends_with(' ')) {
+      fault = concat("Windows drops the dot or space that ends \"", component, "\"");
+    } else if (names_a_device(component)) {
+      fault = concat("Windows opens \"", component, "\" as a device");
+    }
+    if (!fault) continue;
+    use<Log>().warn(kTag, "refused to open ", path, ": ", *fault);
+    return fault;
+  }
+  return std::nullopt;
+}
+
+// A look opens nothing, so a device is never opened by it.
 bool StdFile::exists(std::string_view path) const {
-  const std::string& system = system_path(path, 0);
-  const FileStream::Kind kind = FileStream::look(system).kind;
-  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
+  const FileStream::Kind kind = FileStream::look(system_path(path, 0)).kind;
+  if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(open(path));
   return kind != FileStream::Kind::kMissing;
 }
 
 FileStatus StdFile::size_status(std::string_view path) const {
-  const std::string& system = system_path(path, 0);
-  const FileStream::Look seen = FileStream::look(system);
+  const FileStream::Look seen = FileStream::look(system_path(path, 0));
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
-  FileStream file(system, Mode::kRead);  // A folder's end position is what the system makes of it.
+  FileStream file = open(path);  // A folder's end position is what the system makes of it.
   if (!file) return {};
   return {.exists = true, .size = file.size()};
 }
@@ -78,6 +125,11 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
 }
 
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
+  for (const std::string_view path : {src, dst}) {
+    if (const std::optional<std::string> fault = windows_name_fault(path)) {
+      return FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *fault);
+    }
+  }
   use<Path>().ensure_parent_dir(dst);
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
   const std::optional<std::string> error = FileStream::rename(system_path(src, 0), system_path(dst, 1));
@@ -85,6 +137,9 @@ FileResult StdFile::rename(std::string_view src, std::string_view dst) {
 }
 
 FileResult StdFile::remove(std::string_view path) const {
+  if (const std::optional<std::string> fault = windows_name_fault(path)) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *fault);
+  }
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
   const std::optional<std::string> error = FileStream::remove(system_path(path, 0));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *error) : FileResult::success();

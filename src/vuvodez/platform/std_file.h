@@ -24,8 +24,13 @@ class StdFile final : public Module {
 
   FileStream open(std::string_view path, FileStream::Mode mode = FileStream::Mode::kRead) const;
   // On Windows, the path in the ANSI code page, which is what the C library reads there. Nothing elsewhere,
-  // or when the host cannot convert it.
+  // when the host cannot convert it, or when the conversion changes what the path names: a best-fit character
+  // that became ".", "/" or "\" would take a name that passed its checks somewhere else, so the converted
+  // path must turn back into the very same text.
   std::optional<std::string> ansi_path(std::string_view path) const;
+  // On Windows, why the system would open something other than the file that the path names: a component
+  // that names a device ("CON", "nul.txt", "COM1") or loses its final dot or space. Nothing elsewhere.
+  std::optional<std::string> windows_name_fault(std::string_view path) const;
 
   // Whether the path opens for reading. These two look at a regular file, or a name that is not there,
   // without opening it: the system's open and end position would only tell the same.

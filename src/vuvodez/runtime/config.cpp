@@ -1,7 +1,5 @@
 #include "vuvodez/runtime/config.h"
 
-#include <algorithm>
-
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
@@ -16,8 +14,7 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "base#config";
-constexpr std::string_view kHttp = "http";
-constexpr std::string_view kHttps = "https";
+constexpr std::string_view kHttps = "https://";
 constexpr std::string_view kGatewayService = "quarvel";
 constexpr std::string_view kCdnService = "tesh-cdn";
 constexpr std::string_view kProductionEnv = "product";  // The one environment that is no part of a host name.
@@ -48,13 +45,9 @@ void Config::load() {
                  {"http_dns", false}});
   domain_ = settings().default_domain;
   splice_rules_ = complete_splice_rules({});
-  services_ = {
-      {"launcher", kHttps, kHttp}, {"trace", kHttps, kHttp},     {"quarvel", kHttps, kHttp},
-      {"tesh", kHttps, kHttp},     {"cs", kHttps, kHttp},        {"tesh-cdn", kHttp, kHttp},
-      {"friend", kHttps, kHttp},   {"pusher", kHttps, kHttps},   {"log-collector", kHttps, kHttp},
-      {"search", kHttps, kHttp},   {"user-info", kHttps, kHttp}, {"ad-server", kHttps, kHttp},
-      {"qabot", kHttps, kHttp},    {"favor", kHttps, kHttps},    {"game-adapter", kHttps, kHttp},
-  };
+  services_ = {"launcher",  "trace",     "quarvel", "tesh",          "cs",
+               "tesh-cdn",  "friend",    "pusher",  "log-collector", "search",
+               "user-info", "ad-server", "qabot",   "favor",         "game-adapter"};
 }
 
 Value Config::get_config(std::string_view key) {
@@ -87,15 +80,11 @@ void Config::autoconfig(const Value& env_or_settings, const Value& product) {
     for (const Value::Entry& entry : env_or_settings.entries()) values_.set(to_text(entry.key), entry.value);
   }
   update_vuvodez_service();
-  if (cdn_domain_) values_.set(kCdnService, "http://" + *cdn_domain_);
+  if (cdn_domain_) values_.set(kCdnService, concat(kHttps, *cdn_domain_));
   use<Topics>().publish(topic::config::CONFIG_CHANGED);
 }
 
 bool Config::is_multi_region() const { return values_[config_key::MULTI_REGIONS_ENABLED].truthy(); }
-
-std::string_view Config::scheme_of(const Service& service) const {
-  return uses_backup_ ? service.backup_scheme : service.scheme;
-}
 
 std::string Config::prefix_for(const Value& region) const {
   const Value env = values_[config_key::ENV].or_else("");
@@ -107,16 +96,15 @@ std::string Config::prefix_for(const Value& region) const {
   return prefix;
 }
 
-std::string Config::base_of(std::string_view scheme, std::string_view prefix,
-                            std::string_view service) const {
+std::string Config::base_of(std::string_view prefix, std::string_view service) const {
   const Value rule = splice_rules_[RULE_KEY::RULE_SERVICE];
   if (rule == URL_SERVICE_SPLICE_RULE::RULE_SERVICE_SPLICE_IN_PATH) {
-    return to_lower(concat(scheme, "://", prefix, "-platform", domain_, "/", service));
+    return to_lower(concat(kHttps, prefix, "-platform", domain_, "/", service));
   }
   if (rule == URL_SERVICE_SPLICE_RULE::RULE_FULL_DOMAIN_SPLICE) {
-    return to_lower(concat(scheme, "://", domain_, "/", service));
+    return to_lower(concat(kHttps, domain_, "/", service));
   }
-  return to_lower(concat(scheme, "://", prefix, "-", service, domain_));
+  return to_lower(concat(kHttps, prefix, "-", service, domain_));
 }
 
 std::optional<std::string> Config::get_url_base_for_service(std::string_view service) const {
@@ -124,30 +112,29 @@ std::optional<std::string> Config::get_url_base_for_service(std::string_view ser
     use<Log>().plain(kTag, "get_url_base_for_service failed, service is nil");
     return std::nullopt;
   }
-  std::string base = base_of(kHttps, prefix_for(values_[config_key::REGION]), service);
+  std::string base = base_of(prefix_for(values_[config_key::REGION]), service);
   use<Log>().plain(kTag, "get_url_base_for_service, service:", service, ", url:", base);
   return base;
 }
 
 void Config::update_vuvodez_service() {
   const std::string prefix = prefix_for(values_[config_key::REGION]);
-  for (const Service& service : services_) {
-    values_.set(service.name, base_of(scheme_of(service), prefix, service.name));
-  }
+  for (const std::string& service : services_) values_.set(service, base_of(prefix, service));
 }
 
 void Config::update_local_quarvel_url(const Value& region) {
   if (region.is_nil()) return use<Log>().plain(kTag, "update_local_quarvel_url failed, region is nil!");
-  const auto gateway = std::find_if(services_.begin(), services_.end(),
-                                    [](const Service& service) { return service.name == kGatewayService; });
-  values_.set(config_key::LOCAL_QUARVEL_URL_BASE,
-              base_of(scheme_of(*gateway), prefix_for(region), kGatewayService));
+  values_.set(config_key::LOCAL_QUARVEL_URL_BASE, base_of(prefix_for(region), kGatewayService));
 }
 
 void Config::register_service(std::string_view service) {
-  std::erase_if(services_, [&](const Service& listed) { return listed.name == service; });
-  services_.push_back({std::string(service), kHttps, kHttp});
+  std::erase(services_, service);
+  services_.emplace_back(service);
   update_vuvodez_service();
+}
+
+void Config::set_service_backup() {
+  use<Log>().plain(kTag, "set_service_backup: the backup road keeps https");
 }
 
 void Config::set_domain(std::string_view domain) {

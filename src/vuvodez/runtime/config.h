@@ -78,8 +78,9 @@ class Config final : public Module {
   void update_vuvodez_service();
   // From now on `get_config(service)` is that service's base.
   void register_service(std::string_view service);
-  // From the next rebuild on, the bases take their backup schemes.
-  void set_service_backup() { uses_backup_ = true; }
+  // The backup road: the same hosts, and like the normal road HTTPS throughout, since its requests carry
+  // tokens, signatures and payments. So it changes no base.
+  void set_service_backup();
 
   // An empty domain is refused.
   void set_domain(std::string_view domain);
@@ -91,7 +92,7 @@ class Config final : public Module {
   void reset_splice_rules();
   Value get_splice_rules() const { return splice_rules_; }
 
-  // Serves "tesh-cdn" from the next `autoconfig` until the next other rebuild.
+  // Serves "tesh-cdn" by HTTPS from the next `autoconfig` until the next other rebuild.
   void set_cdn_domain(std::optional<std::string> domain) { cdn_domain_ = std::move(domain); }
 
   // --- Vendors ---
@@ -105,25 +106,17 @@ class Config final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  struct Service {
-    std::string name;
-    std::string_view scheme;
-    std::string_view backup_scheme;
-  };
-
-  std::string_view scheme_of(const Service& service) const;
   std::string prefix_for(const Value& region) const;
-  std::string base_of(std::string_view scheme, std::string_view prefix, std::string_view service) const;
+  std::string base_of(std::string_view prefix, std::string_view service) const;
   void update_local_quarvel_url(const Value& region);
   Value find_sdk_info(std::string_view name) const;
   void describe_constants(Exports& exports) const;
 
   Value values_;
   Value splice_rules_;
-  std::vector<Service> services_;
+  std::vector<std::string> services_;
   std::string domain_;
   std::optional<std::string> cdn_domain_;
-  bool uses_backup_ = false;
 };
 
 }  // namespace vuvodez

@@ -143,7 +143,7 @@ void Oss::upload_file(const Value& file, const Value& file_type, const Value& me
 
   const Value params = map({{"headers", map({{"Date", http_date(sdk().wall_time())}})}});
   use<HttpClient>().post(
-      "http://" + policy["host"].text(), params, form.content_type(), form.build(),
+      "https://" + policy["host"].text(), params, form.content_type(), form.build(),
       [cb](const Value& response) {
         cb.apply(response["status"] == 200 ? Values{true, response["body"]} : refusal_of(response));
       });

@@ -1,11 +1,13 @@
 #include "vuvodez/webview/web_config.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/public_suffix.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -17,6 +19,21 @@ constexpr std::string_view kTag = "base#web_config";
 bool is_ip_address(std::string_view host) {
   const std::string_view last_label = host.substr(host.rfind('.') + 1);
   return host.starts_with('[') || std::all_of(last_label.begin(), last_label.end(), is_digit);
+}
+
+// Why a listed name would give pages of more than one owner the tokens, or nothing when it does not. A
+// suffix (".x") or wildcard ("*.x") covers every host below x, so x must lie within one registrable domain;
+// an IP address stands only for itself.
+std::optional<std::string_view> listing_fault(std::string_view host) {
+  if (host.empty()) return "an empty name would match every page";
+  const bool is_pattern = host.starts_with('.') || host.starts_with('*');
+  if (!is_pattern && is_ip_address(host)) return std::nullopt;
+  std::string_view name = host;
+  if (name.starts_with("*.")) name.remove_prefix(2);
+  if (name.starts_with('.')) name.remove_prefix(1);
+  if (contains_text(name, "*")) return "a wildcard may only stand for the labels below one domain";
+  if (!registrable_domain(name)) return "it is wider than one registrable domain";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -35,7 +52,9 @@ Value WebConfig::merge_hosts(const Value& hosts) const {
 }
 
 void WebConfig::add_injection_host(std::string_view host) {
-  if (host.empty()) return use<Log>().warn(kTag, "an empty injection host is ignored");
+  if (const std::optional<std::string_view> fault = listing_fault(host)) {
+    return use<Log>().warn(kTag, "injection host \"", host, "\" refused: ", *fault);
+  }
   if (!contains(white_hosts_, host)) white_hosts_.push(host);
 }
 
@@ -82,8 +101,8 @@ std::string injection_key_of(std::string_view host) {
   const auto label_end =
       std::find_if(host.begin(), host.end(), [](char c) { return !is_alnum(c) && c != '-'; });
   const std::string_view rest = host.substr(label_end - host.begin());
-  const bool keeps_two_labels = rest.starts_with('.') && contains_text(trim(rest, "."), ".");
-  return std::string(keeps_two_labels && !is_ip_address(host) ? rest : host);
+  const bool keeps_a_domain = rest.starts_with('.') && registrable_domain(rest.substr(1));
+  return std::string(keeps_a_domain && !is_ip_address(host) ? rest : host);
 }
 
 }  // namespace vuvodez

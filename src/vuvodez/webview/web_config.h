@@ -19,7 +19,8 @@ class WebConfig final : public Module {
   // Gives the list (a new one for none) with the white-listed suffixes that it lacks appended.
   Value merge_hosts(const Value& hosts) const;
 
-  // An empty suffix would match every page, and is refused.
+  // A name that would reach more than one owner's pages is refused with a warning: an empty one, a public
+  // suffix ("com", ".co.uk"), a suffix or wildcard wider than one registrable domain ("*.github.io").
   void add_injection_host(std::string_view host);
   void add_injection_hosts(const std::vector<std::string>& hosts);
   void remove_inject_host(std::string_view host);
@@ -35,8 +36,8 @@ class WebConfig final : public Module {
   Value white_hosts_ = list();
 };
 
-// The injection key that covers a host and its siblings: ".example.com" for "m.example.com". An IP address,
-// and a host of which fewer than two labels would remain, stand for themselves.
+// The injection key that covers a host and its siblings: ".example.com" for "m.example.com". It never covers
+// more than one registrable domain, so "game.co.uk" stands for itself, as does an IP address.
 std::string injection_key_of(std::string_view host);
 
 // An injection map that gives each host {transparent true, startupData}. An empty host, which would match

@@ -24,7 +24,7 @@ std::string ScanPackagePage::release_base() const {
 }
 
 std::string ScanPackagePage::debug_base() const {
-  return concat("http://", settings().scan_page_debug_host, kPagesPath);
+  return concat("https://", settings().scan_page_debug_host, kPagesPath);
 }
 
 void ScanPackagePage::describe(Exports& exports) {
