@@ -17,6 +17,7 @@
 #include "vuvodez/vendors/login/nemor.h"
 #include "vuvodez/vendors/login/scan_login.h"
 #include "vuvodez/vendors/login/service_ticket.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -187,6 +188,35 @@ TEST_F(ScanLoginTest, ThePagesReportBecomesASignInWithTheCurrentPlatformToken) {
             {parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})")});
   EXPECT_EQ(heard.auth.count(), 2u);
   EXPECT_EQ(Analytics(*this).actions("start_mvscan_login").size(), 1u);
+}
+
+// A forum or announcement page on a listed host may call the scan login's report too; only a scan page that
+// the login opened may end it.
+class ScanLoginReportTest : public OfficialFixture, public ::testing::WithParamInterface<Os> {
+ public:
+  ScanLoginReportTest() : OfficialFixture(GetParam()) {}
+};
+VUVODEZ_ON_EVERY_OS(ScanLoginReportTest);
+
+TEST_P(ScanLoginReportTest, CountsOnlyWhileTheScanPageThatTheLoginOpenedIsOpen) {
+  ScanLogin& vendor = use<ScanLogin>();
+  const Heard heard = start(vendor);
+  const Value report = parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})");
+  use<Web>().open_webview("https://m.example.com/forum/post");
+  settle();
+  Page forum(*this);
+  forum.call("vendors.mivo_scan", "h5_callback_login_finish", {report});
+  forum.close();
+  EXPECT_EQ(heard.auth.count(), 0u);
+
+  vendor.login({});
+  wait(1s);
+  Page scan(*this);
+  scan.call("vendors.mivo_scan", "h5_callback_login_finish", {report});
+  EXPECT_EQ(heard.auth.count(), 1u);
+  scan.close();
+  vendor.h5_callback_login_finish(report, {});
+  EXPECT_EQ(heard.auth.count(), 1u);
 }
 
 }  // namespace
