@@ -15,6 +15,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -178,6 +179,29 @@ TEST_F(SkyrelV2Test, ThePageRunsAppAuthorisationsByTypeInAnyCase) {
   page().call(kModule, "login");
   EXPECT_TRUE(
       host().service<ChannelService>().channel("KESGAMES").calls("login").at(0).params["nonce"].has_text());
+}
+
+// A forum or announcement page on a listed host can call the login page's report too. Taken, it would put
+// its own account into the history, and the next start would sign the player in as that account.
+template <typename Fixture>
+class SkyrelForeignPageTest : public Fixture {};
+using SkyrelOnEveryOs =
+    ::testing::Types<SkyrelFixture<Os::kAndroid>, SkyrelFixture<Os::kIos>, SkyrelFixture<Os::kWindows>>;
+TYPED_TEST_SUITE(SkyrelForeignPageTest, SkyrelOnEveryOs);
+
+TYPED_TEST(SkyrelForeignPageTest, AReportFromAPageThatTheLoginDidNotOpenIsIgnored) {
+  this->start();
+  this->template use<Web>().open_webview("https://m.example.com/forum/post");
+  this->settle();
+  for (const std::string_view type : {"TYPE_START", "TYPE_QUICK"}) {
+    this->report(type, this->accounts().sign_up(concat("intruder-", type)));
+  }
+  this->page().close();
+  this->settle();
+  EXPECT_EQ(this->vendor().get_login_history({}).size(), 0u);
+  EXPECT_FALSE(this->vendor().can_auto_login());
+  EXPECT_EQ(this->refreshes(), 0u);
+  EXPECT_EQ(this->backend().requests(SkyrelAccounts::kTicketLogin).size(), 0u);
 }
 
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};

@@ -183,10 +183,7 @@ Value SkyrelV2::injection(bool debug) {
 void SkyrelV2::open_page(Page page) {
   const PageInfo info = info_of(static_cast<int>(page));
   const std::string url = concat(h5_url_base_, "/", info.path);
-  if (page == Page::kAccount) {
-    use<WebView>().open(url, injection(false), page_options(), {}, {});
-    return;
-  }
+  if (page == Page::kAccount) return show(url, false);
   use<QualityLog>().commit_action_main("sk2_show_h5_login", info.key);
   open_login_page(url);
 }
@@ -194,10 +191,19 @@ void SkyrelV2::open_page(Page page) {
 // Closed without an account, the page ends the pending login.
 void SkyrelV2::open_login_page(const Value& url) {
   is_login_page_open_ = true;
-  use<WebView>().open(url, injection(false), page_options(), {}, [this] {
+  show(url, false, [this] {
     is_login_page_open_ = false;
     if (pending_ && !reported_["skyrelToken"].has_text()) finish({false});
   });
+}
+
+void SkyrelV2::show(const Value& url, bool debug, std::function<void()> on_closed) {
+  ++open_pages_;
+  use<WebView>().open(url, injection(debug), page_options(), {},
+                      Callback([this, on_closed = std::move(on_closed)] {
+                        --open_pages_;
+                        if (on_closed) on_closed();
+                      }));
 }
 
 Value SkyrelV2::page_options() {
@@ -205,6 +211,9 @@ Value SkyrelV2::page_options() {
 }
 
 void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) {
+  // Any page on a listed host can call this, and a report from none of ours would plant its account in the
+  // history for the next automatic login.
+  if (open_pages_ == 0) return use<Log>().warn(kTag, "a login report while no page of ours is open; ignored");
   if (!login_result.is_table()) return use<Log>().warn(kTag, "h5_callback_login_finish without a result");
   const Value record = login_result["data"];
   reported_ = record;
@@ -377,7 +386,7 @@ void SkyrelV2::debug_add_web_host(const Value& new_host) {
 
 void SkyrelV2::debug_show_h5() {
   if (debug_url_.empty()) return;
-  use<WebView>().open(debug_url_, injection(true), page_options(), {}, {});
+  show(debug_url_, true);
 }
 
 void SkyrelV2::describe(Exports& exports) {

@@ -6,6 +6,7 @@
 // Its result is the account token with the brand; the caller turns it into a platform login.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,8 @@ class SkyrelV2 final : public AccountVendor {
   void show_login_page();
   void open_page(Page page);
   void open_login_page(const Value& url);
+  // Opens one of this module's own pages; only while one is open does a page's login report count.
+  void show(const Value& url, bool debug, std::function<void()> on_closed = {});
   static Value page_options();
   Value startup_data();
   Value injection(bool debug);
@@ -85,6 +88,7 @@ class SkyrelV2 final : public AccountVendor {
   Value reported_;
   Value auto_login_record_;
   bool is_login_page_open_ = false;
+  int open_pages_ = 0;
   std::string debug_url_;
   Value debug_hosts_ = list();
   Generation refreshes_;
