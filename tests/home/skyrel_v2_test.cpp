@@ -10,6 +10,7 @@
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -181,26 +182,40 @@ TEST_F(SkyrelV2Test, ThePageRunsAppAuthorisationsByTypeInAnyCase) {
       host().service<ChannelService>().channel("KESGAMES").calls("login").at(0).params["nonce"].has_text());
 }
 
-// A forum or announcement page on a listed host can call the login page's report too. Taken, it would put
-// its own account into the history, and the next start would sign the player in as that account.
+// A forum or announcement page on a listed host can call what the login page calls. It must neither read the
+// remembered accounts, whose entries hold their tokens and tickets, nor delete them, nor put its own account
+// into the history, where the next start would sign the player in as that account.
 template <typename Fixture>
 class SkyrelForeignPageTest : public Fixture {};
 using SkyrelOnEveryOs =
     ::testing::Types<SkyrelFixture<Os::kAndroid>, SkyrelFixture<Os::kIos>, SkyrelFixture<Os::kWindows>>;
 TYPED_TEST_SUITE(SkyrelForeignPageTest, SkyrelOnEveryOs);
 
-TYPED_TEST(SkyrelForeignPageTest, AReportFromAPageThatTheLoginDidNotOpenIsIgnored) {
+TYPED_TEST(SkyrelForeignPageTest, APageThatTheLoginDidNotOpenReachesNoAccount) {
   this->start();
+  this->vendor().exec_login(this->done);
+  this->settle();
+  const Value player = this->accounts().sign_up("player");
+  this->report("TYPE_START", player);
+  this->page().close();
+  this->settle();
+
   this->template use<Web>().open_webview("https://m.example.com/forum/post");
   this->settle();
+  Page forum = this->page();
+  EXPECT_TRUE(
+      includes(forum.call(kModule, "get_login_history").last(), R"({"succ":false,"body":{"err_code":403}})"));
+  EXPECT_TRUE(includes(forum.call(kModule, "login", {"PHONE_AUTH", map()}).last(),
+                       R"({"succ":false,"body":{"err_code":403}})"));
+  forum.call(kModule, "delete_history", {concat(player["accountOs"], "player")});
   for (const std::string_view type : {"TYPE_START", "TYPE_QUICK"}) {
     this->report(type, this->accounts().sign_up(concat("intruder-", type)));
   }
-  this->page().close();
+  forum.close();
   this->settle();
-  EXPECT_EQ(this->vendor().get_login_history({}).size(), 0u);
-  EXPECT_FALSE(this->vendor().can_auto_login());
-  EXPECT_EQ(this->refreshes(), 0u);
+  SkyrelHistory& history = this->template use<SkyrelHistory>();
+  EXPECT_EQ(history.get_list().size(), 1u);
+  EXPECT_EQ(history.get_auth_info()["uid"], "player");
   EXPECT_EQ(this->backend().requests(SkyrelAccounts::kTicketLogin).size(), 0u);
 }
 

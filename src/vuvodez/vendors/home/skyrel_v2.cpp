@@ -23,6 +23,7 @@
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 #include "vuvodez/vendors/home/app_auth.h"
 #include "vuvodez/vendors/zuvoze.h"
+#include "vuvodez/webview/page_calls.h"
 #include "vuvodez/webview/web_config.h"
 
 namespace vuvodez {
@@ -197,6 +198,13 @@ void SkyrelV2::open_login_page(const Value& url) {
   });
 }
 
+bool SkyrelV2::refuses_stranger(const Callback& cb) {
+  if (open_pages_ > 0) return false;
+  use<Log>().warn(kTag, "a login page's call while no page of ours is open; refused");
+  bridge_response::fail_callback(cb, kPageCallRefused, kPageCallRefusedMessage);
+  return true;
+}
+
 void SkyrelV2::show(const Value& url, bool debug, std::function<void()> on_closed) {
   ++open_pages_;
   use<WebView>().open(url, injection(debug), page_options(), {},
@@ -211,9 +219,8 @@ Value SkyrelV2::page_options() {
 }
 
 void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) {
-  // Any page on a listed host can call this, and a report from none of ours would plant its account in the
-  // history for the next automatic login.
-  if (open_pages_ == 0) return use<Log>().warn(kTag, "a login report while no page of ours is open; ignored");
+  // A report from none of our pages would plant its account in the history for the next automatic login.
+  if (refuses_stranger(cb)) return;
   if (!login_result.is_table()) return use<Log>().warn(kTag, "h5_callback_login_finish without a result");
   const Value record = login_result["data"];
   reported_ = record;
@@ -353,6 +360,7 @@ Value SkyrelV2::get_login_items(Callback cb) {
 }
 
 Value SkyrelV2::get_login_history(Callback cb) {
+  if (refuses_stranger(cb)) return list();  // The entries hold every remembered account's token and ticket.
   std::vector<Value> entries;
   for (const Value& entry : use<SkyrelHistory>().get_list().items()) entries.push_back(entry);
   const auto key = [](const Value& entry) { return concat(entry["accountOs"], entry["uid"]); };
@@ -363,7 +371,9 @@ Value SkyrelV2::get_login_history(Callback cb) {
   return history;
 }
 
-void SkyrelV2::delete_history(const Value& key) { use<SkyrelHistory>().remove(key); }
+void SkyrelV2::delete_history(const Value& key) {
+  if (!refuses_stranger({})) use<SkyrelHistory>().remove(key);
+}
 
 void SkyrelV2::get_config_from_center(Callback cb) {
   bridge_response::succ_callback(cb, use<ConfigCenter>().get_config(NAMESPACE::USERCENTER_CN));
@@ -396,6 +406,7 @@ void SkyrelV2::describe(Exports& exports) {
   exports.function("logout", [this](const Value& cb) { logout(cb); });
   // Without a type, the page's callback comes first.
   exports.function("login", [this](const Value& login_type, const Value& pass_ext, const Value& cb) {
+    if (refuses_stranger(login_type.is_callback() ? login_type.callback() : cb.callback())) return;
     if (login_type.is_nil() || login_type.is_callback()) return native_login();
     login_with(login_type, pass_ext, cb.callback());
   });

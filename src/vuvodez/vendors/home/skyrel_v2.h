@@ -68,8 +68,10 @@ class SkyrelV2 final : public AccountVendor {
   void show_login_page();
   void open_page(Page page);
   void open_login_page(const Value& url);
-  // Opens one of this module's own pages; only while one is open does a page's login report count.
+  // Opens one of this module's own pages. Any page on a listed host may call what the login page calls, so
+  // those calls are refused, with the page road's refusal to `cb`, unless one of these pages is open.
   void show(const Value& url, bool debug, std::function<void()> on_closed = {});
+  bool refuses_stranger(const Callback& cb);
   static Value page_options();
   Value startup_data();
   Value injection(bool debug);
