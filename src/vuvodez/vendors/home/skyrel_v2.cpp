@@ -23,7 +23,6 @@
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 #include "vuvodez/vendors/home/app_auth.h"
 #include "vuvodez/vendors/zuvoze.h"
-#include "vuvodez/webview/page_calls.h"
 #include "vuvodez/webview/web_config.h"
 
 namespace vuvodez {
@@ -199,19 +198,13 @@ void SkyrelV2::open_login_page(const Value& url) {
 }
 
 bool SkyrelV2::refuses_stranger(const Callback& cb) {
-  if (open_pages_ > 0) return false;
+  if (own_pages_.admit(cb)) return false;
   use<Log>().warn(kTag, "a login page's call while no page of ours is open; refused");
-  bridge_response::fail_callback(cb, kPageCallRefused, kPageCallRefusedMessage);
   return true;
 }
 
-void SkyrelV2::show(const Value& url, bool debug, std::function<void()> on_closed) {
-  ++open_pages_;
-  use<WebView>().open(url, injection(debug), page_options(), {},
-                      Callback([this, on_closed = std::move(on_closed)] {
-                        --open_pages_;
-                        if (on_closed) on_closed();
-                      }));
+void SkyrelV2::show(const Value& url, bool debug, Callback on_closed) {
+  use<WebView>().open(url, injection(debug), page_options(), {}, own_pages_.opening(std::move(on_closed)));
 }
 
 Value SkyrelV2::page_options() {

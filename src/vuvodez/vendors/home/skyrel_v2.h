@@ -6,12 +6,12 @@
 // Its result is the account token with the brand; the caller turns it into a platform login.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/vendors/vendor.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -70,7 +70,7 @@ class SkyrelV2 final : public AccountVendor {
   void open_login_page(const Value& url);
   // Opens one of this module's own pages. Any page on a listed host may call what the login page calls, so
   // those calls are refused, with the page road's refusal to `cb`, unless one of these pages is open.
-  void show(const Value& url, bool debug, std::function<void()> on_closed = {});
+  void show(const Value& url, bool debug, Callback on_closed = {});
   bool refuses_stranger(const Callback& cb);
   static Value page_options();
   Value startup_data();
@@ -90,7 +90,7 @@ class SkyrelV2 final : public AccountVendor {
   Value reported_;
   Value auto_login_record_;
   bool is_login_page_open_ = false;
-  int open_pages_ = 0;
+  OwnPages own_pages_;
   std::string debug_url_;
   Value debug_hosts_ = list();
   Generation refreshes_;

@@ -37,19 +37,16 @@ void ScanLogin::init(const VendorOptions& opt, const Callback& cb) {
 void ScanLogin::login(const Value& /*ext*/) {
   const Value startup_data = map({{"pkg_info", use<PackageInfo>().get_pkg_info()},
                                   {"vuvodez_ver", use<PackageMeta>().get_sdk_version_name(kNativeSdkName)}});
-  ++open_pages_;
   use<WebView>().open(use<ScanPackagePage>().get_url("SCAN"),
                       transparent_injection(settings().scan_login_domains, startup_data),
                       map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(), [this] {
-                        --open_pages_;
-                        use<QrCodeDispatcher>().cancel_query_status();
-                      });
+                      Callback(),
+                      scan_pages_.opening([this] { use<QrCodeDispatcher>().cancel_query_status(); }));
   use<Stat>().stat_action("start_mvscan_login");
 }
 
-void ScanLogin::h5_callback_login_finish(const Value& login_result, const Callback& /*cb*/) {
-  if (open_pages_ == 0) return use<Log>().warn(kTag, "a login report while no scan page is open; ignored");
+void ScanLogin::h5_callback_login_finish(const Value& login_result, const Callback& cb) {
+  if (!scan_pages_.admit(cb)) return use<Log>().warn(kTag, "a login report while no scan page is open");
   if (!login_result.truthy()) return fail("h5 callback result is nil");
   if (login_result["type"] != "TYPE_START") return fail("not support login_type");
   if (login_result["data"]["loginType"] != "qrcode") return fail("not support os");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vuvodez/vendors/vendor.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -24,7 +25,7 @@ class ScanLogin final : public AccountVendor {
  private:
   void fail(std::string_view msg) const;
 
-  int open_pages_ = 0;
+  OwnPages scan_pages_;
 };
 
 }  // namespace vuvodez
