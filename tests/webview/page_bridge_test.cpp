@@ -149,7 +149,10 @@ TEST_P(PageBridgeTest, WhatThePageTableListsStillAnswersThePage) {
       {"overseas.login", "available_login_list", false,
        concat(R"([{"body":{"err_code":)", OFFICIAL_ERR_CODES::CODE_NOT_REQUEST_CONFIG,
               R"(,"err_msg":"获取配置失败","ext_info":{}},"succ":false,"ver":"v2"}])")},
-      {"vendors.nemor", "h5_get_login_history", true, R"([{"body":[],"succ":true,"ver":"v2"},[[]]])"},
+      // Listed, but only for the page of the anonymous accounts, which is not this one.
+      {"vendors.nemor", "h5_get_login_history", true,
+       concat(R"([{"body":{"err_code":403,"err_msg":"not callable from a page","ext_info":{}},)",
+              R"("succ":false,"ver":"v2"},[[]]])")},
       {"vuvodez_qrcode", "cancel_query_status", true, "[[]]"},
       {"social.vuvodez_social", "is_support", true, "[[false]]"},
   };
