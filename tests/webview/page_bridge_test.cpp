@@ -163,6 +163,21 @@ TEST_P(PageBridgeTest, WhatThePageTableListsStillAnswersThePage) {
   }
 }
 
+// A callback id of the wrong kind would come back to the host as "table: 0x…", the address of a record.
+TEST_P(PageBridgeTest, ACallWithACallbackIdOfTheWrongKindGetsNoAnswer) {
+  const std::string_view answering = os() == Os::kAndroid ? "WEBVIEW_CALLBACK_JS" : "webview_callback_js";
+  Page page(*this);
+  for (const char* cbid : {R"({"a":1})", "[1]", "true"}) {
+    page->post(parse(R"({"chl":"lua_call","params":{"module":"overseas.user","func":"user_info"}})"),
+               parse(cbid));
+    settle();
+    EXPECT_EQ(host().calls(answering).size(), 0u) << cbid;
+  }
+  page->post(parse(R"({"chl":"lua_call","params":{"module":"overseas.user","func":"user_info"}})"));
+  settle();
+  EXPECT_EQ(host().calls(answering).size(), 0u);
+}
+
 TEST_P(PageBridgeTest, TheCloudRoadBindsNestedCallbacksToItsOwnOutput) {
   JsBridgeAdapter& adapter = use<JsBridgeAdapter>();
   adapter.input2(
