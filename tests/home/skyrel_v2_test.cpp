@@ -10,11 +10,13 @@
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -178,6 +180,43 @@ TEST_F(SkyrelV2Test, ThePageRunsAppAuthorisationsByTypeInAnyCase) {
   page().call(kModule, "login");
   EXPECT_TRUE(
       host().service<ChannelService>().channel("KESGAMES").calls("login").at(0).params["nonce"].has_text());
+}
+
+// A forum or announcement page on a listed host can call what the login page calls. It must neither read the
+// remembered accounts, whose entries hold their tokens and tickets, nor delete them, nor put its own account
+// into the history, where the next start would sign the player in as that account.
+template <typename Fixture>
+class SkyrelForeignPageTest : public Fixture {};
+using SkyrelOnEveryOs =
+    ::testing::Types<SkyrelFixture<Os::kAndroid>, SkyrelFixture<Os::kIos>, SkyrelFixture<Os::kWindows>>;
+TYPED_TEST_SUITE(SkyrelForeignPageTest, SkyrelOnEveryOs);
+
+TYPED_TEST(SkyrelForeignPageTest, APageThatTheLoginDidNotOpenReachesNoAccount) {
+  this->start();
+  this->vendor().exec_login(this->done);
+  this->settle();
+  const Value player = this->accounts().sign_up("player");
+  this->report("TYPE_START", player);
+  this->page().close();
+  this->settle();
+
+  this->template use<Web>().open_webview("https://m.example.com/forum/post");
+  this->settle();
+  Page forum = this->page();
+  EXPECT_TRUE(
+      includes(forum.call(kModule, "get_login_history").last(), R"({"succ":false,"body":{"err_code":403}})"));
+  EXPECT_TRUE(includes(forum.call(kModule, "login", {"PHONE_AUTH", map()}).last(),
+                       R"({"succ":false,"body":{"err_code":403}})"));
+  forum.call(kModule, "delete_history", {concat(player["accountOs"], "player")});
+  for (const std::string_view type : {"TYPE_START", "TYPE_QUICK"}) {
+    this->report(type, this->accounts().sign_up(concat("intruder-", type)));
+  }
+  forum.close();
+  this->settle();
+  SkyrelHistory& history = this->template use<SkyrelHistory>();
+  EXPECT_EQ(history.get_list().size(), 1u);
+  EXPECT_EQ(history.get_auth_info()["uid"], "player");
+  EXPECT_EQ(this->backend().requests(SkyrelAccounts::kTicketLogin).size(), 0u);
 }
 
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};

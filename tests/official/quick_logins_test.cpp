@@ -17,6 +17,7 @@
 #include "vuvodez/vendors/login/nemor.h"
 #include "vuvodez/vendors/login/scan_login.h"
 #include "vuvodez/vendors/login/service_ticket.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -191,6 +192,61 @@ TEST_F(ScanLoginTest, ThePagesReportBecomesASignInWithTheCurrentPlatformToken) {
             {parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})")});
   EXPECT_EQ(heard.auth.count(), 2u);
   EXPECT_EQ(Analytics(*this).actions("start_mvscan_login").size(), 1u);
+}
+
+// A forum or announcement page on a listed host may call what a login page calls.
+class ForeignPageTest : public OfficialFixture, public ::testing::WithParamInterface<Os> {
+ public:
+  ForeignPageTest() : OfficialFixture(GetParam()) {}
+
+  Page open_forum() {
+    use<Web>().open_webview("https://m.example.com/forum/post");
+    settle();
+    return Page(*this);
+  }
+};
+VUVODEZ_ON_EVERY_OS(ForeignPageTest);
+
+// Only a scan page that the login opened may end it.
+TEST_P(ForeignPageTest, AScanLoginReportCountsOnlyWhileTheScanPageThatTheLoginOpenedIsOpen) {
+  ScanLogin& vendor = use<ScanLogin>();
+  const Heard heard = start(vendor);
+  const Value report = parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})");
+  Page forum = open_forum();
+  forum.call("vendors.mivo_scan", "h5_callback_login_finish", {report});
+  forum.close();
+  EXPECT_EQ(heard.auth.count(), 0u);
+
+  vendor.login({});
+  wait(1s);
+  Page scan(*this);
+  scan.call("vendors.mivo_scan", "h5_callback_login_finish", {report});
+  EXPECT_EQ(heard.auth.count(), 1u);
+  scan.close();
+  vendor.h5_callback_login_finish(report, {});
+  EXPECT_EQ(heard.auth.count(), 1u);
+}
+
+// The anonymous accounts' ids are all that there is of them: another page must not learn, use or erase them.
+TEST_P(ForeignPageTest, TheAnonymousAccountsAnswerOnlyTheirOwnPage) {
+  const Heard heard = start(use<Nemor>());
+  use<Nemor>().login({});
+  settle();
+  Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
+  use<Nemor>().logout({});
+  Page(*this).close();
+  settle();
+  ASSERT_EQ(heard.auth.count(), 1u);
+
+  Page forum = open_forum();
+  const std::string refusal =
+      R"({"body":{"err_code":403,"err_msg":"not callable from a page","ext_info":{}})";
+  EXPECT_TRUE(contains_text(show(forum.call("vendors.nemor", "h5_get_login_history").all()), refusal));
+  EXPECT_TRUE(contains_text(
+      show(forum.call("vendors.nemor", "h5_exec_login", {map({{"uid", "intruder"}})}).all()), refusal));
+  forum.call("vendors.nemor", "h5_delete_history", {Value("player-7")});
+  EXPECT_EQ(heard.auth.count(), 1u);
+  EXPECT_EQ(use<NemorHistory>().get_list().size(), 1u);
 }
 
 }  // namespace

@@ -149,7 +149,10 @@ TEST_P(PageBridgeTest, WhatThePageTableListsStillAnswersThePage) {
       {"overseas.login", "available_login_list", false,
        concat(R"([{"body":{"err_code":)", OFFICIAL_ERR_CODES::CODE_NOT_REQUEST_CONFIG,
               R"(,"err_msg":"获取配置失败","ext_info":{}},"succ":false,"ver":"v2"}])")},
-      {"vendors.nemor", "h5_get_login_history", true, R"([{"body":[],"succ":true,"ver":"v2"},[[]]])"},
+      // Listed, but only for the page of the anonymous accounts, which is not this one.
+      {"vendors.nemor", "h5_get_login_history", true,
+       concat(R"([{"body":{"err_code":403,"err_msg":"not callable from a page","ext_info":{}},)",
+              R"("succ":false,"ver":"v2"},[[]]])")},
       {"vuvodez_qrcode", "cancel_query_status", true, "[[]]"},
       {"social.vuvodez_social", "is_support", true, "[[false]]"},
   };
@@ -158,6 +161,21 @@ TEST_P(PageBridgeTest, WhatThePageTableListsStillAnswersThePage) {
         call.is_sync ? page.sync_call(call.module, call.function) : page.call(call.module, call.function);
     EXPECT_EQ(show(answers.all()), call.answers) << call.module << " " << call.function;
   }
+}
+
+// A callback id of the wrong kind would come back to the host as "table: 0x…", the address of a record.
+TEST_P(PageBridgeTest, ACallWithACallbackIdOfTheWrongKindGetsNoAnswer) {
+  const std::string_view answering = os() == Os::kAndroid ? "WEBVIEW_CALLBACK_JS" : "webview_callback_js";
+  Page page(*this);
+  for (const char* cbid : {R"({"a":1})", "[1]", "true"}) {
+    page->post(parse(R"({"chl":"lua_call","params":{"module":"overseas.user","func":"user_info"}})"),
+               parse(cbid));
+    settle();
+    EXPECT_EQ(host().calls(answering).size(), 0u) << cbid;
+  }
+  page->post(parse(R"({"chl":"lua_call","params":{"module":"overseas.user","func":"user_info"}})"));
+  settle();
+  EXPECT_EQ(host().calls(answering).size(), 0u);
 }
 
 TEST_P(PageBridgeTest, TheCloudRoadBindsNestedCallbacksToItsOwnOutput) {

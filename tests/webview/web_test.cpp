@@ -86,6 +86,23 @@ TEST_P(WebPagesTest, APageKeepsItsMessagesWhenAWindowBesideItCloses) {
   EXPECT_EQ(window_closed.count(), 1u);
 }
 
+// A page beside another cannot speak for it: a forum window cannot post the result that a payment,
+// consent or challenge page is awaited for.
+TEST_P(WebPagesTest, EachPageIsHeardByItsOwnCallerAlone) {
+  const Spy page_heard, window_heard;
+  web().open_webview_with_options(listed("page"), {}, {}, {}, page_heard);
+  Page page(*this);
+  web().open_webview_with_options(listed("window"), {}, {},
+                                  map({{"nonmodal_window", true}, {"webview_id", "w"}}), window_heard);
+  Page window(*this);
+  page.post(R"({"type":"from_page"})");
+  window.post(R"({"type":"from_window"})");
+  ASSERT_EQ(page_heard.count(), 1u);
+  ASSERT_EQ(window_heard.count(), 1u);
+  EXPECT_EQ(page_heard.only()[0]["args"]["type"], "from_page");
+  EXPECT_EQ(window_heard.only()[0]["args"]["type"], "from_window");
+}
+
 class WebConfigTest : public SdkTestOn<Os::kAndroid> {};
 
 TEST_F(WebConfigTest, DefaultsFillOnlyWhatIsAbsent) {

@@ -99,10 +99,15 @@ void PageBridge::call_function(const Value& args, const Value& cbid) {
     use<Log>().warn(kTag, "a page may not call ", module, ".", function, "; refused");
     return answer(cbid, bridge_response::make_fail_resp(kPageCallRefused, kPageCallRefusedMessage));
   }
+  // The id comes back to the page as data, so only a text or a number can be one; a call without an
+  // id gets no callback.
+  if (!cbid.is_nil() && !cbid.is_text() && !cbid.is_number()) {
+    return use<Log>().warn(kTag, "a page call whose callback id is a ", cbid.type_name(), "; dropped");
+  }
   // Arguments end at the first null, so the page's callback goes there: behind it, it would be lost.
   const Values given = Values::of(call["params"]);
   const Value params = Args(given).until_nil().to_list();
-  params.push(map({{"_func_id", to_text(cbid)}}));
+  if (!cbid.is_nil()) params.push(map({{"_func_id", to_text(cbid)}}));
 
   JsBridgeAdapter& adapter = use<JsBridgeAdapter>();
   adapter.output = [this](const Value& id, const Value& payload) { answer(id, payload); };

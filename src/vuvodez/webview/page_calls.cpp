@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "vuvodez/account/overseas/bridge_response.h"
 #include "vuvodez/runtime/loader.h"
 
 namespace vuvodez {
@@ -78,6 +80,20 @@ bool page_may_call(std::string_view module, std::string_view function) {
   return std::any_of(kPageCalls.begin(), kPageCalls.end(), [&](const PageCall& call) {
     return call.module == module && call.function == function;
   });
+}
+
+Callback OwnPages::opening(Callback on_close) {
+  ++*open_;
+  return [open = open_, on_close = std::move(on_close)](Args arguments) {
+    --*open;
+    return on_close.apply(arguments);
+  };
+}
+
+bool OwnPages::admit(const Callback& cb) const {
+  if (*open_ > 0) return true;
+  bridge_response::fail_callback(cb, kPageCallRefused, kPageCallRefusedMessage);
+  return false;
 }
 
 }  // namespace vuvodez

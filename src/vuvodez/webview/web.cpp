@@ -164,9 +164,14 @@ Web::OpenPage* Web::front_page() {
 void Web::relay_message(const Value& message) {
   // The receivers are settled first, since any of them may open a page.
   std::vector<Callback> receivers;
+  const Value sender = message[kCloseEventData];
   const OpenPage* front = front_page();
   for (const OpenPage& page : pages_) {
-    if (page.is_hidden || &page == front) receivers.push_back(page.on_message);
+    // A page named by the host is heard by its own caller alone, so that no page speaks for another: a
+    // hidden forum page cannot sign the agreement page's consent. An older host names no page.
+    const bool hears =
+        sender.is_nil() ? page.is_hidden || &page == front : deep_equal(page.close_event_data, sender);
+    if (hears) receivers.push_back(page.on_message);
   }
   if (receivers.empty()) return use<Log>().warn(kTag, "a page message arrived while no page is open");
 

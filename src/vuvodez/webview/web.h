@@ -40,8 +40,9 @@ class Web final : public Module {
   // Adds the white-listed hosts, and gives every entry the current `common_params` and `tokens`.
   void fill_injection_with_common_params(const Value& injection, const Value& options);
 
-  // Connects the callbacks to the page that is about to open, and gives its options a `closeEventData`. Page
-  // messages go to the latest page that is still open, and to every hidden one.
+  // Connects the callbacks to the page that is about to open, and gives its options a `closeEventData`. A
+  // page message goes to the caller of the page that the host names as its sender; from an older host, which
+  // names none, to the latest page that is still open and to every hidden one.
   void webview_callback_helper(const Value& url, const Value& options, Callback on_js_callback,
                                Callback on_close_callback);
   // The latest page was hidden: its caller goes on hearing page messages until it closes.

@@ -183,10 +183,7 @@ Value SkyrelV2::injection(bool debug) {
 void SkyrelV2::open_page(Page page) {
   const PageInfo info = info_of(static_cast<int>(page));
   const std::string url = concat(h5_url_base_, "/", info.path);
-  if (page == Page::kAccount) {
-    use<WebView>().open(url, injection(false), page_options(), {}, {});
-    return;
-  }
+  if (page == Page::kAccount) return show(url, false);
   use<QualityLog>().commit_action_main("sk2_show_h5_login", info.key);
   open_login_page(url);
 }
@@ -194,10 +191,20 @@ void SkyrelV2::open_page(Page page) {
 // Closed without an account, the page ends the pending login.
 void SkyrelV2::open_login_page(const Value& url) {
   is_login_page_open_ = true;
-  use<WebView>().open(url, injection(false), page_options(), {}, [this] {
+  show(url, false, [this] {
     is_login_page_open_ = false;
     if (pending_ && !reported_["skyrelToken"].has_text()) finish({false});
   });
+}
+
+bool SkyrelV2::refuses_stranger(const Callback& cb) {
+  if (own_pages_.admit(cb)) return false;
+  use<Log>().warn(kTag, "a login page's call while no page of ours is open; refused");
+  return true;
+}
+
+void SkyrelV2::show(const Value& url, bool debug, Callback on_closed) {
+  use<WebView>().open(url, injection(debug), page_options(), {}, own_pages_.opening(std::move(on_closed)));
 }
 
 Value SkyrelV2::page_options() {
@@ -205,6 +212,8 @@ Value SkyrelV2::page_options() {
 }
 
 void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) {
+  // A report from none of our pages would plant its account in the history for the next automatic login.
+  if (refuses_stranger(cb)) return;
   if (!login_result.is_table()) return use<Log>().warn(kTag, "h5_callback_login_finish without a result");
   const Value record = login_result["data"];
   reported_ = record;
@@ -344,6 +353,7 @@ Value SkyrelV2::get_login_items(Callback cb) {
 }
 
 Value SkyrelV2::get_login_history(Callback cb) {
+  if (refuses_stranger(cb)) return list();  // The entries hold every remembered account's token and ticket.
   std::vector<Value> entries;
   for (const Value& entry : use<SkyrelHistory>().get_list().items()) entries.push_back(entry);
   const auto key = [](const Value& entry) { return concat(entry["accountOs"], entry["uid"]); };
@@ -354,7 +364,9 @@ Value SkyrelV2::get_login_history(Callback cb) {
   return history;
 }
 
-void SkyrelV2::delete_history(const Value& key) { use<SkyrelHistory>().remove(key); }
+void SkyrelV2::delete_history(const Value& key) {
+  if (!refuses_stranger({})) use<SkyrelHistory>().remove(key);
+}
 
 void SkyrelV2::get_config_from_center(Callback cb) {
   bridge_response::succ_callback(cb, use<ConfigCenter>().get_config(NAMESPACE::USERCENTER_CN));
@@ -377,7 +389,7 @@ void SkyrelV2::debug_add_web_host(const Value& new_host) {
 
 void SkyrelV2::debug_show_h5() {
   if (debug_url_.empty()) return;
-  use<WebView>().open(debug_url_, injection(true), page_options(), {}, {});
+  show(debug_url_, true);
 }
 
 void SkyrelV2::describe(Exports& exports) {
@@ -387,6 +399,7 @@ void SkyrelV2::describe(Exports& exports) {
   exports.function("logout", [this](const Value& cb) { logout(cb); });
   // Without a type, the page's callback comes first.
   exports.function("login", [this](const Value& login_type, const Value& pass_ext, const Value& cb) {
+    if (refuses_stranger(login_type.is_callback() ? login_type.callback() : cb.callback())) return;
     if (login_type.is_nil() || login_type.is_callback()) return native_login();
     login_with(login_type, pass_ext, cb.callback());
   });

@@ -11,6 +11,7 @@
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/vendors/vendor.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -67,6 +68,10 @@ class SkyrelV2 final : public AccountVendor {
   void show_login_page();
   void open_page(Page page);
   void open_login_page(const Value& url);
+  // Opens one of this module's own pages. Any page on a listed host may call what the login page calls, so
+  // those calls are refused, with the page road's refusal to `cb`, unless one of these pages is open.
+  void show(const Value& url, bool debug, Callback on_closed = {});
+  bool refuses_stranger(const Callback& cb);
   static Value page_options();
   Value startup_data();
   Value injection(bool debug);
@@ -85,6 +90,7 @@ class SkyrelV2 final : public AccountVendor {
   Value reported_;
   Value auto_login_record_;
   bool is_login_page_open_ = false;
+  OwnPages own_pages_;
   std::string debug_url_;
   Value debug_hosts_ = list();
   Generation refreshes_;

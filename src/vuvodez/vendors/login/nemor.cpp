@@ -46,7 +46,7 @@ void Nemor::login(const Value& /*ext*/) {
   const std::string url = page_url();
   use<WebView>().open(url, transparent_injection({url::parse(url).host.value_or("")}, map()),
                       map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(), Callback());
+                      Callback(), pages_.opening({}));
 }
 
 void Nemor::run_login(const Callback& page_callback) {
@@ -76,13 +76,23 @@ void Nemor::set_uid(const Value& uid) {
 
 void Nemor::set_secret(const Value& secret) { secret_ = to_text(secret); }
 
+// The page calls count only while the page is open: another page must neither learn the player's ids, nor
+// sign the player in as an id of its choosing, nor erase an account whose id nothing else remembers.
+bool Nemor::admits_page(const Callback& callback) {
+  if (pages_.admit(callback)) return true;
+  use<Log>().warn(kTag, "a page call while the anonymous-account page is not open; refused");
+  return false;
+}
+
 Value Nemor::h5_get_login_history(const Callback& callback) {
+  if (!admits_page(callback)) return list();
   const Value entries = use<NemorHistory>().get_list();
   bridge_response::succ_callback(callback, entries);
   return entries;
 }
 
 void Nemor::h5_exec_login(const Value& params, const Callback& callback) {
+  if (!admits_page(callback)) return;
   if (!params["uid"].has_text()) {
     use<Log>().warn(kTag, "page login without a uid");
     return bridge_response::fail_callback(callback, ERR_CODE_EMPTY_UID, "uid is empty");
@@ -92,6 +102,7 @@ void Nemor::h5_exec_login(const Value& params, const Callback& callback) {
 }
 
 void Nemor::h5_delete_history(const Value& uid, const Callback& callback) {
+  if (!admits_page(callback)) return;
   use<NemorHistory>().remove(uid);
   bridge_response::succ_callback(callback);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vuvodez/vendors/vendor.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -27,7 +28,7 @@ class Nemor final : public AccountVendor {
   void set_uid(const Value& uid);
   void set_secret(const Value& secret);
 
-  // Page calls, answered with bridge responses.
+  // Page calls, answered with bridge responses; refused while the page that `login` opened is not open.
   Value h5_get_login_history(const Callback& callback);
   void h5_exec_login(const Value& params, const Callback& callback);
   void h5_delete_history(const Value& uid, const Callback& callback);
@@ -37,11 +38,13 @@ class Nemor final : public AccountVendor {
  private:
   void run_login(const Callback& page_callback);
   std::string page_url() const;
+  bool admits_page(const Callback& callback);
 
   std::optional<std::string> uid_;
   std::string secret_;
   std::string page_base_;
   bool auto_login_ = true;
+  OwnPages pages_;
 };
 
 }  // namespace vuvodez

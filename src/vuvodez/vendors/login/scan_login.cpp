@@ -14,11 +14,17 @@
 #include "vuvodez/platform/sdkinfo.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/package_meta.h"
 #include "vuvodez/webview/web_config.h"
 
 namespace vuvodez {
+namespace {
+
+constexpr std::string_view kTag = "v_mivo_scan#";
+
+}  // namespace
 
 ScanLogin::ScanLogin(Sdk& sdk)
     : AccountVendor(sdk, "MIVO_SCAN", operations_of<ScanLogin>(), {Ability::kAccount}) {}
@@ -34,11 +40,13 @@ void ScanLogin::login(const Value& /*ext*/) {
   use<WebView>().open(use<ScanPackagePage>().get_url("SCAN"),
                       transparent_injection(settings().scan_login_domains, startup_data),
                       map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(), [this] { use<QrCodeDispatcher>().cancel_query_status(); });
+                      Callback(),
+                      scan_pages_.opening([this] { use<QrCodeDispatcher>().cancel_query_status(); }));
   use<Stat>().stat_action("start_mvscan_login");
 }
 
-void ScanLogin::h5_callback_login_finish(const Value& login_result, const Callback& /*cb*/) {
+void ScanLogin::h5_callback_login_finish(const Value& login_result, const Callback& cb) {
+  if (!scan_pages_.admit(cb)) return use<Log>().warn(kTag, "a login report while no scan page is open");
   if (!login_result.truthy()) return fail("h5 callback result is nil");
   if (login_result["type"] != "TYPE_START") return fail("not support login_type");
   if (login_result["data"]["loginType"] != "qrcode") return fail("not support os");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vuvodez/vendors/vendor.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -15,13 +16,16 @@ class ScanLogin final : public AccountVendor {
   void login(const Value& ext) override;
   void logout(const Value& manual) override;
 
-  // The page's report once the grant has been stored as the current user.
+  // The page's report once the grant has been stored as the current user. It counts only while a scan page
+  // that `login` opened is open: any other page could report a login that nobody started.
   void h5_callback_login_finish(const Value& login_result, const Callback& cb);
 
   void describe(Exports& exports) override;
 
  private:
   void fail(std::string_view msg) const;
+
+  OwnPages scan_pages_;
 };
 
 }  // namespace vuvodez
