@@ -68,6 +68,8 @@ class StorageGuard final : public Module {
 
   // The path as compared: in normal form, through links where it exists; nothing when it cannot be resolved.
   std::optional<std::string> comparable(std::string_view path);
+  // The form in which a kept path is registered.
+  std::string kept_form(std::string_view path);
   FileResult refusal(std::string_view reason) const;
   void log_once(std::string_view remover, std::string_view reason);
 
