@@ -72,7 +72,7 @@ void StorageGuard::release(std::string_view owner, std::string_view path) {
 void StorageGuard::release_all(std::string_view owner) { take_back(state_->kept, owner); }
 
 void StorageGuard::records_unread(std::string_view owner, std::string_view scope) {
-  const auto normal = comparable(scope);
+  const auto normal = compared_form(scope);
   // A scope that cannot be named keeps everything while it lasts.
   state_->unread[normal && !normal->empty() ? *normal : std::string(kEverything)].emplace(owner);
 }
@@ -80,11 +80,16 @@ void StorageGuard::records_unread(std::string_view owner, std::string_view scope
 void StorageGuard::records_read(std::string_view owner) { take_back(state_->unread, owner); }
 
 std::optional<std::string> StorageGuard::why_kept(std::string_view path) {
-  const auto normal = comparable(path);
+  const auto normal = compared_form(path);
   if (!normal) return "the path " + std::string(path) + " cannot be resolved";
   if (normal->empty() || *normal == "." || *normal == "..") return "the path names no stored file";
   if (auto reason = covered(use<Path>(), state_->kept, *normal, "kept")) return reason;
   return covered(use<Path>(), state_->unread, *normal, "records unread under");
+}
+
+bool StorageGuard::lies_within(std::string_view path, std::string_view dir) {
+  const auto normal_path = compared_form(path), normal_dir = compared_form(dir);
+  return !normal_path || !normal_dir || use<Path>().normal_within(*normal_path, *normal_dir);
 }
 
 bool StorageGuard::may_remove(std::string_view path, std::string_view remover) {
@@ -136,7 +141,7 @@ void StorageGuard::batch_remove(const Value& paths, Callback cb, std::string_vie
       full);
 }
 
-std::optional<std::string> StorageGuard::comparable(std::string_view path) {
+std::optional<std::string> StorageGuard::compared_form(std::string_view path) {
   const Path& paths = use<Path>();
   if (path.empty()) return std::string();
   const FileSystem::Resolved resolved = use<FileSystem>().process_resolve(path);
@@ -155,7 +160,7 @@ std::optional<std::string> StorageGuard::comparable(std::string_view path) {
 
 std::string StorageGuard::kept_form(std::string_view path) {
   // What cannot be resolved is kept by its text, the best name there is for it.
-  return comparable(path).value_or(use<Path>().normal_form(path));
+  return compared_form(path).value_or(use<Path>().normal_form(path));
 }
 
 FileResult StorageGuard::refusal(std::string_view reason) const {
