@@ -691,6 +691,8 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
       message = "invalid target path";
     } else if (!remember_save_path(inner_target)) {
       message = "save path not recorded";
+    } else if (files.exists_fullpath(*target) && !guard.may_remove(*target, remover)) {
+      message = "kept by the storage guard";  // A rename would put the version over it.
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);
       if (sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) {
@@ -706,8 +708,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
         // Set the game's copy aside until the origin stands in its place.
         const std::string aside = set_aside_path(inner_target);
         guard.remove(aside, remover);
-        if (guard.may_remove(*target, remover) && !files.exists_fullpath(aside) &&
-            utils.os_rename(*target, aside).first) {
+        if (!files.exists_fullpath(aside) && utils.os_rename(*target, aside).first) {
           std::tie(renamed, detail) = utils.os_rename(origin, *target);
           message = detail;
           if (renamed) {
