@@ -165,7 +165,7 @@ void FileService::install_android() {
     return map({{"value", disk::is_directory(local(command.text("path")))}});
   });
   host_.sync_command(host_names::RESOLVE_PATH, [this](const Command& command) {
-    return map({{"path", resolved_text(local(command.text("path")))}});
+    return map({{"succ", true}, {"path", resolved_text(local(command.text("path")))}});
   });
   host_.sync_command("MAKE_DIRS", [this](const Command& command) {
     return map({{"succ", make_dirs(local(command.text("path")))}});

@@ -25,7 +25,7 @@ class StorageGuardTest : public SdkTest {
   // Plays a host whose resolving function answers that it cannot resolve the path.
   void fail_resolving() {
     if (os() == Os::kAndroid) {
-      host().sync_command(host_names::RESOLVE_PATH, [](const Command&) { return map({{"path", Value()}}); });
+      host().sync_command(host_names::RESOLVE_PATH, [](const Command&) { return map({{"succ", true}}); });
     } else {
       host().sync_function(host_names::kResolvePath, [](std::string_view) { return Value(); });
     }
@@ -61,6 +61,14 @@ TEST_P(StorageGuardTest, RefusesWhatLiesWithinEqualsOrHoldsAKeptPath) {
   EXPECT_EQ(refused.code, StorageGuard::kKeptCode);
   EXPECT_TRUE(use<File>().exists_fullpath(on_disk("res/maps/current/a.txt")));
   EXPECT_FALSE(guard().rename_over(on_disk("elsewhere"), on_disk("res/maps/current"), "test").ok);
+
+  if (os() == Os::kWindows) {
+    // Drives, case beyond ASCII and the dots that end a name, as the system reads them.
+    guard().keep("game", "C:\\Spiele\\Äpfel");
+    EXPECT_FALSE(guard().may_remove("c:/SPIELE/äpfel./x", "test"));
+    EXPECT_FALSE(guard().may_remove("C:\\", "test"));
+    EXPECT_TRUE(guard().may_remove("C:\\Spiele\\Birnen", "test"));
+  }
 
   guard().release("res.maps", on_disk("res/maps/current"));
   EXPECT_TRUE(guard().remove(on_disk("res/maps"), "test").ok);

@@ -79,7 +79,8 @@ FileDigest AndroidFileSystem::process_md5(std::string_view path) { return use<St
 
 FileSystem::Resolved AndroidFileSystem::process_resolve(std::string_view path) {
   const Value reply = use<HostCalls>().sync_command(host_names::RESOLVE_PATH, map({{"path", path}}));
-  if (reply.is_nil()) return {Resolved::Kind::kUnsupported, {}};
+  // Only a host that knows the command answers `succ`; what else answers is an older host's.
+  if (!reply["succ"].is_true()) return {Resolved::Kind::kUnsupported, {}};
   const Value& resolved = reply["path"];
   if (!resolved.is_text() || resolved.text().empty()) return {Resolved::Kind::kFailed, {}};
   return {Resolved::Kind::kResolved, resolved.text()};
