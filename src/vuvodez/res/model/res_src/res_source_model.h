@@ -119,8 +119,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   void remove_unnamed_versions(const NamedFolders& named_before);
   // False when a save path among the version folders could not be kept with the records.
   bool remember_save_path(const std::string& target);
-  // Whether a save path lies inside the folder of another resource, of any namespace or a legacy key, or
-  // inside a folder among this resource's version folders.
+  // Whether a save path is, or lies inside, a folder of the resources' root (another resource's, a
+  // namespace's, a legacy key's), or lies inside a folder among this resource's version folders.
   bool in_removable_folder(const std::string& target) const;
   // The name under which this resource tells the storage guard what it keeps, and what its sweep keeps.
   std::string guard_owner(std::string_view role) const;
