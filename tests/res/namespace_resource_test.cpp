@@ -17,6 +17,7 @@
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez::test {
 namespace {
@@ -540,6 +541,20 @@ TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept)
   restart();
   check("2");
   EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+}
+
+// The version in use is the resource's to keep: no other removal takes it, before a restart or after, until
+// the game removes the resource.
+TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
+  const std::string location = complete_in_use("1.1");
+  ASSERT_FALSE(location.empty());
+  StorageGuard& guard = use<StorageGuard>();
+  EXPECT_FALSE(guard.may_remove(location, "test"));
+  restart();
+  check("1.1");
+  EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  res().remove_res_version(kNamespace, kKey, Value());
+  EXPECT_TRUE(use<StorageGuard>().may_remove(location, "test"));
 }
 
 // A download that is running, or that still waits for its file list, keeps its folder through checks.

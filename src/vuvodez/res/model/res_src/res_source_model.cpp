@@ -134,6 +134,7 @@ void MivoResSourceModel::_do_check_local_res_state() {
   }
   if (using_res_state_info_.is_nil()) _on_update_using_res_info(stored["using_res_info"]);
   has_checked_local_res_ = true;
+  keep_in_use();
   update_cached_res_info();
 }
 
@@ -143,6 +144,7 @@ void MivoResSourceModel::_on_update_using_res_info(const Value& record) {
   if (!record.is_map() || record.empty()) return log_debug("_on_update_using_res_info skip, record is empty");
   const Value previous = using_res_state_info_["version"];
   using_res_state_info_ = deep_copy(record);
+  keep_in_use();
   const Value used = using_res_state_info_["version"];
   if (!previous.is_nil() && text_of(previous) != "" && compare(previous, used) < 0) remove_res(previous);
   const Value downloaded = local_res_downloading_info_["version"];
@@ -234,6 +236,10 @@ Value MivoResSourceModel::get_res_state(const Value& info_flags) {
 
 void MivoResSourceModel::remove_res(const Value& version) {
   _do_check_local_res_state();
+  // The resource removes its own: the whole of it, or the version in use, whose files went where they serve
+  // (an applied patch).
+  if (version.is_nil() || compare(version, using_res_state_info_["version"]) == 0)
+    sdk().use<StorageGuard>().release_all(guard_owner("in use"));
   if (compare(local_res_downloading_info_["version"], version) == 0) {
     _reset_downloading_info();
     update_cached_res_info();
@@ -587,6 +593,16 @@ bool MivoResSourceModel::remember_save_path(const std::string& target) {
   return use_store().add_save_path(namespace_, res_key_, target);
 }
 
+void MivoResSourceModel::keep_in_use() {
+  StorageGuard& guard = sdk().use<StorageGuard>();
+  const std::string owner = guard_owner("in use");
+  guard.release_all(owner);
+  const Value& downloaded = local_res_downloading_info_;
+  if (downloaded["state"] != STATE::COMPLETE || !downloaded["res_location"].has_text()) return;
+  if (compare(downloaded["version"], using_res_state_info_["version"]) != 0) return;
+  guard.keep(owner, downloaded["res_location"].text());
+}
+
 std::string MivoResSourceModel::guard_owner(std::string_view role) const {
   return concat("res ", text_of(namespace_), "/", res_key_, " ", role);
 }
@@ -673,6 +689,9 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     // Links too: a target that reaches a root or the download through one is the same folder.
     StorageGuard& guard = sdk().use<StorageGuard>();
     const std::string remover = guard_owner("move");
+    // A newer version takes the place of the one in use at the save path: this resource's own keep steps
+    // aside for the move, and is told again after it.
+    guard.release_all(guard_owner("in use"));
     bool is_root = false;
     for (const std::optional<std::string>& root :
          {static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE),
@@ -734,6 +753,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     local_res_downloading_info_.set("res_location", location);
     update_cached_res_info();
   }
+  keep_in_use();
   return {moved, location};
 }
 

@@ -122,6 +122,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   // Whether a save path is, or lies inside, a folder of the resources' root (another resource's, a
   // namespace's, a legacy key's), or lies inside a folder among this resource's version folders.
   bool in_removable_folder(const std::string& target) const;
+  // Tells the storage guard where the version in use stands: a complete download of it, at its location.
+  void keep_in_use();
   // The name under which this resource tells the storage guard what it keeps, and what its sweep keeps.
   std::string guard_owner(std::string_view role) const;
 
