@@ -101,6 +101,14 @@ bool Device::is_inside(const fs::path& path) const {
   return lies_below(path, root_) || lies_below(path, package_) || lies_below(path, shared_storage());
 }
 
+std::optional<fs::path> resolved(const fs::path& path) {
+  if (path.empty()) return std::nullopt;
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) return std::nullopt;
+  return real;
+}
+
 bool exists(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);

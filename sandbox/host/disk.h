@@ -41,6 +41,9 @@ bool exists(const std::filesystem::path& path);
 bool is_directory(const std::filesystem::path& path);
 // Nothing unless it is a regular file.
 std::optional<int64_t> size(const std::filesystem::path& path);
+// The path with what exists of it resolved through symbolic links, the rest appended; nothing when that
+// fails (a loop of links, a folder that cannot be read).
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path);
 // With its parents; true when it exists afterwards.
 bool make_dirs(const std::filesystem::path& path);
 

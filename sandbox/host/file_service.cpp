@@ -35,6 +35,11 @@ constexpr std::array<BatchFunction, 5> kBatchFunctions{{
     {"FILE_BATCH_INFO", "batch_file_info", "batch_info", &FileOperations::batch_info},
 }};
 
+Value resolved_text(const fs::path& path) {
+  const std::optional<fs::path> real = disk::resolved(path);
+  return real ? Value(real->string()) : Value();
+}
+
 Values as_results(const Value& outcome) { return {outcome["succ"], outcome["code"], outcome["msg"]}; }
 
 Value size_record(const fs::path& path) {
@@ -175,6 +180,9 @@ void FileService::install_android() {
   host_.sync_command("FILE_IS_DIRECTORY", [this](const Command& command) {
     return map({{"value", disk::is_directory(local(command.text("path")))}});
   });
+  host_.sync_command(host_names::RESOLVE_PATH, [this](const Command& command) {
+    return map({{"succ", true}, {"path", resolved_text(local(command.text("path")))}});
+  });
   host_.sync_command("MAKE_DIRS", [this](const Command& command) {
     return map({{"succ", make_dirs(local(command.text("path")))}});
   });
@@ -205,6 +213,8 @@ void FileService::install_ios() {
   host_.sync_function("file_exists", [this](std::string_view path) { return disk::exists(local(path)); });
   host_.sync_function("is_directory",
                       [this](std::string_view path) { return disk::is_directory(local(path)); });
+  host_.sync_function(host_names::kResolvePath,
+                      [this](std::string_view path) { return resolved_text(local(path)); });
   host_.sync_function("make_dirs", [this](std::string_view path) {
     return map({{"succ", make_dirs(local(path))}});
   });
@@ -267,6 +277,8 @@ void FileService::install_windows_reads() {
   host_.sync_function("is_file_exists", [this](std::string_view path) { return disk::exists(local(path)); });
   host_.sync_function("is_directory",
                       [this](std::string_view path) { return disk::is_directory(local(path)); });
+  host_.sync_function(host_names::kResolvePath,
+                      [this](std::string_view path) { return resolved_text(local(path)); });
   host_.sync_function("file_length",
                       [this](std::string_view path) { return disk::size(local(path)).value_or(-1); });
   host_.sync_function("readfile_offset_length",

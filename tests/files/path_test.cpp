@@ -8,7 +8,7 @@ namespace vuvodez::test {
 namespace {
 
 class PathTest : public SdkTest {};
-VUVODEZ_ON(PathTest, Os::kAndroid, Os::kWindows);
+VUVODEZ_ON_EVERY_OS(PathTest);
 
 TEST_P(PathTest, WritesThePlatformsSeparatorAndReadsBoth) {
   const struct {
@@ -40,6 +40,7 @@ TEST_P(PathTest, WritesThePlatformsSeparatorAndReadsBoth) {
 
 TEST_P(PathTest, ComparesPathsInOneNormalForm) {
   const Path& path = use<Path>();
+  // Phones read every name as it is written; Windows as its file systems do.
   const struct {
     std::string_view given, mobile, windows;
   } cases[] = {
@@ -49,16 +50,49 @@ TEST_P(PathTest, ComparesPathsInOneNormalForm) {
       {"/../a", "/a", "/a"},
       {"../a/./b/..", "../a", "../a"},
       {"a/..", ".", "."},
-      {"C:\\Game\\Res", "C:/Game/Res", "c:/game/res"},
       {"", "", ""},
+      {"C:\\Game\\Res", "C:/Game/Res", "c:/game/res"},
+      {"C:\\", "C:", "c:/"},
+      {"c:/Game/../../..", "..", "c:/"},
+      {"C:\\..\\x", "x", "c:/x"},
+      {"\\\\Server\\Share\\Dir\\..\\..\\x", "/Server/x", "//server/share/x"},
+      {"//srv/share/", "/srv/share", "//srv/share"},
+      {"\\\\?\\C:\\Game", "/?/C:/Game", "c:/game"},
+      {"\\\\?\\UNC\\srv\\share\\a", "/?/UNC/srv/share/a", "//srv/share/a"},
+      {"C:\\Res\\maps. \\a.txt.", "C:/Res/maps. /a.txt.", "c:/res/maps/a.txt"},
+      {"/ext/res/maps/...", "/ext/res/maps/...", "/ext/res/maps"},
+      {"C:\\Spiele\\ÄÖÜ\\Straße", "C:/Spiele/ÄÖÜ/Straße", "c:/spiele/äöü/straße"},
+      {"C:\\ΣΑΣ\\Игры\\\u212Aey\\Ǆ", "C:/ΣΑΣ/Игры/\u212Aey/Ǆ", "c:/σασ/игры/key/ǆ"},
+      {"C:\\A\xff\xc3", "C:/A\xff\xc3", "c:/a\xff\xc3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(path.normal_form(c.given), os() == Os::kWindows ? c.windows : c.mobile) << c.given;
-  EXPECT_TRUE(path.lies_within("/ext/res//maps/2/a.txt", "/ext/res/maps/"));
-  EXPECT_TRUE(path.lies_within("/ext/res/maps", "/ext/res/./maps"));
-  EXPECT_FALSE(path.lies_within("/ext/res/maps2", "/ext/res/maps"));
-  EXPECT_FALSE(path.lies_within("/ext/res/maps/../other", "/ext/res/maps"));
-  EXPECT_TRUE(path.lies_within("/anything", "/"));
+
+  const struct {
+    std::string_view path, dir;
+    bool mobile, windows;
+  } within[] = {
+      {"/ext/res//maps/2/a.txt", "/ext/res/maps/", true, true},
+      {"/ext/res/maps", "/ext/res/./maps", true, true},
+      {"/ext/res/maps2", "/ext/res/maps", false, false},
+      {"/ext/res/maps/../other", "/ext/res/maps", false, false},
+      {"/anything", "/", true, true},
+      {"a", "", false, false},
+      {"", "", false, false},
+      {"a/b", ".", true, true},
+      {".", ".", true, true},
+      {"../a", ".", false, false},
+      {"/a", ".", false, false},
+      {"c:\\a", ".", true, false},
+      {"C:\\Game\\RES\\x", "c:/game/res", false, true},
+      {"c:\\x", "C:\\..", true, true},
+      {"\\\\srv\\share\\a", "/", true, false},
+      {"\\\\srv\\share\\a", "//SRV/share", false, true},
+  };
+  for (const auto& c : within) {
+    EXPECT_EQ(path.lies_within(c.path, c.dir), os() == Os::kWindows ? c.windows : c.mobile)
+        << c.path << " in " << c.dir;
+  }
 }
 
 TEST(PathTextTest, SplitsOffTheParent) {

@@ -17,6 +17,7 @@
 #include "vuvodez/res/resources.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez::test {
 namespace {
@@ -500,6 +501,60 @@ TEST_P(NamespaceResourceTest, ASavePathThatIsARootAnAncestorOrAnotherResourcesFo
     EXPECT_FALSE(disk::exists(disk::local_path(os(), resource + "../other/current")));
     res().remove_res_version(kNamespace, kKey, Value());
   }
+}
+
+// The folder of a legacy key, or of another namespace, holds that one's records: a version moved there would
+// set them aside and remove them.
+TEST_P(NamespaceResourceTest, ASavePathThatIsALegacyKeysOrAnotherNamespacesFolderIsRefused) {
+  const std::string root = use<LocalResStore>().static_get_app_ext_file_dir() + "/vuvodez_res/";
+  for (const std::string folder : {"legacy", "other_ns", "other_ns/"}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path record = disk::local_path(os(), root + folder + "/config");
+    ASSERT_TRUE(disk::write(record, R"({"version":"7"})"));
+    const Value options =
+        map({{"res_save_base_path", root + folder}, {"res_save_storage_type", "external_other"}});
+    versions.publish_origin("2", v11);
+    EXPECT_EQ(check_and_confirm_with("2", options)[0], false);
+    EXPECT_EQ(disk::read(record), R"({"version":"7"})");
+    EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+    res().remove_res_version(kNamespace, kKey, Value());
+  }
+}
+
+// A save path that reaches the resource's folder through a link lies among its version folders on the disk:
+// later checks keep it, as they keep a save path named there.
+TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept) {
+  const std::string files = use<LocalResStore>().static_get_app_ext_file_dir();
+  const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
+  std::filesystem::create_directories(disk::local_path(os(), resource));
+  std::filesystem::create_directory_symlink(disk::local_path(os(), resource),
+                                            disk::local_path(os(), files + "/game_link"));
+  const Value linked = map(
+      {{"res_save_base_path", files + "/game_link/current"}, {"res_save_storage_type", "external_other"}});
+  versions.publish_origin("2", v11);
+  ASSERT_EQ(check_and_confirm_with("2", linked)[0], true);
+  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+  restart();
+  versions.publish_origin("3", v11);
+  check("2");
+  ASSERT_EQ(confirm("3")[0], true);
+  restart();
+  check("2");
+  EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+}
+
+// The version in use is the resource's to keep: no other removal takes it, before a restart or after, until
+// the game removes the resource.
+TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
+  const std::string location = complete_in_use("1.1");
+  ASSERT_FALSE(location.empty());
+  StorageGuard& guard = use<StorageGuard>();
+  EXPECT_FALSE(guard.may_remove(location, "test"));
+  restart();
+  check("1.1");
+  EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  res().remove_res_version(kNamespace, kKey, Value());
+  EXPECT_TRUE(use<StorageGuard>().may_remove(location, "test"));
 }
 
 // A download that is running, or that still waits for its file list, keeps its folder through checks.

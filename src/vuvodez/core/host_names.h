@@ -10,6 +10,11 @@ inline constexpr std::string_view kAndroidCallEntry = "com/vuvodez/sdk/HostCalls
 // Android: the event that carries bridge calls, and the command that takes the answers.
 inline constexpr std::string_view kScriptCallEvent = "SCRIPT_CALL";
 inline constexpr std::string_view kBridgeOutputCommand = "BRIDGE_OUTPUT";
+// Optional: a full path as the host's file system resolves it, through symbolic links and second names. What
+// exists of the path is resolved and the rest appended as given. Android: the command answers {succ: true,
+// path}, with no path when it cannot resolve; iOS and Windows: the function gives the text, or nothing.
+inline constexpr std::string_view RESOLVE_PATH = "RESOLVE_PATH";
+inline constexpr std::string_view kResolvePath = "resolve_path";
 // Android: the parameter of the command "get_file_size".
 inline constexpr std::string_view kFileSizePathKey = "path";
 // iOS: the function that takes the bridge's answers.

@@ -5,6 +5,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/libs/case_fold.h"
 #include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/host_calls.h"
@@ -91,33 +92,107 @@ bool Path::is_plain_name(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) { return is_separator(c) || c == '\0'; });
 }
 
-std::string Path::normal_form(std::string_view path) const {
-  const bool rooted = !path.empty() && is_separator(path[0]);
+namespace {
+
+// Where the root of a path ends, and the root as compared.
+struct Root {
+  size_t end = 0;
+  std::string normal;  // "" for a relative path.
+};
+
+// The components of `path` from `begin`, split at separators of either kind.
+std::vector<std::string_view> components(std::string_view path, size_t begin) {
   std::vector<std::string_view> parts;
-  size_t begin = 0;
-  for (size_t at = 0; at <= path.size(); ++at) {
+  for (size_t at = begin; at <= path.size(); ++at) {
     if (at < path.size() && !is_separator(path[at])) continue;
-    const std::string_view part = path.substr(begin, at - begin);
+    if (at > begin) parts.push_back(path.substr(begin, at - begin));
     begin = at + 1;
-    if (part.empty() || part == ".") continue;
+  }
+  return parts;
+}
+
+// The server and share of a UNC path, as the root; `path` starts after the two separators that open it.
+Root share_root(std::string_view path, size_t offset) {
+  const std::vector<std::string_view> parts = components(path, 0);
+  const size_t count = std::min<size_t>(parts.size(), 2);
+  if (count == 0) return {offset + path.size(), "/"};
+  std::string normal = "/";
+  for (size_t i = 0; i < count; ++i) normal.append("/").append(parts[i]);
+  const std::string_view last = parts[count - 1];
+  return {offset + static_cast<size_t>(last.data() + last.size() - path.data()), normal};
+}
+
+// A Windows root: a drive "C:", a share "\\server\share", or a separator alone for the current drive's
+// root. The long forms "\\?\C:\" and "\\?\UNC\server\share" name the same places.
+Root windows_root(std::string_view path) {
+  constexpr size_t kLongPrefix = 4, kUncWord = 4;
+  size_t offset = 0;
+  if (path.size() >= kLongPrefix && is_separator(path[0]) && is_separator(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
+    const std::string_view rest = path.substr(kLongPrefix);
+    if (rest.size() >= kUncWord && equals_ignoring_case(rest.substr(0, 3), "unc") && is_separator(rest[3]))
+      return share_root(rest.substr(kUncWord), kLongPrefix + kUncWord);
+    path = rest;
+    offset = kLongPrefix;
+  }
+  if (path.size() >= 2 && is_alpha(path[0]) && path[1] == ':')
+    return {offset + 2, to_lower(path.substr(0, 1)) + ":/"};
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]))
+    return share_root(path.substr(2), offset + 2);
+  if (!path.empty() && is_separator(path[0])) return {offset + 1, "/"};
+  return {offset, ""};
+}
+
+Root posix_root(std::string_view path) {
+  if (!path.empty() && is_separator(path[0])) return {1, "/"};
+  return {};
+}
+
+// Windows drops the dots and spaces that end a name: "a. " is "a". A name of nothing else names the folder.
+std::string_view as_windows_reads(std::string_view part) {
+  if (part == "." || part == "..") return part;
+  const size_t kept = part.find_last_not_of(". ");
+  return kept == std::string_view::npos ? "." : part.substr(0, kept + 1);
+}
+
+}  // namespace
+
+std::string Path::normal_form(std::string_view path) const {
+  const bool windows = on_windows();
+  const Root root = windows ? windows_root(path) : posix_root(path);
+  std::vector<std::string_view> parts;
+  for (std::string_view part : components(path, root.end)) {
+    if (windows) part = as_windows_reads(part);
+    if (part == ".") continue;
     if (part == ".." && !parts.empty() && parts.back() != "..") {
       parts.pop_back();
-    } else if (part != ".." || !rooted) {
-      parts.push_back(part);
+    } else if (part != ".." || root.normal.empty()) {
+      parts.push_back(part);  // A root is its own parent.
     }
   }
-  std::string normal = rooted ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) normal.append(i ? "/" : "").append(parts[i]);
+  std::string normal = root.normal;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 || (!normal.empty() && !normal.ends_with('/'))) normal += '/';
+    normal.append(parts[i]);
+  }
   if (normal.empty() && !path.empty()) normal = ".";
-  return on_windows() ? to_lower(normal) : normal;
+  return windows ? fold_case(normal) : normal;
+}
+
+bool Path::normal_within(std::string_view path, std::string_view dir) const {
+  if (dir.empty() || path.empty()) return false;
+  if (dir == ".") {
+    const bool absolute =
+        path.starts_with('/') || (on_windows() && path.size() >= 3 && path[1] == ':' && path[2] == '/');
+    return !absolute && path != ".." && !path.starts_with("../");
+  }
+  if (path == dir) return true;
+  if (dir == "/" && path.starts_with("//")) return false;  // A share is no folder of the current drive.
+  return path.starts_with(dir) && (dir.ends_with('/') || path[dir.size()] == '/');
 }
 
 bool Path::lies_within(std::string_view path, std::string_view dir) const {
-  const std::string normal_dir = normal_form(dir);
-  const std::string normal_path = normal_form(path);
-  if (!normal_path.starts_with(normal_dir)) return false;
-  return normal_path.size() == normal_dir.size() || normal_dir.ends_with('/') ||
-         normal_path[normal_dir.size()] == '/';
+  return normal_within(normal_form(path), normal_form(dir));
 }
 
 std::string Path::get_ext_file_dir() const { return use<FileSystem>().get_ext_file_dir(); }

@@ -43,13 +43,18 @@ class Path final : public Module {
   // Whether it names one entry of a directory: it stays inside, has no separator and is not ".".
   static bool is_plain_name(std::string_view name);
 
-  // The one form in which two paths are compared: every separator "/", no doubled or trailing one, no "."
-  // component, and each ".." taken back with the component before it (kept where none is, dropped at the
-  // root). On Windows letters are also folded to lower case, since its file names ignore case. Lexical only:
-  // links are not followed.
+  // The one form in which two paths are compared: every separator "/", no doubled or trailing one but the
+  // root's, no "." component, and each ".." taken back with the component before it (kept where none is,
+  // dropped at a root, which is its own parent). On Windows also as its file systems read names: a drive
+  // "c:/" or a share "//server/share" is the root, the long "\\?\" forms name the same, a name's trailing
+  // dots and spaces are dropped, and case is folded (Unicode simple folding). Lexical only: links are not
+  // followed; the storage guard resolves them first.
   std::string normal_form(std::string_view path) const;
-  // Whether `path` is `dir` or lies below it, both compared in normal form.
+  // Whether `path` is `dir` or lies below it, both compared in normal form. Nothing lies within "", and "."
+  // holds every relative path that does not climb out of it.
   bool lies_within(std::string_view path, std::string_view dir) const;
+  // The same for two paths already in normal form.
+  bool normal_within(std::string_view normal_path, std::string_view normal_dir) const;
 
   // The app's files directory; empty while the host names none.
   std::string get_ext_file_dir() const;

@@ -4,6 +4,8 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/host.h"
+#include "vuvodez/core/host_names.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/android/android_file_system.h"
@@ -68,6 +70,13 @@ std::optional<std::string> FileSystem::read_through(std::string_view reader, std
   const Value bytes = path.empty() ? Value() : use<HostCalls>().sync_call(reader, path);
   if (!bytes.is_text()) return std::nullopt;
   return bytes.text();
+}
+
+FileSystem::Resolved FileSystem::resolve_by_function(std::string_view path) {
+  if (!host().has(host_names::kResolvePath)) return {Resolved::Kind::kUnsupported, {}};
+  const Value resolved = use<HostCalls>().sync_call(host_names::kResolvePath, path);
+  if (!resolved.is_text() || resolved.text().empty()) return {Resolved::Kind::kFailed, {}};
+  return {Resolved::Kind::kResolved, resolved.text()};
 }
 
 // A PC makes no archives: the zip fails as a host's refusal would, so the caller's upload ends.

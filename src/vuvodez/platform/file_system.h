@@ -78,6 +78,15 @@ class FileSystem : public Module {
   virtual FileResult process_copy(std::string_view src, std::string_view dst, const Value& opts = {}) = 0;
   virtual FileDigest process_md5(std::string_view path) = 0;
 
+  // A full path as the host resolves it: what exists of it followed through links and second names, the
+  // rest appended as given.
+  struct Resolved {
+    enum class Kind { kResolved, kFailed, kUnsupported };
+    Kind kind;
+    std::string path;  // When resolved.
+  };
+  virtual Resolved process_resolve(std::string_view path) = 0;
+
   void process_batch_remove(const Value& paths, Callback cb);
   // `files` maps sources to destinations.
   void process_batch_rename(const Value& files, Callback cb);
@@ -102,6 +111,8 @@ class FileSystem : public Module {
   static bool overrides(const Value& opts) { return !opts["override"].is_false(); }
   static FileResult removal_failure();
   std::optional<std::string> read_through(std::string_view reader, std::string_view path);
+  // The answer of a host's resolving function, which gives a text or nothing.
+  Resolved resolve_by_function(std::string_view path);
   virtual std::string ask_ext_file_dir() = 0;
 
  private:

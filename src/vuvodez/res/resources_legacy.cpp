@@ -20,6 +20,7 @@
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 
@@ -32,6 +33,11 @@ constexpr std::string_view kH5Namespace = "h5_resource";
 constexpr std::string_view kForeignRecord = "res_key's stored config is no legacy record, it is kept";
 
 std::string dir_of(std::string_view res_key) { return concat(kRoot, "/", res_key); }
+
+// Removes a path below the files directory once the storage guard lets it go.
+FileResult remove_stored(Sdk& sdk, std::string_view relative) {
+  return sdk.use<StorageGuard>().remove(sdk.use<File>().to_fullpath(relative), kTag);
+}
 
 // "", "/", "./" and "." give ""; any other path gets a leading "/".
 std::string fix_url_path(const Value& path) {
@@ -142,7 +148,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
                                 finish({false});
                                 legacy_stat("res_release_unzip", res_key, false);
                               }
-                              use<File>().remove(zip);
+                              remove_stored(sdk(), zip);
                             });
   });
 }
@@ -198,7 +204,7 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
                 legacy_stat("res_update_unzip", res_key, true);
                 notify({true, config_info});
               }
-              use<File>().remove(zip);
+              remove_stored(sdk(), zip);
             });
       });
 }
@@ -359,10 +365,16 @@ void Resources::remove_unnamed_versions(const std::string& res_key) {
   // resources where versions would lie.
   if (res_key == CodePackageUpdate::RES_KEY || names_namespace(res_key)) return;
   use<File>().list_directory(dir_of(res_key), false, false, [this, res_key](const Value& entries) {
-    for (const std::string& name : LocalResStore::folder_names(entries)) {
-      if (!names_version(res_key, name) && !holds_namespace_records(res_key, name))
-        _remove_previous_version_resource(res_key, Value(name));
+    // What the records name, and a folder with a namespace resource's records, stay while the sweep runs.
+    StorageGuard& guard = use<StorageGuard>();
+    const std::string owner = concat(kTag, " sweep of ", res_key);
+    const std::vector<std::string> names = LocalResStore::folder_names(entries);
+    for (const std::string& name : names) {
+      if (names_version(res_key, name) || holds_namespace_records(res_key, name))
+        guard.keep(owner, use<File>().to_fullpath(dir_of(res_key) + "/" + name));
     }
+    for (const std::string& name : names) _remove_previous_version_resource(res_key, Value(name));
+    guard.release_all(owner);
   });
 }
 
@@ -469,12 +481,12 @@ void Resources::remove_resouce(const Value& res_key) {
   }
   // The running SDK uses the directories of its own code package.
   if (key == CodePackageUpdate::RES_KEY) {
-    use<File>().remove(dir_of(key) + "/config");
-  } else if (use<LocalResStore>().namespaces_listed_whole()) {
-    use<File>().remove(dir_of(key));
-  } else {
-    // A torn list may leave out a namespace of the key's name, whose resources lie in the key's folder.
-    use<Log>().warn(kTag, "remove_resouce keeps the folder, the list of namespaces is torn: ", key);
+    remove_stored(sdk(), dir_of(key) + "/config");
+  } else if (const FileResult removed = remove_stored(sdk(), dir_of(key));
+             removed.code == StorageGuard::kKeptCode) {
+    // A torn list of namespaces may leave out one of the key's name, whose resources lie in the key's folder:
+    // the guard keeps the folder while the list cannot be read whole.
+    use<Log>().warn(kTag, "remove_resouce keeps the folder: ", key);
     return;
   }
   res_collection_.erase(key);
@@ -490,8 +502,8 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
       holds_namespace_records(to_text(res_key), to_text(version))) {
     return false;
   }
-  use<File>().remove(dir_of(to_text(res_key)) + "/" + to_text(version));
-  return true;
+  return remove_stored(sdk(), dir_of(to_text(res_key)) + "/" + to_text(version)).code !=
+         StorageGuard::kKeptCode;
 }
 
 void Resources::save_config() {

@@ -6,6 +6,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/file.h"
 #include "vuvodez/libs/path.h"
+#include "vuvodez/platform/file_system.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -13,20 +14,8 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "base#storage_guard";
-
-// The folder prefix under which a normal-form path's descendants sort.
-std::string below(const std::string& normal) { return normal.ends_with('/') ? normal : normal + "/"; }
-
-// The normal-form path and each folder that holds it, nearest first.
-std::vector<std::string> self_and_ancestors(const std::string& normal) {
-  std::vector<std::string> paths{normal};
-  for (size_t cut = normal.rfind('/'); cut != std::string::npos && cut > 0;
-       cut = normal.rfind('/', cut - 1)) {
-    paths.push_back(normal.substr(0, cut));
-  }
-  if (normal.starts_with('/') && normal != "/") paths.emplace_back("/");
-  return paths;
-}
+// The entry of a register that covers every path: an unread scope that could not be resolved.
+constexpr std::string_view kEverything = "";
 
 }  // namespace
 
@@ -52,15 +41,16 @@ void take_back(Register& paths, std::string_view owner) {
 }
 
 // Why a path is covered by one of `paths`: the path lies within or equals one, or holds one.
-std::optional<std::string> covered(const Register& paths, const std::string& normal, std::string_view what) {
-  for (const std::string& folder : self_and_ancestors(normal)) {
-    if (const auto it = paths.find(folder); it != paths.end()) {
-      return std::string(what) + " " + folder + " (" + *it->second.begin() + ")";
+std::optional<std::string> covered(const Path& paths_of, const Register& paths, const std::string& normal,
+                                   std::string_view what) {
+  for (const auto& [path, owners] : paths) {
+    if (path == kEverything)
+      return std::string(what) + " a folder that cannot be resolved (" + *owners.begin() + ")";
+    if (paths_of.normal_within(normal, path))
+      return std::string(what) + " " + path + " (" + *owners.begin() + ")";
+    if (paths_of.normal_within(path, normal)) {
+      return std::string("it holds ") + std::string(what) + " " + path + " (" + *owners.begin() + ")";
     }
-  }
-  const std::string prefix = below(normal);
-  if (const auto it = paths.lower_bound(prefix); it != paths.end() && it->first.starts_with(prefix)) {
-    return std::string("it holds ") + std::string(what) + " " + it->first + " (" + *it->second.begin() + ")";
   }
   return std::nullopt;
 }
@@ -68,13 +58,12 @@ std::optional<std::string> covered(const Register& paths, const std::string& nor
 }  // namespace
 
 void StorageGuard::keep(std::string_view owner, std::string_view path) {
-  if (const auto normal = comparable(path)) state_->kept[*normal].emplace(owner);
+  if (path.empty()) return;
+  state_->kept[kept_form(path)].emplace(owner);
 }
 
 void StorageGuard::release(std::string_view owner, std::string_view path) {
-  const auto normal = comparable(path);
-  if (!normal) return;
-  const auto it = state_->kept.find(*normal);
+  const auto it = state_->kept.find(kept_form(path));
   if (it == state_->kept.end()) return;
   it->second.erase(std::string(owner));
   if (it->second.empty()) state_->kept.erase(it);
@@ -83,19 +72,24 @@ void StorageGuard::release(std::string_view owner, std::string_view path) {
 void StorageGuard::release_all(std::string_view owner) { take_back(state_->kept, owner); }
 
 void StorageGuard::records_unread(std::string_view owner, std::string_view scope) {
-  const auto normal = comparable(scope);
+  const auto normal = compared_form(scope);
   // A scope that cannot be named keeps everything while it lasts.
-  state_->unread[normal.value_or("/")].emplace(owner);
+  state_->unread[normal && !normal->empty() ? *normal : std::string(kEverything)].emplace(owner);
 }
 
 void StorageGuard::records_read(std::string_view owner) { take_back(state_->unread, owner); }
 
 std::optional<std::string> StorageGuard::why_kept(std::string_view path) {
-  const auto normal = comparable(path);
+  const auto normal = compared_form(path);
   if (!normal) return "the path " + std::string(path) + " cannot be resolved";
   if (normal->empty() || *normal == "." || *normal == "..") return "the path names no stored file";
-  if (auto reason = covered(state_->kept, *normal, "kept")) return reason;
-  return covered(state_->unread, *normal, "records unread under");
+  if (auto reason = covered(use<Path>(), state_->kept, *normal, "kept")) return reason;
+  return covered(use<Path>(), state_->unread, *normal, "records unread under");
+}
+
+bool StorageGuard::lies_within(std::string_view path, std::string_view dir) {
+  const auto normal_path = compared_form(path), normal_dir = compared_form(dir);
+  return !normal_path || !normal_dir || use<Path>().normal_within(*normal_path, *normal_dir);
 }
 
 bool StorageGuard::may_remove(std::string_view path, std::string_view remover) {
@@ -147,9 +141,26 @@ void StorageGuard::batch_remove(const Value& paths, Callback cb, std::string_vie
       full);
 }
 
-std::optional<std::string> StorageGuard::comparable(std::string_view path) {
-  // Links are not resolved yet: every path is compared by its text alone.
-  return use<Path>().normal_form(path);
+std::optional<std::string> StorageGuard::compared_form(std::string_view path) {
+  const Path& paths = use<Path>();
+  if (path.empty()) return std::string();
+  const FileSystem::Resolved resolved = use<FileSystem>().process_resolve(path);
+  switch (resolved.kind) {
+    case FileSystem::Resolved::Kind::kResolved:
+      return paths.normal_form(resolved.path);
+    case FileSystem::Resolved::Kind::kUnsupported:
+      return paths.normal_form(path);  // An older host: the text alone is compared.
+    case FileSystem::Resolved::Kind::kFailed:
+      break;
+  }
+  // What does not exist can be compared by its text; what exists may be a second name of anything.
+  if (use<File>().exists_fullpath(path)) return std::nullopt;
+  return paths.normal_form(path);
+}
+
+std::string StorageGuard::kept_form(std::string_view path) {
+  // What cannot be resolved is kept by its text, the best name there is for it.
+  return compared_form(path).value_or(use<Path>().normal_form(path));
 }
 
 FileResult StorageGuard::refusal(std::string_view reason) const {

@@ -51,6 +51,12 @@ class StorageGuard final : public Module {
   bool may_remove(std::string_view path, std::string_view remover);
   // Why `path` is kept, or nothing when it may go; logs nothing.
   std::optional<std::string> why_kept(std::string_view path);
+  // The path as the guard compares it: in normal form, through links where it exists; nothing when it
+  // exists and cannot be resolved. An older host that cannot resolve has it compared by its text.
+  std::optional<std::string> compared_form(std::string_view path);
+  // Whether `path` is `dir` or lies below it once both are resolved through links. In doubt (either cannot
+  // be resolved) it does.
+  bool lies_within(std::string_view path, std::string_view dir);
 
   // Asks, then removes the full path; a refusal answers `kKeptCode` with the reason.
   FileResult remove(std::string_view path, std::string_view remover);
@@ -66,8 +72,8 @@ class StorageGuard final : public Module {
  private:
   struct State;
 
-  // The path as compared: in normal form, through links where it exists; nothing when it cannot be resolved.
-  std::optional<std::string> comparable(std::string_view path);
+  // The form in which a kept path is registered.
+  std::string kept_form(std::string_view path);
   FileResult refusal(std::string_view reason) const;
   void log_once(std::string_view remover, std::string_view reason);
 

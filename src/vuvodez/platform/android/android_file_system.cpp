@@ -77,6 +77,15 @@ FileResult AndroidFileSystem::process_copy(std::string_view src, std::string_vie
 
 FileDigest AndroidFileSystem::process_md5(std::string_view path) { return use<StdFile>().md5(path); }
 
+FileSystem::Resolved AndroidFileSystem::process_resolve(std::string_view path) {
+  const Value reply = use<HostCalls>().sync_command(host_names::RESOLVE_PATH, map({{"path", path}}));
+  // Only a host that knows the command answers `succ`; what else answers is an older host's.
+  if (!reply["succ"].is_true()) return {Resolved::Kind::kUnsupported, {}};
+  const Value& resolved = reply["path"];
+  if (!resolved.is_text() || resolved.text().empty()) return {Resolved::Kind::kFailed, {}};
+  return {Resolved::Kind::kResolved, resolved.text()};
+}
+
 void AndroidFileSystem::send_batch(Batch batch, const Value& request, Callback cb) {
   constexpr std::array kCodes{"FILE_BATCH_REMOVE", "FILE_BATCH_RENAME", "FILE_BATCH_COPY", "FILE_BATCH_MD5",
                               "FILE_BATCH_INFO"};

@@ -97,6 +97,10 @@ void IosFileSystem::send_batch(Batch batch, const Value& request, Callback cb) {
                               json::encode(request));
 }
 
+FileSystem::Resolved IosFileSystem::process_resolve(std::string_view path) {
+  return resolve_by_function(path);
+}
+
 void IosFileSystem::report_statuses(const Value& reply, const Callback& cb) const {
   cb(table_or_empty(reply["result_ext"]["succ_data"]));
 }

@@ -21,6 +21,7 @@ class IosFileSystem final : public MobileFileSystem {
   FileResult process_remove(std::string_view path) override;
   FileResult process_copy(std::string_view src, std::string_view dst, const Value& opts) override;
   FileDigest process_md5(std::string_view path) override;
+  Resolved process_resolve(std::string_view path) override;
 
  private:
   std::string ask_ext_file_dir() override;

@@ -165,6 +165,10 @@ FileDigest WindowsFileSystem::process_md5(std::string_view path) {
   return result;
 }
 
+FileSystem::Resolved WindowsFileSystem::process_resolve(std::string_view path) {
+  return resolve_by_function(path);
+}
+
 FileDigest WindowsFileSystem::md5_through_host(std::string_view path) {
   if (!process_exists(path)) {
     return FileDigest::failed(VUVODEZ_ERROR_CODES::RES_FILE_NOT_EXISTS, "file not exists");

@@ -23,6 +23,7 @@ class WindowsFileSystem final : public FileSystem {
   FileResult process_remove(std::string_view path) override;
   FileResult process_copy(std::string_view src, std::string_view dst, const Value& opts) override;
   FileDigest process_md5(std::string_view path) override;
+  Resolved process_resolve(std::string_view path) override;
   FileResult process_rename(std::string_view src, std::string_view dst) override;
   void process_list_directory(std::string_view path, bool recursive, Callback cb) override;
   void process_list_bundle(std::string_view path, bool recursive, Callback cb) override;

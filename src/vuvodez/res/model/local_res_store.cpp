@@ -15,6 +15,7 @@
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::string_view kRoot = "vuvodez_res/";
 constexpr std::string_view kTag = "mivo_res_type_model";
 constexpr std::string_view kSavePaths = "save_paths";
+// Who tells the storage guard that the list of namespaces could not be read whole.
+constexpr std::string_view kNamespaceListOwner = "res namespace list";
 namespace INFO = INFO_TYPE_KEY;
 
 // Splits at "\n", dropping empty pieces; a name listed twice counts once.
@@ -207,6 +210,13 @@ Value LocalResStore::static_load_all_local_namespace_res() {
   for (const auto& [name_space, res_key] : pairs) {
     use<Log>().debug(kTag, "load namespace res:", name_space, ", res_key:", res_key);
     adopt(name_space, res_key);
+  }
+  // While the list of namespaces is torn, any folder of the resources may be a namespace's that it left out.
+  StorageGuard& guard = use<StorageGuard>();
+  if (namespaces_listed_whole()) {
+    guard.records_read(kNamespaceListOwner);
+  } else {
+    guard.records_unread(kNamespaceListOwner, static_get_app_ext_file_dir() + "/" + std::string(kRoot));
   }
   return collection_;
 }

@@ -28,11 +28,21 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/namespace_dispatcher.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
 
 namespace {
+
+// Who asks the storage guard for the removals of a resource's own files.
+constexpr std::string_view kRemover = "res version files";
+
+// Removes a file or folder of a resource once the storage guard lets it go.
+std::pair<bool, std::string> guarded_remove(Sdk& sdk, std::string_view path) {
+  if (!sdk.use<StorageGuard>().may_remove(path, kRemover)) return {false, "kept by the storage guard"};
+  return sdk.use<HttpResUtils>().os_remove(path);
+}
 
 namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 constexpr std::string_view kTag = "mivo_res_source";
@@ -356,9 +366,12 @@ void MivoResSource::_load_index_file_content(const std::string& index_file_url, 
     const std::string list_path = *dir + "/" + std::string(FILE_NAME_LIST_JSON);
     HttpResUtils& utils = sdk_.use<HttpResUtils>();
     const std::string backup_path = list_path + std::string(kBackupSuffix);
-    utils.os_remove(backup_path);
+    guarded_remove(sdk_, backup_path);
     // The fetch writes where the list lies: a list that cannot become the backup is the only one left.
-    if (const auto [moved, message] = utils.os_rename(list_path, backup_path); !moved) {
+    const auto [moved, message] = utils.file_exists(backup_path)
+                                      ? std::pair<bool, std::string>{false, "the backup stays"}
+                                      : utils.os_rename(list_path, backup_path);
+    if (!moved) {
       sdk_.use<ResLog>().warn(kTag, concat("file list cannot become its backup and is kept: ", message));
       file_list_cb(false, CODES::RES_RENAME_PATH_FAILED, "rename res path failed");
       return;
@@ -393,7 +406,8 @@ void MivoResSource::fetch_index(const Value& index_file_md5, const Value& target
     waiters.answer(results);
   };
   HttpResUtils& utils = sdk_.use<HttpResUtils>();
-  if (utils.file_exists(list_path)) utils.os_remove(list_path);  // Without its description it is no list.
+  if (utils.file_exists(list_path))
+    guarded_remove(sdk_, list_path);  // Without its description it is no list.
   const Value expected = index_file_md5;
   const Callback on_state = [this, answer, list_path, dir = *dir, expected, url](const Value& state,
                                                                                  const Value& record) {
@@ -405,7 +419,7 @@ void MivoResSource::fetch_index(const Value& index_file_md5, const Value& target
     if (state != "complete") return;
     const Value list = json::decode(sdk_.use<FileSystem>().readfile_fullpath(list_path).value_or(""));
     if (!is_safe_list(list)) {
-      sdk_.use<HttpResUtils>().os_remove(list_path);
+      guarded_remove(sdk_, list_path);
       return answer({false, CODES::RES_RESPONSE_INVALID, kInvalidList});
     }
     const Value desc = map({{"md5", expected}, {"type", "sdk"}});
@@ -716,13 +730,18 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
   }
   if (candidates.empty() || source.empty()) return finishing({list, 0, total_size, 0, count});
   const std::string target = *get_res_version_path(update_info["version"]);
+  const bool copy = last["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE;
+  // The files taken over are written over what stands in the new version's folder and, moved, leave the old.
+  StorageGuard& guard = sdk_.use<StorageGuard>();
+  if (!guard.may_remove(target, kRemover) || (!copy && !guard.may_remove(source, kRemover))) {
+    return finishing({list, 0, total_size, 0, count});
+  }
   const Value sources = list_of({}), moves = map();
   for (const Value& entry : candidates.items()) {
     const std::string name = destination_name(entry);
     sources.push(source + "/" + name);
     moves.set(source + "/" + name, target + "/" + name);
   }
-  const bool copy = last["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE;
   File& files = sdk_.use<File>();
   files.batch_info(
       sources,
@@ -805,8 +824,8 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
   const int64_t count = static_cast<int64_t>(list.size());
   const auto check = [this, dir, pending, checks, checked, has_sizes, total_size, count, cb](bool compared) {
     if (compared) {
-      const auto [removed, message] = sdk_.use<HttpResUtils>().os_remove(
-          dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
+      const auto [removed, message] =
+          guarded_remove(sdk_, dir + "/" + std::string(FILE_NAME_LIST_JSON) + std::string(kBackupSuffix));
       sdk_.use<ResLog>().debug(kTag, concat("remove backup list:", removed, " ", message));
     }
     const auto count_present = [pending, checks, checked, has_sizes, total_size, count,
@@ -841,12 +860,12 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
                                 map({{"is_full_path", true}, {"check_size", !has_sizes}}));
   };
   if (deletions.empty()) return check(true);
-  sdk_.use<File>().batch_remove(
+  sdk_.use<StorageGuard>().batch_remove(
       deletions,
       [this, list, dir, deletions, check](bool ok, Args) {
         check(ok || !keep_unremoved(list, dir, deletions));
       },
-      map({{"is_fullpath", true}}));
+      kRemover);
 }
 
 bool MivoResSource::keep_unremoved(const Value& list, const std::string& dir, const Value& deletions) {
@@ -887,7 +906,7 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
   bool result = false;
   if (sdk.os() != Os::kWindows ||
       sdk.use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION)) {
-    result = sdk.use<File>().remove_fullpath(target).ok;
+    result = sdk.use<StorageGuard>().remove(target, kRemover).ok;
   } else if (!version.is_nil()) {
     const std::optional<std::pair<Value, Value>> local =
         _load_local_file_list_content(sdk, name_space, res_key, version, ext);
@@ -898,8 +917,8 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
       std::set<std::string> folders;
       for (const Value& entry : local->first.items()) {
         const std::string path = target + "/" + destination_name(entry);
-        utils.os_remove(path);
-        utils.os_remove(path + std::string(kPartialSuffix));
+        guarded_remove(sdk, path);
+        guarded_remove(sdk, path + std::string(kPartialSuffix));
         folders.insert(parent_of(path));
       }
       // The list's own partial download, its backup and its description go too, so that the folder can.
@@ -907,17 +926,16 @@ bool MivoResSource::static_remove_downloading_version(Sdk& sdk, const Value& nam
       for (const std::string& beside :
            {list_path + std::string(kPartialSuffix), list_path + std::string(kBackupSuffix),
             target + "/" + std::string(FILE_LIST_DESC_JSON)}) {
-        if (utils.file_exists(beside)) utils.os_remove(beside);
+        if (utils.file_exists(beside)) guarded_remove(sdk, beside);
       }
-      result = utils.os_remove(list_path).first;
+      result = guarded_remove(sdk, list_path).first;
       for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         result =
-            utils
-                .os_remove(trim_slashes(*folder).empty() ? *folder
-                                                         : std::string(Path::trim_end_separator(*folder)))
+            guarded_remove(
+                sdk, trim_slashes(*folder).empty() ? *folder : std::string(Path::trim_end_separator(*folder)))
                 .first;
       }
-      result = utils.os_remove(target).first;
+      result = guarded_remove(sdk, target).first;
     }
   }
   sdk.use<ResLog>().debug(kTag, concat("remove version, namespace:", name_space, ", res_key:", res_key,
@@ -944,7 +962,7 @@ void MivoResSource::mark_update_res_invalid(const Value& name_space, const Value
 void MivoResSource::static_mark_update_res_invalid(Sdk& sdk, const Value& name_space, const Value& res_key,
                                                    const Value& version, const Value& ext) {
   const std::optional<std::string> dir = static_get_res_version_path(sdk, name_space, res_key, version, ext);
-  if (dir) sdk.use<HttpResUtils>().os_remove(*dir + "/" + std::string(FILE_NAME_LIST_JSON));
+  if (dir) guarded_remove(sdk, *dir + "/" + std::string(FILE_NAME_LIST_JSON));
 }
 
 void describe_mivo_res_source(Sdk& sdk, Exports& exports) {

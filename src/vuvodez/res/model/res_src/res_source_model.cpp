@@ -19,6 +19,7 @@
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/res_stat.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
@@ -133,6 +134,7 @@ void MivoResSourceModel::_do_check_local_res_state() {
   }
   if (using_res_state_info_.is_nil()) _on_update_using_res_info(stored["using_res_info"]);
   has_checked_local_res_ = true;
+  keep_in_use();
   update_cached_res_info();
 }
 
@@ -142,6 +144,7 @@ void MivoResSourceModel::_on_update_using_res_info(const Value& record) {
   if (!record.is_map() || record.empty()) return log_debug("_on_update_using_res_info skip, record is empty");
   const Value previous = using_res_state_info_["version"];
   using_res_state_info_ = deep_copy(record);
+  keep_in_use();
   const Value used = using_res_state_info_["version"];
   if (!previous.is_nil() && text_of(previous) != "" && compare(previous, used) < 0) remove_res(previous);
   const Value downloaded = local_res_downloading_info_["version"];
@@ -233,6 +236,10 @@ Value MivoResSourceModel::get_res_state(const Value& info_flags) {
 
 void MivoResSourceModel::remove_res(const Value& version) {
   _do_check_local_res_state();
+  // The resource removes its own: the whole of it, or the version in use, whose files went where they serve
+  // (an applied patch).
+  if (version.is_nil() || compare(version, using_res_state_info_["version"]) == 0)
+    sdk().use<StorageGuard>().release_all(guard_owner("in use"));
   if (compare(local_res_downloading_info_["version"], version) == 0) {
     _reset_downloading_info();
     update_cached_res_info();
@@ -511,16 +518,10 @@ void MivoResSourceModel::NamedFolders::add(const NamedFolders& more) {
 }
 
 // A version that compares equal names the folder too: the game may spell the version it uses otherwise.
-// A folder that holds a named path, in any spelling of it, is named.
-bool MivoResSourceModel::NamedFolders::claims(const Path& paths_of, std::string_view version,
-                                              std::string_view path) const {
-  for (const std::string& named : versions) {
-    if (named == version || version_compare(named, version) == 0) return true;
-  }
-  for (const std::string& named : paths) {
-    if (paths_of.lies_within(named, path)) return true;
-  }
-  return false;
+bool MivoResSourceModel::NamedFolders::names_version(std::string_view version) const {
+  return std::any_of(versions.begin(), versions.end(), [version](const std::string& named) {
+    return named == version || version_compare(named, version) == 0;
+  });
 }
 
 MivoResSourceModel::NamedFolders MivoResSourceModel::named_folders() const {
@@ -566,38 +567,62 @@ void MivoResSourceModel::remove_unnamed_versions(const NamedFolders& named_befor
     if (!self || names.empty() || self->res_src_instance_->get_res_path() != listed) return;
     NamedFolders named = self->named_folders();
     named.add(named_before);
-    if (!named.whole) {
-      self->log_warn("keep every version folder: a record could not be read whole");
-      return;
-    }
-    const Path& paths = self->sdk().use<Path>();
+    // The guard sees a named path in any spelling, and through links: a folder that holds one stays.
+    StorageGuard& guard = self->sdk().use<StorageGuard>();
+    const std::string owner = self->guard_owner("sweep");
+    for (const std::string& path : named.paths) guard.keep(owner, path);
     for (const std::string& name : names) {
-      if (named.claims(paths, name, listed + name)) continue;
+      if (named.names_version(name)) guard.keep(owner, listed + name);
+    }
+    if (!named.whole) guard.records_unread(owner, listed);
+    for (const std::string& name : names) {
+      if (!guard.may_remove(listed + name, owner)) continue;
       self->log_debug("remove version folder that no record names:", name);
       self->res_src_instance_->remove_version(Value(name));
     }
+    guard.release_all(owner);
+    guard.records_read(owner);
   });
 }
 
 // A save path among the version folders would look like one that no record names, once a newer version
 // went elsewhere: it is kept on the disk before anything is moved there.
 bool MivoResSourceModel::remember_save_path(const std::string& target) {
-  if (!sdk().use<Path>().lies_within(target, res_src_instance_->get_res_path())) return true;
+  // Through a link the save path may lie there though its text does not.
+  if (!sdk().use<StorageGuard>().lies_within(target, res_src_instance_->get_res_path())) return true;
   return use_store().add_save_path(namespace_, res_key_, target);
 }
 
-// Another resource's folder, a version folder of a key, or a folder inside one of this resource's version
-// folders: their sweeps and removals would take what was moved there for a version of this one, which their
-// records do not name. A save path among this resource's version folders is kept with its records.
+void MivoResSourceModel::keep_in_use() {
+  StorageGuard& guard = sdk().use<StorageGuard>();
+  const std::string owner = guard_owner("in use");
+  guard.release_all(owner);
+  const Value& downloaded = local_res_downloading_info_;
+  if (downloaded["state"] != STATE::COMPLETE || !downloaded["res_location"].has_text()) return;
+  if (compare(downloaded["version"], using_res_state_info_["version"]) != 0) return;
+  guard.keep(owner, downloaded["res_location"].text());
+}
+
+std::string MivoResSourceModel::guard_owner(std::string_view role) const {
+  return concat("res ", text_of(namespace_), "/", res_key_, " ", role);
+}
+
+// Another resource's folder, a namespace's folder, a legacy key's folder or one of its versions, or a folder
+// inside one of this resource's version folders: their sweeps and removals would take what was moved there
+// for a version of this one, which their records do not name, and a move there would set their own files
+// aside. A save path among this resource's version folders is kept with its records. Paths are compared as
+// the storage guard resolves them, so a link into those folders is seen; one that cannot be resolved is
+// refused.
 bool MivoResSourceModel::in_removable_folder(const std::string& target) const {
+  StorageGuard& guard = sdk().use<StorageGuard>();
   const Path& paths = sdk().use<Path>();
-  const std::string own = paths.normal_form(res_src_instance_->get_res_path()),
-                    root = paths.normal_form(own + "/../.."), normal = paths.normal_form(target);
-  const auto depth_below = [&normal](const std::string& dir) {
-    return std::count(normal.begin() + std::min(dir.size(), normal.size()), normal.end(), '/');
-  };
-  if (paths.lies_within(normal, own)) return depth_below(own) >= 2;
-  return paths.lies_within(normal, root) && depth_below(root) >= 2;
+  const std::optional<std::string> own = guard.compared_form(res_src_instance_->get_res_path()),
+                                   normal = guard.compared_form(target);
+  if (!own || !normal) return true;
+  if (paths.normal_within(*normal, *own)) {
+    return std::count(normal->begin() + std::min(own->size(), normal->size()), normal->end(), '/') >= 2;
+  }
+  return paths.normal_within(*normal, paths.normal_form(*own + "/../.."));
 }
 
 std::optional<std::string> MivoResSourceModel::_get_target_res_save_full_path(
@@ -614,7 +639,7 @@ void MivoResSourceModel::restore_set_aside(Sdk& sdk, const Value& save_base_path
   const std::string aside = set_aside_path(*target);
   if (!files.exists_fullpath(aside)) return;
   if (files.exists_fullpath(*target)) {
-    files.remove_fullpath(aside);
+    sdk.use<StorageGuard>().remove(aside, "res save path");
   } else {
     sdk.use<HttpResUtils>().os_rename(aside, Path::trim_end_separator(*target));
   }
@@ -661,14 +686,20 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     const std::string normal_target = paths.normal_form(inner_target);
     // Paths are compared in their one normal form: a spelling with "." or doubled separators names the same
     // folder, and moving a root or an ancestor of the download aside would carry every record with it.
+    // Links too: a target that reaches a root or the download through one is the same folder.
+    StorageGuard& guard = sdk().use<StorageGuard>();
+    const std::string remover = guard_owner("move");
+    // A newer version takes the place of the one in use at the save path: this resource's own keep steps
+    // aside for the move, and is told again after it.
+    guard.release_all(guard_owner("in use"));
     bool is_root = false;
     for (const std::optional<std::string>& root :
          {static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE),
           static_get_storage_path_by_type(sdk(), STORAGE_TYPE::EXTERNAL_APP_PRIVATE),
           std::optional(sdk().use<LocalResStore>().static_get_app_ext_file_dir())}) {
-      if (root && !root->empty() && paths.normal_form(*root) == normal_target) is_root = true;
+      if (root && !root->empty() && guard.lies_within(*root, inner_target)) is_root = true;
     }
-    const bool nested = paths.lies_within(origin, inner_target) || paths.lies_within(inner_target, origin);
+    const bool nested = guard.lies_within(origin, inner_target) || guard.lies_within(inner_target, origin);
     if (!inner_target.empty() && normal_target == paths.normal_form(origin) &&
         files.exists_fullpath(origin)) {
       // Already where a first rename would have put it.
@@ -679,6 +710,8 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
       message = "invalid target path";
     } else if (!remember_save_path(inner_target)) {
       message = "save path not recorded";
+    } else if (files.exists_fullpath(*target) && !guard.may_remove(*target, remover)) {
+      message = "kept by the storage guard";  // A rename would put the version over it.
     } else {
       restore_set_aside(sdk(), save_base_path, save_storage_type);
       if (sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) {
@@ -693,12 +726,12 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
       } else if (files.exists_fullpath(origin) && files.exists_fullpath(*target)) {
         // Set the game's copy aside until the origin stands in its place.
         const std::string aside = set_aside_path(inner_target);
-        files.remove_fullpath(aside);
-        if (utils.os_rename(*target, aside).first) {
+        guard.remove(aside, remover);
+        if (!files.exists_fullpath(aside) && utils.os_rename(*target, aside).first) {
           std::tie(renamed, detail) = utils.os_rename(origin, *target);
           message = detail;
           if (renamed) {
-            files.remove_fullpath(aside);
+            guard.remove(aside, remover);
             state = "second_rename_succ";
             moved = true;
           } else {
@@ -720,6 +753,7 @@ std::pair<bool, Value> MivoResSourceModel::move_res_to_path(const Value& origin_
     local_res_downloading_info_.set("res_location", location);
     update_cached_res_info();
   }
+  keep_in_use();
   return {moved, location};
 }
 

@@ -107,20 +107,25 @@ class MivoResSourceModel final : public MivoResTypeModel,
     std::vector<std::string> paths;
     bool whole = true;
     void add(const NamedFolders& more);
-    bool claims(const Path& paths_of, std::string_view version, std::string_view path) const;
+    bool names_version(std::string_view version) const;
   };
   NamedFolders named_folders() const;
   // A kill can leave a version folder that no record came to name (a download begun before its record was
   // written) or that none names any more; such folders go, those named before or after the check stay.
-  // Nothing goes while any record of the resource could not be read whole.
+  // Nothing goes while any record of the resource could not be read whole. What the records name is kept
+  // by the storage guard while the sweep runs.
   // Runs at a model's first check only: a run without kills leaves no such folder, and one made since (a
   // file download of a version that a later check passed by) belongs to something that runs.
   void remove_unnamed_versions(const NamedFolders& named_before);
   // False when a save path among the version folders could not be kept with the records.
   bool remember_save_path(const std::string& target);
-  // Whether a save path lies inside the folder of another resource, of any namespace or a legacy key, or
-  // inside a folder among this resource's version folders.
+  // Whether a save path is, or lies inside, a folder of the resources' root (another resource's, a
+  // namespace's, a legacy key's), or lies inside a folder among this resource's version folders.
   bool in_removable_folder(const std::string& target) const;
+  // Tells the storage guard where the version in use stands: a complete download of it, at its location.
+  void keep_in_use();
+  // The name under which this resource tells the storage guard what it keeps, and what its sweep keeps.
+  std::string guard_owner(std::string_view role) const;
 
   void _do_check_local_res_state();
   void _on_update_using_res_info(const Value& record);
