@@ -41,6 +41,12 @@ bool exists(const std::filesystem::path& path);
 bool is_directory(const std::filesystem::path& path);
 // Nothing unless it is a regular file.
 std::optional<int64_t> size(const std::filesystem::path& path);
+// Whether the path names anything, with the size of a regular file, from one look at the disk.
+struct Look {
+  bool exists = false;
+  std::optional<int64_t> size;
+};
+Look look(const std::filesystem::path& path);
 // With its parents; true when it exists afterwards.
 bool make_dirs(const std::filesystem::path& path);
 

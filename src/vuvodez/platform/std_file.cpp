@@ -34,6 +34,7 @@ const std::string& StdFile::system_path(std::string_view path, size_t buffer) co
 }
 
 FileStream StdFile::open(std::string_view path, Mode mode) const {
+  ++file_calls_;
   if (mode == Mode::kRead) return {system_path(path, 0), mode};
   switch (sdk().file_change()) {
     case FileChange::kWhole:
@@ -54,6 +55,7 @@ std::optional<std::string> StdFile::ansi_path(std::string_view path) const {
 
 bool StdFile::exists(std::string_view path) const {
   const std::string& system = system_path(path, 0);
+  ++file_calls_;
   const FileStream::Kind kind = FileStream::look(system).kind;
   if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(FileStream(system, Mode::kRead));
   return kind != FileStream::Kind::kMissing;
@@ -61,6 +63,7 @@ bool StdFile::exists(std::string_view path) const {
 
 FileStatus StdFile::size_status(std::string_view path) const {
   const std::string& system = system_path(path, 0);
+  ++file_calls_;
   const FileStream::Look seen = FileStream::look(system);
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
@@ -77,15 +80,24 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
   return {.exists = true, .size = file.size()};
 }
 
+// A destination's folder is looked for only when the rename fails: most renames land beside their source.
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
-  use<Path>().ensure_parent_dir(dst);
-  if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
-  const std::optional<std::string> error = FileStream::rename(system_path(src, 0), system_path(dst, 1));
+  if (sdk().file_change() != FileChange::kWhole) {
+    use<Path>().ensure_parent_dir(dst);
+    return FileResult::success();
+  }
+  const auto attempt = [&] {
+    ++file_calls_;
+    return FileStream::rename(system_path(src, 0), system_path(dst, 1));
+  };
+  std::optional<std::string> error = attempt();
+  if (error && use<Path>().ensure_parent_dir(dst)) error = attempt();
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *error) : FileResult::success();
 }
 
 FileResult StdFile::remove(std::string_view path) const {
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
+  ++file_calls_;
   const std::optional<std::string> error = FileStream::remove(system_path(path, 0));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *error) : FileResult::success();
 }
