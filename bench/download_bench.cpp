@@ -38,6 +38,29 @@ Value published_list(BenchGame& game, int64_t count, std::string_view folder) {
   return items;
 }
 
+// The calls that an Sdk makes on the disk itself, per file of the lists that the counted work goes through:
+// shown beside the ratios, so that a call which a change adds is seen as one.
+class FileCalls {
+ public:
+  explicit FileCalls(Sdk& sdk) : files_(sdk.use<StdFile>()) {}
+
+  template <class Work>
+  Seconds counted(Work work) {
+    const int64_t before = files_.file_calls();
+    const Seconds time = work();
+    calls_ += files_.file_calls() - before;
+    return time;
+  }
+  void report(benchmark::State& state) const {
+    state.counters["file_calls"] =
+        static_cast<double>(calls_) / static_cast<double>(state.iterations() * state.range());
+  }
+
+ private:
+  const StdFile& files_;
+  int64_t calls_ = 0;
+};
+
 // Lists of 500, 5,000 and 50,000 files, each run once per repetition: a run downloads into a new folder.
 void over_list_lengths(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
@@ -47,19 +70,23 @@ void over_list_lengths(benchmark::internal::Benchmark* benchmark) {
 void download_list(benchmark::State& state) {
   BenchGame game(Os::kAndroid);
   MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("bench");
+  FileCalls calls(game.sdk());
   int run = 0;
   measure_own_time(state, [&] {
     const Value items = published_list(game, state.range(), concat("bench_", run++));
-    return game.library_time([&] {
-      const auto task = model
-                            .create_task(items, map({{"base_url", kBase}, {"tag", concat("t", run)}}),
-                                         map({{"max_downloading_count", -1}}), {})
-                            .task;
-      task->start_download();
-      game.world().settle();
-      if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
+    return calls.counted([&] {
+      return game.library_time([&] {
+        const auto task = model
+                              .create_task(items, map({{"base_url", kBase}, {"tag", concat("t", run)}}),
+                                           map({{"max_downloading_count", -1}}), {})
+                              .task;
+        task->start_download();
+        game.world().settle();
+        if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
+      });
     });
   });
+  calls.report(state);
 }
 BENCHMARK(download_list)->Apply(over_list_lengths);
 
@@ -129,30 +156,34 @@ struct FloorDisk {
 // rename as they meet the SDK's.
 void download_list_floor(benchmark::State& state) {
   FloorDisk disk;
+  FileCalls calls(disk.game.sdk());
   measure_own_time(state, [&] {
     const FloorDisk::List list = disk.next_list("bench_floor_", state.range());
     Seconds writing{0};
-    const Seconds all = disk.game.library_time([&] {
-      const Value items = json::decode(list.text);
-      std::vector<std::string> dests;
-      dests.reserve(items.size());
-      for (const Value& item : items.items()) {
-        dests.push_back(disk.dest(item));
-        if (disk.files.size_status(dests.back())) fail("the file is there before its download");
-      }
-      int64_t renamed = 0;
-      size_t i = 0;
-      for (const Value& item : items.items()) {
-        const std::string& dest = dests[i++];
-        const auto start = std::chrono::steady_clock::now();
-        write_temporary(list.local, item["name"].text());
-        writing += std::chrono::steady_clock::now() - start;
-        renamed += disk.finish(item, dest);
-      }
-      if (renamed != state.range()) fail("a file was not renamed");
+    const Seconds all = calls.counted([&] {
+      return disk.game.library_time([&] {
+        const Value items = json::decode(list.text);
+        std::vector<std::string> dests;
+        dests.reserve(items.size());
+        for (const Value& item : items.items()) {
+          dests.push_back(disk.dest(item));
+          if (disk.files.size_status(dests.back())) fail("the file is there before its download");
+        }
+        int64_t renamed = 0;
+        size_t i = 0;
+        for (const Value& item : items.items()) {
+          const std::string& dest = dests[i++];
+          const auto start = std::chrono::steady_clock::now();
+          write_temporary(list.local, item["name"].text());
+          writing += std::chrono::steady_clock::now() - start;
+          renamed += disk.finish(item, dest);
+        }
+        if (renamed != state.range()) fail("a file was not renamed");
+      });
     });
     return all - writing;
   });
+  calls.report(state);
 }
 BENCHMARK(download_list_floor)->Apply(over_list_lengths);
 
@@ -192,14 +223,18 @@ void resume_check(benchmark::State& state) {
   const auto first = model.create_task(items, ext, map({{"max_downloading_count", -1}}), {}).task;
   first->start_download();
   game.world().settle();
+  FileCalls calls(game.sdk());
   measure_own_time(state, [&] {
-    return game.library_time([&] {
-      const auto again = model.create_task(items, ext, map(), {}).task;
-      again->start_download();
-      game.world().settle();
-      if (again->get_download_state()["state"] != "complete") fail("the list is not complete");
+    return calls.counted([&] {
+      return game.library_time([&] {
+        const auto again = model.create_task(items, ext, map(), {}).task;
+        again->start_download();
+        game.world().settle();
+        if (again->get_download_state()["state"] != "complete") fail("the list is not complete");
+      });
     });
   });
+  calls.report(state);
 }
 BENCHMARK(resume_check)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
@@ -235,14 +270,18 @@ void resume_check_floor(benchmark::State& state) {
   }
   const std::string text = *json::encode(history);
   StdFile& files = game.sdk().use<StdFile>();
+  FileCalls calls(game.sdk());
   measure_own_time(state, [&] {
-    return game.library_time([&] {
-      const Value decoded = json::decode(text);
-      int64_t whole = 0;
-      for (const std::string& path : paths) whole += files.size_status(path).size == 1;
-      if (whole != state.range() || decoded.size() != paths.size()) fail("a file is missing");
+    return calls.counted([&] {
+      return game.library_time([&] {
+        const Value decoded = json::decode(text);
+        int64_t whole = 0;
+        for (const std::string& path : paths) whole += files.size_status(path).size == 1;
+        if (whole != state.range() || decoded.size() != paths.size()) fail("a file is missing");
+      });
     });
   });
+  calls.report(state);
 }
 BENCHMARK(resume_check_floor)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 

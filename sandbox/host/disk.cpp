@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,13 @@ std::optional<int64_t> size(const fs::path& path) {
   const auto bytes = fs::file_size(path, error);
   if (error) return std::nullopt;
   return static_cast<int64_t>(bytes);
+}
+
+Look look(const fs::path& path) {
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) return {};
+  if (!S_ISREG(seen.st_mode)) return {.exists = true};
+  return {.exists = true, .size = static_cast<int64_t>(seen.st_size)};
 }
 
 bool make_dirs(const fs::path& path) {

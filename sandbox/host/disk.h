@@ -44,6 +44,12 @@ std::optional<int64_t> size(const std::filesystem::path& path);
 // The path with what exists of it resolved through symbolic links, the rest appended; nothing when that
 // fails (a loop of links, a folder that cannot be read).
 std::optional<std::filesystem::path> resolved(const std::filesystem::path& path);
+// Whether the path names anything, with the size of a regular file, from one look at the disk.
+struct Look {
+  bool exists = false;
+  std::optional<int64_t> size;
+};
+Look look(const std::filesystem::path& path);
 // With its parents; true when it exists afterwards.
 bool make_dirs(const std::filesystem::path& path);
 

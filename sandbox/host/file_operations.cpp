@@ -117,8 +117,9 @@ Value FileOperations::batch_info(const Value& request) const {
   const Value statuses = map();
   const Value reply = for_each_file(request, [&](const std::string& path, const std::string&) {
     const fs::path local = device_.local(base + path);
-    const Value size = opts["check_size"].truthy() ? Value(disk::size(local)) : Value();
-    statuses.set(path, map({{"exists", disk::exists(local)}, {"size", size}}));
+    const disk::Look seen = disk::look(local);
+    const Value size = opts["check_size"].truthy() ? Value(seen.size) : Value();
+    statuses.set(path, map({{"exists", seen.exists}, {"size", size}}));
     return success();
   });
   if (device_.os() == Os::kWindows) {

@@ -12,6 +12,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/std_file.h"
 #include "vuvodez/res/model/download_durations.h"
 #include "vuvodez/res/model/http_download_multi_task.h"
 #include "vuvodez/res/model/model_base.h"
@@ -476,6 +477,54 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   EXPECT_EQ(cut->get_download_state()["state"], "complete");
   EXPECT_EQ(backend().requests("/files/list/*").size(), 3u);
   EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
+}
+
+// The library's own calls on the disk for each file of a list, a new one and one checked again once it is
+// finished: the difference between a list of 2n files and one of n, so that what a list does once is left
+// out. A new file takes the size of its temporary file and its rename beside it (on a PC the host renames,
+// and the library reads the digest instead); a finished one takes one look, for its size, which the digest
+// history then vouches for.
+TEST_P(MultiDownloadTest, AListGoesToTheDiskOnlyAsOftenAsItsFilesNeed) {
+  struct Calls {
+    int64_t fresh = 0, checked_again = 0;
+  };
+  const auto calls_for = [this](int count) {
+    const Value items = publish(count);
+    for (const Value& item : items.items()) {
+      const int64_t size = item["size"].integer_or(0);
+      item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+      item.set("dest_path", concat(folder(), "_", count));
+    }
+    const Value ext = map({{"tag", concat("list", count)}, {"base_url", kBase}});
+    const StdFile& files = use<StdFile>();
+    Calls calls;
+    const int64_t before = files.file_calls();
+    const auto fresh = model().create_task(items, ext, map({{"max_downloading_count", -1}}), {}, {}).task;
+    fresh->start_download();
+    settle();
+    EXPECT_EQ(fresh->get_download_state()["state"], "complete");
+    calls.fresh = files.file_calls() - before;
+    const int64_t finished = files.file_calls();
+    const auto again = model().create_task(items, ext, map(), {}, {}).task;
+    again->start_download();
+    settle();
+    EXPECT_EQ(again->get_download_state()["state"], "complete");
+    calls.checked_again = files.file_calls() - finished;
+    return calls;
+  };
+  // What a list does now and then (a log line, a progress record) is less than a call a file; one more call
+  // for each file is a whole one more.
+  constexpr int kFiles = 24;
+  const auto per_file = [](int64_t calls) { return static_cast<double>(calls) / kFiles; };
+  calls_for(1);  // What the model does once.
+  const Calls few = calls_for(kFiles), more = calls_for(2 * kFiles);
+  constexpr int fresh = 2;
+  EXPECT_GE(per_file(more.fresh - few.fresh), fresh) << few.fresh << " and " << more.fresh;
+  EXPECT_LT(per_file(more.fresh - few.fresh), fresh + 1) << few.fresh << " and " << more.fresh;
+  EXPECT_GE(per_file(more.checked_again - few.checked_again), 1)
+      << few.checked_again << " and " << more.checked_again;
+  EXPECT_LT(per_file(more.checked_again - few.checked_again), 2)
+      << few.checked_again << " and " << more.checked_again;
 }
 
 // Files whose digests cannot be read are kept, and the list's digest history does not vouch for them later:

@@ -56,6 +56,7 @@ const std::string& StdFile::system_path(std::string_view path, size_t buffer) co
 FileStream StdFile::open(std::string_view path, Mode mode) const {
   if (std::optional<std::string> fault = windows_name_fault(path))
     return FileStream::refused(std::move(*fault));
+  ++file_calls_;
   if (mode == Mode::kRead) return {system_path(path, 0), mode};
   switch (sdk().file_change()) {
     case FileChange::kWhole:
@@ -102,12 +103,15 @@ std::optional<std::string> StdFile::windows_name_fault(std::string_view path) co
 
 // A look opens nothing, so a device is never opened by it.
 bool StdFile::exists(std::string_view path) const {
-  const FileStream::Kind kind = FileStream::look(system_path(path, 0)).kind;
+  const std::string& system = system_path(path, 0);
+  ++file_calls_;
+  const FileStream::Kind kind = FileStream::look(system).kind;
   if (kind == FileStream::Kind::kUnknown) return static_cast<bool>(open(path));
   return kind != FileStream::Kind::kMissing;
 }
 
 FileStatus StdFile::size_status(std::string_view path) const {
+  ++file_calls_;
   const FileStream::Look seen = FileStream::look(system_path(path, 0));
   if (seen.kind == FileStream::Kind::kRegular) return {.exists = true, .size = seen.size};
   if (seen.kind == FileStream::Kind::kMissing) return {};
@@ -124,15 +128,23 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
   return {.exists = true, .size = file.size()};
 }
 
+// A destination's folder is looked for only when the rename fails: most renames land beside their source.
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
   for (const std::string_view path : {src, dst}) {
     if (const std::optional<std::string> fault = windows_name_fault(path)) {
       return FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *fault);
     }
   }
-  use<Path>().ensure_parent_dir(dst);
-  if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
-  const std::optional<std::string> error = FileStream::rename(system_path(src, 0), system_path(dst, 1));
+  if (sdk().file_change() != FileChange::kWhole) {
+    use<Path>().ensure_parent_dir(dst);
+    return FileResult::success();
+  }
+  const auto attempt = [&] {
+    ++file_calls_;
+    return FileStream::rename(system_path(src, 0), system_path(dst, 1));
+  };
+  std::optional<std::string> error = attempt();
+  if (error && use<Path>().ensure_parent_dir(dst)) error = attempt();
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *error) : FileResult::success();
 }
 
@@ -141,6 +153,7 @@ FileResult StdFile::remove(std::string_view path) const {
     return FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *fault);
   }
   if (sdk().file_change() != FileChange::kWhole) return FileResult::success();
+  ++file_calls_;
   const std::optional<std::string> error = FileStream::remove(system_path(path, 0));
   return error ? FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *error) : FileResult::success();
 }

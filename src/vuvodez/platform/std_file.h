@@ -72,6 +72,10 @@ class StdFile final : public Module {
   void batch_md5(const Value& paths, const Callback& cb);
   void batch_info(const Value& paths, const Callback& cb, const Value& opts = {});
 
+  // How often this Sdk has gone to the system's files itself: each look, opening, rename and removal. What a
+  // download costs on the disk per file is counted in these.
+  int64_t file_calls() const { return file_calls_; }
+
   void describe(Exports& exports) override;
 
  private:
@@ -83,6 +87,7 @@ class StdFile final : public Module {
   void describe_batches(Exports& exports);
 
   mutable std::string kept_paths_[2];
+  mutable int64_t file_calls_ = 0;
 };
 
 }  // namespace vuvodez
