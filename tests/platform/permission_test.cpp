@@ -172,6 +172,8 @@ TEST_F(IosPermissionTest, AHostWithoutDetectionAnswersThatNothingIsHeld) {
 TEST_F(IosPermissionTest, HasNoCalendar) {
   const Spy answer;
   call("vuvodez_calendar", "add_event", {parse(R"({"event_info":{"title":"Raid"}})"), answer});
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(show(answer.only()), show(Values{false, CODE_NOT_SUPPORT, "not support calendar"}));
 }
 
