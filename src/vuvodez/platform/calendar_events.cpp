@@ -15,11 +15,11 @@ using namespace CALENDAR_ERROR_CODES;
 constexpr std::string_view kTag = "mv_calendar";
 constexpr std::string_view METHOD_ALERT = "alert";
 
-}  // namespace
-
-void CalendarEvents::refuse_argument(Callback cb, std::string_view message) {
-  use<HostCalls>().answer_later(std::move(cb), {false, CODE_EVENT_PARAM_INVALID, message});
+void refuse_argument(const Callback& cb, std::string_view message) {
+  cb(false, CODE_EVENT_PARAM_INVALID, message);
 }
+
+}  // namespace
 
 bool CalendarEvents::is_support_calendar() {
   return use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::ADD_CARLENDAR_EVENT);

@@ -1,6 +1,7 @@
 // Reminders for a game's own events in the device's calendar. Each operation checks its arguments and the
 // host's support, and on Android obtains the permissions first; operations that wait for the same ones share
-// one flow. A failure is cb(false, one of CALENDAR_ERROR_CODES, message), never inside the call.
+// one flow. A failure is cb(false, one of CALENDAR_ERROR_CODES, message): of the arguments at once, of
+// anything else at a later tick.
 //
 // An event is {start_time_mills, end_time_mills, title, description, event_location}, and a calendar record
 // is {event_info, reminder_info: {minutes, method_name}}.
@@ -39,8 +40,6 @@ class CalendarEvents final : public Module {
   enum class Access { kRead, kReadWrite };
   enum class OnRefusal { kFail, kTryAnyway };
 
-  // Answers `cb` at the next tick with a failure of its arguments.
-  void refuse_argument(Callback cb, std::string_view message);
   // Runs `proceed` once the check allows it; otherwise answers `cb` with the failure.
   void when_allowed(Access access, OnRefusal on_refusal, Callback cb, Callback proceed);
   // done(true) or done(false, code, message)
