@@ -281,6 +281,23 @@ class FileOnOsTest : public ::testing::WithParamInterface<Os>, public FilesFixtu
 };
 VUVODEZ_ON_EVERY_OS(FileOnOsTest);
 
+// A host may refuse a batch whose entries are not all paths without answering it: the library fails it
+// itself.
+TEST_P(FileOnOsTest, ABatchOfPairsThatAreNotAllPathsFailsLaterAndChangesNothing) {
+  put("a", "abc");
+  for (const char* function : {"process_batch_copy", "process_batch_rename"}) {
+    done.clear();
+    result(function, {map({{"a", on_disk("b")}, {"c", 7}}), done});
+    EXPECT_EQ(done.count(), 0u) << "never inside the call";
+    settle();
+    const Values failure = done.only();
+    EXPECT_EQ(show(Values{failure[0], failure[1]}), concat("[false,", PARAMETER_INVALID, "]")) << function;
+    EXPECT_EQ(show(failure[3]["c"]["code"]), std::to_string(PARAMETER_INVALID));
+    EXPECT_FALSE(failure[3].has("a"));
+    EXPECT_FALSE(disk::exists(on_disk("b"))) << function;
+  }
+}
+
 TEST_P(FileOnOsTest, EmptyInputIsAnsweredWithoutTheHost) {
   for (const auto& [function, expected] :
        {std::pair("batch_rename", "[true]"), std::pair("batch_copy", "[true]"),

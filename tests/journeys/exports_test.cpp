@@ -20,6 +20,7 @@
 
 #include "sandbox/host/bridge_service.h"
 #include "sandbox/host/log_service.h"
+#include "sandbox/host/permission_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
@@ -256,6 +257,17 @@ TEST_P(ExportsTest, EveryExportAnswersOrLogsAfterALogin) {
   walk([this] { game().enter(); });
 }
 
+// Puts `odd` in place of each "$odd" inside `table`, at any depth.
+void put_odd(const Value& table, const Value& odd) {
+  if (!table.is_table()) return;
+  std::vector<Value> odd_keys;
+  for (const Value::Entry& entry : table.entries()) {
+    if (entry.value == "$odd") odd_keys.push_back(entry.key);
+    put_odd(entry.value, odd);
+  }
+  for (const Value& key : odd_keys) table.put(key, odd);
+}
+
 // Asynchronous exports given an argument of the wrong kind, and those that a system lacks: each answers once,
 // at a later tick, or refuses at the call with an Error; none waits for ever. "$odd" in the arguments stands
 // for each wrong kind in turn, "$cb" for the callback.
@@ -277,11 +289,39 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"vuvodez", "Media.stop_record", R"(["$odd","$cb"])"},
       {"vuvodez", "app_reviews", R"(["$cb"])", Os::kIos},
       {"vuvodez", "get_pre_order_items", R"(["$cb"])"},
+      {"server_api.log_collector_ex", "upload_and_commit", R"([{},"$odd",1,1,"$cb"])"},
+      {"server_api.log_collector_ex", "commit", R"(["$odd","$cb"])"},
+      {"vuvodez_trace", "create", R"(["$odd","t",{},"$cb"])"},
+      {"vuvodez", "File.process_batch_copy", R"(["$odd","$cb"])"},
+      {"vuvodez", "File.process_batch_rename", R"(["$odd","$cb"])"},
+      {"vuvodez", "File.process_batch_copy", R"([{"a":"b","c":"$odd"},"$cb"])"},
+      {"vuvodez", "File.process_batch_rename", R"([{"a":"b","c":"$odd"},"$cb"])"},
+      {"vuvodez", "File.process_batch_remove", R"([["a","$odd"],"$cb"])"},
+      {"vuvodez", "File.process_batch_md5", R"([["a","$odd"],"$cb"])"},
+      {"vuvodez", "File.process_batch_info", R"([["a","$odd"],"$cb"])"},
+      {"vuvodez", "Calendar.add_event", R"(["$odd","$cb"])"},
+      {"vuvodez", "Calendar.update_event", R"(["$odd","$cb"])"},
+      {"vuvodez", "Calendar.delete_event", R"(["$odd","$cb"])"},
+      {"vuvodez", "Calendar.query_event", R"(["$odd","$cb"])"},
+      {"vuvodez", "Calendar.query_event_id", R"(["$odd","$cb"])"},
+      {"vuvodez_calendar", "add_event", R"([{"event_info":{"title":"$odd"},"reminder_info":"$odd"},"$cb"])"},
+      {"vuvodez_calendar", "update_event", R"([{"title":"Raid"},{"event_info":"$odd"},"$cb"])"},
+      {"vuvodez", "Calendar.update_event", R"(["Raid","$cb"])"},
+      {"vuvodez_calendar", "update_event", R"(["$odd",{"event_info":{"title":"Raid"}},"$cb"])"},
+      {"vuvodez_calendar", "update_event", R"([{"title":"Raid"},{"a":"$odd"},"$cb"])"},
+      {"vuvodez_calendar", "delete_event", R"([{"title":"$odd"},"$cb"])"},
+      {"vuvodez_calendar", "delete_event", R"([["$odd"],"$cb"])"},
+      {"vuvodez_calendar", "query_event", R"([{"title":"$odd"},"$cb"])"},
+      {"vuvodez_calendar", "query_event", R"([["$odd"],"$cb"])"},
+      {"vuvodez_calendar", "query_event_id", R"([["$odd"],"$cb"])"},
+      {"vuvodez_calendar", "is_event_exists", R"([["$odd"],"$cb"])"},
   };
   const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
   game().configure();
   use<Init>().friends().favor();
   game().enter();
+  for (const char* permission : {"android.permission.READ_CALENDAR", "android.permission.WRITE_CALENDAR"})
+    host().service<PermissionService>().set_status(permission, PermissionService::kHeld);
   for (const auto& c : cases) {
     if (c.silent_on == os()) continue;
     const std::string arguments = c.arguments;
@@ -291,6 +331,7 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       const Spy answer;
       Values args;
       for (const Value& given : parse(arguments).items()) {
+        put_odd(given, odd);
         args.push(given == "$odd" ? odd : given == "$cb" ? Value(answer) : given);
       }
       bool is_refused = false;

@@ -172,6 +172,8 @@ TEST_F(IosPermissionTest, AHostWithoutDetectionAnswersThatNothingIsHeld) {
 TEST_F(IosPermissionTest, HasNoCalendar) {
   const Spy answer;
   call("vuvodez_calendar", "add_event", {parse(R"({"event_info":{"title":"Raid"}})"), answer});
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(show(answer.only()), show(Values{false, CODE_NOT_SUPPORT, "not support calendar"}));
 }
 
@@ -222,7 +224,11 @@ TEST_F(CalendarTest, RefusesBadArgumentsAndAHostWithoutACalendar) {
   EXPECT_EQ(start("add_event", {"text"}).only()[2], "params or event is nil");
   EXPECT_EQ(start("update_event", {event("Raid"), map()}).only()[2], "new calendar info is nil");
   EXPECT_EQ(start("query_event", {map()}).only()[1], CODE_EVENT_PARAM_INVALID);
-  EXPECT_EQ(start("query_event", {event("Raid")}).only()[1], CODE_NOT_SUPPORT);
+  const Spy unsupported;
+  call("vuvodez_calendar", "query_event", {event("Raid"), unsupported});
+  EXPECT_EQ(unsupported.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(unsupported.only()[1], CODE_NOT_SUPPORT);
   EXPECT_EQ(show(start("is_event_exists", {Value()}).only()), "[false]");
   EXPECT_TRUE(screen().dialogs().empty());
 }

@@ -32,6 +32,18 @@ TEST_F(PredownloadShellTest, StartsTheSdkAndRepliesToTheHost) {
   EXPECT_EQ(show(run_mode()), R"("predownload")");
 }
 
+// A host that starts the shell again hears each attempt once, on the reply it gave last.
+TEST_F(PredownloadShellTest, AShellStartedAgainRepliesOncePerAttempt) {
+  const Spy first, again;
+  call(kShell, "vm_init", {map({{"url", "https://act.example.com/reserve"}}), first});
+  settle();
+  call(kShell, "vm_init", {map({{"url", "https://act.example.com/reserve"}}), again});
+  settle();
+  EXPECT_EQ(first.count(), 1u);
+  ASSERT_EQ(again.count(), 1u);
+  EXPECT_TRUE(includes(again.only()[0], R"({"code":200,"msg":"init succ"})")) << show(again.only());
+}
+
 TEST_F(PredownloadShellTest, TheHostFindsTheParameterNamesInTheModule) {
   use<PredownloadShell>();
   const ExportTable& shell = *sdk().catalog().find(kShell);

@@ -26,7 +26,7 @@ bool CalendarEvents::is_support_calendar() {
 }
 
 void CalendarEvents::add_event(const Value& params, Callback cb) {
-  if (!params["event_info"].is_table()) return refuse_argument(cb, "params or event is nil");
+  if (!params["event_info"].is_table()) return refuse_argument(cb, Calendar::NO_EVENT);
   if (params["reminder_info"].empty())
     params.set("reminder_info", map({{"minutes", 0}, {"method_name", METHOD_ALERT}}));
   when_allowed(Access::kReadWrite, OnRefusal::kTryAnyway, cb, [this, params, cb] {
@@ -36,26 +36,26 @@ void CalendarEvents::add_event(const Value& params, Callback cb) {
 }
 
 void CalendarEvents::update_event(const Value& old_event_info, const Value& new_calendar_info, Callback cb) {
-  if (new_calendar_info.empty()) return refuse_argument(cb, "new calendar info is nil");
+  if (new_calendar_info.empty()) return refuse_argument(cb, Calendar::NO_NEW_CALENDAR_INFO);
   const Value update = map({{"old_event_info", old_event_info}, {"new_calendar_info", new_calendar_info}});
   when_allowed(Access::kReadWrite, OnRefusal::kTryAnyway, cb,
                [this, update, cb] { use<Calendar>().update_event(update, cb); });
 }
 
 void CalendarEvents::delete_event(const Value& event_info, Callback cb) {
-  if (event_info.empty()) return refuse_argument(cb, "params or event is nil");
+  if (event_info.empty()) return refuse_argument(cb, Calendar::NO_EVENT);
   when_allowed(Access::kReadWrite, OnRefusal::kFail, cb,
                [this, event_info, cb] { use<Calendar>().delete_event(event_info, cb); });
 }
 
 void CalendarEvents::query_event(const Value& event_info, Callback cb) {
-  if (event_info.empty()) return refuse_argument(cb, "event_info is nil");
+  if (event_info.empty()) return refuse_argument(cb, Calendar::NO_EVENT_INFO);
   when_allowed(Access::kRead, OnRefusal::kFail, cb,
                [this, event_info, cb] { use<Calendar>().query_event(event_info, cb); });
 }
 
 void CalendarEvents::query_event_id(const Value& event_info, Callback cb) {
-  if (event_info.empty()) return refuse_argument(cb, "event_info is nil");
+  if (event_info.empty()) return refuse_argument(cb, Calendar::NO_EVENT_INFO);
   when_allowed(Access::kRead, OnRefusal::kFail, cb,
                [this, event_info, cb] { use<Calendar>().query_event_id(event_info, cb); });
 }
@@ -82,7 +82,7 @@ void CalendarEvents::when_allowed(Access access, OnRefusal on_refusal, Callback 
 
 void CalendarEvents::check_before_calendar_operation(Access access, Callback done) {
   if (!is_support_calendar()) {
-    done(false, CODE_NOT_SUPPORT, NOT_SUPPORTED);
+    use<HostCalls>().answer_later(std::move(done), {false, CODE_NOT_SUPPORT, NOT_SUPPORTED});
   } else if (on_android()) {
     check_calendar_read_write_permission(access, done);
   } else {

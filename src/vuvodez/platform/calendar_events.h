@@ -1,6 +1,7 @@
 // Reminders for a game's own events in the device's calendar. Each operation checks its arguments and the
 // host's support, and on Android obtains the permissions first; operations that wait for the same ones share
-// one flow. A failure is cb(false, one of CALENDAR_ERROR_CODES, message).
+// one flow. A failure is cb(false, one of CALENDAR_ERROR_CODES, message): of the arguments at once, of
+// anything else at a later tick.
 //
 // An event is {start_time_mills, end_time_mills, title, description, event_location}, and a calendar record
 // is {event_info, reminder_info: {minutes, method_name}}.

@@ -107,8 +107,7 @@ void FileSystem::process_batch_remove(const Value& paths, Callback cb) {
 }
 
 void FileSystem::process_batch_rename(const Value& files, Callback cb) {
-  if (has_batches_)
-    return send_changes(Batch::kRename, map({{"files", table_or_empty(files)}}), std::move(cb));
+  if (has_batches_) return send_pairs(Batch::kRename, map({{"files", table_or_empty(files)}}), std::move(cb));
   use<StdFile>().batch_src_dst_operation(
       files, [this](std::string_view src, std::string_view dst) { return process_rename(src, dst); }, cb);
 }
@@ -116,10 +115,22 @@ void FileSystem::process_batch_rename(const Value& files, Callback cb) {
 void FileSystem::process_batch_copy(const Value& files, Callback cb, const Value& opts) {
   if (has_batches_) {
     const Value request = map({{"files", table_or_empty(files)}, {"need_override", overrides(opts)}});
-    return send_changes(Batch::kCopy, request, std::move(cb));
+    return send_pairs(Batch::kCopy, request, std::move(cb));
   }
   use<StdFile>().batch_src_dst_operation(
       files, [&](std::string_view src, std::string_view dst) { return process_copy(src, dst, opts); }, cb);
+}
+
+void FileSystem::send_pairs(Batch batch, const Value& request, Callback cb) {
+  constexpr std::string_view kMisshapen = "files must map source paths to destination paths";
+  const Value misshapen = map();
+  for (const Value::Entry& file : request["files"].entries()) {
+    if (!file.key.is_text() || !file.value.is_text())
+      misshapen.put(file.key, map({{"code", MIVO_LIB_ERROR::PARAMETER_INVALID}, {"msg", kMisshapen}}));
+  }
+  if (misshapen.empty()) return send_changes(batch, request, std::move(cb));
+  use<HostCalls>().answer_later(std::move(cb),
+                                {false, MIVO_LIB_ERROR::PARAMETER_INVALID, kMisshapen, misshapen});
 }
 
 void FileSystem::send_changes(Batch batch, const Value& request, Callback cb) {

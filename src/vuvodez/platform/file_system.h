@@ -123,6 +123,9 @@ class FileSystem : public Module {
   virtual FileStatus status_of(std::string_view path, const Value& opts);
 
   void send_changes(Batch batch, const Value& request, Callback cb);
+  // Sends a rename or copy of {source = destination}; a map whose entries are not both texts fails at the
+  // next tick with each such entry in `result_ext`, since a host may refuse it without ever answering.
+  void send_pairs(Batch batch, const Value& request, Callback cb);
   void describe_primitives(Exports& exports);
 
   bool has_batches_ = false;

@@ -1,5 +1,7 @@
 #include "vuvodez/res/predownload/predownload_shell.h"
 
+#include <utility>
+
 #include "vuvodez/account/overseas/overseas_login.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
@@ -96,7 +98,8 @@ void PredownloadShell::vm_init(const Value& params, Callback cb) {
                                                           {"env", env},
                                                           {"overseas", overseas},
                                                           {"open_app_version_update_check", true}}));
-  init.subscribe(topic::quarvel::INITED, [this](Args result) { on_quarvel_inited(result); });
+  if (!std::exchange(hears_inited_, true))
+    init.subscribe(topic::quarvel::INITED, [this](Args result) { on_quarvel_inited(result); });
   init.quarvel(table_or_empty(params_["sdk_list"]), listeners());
   init.init();
 }

@@ -61,6 +61,7 @@ class PredownloadShell final : public Module {
   bool is_logined_ = false;
   bool is_first_downloading_ = false;
   bool is_qv_inited_ = false;
+  bool hears_inited_ = false;  // A later `vm_init` replies through the same handler, so each attempt once.
   int current_init_retry_times_ = 1;
   Callback page_watch_;
   LazyKeyStore confirmation_;
