@@ -557,6 +557,30 @@ TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
   EXPECT_TRUE(use<StorageGuard>().may_remove(location, "test"));
 }
 
+// The resource mends its own version in use: a file fetched again into it replaces a spoilt copy there,
+// while another owner's removal still cannot take it.
+TEST_P(NamespaceResourceTest, AFileOfTheVersionInUseIsFetchedAgainOverASpoiltCopy) {
+  versions.publish_origin("1.1", v11);
+  const Values first = check_and_confirm_without_options("1.1");
+  ASSERT_EQ(first[0], true) << show(first);
+  res().publish_using_res_version(kNamespace, kKey, "1.1", "", "");
+  const auto fetch = [this] {
+    Spy done;
+    res().download_res_files(kNamespace, kKey, "1.1", list({"a.txt"}), map(), done, {}, {});
+    settle();
+    return done.only();
+  };
+  const Values fetched = fetch();
+  ASSERT_EQ(fetched[0], true) << show(fetched);
+  const std::string file = fetched[2]["mivo_temp_dest_abs_dir"].text() + "/a.txt";
+  disk::write(file, "spoilt");
+  const Values again = fetch();
+  EXPECT_EQ(again[0], true) << show(again);
+  EXPECT_EQ(disk::read(file).value_or("<lost>"), "alpha");
+  EXPECT_FALSE(
+      use<StorageGuard>().may_remove(first[1]["res_downloading_info"]["res_location"].text(), "test"));
+}
+
 // A download that is running, or that still waits for its file list, keeps its folder through checks.
 TEST_P(NamespaceResourceTest, AVersionBeingDownloadedKeepsItsFolderThroughLaterChecks) {
   Spy first, second;

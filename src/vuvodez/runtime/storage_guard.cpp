@@ -1,5 +1,6 @@
 #include "vuvodez/runtime/storage_guard.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct StorageGuard::State {
   // Normal-form path to the owners that keep it, and the same for the scopes of unread records.
   std::map<std::string, std::set<std::string>, std::less<>> kept;
   std::map<std::string, std::set<std::string>, std::less<>> unread;
+  // Normal-form folder to the owners that replace their own files within it.
+  std::map<std::string, std::set<std::string>, std::less<>> replacing;
   std::set<std::string, std::less<>> logged;
 };
 
@@ -40,10 +43,22 @@ void take_back(Register& paths, std::string_view owner) {
   }
 }
 
-// Why a path is covered by one of `paths`: the path lies within or equals one, or holds one.
+// The owners that replace their own files where `normal` lies.
+std::set<std::string> replacing_at(const Path& paths_of, const Register& replacing,
+                                   const std::string& normal) {
+  std::set<std::string> owners;
+  for (const auto& [scope, of] : replacing) {
+    if (paths_of.normal_within(normal, scope)) owners.insert(of.begin(), of.end());
+  }
+  return owners;
+}
+
+// Why a path is covered by one of `paths`: the path lies within or equals one, or holds one. An entry whose
+// owners all replace their own files where the path lies does not cover it.
 std::optional<std::string> covered(const Path& paths_of, const Register& paths, const std::string& normal,
-                                   std::string_view what) {
+                                   std::string_view what, const std::set<std::string>& replacers = {}) {
   for (const auto& [path, owners] : paths) {
+    if (std::includes(replacers.begin(), replacers.end(), owners.begin(), owners.end())) continue;
     if (path == kEverything)
       return std::string(what) + " a folder that cannot be resolved (" + *owners.begin() + ")";
     if (paths_of.normal_within(normal, path))
@@ -71,6 +86,11 @@ void StorageGuard::release(std::string_view owner, std::string_view path) {
 
 void StorageGuard::release_all(std::string_view owner) { take_back(state_->kept, owner); }
 
+void StorageGuard::replaces_within(std::string_view owner, std::string_view scope) {
+  if (const auto normal = compared_form(scope); normal && !normal->empty())
+    state_->replacing[*normal].emplace(owner);
+}
+
 void StorageGuard::records_unread(std::string_view owner, std::string_view scope) {
   const auto normal = compared_form(scope);
   // A scope that cannot be named keeps everything while it lasts.
@@ -83,8 +103,11 @@ std::optional<std::string> StorageGuard::why_kept(std::string_view path) {
   const auto normal = compared_form(path);
   if (!normal) return "the path " + std::string(path) + " cannot be resolved";
   if (normal->empty() || *normal == "." || *normal == "..") return "the path names no stored file";
-  if (auto reason = covered(use<Path>(), state_->kept, *normal, "kept")) return reason;
-  return covered(use<Path>(), state_->unread, *normal, "records unread under");
+  const Path& paths = use<Path>();
+  if (auto reason =
+          covered(paths, state_->kept, *normal, "kept", replacing_at(paths, state_->replacing, *normal)))
+    return reason;
+  return covered(paths, state_->unread, *normal, "records unread under");
 }
 
 bool StorageGuard::lies_within(std::string_view path, std::string_view dir) {

@@ -40,6 +40,9 @@ class StorageGuard final : public Module {
   // Takes back what `owner` kept at `path`, or everything it kept.
   void release(std::string_view owner, std::string_view path);
   void release_all(std::string_view owner);
+  // `scope` is a folder where `owner` replaces files of its own (a repair download inside the version it
+  // keeps): what `owner` keeps does not stop removals within it; what others keep, or unread records, do.
+  void replaces_within(std::string_view owner, std::string_view scope);
   // While `owner` cannot read its records whole, nothing that lies within `scope`, or holds it, is removed.
   void records_unread(std::string_view owner, std::string_view scope);
   // The owner's records read whole again: its unread scopes are lifted.

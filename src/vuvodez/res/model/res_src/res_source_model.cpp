@@ -766,6 +766,8 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
   const Value storage_type = opts["storage_type"].or_else(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
   const std::optional<std::string> root = static_get_storage_path_by_type(sdk(), text_of(storage_type));
   const std::string absolute = root ? Path::trim_end_separator(*root) + "/" + base : base;
+  // A file fetched again there replaces a spoilt copy inside the version this resource may keep in use.
+  sdk().use<StorageGuard>().replaces_within(guard_owner("in use"), absolute);
   const Value extra = map({{"mivo_temp_base_dir", base}, {"mivo_temp_dest_abs_dir", absolute}});
   const auto succeed = [state_listener, extra](const Value& state, const Value& state_obj) {
     state_listener(state, state_obj, extra);
