@@ -90,6 +90,27 @@ TEST_P(StorageGuardTest, KeepsWhatAnOwnerWithUnreadRecordsScopesUntilTheyReadWho
   EXPECT_FALSE(guard().may_remove("", "test"));
 }
 
+// An owner's repair inside what it keeps passes its own keep there, and no one else's.
+TEST_P(StorageGuardTest, AnOwnerReplacesWithinWhatItKeepsOnlyWhereItSaidSo) {
+  guard().keep("res.maps", on_disk("res/maps/current"));
+  guard().keep("log", on_disk("res/maps/current/fetched/log.txt"));
+  guard().replaces_within("res.maps", on_disk("res/maps/current/./fetched/"));
+  const struct {
+    std::string_view name;
+    bool may_go;
+  } cases[] = {
+      {"res/maps/current/fetched/a.txt", true},
+      {"res/maps/current/fetched/log.txt", false},
+      {"res/maps/current/fetched", false},  // It holds what the log keeps.
+      {"res/maps/current/a.txt", false},
+      {"res/maps/current", false},
+      {"res/maps", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(guard().may_remove(on_disk(c.name), "test"), c.may_go) << c.name;
+  guard().records_unread("res.maps", on_disk("res/maps"));
+  EXPECT_FALSE(guard().may_remove(on_disk("res/maps/current/fetched/a.txt"), "test"));
+}
+
 TEST_P(StorageGuardTest, SeesOneFolderThroughALink) {
   make("res/maps/current/a.txt");
   fs::create_directory_symlink(on_disk("res/maps"), on_disk("game_maps"));
