@@ -567,7 +567,7 @@ TEST_P(NamespaceResourceTest, AFileOfTheVersionInUseIsFetchedAgainOverASpoiltCop
   const auto fetch = [this] {
     Spy done;
     res().download_res_files(kNamespace, kKey, "1.1", list({"a.txt"}), map(), done, {}, {});
-    settle();
+    wait(30s);  // Past the retries of a failing download.
     return done.only();
   };
   const Values fetched = fetch();
@@ -579,6 +579,11 @@ TEST_P(NamespaceResourceTest, AFileOfTheVersionInUseIsFetchedAgainOverASpoiltCop
   EXPECT_EQ(disk::read(file).value_or("<lost>"), "alpha");
   EXPECT_FALSE(
       use<StorageGuard>().may_remove(first[1]["res_downloading_info"]["res_location"].text(), "test"));
+  // What another owner keeps there is still not replaced.
+  use<StorageGuard>().keep("another", file);
+  disk::write(file, "spoilt");
+  EXPECT_EQ(fetch()[0], false);
+  EXPECT_EQ(disk::read(file).value_or("<lost>"), "spoilt");
 }
 
 // A download that is running, or that still waits for its file list, keeps its folder through checks.
