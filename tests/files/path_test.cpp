@@ -64,6 +64,8 @@ TEST_P(PathTest, ComparesPathsInOneNormalForm) {
       {"C:\\Spiele\\ÄÖÜ\\Straße", "C:/Spiele/ÄÖÜ/Straße", "c:/spiele/äöü/straße"},
       {"C:\\ΣΑΣ\\Игры\\\u212Aey\\Ǆ", "C:/ΣΑΣ/Игры/\u212Aey/Ǆ", "c:/σασ/игры/key/ǆ"},
       {"C:\\A\xff\xc3", "C:/A\xff\xc3", "c:/a\xff\xc3"},
+      {"C:\\\uFF21\\\U00010400\\\u1E9E\\\u03C2", "C:/\uFF21/\U00010400/\u1E9E/\u03C2",
+       "c:/\uFF41/\U00010428/\u00DF/\u03C3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(path.normal_form(c.given), os() == Os::kWindows ? c.windows : c.mobile) << c.given;
