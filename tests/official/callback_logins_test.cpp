@@ -41,9 +41,38 @@ TEST_F(CallbackLoginTest, TheQrVendorTakesOnlyItsOwnAddressesOnTheCallbackHost) 
   };
   for (const Case& c : cases) {
     heard.auth.clear();
+    use<QrLogin>().login(map());
     reach(c.query, c.host);
     EXPECT_EQ(heard.auth.count() == 0 ? "" : show(heard.auth.only()), c.heard) << c.query;
   }
+}
+
+// Any listed page can post a callback address with a token of its own; a login takes one, while it waits.
+TEST_F(CallbackLoginTest, AnAddressCountsOnlyForALoginThatWaitsForIt) {
+  LazyKeyStore(sdk(), "LAST_OFFICIAL_LOGIN_VENDOR", {.permanent = false}).set("QETA_LOGIN");
+  struct Case {
+    std::string_view type;
+    Vendor& vendor;
+  } cases[] = {{"qr_login", use<QrLogin>()}, {"qeta_login", use<TransferCodeLogin>()}};
+  for (const Case& c : cases) {
+    const Heard heard = start(c.vendor);
+    const std::string forged = concat("type=", c.type, "&access_token=forged&nonce=n&state=s");
+    reach(forged);
+    EXPECT_EQ(heard.auth.count(), 0u) << c.type << ": no login waits";
+
+    c.vendor.login(map());
+    reach(concat("type=", c.type, "&access_token=t&nonce=n&state=s"));
+    reach(forged);
+    EXPECT_EQ(heard.auth.only()[1]["ptoken"], "t") << c.type << ": the login took one address";
+
+    heard.auth.clear();
+    c.vendor.logout({});
+    c.vendor.login(map());
+    c.vendor.logout({});
+    reach(forged);
+    EXPECT_EQ(heard.auth.count(), 0u) << c.type << ": a logout ends the wait";
+  }
+  EXPECT_FALSE(use<TransferCodeLogin>().can_auto_login()) << "nothing forged is kept";
 }
 
 TEST_F(CallbackLoginTest, AQrLoginThroughTheUmbrellaLeavesNoLastVendor) {
@@ -62,11 +91,13 @@ TEST_F(CallbackLoginTest, ATransferCodeIsKeptWithItsNonceAndStateUntilTheSiteRef
       .set("QETA_LOGIN");  // Of a past run.
   TransferCodeLogin& vendor = use<TransferCodeLogin>();
   const Heard heard = start(vendor);
+  vendor.login(map());
   reach("type=qr_login&access_token=t&nonce=n&state=s");
   reach("access_token=unkept&nonce=n");
   EXPECT_EQ(show(heard.auth.only()), R"([true,{"platform":"QETA_LOGIN","ptoken":"unkept"},{}])");
   EXPECT_FALSE(vendor.can_auto_login());
 
+  vendor.login(map());
   reach("access_token=kept&nonce=n&state=s");
   heard.auth.clear();
   vendor.login(map());
@@ -77,6 +108,7 @@ TEST_F(CallbackLoginTest, ATransferCodeIsKeptWithItsNonceAndStateUntilTheSiteRef
   EXPECT_FALSE(vendor.can_auto_login());
 
   heard.auth.clear();
+  vendor.login(map());
   reach("error=denied");
   EXPECT_EQ(show(heard.auth.only()),
             concat(R"([false,{"code":)", SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED,

@@ -44,15 +44,37 @@ TEST_F(SkyrelAccountTest, TakesOnlyItsOwnAddressesOnTheCallbackHost) {
   };
   for (const Case& c : cases) {
     heard.auth.clear();
+    vendor().login(map());
     reach(c.query, c.host);
     EXPECT_EQ(heard.auth.count() == 0 ? "" : show(heard.auth.only()), c.heard) << c.query;
   }
+}
+
+// Any listed page can post a callback address with a token of its own.
+TEST_F(SkyrelAccountTest, AnAddressCountsOnlyForALoginThatWaitsForIt) {
+  const Heard heard = start(vendor());
+  reach("type=skyrel&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.count(), 0u) << "no login waits";
+
+  vendor().login(map());
+  reach("type=skyrel&access_token=t&nonce=n&state=s");
+  reach("type=skyrel&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.only()[1]["ptoken"], "t") << "the login took one address and waits no longer";
+
+  heard.auth.clear();
+  vendor().logout({});
+  vendor().login(map());
+  vendor().logout({});
+  reach("type=skyrel&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.count(), 0u) << "a logout ends the wait";
+  EXPECT_FALSE(vendor().can_auto_login());
 }
 
 TEST_F(SkyrelAccountTest, TheKeptAddressLogsInWithoutAPageOnlyInItsRegion) {
   use<Config>().set_config(config_key::REGION, "SG");
   {
     const Heard heard = start(vendor());
+    vendor().login(map());
     reach("type=skyrel&access_token=kept&nonce=n&state=s&login_type=LINE");
     EXPECT_FALSE(vendor().can_auto_login()) << "no last official vendor";
   }
@@ -94,6 +116,8 @@ TEST_F(SkyrelAccountTest, ARefusedTokenIsForgottenButTheFailureGoesOn) {
       {4001103, "{}", true},
   };
   for (const Case& c : cases) {
+    vendor().logout({});
+    vendor().login(map());
     reach("access_token=t&nonce=n&state=s");
     EXPECT_FALSE(vendor().login_fail(c.status, parse(c.body), {}));
     EXPECT_EQ(vendor().can_auto_login(), !c.forgets) << c.status << c.body;
@@ -108,6 +132,7 @@ TEST_F(SkyrelAccountTest, BehindTheUmbrellaABindWaitsForThePage) {
   auto* proxy = dynamic_cast<VendorProxy*>(use<VendorRegistry>().get("SKYREL"));
   ASSERT_NE(proxy, nullptr);
   EXPECT_TRUE(proxy->use_user_center());
+  vendor().login(map());
   reach("access_token=kept&nonce=n&state=s");
 
   proxy->proxy_login_type = "bind";

@@ -186,6 +186,11 @@ TEST_P(OutsideAppsTest, LineSharesTheFirstOfAnImageATextAndALink) {
 
 class TwitterTest : public OutsideAppsTest {
  protected:
+  // The account page's answer to a login that the vendor started.
+  void sign_in(std::string_view query, std::string_view host = "callback.example.com") {
+    use<Twitter>().login({});
+    reach(query, host);
+  }
   void reach(std::string_view query, std::string_view host = "callback.example.com") {
     const Value uri = concat("https://", host, "/oauth?", query);
     use<Topics>().publish(topic::LOGIN_DONE, map({{"args", map({{"type", "oauthUri"}, {"uri", uri}})}}));
@@ -198,7 +203,7 @@ VUVODEZ_ON_MOBILE(TwitterTest);
 TEST_P(TwitterTest, TheAccountPagesAddressSignsInAndIsKeptForItsRegion) {
   region("SG");
   const Heard heard(use<Twitter>());
-  reach("type=line&access_token=t&nonce=n&state=s");
+  sign_in("type=line&access_token=t&nonce=n&state=s");
   reach("access_token=t&nonce=n&state=s", "elsewhere.example.com");
   EXPECT_EQ(heard.auth.count(), 0u);
   reach("type=twitter&access_token=t1&nonce=n&state=s");
@@ -216,8 +221,8 @@ TEST_P(TwitterTest, TheAccountPagesAddressSignsInAndIsKeptForItsRegion) {
 
 TEST_P(TwitterTest, AnAddressWithoutATokenFails) {
   const Heard heard(use<Twitter>());
-  reach("error=denied");
-  reach("access_token=t&state=s");
+  sign_in("error=denied");
+  sign_in("access_token=t&state=s");
   ASSERT_EQ(heard.auth.count(), 2u);
   EXPECT_EQ(show(heard.auth.calls()[0][1]),
             concat(R"({"code":)", SKYREL_ACCOUNT_ERROR_CODES::CODE_OAUTH_FAILED,
@@ -227,7 +232,7 @@ TEST_P(TwitterTest, AnAddressWithoutATokenFails) {
 
 TEST_P(TwitterTest, OnlyARefusalOfTheTwitterTokenForgetsIt) {
   const Heard heard(use<Twitter>());
-  reach("access_token=t&nonce=n&state=s");
+  sign_in("access_token=t&nonce=n&state=s");
   const Value other = parse(R"({"body":{"channel_error":{"code":1}}})");
   const Value refused = parse(R"({"body":{"channel_error":{"code":5001033}}})");
   EXPECT_FALSE(use<Twitter>().login_fail(406, {}, {}));
@@ -236,10 +241,28 @@ TEST_P(TwitterTest, OnlyARefusalOfTheTwitterTokenForgetsIt) {
   EXPECT_FALSE(use<Twitter>().login_fail(406, refused, {}));
   EXPECT_FALSE(use<Twitter>().can_auto_login());
 
-  reach("access_token=t&nonce=n&state=s");
+  sign_in("access_token=t&nonce=n&state=s");
   use<Twitter>().logout(true);
   EXPECT_EQ(heard.logout.count(), 1u);
   EXPECT_FALSE(use<Twitter>().can_auto_login());
+}
+
+TEST_P(TwitterTest, AnAddressCountsOnlyForALoginThatWaitsForIt) {
+  const Heard heard(use<Twitter>());
+  reach("type=twitter&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.count(), 0u) << "no login waits";
+  EXPECT_FALSE(use<Twitter>().can_auto_login());
+
+  sign_in("type=twitter&access_token=t&nonce=n&state=s");
+  reach("type=twitter&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.only()[1]["ptoken"], "t") << "the login took one address and waits no longer";
+
+  heard.auth.clear();
+  use<Twitter>().logout(true);
+  use<Twitter>().login({});
+  use<Twitter>().logout(true);
+  reach("type=twitter&access_token=forged&nonce=n&state=s");
+  EXPECT_EQ(heard.auth.count(), 0u) << "a logout ends the wait";
 }
 
 TEST_P(TwitterTest, ASharePreselectsTheAppInTheSystemShare) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vuvodez/core/value.h"
 
@@ -39,6 +40,19 @@ struct PageCallback {
   static constexpr std::string_view kMalformed = "ouath error callback url";
 
   Value query;
+};
+
+// A login that an adapter started and that only the account page's callback address ends. Any page on a
+// listed host can post such an address, with a token of its own; it counts only while a login waits for it.
+class WaitingPageLogin {
+ public:
+  void start() { waiting_ = true; }
+  // Whether a login was waiting; afterwards none is.
+  bool take() { return std::exchange(waiting_, false); }
+  void cancel() { waiting_ = false; }
+
+ private:
+  bool waiting_ = false;
 };
 
 // Whether a failed login means that the account site's token is no longer good. The arguments are those of

@@ -23,11 +23,15 @@ void QrLogin::init(const VendorOptions& opt, const Callback& cb) {
   cb(true);
 }
 
-void QrLogin::login(const Value& /*ext*/) { use<Log>().debug(kTag, "call qrcode login"); }
+void QrLogin::login(const Value& /*ext*/) {
+  use<Log>().debug(kTag, "call qrcode login");
+  waiting_.start();
+}
 
 void QrLogin::on_login_done(const Value& message) {
   const std::optional<PageCallback> callback = PageCallback::of_message(settings(), message, "qr_login");
   if (!callback) return;
+  if (!waiting_.take()) return use<Log>().warn(kTag, "a callback address while no login waits, ignored");
   if (!callback->is_complete()) {
     use<Log>().warn(kTag, "query error");
     return opt_.auth_listener(
@@ -36,6 +40,9 @@ void QrLogin::on_login_done(const Value& message) {
   opt_.auth_listener(true, callback->login_result(type_name()), map());
 }
 
-void QrLogin::logout(const Value& /*manual*/) { opt_.logout_listener(map()); }
+void QrLogin::logout(const Value& /*manual*/) {
+  waiting_.cancel();
+  opt_.logout_listener(map());
+}
 
 }  // namespace vuvodez

@@ -3,6 +3,7 @@
 // token, and this vendor turns it into a sign-in. It starts nothing itself.
 #pragma once
 
+#include "vuvodez/vendors/login/page_callback.h"
 #include "vuvodez/vendors/vendor.h"
 
 namespace vuvodez {
@@ -18,6 +19,8 @@ class QrLogin final : public AccountVendor {
 
  private:
   void on_login_done(const Value& message);
+
+  WaitingPageLogin waiting_;
 
   Callback on_login_done_ = [this](const Value& message) { on_login_done(message); };
 };

@@ -82,13 +82,15 @@ bool SkyrelAccount::can_auto_login() {
 
 // Without the umbrella's proxy nothing says what the login is for, so it counts as a login.
 void SkyrelAccount::login(const Value& /*ext*/) {
-  if (opt_.proxy() && opt_.proxy()->proxy_login_type == "bind") return;
-  if (can_auto_login()) report(PageCallback{query_.get()});
+  const bool binding = opt_.proxy() && opt_.proxy()->proxy_login_type == "bind";
+  if (!binding && can_auto_login()) return report(PageCallback{query_.get()});
+  waiting_.start();
 }
 
 void SkyrelAccount::on_login_done(const Value& message) {
   const std::optional<PageCallback> callback = PageCallback::of_message(settings(), message, "skyrel");
   if (!callback) return;
+  if (!waiting_.take()) return use<Log>().warn(kTag, "a callback address while no login waits, ignored");
   if (!callback->is_complete()) return opt_.auth_listener(false, callback->failure());
   query_.set(callback->query);
   report(*callback);
@@ -108,6 +110,7 @@ bool SkyrelAccount::login_fail(const Value& status, const Value& last_login_para
 }
 
 void SkyrelAccount::logout(const Value& /*manual*/) {
+  waiting_.cancel();
   query_.remove();
   opt_.logout_listener(map());
 }

@@ -42,6 +42,7 @@ class SkyrelAccount final : public AccountVendor {
   std::string url_base_;
   std::string host_;
   RegionStore query_;
+  WaitingPageLogin waiting_;
   Callback on_login_done_ = [this](const Value& message) { on_login_done(message); };
   Callback on_url_base_change_ = [this] { update_url_base(); };
 };

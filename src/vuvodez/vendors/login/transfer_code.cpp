@@ -34,13 +34,15 @@ bool TransferCodeLogin::can_auto_login() {
 
 // Without the umbrella's proxy nothing says what the login is for, so it counts as a login.
 void TransferCodeLogin::login(const Value& /*ext*/) {
-  if (opt_.proxy() && opt_.proxy()->proxy_login_type == "bind") return;
-  if (can_auto_login()) report(query_.get()["access_token"]);
+  const bool binding = opt_.proxy() && opt_.proxy()->proxy_login_type == "bind";
+  if (!binding && can_auto_login()) return report(query_.get()["access_token"]);
+  waiting_.start();
 }
 
 void TransferCodeLogin::on_login_done(const Value& message) {
   const std::optional<PageCallback> callback = PageCallback::of_message(settings(), message, "qeta_login");
   if (!callback || callback->query.empty()) return;
+  if (!waiting_.take()) return use<Log>().warn(kTag, "a callback address while no login waits, ignored");
   if (!callback->access_token().truthy()) return opt_.auth_listener(false, callback->failure());
   if (callback->is_complete()) {
     query_.set(callback->query);
@@ -61,6 +63,7 @@ bool TransferCodeLogin::login_fail(const Value& status, const Value& last_login_
 }
 
 void TransferCodeLogin::logout(const Value& /*manual*/) {
+  waiting_.cancel();
   query_.remove();
   opt_.logout_listener(map());
 }

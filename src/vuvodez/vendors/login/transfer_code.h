@@ -3,6 +3,7 @@
 // the region so that the next login needs no page.
 #pragma once
 
+#include "vuvodez/vendors/login/page_callback.h"
 #include "vuvodez/vendors/login/region_store.h"
 #include "vuvodez/vendors/vendor.h"
 
@@ -30,6 +31,7 @@ class TransferCodeLogin final : public AccountVendor {
   void report(const Value& access_token) const;
 
   RegionStore query_;
+  WaitingPageLogin waiting_;
   Callback on_login_done_ = [this](const Value& message) { on_login_done(message); };
 };
 

@@ -36,13 +36,15 @@ void Twitter::init(const VendorOptions& opt, const Callback& cb) {
 }
 
 void Twitter::login(const Value& /*ext*/) {
-  if (opt_.proxy() && opt_.proxy()->proxy_login_type == "bind") return;
-  if (const Value query = query_.get(); query.truthy()) report(query);
+  const bool binding = opt_.proxy() && opt_.proxy()->proxy_login_type == "bind";
+  if (const Value query = query_.get(); !binding && query.truthy()) return report(query);
+  waiting_.start();
 }
 
 void Twitter::on_login_done(const Value& message) {
   const std::optional<PageCallback> callback = PageCallback::of_message(settings(), message, "twitter");
   if (!callback) return;
+  if (!waiting_.take()) return use<Log>().warn(kTag, "a callback address while no login waits, ignored");
   if (!callback->is_complete()) return opt_.auth_listener(false, callback->failure());
   query_.set(callback->query);
   report(callback->query);
@@ -53,6 +55,7 @@ void Twitter::report(const Value& query) const {
 }
 
 void Twitter::logout(const Value& /*manual*/) {
+  waiting_.cancel();
   query_.remove();
   opt_.logout_listener(map());
 }

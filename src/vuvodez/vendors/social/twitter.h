@@ -3,6 +3,7 @@
 // share.
 #pragma once
 
+#include "vuvodez/vendors/login/page_callback.h"
 #include "vuvodez/vendors/login/region_store.h"
 #include "vuvodez/vendors/vendor.h"
 
@@ -34,6 +35,7 @@ class Twitter final : public AccountVendor {
   void report(const Value& query) const;
 
   RegionStore query_;
+  WaitingPageLogin waiting_;
   Callback on_login_done_ = [this](const Value& message) { on_login_done(message); };
 };
 
