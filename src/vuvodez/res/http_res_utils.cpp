@@ -1,7 +1,6 @@
 #include "vuvodez/res/http_res_utils.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -36,14 +35,6 @@ int64_t whole_bytes(const Value& size) {
   return static_cast<int64_t>(bytes);
 }
 
-// Why Windows would open something else by one of the paths: the host's own file functions, tried after the
-// library's, must not reach a device or the name that loses its final dot.
-std::optional<std::string> windows_name_fault(StdFile& files, std::initializer_list<std::string_view> paths) {
-  for (const std::string_view path : paths) {
-    if (std::optional<std::string> fault = files.windows_name_fault(path)) return fault;
-  }
-  return std::nullopt;
-}
 }  // namespace
 
 FileStatus HttpResUtils::is_file_exists(std::string_view path) { return use<File>().is_file_exists(path); }
@@ -67,7 +58,7 @@ std::optional<std::string> HttpResUtils::read_file(std::string_view path) {
 std::pair<bool, std::string> HttpResUtils::os_remove(std::string_view path) {
   if (path.empty()) return {false, std::string(kNilPath)};
   StdFile& files = use<StdFile>();
-  if (std::optional<std::string> fault = windows_name_fault(files, {path})) return {false, std::move(*fault)};
+  if (std::optional<std::string> fault = files.windows_name_fault(path)) return {false, std::move(*fault)};
   FileResult removed = files.remove(path);
   if (!removed && on_windows() && host().has("utf8_to_acp")) {
     if (const std::optional<std::string> ansi = files.ansi_path(path)) removed = files.remove(*ansi);
@@ -103,7 +94,7 @@ void HttpResUtils::make_parent_folder(std::string_view to) {
 
 std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return {false, std::string(kNilPath)};
-  if (std::optional<std::string> fault = windows_name_fault(use<StdFile>(), {from, to})) {
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault({from, to})) {
     return {false, std::move(*fault)};
   }
   make_parent_folder(to);
@@ -138,7 +129,7 @@ bool copied_or_cleaned(StdFile& files, std::string_view from, std::string_view t
 
 bool HttpResUtils::os_copy(std::string_view from, std::string_view to) {
   StdFile& files = use<StdFile>();
-  if (windows_name_fault(files, {from, to})) return false;
+  if (files.windows_name_fault({from, to})) return false;
   make_parent_folder(to);
   if (copied_or_cleaned(files, from, to)) return true;
   if (!on_windows() || !host().has("utf8_to_acp")) return false;
