@@ -254,9 +254,9 @@ TEST_P(FileTest, NothingRemovesTheFilesDirectoryItself) {
 
   const Values results = answer("batch_remove", {list({"", "drop", "d/../", "d/../..."}), done});
   EXPECT_EQ(results[1], PARAMETER_INVALID);
-  // Windows drops the dots that end a name, so there "..." would name the files directory itself; where the
-  // host does not remove files, the library refuses the name.
-  const bool keeps_dots = GetParam().os == Os::kWindows && GetParam().profile == Profile::kBare;
+  // Windows drops the dots that end a name, so there "..." would name the files directory itself; the library
+  // refuses the name, to the host's single removals too. A host's batch takes its list whole.
+  const bool keeps_dots = GetParam().os == Os::kWindows && !has_batches();
   EXPECT_EQ(results[3].size(), keeps_dots ? 3u : 2u);
   EXPECT_EQ(
       show(disk::listing(on_disk(""), true)),
@@ -547,6 +547,23 @@ TEST_F(WindowsFileTest, DeviceNamesAndNamesThatLoseTheirEndAreRefused) {
   for (const char* name : {"console", "nul_x", "com10", "lpt", "a.b", ".hidden", "..x"}) {
     EXPECT_TRUE(files().writefile_fullpath(on_disk(concat("a/", name)), "abc")) << name;
   }
+}
+
+// The host's own file functions would open such a name as the system reads it just the same.
+TEST_F(WindowsFileTest, TheHostIsNotHandedANameThatWindowsReadsOtherwise) {
+  put("a/keep", "abc");
+  put("a/b.", "abc");
+  for (const char* name : {"CON", "nul.txt", "b.", "c "}) {
+    SCOPED_TRACE(name);
+    const std::string path = on_disk(concat("a/", name));
+    EXPECT_FALSE(files().writefile_fullpath(path, "xyz"));
+    EXPECT_FALSE(files().process_copy(on_disk("a/keep"), path));
+    EXPECT_FALSE(files().process_rename(on_disk("a/keep"), path));
+  }
+  EXPECT_FALSE(files().process_remove(on_disk("a/b.")));
+  EXPECT_EQ(disk::read(on_disk("a/b.")), "abc");
+  EXPECT_EQ(disk::read(on_disk("a/keep")), "abc");
+  EXPECT_FALSE(disk::read(on_disk("a/CON")));
 }
 
 // A relative path is read below the app's files, and climbs no higher than the device's own folder.

@@ -74,6 +74,21 @@ TEST_P(FileUtilsTest, TheHelpersThatReadRenameCopyAndRemoveAreOfferedByName) {
   EXPECT_EQ(read(source), "bytes");
 }
 
+// On Windows the host's own file functions, tried when the library's fail, would open a device or drop a
+// final dot just the same: a name that the library refuses never reaches them.
+TEST_P(FileUtilsTest, ANameThatWindowsReadsOtherwiseIsNotHandedToTheHost) {
+  HttpResUtils& utils = use<HttpResUtils>();
+  const bool plain = os() != Os::kWindows;
+  const std::string keep = place("keep.bin", "bytes"), dotted = place("dotted.", "bytes");
+
+  EXPECT_EQ(utils.os_remove(dotted).first, plain);
+  EXPECT_EQ(read(dotted).has_value(), !plain);
+  EXPECT_EQ(utils.os_copy(keep, full("copy.")), plain);
+  EXPECT_EQ(read(full("copy.")).has_value(), plain);
+  EXPECT_EQ(utils.os_rename(keep, full("CON")).first, plain);
+  EXPECT_EQ(read(keep).has_value(), !plain);
+}
+
 // The download statistics reach a game by name, as their module lists them.
 TEST_P(FileUtilsTest, TheDownloadStatisticsAreExported) {
   Analytics analytics(*this);

@@ -101,6 +101,13 @@ std::optional<std::string> StdFile::windows_name_fault(std::string_view path) co
   return std::nullopt;
 }
 
+std::optional<std::string> StdFile::windows_name_fault(std::initializer_list<std::string_view> paths) const {
+  for (const std::string_view path : paths) {
+    if (std::optional<std::string> fault = windows_name_fault(path)) return fault;
+  }
+  return std::nullopt;
+}
+
 // A look opens nothing, so a device is never opened by it.
 bool StdFile::exists(std::string_view path) const {
   const std::string& system = system_path(path, 0);
@@ -130,10 +137,8 @@ FileStatus StdFile::exists_status(std::string_view path, const Value& opts) {
 
 // A destination's folder is looked for only when the rename fails: most renames land beside their source.
 FileResult StdFile::rename(std::string_view src, std::string_view dst) {
-  for (const std::string_view path : {src, dst}) {
-    if (const std::optional<std::string> fault = windows_name_fault(path)) {
-      return FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *fault);
-    }
+  if (const std::optional<std::string> fault = windows_name_fault({src, dst})) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *fault);
   }
   if (sdk().file_change() != FileChange::kWhole) {
     use<Path>().ensure_parent_dir(dst);

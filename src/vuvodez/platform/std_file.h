@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ class StdFile final : public Module {
   // On Windows, why the system would open something other than the file that the path names: a component
   // that names a device ("CON", "nul.txt", "COM1") or loses its final dot or space. Nothing elsewhere.
   std::optional<std::string> windows_name_fault(std::string_view path) const;
+  // The first fault of the paths of one operation.
+  std::optional<std::string> windows_name_fault(std::initializer_list<std::string_view> paths) const;
 
   // Whether the path opens for reading. These two look at a regular file, or a name that is not there,
   // without opening it: the system's open and end position would only tell the same.

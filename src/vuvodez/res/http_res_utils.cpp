@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
@@ -32,6 +34,7 @@ int64_t whole_bytes(const Value& size) {
   if (bytes <= -kLimit) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(bytes);
 }
+
 }  // namespace
 
 FileStatus HttpResUtils::is_file_exists(std::string_view path) { return use<File>().is_file_exists(path); }
@@ -55,6 +58,7 @@ std::optional<std::string> HttpResUtils::read_file(std::string_view path) {
 std::pair<bool, std::string> HttpResUtils::os_remove(std::string_view path) {
   if (path.empty()) return {false, std::string(kNilPath)};
   StdFile& files = use<StdFile>();
+  if (std::optional<std::string> fault = files.windows_name_fault(path)) return {false, std::move(*fault)};
   FileResult removed = files.remove(path);
   if (!removed && on_windows() && host().has("utf8_to_acp")) {
     if (const std::optional<std::string> ansi = files.ansi_path(path)) removed = files.remove(*ansi);
@@ -90,6 +94,9 @@ void HttpResUtils::make_parent_folder(std::string_view to) {
 
 std::pair<bool, std::string> HttpResUtils::os_rename(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return {false, std::string(kNilPath)};
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault({from, to})) {
+    return {false, std::move(*fault)};
+  }
   make_parent_folder(to);
   FileResult renamed;
   if (on_windows() && host().has("renamefile")) {
@@ -122,6 +129,7 @@ bool copied_or_cleaned(StdFile& files, std::string_view from, std::string_view t
 
 bool HttpResUtils::os_copy(std::string_view from, std::string_view to) {
   StdFile& files = use<StdFile>();
+  if (files.windows_name_fault({from, to})) return false;
   make_parent_folder(to);
   if (copied_or_cleaned(files, from, to)) return true;
   if (!on_windows() || !host().has("utf8_to_acp")) return false;

@@ -78,6 +78,9 @@ FileResult WindowsFileSystem::writefile_fullpath(std::string_view path, const Va
     use<Log>().plain("writefile failed, full_path is invalid,");
     return invalid_data();
   }
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault(path)) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_OPEN_FAILED, *fault);
+  }
   if (use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::FILE_DIR_OPERATION)) {
     return write_through_host(path, data, append, is_b64);
   }
@@ -135,13 +138,20 @@ bool WindowsFileSystem::process_make_dirs(std::string_view path) {
   return made;
 }
 
+// The host's own file functions open a name as the system reads it too, so a refused name never reaches them.
 FileResult WindowsFileSystem::process_remove(std::string_view path) {
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault(path)) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_REMOVE_FILE_FAILED, *fault);
+  }
   FileResult result = FileResult::of(host().call("removefile", path));
   if (result || has_batches()) return result;
   return with_ansi_retry([](StdFile& files, std::string_view p) { return files.remove(p); }, path);
 }
 
 FileResult WindowsFileSystem::process_rename(std::string_view src, std::string_view dst) {
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault({src, dst})) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_RENAME_FAILED, *fault);
+  }
   if (host().has("renamefile")) return FileResult::of(host().call("renamefile", src, dst));
   return with_ansi_retry(
       [](StdFile& files, std::string_view from, std::string_view to) { return files.rename(from, to); }, src,
@@ -149,6 +159,9 @@ FileResult WindowsFileSystem::process_rename(std::string_view src, std::string_v
 }
 
 FileResult WindowsFileSystem::process_copy(std::string_view src, std::string_view dst, const Value& opts) {
+  if (std::optional<std::string> fault = use<StdFile>().windows_name_fault({src, dst})) {
+    return FileResult::failure(MIVO_LIB_ERROR::FILE_OPEN_FAILED, *fault);
+  }
   const bool replace = overrides(opts);
   if (host().has("copy_file")) return FileResult::of(host().call("copy_file", src, dst, replace));
   return with_ansi_retry([replace](StdFile& files, std::string_view from,
