@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/secrets.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/crypt.h"
@@ -113,7 +114,9 @@ void OwnWebLogin::examine(const Value& address) {
 // A redirect without the nonce of this device's login in progress may come from any link that opens the app.
 void OwnWebLogin::check_token(const Value& token, const Value& nonce) {
   const Value expected = nonce_.get();
-  if (!expected.has_text() || expected != nonce) return fail(EC_NONCE_ERROR, "nonce error");
+  if (!expected.has_text() || !nonce.is_text() || !same_secret(expected.text(), nonce.text())) {
+    return fail(EC_NONCE_ERROR, "nonce error");
+  }
   nonce_.remove();
   last_token_ = token;
   opt_.auth_listener(true, map({{"platform", type_name()}, {"ptoken", token}, {"guest", false}}), map());
