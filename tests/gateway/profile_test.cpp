@@ -107,6 +107,31 @@ TEST_P(ProfileTest, AFetchEndsWithItsRole) {
   EXPECT_EQ(backend().requests(kTokenRoute).size(), 3u);
 }
 
+// A caller waiting for the token hears once, at a later tick, when its role goes first; the late reply and
+// the next role's token answer nobody.
+TEST_P(ProfileTest, ATokenCallerHearsOnceWhenItsRoleGoes) {
+  game().login();
+  game().enter("7");
+  const struct {
+    std::string_view name;
+    std::function<void()> leave;
+  } leavings[] = {
+      {"offline", [this] { use<Gateway>().player_offline(); }},
+      {"replaced", [this] { game().enter("8"); }},
+  };
+  for (const auto& leaving : leavings) {
+    SCOPED_TRACE(leaving.name);
+    game().enter("7");
+    backend().delay(kTokenRoute, 10s);
+    const Spy answer;
+    call("vuvodez_tesh", "re_get_player_token", {answer});
+    settle();
+    leaving.leave();
+    wait(40s);
+    EXPECT_EQ(show(answer.only()), R"([false,7000001,"player token fetch cut off by the role leaving"])");
+  }
+}
+
 TEST_P(ProfileTest, AnAttemptIsAnsweredOnceEvenWithoutTheServersTime) {
   backend().script("get_server_time", Response::failure(500), Backend::kAlways);
   game().acquire();

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/user_info_api.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/runtime/config.h"
@@ -26,6 +27,9 @@ constexpr std::string_view kFailureAction = "get_player_token_http_fail";
 // A failing service is spared: only the first failures since the last success are retried soon.
 constexpr int kQuickRetries = 3;
 constexpr Seconds kQuickRetryInterval = 1s, kSlowRetryInterval = 60s;
+constexpr int64_t kPlayerIdInvalid = QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_PLAYER_ID_INVALID;
+// What a caller waiting for a token hears when its role goes first.
+constexpr std::string_view kCutByRoleLeaving = "player token fetch cut off by the role leaving";
 
 constexpr std::pair<std::string_view, std::string_view> kPaths[] = {
     {"info", "user/info"},
@@ -83,10 +87,16 @@ void Profile::clear_player_token() {
   token_reply_ = {};
   player_id_ = {};
   fetches_.advance();
+  for (const AnswerOnce& cb : std::exchange(waiting_, {})) {
+    use<HostCalls>().answer_later(cb.callback(), {false, kPlayerIdInvalid, kCutByRoleLeaving});
+  }
 }
 
 void Profile::re_get_player_token(Callback cb) {
-  fetch_token(use<Session>().PLAYER_INFO.get(), std::move(cb));
+  const AnswerOnce answer(sdk(), "re_get_player_token", std::move(cb));
+  std::erase_if(waiting_, [](const AnswerOnce& waiting) { return waiting.answered(); });
+  fetch_token(use<Session>().PLAYER_INFO.get(), answer.callback());
+  if (!answer.answered()) waiting_.push_back(answer);
 }
 
 void Profile::fetch_token(const Value& role, Callback cb) {

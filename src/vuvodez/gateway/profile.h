@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/runtime/answer_once.h"
 
 namespace vuvodez {
 
@@ -42,7 +44,7 @@ class Profile final : public Module {
   Value get_player_token_body() const;
   void clear_player_token();
   // Fetches it again for the current role. cb(true, reply) at the first success; cb(false, code, message)
-  // only when there is no role.
+  // when there is no role, or at a later tick when the role goes before the token comes.
   void re_get_player_token(Callback cb);
 
   // --- The account's profile: cb(true, the live record) or cb(false) ---
@@ -102,6 +104,8 @@ class Profile final : public Module {
   Value token_reply_;
   Value player_id_;
   Generation fetches_;
+  // The callers of `re_get_player_token` still waiting; the role going answers them.
+  std::vector<AnswerOnce> waiting_;
   int quick_retries_ = 0;
   Value record_;
 };
