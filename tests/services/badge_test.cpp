@@ -172,6 +172,12 @@ TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {
   host().service<BadgeService>().report_consume("box", "t", "");  // Incomplete: nothing happens.
   settle();
   EXPECT_TRUE(service().visits.empty());
+  const Spy incomplete;
+  use<BadgeManager>().consume("box", "", "leaf", incomplete);
+  EXPECT_EQ(incomplete.count(), 0u);  // Never inside the caller's own call.
+  settle();
+  EXPECT_EQ(show(incomplete.only()), R"([false,-1,"consume needs an app_id, a tree_id and a node_id"])");
+  EXPECT_TRUE(service().visits.empty());
   host().service<BadgeService>().report_consume("box", "t", "leaf");
   settle();
   EXPECT_EQ(service().visits, std::vector<std::string>{"leaf"});

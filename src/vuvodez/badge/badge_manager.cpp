@@ -209,7 +209,11 @@ void BadgeManager::consume(const Value& app_id, const Value& tree_id, const Valu
     return;
   }
   const std::string app = text_of(app_id), tree = text_of(tree_id);
-  if (app.empty() || tree.empty() || text_of(node_id).empty()) return;
+  // Nothing is cleared or reported for an incomplete node, but a caller still hears that once, later.
+  if (app.empty() || tree.empty() || text_of(node_id).empty()) {
+    return use<HostCalls>().answer_later(std::move(cb),
+                                         {false, -1, "consume needs an app_id, a tree_id and a node_id"});
+  }
 
   bool found = false;
   Trees& trees = store_[app];

@@ -30,7 +30,8 @@ class BadgeManager final : public Module {
   void batch_get_tree(const Value& queries, Callback cb = {});
   // cb(true, the stored root as JSON text), or cb(false).
   void get_badge_tree(const Value& app_id, const Value& tree_id, Callback cb);
-  // Clears the node locally and reports it to the service; cb gets the report's result.
+  // Clears the node locally and reports it to the service; cb gets the report's result. An incomplete node
+  // clears and reports nothing, and cb hears (false, -1, message) at the next tick.
   void consume(const Value& app_id, const Value& tree_id, const Value& node_id, Callback cb = {});
 
   void describe(Exports& exports) override;
