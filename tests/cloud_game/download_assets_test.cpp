@@ -293,5 +293,17 @@ TEST_F(PcAssetDownloadTest, AListKeptWithoutItsAddressDownloadsFromTheConfigured
   EXPECT_EQ(read("a.bin"), "aaaa");
 }
 
+TEST_F(PcAssetDownloadTest, AnOldListOfTheWrongKindIsKept) {
+  package();
+  use<CloudConfig>().init_config({});
+  use<AssetDownloadDefault>().init();
+  write("a.bin", "1");
+  write("game_resource_files.json.bak", R"({"file":"a.bin","size":1,"md5":"old"})");
+  publish_list(parse(R"([{"file":"a.bin","size":1,"md5":"new"}])"));
+  ASSERT_EQ(start().size(), 2u);
+  EXPECT_TRUE(read("a.bin"));
+  EXPECT_EQ(read("game_resource_files.json.bak"), R"({"file":"a.bin","size":1,"md5":"old"})");
+}
+
 }  // namespace
 }  // namespace vuvodez::test
