@@ -105,13 +105,16 @@ TEST_F(AssetDownloadTest, FilesWhoseChecksumChangedSinceTheOldListAreDeleted) {
   EXPECT_FALSE(read("game_resource_files.json.bak"));
 }
 
-// An old list that does not read whole names nothing to delete, and stays for a later read.
+// An old list that does not read whole, or is of the wrong kind, names nothing to delete, and stays for a
+// later read.
 TEST_F(AssetDownloadTest, AnOldListThatDoesNotReadWholeIsKept) {
   assets();
   const std::string old_list = R"([{"file":"a.bin","size":1,"md5":"old"}])";
   write("a.bin", "1");
   publish_list(parse(R"([{"file":"a.bin","size":1,"md5":"new"}])"));
-  for (const std::string& torn : {old_list.substr(0, old_list.size() / 2), std::string()}) {
+  for (const std::string& torn :
+       {old_list.substr(0, old_list.size() / 2), std::string(),
+        std::string(R"({"file":"a.bin","size":1,"md5":"old"})"), std::string("42")}) {
     write("game_resource_files.json.bak", torn);
     ASSERT_TRUE(file_list()[0].truthy());
     EXPECT_TRUE(read("a.bin"));
@@ -288,6 +291,18 @@ TEST_F(PcAssetDownloadTest, AListKeptWithoutItsAddressDownloadsFromTheConfigured
   wait(Seconds(10));
   EXPECT_EQ(ok.count(), 1u);
   EXPECT_EQ(read("a.bin"), "aaaa");
+}
+
+TEST_F(PcAssetDownloadTest, AnOldListOfTheWrongKindIsKept) {
+  package();
+  use<CloudConfig>().init_config({});
+  use<AssetDownloadDefault>().init();
+  write("a.bin", "1");
+  write("game_resource_files.json.bak", R"({"file":"a.bin","size":1,"md5":"old"})");
+  publish_list(parse(R"([{"file":"a.bin","size":1,"md5":"new"}])"));
+  ASSERT_EQ(start().size(), 2u);
+  EXPECT_TRUE(read("a.bin"));
+  EXPECT_EQ(read("game_resource_files.json.bak"), R"({"file":"a.bin","size":1,"md5":"old"})");
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ void AssetDownloadDefault::remove_changed_files(const Value& file_map) {
   const Values content = utils.get_file_content(old_list);
   StorageGuard& guard = use<StorageGuard>();
   constexpr std::string_view kOwner = DownloadUtils::kStorageOwner;
-  // A list that does not read whole names nothing, and stays for a read that may yet succeed.
-  if (content.empty()) {
+  // A list that does not read whole, or is no list, names nothing, and stays for a read that may yet succeed.
+  if (content.empty() || !content[0].is_list()) {
     guard.records_unread(kOwner, old_list);
     return use<Log>().warn(kTag, "the old file list cannot be read: ", old_list);
   }
