@@ -78,9 +78,7 @@ TEST_F(PcPaymentTest, ThePageDecidesWithItsLastResultBeforeTheClose) {
 // A forum page in the system's browser is heard too, but only the payment's own page says how it went.
 TEST_F(PcPaymentTest, OnlyThePaymentsOwnPageDecides) {
   log_in_on_page();
-  use<WebView>().open("https://m.example.com/forum", map(), map({{"webview_type", "os_browser"}}), {}, {});
-  settle();
-  Page forum(world(), host().service<WebViewService>().pages().back());
+  Page forum = open_in_browser(*this, "https://m.example.com/forum");
   constexpr std::string_view kPaid = R"({"type":"win_pay_center_pay_result","params":{"orderStatus":1}})";
 
   Page page = pay_page();

@@ -136,9 +136,7 @@ TEST_F(PaymentPageTest, OnlyThePaymentsOwnPageDecides) {
   gateway().acquire_token({}, {});
   settle();
   game().enter();
-  use<WebView>().open("https://m.example.com/forum", map(), map({{"webview_type", "os_browser"}}), {}, {});
-  settle();
-  Page forum(world(), host().service<WebViewService>().pages().back());
+  Page forum = open_in_browser(*this, "https://m.example.com/forum");
   constexpr std::string_view kPaid = R"({"type":"win_pay_center_pay_result","params":{"orderStatus":1}})";
 
   Page page = pay_page();

@@ -56,6 +56,22 @@ class NamespaceResourceTest : public SdkTest {
     return check_and_confirm_with(version, map());
   }
 
+  // Version 2 is moved to the save path of `save_options` and used; a newer download and the first checks
+  // of two later starts leave the file that lies there.
+  void expect_kept_past_a_newer_download(const Value& save_options, const std::string& kept_file) {
+    versions.publish_origin("2", v11);
+    const Values done = check_and_confirm_with("2", save_options);
+    ASSERT_EQ(done[0], true) << show(done);
+    res().publish_using_res_version(kNamespace, kKey, "2", "", "");
+    restart();
+    versions.publish_origin("3", v11);
+    check("2");
+    ASSERT_EQ(confirm("3")[0], true);
+    restart();
+    check("2");
+    EXPECT_EQ(disk::read(disk::local_path(os(), kept_file)), "alpha");
+  }
+
   // A check against a version in use and a download of a version, both without options; a failing
   // download ends within the time given to its retries.
   Values check_and_confirm_without_options(std::string_view using_version, const Value& version) {
@@ -456,17 +472,7 @@ TEST_P(NamespaceResourceTest, ASavePathInsideTheResourceOutlivesANewerDownloadEl
   const std::string resource = MivoResSource::static_get_res_path(sdk(), kNamespace, kKey, map());
   const Value inside =
       map({{"res_save_base_path", resource + "current"}, {"res_save_storage_type", "external_other"}});
-  versions.publish_origin("2", v11);
-  const Values done = check_and_confirm_with("2", inside);
-  ASSERT_EQ(done[0], true) << show(done);
-  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
-  restart();
-  versions.publish_origin("3", v11);
-  check("2");
-  ASSERT_EQ(confirm("3")[0], true);
-  restart();
-  check("2");
-  EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+  expect_kept_past_a_newer_download(inside, resource + "current/a.txt");
 }
 
 // A save path is compared in its normal form: one that names the files directory, an ancestor of the download
@@ -531,16 +537,7 @@ TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept)
                                             disk::local_path(os(), files + "/game_link"));
   const Value linked = map(
       {{"res_save_base_path", files + "/game_link/current"}, {"res_save_storage_type", "external_other"}});
-  versions.publish_origin("2", v11);
-  ASSERT_EQ(check_and_confirm_with("2", linked)[0], true);
-  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
-  restart();
-  versions.publish_origin("3", v11);
-  check("2");
-  ASSERT_EQ(confirm("3")[0], true);
-  restart();
-  check("2");
-  EXPECT_EQ(disk::read(disk::local_path(os(), resource + "current/a.txt")), "alpha");
+  expect_kept_past_a_newer_download(linked, resource + "current/a.txt");
 }
 
 // The version in use is the resource's to keep: no other removal takes it, before a restart or after, until

@@ -1,5 +1,7 @@
 #include "tests/support/page.h"
 
+#include "vuvodez/platform/web_view.h"
+
 namespace vuvodez::test {
 
 Value Page::Answers::all() const {
@@ -43,6 +45,12 @@ Page::Answers Page::send_call(std::string_view module, std::string_view function
       map({{"chl", "lua_call"},
            {"syncCall", is_sync},
            {"params", map({{"module", module}, {"func", function}, {"params", arguments.to_list()}})}}));
+}
+
+Page open_in_browser(Fixture& fixture, std::string_view url) {
+  fixture.use<WebView>().open(url, map(), map({{"webview_type", "os_browser"}}), {}, {});
+  fixture.settle();
+  return Page(fixture.world(), fixture.host().service<WebViewService>().pages().back());
 }
 
 std::vector<std::string> opened_urls(Fixture& fixture) {

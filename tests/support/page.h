@@ -59,6 +59,9 @@ class Page {
   WebPage& page_;
 };
 
+// Opens `url` in the system's browser, as any page the player follows would be, and plays it.
+Page open_in_browser(Fixture& fixture, std::string_view url);
+
 // The addresses of the pages that have opened on the fixture's device, in order.
 std::vector<std::string> opened_urls(Fixture& fixture);
 
