@@ -6,13 +6,16 @@
 namespace vuvodez::test {
 namespace {
 
+// The vendor sells what the gateway lists.
+void stock(GatewayFixture& fixture) {
+  for (const Value& product : fixture.backend().service<OrderService>().products().items()) {
+    fixture.vendor().products.set(product["product_id"].text(), product);
+  }
+}
+
 class Paying : public AndroidGatewayTest {
  protected:
-  Paying() {
-    for (const Value& product : backend().service<OrderService>().products().items()) {
-      vendor().products.set(product["product_id"].text(), product);
-    }
-  }
+  Paying() { stock(*this); }
 
   // In a second of its own.
   void pay(std::string_view product_id, const Value& override_fields = {}, const Value& vendor_name = {}) {
@@ -143,6 +146,38 @@ TEST_F(Paying, ProductsComeFromTheVendorsCacheElseFromTheGateway) {
   gateway().get_product_list("TESTER", listed);
   settle();
   EXPECT_EQ(show(listed.last()), "[false,7000004]");
+}
+
+// A vendor whose report comes again, as a store that delivers a purchase twice or a host whose callback
+// fires twice: the game hears of each order's success once.
+class RepeatedPayReport : public GatewayTest {
+ protected:
+  RepeatedPayReport() { stock(*this); }
+};
+VUVODEZ_ON_EVERY_OS(RepeatedPayReport);
+
+TEST_P(RepeatedPayReport, NeverAnswersASecondTimeForAPaidOrder) {
+  game().enter();
+  const Spy bought = listen("analytics_purchase_succ");
+  for (const char* product : {"gems_60", "gems_300"}) {
+    wait(1s);
+    gateway().pay({}, product, 1, {});
+    settle();
+  }
+  const VendorOptions& report = vendor().report();
+  report.pay_listener(true, "order-1");
+  report.pay_listener(true, "order-1");
+  report.pay_listener(false, "order-1", parse(R"({"code":5,"msg":"late"})"));
+  EXPECT_EQ(show(game().pay_listener.only()), R"([true,"order-1",{}])");
+  EXPECT_EQ(bought.count(), 1u);
+
+  // A failure is no payment: the store may still deliver the order, and an order without an id is not known.
+  report.pay_listener(false, "order-2", parse(R"({"code":10004,"msg":"awaiting the store"})"));
+  report.pay_listener(true, "order-2");
+  report.pay_listener(true, "");
+  report.pay_listener(true, "");
+  EXPECT_EQ(game().pay_listener.count(), 5u);
+  EXPECT_EQ(show(game().pay_listener.calls()[2]), R"([true,"order-2",{}])");
 }
 
 }  // namespace

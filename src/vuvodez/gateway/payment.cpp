@@ -9,9 +9,11 @@
 #include "vuvodez/gateway/orders.h"
 #include "vuvodez/gateway/payer_check.h"
 #include "vuvodez/gateway/purchase_progress.h"
+#include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/channel_manager.h"
 #include "vuvodez/vendors/home/kesgames.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int kPayerRefused = 1;
 constexpr int kProductNotFound = -1;
 constexpr std::string_view kPayerCheckFailed = "充值失败";
+// Paid orders whose repeated reports are still recognised.
+constexpr size_t kPaidOrdersKept = 64;
 
 // The home market's orders carry no channel.
 Value order_channel(Vendor& vendor, const Value& vendor_name) {
@@ -97,7 +101,11 @@ void Payment::refuse_unpayable(int code, std::string_view message) {
 }
 
 void Payment::on_paid(const Value& order_id, const Value& ext) {
-  Value product = close_order(to_text(order_id));
+  const std::string id = to_text(order_id);
+  if (is_repeat(id)) return;
+  if (!id.empty()) paid_orders_.push_back(id);
+  if (paid_orders_.size() > kPaidOrdersKept) paid_orders_.pop_front();
+  Value product = close_order(id);
   // Some vendors report an order id of their own.
   if (product.is_nil() && !open_orders_.empty()) product = close_order(open_orders_.back().id);
   use<Topics>().publish(topic::analytics::PURCHASE_SUCC, order_id, product);
@@ -105,6 +113,7 @@ void Payment::on_paid(const Value& order_id, const Value& ext) {
 }
 
 void Payment::on_not_paid(const Value& vendor_key, const Value& order_id, const Value& failure) {
+  if (is_repeat(to_text(order_id))) return;
   close_order(to_text(order_id));
   const Value ext = table_or_empty(failure["ext"]);
   ext.set("platform", vendor_key);
@@ -120,6 +129,13 @@ Value Payment::close_order(const std::string& order_id) {
   Value product = std::move(order->product);
   open_orders_.erase(order);
   return product;
+}
+
+bool Payment::is_repeat(const std::string& order_id) const {
+  if (order_id.empty() || std::find(paid_orders_.begin(), paid_orders_.end(), order_id) == paid_orders_.end())
+    return false;
+  use<Log>().warn(kGatewayTag, "dropped a repeated report of the paid order ", order_id);
+  return true;
 }
 
 }  // namespace vuvodez

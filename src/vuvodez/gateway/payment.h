@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class Payment final : public Module {
   // See Gateway::pay.
   void pay(const Purchase& purchase);
 
-  // The vendor's report. A failure is {code, msg, ext}.
+  // The vendor's report. A failure is {code, msg, ext}. Once the game has heard that an order was paid, a
+  // later report of that order is a repeat and is dropped.
   void on_paid(const Value& order_id, const Value& ext);
   void on_not_paid(const Value& vendor_key, const Value& order_id, const Value& failure);
 
@@ -43,9 +45,12 @@ class Payment final : public Module {
   void refuse_unpayable(int code, std::string_view message);
   // Gives the order's product; nil for an order that is not open.
   Value close_order(const std::string& order_id);
+  // Whether the report is a repeat, which it logs; an order without an id is never known.
+  bool is_repeat(const std::string& order_id) const;
 
   std::optional<int64_t> last_pay_invoke_time_;
-  std::vector<OpenOrder> open_orders_;  // The latest last.
+  std::vector<OpenOrder> open_orders_;   // The latest last.
+  std::deque<std::string> paid_orders_;  // The latest last, so many as a session may repeat.
 };
 
 }  // namespace vuvodez
