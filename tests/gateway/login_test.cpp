@@ -173,6 +173,35 @@ TEST_F(LoggingIn, AnAccountSwitchLogsIntoTheServerOfTheSession) {
   EXPECT_TRUE(includes(gateway().user_info(), R"({"pid":"bob","server":"s2"})"));
 }
 
+// A logout while the game waits for its game-server login, sent or queued: the game hears one failure, at
+// the next tick, and the late reply makes no session. A login after that answers as ever.
+class LoginCutByLogout : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(LoginCutByLogout);
+
+TEST_P(LoginCutByLogout, AnswersOnceWithAFailureAndTheLateReplyMakesNoSession) {
+  const Spy logins = listen("login");
+  for (const bool is_queued : {false, true}) {
+    SCOPED_TRACE(is_queued ? "queued" : "sent");
+    game().acquire();
+    game().auth_listener.clear();
+    if (is_queued) backend().service<LoginService>().queue_next_login({3, 2});
+    if (!is_queued) backend().delay("/v2/login", 5s);
+    gateway().login_with_token("s1", gateway().user_info()["token"]);
+    settle();
+    gateway().logout(true);
+    EXPECT_EQ(game().auth_listener.count(), 0u) << "never inside the call";
+    wait(1min);
+
+    EXPECT_EQ(show(game().auth_listener.only()),
+              R"([false,7000002,"login cut off by logout",{"message":"login cut off by logout"}])");
+    EXPECT_TRUE(gateway().user_info().empty());
+    EXPECT_EQ(logins.count(), 0u);
+  }
+  game().login();
+  EXPECT_EQ(game().auth_listener.count(), 2u);
+  EXPECT_EQ(logins.count(), 1u);
+}
+
 class Leaving : public AndroidGatewayTest {};
 
 TEST_F(Leaving, AGuestLeavesAtOnceAndKeepsTheAccount) {

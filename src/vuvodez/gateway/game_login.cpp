@@ -1,5 +1,7 @@
 #include "vuvodez/gateway/game_login.h"
 
+#include <utility>
+
 #include "vuvodez/account/agreement/agreement.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/gateway/acquire_request.h"
@@ -9,10 +11,17 @@
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
+namespace {
+
+constexpr std::string_view kCutByLogout = "login cut off by logout";
+
+}  // namespace
 
 struct GameLogin::Attempt {
   std::string api;
@@ -25,7 +34,25 @@ void GameLogin::login(std::string_view api, const Value& server, const Value& to
   require(server.has_text(), "server should be string");
   require(token.is_nil() || token.is_text(), "token should be string");
   logins_.advance();
+  is_awaited_ = true;
   send({std::string(api), server, token, logins_.mark()});
+}
+
+void GameLogin::load() {
+  use<Topics>().subscribe(topic::quarvel::LOGOUT, [this] { cut_off(); });
+}
+
+void GameLogin::answer(Args result) {
+  is_awaited_ = false;
+  use<GatewayListeners>().login.apply(result);
+}
+
+void GameLogin::cut_off() {
+  logins_.advance();
+  if (!std::exchange(is_awaited_, false)) return;
+  use<HostCalls>().answer_later(use<GatewayListeners>().login,
+                                {false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_INVALID,
+                                 kCutByLogout, map({{"message", kCutByLogout}})});
 }
 
 void GameLogin::announce_login() {
@@ -53,10 +80,12 @@ void GameLogin::on_reply(const Attempt& attempt, const LoginKey& key, const Gate
   if (!verdict.ok() && !LoginQueue::is_invitation(verdict)) return on_refusal(attempt, verdict);
 
   use<Session>().USER_INFO.update(USER_UPDATE_TYPE::LOGIN, attempt.server, reply.body);
-  if (!verdict.ok())
-    return use<LoginQueue>().enter(reply.body, key, use<GatewayListeners>().login, attempt.mark);
+  if (!verdict.ok()) {
+    return use<LoginQueue>().enter(
+        reply.body, key, [this](Args result) { answer(result); }, attempt.mark);
+  }
   announce_login();
-  use<GatewayListeners>().login(true, reply.body["game_token"], secret, reply.body["pinfo"]["pid"]);
+  answer({true, reply.body["game_token"], detail::to_value(secret), reply.body["pinfo"]["pid"]});
 }
 
 void GameLogin::on_refusal(const Attempt& attempt, const GatewayReply& reply) {
@@ -64,7 +93,7 @@ void GameLogin::on_refusal(const Attempt& attempt, const GatewayReply& reply) {
     if (!attempt.mark.is_current()) return;
     if (has_agreed) return send(attempt);
     use<Session>().VENDOR_LOGIN.remove();
-    use<GatewayListeners>().login(false, reply.status, reply.message(), reply.body);
+    answer({false, reply.status, reply.message(), reply.body});
   };
   if (!use<Agreement>().handle_login_reject_error(reply.status, reply.body["token"], resolve)) resolve(false);
 }
