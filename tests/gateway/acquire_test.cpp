@@ -259,6 +259,43 @@ TEST_P(AcquiringOnAnOlderHost, FailsAtALaterTickAsARequestThatNeverWentOut) {
   EXPECT_GE(logged(concat(missing, " 该函数不存在！！！！！")), 1);
 }
 
+// A logout while an account acquire is in flight, of the guest, of a vendor (which logs out when it
+// reports so) or of an adapter's own request: each caller hears one failure, at the next tick, and the late
+// reply makes no session. The vendor is not offered the failure, which is none of the gateway's.
+class AcquireCutByLogout : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(AcquireCutByLogout);
+
+TEST_P(AcquireCutByLogout, AnswersEachCallerOnceWithAFailureAndTheLateReplyMakesNoSession) {
+  constexpr std::string_view kCutOff =
+      R"(7000002,"acquire cut off by logout",{"code":7000002,"message":"acquire cut off by logout"}])";
+  vendor();
+  game().init();
+  const Spy acquired = listen("acquire");
+  for (const std::string_view vendor_name : {"guest", "TESTER"}) {
+    SCOPED_TRACE(vendor_name);
+    game().acquire_listener.clear();
+    backend().delay("/v2/acquire", 5s, 2);
+    gateway().acquire_token(vendor_name);
+    if (vendor_name == "TESTER") vendor().authorise();
+    const Spy direct;
+    gateway().request_quarvel_acquire({}, map(), {}, direct);
+    settle();
+    gateway().logout(true);
+    if (vendor_name == "TESTER") vendor().report().logout_listener();
+    EXPECT_EQ(game().acquire_listener.count() + direct.count(), 0u) << "never inside the call";
+    wait(1min);
+
+    EXPECT_EQ(show(game().acquire_listener.only()), concat("[false,", kCutOff));
+    EXPECT_EQ(show(direct.only()),
+              R"([false,7000002,{"code":7000002,"message":"acquire cut off by logout"}])");
+    EXPECT_TRUE(gateway().user_info().empty());
+  }
+  EXPECT_EQ(acquired.count(), 0u);
+  EXPECT_EQ(vendor().failures.count(), 0u);
+  game().acquire();
+  EXPECT_EQ(acquired.count(), 1u);
+}
+
 class Binding : public AndroidGatewayTest {
  protected:
   void bind_as_guest() {

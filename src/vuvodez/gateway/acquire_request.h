@@ -1,7 +1,10 @@
 // The request "acquire": it turns a vendor result, or an account token, into the session. The real-name
-// popup, the login challenge and the user agreement may each take its reply over and have it repeated.
+// popup, the login challenge and the user agreement may each take its reply over and have it repeated. A
+// logout cuts off the requests in flight: each caller hears (false, 7000002, {code, message "acquire cut
+// off by logout"}) at the next tick, and the late reply makes no session.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@ struct GatewayReply;
 class AcquireRequest final : public Module {
  public:
   using Module::Module;
+  void load() override;
 
   // cb(true, token, reply) or cb(false, status, reply); a popup that ends in a logout leaves it unanswered.
   // No failure leaves a session behind.
@@ -22,6 +26,9 @@ class AcquireRequest final : public Module {
 
   // {platform, with} of the request that this token answered; nil for any other token.
   Value origin_of(std::string_view token) const;
+
+  // Whether a failure's reply is that of a request that a logout cut off.
+  static bool is_cut_off(const Value& reply);
 
  private:
   struct Exchange;
@@ -34,8 +41,11 @@ class AcquireRequest final : public Module {
   void repeat(const Exchange& exchange, const GatewayReply& reply);
   void leave_replaced_account();
   void complete(const Exchange& exchange, const GatewayReply& reply);
+  void cut_off();
 
   std::map<std::string, Value, std::less<>> origins_;
+  std::map<int64_t, Callback> in_flight_;  // The callers of the requests that have not been answered.
+  int64_t exchanges_ = 0;
 };
 
 }  // namespace vuvodez
