@@ -173,27 +173,43 @@ TEST_F(LoggingIn, AnAccountSwitchLogsIntoTheServerOfTheSession) {
   EXPECT_TRUE(includes(gateway().user_info(), R"({"pid":"bob","server":"s2"})"));
 }
 
-// A logout while the game waits for its game-server login, sent or queued: the game hears one failure, at
-// the next tick, and the late reply makes no session. A login after that answers as ever.
+// A logout while the game waits for its game-server login, sent, queued or by the legacy road: the game
+// hears one failure, at the next tick, and the late reply makes no session. A login after that answers as
+// ever.
 class LoginCutByLogout : public GatewayTest {};
 VUVODEZ_ON_EVERY_OS(LoginCutByLogout);
 
 TEST_P(LoginCutByLogout, AnswersOnceWithAFailureAndTheLateReplyMakesNoSession) {
   const Spy logins = listen("login");
-  for (const bool is_queued : {false, true}) {
-    SCOPED_TRACE(is_queued ? "queued" : "sent");
+  for (const std::string_view road : {"sent", "queued", "legacy"}) {
+    SCOPED_TRACE(road);
     game().acquire();
     game().auth_listener.clear();
-    if (is_queued) backend().service<LoginService>().queue_next_login({3, 2});
-    if (!is_queued) backend().delay("/v2/login", 5s);
-    gateway().login_with_token("s1", gateway().user_info()["token"]);
+    const Spy direct;
+    if (road == "queued") {
+      backend().service<LoginService>().queue_next_login({3, 2});
+      gateway().login_with_token("s1", gateway().user_info()["token"]);
+    } else {
+      backend().delay("/v2/login", 5s, 2);
+    }
+    if (road == "sent") gateway().login_with_token("s1", gateway().user_info()["token"]);
+    if (road == "legacy") {
+      use<LegacyLogin>().login("guest", "s1");
+      use<LegacyLogin>().login_base("s1", {}, map(), gateway().user_info()["token"], direct);
+    }
     settle();
     gateway().logout(true);
-    EXPECT_EQ(game().auth_listener.count(), 0u) << "never inside the call";
+    EXPECT_EQ(game().auth_listener.count() + direct.count(), 0u) << "never inside the call";
     wait(1min);
 
-    EXPECT_EQ(show(game().auth_listener.only()),
-              R"([false,7000002,"login cut off by logout",{"message":"login cut off by logout"}])");
+    EXPECT_EQ(show(game().auth_listener.only()), R"([false,7000002,"login cut off by logout",)"
+                                                 R"({"code":7000002,"message":"login cut off by logout"}])");
+    if (road == "legacy") {
+      const Values answer = direct.only();
+      EXPECT_EQ(show(Values({answer[0], answer[1], answer[2]})),
+                R"([false,7000002,{"code":7000002,"message":"login cut off by logout"}])");
+      EXPECT_TRUE(answer[3].has_text()) << "the private key";
+    }
     EXPECT_TRUE(gateway().user_info().empty());
     EXPECT_EQ(logins.count(), 0u);
   }

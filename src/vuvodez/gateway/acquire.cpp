@@ -108,7 +108,7 @@ void Acquire::succeed(const SignIn& sign_in, const Value& token, const Value& re
 void Acquire::refuse(const SignIn& sign_in, const Value& status, const Value& reply) {
   use<Log>().warn(kGatewayTag, "acquire failed, status code: ", status);
   // A logout, not the gateway, ended the request: the stored entries and the vendor have no part in it.
-  if (!AcquireRequest::is_cut_off(reply) && sign_in.handle_refusal(sdk(), status, reply)) return;
+  if (!use<AcquireRequest>().is_cut_off(reply) && sign_in.handle_refusal(sdk(), status, reply)) return;
   const Value message = reply["message"].or_else("");
   sign_in.listener(false, status, message, reply);
   use<Topics>().publish(topic::quarvel::ACQUIRE_FAILED, map({{"code", status}, {"msg", message}}));

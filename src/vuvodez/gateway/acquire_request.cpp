@@ -1,7 +1,5 @@
 #include "vuvodez/gateway/acquire_request.h"
 
-#include <utility>
-
 #include "vuvodez/account/agreement/agreement.h"
 #include "vuvodez/account/challenge/challenge.h"
 #include "vuvodez/account/realname/popup_handler.h"
@@ -13,20 +11,12 @@
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/gateway/substitute_notice.h"
 #include "vuvodez/log/quality_log.h"
-#include "vuvodez/platform/host_calls.h"
-#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/home/kesgames.h"
 #include "vuvodez/vendors/home/kesgames_config.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
-namespace {
-
-constexpr int kCutOffCode = QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_INVALID;
-constexpr std::string_view kCutByLogout = "acquire cut off by logout";
-
-}  // namespace
 
 struct AcquireRequest::Exchange {
   Value outsource;
@@ -38,28 +28,15 @@ void AcquireRequest::send(const Value& region, const Value& outsource, const Val
   const Exchange exchange{outsource, account_request(sdk(), region, outsource, token), cb.callback()};
   require(cb.is_callback(), "cb should be function");
   use<QualityLog>().log_acquire_invoke(outsource["platform"]);
-  const int64_t id = ++exchanges_;
-  in_flight_[id] = exchange.cb;
+  const Value cut_off = in_flight_.body();
+  const int64_t id = in_flight_.hold(exchange.cb, {false, cut_off["code"], cut_off});
   use<GatewayRequests>().post("acquire", exchange.request, [this, exchange, id](const GatewayReply& reply) {
-    if (in_flight_.erase(id) == 0) return;
+    if (!in_flight_.release(id)) return;
     on_reply(exchange, reply.requiring(reply.body["token"].has_text()));
   });
 }
 
-void AcquireRequest::load() {
-  use<Topics>().subscribe(topic::quarvel::LOGOUT, [this] { cut_off(); });
-}
-
-void AcquireRequest::cut_off() {
-  for (const auto& [id, cb] : std::exchange(in_flight_, {})) {
-    use<HostCalls>().answer_later(
-        cb, {false, kCutOffCode, map({{"code", kCutOffCode}, {"message", kCutByLogout}})});
-  }
-}
-
-bool AcquireRequest::is_cut_off(const Value& reply) {
-  return reply["code"] == kCutOffCode && reply["message"] == kCutByLogout;
-}
+void AcquireRequest::load() { in_flight_.follow(); }
 
 Value AcquireRequest::origin_of(std::string_view token) const {
   const auto found = origins_.find(token);

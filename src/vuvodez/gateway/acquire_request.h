@@ -4,12 +4,12 @@
 // off by logout"}) at the next tick, and the late reply makes no session.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/logout_cut_off.h"
 
 namespace vuvodez {
 
@@ -17,7 +17,7 @@ struct GatewayReply;
 
 class AcquireRequest final : public Module {
  public:
-  using Module::Module;
+  explicit AcquireRequest(Sdk& sdk) : Module(sdk), in_flight_(sdk, "acquire") {}
   void load() override;
 
   // cb(true, token, reply) or cb(false, status, reply); a popup that ends in a logout leaves it unanswered.
@@ -28,7 +28,7 @@ class AcquireRequest final : public Module {
   Value origin_of(std::string_view token) const;
 
   // Whether a failure's reply is that of a request that a logout cut off.
-  static bool is_cut_off(const Value& reply);
+  bool is_cut_off(const Value& reply) const { return in_flight_.is_cut_off(reply); }
 
  private:
   struct Exchange;
@@ -41,11 +41,9 @@ class AcquireRequest final : public Module {
   void repeat(const Exchange& exchange, const GatewayReply& reply);
   void leave_replaced_account();
   void complete(const Exchange& exchange, const GatewayReply& reply);
-  void cut_off();
 
   std::map<std::string, Value, std::less<>> origins_;
-  std::map<int64_t, Callback> in_flight_;  // The callers of the requests that have not been answered.
-  int64_t exchanges_ = 0;
+  LogoutCutOff in_flight_;
 };
 
 }  // namespace vuvodez

@@ -8,21 +8,15 @@
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/login_key.h"
 #include "vuvodez/gateway/login_queue.h"
+#include "vuvodez/gateway/logout_cut_off.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/host_calls.h"
-#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
-namespace {
-
-constexpr std::string_view kCutByLogout = "login cut off by logout";
-
-}  // namespace
-
 struct GameLogin::Attempt {
   std::string api;
   Value server;
@@ -50,9 +44,9 @@ void GameLogin::answer(Args result) {
 void GameLogin::cut_off() {
   logins_.advance();
   if (!std::exchange(is_awaited_, false)) return;
+  const Value failure = LogoutCutOff::body_for("login");
   use<HostCalls>().answer_later(use<GatewayListeners>().login,
-                                {false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_INVALID,
-                                 kCutByLogout, map({{"message", kCutByLogout}})});
+                                {false, failure["code"], failure["message"], failure});
 }
 
 void GameLogin::announce_login() {

@@ -50,8 +50,10 @@ void LegacyLogin::login_base(const Value& server, const Value& region, const Val
   const LoginKey key(sdk());
   request.set("server", server);
   request.set("secret", key.public_value());
-  use<GatewayRequests>().post("login", request, [this, request, key, cb](const GatewayReply& reply) {
-    on_reply(request, key, reply, cb.callback());
+  const Value cut_off = in_flight_.body();
+  const int64_t id = in_flight_.hold(cb.callback(), {false, cut_off["code"], cut_off, key.private_key()});
+  use<GatewayRequests>().post("login", request, [this, request, key, cb, id](const GatewayReply& reply) {
+    if (in_flight_.release(id)) on_reply(request, key, reply, cb.callback());
   });
 }
 
@@ -119,7 +121,7 @@ void LegacyLogin::refuse(const SignIn& sign_in, const GatewayReply& reply, const
   if (LoginQueue::is_invitation(reply)) {
     sign_in.store_token(sdk(), reply.body["token"], reply.body["pinfo"]);
     use<LoginQueue>().enter(reply.body, key, sign_in.listener);
-  } else if (!sign_in.handle_refusal(sdk(), reply.status, reply.body)) {
+  } else if (in_flight_.is_cut_off(reply.body) || !sign_in.handle_refusal(sdk(), reply.status, reply.body)) {
     sign_in.listener(false, reply.status, reply.message(), reply.body);
   }
 }

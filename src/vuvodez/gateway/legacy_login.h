@@ -1,8 +1,11 @@
 // The older login, in which one request carries the vendor result and is answered with both the account
-// token and the game token. Account switches that a vendor reports take this road too.
+// token and the game token. Account switches that a vendor reports take this road too. A logout cuts off the
+// requests in flight (logout_cut_off.h): their callers hear (false, 7000002, {code, message "login cut off
+// by logout"}, private key), and the listener (false, 7000002, that message, that record).
 #pragma once
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/logout_cut_off.h"
 
 namespace vuvodez {
 
@@ -12,7 +15,8 @@ struct SignIn;
 
 class LegacyLogin final : public Module {
  public:
-  using Module::Module;
+  explicit LegacyLogin(Sdk& sdk) : Module(sdk), in_flight_(sdk, "login") {}
+  void load() override { in_flight_.follow(); }
 
   // The vendor is "guest", a key, or "auto" for the package's first account vendor; it is asked directly,
   // never through the account centre. The result goes to the auth listener.
@@ -33,6 +37,8 @@ class LegacyLogin final : public Module {
   bool offer_to_compliance(const Value& request, const GatewayReply& reply, const Callback& resolve);
   void admit(const SignIn& sign_in, Args result);
   void refuse(const SignIn& sign_in, const GatewayReply& reply, const LoginKey& key);
+
+  LogoutCutOff in_flight_;
 };
 
 }  // namespace vuvodez
