@@ -174,6 +174,36 @@ TEST_P(RealnameTest, EachPageMessageSettlesAsItsTypeAndStatusSay) {
   EXPECT_TRUE(backend().requests(RealnameService::kReport).empty());
 }
 
+// A page that posts again after its outcome, or posts another outcome, is the least trusted caller: the
+// popup answers once, and reports the verification once.
+TEST_P(RealnameTest, APageThatPostsAgainAfterItsOutcomeTellsNothingMore) {
+  start();
+  const Value no_report = map({{"report", false}, {"realNameInfo", map({{"realNameStatus", 1}})}});
+  const struct {
+    Value first, second;
+    std::string result;
+  } cases[] = {
+      {map({{"type", "msg_login_intercept"}}), map({{"type", "msg_exit_login"}}), R"(["-1"])"},
+      {realname_message(20000, no_report), map({{"type", "logout"}}), "[1]"},
+      {realname_message(20000), realname_message(20000), "[2]"},  // No account, so the report fails.
+      {realname_message(50002), realname_message(20000), "[3]"},
+  };
+  for (const auto& c : cases) {
+    backend().forget_requests();
+    const Spy cb;
+    use<PopupHandler>().open_page(1, "https://realname.example.com/case", 1, true, map(), cb);
+    settle();
+    Page page(*this);
+    page.post(c.first);
+    page.post(c.second);
+    page.post(c.first);
+    page.close();
+    settle();
+    EXPECT_EQ(show(cb.only()), c.result) << show(c.first) << " " << show(c.second);
+    EXPECT_LE(backend().requests(RealnameService::kReport).size(), 1u);
+  }
+}
+
 TEST_P(RealnameTest, TheFixedPagesBeforeAnOrderCarryTheirOwnQuery) {
   start();
   PopupHandler& popups = use<PopupHandler>();

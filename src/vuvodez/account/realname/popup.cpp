@@ -56,6 +56,8 @@ void Popup::on_opened() const {
 }
 
 void Popup::on_message(const Value& message) {
+  // The outcome is given, or on its way: a page that posts again would answer a second time.
+  if (is_handled_) return sdk_.use<Log>().warn(kPopupTag, "a message after the page's outcome dropped");
   const Value args = message["args"];
   const Value type = args["type"];
   const std::string status = to_text(args["params"]["status"].or_else(kNoStatus));

@@ -40,7 +40,7 @@ class Popup : public std::enable_shared_from_this<Popup> {
   int64_t type_;
   bool can_close_;
   Callback cb_;
-  bool is_handled_ = false;  // A message has settled it, so its close tells nothing.
+  bool is_handled_ = false;  // A message has settled it, so its close and later messages tell nothing.
 };
 
 }  // namespace vuvodez
