@@ -76,6 +76,38 @@ TEST_F(PayProxyTest, AnAgeThatTheGameSuppliesLetsASecondOrderThrough) {
   EXPECT_TRUE(game().pay_listener.only()[0].is_true());
 }
 
+// A game that gives the age twice, or again after its first answer failed, makes no second order.
+class AgeGivenTwice : public OfficialFixture, public ::testing::WithParamInterface<Os> {
+ public:
+  AgeGivenTwice() : OfficialFixture(GetParam()) {}
+};
+VUVODEZ_ON_MOBILE(AgeGivenTwice);
+
+TEST_P(AgeGivenTwice, MakesOneFurtherOrderAndOneAnswer) {
+  PaymentCenter& centre = backend().service<PaymentCenter>();
+  const Value good_age = map({{"area", "SG"}, {"birthday", "2000-01-02"}});
+  const struct {
+    Value first, second;
+    size_t orders;
+  } cases[] = {{good_age, good_age, 2}, {map(), good_age, 1}};
+  game().acquire("FB");
+  game().enter();
+  for (const auto& c : cases) {
+    centre.needs_age = true;
+    backend().forget_requests();
+    game().pay_listener.clear();
+    const Callback age_cb = [&c](const Value&, const Value& update_age) {
+      update_age.callback()(c.first);
+      update_age.callback()(c.second);
+    };
+    wait(1s);
+    gateway().pay({}, "gems_60", 1, map({{"pay_limit_age_cb", age_cb}}));
+    settle();
+    EXPECT_EQ(backend().requests(PaymentCenter::kCreateOrder).size(), c.orders) << show(c.first);
+    EXPECT_EQ(game().pay_listener.count(), 1u) << show(c.first);
+  }
+}
+
 TEST_F(PayProxyTest, WithoutAnAgeTheGameHearsTheCentresRefusalWithItsRules) {
   centre().needs_age = true;
   const Callback no_age = [](const Value&, const Value& update_age) { update_age.callback()(map()); };

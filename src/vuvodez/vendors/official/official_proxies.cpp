@@ -1,5 +1,6 @@
 #include "vuvodez/vendors/official/official_proxies.h"
 
+#include <memory>
 #include <utility>
 
 #include "vuvodez/account/user_center/envelope.h"
@@ -229,7 +230,10 @@ void PayProxy::on_refusal(const std::shared_ptr<const Order>& order, const Value
 // The game collects the age, and gives it back through `update_age`.
 void PayProxy::update_age(const Value& age_cb, const Value& rules, const Callback& result) {
   if (!age_cb.is_callback()) return void(result(false, -1, "无年龄输入实现"));
-  const Callback update_age = [this, result](const Value& input) {
+  // One payment takes one age: a second would order again, after an answer has gone to the game.
+  const auto is_given = std::make_shared<bool>(false);
+  const Callback update_age = [this, result, is_given](const Value& input) {
+    if (std::exchange(*is_given, true)) return use<Log>().warn(kTag, "the age was given already");
     if (!input["area"].truthy() || !input["birthday"].truthy()) {
       return void(result(false, kNeedsAge, "年龄输入错误"));
     }
