@@ -17,6 +17,7 @@
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
+
 struct GameLogin::Attempt {
   std::string api;
   Value server;
