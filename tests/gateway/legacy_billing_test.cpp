@@ -57,6 +57,23 @@ TEST_F(LegacyBillingTest, AReceiptTheGatewayMissedIsSentAgainAfterARestartAndCon
   EXPECT_EQ(notifications(), 2u);
 }
 
+// The host may report a purchase again while its receipt is on its way, as a query after a new
+// initialisation does: the game hears of it once.
+TEST_F(LegacyBillingTest, APurchaseReportedAgainIsToldOnce) {
+  game().enter();
+  start();
+  backend().delay(ReceiptService::kGoogle, 5s);
+  buy("gems_60");
+  host().post("GPB_EVENT", {0, "", ""});
+  wait(10s);
+  EXPECT_EQ(notifications(), 2u);
+  EXPECT_EQ(told.only()[1]["order"]["_id"], "order-1");
+
+  buy("gems_60");
+  wait(10s);
+  EXPECT_EQ(told.count(), 2u) << "another purchase of the same product";
+}
+
 TEST_F(LegacyBillingTest, TheGatewaysCodeDecidesWhatIsConsumedAndTold) {
   const struct {
     int code;

@@ -114,7 +114,12 @@ void LegacyBilling::send_receipt(const Value& purchase) {
   use<Receipts>().notify_google(purchase, [this, purchase](const Value& reply) {
     use<HostCalls>().invoke("GPB_CONSUME", map({{"product_id", purchase["productId"]}}));
     use<Receipts>().announce_play_outcome(reply["code"]);
-    if (reply["code"] == receipt_code::kPlayCompleted) tell_game(true, reply);
+    if (reply["code"] != receipt_code::kPlayCompleted) return;
+    // A purchase that the host reported again while its receipt was on its way is the same purchase.
+    const std::string receipt = purchase["signatureData"].text();
+    if (told_.contains(receipt)) return use<Log>().warn(kTag, "a purchase reported again, told once");
+    told_.add(receipt);
+    tell_game(true, reply);
   });
 }
 

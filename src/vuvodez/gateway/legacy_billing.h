@@ -1,11 +1,13 @@
 // `vuvodez_gpb`: buys Google Play products through an Android host's own billing client, beside the vendor
 // framework. A product is consumed only once the gateway has taken its receipt; until then the host reports
-// it again at every `init`. Progress goes to the topics of purchase_progress.h.
+// it again at every `init`, and the game hears of it once. Progress goes to the topics of
+// purchase_progress.h.
 #pragma once
 
 #include <string_view>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/settled_orders.h"
 
 namespace vuvodez {
 
@@ -40,6 +42,7 @@ class LegacyBilling final : public Module {
 
   bool is_ready_ = false;
   Callback cb_;
+  SettledOrders told_;  // By the purchase's receipt.
 };
 
 }  // namespace vuvodez

@@ -25,8 +25,6 @@ namespace {
 constexpr int kPayerRefused = 1;
 constexpr int kProductNotFound = -1;
 constexpr std::string_view kPayerCheckFailed = "充值失败";
-// Paid orders whose repeated reports are still recognised.
-constexpr size_t kPaidOrdersKept = 64;
 
 // The home market's orders carry no channel.
 Value order_channel(Vendor& vendor, const Value& vendor_name) {
@@ -103,8 +101,7 @@ void Payment::refuse_unpayable(int code, std::string_view message) {
 void Payment::on_paid(const Value& order_id, const Value& ext) {
   const std::string id = to_text(order_id);
   if (is_repeat(id)) return;
-  if (!id.empty()) paid_orders_.push_back(id);
-  if (paid_orders_.size() > kPaidOrdersKept) paid_orders_.pop_front();
+  paid_orders_.add(id);
   Value product = close_order(id);
   // Some vendors report an order id of their own.
   if (product.is_nil() && !open_orders_.empty()) product = close_order(open_orders_.back().id);
@@ -132,8 +129,7 @@ Value Payment::close_order(const std::string& order_id) {
 }
 
 bool Payment::is_repeat(const std::string& order_id) const {
-  if (order_id.empty() || std::find(paid_orders_.begin(), paid_orders_.end(), order_id) == paid_orders_.end())
-    return false;
+  if (!paid_orders_.contains(order_id)) return false;
   use<Log>().warn(kGatewayTag, "dropped a repeated report of the paid order ", order_id);
   return true;
 }

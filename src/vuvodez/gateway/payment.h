@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/settled_orders.h"
 
 namespace vuvodez {
 
@@ -49,8 +49,8 @@ class Payment final : public Module {
   bool is_repeat(const std::string& order_id) const;
 
   std::optional<int64_t> last_pay_invoke_time_;
-  std::vector<OpenOrder> open_orders_;   // The latest last.
-  std::deque<std::string> paid_orders_;  // The latest last, so many as a session may repeat.
+  std::vector<OpenOrder> open_orders_;  // The latest last.
+  SettledOrders paid_orders_;
 };
 
 }  // namespace vuvodez
