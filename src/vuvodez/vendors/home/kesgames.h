@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vuvodez/core/generation.h"
+#include "vuvodez/gateway/settled_orders.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/home/channel_products.h"
 #include "vuvodez/vendors/home/kesgames_state.h"
@@ -99,7 +100,7 @@ class Kesgames final : public AccountVendor {
   ChannelProducts products_{sdk(), std::string(kKesgamesChannel)};
   // Android's gateway orders that await their result, the oldest first, and those already reported.
   std::vector<std::string> pending_orders_;
-  std::vector<std::string> settled_orders_;
+  SettledOrders settled_orders_;
   LazyKeyStore product_code_{sdk(), "MIVO_CUR_PRODUCTCODE_SP", {.permanent = false}};
 
   Callback on_inited_ = [this] { send_client_data(); };

@@ -24,8 +24,6 @@ constexpr Seconds kResultTimeout = 300s;
 // The store's products of a cloud-play phone package bear this suffix.
 constexpr std::string_view kCloudSuffix = ".cloud_mivo";
 constexpr int kConsumable = 1;
-// Orders whose late results are still recognised.
-constexpr size_t kSettledOrdersKept = 64;
 
 constexpr int PAY_FAILED_NOT_REALNAME = -10001;
 constexpr int PAY_FAILED_LIMITED = -10002;
@@ -79,7 +77,7 @@ void Kesgames::await_android_result(const Value& order_id) {
     const auto pending = std::find(pending_orders_.begin(), pending_orders_.end(), text_of(order_id));
     if (pending == pending_orders_.end()) return;
     pending_orders_.erase(pending);
-    settled_orders_.push_back(text_of(order_id));
+    settled_orders_.add(text_of(order_id));
     opt_.pay_listener(false, order_id,
                       map({{"ext", map({{"code", CHANNEL_ERROR_CODE::CHANNEL_PAY_TIMEOUT}})}}));
   });
@@ -95,8 +93,7 @@ std::optional<std::string> Kesgames::settle_android_result(const Value& order_id
       !id.empty() && pending != pending_orders_.end()) {
     pending_orders_.erase(pending);
     settled = id;
-  } else if (!id.empty() &&
-             std::find(settled_orders_.begin(), settled_orders_.end(), id) != settled_orders_.end()) {
+  } else if (settled_orders_.contains(id)) {
     use<Log>().warn(kTag, "dropped a repeated result of order ", id);
     return std::nullopt;
   } else if (!pending_orders_.empty()) {
@@ -109,8 +106,7 @@ std::optional<std::string> Kesgames::settle_android_result(const Value& order_id
     }
     return id;
   }
-  settled_orders_.push_back(settled);
-  if (settled_orders_.size() > kSettledOrdersKept) settled_orders_.erase(settled_orders_.begin());
+  settled_orders_.add(settled);
   return settled;
 }
 
