@@ -491,6 +491,7 @@ TEST_F(MessageTest, ARemoteCallIsSentAsItsValuesEncodeAndFailsOnOneThatJsonCanno
   mine().invoke_remote(std::nullopt, "a", "f", Values{nested(196)});
   for (const Value& argument : {Value(std::nan("")), nested(197)})
     mine().invoke_remote(CloudMsg::rpc_create_error_handle(failed), "a", "f", Values{argument});
+  EXPECT_EQ(failed.count(), 0u) << "never inside the call";
   settle();
   const std::vector<ChannelCall> sent = cloud_channel(*this).calls("ASYNC_SEND_MSG");
   ASSERT_EQ(sent.size(), 3u);
