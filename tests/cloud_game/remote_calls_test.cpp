@@ -221,6 +221,32 @@ TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLangua
   EXPECT_TRUE(contains_text(sent.back(), "Toast.hide"));
 }
 
+// What the cloud side lacks it answers itself, "not supported", at a later tick as the device would.
+TEST_F(RemoteCallsTest, WhatTheCloudSideLacksAnswersAtALaterTick) {
+  join();
+  const std::string refused = concat(R"([{"code":)", CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, "}]");
+  const struct {
+    const char* module;
+    const char* function;
+    Values args;
+    std::string answer;
+  } cases[] = {{"vuvodez_social", "share", {"wechat", map()}, refused},
+               {"vuvodez", "save_to_album", {"a.png", true}, refused},
+               {"vuvodez", "Media.start_record", {map()}, R"([{"succ":false}])"},
+               {"vendors.kesgames", "show_custom_service", {map()}, "[false]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    const Spy answered;
+    Values args = c.args;
+    args.push(answered);
+    cloud().catalog().find(c.module)->function(c.function).apply(args);
+    EXPECT_EQ(answered.count(), 0u) << "never inside the call";
+    settle();
+    EXPECT_EQ(answered.count(), 1u);
+    EXPECT_TRUE(includes(parse(show(answered.last())), c.answer));
+  }
+}
+
 // A forwarded call ends its arguments at the first one missing: a callback after an optional first argument
 // that the game left out must still reach the device and come back.
 TEST_F(RemoteCallsTest, ACallbackAfterAnOptionalArgumentLeftOutStillHearsTheDevice) {
@@ -585,6 +611,5 @@ TEST_F(MessageTest, IdsWrapAfterNineMillionNineHundredThousand) {
   EXPECT_EQ(id, "0");
   EXPECT_EQ(messages.gen_fun_id(), "1");
 }
-
 }  // namespace
 }  // namespace vuvodez::test
