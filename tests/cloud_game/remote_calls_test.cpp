@@ -115,6 +115,15 @@ TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
                                       "error 604 closed"}));
 }
 
+TEST_F(RemoteCallsTest, TextInputWithoutAMessageChannelFailsAtALaterTick) {
+  const Spy failed, typed;
+  use<CloudInputRpc>().request_input(failed, typed, map());
+  EXPECT_EQ(failed.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([-1,"no message channel"])");
+  EXPECT_EQ(typed.count(), 0u);
+}
+
 TEST_F(RemoteCallsTest, APausedConnectionRefusesTheCloudsLogin) {
   join();
   CloudConnectStateMachine& machine = use<CloudConnectStateMachine>();
