@@ -379,14 +379,15 @@ TEST_F(CloudApiTest, TheGamePlatformKeepsTheLockOfItsServerConfigForOneStart) {
 
 TEST_F(CloudApiTest, SendingNeedsAMessageAndPassesTheHostsFailure) {
   CloudApi& cloud = api();
-  const Spy sent;
-  cloud.send_msg("", sent, "1");
+  const Spy refused, sent;
+  cloud.send_msg("", refused, "1");
+  EXPECT_EQ(refused.count(), 0u) << "never inside the call";
   cloud_sdk(*this).send_failures = {501};
   cloud.send_msg("{}", sent, "12");
   settle();
-  EXPECT_EQ(show(sent.calls()[0]), concat("[false,", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
-                                          ",\"send_msg failed, message is nil!\"]"));
-  EXPECT_EQ(show(sent.calls()[1]), R"([false,501,"send failed","12"])");
+  EXPECT_EQ(show(refused.only()), concat("[false,", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
+                                         ",\"send_msg failed, message is nil!\"]"));
+  EXPECT_EQ(show(sent.only()), R"([false,501,"send failed","12"])");
 }
 
 TEST_F(CloudApiTest, EachMessageReachesTheHostInARecordOfItsOwnEntries) {

@@ -115,6 +115,15 @@ TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
                                       "error 604 closed"}));
 }
 
+TEST_F(RemoteCallsTest, TextInputWithoutAMessageChannelFailsAtALaterTick) {
+  const Spy failed, typed;
+  use<CloudInputRpc>().request_input(failed, typed, map());
+  EXPECT_EQ(failed.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(failed.only()), R"([-1,"no message channel"])");
+  EXPECT_EQ(typed.count(), 0u);
+}
+
 TEST_F(RemoteCallsTest, APausedConnectionRefusesTheCloudsLogin) {
   join();
   CloudConnectStateMachine& machine = use<CloudConnectStateMachine>();
@@ -219,6 +228,32 @@ TEST_F(RemoteCallsTest, TheCloudSideAnswersSharingItselfAndForwardsOnlyTheLangua
   EXPECT_EQ(sends_for("vuvodez_social", "is_support", {"wechat"}), 0u);
   wait(Seconds(3));
   EXPECT_TRUE(contains_text(sent.back(), "Toast.hide"));
+}
+
+// What the cloud side lacks it answers itself, "not supported", at a later tick as the device would.
+TEST_F(RemoteCallsTest, WhatTheCloudSideLacksAnswersAtALaterTick) {
+  join();
+  const std::string refused = concat(R"([{"code":)", CLOUD_GAME_ERROR_CODES::NOT_SUPPORT, "}]");
+  const struct {
+    const char* module;
+    const char* function;
+    Values args;
+    std::string answer;
+  } cases[] = {{"vuvodez_social", "share", {"wechat", map()}, refused},
+               {"vuvodez", "save_to_album", {"a.png", true}, refused},
+               {"vuvodez", "Media.start_record", {map()}, R"([{"succ":false}])"},
+               {"vendors.kesgames", "show_custom_service", {map()}, "[false]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    const Spy answered;
+    Values args = c.args;
+    args.push(answered);
+    cloud().catalog().find(c.module)->function(c.function).apply(args);
+    EXPECT_EQ(answered.count(), 0u) << "never inside the call";
+    settle();
+    EXPECT_EQ(answered.count(), 1u);
+    EXPECT_TRUE(includes(parse(show(answered.last())), c.answer));
+  }
 }
 
 // A forwarded call ends its arguments at the first one missing: a callback after an optional first argument
@@ -491,6 +526,7 @@ TEST_F(MessageTest, ARemoteCallIsSentAsItsValuesEncodeAndFailsOnOneThatJsonCanno
   mine().invoke_remote(std::nullopt, "a", "f", Values{nested(196)});
   for (const Value& argument : {Value(std::nan("")), nested(197)})
     mine().invoke_remote(CloudMsg::rpc_create_error_handle(failed), "a", "f", Values{argument});
+  EXPECT_EQ(failed.count(), 0u) << "never inside the call";
   settle();
   const std::vector<ChannelCall> sent = cloud_channel(*this).calls("ASYNC_SEND_MSG");
   ASSERT_EQ(sent.size(), 3u);
@@ -584,6 +620,5 @@ TEST_F(MessageTest, IdsWrapAfterNineMillionNineHundredThousand) {
   EXPECT_EQ(id, "0");
   EXPECT_EQ(messages.gen_fun_id(), "1");
 }
-
 }  // namespace
 }  // namespace vuvodez::test

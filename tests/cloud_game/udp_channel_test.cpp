@@ -89,6 +89,24 @@ TEST_F(UdpChannelTest, ACloudPcExchangesARequestWithTheStreamingProcess) {
   EXPECT_EQ(log.find("secret-code-1"), std::string::npos);
 }
 
+// A send that cannot go out, without a channel or too long for a datagram, fails at a later tick.
+TEST_F(UdpChannelTest, ASendThatCannotGoOutFailsAtALaterTick) {
+  constexpr std::string_view kAdapter = "cloud_game.cloud_message.channel_adapter";
+  const Spy unconnected, too_long;
+  call(kAdapter, "send_message", Values{"before the channel", unconnected.callback(), 3});
+  EXPECT_EQ(unconnected.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(unconnected.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::SOCKET_ERROR, R"(,{"error_msg":"no channel"},3])"));
+  start();
+  call(kAdapter, "send_message", Values{std::string(70'000, 'x'), too_long.callback(), 4});
+  EXPECT_EQ(too_long.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(too_long.only()),
+            concat("[false,", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
+                   R"(,{"error_msg":"the message does not fit a datagram","fail_data":{"msg_id":4}},4])"));
+}
+
 TEST_F(UdpChannelTest, TheChannelsFaceIsExportedUnderItsNames) {
   start();
   constexpr std::string_view kAdapter = "cloud_game.cloud_message.channel_adapter";

@@ -419,17 +419,25 @@ TEST_P(MobileFileTest, ListsAndReleasesPackagedFiles) {
 }
 
 TEST_P(MobileFileTest, MissingArgumentsAndAMissingDirectoryAreAnswered) {
+  // Each answers at a later tick, as the host would.
+  const auto answer_later = [this](std::string_view function, Values args) {
+    done.clear();
+    result(function, args);
+    EXPECT_EQ(done.count(), 0u) << function << " answered inside the call";
+    settle();
+    return done.only();
+  };
   const std::string bad_arguments = R"([{"msg":"参数错误","succ":false}])";
-  EXPECT_EQ(show(answer("unzip", {"a", {}, done})), bad_arguments);
-  EXPECT_EQ(show(answer("size", {"", done})), bad_arguments);
-  EXPECT_EQ(show(answer("zip", {"", "name", "b", done})), R"([false,-1,"参数错误"])");
+  EXPECT_EQ(show(answer_later("unzip", {"a", {}, done})), bad_arguments);
+  EXPECT_EQ(show(answer_later("size", {"", done})), bad_arguments);
+  EXPECT_EQ(show(answer_later("zip", {"", "name", "b", done})), R"([false,-1,"参数错误"])");
 
   host().remove_command("GET_EXT_STG_DIR");
   host().remove("sysinfo_paths");
   restart();
-  EXPECT_EQ(answer("unzip", {"a", "b", done})[0]["succ"], false);
-  EXPECT_EQ(answer("release_bundle_res", {"a", "b", done})[0]["succ"], false);
-  EXPECT_EQ(answer("size", {"a", done})[0]["succ"], false);
+  EXPECT_EQ(answer_later("unzip", {"a", "b", done})[0]["succ"], false);
+  EXPECT_EQ(answer_later("release_bundle_res", {"a", "b", done})[0]["succ"], false);
+  EXPECT_EQ(answer_later("size", {"a", done})[0]["succ"], false);
   EXPECT_FALSE(files().writefile("a", "abc"));
   EXPECT_EQ(file().remove("tmp/a").code, PARAMETER_INVALID);
 }

@@ -1,5 +1,7 @@
 #include "vuvodez/gateway/config_center.h"
 
+#include <cmath>
+
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/key_store_service.h"
@@ -146,6 +148,22 @@ TEST_P(ConfigCenterTest, BaseUrlsAreTriedInOrderUntilOneAnswers) {
   EXPECT_EQ(fetch({"apm"})[1], NO_REQUEST_URL);
 }
 
+// A query that cannot go out, without an address or with extra information that JSON cannot carry, fails at a
+// later tick, as one that went out and failed.
+TEST_P(ConfigCenterTest, AQueryThatCannotGoOutFailsAtALaterTick) {
+  game().configure();
+  const Spy unwritable, unaddressed;
+  centre().set_ex_info("bz_patch", map({{"v", std::nan("")}}));
+  centre().get_configs_from_server({"apm"}, unwritable);
+  centre().set_ex_info("bz_patch", map());
+  use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
+  centre().get_configs_from_server({"apm"}, unaddressed);
+  EXPECT_EQ(unwritable.count() + unaddressed.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(unwritable.only()), concat("[false,", HTTP_REQUEST_FAIL, R"(,"request error"])"));
+  EXPECT_EQ(show(unaddressed.only()), concat("[false,", NO_REQUEST_URL, R"(,"default base url is nil"])"));
+}
+
 TEST_P(ConfigCenterTest, BadRepliesEndTheQueryAndKeepTheCache) {
   game().configure();
   publish("apm", 1);
@@ -172,7 +190,9 @@ TEST_P(ConfigCenterTest, TheKindsOfQuery) {
   publish("apm", 1).set("version", 9);
   const Spy answer;
   centre().get_configs_in_whitelist({"network"}, answer);
-  EXPECT_EQ(answer.last()[1], NAMESPACE_NOT_IN_WHITE_LIST);
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(answer.only()[1], NAMESPACE_NOT_IN_WHITE_LIST);
   centre().get_configs_in_whitelist({"network", "apm"}, answer);
   settle();
   EXPECT_EQ(last_asked(), "apm");

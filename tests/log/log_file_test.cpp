@@ -153,6 +153,8 @@ TEST_P(LogFileTest, BadNamesAndPathsHarmNothing) {
   }
   const Spy answer;
   call("vuvodez_log_file", "upload_file", {{}, {}, 3, answer});
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(show(answer.only()), R"([false,-1,"upload_client_log fail path is nil:3"])");
 }
 

@@ -63,6 +63,8 @@ TEST_P(LogUploadTest, FilesAreCheckedBeforeTheyAreSent) {
   const Spy without_path;
   call("vuvodez_upload_log", "upload_client_log_v2", {{}, {}, without_path});
   call("log_collector_ex", "upload_client_log", {{}, {}, without_path});
+  EXPECT_EQ(without_path.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(without_path.count(), 2u);
   EXPECT_EQ(without_path.last()[2], "file_path_name is not a zip file, file_path_name = 'nil'");
   EXPECT_THROW(use<LogCollector>().upload_client_log(path_of("a.zip"), map({{"f", Spy()}}), Spy()), Error);

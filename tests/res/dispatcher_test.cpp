@@ -66,6 +66,8 @@ TEST_F(DispatcherTest, TheEngineContextReadsTheVersionWhenTheEngineAsks) {
   EXPECT_TRUE(dispatcher().request_res_patch_apply("N", "K", "/l", "/d", state, applied));
   state["res_update_info"].set("version", "2");
   context_download(list({"a.txt"}), map(), done, Value(), Value());
+  EXPECT_EQ(done.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(done.only()[2], "target veresion not exists:2");
 }
 

@@ -168,6 +168,8 @@ TEST_P(NamespaceResourceTest, FileDownloadsAskTheCheckedVersionBeforeTheNames) {
   const auto answer = [this](const Value& name_space, const Value& version, const Value& paths) {
     Spy done;
     res().download_res_files(name_space, kKey, version, paths, map(), done, {}, {});
+    EXPECT_EQ(done.count(), 0u) << "never inside the call";
+    settle();
     return show(done.only());
   };
   namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
@@ -891,6 +893,8 @@ TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped)
   EXPECT_EQ(done.count(), 0u);
   Spy refused;
   res().stop_download_res_update(kNamespace, "", refused);
+  EXPECT_EQ(refused.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(refused.only()[2], "namespace or res_key invalid");
 }
 

@@ -13,6 +13,8 @@ TEST_F(PredownloadResTest, WithoutAParentPackageThereIsNoResourceToDownload) {
   use<Log>().open_log(true);
   Spy done;
   use<PredownloadRes>().start_download(done);
+  EXPECT_EQ(done.count(), 0u) << "never inside the call";
+  settle();
   EXPECT_EQ(show(done.only()),
             show(Values{false, RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, "res key not valid:"}));
   EXPECT_TRUE(use<PredownloadRes>().get_res_state().is_nil());

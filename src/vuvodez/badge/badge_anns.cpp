@@ -9,6 +9,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/services/launcher/launcher.h"
@@ -185,7 +186,7 @@ Value BadgeAnns::get_notice_badge(const Value& ann_type) {
 void BadgeAnns::get_notice_badge_tree_imm(const Value& ann_type, const Value& tags, const Value& server,
                                           Callback cb) {
   if (!ann_type.has_text()) {
-    cb(map());
+    use<HostCalls>().answer_later(std::move(cb), {map()});
     return;
   }
   const std::string type = ann_type.text();
@@ -195,7 +196,7 @@ void BadgeAnns::get_notice_badge_tree_imm(const Value& ann_type, const Value& ta
 void BadgeAnns::has_unread_notice(const Value& ann_type, const Value& tags, const Value& server,
                                   Callback cb) {
   if (!ann_type.has_text()) {
-    cb(false);
+    use<HostCalls>().answer_later(std::move(cb), {false});
     return;
   }
   const std::string type = ann_type.text();

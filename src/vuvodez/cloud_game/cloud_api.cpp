@@ -16,6 +16,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -396,7 +397,8 @@ void CloudApi::stop_game(Callback cb) {
 
 void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) {
   if (!message.has_text()) {
-    cb(false, CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID, "send_msg failed, message is nil!");
+    use<HostCalls>().answer_later(std::move(cb), {false, CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID,
+                                                  "send_msg failed, message is nil!"});
     return;
   }
   if (meta(CONFIG_KEYS::USE_UDP_MSG_CHANNEL).truthy() && msg_channel_enabled_) {

@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/cloud_adapter.h"
 #include "vuvodez/cloud_game/cloud_msg.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/platform/host_calls.h"
 
 namespace vuvodez {
 namespace {
@@ -32,7 +33,7 @@ void CloudInputRpc::init(bool is_cloud, CloudMsg& msg) {
 
 void CloudInputRpc::request_input(Callback err_cb, Callback ok_cb, const Value& params) {
   if (!msg_) {
-    err_cb(-1, "no message channel");
+    use<HostCalls>().answer_later(std::move(err_cb), {-1, "no message channel"});
     return;
   }
   msg_->rpc_request(

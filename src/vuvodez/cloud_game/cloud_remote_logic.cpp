@@ -8,6 +8,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/dialogs.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -98,6 +99,10 @@ void CloudRemoteLogic::show_not_supported() {
   use<Timer>().once(Seconds(3), [this] { forward("vuvodez", "Toast.hide", {}); });
 }
 
+void CloudRemoteLogic::answer_later(const Value& cb, Values answer) {
+  use<HostCalls>().answer_later(cb.callback(), std::move(answer));
+}
+
 void CloudRemoteLogic::init_message() {
   if (initialised_) return;
   initialised_ = true;
@@ -164,7 +169,7 @@ void CloudRemoteLogic::install_hooks() {
   hook("vuvodez_social", "share", [this](Args args) {
     invoke_stat_action_fail("cloud_request_mini_client_share", {}, kNotSupport, {});
     show_not_supported();
-    args[3].callback()(map({{"code", kNotSupport}, {"msg", kNotSupported}}));
+    answer_later(args[3], {map({{"code", kNotSupport}, {"msg", kNotSupported}})});
     return Values{};
   });
   hook("vendors.kesgames", "can_show_user_center", [this](Args) {
@@ -179,7 +184,7 @@ void CloudRemoteLogic::install_hooks() {
   hook("vendors.kesgames", "show_custom_service", [this](Args args) {
     invoke_stat_action_fail("cloud_request_mini_client_customer_service", {}, kNotSupport, {});
     show_not_supported();
-    args[2].callback()(false);
+    answer_later(args[2], {false});
     return Values{};
   });
   hook("vendors.kesgames", "custom_service", [this](Args args) {
@@ -190,13 +195,13 @@ void CloudRemoteLogic::install_hooks() {
   hook("vuvodez", "Media.start_record", [this](Args args) {
     invoke_stat_action_fail("cloud_request_mini_client_record", {}, kNotSupport, {});
     show_not_supported();
-    args[2].callback()(map({{"succ", false}, {"message", kNotSupported}}));
+    answer_later(args[2], {map({{"succ", false}, {"message", kNotSupported}})});
     return Values{};
   });
   hook("vuvodez", "support_save_to_album", [](Args) { return Values{false}; });
   hook("vuvodez", "save_to_album", [this](Args args) {
     show_not_supported();
-    args[3].callback()(map({{"code", kNotSupport}, {"msg", kNotSupported}}));
+    answer_later(args[3], {map({{"code", kNotSupport}, {"msg", kNotSupported}})});
     return Values{};
   });
   hook("vuvodez", "Permission.openSetting", [this](Args) {

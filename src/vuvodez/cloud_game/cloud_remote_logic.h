@@ -44,6 +44,8 @@ class CloudRemoteLogic final : public Module {
   void install_hooks();
   void forward(std::string_view module, std::string_view func, Args args, bool save_func = false);
   void show_not_supported();
+  // What the cloud side answers itself, such as "not supported", reaches the game at the next tick.
+  void answer_later(const Value& cb, Values answer);
   void request_login(Values args);
   void request_pay(Values args);
   void forward_player_info(const Value& player_id, Values args);

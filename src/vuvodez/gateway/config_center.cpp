@@ -12,6 +12,7 @@
 #include "vuvodez/gateway/config_query.h"
 #include "vuvodez/gateway/namespace_cache.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
@@ -172,7 +173,8 @@ void ConfigCenter::get_configs_in_whitelist(const std::vector<std::string>& name
   std::vector<std::string> allowed = names;
   std::erase_if(allowed, [](const std::string& name) { return !holds(kWhiteList, name); });
   if (!allowed.empty()) return query(incremental(std::move(allowed)), std::move(cb));
-  cb(false, CONFIG_CENTER_ERROR_CODES::NAMESPACE_NOT_IN_WHITE_LIST, "all namespaces is not in white list");
+  use<HostCalls>().answer_later(std::move(cb), {false, CONFIG_CENTER_ERROR_CODES::NAMESPACE_NOT_IN_WHITE_LIST,
+                                                "all namespaces is not in white list"});
 }
 
 void ConfigCenter::get_configs_from_server(const std::vector<std::string>& names, Callback cb) {

@@ -10,6 +10,7 @@
 #include "vuvodez/gateway/namespace_cache.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/md5.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -56,7 +57,7 @@ struct ConfigQuery::Exchange {
 void ConfigQuery::send(const ConfigRequest& request, Callback cb) {
   const Value default_base = default_base_url();
   if (!default_base.has_text()) {
-    cb(false, NO_REQUEST_URL, "default base url is nil");
+    use<HostCalls>().answer_later(std::move(cb), {false, NO_REQUEST_URL, "default base url is nil"});
     return;
   }
   const Value code =
@@ -65,7 +66,7 @@ void ConfigQuery::send(const ConfigRequest& request, Callback cb) {
   const Value text = json::encode(body(request, product));
   if (text.is_nil()) {
     use<Log>().error(kTag, "the query's extra information cannot be written as JSON");
-    cb(false, HTTP_REQUEST_FAIL, "request error");
+    use<HostCalls>().answer_later(std::move(cb), {false, HTTP_REQUEST_FAIL, "request error"});
     return;
   }
   post(std::make_shared<Exchange>(Exchange{urls(default_base), headers(), text, product, std::move(cb)}), 0);

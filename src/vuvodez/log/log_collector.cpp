@@ -8,6 +8,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -35,7 +36,7 @@ void LogCollector::upload_client_log(std::string_view file_path_name, const Valu
   if (archive.bytes.is_text())
     return upload_and_commit(params, archive.bytes, INPUT_TYPE::DATA, kOctetStream, cb);
   use<Log>().error(kTag, archive.refusal);
-  cb(false, OSS_ERROR::CODE_UPLOAD_FAIL, archive.refusal);
+  use<HostCalls>().answer_later(std::move(cb), {false, OSS_ERROR::CODE_UPLOAD_FAIL, archive.refusal});
 }
 
 void LogCollector::upload_and_commit(const Value& ext_params, const Value& input_file,

@@ -20,6 +20,7 @@
 #include "vuvodez/log/upload_log.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/json_front.h"
@@ -171,7 +172,8 @@ void LogFile::compress_log_file(std::string_view file_path, std::string_view fil
 void LogFile::upload_file(const Value& zip_path, std::string_view file_name, std::optional<int> index,
                           Callback cb) {
   if (!zip_path.has_text()) {
-    cb(false, -1, concat("upload_client_log fail path is nil:", index));
+    use<HostCalls>().answer_later(std::move(cb),
+                                  {false, -1, concat("upload_client_log fail path is nil:", index)});
     return;
   }
   const auto on_answer = [this, zip = zip_path.text(), name = std::string(file_name), index, cb](bool ok) {
@@ -221,12 +223,15 @@ std::optional<std::string> LogFile::name_in_log_directory(std::string_view path)
 void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const Value& log_file_path,
                                   const Value& log_file_name, const Value& opts, Callback cb) {
   require(static_cast<bool>(cb), "upload_log_to_dorix needs a callback");
+  // What this OS or host lacks, and paths that are no text, fail at the next tick.
+  HostCalls& calls = use<HostCalls>();
   if (on_windows() || !use<HttpTracing>().opentracing_enable()) {
-    cb(false, DORIX_ERROR::CODE_NOT_SUPPORT, "sdk not support");
+    calls.answer_later(cb, {false, DORIX_ERROR::CODE_NOT_SUPPORT, "sdk not support"});
   } else if (!host().has(host_names::kJsonBinding)) {
-    cb(false, DORIX_ERROR::CODE_NOT_SUPPORT, "sdk version not support");
+    calls.answer_later(cb, {false, DORIX_ERROR::CODE_NOT_SUPPORT, "sdk version not support"});
   } else if (!log_file_path.is_text() || !log_file_name.is_text()) {
-    cb(false, DORIX_ERROR::CODE_ERROR_PARAMS, "log_file_path and log_file_name should not be nil");
+    calls.answer_later(
+        cb, {false, DORIX_ERROR::CODE_ERROR_PARAMS, "log_file_path and log_file_name should not be nil"});
   } else {
     require(url.is_text(), "upload_log_to_dorix needs a URL");
     flush();

@@ -4,6 +4,7 @@
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/libs/base_api.h"
 #include "vuvodez/libs/http_client.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
@@ -27,7 +28,7 @@ void UploadLog::upload(std::string_view path, const Value& device_id, const Valu
       read_log_archive(sdk(), path, max_size_, [&](const std::string& line) { log.plain(line); });
   if (archive.bytes.is_nil()) {
     log.plain(archive.refusal);
-    cb(false, -1, archive.refusal);
+    use<HostCalls>().answer_later(cb, {false, -1, archive.refusal});
     return;
   }
 

@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/std_file.h"
 
 namespace vuvodez {
@@ -11,7 +12,10 @@ namespace {
 
 constexpr std::string_view kBadArguments = "参数错误";
 
-void refuse(const Callback& cb, std::string_view message) { cb(map({{"succ", false}, {"msg", message}})); }
+// Answered at the next tick, as the host's own refusal would be.
+void refuse(HostCalls& calls, Callback cb, std::string_view message) {
+  calls.answer_later(std::move(cb), {map({{"succ", false}, {"msg", message}})});
+}
 
 Callback with_record(Callback cb) {
   return [cb](const Value& reply) { cb(table_or_empty(reply)); };
@@ -22,7 +26,7 @@ Callback with_record(Callback cb) {
 std::optional<std::string> MobileFileSystem::base_for(bool has_arguments, const Callback& cb) {
   const std::string directory = has_arguments ? ask_ext_file_dir() : "";
   if (!directory.empty()) return directory + "/";
-  refuse(cb, has_arguments ? "external files dir is invalid" : kBadArguments);
+  refuse(use<HostCalls>(), cb, has_arguments ? "external files dir is invalid" : kBadArguments);
   return std::nullopt;
 }
 
@@ -39,7 +43,7 @@ void MobileFileSystem::unzip(std::string_view src, std::string_view dst, Callbac
 }
 
 void MobileFileSystem::unzip_full_path(std::string_view src, std::string_view dst, Callback cb) {
-  if (src.empty() || dst.empty()) return refuse(cb, kBadArguments);
+  if (src.empty() || dst.empty()) return refuse(use<HostCalls>(), std::move(cb), kBadArguments);
   send_unzip(src, dst, with_record(std::move(cb)));
 }
 
@@ -51,7 +55,7 @@ void MobileFileSystem::size(std::string_view path, Callback cb) {
 void MobileFileSystem::zip(std::string_view src, std::optional<std::string_view> file_name,
                            std::string_view dst, Callback cb) {
   if (src.empty() || dst.empty()) {
-    cb(false, kZipFailed, kBadArguments);
+    use<HostCalls>().answer_later(std::move(cb), {false, kZipFailed, kBadArguments});
     return;
   }
   const std::string name = file_name ? std::string(*file_name) : to_text(sdk().wall_time());

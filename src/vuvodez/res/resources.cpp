@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/res/code_package_update.h"
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model_factory.h"
@@ -98,7 +99,7 @@ void Resources::check_namespace_res_update_with_update_info(const Value& name_sp
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
   if (!found.model) {
-    cb(false, found.code, found.message);
+    use<HostCalls>().answer_later(std::move(cb), {false, found.code, found.message});
     return;
   }
   found.model->update_config(model_config_of(opts.is_map() ? opts : map()));
@@ -113,11 +114,13 @@ void Resources::check_namespace_res_update_with_update_info(const Value& name_sp
 void Resources::check_namespace_res_update(const Value& name_space, const Value& res_key, const Value& params,
                                            const Value& opts, Callback update_cb) {
   if (!named(name_space) || !named(res_key)) {
-    update_cb(false, CODES::RES_KEY_INVALID, "res_key or namespace not valid");
+    use<HostCalls>().answer_later(std::move(update_cb),
+                                  {false, CODES::RES_KEY_INVALID, "res_key or namespace not valid"});
     return;
   }
   if (holds_legacy_record(name_space)) {
-    update_cb(false, CODES::RES_KEY_INVALID, "namespace names a legacy resource");
+    use<HostCalls>().answer_later(std::move(update_cb),
+                                  {false, CODES::RES_KEY_INVALID, "namespace names a legacy resource"});
     return;
   }
   use<ResLog>().debug(kTag,
@@ -206,8 +209,9 @@ void Resources::confirm_update_namespace_res(const Value& name_space, const Valu
   const Value state = get_res_state(name_space, res_key, {});
   const Value checked = state["res_update_info"]["version"];
   if (!same_version(checked, target_update_ver)) {
-    complete_cb(false, CODES::RES_VERSION_NOT_EXISTS,
-                "target veresion not exists:" + to_text(target_update_ver));
+    use<HostCalls>().answer_later(
+        std::move(complete_cb),
+        {false, CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(target_update_ver)});
     return;
   }
   const Value quality = map({{"p1", name_space}, {"p2", res_key}, {"p3", checked}});
@@ -243,11 +247,11 @@ void Resources::confirm_update_namespace_res(const Value& name_space, const Valu
   register_res_progress_listener(name_space, res_key, progress);
   const Values registered = register_res_state_change_listener(name_space, res_key, on_state);
   if (!registered[0].truthy()) {
-    complete_cb(false, registered[1], registered[2]);
+    use<HostCalls>().answer_later(std::move(complete_cb), {false, registered[1], registered[2]});
     return;
   }
   const Values started = start_download_res_update(name_space, res_key, options);
-  if (!started[0].truthy()) complete_cb(false, started[1], started[2]);
+  if (!started[0].truthy()) use<HostCalls>().answer_later(complete_cb, {false, started[1], started[2]});
 }
 
 Values Resources::start_download_res_update(const Value& name_space, const Value& res_key,
@@ -266,7 +270,7 @@ void Resources::stop_download_res_update(const Value& name_space, const Value& r
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
   if (!found.model) {
-    cb(false, found.code, found.message);
+    use<HostCalls>().answer_later(std::move(cb), {false, found.code, found.message});
     return;
   }
   use<ResLog>().debug(kTag,
@@ -292,16 +296,19 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
     values.append(rest);
     complete_cb.apply(values);
   };
-  if (size == 0) return finish(false, {CODES::RES_FILE_LIST_EMPTY, "file list empty"});
+  // What fails before the download starts answers at the next tick too.
+  const auto fail_later = [this, finish](Values failure) {
+    use<HostCalls>().at_next_tick(Callback([finish, failure] { finish(false, failure); }));
+  };
+  if (size == 0) return fail_later({CODES::RES_FILE_LIST_EMPTY, "file list empty"});
   // The checked version is asked first: a resource without one answers that this version does not exist.
   const Value checked = get_res_state(name_space, res_key, {})["res_update_info"]["version"];
   if (!same_version(checked, res_version)) {
-    return finish(false,
-                  {CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
+    return fail_later({CODES::RES_VERSION_NOT_EXISTS, "target veresion not exists:" + to_text(res_version)});
   }
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
-  if (!found.model) return finish(false, {found.code, found.message});
+  if (!found.model) return fail_later({found.code, found.message});
   found.model->download_res_files(
       file_path_list, opts,
       [state_listener, finish](const Value& state, const Value& state_obj, const Value& ext_info) {

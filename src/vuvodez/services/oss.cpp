@@ -12,6 +12,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
 
 namespace vuvodez {
 namespace {
@@ -130,7 +131,7 @@ void Oss::upload_file(const Value& file, const Value& file_type, const Value& me
   const Value bytes =
       file_type == INPUT_TYPE::PATH ? Value(use<FileSystem>().readfile_fullpath(file.text())) : file;
   if (!bytes.is_text() || !media_type.is_text() || !policy["host"].has_text() || !has_form_texts(policy)) {
-    cb(false, -1, "input params is invalid");
+    use<HostCalls>().answer_later(std::move(cb), {false, -1, "input params is invalid"});
     return;
   }
 

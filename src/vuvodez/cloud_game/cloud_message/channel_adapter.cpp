@@ -8,6 +8,7 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/md5.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
@@ -138,7 +139,8 @@ void ChannelAdapter::create_msg_channel(std::string_view ip, int port, std::stri
 
 void ChannelAdapter::send_message(const Value& data, Callback cb, const Value& id) {
   if (!channel_) {
-    cb(false, CLOUD_GAME_ERROR_CODES::SOCKET_ERROR, map({{"error_msg", "no channel"}}), id);
+    use<HostCalls>().answer_later(
+        std::move(cb), {false, CLOUD_GAME_ERROR_CODES::SOCKET_ERROR, map({{"error_msg", "no channel"}}), id});
     return;
   }
   channel_->send_msg(

@@ -186,13 +186,16 @@ void MsgChannel::send_twice(const std::string& datagram) {
 }
 
 void MsgChannel::send_msg(std::string_view data, Callback callback, std::optional<int64_t> id) {
-  const auto fail = [](const Callback& cb, const Value& msg_id, std::string_view error_msg, int code) {
-    cb(false, code, map({{"error_msg", error_msg}, {"fail_data", map({{"msg_id", msg_id}})}}), msg_id);
+  const auto failure = [](const Value& msg_id, std::string_view error_msg, int code) {
+    return Values{false, code, map({{"error_msg", error_msg}, {"fail_data", map({{"msg_id", msg_id}})}}),
+                  msg_id};
   };
   const auto pack = sdk_.use<PackUtils>().create_userdata_pack(data, id);
   if (!pack) {
-    fail(callback, Value(id), "the message does not fit a datagram",
-         CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID);
+    // Failed at the next tick, as a send that went out and failed would be.
+    sdk_.use<HostCalls>().answer_later(
+        std::move(callback),
+        failure(Value(id), "the message does not fit a datagram", CLOUD_GAME_ERROR_CODES::PARAMETER_INVALID));
     return;
   }
   const std::string& datagram = pack->first;
@@ -204,7 +207,7 @@ void MsgChannel::send_msg(std::string_view data, Callback callback, std::optiona
   }
   send_msg_ids_[msg_id] = Waiting{std::move(callback), serial};
   send_twice(datagram);
-  sdk_.use<Timer>().once(Seconds(PACK_CONFIG::MSG_TIME_OUT), alive_.guard([this, msg_id, serial, fail] {
+  sdk_.use<Timer>().once(Seconds(PACK_CONFIG::MSG_TIME_OUT), alive_.guard([this, msg_id, serial, failure] {
     const auto waiting = send_msg_ids_.find(msg_id);
     Callback callback;
     if (waiting != send_msg_ids_.end() && waiting->second.serial == serial) {
@@ -216,7 +219,7 @@ void MsgChannel::send_msg(std::string_view data, Callback callback, std::optiona
     } else {
       return;
     }
-    fail(callback, msg_id, "pc_send_msg_time_out", CLOUD_GAME_ERROR_CODES::MSG_TIMEOUT);
+    callback.apply(failure(msg_id, "pc_send_msg_time_out", CLOUD_GAME_ERROR_CODES::MSG_TIMEOUT));
   }));
 }
 

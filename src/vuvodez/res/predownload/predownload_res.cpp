@@ -7,6 +7,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/namespace_res_facade.h"
@@ -73,7 +74,8 @@ void PredownloadRes::start_download(Callback cb) {
   check_init();
   if (!key_) {
     use<Log>().warn(kTag, "start_download failed, res_key is nil");
-    cb(false, RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, "res key not valid:");
+    use<HostCalls>().answer_later(
+        std::move(cb), {false, RESOURCE_UPDATE_ERROR_CODES::RES_KEY_INVALID, "res key not valid:"});
     return;
   }
   GameResFacade& facade = use<GameResFacade>();
