@@ -52,9 +52,25 @@ Value object_of(const std::optional<std::string>& text) {
 // A list is written whole, each name with its line break: one without the last break was cut short.
 bool is_whole_list(const std::optional<std::string>& text) { return !text || text->ends_with('\n'); }
 
-// A record is a JSON object, or nothing ("" for no record in use).
+// The fields by which a record names folders: a version is a text or a number, a location a text. One of
+// another kind tells no folder, though the record around it decodes.
+bool names_folders_plainly(const Value& record) {
+  if (record.is_table() && record.empty()) return true;
+  if (!record.is_map()) return false;
+  const Value version = record["version"], location = record["res_location"];
+  return (version.is_nil() || version.is_text() || version.is_number()) &&
+         (location.is_nil() || location.is_text());
+}
+
+// A record is a JSON object, or nothing ("" for no record in use), whose parts name their folders plainly.
 bool is_whole_record(const std::optional<std::string>& text) {
-  return !text || text->empty() || !object_of(text).is_nil();
+  if (!text || text->empty()) return true;
+  const Value record = object_of(text);
+  if (record.is_nil() || !names_folders_plainly(record)) return false;
+  for (const std::string_view part : {"downloading_info", "update_info", "progress_info"}) {
+    if (!record[part].is_nil() && !names_folders_plainly(record[part])) return false;
+  }
+  return true;
 }
 
 std::string json_or_empty(const Value& value) { return json::encode(value).value_or(""); }
@@ -171,7 +187,9 @@ Value LocalResStore::read_record(std::string_view path) {
   const std::optional<std::string> text = use<FileSystem>().readfile(path);
   if (!is_whole_record(text)) {
     report_corrupt(path);
-  } else if (text) {
+    return {};
+  }
+  if (text) {
     on_disk_[std::string(path)] = *text;
     read_whole_.insert(std::string(path));
   }
