@@ -563,6 +563,31 @@ TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept)
   expect_kept_past_a_newer_download(linked, resource + "current/a.txt");
 }
 
+// Another resource's version in use may lie inside this one's save path: a move there keeps it, in a later
+// process too, where that resource has not run yet.
+TEST_P(NamespaceResourceTest, AnotherResourcesVersionInUseInsideTheSavePathIsKeptAfterARestart) {
+  const Value inner_options = map({{"res_save_base_path", save_dir() + "/sub"}});
+  ResVersions sounds{backend(), std::string(kNamespace), "sounds"};
+  sounds.publish_origin("1", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, "sounds", map(), inner_options, checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, "sounds", "1", map(), inner_options, done, {}, {});
+  settle();
+  const Values inner = done.only();
+  ASSERT_EQ(inner[0], true) << show(inner);
+  const std::string inner_location = inner[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, "sounds", "1", "", "");
+  restart();
+
+  versions.publish_origin("2", v11);
+  EXPECT_EQ(
+      show(check_and_confirm_with("2", options())),
+      concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, ",\"rename res path failed\"]"));
+  EXPECT_EQ(disk::read(inner_location + "/a.txt"), "alpha");
+  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+}
+
 // The version in use is the resource's to keep: no other removal takes it, before a restart or after, until
 // the game removes the resource.
 TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {

@@ -16,6 +16,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/storage_guard.h"
+#include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
 
@@ -253,6 +254,7 @@ Value LocalResStore::adopt(std::string_view name_space, std::string_view res_key
   const std::string ns(name_space);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   collection_[ns].set(res_key, record);
+  keep_in_use(name_space, res_key, using_info, record[INFO::TYPE_DOWNLOADING_INFO]);
   return record;
 }
 
@@ -337,6 +339,25 @@ bool LocalResStore::add_save_path(std::string_view name_space, std::string_view 
   for (const std::string& known : *paths) text += known + "\n";
   return static_cast<bool>(use<File>().replace(
       static_get_res_path(name_space, res_key) + std::string(kSavePaths), text + path + "\n"));
+}
+
+std::string LocalResStore::guard_owner(std::string_view name_space, std::string_view res_key,
+                                       std::string_view role) {
+  return concat("res ", name_space, "/", res_key, " ", role);
+}
+
+void LocalResStore::keep_in_use(std::string_view name_space, std::string_view res_key,
+                                const Value& using_info, const Value& downloading_info) {
+  StorageGuard& guard = use<StorageGuard>();
+  const std::string owner = guard_owner(name_space, res_key, "in use");
+  guard.release_all(owner);
+  const auto text_of = [](const Value& version) { return version.is_nil() ? "" : to_text(version); };
+  if (downloading_info["state"] != PUBLIC_DOWNLOAD_STATE::COMPLETE ||
+      !downloading_info["res_location"].has_text() ||
+      version_compare(text_of(downloading_info["version"]), text_of(using_info["version"])) != 0) {
+    return;
+  }
+  guard.keep(owner, downloading_info["res_location"].text());
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {

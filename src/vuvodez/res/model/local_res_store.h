@@ -81,6 +81,15 @@ class LocalResStore final : public Module {
   // Adds a save path to them, before a version is moved there; false when it could not be written.
   bool add_save_path(std::string_view name_space, std::string_view res_key, const std::string& path);
 
+  // The name under which a resource tells the storage guard what it keeps, or asks, in `role`.
+  static std::string guard_owner(std::string_view name_space, std::string_view res_key,
+                                 std::string_view role);
+  // Tells the storage guard where the resource's version in use stands: a complete download of it, at its
+  // location. The load tells it of every resource on record, so that another resource's move or removal
+  // keeps it before this one's model runs.
+  void keep_in_use(std::string_view name_space, std::string_view res_key, const Value& using_info,
+                   const Value& downloading_info);
+
   void describe(Exports& exports) override;
 
  private:
