@@ -595,9 +595,17 @@ TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
   ASSERT_FALSE(location.empty());
   StorageGuard& guard = use<StorageGuard>();
   EXPECT_FALSE(guard.may_remove(location, "test"));
-  restart();
-  check("1.1");
-  EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  // A list of namespaces that cannot be read, or is lost, loses no resource whose own records stand.
+  const auto namespaces = disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
+                                                     LocalResStore::static_get_namespace_arr_config_path());
+  for (const std::string_view list : {"whole", "unreadable", "missing"}) {
+    SCOPED_TRACE(list);
+    if (list != "whole") std::filesystem::remove_all(namespaces);
+    if (list == "unreadable") std::filesystem::create_directories(namespaces / "held");
+    restart();
+    check("1.1");
+    EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  }
   res().remove_res_version(kNamespace, kKey, Value());
   EXPECT_TRUE(use<StorageGuard>().may_remove(location, "test"));
 }

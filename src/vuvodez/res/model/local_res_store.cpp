@@ -176,6 +176,10 @@ std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const
 
 std::optional<std::string> LocalResStore::read_list(std::string_view path) {
   std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (!text && static_is_file_exists(path)) {
+    report_corrupt(path);  // It stands but cannot be read: it may name anything.
+    return std::nullopt;
+  }
   if (is_whole_list(text)) {
     if (text) on_disk_[std::string(path)] = *text;
     return text;
@@ -186,7 +190,7 @@ std::optional<std::string> LocalResStore::read_list(std::string_view path) {
 
 Value LocalResStore::read_record(std::string_view path) {
   const std::optional<std::string> text = use<FileSystem>().readfile(path);
-  if (!is_whole_record(text)) {
+  if (!is_whole_record(text) || (!text && static_is_file_exists(path))) {
     report_corrupt(path);
     return {};
   }
@@ -284,8 +288,8 @@ Value LocalResStore::static_get_local_res_state(const Value& name_space, const V
   }
   const std::string ns = to_text(name_space), key = to_text(res_key);
   const Value record = static_get_all_local_namespace_res()[ns][key];
-  // A list that was cut short forgets a resource whose own records still stand.
-  return record.is_nil() && !corrupt_.empty() ? unlisted(ns, key) : record;
+  // A list that was cut short or lost forgets a resource whose own records still stand.
+  return record.is_nil() ? unlisted(ns, key) : record;
 }
 
 bool LocalResStore::records_read_whole(std::string_view name_space, std::string_view res_key) const {
@@ -371,7 +375,7 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
     use<ResLog>().warn(kTag, concat("namespace names a legacy resource, its records are not saved: ", ns));
     return {};
   }
-  if (!collection_[ns][key].is_map() && !corrupt_.empty()) unlisted(ns, key);
+  if (!collection_[ns][key].is_map()) unlisted(ns, key);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   if (!collection_[ns][key].is_map()) collection_[ns].set(key, map());
   return collection_[ns][key];

@@ -95,7 +95,8 @@ class LocalResStore final : public Module {
  private:
   // The record to change, made where missing; nil, after a warning, for an unusable namespace or key.
   Value record_for_save(const Value& name_space, const Value& res_key);
-  // Each reads a file written by this store; one that is torn is reported, and what is whole of it is used.
+  // Each reads a file written by this store; one that is torn, or stands but cannot be read, is reported, and
+  // what is whole of it is used.
   std::optional<std::string> read_list(std::string_view path);
   Value read_record(std::string_view path);
   void report_corrupt(std::string_view path);
