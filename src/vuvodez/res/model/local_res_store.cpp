@@ -263,8 +263,10 @@ Value LocalResStore::adopt(std::string_view name_space, std::string_view res_key
 }
 
 Value LocalResStore::unlisted(std::string_view name_space, std::string_view res_key) {
+  // Below a legacy key's folder a file of that name is no resource's record.
   if (!is_valid_res_name(name_space) || !is_valid_res_name(res_key) ||
-      !static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first)) {
+      !static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first) ||
+      holds_legacy_record(name_space)) {
     return {};
   }
   use<ResLog>().warn(kTag, concat("records found outside the lists, read them: ", name_space, "/", res_key));

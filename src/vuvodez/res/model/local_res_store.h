@@ -102,7 +102,8 @@ class LocalResStore final : public Module {
   void report_corrupt(std::string_view path);
   // Reads the records of one resource into the collection, and gives them.
   Value adopt(std::string_view name_space, std::string_view res_key);
-  // The records of a resource that the lists do not name, when its own files stand; else nil.
+  // The records of a resource that the lists do not name, when its own files stand outside a legacy key's
+  // folder; else nil.
   Value unlisted(std::string_view name_space, std::string_view res_key);
   void write_lists(std::string_view name_space, std::string_view res_key);
   // Replaces a file of this store whole, unless it holds the text already; false when the write failed.
