@@ -203,13 +203,15 @@ TEST_P(LegacyResourceTest, ANamespaceSavedDuringALegacyDownloadOfItsNameKeepsIts
   EXPECT_EQ(disk::read(root() + "config"), "level1\n");
 }
 
-// The other way round, a namespace named like a legacy key would write its list over the key's record.
+// The other way round, a namespace named like a legacy key would write its list over the key's record, also
+// where a file of the key's folder looks like a namespace resource's record.
 TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRecordAlone) {
   publish("2.0");
   res().res_update(kNamespace, kKey, {});
   settle();
   const std::optional<std::string> record = disk::read(root() + "config");
   ASSERT_TRUE(record && record->starts_with("{")) << record.value_or("");
+  ASSERT_TRUE(disk::write(root() + "level1/config", R"({"version":"1"})"));
   for (const bool restarted : {false, true}) {
     if (restarted) restart();
     Spy checked;
@@ -220,6 +222,7 @@ TEST_P(LegacyResourceTest, ANamespaceThatNamesALegacyKeyIsRefusedAndLeavesItsRec
     EXPECT_EQ(disk::read(root() + "config"), record);
   }
   // Flows that save a namespace's records themselves, as start-up does, are held to the same rule.
+  use<LocalResStore>().static_get_local_res_state(kKey, "level1");
   use<LocalResStore>().static_update_cached_res_info(kKey, "level1", map({{"version", "7"}}), map(), map());
   EXPECT_EQ(disk::read(root() + "config"), record);
   EXPECT_EQ(show(lookup(kKey)[0]), "true");

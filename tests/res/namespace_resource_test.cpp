@@ -415,31 +415,54 @@ TEST_P(NamespaceResourceTest, AFileListThatCannotBecomeItsBackupIsKept) {
   EXPECT_EQ(disk::read(list), fetched);
 }
 
-// A record that is torn costs no version in use: its folder, and every other, outlives the first check, and
-// the starts after it while the game names no version in use.
-TEST_P(NamespaceResourceTest, ATornRecordKeepsEveryVersionFolderUntilAVersionInUseIsNamed) {
+// A record that is torn, or whose version is of another kind, costs no version in use: its folder, and every
+// other, outlives the first check, and the starts after it while the game names no version in use. A
+// download record of that kind keeps the folders through the first check, which writes it whole again.
+TEST_P(NamespaceResourceTest, ASpoiltRecordKeepsEveryVersionFolderUntilAVersionInUseIsNamed) {
   ASSERT_NO_FATAL_FAILURE(use_2_while_3_fails());
-
-  const auto record =
-      disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
-                                 LocalResStore::static_get_using_res_config_path(kNamespace, kKey).first);
-  const std::string whole = disk::read(record).value_or("");
-  ASSERT_FALSE(whole.empty());
-  ASSERT_TRUE(disk::write(record, whole.substr(0, whole.size() / 2)));
   backend().clear_scripts();
-  for (const int start : {1, 2}) {
-    SCOPED_TRACE(start);
+  const auto record_file = [this](bool in_use) {
+    const auto [using_config, _] = LocalResStore::static_get_using_res_config_path(kNamespace, kKey);
+    const auto [downloading_config, __] = LocalResStore::static_get_downloading_config_path(kNamespace, kKey);
+    return disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
+                                      (in_use ? using_config : downloading_config));
+  };
+  struct Spoilt {
+    const char* name;
+    bool in_use;
+    std::function<std::string(const std::string&)> spoil;
+  };
+  const std::vector<Spoilt> cases{
+      {"torn", true, [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+      {"version of another kind", true, [](const std::string&) { return R"({"version":{"name":"2"}})"; }},
+      {"download version of another kind", false,
+       [](const std::string&) { return R"({"downloading_info":{"version":["3"],"state":"failed"}})"; }},
+      {"download location of another kind", false,
+       [](const std::string&) { return R"({"downloading_info":{"version":"3","res_location":7}})"; }}};
+  // Each case starts from the records that the failed download left.
+  const std::string whole_using = disk::read(record_file(true)).value_or(""),
+                    whole_downloading = disk::read(record_file(false)).value_or("");
+  ASSERT_FALSE(whole_using.empty() || whole_downloading.empty());
+  for (const Spoilt& spoilt : cases) {
+    SCOPED_TRACE(spoilt.name);
+    ASSERT_TRUE(disk::write(record_file(true), whole_using));
+    ASSERT_TRUE(disk::write(record_file(false), whole_downloading));
+    ASSERT_TRUE(disk::write(record_file(spoilt.in_use),
+                            spoilt.spoil(spoilt.in_use ? whole_using : whole_downloading)));
+    for (const int start : spoilt.in_use ? std::vector{1, 2} : std::vector{1}) {
+      SCOPED_TRACE(start);
+      restart();
+      res().init();
+      Spy checked;
+      res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
+      settle();
+      EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+      EXPECT_TRUE(disk::exists(version_folder("3")));
+    }
+    res().publish_using_res_version(kNamespace, kKey, "2", "", "");
     restart();
-    res().init();
-    Spy checked;
-    res().check_namespace_res_update(kNamespace, kKey, map(), map(), checked);
-    settle();
-    EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
-    EXPECT_TRUE(disk::exists(version_folder("3")));
+    EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["using_res_info"]["version"], "2");
   }
-  res().publish_using_res_version(kNamespace, kKey, "2", "", "");
-  restart();
-  EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["using_res_info"]["version"], "2");
 }
 
 // Save paths that name one folder in other spellings are one folder, to the first check too.
@@ -542,6 +565,31 @@ TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept)
   expect_kept_past_a_newer_download(linked, resource + "current/a.txt");
 }
 
+// Another resource's version in use may lie inside this one's save path: a move there keeps it, in a later
+// process too, where that resource has not run yet.
+TEST_P(NamespaceResourceTest, AnotherResourcesVersionInUseInsideTheSavePathIsKeptAfterARestart) {
+  const Value inner_options = map({{"res_save_base_path", save_dir() + "/sub"}});
+  ResVersions sounds{backend(), std::string(kNamespace), "sounds"};
+  sounds.publish_origin("1", v11);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, "sounds", map(), inner_options, checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, "sounds", "1", map(), inner_options, done, {}, {});
+  settle();
+  const Values inner = done.only();
+  ASSERT_EQ(inner[0], true) << show(inner);
+  const std::string inner_location = inner[1]["res_downloading_info"]["res_location"].text();
+  res().publish_using_res_version(kNamespace, "sounds", "1", "", "");
+  restart();
+
+  versions.publish_origin("2", v11);
+  EXPECT_EQ(
+      show(check_and_confirm_with("2", options())),
+      concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, ",\"rename res path failed\"]"));
+  EXPECT_EQ(disk::read(inner_location + "/a.txt"), "alpha");
+  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+}
+
 // The version in use is the resource's to keep: no other removal takes it, before a restart or after, until
 // the game removes the resource.
 TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
@@ -549,9 +597,17 @@ TEST_P(NamespaceResourceTest, TheVersionInUseIsKeptFromOtherRemovals) {
   ASSERT_FALSE(location.empty());
   StorageGuard& guard = use<StorageGuard>();
   EXPECT_FALSE(guard.may_remove(location, "test"));
-  restart();
-  check("1.1");
-  EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  // A list of namespaces that cannot be read, or is lost, loses no resource whose own records stand.
+  const auto namespaces = disk::local_path(os(), use<LocalResStore>().static_get_app_ext_file_dir() + "/" +
+                                                     LocalResStore::static_get_namespace_arr_config_path());
+  for (const std::string_view list : {"whole", "unreadable", "missing"}) {
+    SCOPED_TRACE(list);
+    if (list != "whole") std::filesystem::remove_all(namespaces);
+    if (list == "unreadable") std::filesystem::create_directories(namespaces / "held");
+    restart();
+    check("1.1");
+    EXPECT_FALSE(use<StorageGuard>().may_remove(location + "/a.txt", "test"));
+  }
   res().remove_res_version(kNamespace, kKey, Value());
   EXPECT_TRUE(use<StorageGuard>().may_remove(location, "test"));
 }

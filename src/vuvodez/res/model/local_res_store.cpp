@@ -16,6 +16,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/storage_guard.h"
+#include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
 
@@ -52,9 +53,25 @@ Value object_of(const std::optional<std::string>& text) {
 // A list is written whole, each name with its line break: one without the last break was cut short.
 bool is_whole_list(const std::optional<std::string>& text) { return !text || text->ends_with('\n'); }
 
-// A record is a JSON object, or nothing ("" for no record in use).
+// The fields by which a record names folders: a version is a text or a number, a location a text. One of
+// another kind tells no folder, though the record around it decodes.
+bool names_folders_plainly(const Value& record) {
+  if (record.is_table() && record.empty()) return true;
+  if (!record.is_map()) return false;
+  const Value version = record["version"], location = record["res_location"];
+  return (version.is_nil() || version.is_text() || version.is_number()) &&
+         (location.is_nil() || location.is_text());
+}
+
+// A record is a JSON object, or nothing ("" for no record in use), whose parts name their folders plainly.
 bool is_whole_record(const std::optional<std::string>& text) {
-  return !text || text->empty() || !object_of(text).is_nil();
+  if (!text || text->empty()) return true;
+  const Value record = object_of(text);
+  if (record.is_nil() || !names_folders_plainly(record)) return false;
+  for (const std::string_view part : {"downloading_info", "update_info", "progress_info"}) {
+    if (!record[part].is_nil() && !names_folders_plainly(record[part])) return false;
+  }
+  return true;
 }
 
 std::string json_or_empty(const Value& value) { return json::encode(value).value_or(""); }
@@ -159,6 +176,10 @@ std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const
 
 std::optional<std::string> LocalResStore::read_list(std::string_view path) {
   std::optional<std::string> text = use<FileSystem>().readfile(path);
+  if (!text && static_is_file_exists(path)) {
+    report_corrupt(path);  // It stands but cannot be read: it may name anything.
+    return std::nullopt;
+  }
   if (is_whole_list(text)) {
     if (text) on_disk_[std::string(path)] = *text;
     return text;
@@ -169,9 +190,11 @@ std::optional<std::string> LocalResStore::read_list(std::string_view path) {
 
 Value LocalResStore::read_record(std::string_view path) {
   const std::optional<std::string> text = use<FileSystem>().readfile(path);
-  if (!is_whole_record(text)) {
+  if (!is_whole_record(text) || (!text && static_is_file_exists(path))) {
     report_corrupt(path);
-  } else if (text) {
+    return {};
+  }
+  if (text) {
     on_disk_[std::string(path)] = *text;
     read_whole_.insert(std::string(path));
   }
@@ -235,12 +258,15 @@ Value LocalResStore::adopt(std::string_view name_space, std::string_view res_key
   const std::string ns(name_space);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   collection_[ns].set(res_key, record);
+  keep_in_use(name_space, res_key, using_info, record[INFO::TYPE_DOWNLOADING_INFO]);
   return record;
 }
 
 Value LocalResStore::unlisted(std::string_view name_space, std::string_view res_key) {
+  // Below a legacy key's folder a file of that name is no resource's record.
   if (!is_valid_res_name(name_space) || !is_valid_res_name(res_key) ||
-      !static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first)) {
+      !static_is_file_exists(static_get_using_res_config_path(name_space, res_key).first) ||
+      holds_legacy_record(name_space)) {
     return {};
   }
   use<ResLog>().warn(kTag, concat("records found outside the lists, read them: ", name_space, "/", res_key));
@@ -264,8 +290,8 @@ Value LocalResStore::static_get_local_res_state(const Value& name_space, const V
   }
   const std::string ns = to_text(name_space), key = to_text(res_key);
   const Value record = static_get_all_local_namespace_res()[ns][key];
-  // A list that was cut short forgets a resource whose own records still stand.
-  return record.is_nil() && !corrupt_.empty() ? unlisted(ns, key) : record;
+  // A list that was cut short or lost forgets a resource whose own records still stand.
+  return record.is_nil() ? unlisted(ns, key) : record;
 }
 
 bool LocalResStore::records_read_whole(std::string_view name_space, std::string_view res_key) const {
@@ -321,6 +347,25 @@ bool LocalResStore::add_save_path(std::string_view name_space, std::string_view 
       static_get_res_path(name_space, res_key) + std::string(kSavePaths), text + path + "\n"));
 }
 
+std::string LocalResStore::guard_owner(std::string_view name_space, std::string_view res_key,
+                                       std::string_view role) {
+  return concat("res ", name_space, "/", res_key, " ", role);
+}
+
+void LocalResStore::keep_in_use(std::string_view name_space, std::string_view res_key,
+                                const Value& using_info, const Value& downloading_info) {
+  StorageGuard& guard = use<StorageGuard>();
+  const std::string owner = guard_owner(name_space, res_key, "in use");
+  guard.release_all(owner);
+  const auto text_of = [](const Value& version) { return version.is_nil() ? "" : to_text(version); };
+  if (downloading_info["state"] != PUBLIC_DOWNLOAD_STATE::COMPLETE ||
+      !downloading_info["res_location"].has_text() ||
+      version_compare(text_of(downloading_info["version"]), text_of(using_info["version"])) != 0) {
+    return;
+  }
+  guard.keep(owner, downloading_info["res_location"].text());
+}
+
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {
   if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key)) {
     use<ResLog>().warn(kTag, "static_update_cached_res_info skip, namespace or res_key is nil");
@@ -332,7 +377,7 @@ Value LocalResStore::record_for_save(const Value& name_space, const Value& res_k
     use<ResLog>().warn(kTag, concat("namespace names a legacy resource, its records are not saved: ", ns));
     return {};
   }
-  if (!collection_[ns][key].is_map() && !corrupt_.empty()) unlisted(ns, key);
+  if (!collection_[ns][key].is_map()) unlisted(ns, key);
   if (!collection_[ns].is_map()) collection_.set(ns, map());
   if (!collection_[ns][key].is_map()) collection_[ns].set(key, map());
   return collection_[ns][key];

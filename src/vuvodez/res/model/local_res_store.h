@@ -81,18 +81,29 @@ class LocalResStore final : public Module {
   // Adds a save path to them, before a version is moved there; false when it could not be written.
   bool add_save_path(std::string_view name_space, std::string_view res_key, const std::string& path);
 
+  // The name under which a resource tells the storage guard what it keeps, or asks, in `role`.
+  static std::string guard_owner(std::string_view name_space, std::string_view res_key,
+                                 std::string_view role);
+  // Tells the storage guard where the resource's version in use stands: a complete download of it, at its
+  // location. The load tells it of every resource on record, so that another resource's move or removal
+  // keeps it before this one's model runs.
+  void keep_in_use(std::string_view name_space, std::string_view res_key, const Value& using_info,
+                   const Value& downloading_info);
+
   void describe(Exports& exports) override;
 
  private:
   // The record to change, made where missing; nil, after a warning, for an unusable namespace or key.
   Value record_for_save(const Value& name_space, const Value& res_key);
-  // Each reads a file written by this store; one that is torn is reported, and what is whole of it is used.
+  // Each reads a file written by this store; one that is torn, or stands but cannot be read, is reported, and
+  // what is whole of it is used.
   std::optional<std::string> read_list(std::string_view path);
   Value read_record(std::string_view path);
   void report_corrupt(std::string_view path);
   // Reads the records of one resource into the collection, and gives them.
   Value adopt(std::string_view name_space, std::string_view res_key);
-  // The records of a resource that the lists do not name, when its own files stand; else nil.
+  // The records of a resource that the lists do not name, when its own files stand outside a legacy key's
+  // folder; else nil.
   Value unlisted(std::string_view name_space, std::string_view res_key);
   void write_lists(std::string_view name_space, std::string_view res_key);
   // Replaces a file of this store whole, unless it holds the text already; false when the write failed.

@@ -594,17 +594,11 @@ bool MivoResSourceModel::remember_save_path(const std::string& target) {
 }
 
 void MivoResSourceModel::keep_in_use() {
-  StorageGuard& guard = sdk().use<StorageGuard>();
-  const std::string owner = guard_owner("in use");
-  guard.release_all(owner);
-  const Value& downloaded = local_res_downloading_info_;
-  if (downloaded["state"] != STATE::COMPLETE || !downloaded["res_location"].has_text()) return;
-  if (compare(downloaded["version"], using_res_state_info_["version"]) != 0) return;
-  guard.keep(owner, downloaded["res_location"].text());
+  use_store().keep_in_use(namespace_, res_key_, using_res_state_info_, local_res_downloading_info_);
 }
 
 std::string MivoResSourceModel::guard_owner(std::string_view role) const {
-  return concat("res ", text_of(namespace_), "/", res_key_, " ", role);
+  return LocalResStore::guard_owner(namespace_, res_key_, role);
 }
 
 // Another resource's folder, a namespace's folder, a legacy key's folder or one of its versions, or a folder
