@@ -16,6 +16,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/agora/agora.h"
 
 namespace vuvodez::test {
@@ -268,6 +269,8 @@ TEST_P(VoiceTest, AMuteWhileTheRememberedOnesCannotBeReadKeepsThem) {
     if (!at_the_mute) stores.fail_reads({});
     voice().mute_remote(at_the_mute ? "7006" : "7005", true);
     stores.fail_reads({});
+    // A read that succeeds again writes what the stores held meanwhile.
+    LazyKeyStore(sdk(), "MVVOICE_Mute_Remote_Cache", {.is_json = true, .permanent = false}).get();
   }
   restart();
   game().restart();
