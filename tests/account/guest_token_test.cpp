@@ -5,6 +5,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -78,6 +79,26 @@ TEST_P(IosGuestTokenTest, ThePidInUseBecomesTheLastingOneWhenThereIsNone) {
   reinstall();
   EXPECT_EQ(guest().pid, pid);
   EXPECT_EQ(guest().version, 2);
+}
+
+// Stores that cannot be read, as the keychain while the device is locked, may hold the guest's pid: a start
+// meanwhile writes no new pid over them, and once they read again the guest is the same, reinstalled or not.
+TEST_P(IosGuestTokenTest, AStartWhileThePidsCannotBeReadWritesNoPidOverThem) {
+  start();
+  const std::string pid = guest().pid;
+  for (const bool reinstalled : {false, true}) {
+    SCOPED_TRACE(reinstalled);
+    if (reinstalled) stores().clear_app_data();
+    stores().fail_reads([] { return true; });
+    start();
+    stores().fail_reads({});
+    // Reads that succeed again write what the stores held meanwhile.
+    LazyKeyStore(sdk(), "OFFICIAL_ULTO_IOS_PID").get();
+    LazyKeyStore(sdk(), "OFFICIAL_ULTO_IOS_PID_UD", {.permanent = false}).get();
+    EXPECT_EQ(stores().stored("OFFICIAL_ULTO_IOS_PID"), pid);
+    start();
+    EXPECT_EQ(guest().pid, pid);
+  }
 }
 
 TEST_P(AndroidGuestTokenTest, TheFirstAcquirePinsTheDevicesIds) {

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "sandbox/host/web_view_service.h"
 #include "tests/account/center_fixture.h"
@@ -151,6 +152,26 @@ TEST_P(OverseasLoginTest, RoutesALocalLoginToItsCallerAndMovesItsTypeToTheFront)
   const Values heard = game().acquire_listener.only();
   EXPECT_EQ(heard[0], true);
   EXPECT_TRUE(heard[1].has_text());
+}
+
+// A login while the history cannot be read does not store its type over the types stored before.
+TEST_P(OverseasLoginTest, ALoginWhileTheHistoryCannotBeReadKeepsTheStoredOrder) {
+  remember(R"(["ULTO","FB"])");
+  restart();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  start_with_fb();
+  const Spy cb;
+  call(kModule, "login", {"FB", map({{"login_from", "local"}}), cb});
+  settle();
+  stores.fail_reads({});
+  ASSERT_TRUE(cb.only()[0]["succ"].is_true());
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(
+        show(LazyKeyStore(sdk(), "ZINDRA_GAME_LOGIN_HISTORY", {.is_json = true, .permanent = false}).get()),
+        R"(["ULTO","FB"])");
+    restart();
+  }
 }
 
 TEST_P(OverseasLoginTest, AnUpgradedGuestLogsInAgainOnlyAsANewGuest) {

@@ -7,6 +7,7 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/channels/voice_engine.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/log_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
@@ -15,6 +16,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/agora/agora.h"
 
 namespace vuvodez::test {
@@ -249,6 +251,36 @@ TEST_P(VoiceTest, RemoteMutesAreRememberedPerRoleAndTheAdministrationsMuteStands
   join();
   EXPECT_EQ(mutes_before_event, 1u);
   EXPECT_EQ(show(channel().calls("CAST_MUTE_REMOTE")[0].params), R"({"mute":true,"uid":"7003"})");
+}
+
+// A mute made after the remembered ones could not be read at the join is added to them, and one made while
+// they cannot be read is not stored over them: the role's earlier mutes stay remembered.
+TEST_P(VoiceTest, AMuteWhileTheRememberedOnesCannotBeReadKeepsThem) {
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  start();
+  join();
+  voice().mute_remote("7003", true);
+  for (const bool at_the_mute : {false, true}) {
+    restart();
+    game().restart();
+    stores.fail_reads([] { return true; });
+    start();
+    join();
+    if (!at_the_mute) stores.fail_reads({});
+    voice().mute_remote(at_the_mute ? "7006" : "7005", true);
+    stores.fail_reads({});
+    // A read that succeeds again writes what the stores held meanwhile.
+    LazyKeyStore(sdk(), "MVVOICE_Mute_Remote_Cache", {.is_json = true, .permanent = false}).get();
+  }
+  restart();
+  game().restart();
+  start();
+  channel().forget_calls();
+  join();
+  const Value remembered = list();
+  for (const ChannelCall& call : channel().calls("CAST_MUTE_REMOTE")) remembered.push(call.params["uid"]);
+  // The mute made while nothing could be read is heard by the engine, and not remembered over the others.
+  EXPECT_EQ(show(remembered), R"(["7003","7005"])");
 }
 
 // A voice user whose id is no id (the server's record is broken) is passed over; the join still completes.

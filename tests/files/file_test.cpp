@@ -18,6 +18,7 @@
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez::test {
 namespace {
@@ -182,10 +183,17 @@ TEST_P(FileTest, AReplacedFileIsTheOldOrTheNewWhereverAKillLands) {
   EXPECT_GE(kills, 2);
 }
 
-// A draft that cannot be written leaves the file as it was, and no draft behind.
+// A draft that cannot be written leaves the file as it was, and no draft behind, unless what stands in the
+// draft's way is kept by the storage guard.
 TEST_P(FileTest, AReplacementThatCannotBeWrittenLeavesTheOldFile) {
   put("records/list", "old\n");
-  ASSERT_TRUE(std::filesystem::create_directories(on_disk("records/list.draft")));
+  put("records/list.draft/kept", "kept");
+  use<StorageGuard>().keep("test", on_disk("records/list.draft/kept"));
+  EXPECT_FALSE(file().replace("records/list", "new\n"));
+  EXPECT_EQ(disk::read(on_disk("records/list.draft/kept")), "kept");
+
+  use<StorageGuard>().release_all("test");
+  ASSERT_TRUE(std::filesystem::remove(on_disk("records/list.draft/kept")));
   EXPECT_FALSE(file().replace("records/list", "new\n"));
   EXPECT_EQ(disk::read(on_disk("records/list")), "old\n");
   EXPECT_TRUE(file().replace("records/list", "new\n"));

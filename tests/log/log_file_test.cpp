@@ -60,26 +60,32 @@ TEST_P(LogFileTest, TheCurrentFileIsRolledOnceItIsTooLarge) {
   EXPECT_NE(files().current_name(), first);
 }
 
-// The file that the host writes now is kept: zipped and sent by the caller's choice, it stays. Once the host
-// rolls on, it may go.
+// The file that the host writes now is kept: zipped and sent by the caller's choice, it stays, before any
+// check has named it, after one has, and just after the host rolled on to it. Once the host rolls on, it may
+// go.
 TEST_P(LogFileTest, TheCurrentFileStaysWhenItsZipIsSent) {
   turn_debug_mode_on();
   game().acquire();
   use<LogFile>().init();
-  wait(121s);
-  const std::string current = files().current_name(), path = write_file(current, "raw");
-  const auto send = [&] {
+  const auto send = [&](const std::string& name) {
     const Spy zipped;
-    use<LogFile>().compress_log_file(path, current, 1, zipped);
+    use<LogFile>().compress_log_file(files().path_of(name), name, 1, zipped);
     settle();
     return zipped.only()[0].is_true();
   };
-  EXPECT_TRUE(send());
+  const std::string first = files().current_name(), path = write_file(first, "raw");
+  EXPECT_TRUE(send(first));
+  EXPECT_TRUE(disk::exists(path));
+  wait(121s);
+  EXPECT_TRUE(send(first));
   EXPECT_TRUE(disk::exists(path));
 
   use<LogFile>().scroll_file_name();
-  EXPECT_TRUE(send());
-  EXPECT_FALSE(disk::exists(path));
+  const std::string next = files().current_name(), next_path = write_file(next, "raw");
+  EXPECT_TRUE(send(next));
+  EXPECT_TRUE(disk::exists(next_path));
+  EXPECT_TRUE(send(first));
+  EXPECT_FALSE(disk::exists(path) || disk::exists(path + ".zip"));
 }
 
 TEST_P(LogFileTest, NoCheckRunsWhenTheLogWasClosedAtTheStart) {

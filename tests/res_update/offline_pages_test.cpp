@@ -278,6 +278,21 @@ TEST_P(OfflinePagesTest, AServedCopyIsKeptAndAVersionAnotherOwnerKeepsStays) {
   EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/a.html"));
 }
 
+// The cache file is replaced through a draft beside it, whose name a package's key may take: a package
+// folder that stands in the draft's way is not removed while a page is served from it.
+TEST_P(OfflinePagesTest, APackageFolderInTheWayOfTheCacheDraftStaysWhileItIsServed) {
+  for (const auto* version : {"1", "2"})
+    put(concat("vuvodez_brisla_res/config.draft/", version, "/a.html"), "x");
+  cache(map({{kCode, map({{"activeStatus", 1},
+                          {"paths", map({{"1", "vuvodez_brisla_res/config.draft/1/a.html"},
+                                         {"2", "vuvodez_brisla_res/config.draft/2/a.html"}})}})}}));
+  game().init();
+
+  EXPECT_FALSE(exists("vuvodez_brisla_res/config.draft/1"));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/config.draft/2/a.html"));
+  EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/config.draft/2/a.html")));
+}
+
 // A switched-off page keeps its newest version on storage for when it is switched on again, also when
 // another page drops that version.
 TEST_P(OfflinePagesTest, AVersionASwitchedOffPageKeepsStaysOnStorage) {

@@ -71,6 +71,29 @@ TEST_P(DeviceIdTest, OverseasAGuestsPidIsTakenOver) {
   EXPECT_EQ(identity(), "guest-1|");
 }
 
+// A store that cannot be read, as the keychain while the device is locked, may hold the pid: no si is
+// written over it, then or once it reads again.
+TEST_P(DeviceIdTest, APidThatCouldNotBeReadIsNotWrittenOver) {
+  start(false);
+  use<KesgamesDeviceId>().set_si("first");
+  start(false);
+  stores().fail_reads([] { return true; });
+  use<KesgamesDeviceId>().set_si("second");
+  stores().fail_reads({});
+  LazyKeyStore(sdk(), "KESGAMES_ULTO_PID_PERMANENT").get();  // Writes what the store held meanwhile.
+  start(false);
+  EXPECT_EQ(identity(), "first|");
+
+  LazyKeyStore(sdk(), "OFFICIAL_IOS_DEVICE_PID").set("pid-1");
+  stores().fail_reads([] { return true; });
+  start(true);
+  stores().fail_reads({});
+  LazyKeyStore(sdk(), "si").set("si-2");
+  use<Topics>().publish(topic::user_center::USER_CENTER_INIT_SUCCESS);
+  start(true);
+  EXPECT_EQ(identity(), "pid-1|");
+}
+
 TEST_P(AndroidDeviceIdTest, AtHomeOnlyTwoHiddenIdsAreARisk) {
   const struct {
     const char *android_id, *oaid, *ext;

@@ -13,6 +13,7 @@
 #include "vuvodez/platform/file_system.h"
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
@@ -86,7 +87,8 @@ FileResult File::replace(std::string_view path, std::string_view bytes, bool is_
   FileResult result = write_draft();
   if (!result && use<Path>().ensure_parent_dir(draft)) result = write_draft();
   if (result) result = files.process_rename(draft, full);
-  if (!result) files.process_remove(draft);
+  // What stood in the draft's way may be another owner's folder, which the guard keeps.
+  if (!result) use<StorageGuard>().remove(draft, "draft cleanup");
   return result;
 }
 

@@ -26,7 +26,8 @@ class File final : public Module {
   // Replaces a stored file whole: the bytes go to a draft beside it, which the host's rename then puts in its
   // place, so that a reader finds the old file or the new one and never a part of either. A draft that a kill
   // left behind is never read, and the next replacement writes over it. Fails, leaving the old file, when
-  // either step does. A relative path is written in place while the host names no files directory.
+  // either step does, and removes what stands at the draft where the storage guard lets it go. A relative
+  // path is written in place while the host names no files directory.
   FileResult replace(std::string_view path, std::string_view bytes, bool is_full_path = false);
 
   // --- Options: {is_fullpath}, and `override` (true unless it is false) for copies ---

@@ -180,7 +180,7 @@ void LogFile::upload_file(const Value& zip_path, std::string_view file_name, std
     if (ok) {
       use<Log>().debug(kTag, "upload_client_log_v2 suc");
       // Only the log whose own zip was sent goes.
-      if (name_in_log_directory(zip) == concat(name, ".zip")) del_log_file(name);
+      if (name_in_log_directory(zip) == concat(name, ".zip")) remove_sent(name);
       cb(true, index);
     } else {
       use<Log>().debug(kTag, "upload_client_log_v2 fail");
@@ -204,6 +204,16 @@ Value LogFile::upload_ext_params(int index) {
 void LogFile::del_log_file(std::string_view file_name) {
   remove_from_log_directory(file_name);
   remove_from_log_directory(concat(file_name, ".zip"));
+}
+
+void LogFile::remove_sent(const std::string& file_name) {
+  remove_from_log_directory(concat(file_name, ".zip"));  // Made for the upload; the host never writes it.
+  use<DeviceFeatures>().get_current_log_file(map(), [this, file_name](const Value& current) {
+    // The host may still write the file that was sent: while it cannot say which file it writes, that stays.
+    if (!current["file_path"].has_text()) return;
+    keep_current(current);
+    remove_from_log_directory(file_name);
+  });
 }
 
 void LogFile::remove_from_log_directory(std::string_view file_name) {

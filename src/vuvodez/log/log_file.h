@@ -37,7 +37,8 @@ class LogFile final : public Module {
   void upload_all_logs(Callback cb);
 
   // The steps for one file: cb(true, index) or cb(false, -1, message). Once sent, the log file and its zip
-  // are deleted when the zip sent was that log's own, in the log directory.
+  // are deleted when the zip sent was that log's own, in the log directory; the log stays while it is the
+  // file that the host writes, or the host cannot say which that is.
   void compress_log_file(std::string_view file_path, std::string_view file_name, std::optional<int> index,
                          Callback cb);
   void upload_file(const Value& zip_path, std::string_view file_name, std::optional<int> index, Callback cb);
@@ -62,6 +63,8 @@ class LogFile final : public Module {
                         const std::string& name, bool delete_after_upload, const Callback& cb);
   // The name of the file at a full path, when it lies in the log directory itself.
   std::optional<std::string> name_in_log_directory(std::string_view path);
+  // Removes a log that was sent, and its zip, once the host has named the file it writes now.
+  void remove_sent(const std::string& file_name);
   // Removes through the storage guard, which keeps the current file.
   void remove_from_log_directory(std::string_view file_name);
   // Tells the storage guard which file the host writes now, when the host names one.

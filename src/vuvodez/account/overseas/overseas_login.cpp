@@ -96,11 +96,7 @@ void OverseasLogin::login_with_challenge_info(const Value& challenge_info, const
 
 void OverseasLogin::start_login(const Value& login_type, const Callback& callback, const Value& options) {
   use<Log>().info(kTag, "login, type: ", login_type);
-  Value history = list({login_type});
-  for (const Value& name : login_history_.get().items()) {
-    if (name != login_type) history.push(name);
-  }
-  login_history_.set(history);
+  remember_login_type(login_type);
 
   create_new_account_ = {};
   bind_guest_ = {};
@@ -243,6 +239,17 @@ Value OverseasLogin::login_list() {
   }
   mark_entries(result);
   return result;
+}
+
+// The type goes to the front of the stored history; a history that cannot be read now is not written over.
+void OverseasLogin::remember_login_type(const Value& login_type) {
+  const std::optional<Value> stored = login_history_.load();
+  if (!stored) return use<Log>().warn(kTag, "the login history cannot be read; it stays as it is");
+  const Value history = list({login_type});
+  for (const Value& name : stored->items()) {
+    if (name != login_type) history.push(name);
+  }
+  login_history_.set(history);
 }
 
 std::vector<Value> OverseasLogin::in_history_order(const Value& configured) {

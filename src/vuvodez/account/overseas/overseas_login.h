@@ -71,6 +71,7 @@ class OverseasLogin final : public Module {
   // The configured entries, those named in the login history first in its order, unless the umbrella's meta
   // turns the sorting off.
   std::vector<Value> in_history_order(const Value& configured);
+  void remember_login_type(const Value& login_type);
   // Marks the sign-in of last time, and whether Play Games can continue without asking.
   void mark_entries(const Value& entries);
   bool needs_channel_login(const Value& launch_args);

@@ -63,6 +63,12 @@ void UltoTokenModel::describe(Exports& exports) {
 
 bool OverseaUltoTokenModel::StoredPid::is_empty() { return holds_nothing(pid); }
 
+std::optional<bool> OverseaUltoTokenModel::StoredPid::is_known_empty() {
+  const std::optional<Value> read = pid.load();
+  if (!read) return std::nullopt;
+  return read->or_else("") == "";
+}
+
 void OverseaUltoTokenModel::StoredPid::renew(const std::string& new_pid) {
   pid.set(new_pid);
   record.set(map({{kVersionField, kMadePidVersion}}));
@@ -100,19 +106,23 @@ void OverseaUltoTokenModel::apply_pid_policy(bool first_launch) {
   const bool starts_afresh = first_launch && !keeps_guests;
   if (on_android()) {
     if (starts_afresh && holds_nothing(android_pid_)) android_pid_.set(new_pid());
-  } else if (starts_afresh && in_use_.is_empty()) {
+  } else if (starts_afresh && in_use_.is_known_empty() == true) {
     in_use_.renew(new_pid());
   } else {
     reconcile_with_lasting_pid();
   }
 }
 
-// A lasting pid is never overwritten: the maker's other games may share it.
+// A lasting pid is never overwritten: the maker's other games may share it. A store that cannot be read may
+// hold the guest's pid, so nothing is written while either cannot.
 void OverseaUltoTokenModel::reconcile_with_lasting_pid() {
-  if (in_use_.is_empty()) {
-    if (lasting_.is_empty()) lasting_.renew(new_pid());
+  const std::optional<bool> in_use_empty = in_use_.is_known_empty();
+  const std::optional<bool> lasting_empty = lasting_.is_known_empty();
+  if (!in_use_empty || !lasting_empty) return use<Log>().warn(kTag, "the guest's pids cannot be read; kept");
+  if (*in_use_empty) {
+    if (*lasting_empty) lasting_.renew(new_pid());
     in_use_.copy_from(lasting_);
-  } else if (lasting_.is_empty()) {
+  } else if (*lasting_empty) {
     lasting_.copy_from(in_use_);
   }
 }

@@ -2,6 +2,8 @@
 // identity in the key stores, and decides when an installation is a new guest.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,8 @@ class OverseaUltoTokenModel final : public UltoTokenModel {
   // A pid and its record {ULTO_VER}, which always move together.
   struct StoredPid {
     bool is_empty();
+    // Whether the store holds no pid, as read now; none when it cannot be read, and may hold one.
+    std::optional<bool> is_known_empty();
     void renew(const std::string& new_pid);
     void copy_from(StoredPid& other);
 

@@ -146,6 +146,7 @@ class Voice final : public Module, public VoiceListener {
                 const Value& channel_info);
   void renew_token(const Value& channel_id);
   void load_remote_mutes();
+  void remember_remote_mute(const std::string& target, bool muted);
   bool effective_remote_mute(const Value& user) const;
   void sync_own_mute(const Value& user);
   void send_stat(std::string_view bizid, const Value& extra = {});

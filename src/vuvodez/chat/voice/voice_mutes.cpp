@@ -5,9 +5,12 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
 namespace {
+
+constexpr std::string_view kTag = "chat#voice";
 
 // The chat server may give a player id as a number or as its text.
 bool same_player(const Value& a, const Value& b) { return !a.is_nil() && to_text(a) == to_text(b); }
@@ -93,15 +96,24 @@ void Voice::mute_remote(const Value& player_id, const Value& mute, Callback cb) 
     if (to_text(user["user_id"]) == target && user["management_mute"].is_true()) managed = true;
   }
   engine_->mute_remote(player_id, muted || managed, curr_channel_id_);
-  const Value role = role_id();
-  if (!role.is_nil()) {
-    const Value stored = stored_remote_mutes_.get().is_map() ? stored_remote_mutes_.get() : map();
-    stored.set(to_text(role), deep_copy(remote_mutes_));
-    stored_remote_mutes_.set(stored);
-    stored_remote_mutes_.save();
-  }
+  remember_remote_mute(target, muted);
   send_stat("muteperson.mic.online",
             map({{"mutetype", muted}, {"target_player_id", player_id}, {"result", muted}}));
+}
+
+// The change goes into the role's stored mutes as they stand, which the join may not have read: a store that
+// cannot be read now is not written over.
+void Voice::remember_remote_mute(const std::string& target, bool muted) {
+  const Value role = role_id();
+  if (role.is_nil()) return;
+  const std::optional<Value> read = stored_remote_mutes_.load();
+  if (!read) return use<Log>().warn(kTag, "the remembered mutes cannot be read; this one is not remembered");
+  const Value stored = read->is_map() ? *read : map();
+  const Value own = stored[to_text(role)].is_map() ? stored[to_text(role)] : map();
+  own.set(target, muted ? Value(true) : Value());
+  stored.set(to_text(role), own);
+  stored_remote_mutes_.set(stored);
+  stored_remote_mutes_.save();
 }
 
 void Voice::_mute_remote_for_server_sync(const Value& player_id, const Value& mute) {

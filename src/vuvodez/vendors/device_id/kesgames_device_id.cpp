@@ -45,7 +45,9 @@ bool KesgamesDeviceId::check_token_has_risk() { return has_risk_.get() == "true"
 void KesgamesDeviceId::set_si(const Value& si) {
   if (!is_open_ || !si.has_text()) return;
   LazyKeyStore& store = on_android() ? android_si_ : permanent_pid_;
-  if (!store.get().has_text()) store.set(si);
+  // A store that cannot be read may hold the pid for good.
+  const std::optional<Value> stored = store.load();
+  if (stored && !stored->has_text()) store.set(si);
 }
 
 void KesgamesDeviceId::describe(Exports& exports) {

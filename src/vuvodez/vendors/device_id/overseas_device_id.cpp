@@ -14,9 +14,11 @@ void OverseasDeviceId::init() {
   use<Topics>().subscribe(topic::user_center::USER_CENTER_INIT_SUCCESS, on_user_center_init_);
 }
 
+// Only over a store read whole that holds no pid: one that could not be read at the start may hold it.
 void OverseasDeviceId::adopt_si() {
   const std::string si = use<UserCenter>().get_si();
-  if (!si.empty()) pid_.set(si);
+  const std::optional<Value> stored = pid_.load();
+  if (!si.empty() && stored && !stored->has_text()) pid_.set(si);
 }
 
 void OverseasDeviceId::get_android_device_info(const Callback& cb) {
