@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap.h"
+
 namespace vuvodez::bench {
 namespace {
 
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  vuvodez::bench::settle_heap();
   vuvodez::bench::Results results;
   benchmark::RunSpecifiedBenchmarks(&results);
   vuvodez::bench::print_goals(results);
