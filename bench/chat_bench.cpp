@@ -51,27 +51,6 @@ void start_deflating(Sdk& sender) {
           "the deflated frame did not decode");
 }
 
-// Runs `first` and `second` in alternating blocks of `block` calls, either going first as often as the other,
-// and gives the time of `first` over that of `second`: the machine's changes of speed, which last longer
-// than a block, fall on both alike.
-template <class First, class Second>
-double paired_ratio(benchmark::State& state, int block, First& first, Second& second) {
-  const auto timed = [block](auto& work) {
-    const auto start = Stopwatch::now();
-    for (int i = 0; i < block; ++i) work();
-    return Stopwatch::now() - start;
-  };
-  Stopwatch::duration first_time{}, second_time{};
-  bool first_leads = true;
-  for (auto _ : state) {
-    if (first_leads) first_time += timed(first);
-    second_time += timed(second);
-    if (!first_leads) first_time += timed(first);
-    first_leads = !first_leads;
-  }
-  return std::chrono::duration<double>(first_time) / std::chrono::duration<double>(second_time);
-}
-
 // One frame of a connection that deflates, sent by one SDK and read by another: pack_data and unpack_data.
 class FrameRound {
  public:
@@ -131,7 +110,7 @@ void chat_frame_paired(benchmark::State& state) {
   ZlibRound zlib;
   frame();
   zlib();
-  state.counters["ratio"] = paired_ratio(state, kBlock, frame, zlib);
+  state.counters["ratio"] = paired_ratio(state, frame, kBlock, zlib, kBlock);
 }
 BENCHMARK(chat_frame_paired)->Repetitions(kRepetitions);
 
@@ -319,7 +298,7 @@ void word_filter(benchmark::State& state) {
   };
   auto with_large = check(large);
   auto with_small = check(small);
-  state.counters["ratio"] = paired_ratio(state, kBlock, with_large, with_small);
+  state.counters["ratio"] = paired_ratio(state, with_large, kBlock, with_small, kBlock);
 }
 BENCHMARK(word_filter)->Repetitions(kRepetitions);
 

@@ -1,5 +1,7 @@
 // Cloud play's message layer: a remote call from the cloud instance to the device and its result, and the
 // channel's tick on a cloud PC with nothing to send.
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,33 +78,48 @@ class CloudPair {
   sandbox::Device& instance_;
 };
 
+// The loggers of the host do nothing; its event queue keeps carrying the messages.
+void silence_loggers(sandbox::SandboxHost& host) {
+  for (const std::string_view name : {"log", "log2"}) {
+    if (host.has(name)) host.define(name, [] {});
+  }
+}
+
 // The device answers whether its chat is online, which costs it next to nothing. As for its floor, what
 // counts is the library's time on both devices: the time spent in either host's functions does not.
-void cloud_call(benchmark::State& state) {
-  CloudPair pair(/*record_calls=*/false);
-  sandbox::World& world = pair.phone().world();
-  // The loggers do nothing; the hosts' event queues keep carrying the messages.
-  for (sandbox::SandboxHost* host : {&pair.phone().host(), &pair.instance().host()}) {
-    for (const std::string_view name : {"log", "log2"}) {
-      if (host->has(name)) host->define(name, [] {});
-    }
+class CloudCall {
+ public:
+  CloudCall() {
+    silence_loggers(pair_.phone().host());
+    silence_loggers(pair_.instance().host());
+    call();
+    pair_.phone().meter(pair_.instance().host());
   }
 
-  int64_t answers = 0, calls = 0;
-  const Callback answered = [&answers](const Value& online) { answers += online.is_bool(); };
-  CloudMsg& msg = pair.msg();
-  const auto call = [&] {
-    ++calls;
-    msg.invoke_remote({}, "native.modules.chat", "async_is_login_succ", Values{answered});
-    world.settle();
-  };
-  call();
-  pair.phone().meter(pair.instance().host());
+  Seconds operator()() {
+    return pair_.phone().library_time([this] { call(); });
+  }
+  void require_answers() const { require(answers_ == calls_, "a remote call was not answered"); }
+
+ private:
+  void call() {
+    ++calls_;
+    pair_.msg().invoke_remote({}, "native.modules.chat", "async_is_login_succ", Values{answered_});
+    pair_.phone().world().settle();
+  }
+
+  CloudPair pair_{/*record_calls=*/false};
+  int64_t answers_ = 0, calls_ = 0;
+  const Callback answered_{[this](const Value& online) { answers_ += online.is_bool(); }};
+};
+
+void cloud_call(benchmark::State& state) {
+  CloudCall call;
   const int64_t before = allocation_count();
-  measure_own_time(state, [&] { return pair.phone().library_time(call); });
+  measure_own_time(state, std::ref(call));
   state.counters[kAllocations] = benchmark::Counter(static_cast<double>(allocation_count() - before),
                                                     benchmark::Counter::kAvgIterations);
-  require(answers == calls, "a remote call was not answered");
+  call.require_answers();
 }
 BENCHMARK(cloud_call)->UseManualTime()->Repetitions(kRepetitions);
 
@@ -118,59 +135,80 @@ BENCHMARK(cloud_call)->UseManualTime()->Repetitions(kRepetitions);
 // "cloud_msg_send_succ" with its name and count and the common fields of cloud play and of the statistics
 // front; and it keeps nothing, since the instance must hold the pending request and the callback until the
 // result comes, and the device the ids of the callbacks it answers through.
-void cloud_call_floor(benchmark::State& state) {
-  CloudPair pair(/*record_calls=*/true);
-  bool answered = false;
-  pair.msg().invoke_remote({}, "native.modules.chat", "async_is_login_succ",
-                           Values{Callback([&answered] { answered = true; })});
-  pair.phone().world().settle();
-  require(answered, "the remote call was not answered");
-  // The instance's request, and a result as the instance answered the device's first question.
-  std::vector<Value> messages(2);
-  for (const Values& call : pair.instance().host().calls("ZUVOZE_ASYNC_CALL")) {
-    const std::string kind = call[0]["msg"].text_or("");
-    if (kind.find("async_is_login_succ") != std::string::npos) messages[0] = call[0];
-    if (kind.find("INVOKE_RESULT") != std::string::npos) messages[1] = call[0];
+class CloudCallFloor {
+ public:
+  CloudCallFloor() {
+    bool answered = false;
+    pair_.msg().invoke_remote({}, "native.modules.chat", "async_is_login_succ",
+                              Values{Callback([&answered] { answered = true; })});
+    pair_.phone().world().settle();
+    require(answered, "the remote call was not answered");
+    // The instance's request, and a result as the instance answered the device's first question.
+    for (const Values& call : pair_.instance().host().calls("ZUVOZE_ASYNC_CALL")) {
+      const std::string kind = call[0]["msg"].text_or("");
+      if (kind.find("async_is_login_succ") != std::string::npos) messages_[0] = call[0];
+      if (kind.find("INVOKE_RESULT") != std::string::npos) messages_[1] = call[0];
+    }
+    require(messages_[0].is_map() && messages_[1].is_map(), "the messages were not seen");
+
+    sandbox::SandboxHost& host = pair_.phone().host();
+    silence_loggers(host);
+    host.async_command("FLOOR_SEND", [this, &host](const sandbox::Command& command, sandbox::Reply reply) {
+      reply.json(map({{"code", 0}}));
+      host.post_kept(arrival_, {0, std::string(command.params_text), ""});
+    });
+    pair_.phone().sdk().register_cb(arrival_.text(), [this](const Value&, const Value& text) {
+      arrived_ += json::decode(text.text()).is_map();
+    });
   }
-  require(messages[0].is_map() && messages[1].is_map(), "the messages were not seen");
-  const Value statistic = json::decode(
+
+  Seconds operator()() {
+    Sdk& sdk = pair_.phone().sdk();
+    HostCalls& calls = sdk.use<HostCalls>();
+    Sysinfo& sysinfo = sdk.use<Sysinfo>();
+    return pair_.phone().library_time([&] {
+      for (const Value& message : messages_) {
+        calls.async_command("FLOOR_SEND", message, replied_);
+        calls.tick();
+        benchmark::DoNotOptimize(sysinfo.network_type_name());
+        benchmark::DoNotOptimize(json::encode(statistic_));
+      }
+    });
+  }
+  void require_arrivals() const { require(arrived_ == replies_ && arrived_ > 0, "a message did not arrive"); }
+
+ private:
+  CloudPair pair_{/*record_calls=*/true};
+  std::vector<Value> messages_ = std::vector<Value>(2);
+  const Value statistic_ = json::decode(
       R"({"event_name":"sdk.lua.action","params":{"game_session":"","trace_id":"android-pzdid-0001-1767268800",)"
       R"("is_priority_high":"true","action":"cloud_msg_send_succ","type":"","result":true,"sdk_version":"2.12.0",)"
       R"("lua_vesion":"2.23.37.3","game_version":"","os_version":"33","kesgames_version":"",)"
       R"("net_type_name":"wifi","trace_uptime":6.9999999999999,"is_upload_now":"nil"},)"
       R"("opts":{"is_priority_high":true}})");
+  const Value arrival_ = "FLOOR_ARRIVAL";
+  int64_t arrived_ = 0, replies_ = 0;
+  const Callback replied_{[this](const Value&) { ++replies_; }};
+};
 
-  BenchGame& phone = pair.phone();
-  Sdk& sdk = phone.sdk();
-  sandbox::SandboxHost& host = phone.host();
-  for (const std::string_view name : {"log", "log2"}) {
-    if (host.has(name)) host.define(name, [] {});
-  }
-  const Value arrival = "FLOOR_ARRIVAL";
-  host.async_command("FLOOR_SEND", [&host, &arrival](const sandbox::Command& command, sandbox::Reply reply) {
-    reply.json(map({{"code", 0}}));
-    host.post_kept(arrival, {0, std::string(command.params_text), ""});
-  });
-  int64_t arrived = 0, replies = 0;
-  sdk.register_cb(arrival.text(), [&arrived](const Value&, const Value& text) {
-    arrived += json::decode(text.text()).is_map();
-  });
-  HostCalls& calls = sdk.use<HostCalls>();
-  Sysinfo& sysinfo = sdk.use<Sysinfo>();
-  const Callback replied = [&replies](const Value&) { ++replies; };
-  measure_own_time(state, [&] {
-    return phone.library_time([&] {
-      for (const Value& message : messages) {
-        calls.async_command("FLOOR_SEND", message, replied);
-        calls.tick();
-        benchmark::DoNotOptimize(sysinfo.network_type_name());
-        benchmark::DoNotOptimize(json::encode(statistic));
-      }
-    });
-  });
-  require(arrived == replies && arrived > 0, "a message did not arrive");
+void cloud_call_floor(benchmark::State& state) {
+  CloudCallFloor floor;
+  measure_own_time(state, std::ref(floor));
+  floor.require_arrivals();
 }
 BENCHMARK(cloud_call_floor)->UseManualTime()->Repetitions(kRepetitions);
+
+// Both of the above in alternating turns, each on a world of its own; "ratio" is the call's time over its
+// floor's.
+void cloud_call_paired(benchmark::State& state) {
+  constexpr int kTurn = 64;
+  CloudCall call;
+  CloudCallFloor floor;
+  state.counters["ratio"] = paired_ratio(state, call, kTurn, floor, kTurn);
+  call.require_answers();
+  floor.require_arrivals();
+}
+BENCHMARK(cloud_call_paired)->Repetitions(kRepetitions);
 
 // A cloud PC whose channel to the streaming process is up, between heartbeats: the host's 0.1 s timer goes
 // off, the channel polls its socket, finds nothing and sets the timer again. The host's timer only takes
@@ -188,9 +226,7 @@ void cloud_idle(benchmark::State& state) {
   game.sdk().use<CloudApis>().get().init([&inited](bool ok) { inited = ok; });
   game.world().wait(Seconds(1));
   require(inited, "the cloud PC's channel did not come up");
-  for (const std::string_view name : {"log", "log2"}) {
-    if (game.host().has(name)) game.host().define(name, [] {});
-  }
+  silence_loggers(game.host());
 
   int64_t armed = 0, polls = 0;
   game.host().define("timer_once", [&armed](int64_t id, Seconds) { armed = id; });

@@ -56,9 +56,22 @@ void json_encode(benchmark::State& state) { encode(state, file_list(state.range(
 void json_decode_map(benchmark::State& state) { decode(state, wide_map(state.range())); }
 void json_encode_map(benchmark::State& state) { encode(state, wide_map(state.range())); }
 BENCHMARK(json_decode)->Arg(500)->Arg(5000)->Arg(50000)->Repetitions(kRepetitions);
-BENCHMARK(json_encode)->Arg(500)->Arg(5000)->Arg(50000)->Repetitions(kRepetitions);
+BENCHMARK(json_encode)->Arg(5000)->Repetitions(kRepetitions);
 BENCHMARK(json_decode_map)->Arg(500)->Arg(50000)->Repetitions(kRepetitions);
 BENCHMARK(json_encode_map)->Arg(500)->Arg(50000)->Repetitions(kRepetitions);
+
+// One list of 50,000 records and a hundred of 500 encoded in alternating turns; "ratio" is the time of the
+// first over that of the second, the growth of the cost of a record.
+void json_encode_growth(benchmark::State& state) {
+  const Value large = file_list(50000), small = file_list(500);
+  const auto encoder_of = [](const Value& files) {
+    return [&files] { benchmark::DoNotOptimize(json::encode(files)); };
+  };
+  auto encode_large = encoder_of(large);
+  auto encode_small = encoder_of(small);
+  state.counters["ratio"] = paired_ratio(state, encode_large, 1, encode_small, 100);
+}
+BENCHMARK(json_encode_growth)->Repetitions(kRepetitions);
 
 void yardstick_decode(benchmark::State& state) {
   const std::string text = *json::encode(file_list(5000));

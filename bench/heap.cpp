@@ -36,4 +36,11 @@ int64_t bytes_in_use() { return bytes; }
 int64_t peak_bytes_in_use() { return peak; }
 void reset_peak_bytes() { peak = bytes; }
 
+void settle_heap() {
+  // The thresholds to which the allocator raises its own as it frees large blocks; set, they stay there.
+  constexpr int kLargestHeapBlock = 32 << 20, kKeptTop = 2 * kLargestHeapBlock;
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
+
 }  // namespace vuvodez::bench

@@ -1,6 +1,7 @@
 // Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
 // medians of repetitions that ran interleaved in random order. A figure beside its counter "yardstick" was
-// timed in turns with it within each repetition (see measure_pair).
+// timed in turns with it within each repetition (see measure_pair), and a counter "ratio" is that of two
+// works timed in alternating turns within each repetition (see paired_ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/heap.h"
 
 namespace vuvodez::bench {
 namespace {
@@ -73,13 +76,14 @@ std::vector<Goal> goals_of(const Results& r) {
       {"json_decode", growth("json_decode_map"), 1.5, "x per key, 500 to 50,000"},
       {"json_encode", r["json_encode/5000"] / r["yardstick_encode"], 0.45, "x nlohmann/json"},
       {"json_encode", r["json_encode/5000"] / r["yardstick_rapidjson_encode"], 1, "x RapidJSON's DOM"},
-      {"json_encode", growth("json_encode"), 1.5, "x per record, 500 to 50,000"},
+      {"json_encode", r["json_encode_growth:ratio"], 1.5, "x per record, 500 to 50,000"},
       {"json_encode", growth("json_encode_map"), 1.5, "x per key, 500 to 50,000"},
       {"signed_post", r["signed_post"] / r["loopback_round_trip"], 0.5, "x a loopback round trip"},
       {"start_up", r["start_up"] / r["yardstick_decode"], 1, "x nlohmann/json on 5,000 records"},
       {"friend_lookup", r["friend_lookup"] / r["empty_call"], 10, "x an empty call"},
       {"friend_lookup", r["friend_lookup:allocations"], 0, "allocations"},
-      {"cloud_call", r["cloud_call"] / r["cloud_call_floor"], 2, "x the least it must do"},
+      {"cloud_call", r["cloud_call_paired:ratio"], 2, "x the least it must do"},
+      {"cloud_call", r["cloud_call"] / r["cloud_call_floor"], kNoGoal, "x the least it must do, apart"},
       {"cloud_call", r["cloud_call"] / r["bridge_call/0"], kNoGoal, "x bridge_call"},
       {"cloud_call", r["cloud_call_floor"] / r["bridge_call/0"], kNoGoal, "x bridge_call, least it must do"},
       {"cloud_idle", r["cloud_idle:allocations"], 0, "allocations"},
@@ -99,9 +103,10 @@ std::vector<Goal> goals_of(const Results& r) {
       {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
       {"chat_heap", std::max(r["chat_heap/100:bytes"], r["chat_heap/0:bytes"]) / kKibibyte, 64,
        "KiB kept by 10,000 more messages, paced or in a burst"},
-      {"session_messages", r["session_messages/10000:per_message"] / r["session_messages/100:per_message"],
-       1.5, "x per message, 100 to 10,000"},
-      {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, 1.5, "x per node, 100 to 1,000"},
+      {"session_messages", r["session_messages:ratio"], 1.5, "x per message, 100 to 10,000"},
+      {"badge_tree", r["badge_tree_growth:ratio"], 1.5, "x per node, 100 to 1,000"},
+      {"badge_tree", r["badge_tree/1000"] / r["badge_tree/100"] / 10, kNoGoal,
+       "x per node, 100 to 1,000, apart"},
       {"startup_current", r["startup_current/1000"] / r["startup_current/10"] / 100, 1.5,
        "x per resource, 10 to 1,000"},
       {"heap_after_login", r["heap_after_login:bytes"] / kKibibyte, 1024, "KiB"},
@@ -178,6 +183,7 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  vuvodez::bench::settle_heap();
   vuvodez::bench::Results results;
   benchmark::RunSpecifiedBenchmarks(&results);
   vuvodez::bench::print_goals(results);

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "bench/heap.h"
+#include "vuvodez/core/time.h"
 
 namespace vuvodez::bench {
 
@@ -68,6 +70,39 @@ void measure_pair(benchmark::State& state, int64_t turn, Work work, Yardstick ya
 template <class Work>
 void measure_own_time(benchmark::State& state, Work work) {
   for (auto _ : state) state.SetIterationTime(work().count());
+}
+
+// The time of `turn` calls of the work: a work that gives Seconds times itself, any other is timed whole.
+template <class Work>
+Seconds time_of_turn(int turn, Work& work) {
+  using Clock = std::chrono::steady_clock;
+  Seconds time{0};
+  if constexpr (std::is_same_v<decltype(work()), Seconds>) {
+    for (int i = 0; i < turn; ++i) time += work();
+  } else {
+    const auto start = Clock::now();
+    for (int i = 0; i < turn; ++i) work();
+    time = Clock::now() - start;
+  }
+  return time;
+}
+
+// Runs `first` and `second` in alternating turns of `first_turn` and `second_turn` calls, either going first
+// as often as the other, after a turn of each that warms them up, and gives the time of `first` over that of
+// `second`: the machine's changes of speed, which last longer than a turn, fall on both alike.
+template <class First, class Second>
+double paired_ratio(benchmark::State& state, First& first, int first_turn, Second& second, int second_turn) {
+  time_of_turn(first_turn, first);
+  time_of_turn(second_turn, second);
+  Seconds first_time{0}, second_time{0};
+  bool first_leads = true;
+  for (auto _ : state) {
+    if (first_leads) first_time += time_of_turn(first_turn, first);
+    second_time += time_of_turn(second_turn, second);
+    if (!first_leads) first_time += time_of_turn(first_turn, first);
+    first_leads = !first_leads;
+  }
+  return first_time / second_time;
 }
 
 }  // namespace vuvodez::bench

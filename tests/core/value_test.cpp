@@ -132,6 +132,26 @@ TEST(ValueTest, ALargeMapFindsEveryKeyItHoldsAndNoOther) {
   }
 }
 
+// Integer keys beside text ones, in a map that rebuilds its index many times over, are each found, and no
+// key that it does not hold is.
+TEST(ValueTest, ALargeMapFindsEveryIntegerKeyItHoldsAndNoOther) {
+  const Value table = map();
+  constexpr int64_t kCount = 5000, kFar = int64_t{1} << 40;
+  for (int64_t i = 1; i <= kCount; ++i) {
+    table.put(i * 3, i);
+    table.put(-i * kFar, -i);
+    table.set(concat("key", i), i);
+  }
+  for (int64_t i = 1; i <= kCount; ++i) {
+    ASSERT_EQ(table.get(i * 3), i) << i;
+    ASSERT_EQ(table.get(-i * kFar), -i) << i;
+    ASSERT_EQ(table[concat("key", i)], i) << i;
+    ASSERT_TRUE(table.get(i * 3 + 1).is_nil()) << i;
+    ASSERT_TRUE(table.get(i * kFar).is_nil()) << i;
+    ASSERT_TRUE(table[concat("key", i + kCount)].is_nil()) << i;
+  }
+}
+
 // The same for maps whose entries start in the room they were made with: one that a decoder made inside its
 // block, and one made with room. Gaps close inside that room, and the slots then grow out of it.
 TEST(ValueTest, ALargeMapMadeWithRoomFindsEveryKeyThroughErasureAndGrowth) {

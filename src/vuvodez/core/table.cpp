@@ -25,7 +25,7 @@ uint64_t mixed(uint64_t hash, uint64_t word) {
 }
 
 // Every byte of the key goes in, up to sixteen bytes with two loads at most.
-size_t hash_of(std::string_view key) {
+uint64_t hash_of(std::string_view key) {
   constexpr size_t kWord = sizeof(uint64_t);
   const char* bytes = key.data();
   const size_t size = key.size();
@@ -42,22 +42,33 @@ size_t hash_of(std::string_view key) {
   }
   uint64_t hash = mixed(size, first);
   for (size_t at = kWord; at + kWord < size; at += kWord) hash = mixed(hash, load<uint64_t>(bytes + at));
-  return static_cast<size_t>(mixed(hash, last));
+  return mixed(hash, last);
 }
 
-size_t hash_of(const Value& key) {
+// The product's high half, where its best bits stand, goes low, where the index's mask reads it.
+uint64_t hash_of(const Value& key) {
   if (key.is_text()) return hash_of(key.view());
   constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;
-  return static_cast<size_t>((static_cast<uint64_t>(key.integer_or(0)) * kSpread) >> 32);
+  return std::rotl(static_cast<uint64_t>(key.integer_or(0)) * kSpread, 32);
 }
+
+// The bits of an index cell above those of its slot: bits of the key's hash other than those that chose the
+// cell, so that most keys that differ are told apart without a look at the slots.
+uint32_t tag_of(uint64_t hash, uint32_t mask) { return static_cast<uint32_t>(hash >> 32) & ~mask; }
 
 }  // namespace
 
 template <class Key>
 size_t Table::probe_index(const Key& key) const {
   if (!index_) build_index();
-  for (size_t probe = hash_of(key) & index_mask_; index_[probe] != 0; probe = (probe + 1) & index_mask_) {
-    if (matches(slots[index_[probe] - 1], key)) return index_[probe] - 1;
+  const uint64_t hash = hash_of(key);
+  const uint32_t tag = tag_of(hash, index_mask_);
+  for (auto probe = static_cast<size_t>(hash & index_mask_); index_[probe] != 0;
+       probe = (probe + 1) & index_mask_) {
+    const uint32_t cell = index_[probe];
+    if ((cell & ~index_mask_) != tag) continue;
+    const size_t slot = (cell & index_mask_) - 1;
+    if (matches(slots[slot], key)) return slot;
   }
   return kMissing;
 }
@@ -231,9 +242,10 @@ void Table::build_index() const {
 }
 
 void Table::index_slot(size_t slot) const {
-  size_t probe = hash_of(slots[slot]) & index_mask_;
+  const uint64_t hash = hash_of(slots[slot]);
+  auto probe = static_cast<size_t>(hash & index_mask_);
   while (index_[probe] != 0) probe = (probe + 1) & index_mask_;
-  index_[probe] = static_cast<uint32_t>(slot + 1);
+  index_[probe] = tag_of(hash, index_mask_) | static_cast<uint32_t>(slot + 1);
 }
 
 }  // namespace vuvodez::detail

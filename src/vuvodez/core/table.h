@@ -113,8 +113,9 @@ struct Table : TableSlots {
   void build_index() const;
   void index_slot(size_t slot) const;
 
-  // Open addressing over the slots of the keys, plus one; only for a map too large to search flat, and built
-  // by the first search that needs it (a cache of the slots: searching a const table may build it).
+  // Open addressing over the slots of the keys, plus one, in the bits of the mask, and above them bits of
+  // the key's hash; only for a map too large to search flat, and built by the first search that needs it (a
+  // cache of the slots: searching a const table may build it).
   mutable uint32_t index_mask_ = 0;
   mutable std::unique_ptr<uint32_t[]> index_;
 };
