@@ -1,6 +1,6 @@
 // Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
 // medians of repetitions that ran interleaved in random order. A figure beside its counter "yardstick" was
-// timed in turns with it within each repetition (see measure_pair).
+// timed in turns with it within each repetition (see measure_turns).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -143,7 +143,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_log_closed", r["apm_log_closed:allocations"], 0, "allocations"},
       {"apm_log_closed", r["apm_log_off"] / r["empty_call"], 5, "x an empty call, before the start-up"},
       {"apm_log_closed", r["apm_log_off:allocations"], 0, "allocations, before the start-up"},
-      {"apm_log_cloud", r["apm_log_cloud"] / r["empty_call"], 2000, "x an empty call"},
+      {"apm_log_cloud", r["apm_log_cloud"] / r["apm_log_cloud:yardstick"], 2000, "x an empty call"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
       {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
       {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},
