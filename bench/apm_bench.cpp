@@ -46,36 +46,6 @@ std::vector<Value> metric_labels(size_t tables) {
   return labels;
 }
 
-// A counter and a histogram value, each recorded with one of four label sets that already exist, through
-// `tables` label tables apiece (a power of two) in turn, never the same set twice in a row.
-void record_metrics(benchmark::State& state, size_t tables) {
-  BenchGame game(Os::kAndroid);
-  Sdk& sdk = game.sdk();
-  const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
-  const std::shared_ptr<CounterGroup> counters = sdk.use<Metrics>().new_counter_group("failures");
-  const std::vector<Value> labels = metric_labels(tables);
-  for (size_t i = 0; i < labels.size(); i += 2) {
-    group->update(1, labels[i]);
-    counters->inc(1, labels[i + 1]);
-  }
-  const size_t last = labels.size() - 1;
-  size_t next = 0;
-  measure(state, [&] {
-    group->update(12.5, labels[next]);
-    counters->inc(1, labels[next + 1]);
-    next = (next + 2) & last;
-  });
-}
-
-// A game that keeps its label tables.
-void apm_metric(benchmark::State& state) { record_metrics(state, 4); }
-BENCHMARK(apm_metric)->Repetitions(kRepetitions);
-
-// More tables than a group keeps in mind, as a game pays that builds a table for each call (the building not
-// counted): every lookup reads the labels.
-void apm_metric_read_labels(benchmark::State& state) { record_metrics(state, 16); }
-BENCHMARK(apm_metric_read_labels)->Repetitions(kRepetitions);
-
 // The least that a lookup with labels read must do, beside it: read every key and value of the same tables
 // (two words and a size of each text, a whole number as it stands) and fold them together. It leaves out the
 // hash, the probe, the confirmation of the member and the recording, which are the package's own way of
@@ -97,15 +67,54 @@ uint64_t read_every_label(const Value& labels) {
   return folded;
 }
 
-void apm_metric_read_floor(benchmark::State& state) {
-  const std::vector<Value> labels = metric_labels(16);
-  const size_t last = labels.size() - 1;
-  size_t next = 0;
-  measure(state, [&] {
+// Reads the labels of the tables two at a time, in the order in which the lookups take them.
+auto label_reader(const std::vector<Value>& labels) {
+  return [&labels, next = size_t{0}]() mutable {
     benchmark::DoNotOptimize(read_every_label(labels[next]));
     benchmark::DoNotOptimize(read_every_label(labels[next + 1]));
+    next = (next + 2) & (labels.size() - 1);
+  };
+}
+
+// Turns of about a hundred microseconds.
+constexpr int64_t kLookupTurn = 4096;
+
+// A counter and a histogram value, each recorded with one of four label sets that already exist, through
+// `tables` label tables apiece (a power of two) in turn, never the same set twice in a row. Beside its floor,
+// the lookups are timed in turns with the floor's reading of the same tables.
+void record_metrics(benchmark::State& state, size_t tables, bool beside_floor = false) {
+  BenchGame game(Os::kAndroid);
+  Sdk& sdk = game.sdk();
+  const std::shared_ptr<AggregateGroup> group = sdk.use<Metrics>().new_aggregate_group("calls");
+  const std::shared_ptr<CounterGroup> counters = sdk.use<Metrics>().new_counter_group("failures");
+  const std::vector<Value> labels = metric_labels(tables);
+  for (size_t i = 0; i < labels.size(); i += 2) {
+    group->update(1, labels[i]);
+    counters->inc(1, labels[i + 1]);
+  }
+  const size_t last = labels.size() - 1;
+  size_t next = 0;
+  const auto lookup = [&] {
+    group->update(12.5, labels[next]);
+    counters->inc(1, labels[next + 1]);
     next = (next + 2) & last;
-  });
+  };
+  if (beside_floor) return measure_pair(state, kLookupTurn, lookup, label_reader(labels));
+  measure(state, lookup);
+}
+
+// A game that keeps its label tables.
+void apm_metric(benchmark::State& state) { record_metrics(state, 4); }
+BENCHMARK(apm_metric)->Repetitions(kRepetitions);
+
+// More tables than a group keeps in mind, as a game pays that builds a table for each call (the building not
+// counted): every lookup reads the labels.
+void apm_metric_read_labels(benchmark::State& state) { record_metrics(state, 16, true); }
+BENCHMARK(apm_metric_read_labels)->UseManualTime()->Repetitions(kRepetitions);
+
+void apm_metric_read_floor(benchmark::State& state) {
+  const std::vector<Value> labels = metric_labels(16);
+  measure(state, label_reader(labels));
 }
 BENCHMARK(apm_metric_read_floor)->Repetitions(kRepetitions);
 

@@ -302,16 +302,24 @@ void word_filter(benchmark::State& state) {
 }
 BENCHMARK(word_filter)->Repetitions(kRepetitions);
 
-// Masks a text of `length` letters against a list whose one word is as long as a list may hold and differs
-// from the text in its last letter only, so that every letter starts a walk as deep as that word.
+// Masks texts against a list whose one word is as long as a list may hold and differs from the text in its
+// last letter only, so that every letter starts a walk as deep as that word: a text of 100,000 letters and
+// 100 texts of 1,000 in alternating blocks; "ratio" is the time of the long text over that of the short ones.
 void word_filter_long_text(benchmark::State& state) {
+  constexpr size_t kShort = 1000, kLong = 100000;
   BenchGame game(Os::kAndroid);
   KeywordMatcher& words = matcher_of(game, 0);
   words.insert(std::string(WordFilter::kLongestWord - 1, 'a') + "b");
-  const std::string text(static_cast<size_t>(state.range(0)), 'a');
-  measure(state, [&] { benchmark::DoNotOptimize(words.replace_keyword(text)); });
+  const std::string short_text(kShort, 'a'), long_text(kLong, 'a');
+  auto long_one = [&] { benchmark::DoNotOptimize(words.replace_keyword(long_text)); };
+  auto short_ones = [&] {
+    for (size_t i = 0; i < kLong / kShort; ++i) benchmark::DoNotOptimize(words.replace_keyword(short_text));
+  };
+  long_one();
+  short_ones();
+  state.counters["ratio"] = paired_ratio(state, 1, long_one, short_ones);
 }
-BENCHMARK(word_filter_long_text)->Arg(1000)->Arg(100000)->Repetitions(kRepetitions);
+BENCHMARK(word_filter_long_text)->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

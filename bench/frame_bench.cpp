@@ -51,9 +51,15 @@ void publish(benchmark::State& state) {
     sdk.use<Topics>().subscribe("progress",
                                 [](bool is_done, int64_t bytes) { benchmark::DoNotOptimize(bytes); });
   }
-  measure(state, [&] { sdk.use<Topics>().publish("progress", false, 4096); });
+  std::function<void()> function = [] {};
+  const auto empty_call = empty_call_of(function);
+  measure_pair(
+      state, kFrameTurn, [&] { sdk.use<Topics>().publish("progress", false, 4096); },
+      [&] {
+        for (int i = 0; i < kSubscribers; ++i) empty_call();
+      });
 }
-BENCHMARK(publish)->Repetitions(kRepetitions);
+BENCHMARK(publish)->UseManualTime()->Repetitions(kRepetitions);
 
 }  // namespace
 }  // namespace vuvodez::bench

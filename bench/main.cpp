@@ -1,7 +1,7 @@
 // Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
 // medians of repetitions that ran interleaved in random order. A figure beside its counter "yardstick" was
-// timed in turns with it within each repetition (see measure_pair), and a counter "ratio" is that of two
-// works timed in alternating turns within each repetition (see paired_ratio).
+// timed in turns with it within each repetition (see measure_pair and measure_turns), and a counter "ratio" is
+// that of two works timed in alternating turns within each repetition (see paired_ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"idle_tick", r["idle_tick:allocations"], 0, "allocations"},
       {"closed_log", r["closed_log"] / r["closed_log:yardstick"], 5, "x an empty call"},
       {"closed_log", r["closed_log:allocations"], 0, "allocations"},
-      {"publish", r["publish"] / (8 * r["empty_call"]), 10, "x 8 empty calls"},
+      {"publish", r["publish"] / r["publish:yardstick"], 10, "x 8 empty calls"},
       {"publish", r["publish:allocations"], 0, "allocations"},
       {"bridge_call", r["bridge_call/0"] / r["bridge_call/0:yardstick"], 0.85, "x nlohmann/json"},
       {"bridge_call", r["bridge_call/100"] / r["bridge_call/100:yardstick"], kNoise,
@@ -98,8 +98,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"chat_frames_burst", r["chat_big_frame/4194304"] / r["chat_big_frame/65536"] / 64, 1.5,
        "x per byte, 64 KB to 4 MB"},
       {"word_filter", r["word_filter:ratio"], 1.5, "x with 10,000 words"},
-      {"word_filter", r["word_filter_long_text/100000"] / r["word_filter_long_text/1000"] / 100, 1.5,
-       "x per letter, 1,000 to 100,000"},
+      {"word_filter", r["word_filter_long_text:ratio"], 1.5, "x per letter, 1,000 to 100,000"},
       {"chat_idle", r["chat_idle:allocations"], 0, "allocations"},
       {"chat_heap", std::max(r["chat_heap/100:bytes"], r["chat_heap/0:bytes"]) / kKibibyte, 64,
        "KiB kept by 10,000 more messages, paced or in a burst"},
@@ -133,7 +132,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_metric", r["apm_metric"] / (2 * r["empty_call"]), 10, "x an empty call"},
       {"apm_metric", r["apm_metric:allocations"], 0, "allocations"},
       {"apm_metric", r["apm_metric_held"] / r["empty_call"], 10, "x an empty call, a held series"},
-      {"apm_metric", r["apm_metric_read_labels"] / r["apm_metric_read_floor"], 1.75,
+      {"apm_metric", r["apm_metric_read_labels"] / r["apm_metric_read_labels:yardstick"], 1.75,
        "x its floor, labels read"},
       {"apm_metric", r["apm_metric_read_labels"] / (2 * r["empty_call"]), kNoGoal,
        "x an empty call, labels read"},
@@ -148,7 +147,7 @@ std::vector<Goal> goals_of(const Results& r) {
       {"apm_log_closed", r["apm_log_closed:allocations"], 0, "allocations"},
       {"apm_log_closed", r["apm_log_off"] / r["empty_call"], 5, "x an empty call, before the start-up"},
       {"apm_log_closed", r["apm_log_off:allocations"], 0, "allocations, before the start-up"},
-      {"apm_log_cloud", r["apm_log_cloud"] / r["empty_call"], 2000, "x an empty call"},
+      {"apm_log_cloud", r["apm_log_cloud"] / r["apm_log_cloud:yardstick"], 2000, "x an empty call"},
       {"otlp_encode", r["otlp_encode"] / r["yardstick_otlp_encode"], 0.5, "x nlohmann/json"},
       {"download_heap", r["download_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 1 GiB"},
       {"self_update_heap", r["self_update_heap:bytes"] / kKibibyte, 1024, "KiB of heap for 64 MiB"},

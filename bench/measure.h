@@ -39,31 +39,44 @@ inline auto empty_call_of(std::function<void()>& function) {
   };
 }
 
-// Times the work and its yardstick in turns of `turn` calls each, so that both meet the same machine: on a
-// loaded machine the load changes from one second to the next, and two benchmarks that run seconds apart
-// see different machines. The benchmark's time is the work's, per call; the counter kYardstick holds the
-// yardstick's seconds per call, and kAllocations what the work allocates per call. Register it with
-// UseManualTime.
+// Times turns of `turn` calls with `time_turn`, which gives the Seconds that count for one turn, and as many
+// calls of the yardstick after each, so that both meet the same machine: on a loaded machine the load
+// changes from one second to the next, and two benchmarks that run seconds apart see different machines.
+// The benchmark's time is the work's, per call; the counter kYardstick holds the yardstick's seconds per
+// call, and kAllocations what a turn allocates per call. Register it with UseManualTime.
+template <class TimeTurn, class Yardstick>
+void measure_turns(benchmark::State& state, int64_t turn, TimeTurn time_turn, Yardstick yardstick) {
+  using Clock = std::chrono::steady_clock;
+  int64_t allocations = 0;
+  std::chrono::duration<double> yardstick_time{0};
+  while (state.KeepRunningBatch(turn)) {
+    const int64_t before = allocation_count();
+    const std::chrono::duration<double> spent = time_turn();
+    allocations += allocation_count() - before;
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < turn; ++i) yardstick();
+    yardstick_time += Clock::now() - start;
+    state.SetIterationTime(spent.count());
+  }
+  const auto calls = static_cast<double>(state.iterations());
+  state.counters[kYardstick] = yardstick_time.count() / calls;
+  state.counters[kAllocations] = static_cast<double>(allocations) / calls;
+}
+
+// Times the work and its yardstick in turns of `turn` calls each (see measure_turns).
 template <class Work, class Yardstick>
 void measure_pair(benchmark::State& state, int64_t turn, Work work, Yardstick yardstick) {
   using Clock = std::chrono::steady_clock;
   work();
   yardstick();
-  int64_t allocations = 0;
-  std::chrono::duration<double> yardstick_time{0};
-  while (state.KeepRunningBatch(turn)) {
-    const int64_t before = allocation_count();
-    const auto start = Clock::now();
-    for (int64_t i = 0; i < turn; ++i) work();
-    const auto middle = Clock::now();
-    allocations += allocation_count() - before;
-    for (int64_t i = 0; i < turn; ++i) yardstick();
-    yardstick_time += Clock::now() - middle;
-    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-  }
-  const auto calls = static_cast<double>(state.iterations());
-  state.counters[kYardstick] = yardstick_time.count() / calls;
-  state.counters[kAllocations] = static_cast<double>(allocations) / calls;
+  measure_turns(
+      state, turn,
+      [&] {
+        const auto start = Clock::now();
+        for (int64_t i = 0; i < turn; ++i) work();
+        return std::chrono::duration<double>(Clock::now() - start);
+      },
+      yardstick);
 }
 
 // For work that times itself, and gives the Seconds that count. Register it with UseManualTime.

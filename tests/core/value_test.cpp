@@ -642,6 +642,38 @@ TEST(TextTest, NumbersBecomeTextAndBack) {
   for (const auto& [text, number] : parsed) EXPECT_EQ(to_number(text), number) << text;
 }
 
+// A decimal text reads as the C library's strtod reads it, to the last bit, however its digits are split.
+TEST(TextTest, DecimalsReadAsTheCLibraryReadsThem) {
+  const char* const decimals[] = {"16.25",
+                                  "0.1",
+                                  "0.3",
+                                  "2.675",
+                                  "1e22",
+                                  "1e23",
+                                  "1.5e-22",
+                                  "1e-23",
+                                  "123456789012345",
+                                  "1234567890123456e-3",
+                                  "999999999999999e22",
+                                  "999999999999999e-22",
+                                  "9007199254740993.0",
+                                  "0.000000000000000000001",
+                                  "00000000000000001.5",
+                                  "4.9e-324",
+                                  "1.7976931348623157e308",
+                                  "1e309",
+                                  "123.456e-2",
+                                  "-0.0",
+                                  "-12.5e1"};
+  for (const char* const text : decimals) {
+    const Value number = to_number(text);
+    ASSERT_TRUE(number.is_number()) << text;
+    const double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(number.number_or(0), expected) << text;
+    EXPECT_EQ(std::signbit(number.number_or(0)), std::signbit(expected)) << text;
+  }
+}
+
 // Flags, width and precision each reach the conversion once, for numbers given as numbers or as texts.
 TEST(TextTest, StrictFormatsTakeFlagsWidthAndPrecision) {
   const std::tuple<const char*, Value, const char*> cases[] = {

@@ -1,6 +1,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/core/error.h"
 
+#include <cfloat>
 #include <cstdio>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace vuvodez {
 namespace {
@@ -44,6 +46,23 @@ std::string_view take_digits(std::string_view& text) {
   return digits;
 }
 
+// The decimal `digits` times ten to the `exponent`, where one operation on exact doubles gives it: a
+// mantissa of up to 15 digits and a power of ten up to 22 are exact, so the one rounding is strtod's.
+std::optional<double> exact_decimal(std::string_view digits, int64_t exponent) {
+  constexpr size_t kExactDigits = 15;
+  constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr auto kLargestPower = static_cast<int64_t>(std::size(kExactPowers)) - 1;
+  // Where doubles are computed wider than they are stored, that one rounding is not assured.
+  if (FLT_EVAL_METHOD != 0 || digits.size() > kExactDigits || exponent < -kLargestPower ||
+      exponent > kLargestPower) {
+    return std::nullopt;
+  }
+  const auto mantissa = static_cast<double>(parse_integer(digits).value_or(0));
+  const double power = kExactPowers[std::abs(exponent)];
+  return exponent < 0 ? mantissa / power : mantissa * power;
+}
+
 // An unsigned decimal. strtod gets it without its point, the one thing in it that follows the locale.
 std::optional<double> parse_decimal(std::string_view text) {
   std::string digits(take_digits(text));
@@ -63,6 +82,7 @@ std::optional<double> parse_decimal(std::string_view text) {
     exponent += negative ? -magnitude : magnitude;
   }
   if (digits.empty() || !text.empty()) return std::nullopt;
+  if (const std::optional<double> exact = exact_decimal(digits, exponent)) return exact;
   return std::strtod((digits + 'e' + print(exponent)).c_str(), nullptr);
 }
 

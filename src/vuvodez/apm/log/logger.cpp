@@ -191,18 +191,24 @@ Values ApmLogger::write(int level, RecordStyle style, Args args, CallSite site, 
       std::string text;
       for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) text += ' ';
-        text += value_text(args[i], level);
+        if (args[i].is_text()) {
+          text += args[i].view();
+        } else {
+          text += value_text(args[i], level);
+        }
       }
       record.msg = std::move(text);
       break;
     }
     case RecordStyle::kFormat: {
       const bool as_texts = texts_first(level);
-      std::vector<Value> rest;
+      // A text is its own text form; the few values of a call stay off the heap.
+      Values rest;
       for (size_t i = 1; i < args.size(); ++i) {
-        rest.push_back(as_texts ? Value(value_text(args[i], level)) : args[i]);
+        rest.push(as_texts && !args[i].is_text() ? Value(value_text(args[i], level)) : args[i]);
       }
-      record.msg = format_strict(to_text(args[0]), Args(rest.data(), rest.size()));
+      record.msg =
+          args[0].is_text() ? format_strict(args[0].view(), rest) : format_strict(to_text(args[0]), rest);
       break;
     }
     case RecordStyle::kTemplate: {
