@@ -15,14 +15,15 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/text_keys.h"
 
 namespace vuvodez {
 
@@ -141,17 +142,12 @@ class HttpTransport : public Module {
     bool progress_headers_unread = false;
     DownloadListeners* listeners = nullptr;  // Those given beside the record.
   } download_;
-  std::map<int64_t, Listener> listeners_;
+  // Hashed, as the replies of a long list of transfers come long after each was last touched.
+  std::unordered_map<int64_t, Listener> listeners_;
   // Replied downloads whose listeners wait for a finish event, oldest first; a host may never send one.
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
-  struct ByText {
-    using is_transparent = void;
-    static std::string_view text(const Value& value) { return value.view(); }
-    static std::string_view text(std::string_view text) { return text; }
-    bool operator()(const auto& one, const auto& other) const { return text(one) < text(other); }
-  };
-  std::map<Value, int64_t, ByText> tasks_;  // By their task ids' texts, which they share.
+  TextKeyMap<int64_t> tasks_;  // By their task ids' texts, which they share.
   // The entries of the last ended listener and task, emptied, for the next transfer: one download after
   // another then allocates none.
   decltype(listeners_)::node_type spare_listener_;

@@ -598,6 +598,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   // Room for every file at once: growing tables of a long list step by step moves every entry again, long
   // after it was last touched.
   task_id_init_info_map_.reserve(count);
+  multi_tasks_.reserve(count);
   finish_map_.reserve(count);
   single_model_.reserve_tasks(count);
   const Value complete_paths = list();
@@ -1009,11 +1010,20 @@ void MivoHttpDownloadMultiTask::_on_download_failed(const Value& code, const Val
   });
 }
 
+std::vector<std::pair<Value, std::shared_ptr<MivoHttpDownloadTask>>> MivoHttpDownloadMultiTask::tasks_by_id()
+    const {
+  std::vector<std::pair<Value, std::shared_ptr<MivoHttpDownloadTask>>> tasks(multi_tasks_.begin(),
+                                                                             multi_tasks_.end());
+  std::sort(tasks.begin(), tasks.end(),
+            [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
+  return tasks;
+}
+
 void MivoHttpDownloadMultiTask::_do_stop_download_task(std::function<void(bool)> done) {
   is_submit_schedule_cancelled_ = true;
   std::vector<std::shared_ptr<MivoHttpDownloadTask>> running;
   const Value ids = list();
-  for (const auto& [id, single] : multi_tasks_) {
+  for (const auto& [id, single] : tasks_by_id()) {
     if (!single->is_downloading()) continue;
     running.push_back(single);
     ids.push(id);
@@ -1096,7 +1106,7 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
           }
         }
         if (!ok) task->log_warn("_inner_remove_download failed, code:", rest[0], ", msg:", rest[1]);
-        for (const auto& [id, single] : task->multi_tasks_) single->_fsm_transition_to("", "idle");
+        for (const auto& [id, single] : task->tasks_by_id()) single->_fsm_transition_to("", "idle");
         sdk.use<HttpDownloadStat>().stat_action(
             "mivo_multi_http_download_rm", to_text(task->total_list_count_),
             to_text(int64_t(sdk.use<ServerTime>().system_clock() - begin)), map());

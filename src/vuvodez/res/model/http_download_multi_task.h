@@ -4,7 +4,6 @@
 // ex_tmp_path}. Listeners and topics receive the live state record.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/text_keys.h"
 #include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/multi_download_task.h"
 #include "vuvodez/runtime/state_machine.h"
@@ -136,6 +136,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void on_file_progress(const Value& id, const Value& received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
+  // The single-file tasks in the order of their ids' bytes.
+  std::vector<std::pair<Value, std::shared_ptr<MivoHttpDownloadTask>>> tasks_by_id() const;
   void _inner_remove_download(std::function<void(bool, int, std::string)> done);
 
   int64_t _update_unfinished_downloading_size(const Value& id, std::optional<int64_t> received);
@@ -195,39 +197,21 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   double last_noti_clock_ = 0;
   std::optional<std::string> last_download_state_;
 
-  // Texts in the order of their bytes, as std::string orders them, found by a view.
-  struct TextOrder {
-    using is_transparent = void;
-    bool operator()(const Value& a, const Value& b) const { return a.view() < b.view(); }
-    bool operator()(const Value& a, std::string_view b) const { return a.view() < b; }
-    bool operator()(std::string_view a, const Value& b) const { return a < b.view(); }
-  };
   // By id, a text shared with the item.
-  std::map<Value, int64_t, TextOrder> unfinished_task_downloading_sizes_;
+  TextKeyMap<int64_t> unfinished_task_downloading_sizes_;
   int64_t unfinished_downloading_size_ = 0;
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
   bool checked_ = false;
-  // Texts hashed and compared by their bytes, found by a view.
-  struct TextValueHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    size_t operator()(const Value& text) const { return (*this)(text.view()); }
-  };
-  struct TextValueEqual {
-    using is_transparent = void;
-    bool operator()(const Value& a, const Value& b) const { return a.view() == b.view(); }
-    bool operator()(const Value& a, std::string_view b) const { return a.view() == b; }
-    bool operator()(std::string_view a, const Value& b) const { return a == b.view(); }
-  };
   // The ids of finished files, texts shared with the items.
-  std::unordered_set<Value, TextValueHash, TextValueEqual> finish_map_;
+  TextKeySet finish_map_;
   int64_t finish_downloading_size_ = 0;
   int64_t total_task_count_ = 0;
-  // By id, a text shared with the item.
-  std::map<Value, std::shared_ptr<MivoHttpDownloadTask>, TextOrder> multi_tasks_;
+  // By id, a text shared with the item. Hashed, as a long list's tasks are found one by one long after they
+  // were last touched; what walks them goes in the order of their ids.
+  TextKeyMap<std::shared_ptr<MivoHttpDownloadTask>> multi_tasks_;
   // By id, a text shared with the params.
-  std::unordered_map<Value, std::shared_ptr<Prepared>, TextValueHash, TextValueEqual> task_id_init_info_map_;
+  TextKeyMap<std::shared_ptr<Prepared>> task_id_init_info_map_;
   // The ids the host must download, in the order found; the presenter's record holds each once, at its first
   // place.
   std::vector<Value> ids_to_download_;
