@@ -386,6 +386,16 @@ TEST_P(SingleDownloadTest, TheInitParamsHoldTheDestinationAndTheTemporaryPaths) 
                                 {"file_temp_path", temp_path}});
     EXPECT_EQ(show(model().get_task_init_params(url, ext, opts)), show(expected)) << show(ext);
   }
+  // Files that share a folder share its checked form, but not across storage roots.
+  for (const std::string_view type :
+       {"internal_app_private", "external_app_private", "internal_app_private"}) {
+    const Value ext = map({{"name", "c.bin"}, {"dest_path", in + "shared"}});
+    const Value opts = map({{"storage_type", type}});
+    const MivoHttpDownloadModel::TaskId id = MivoHttpDownloadModel::static_get_task_id(sdk(), url, ext, opts);
+    const Value params = model().get_task_init_params(url, ext, opts);
+    EXPECT_EQ(params["task_id"], id.task_id) << type;
+    EXPECT_EQ(show(params["file_dest_info"]), show(id.file_dest_info)) << type;
+  }
 
   const Value inner_ext = map({{"name", "inner.bin"}, {"dest_path", in + "res"}});
   const std::string inner_id =

@@ -293,6 +293,19 @@ TEST_P(OfflinePagesTest, APackageFolderInTheWayOfTheCacheDraftStaysWhileItIsServ
   EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/config.draft/2/a.html")));
 }
 
+// A record whose versions are not a map of version to path (valid JSON of another shape) names no version for
+// certain: nothing it lists is removed.
+TEST_P(OfflinePagesTest, ARecordOfAnotherShapeRemovesNothingItLists) {
+  for (const auto* version : {"1", "3"}) put(concat("vuvodez_brisla_res/k/", version, "/a.html"), "x");
+  cache(map({{"host/a",
+              map({{"activeStatus", 1},
+                   {"paths", list({"vuvodez_brisla_res/k/3/a.html", "vuvodez_brisla_res/k/1/a.html"})}})}}));
+  game().init();
+
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/1/a.html"));
+  EXPECT_TRUE(exists("vuvodez_brisla_res/k/3/a.html"));
+}
+
 // A switched-off page keeps its newest version on storage for when it is switched on again, also when
 // another page drops that version.
 TEST_P(OfflinePagesTest, AVersionASwitchedOffPageKeepsStaysOnStorage) {

@@ -260,6 +260,13 @@ void PageCache::select_local_paths() {
     }
     if (!expired && serving.is_text()) guard.keep(kOwner, full_path(serving.text()));
     stat("local_path_set_to_webview", code.text(), served);
+    // Versions of another shape than a map of version to path name none for certain: all they list stays.
+    if (!paths.is_map()) {
+      for (const Value& path : paths.items()) {
+        if (path.is_text()) guard.keep(kOwner, full_path(path.text()));
+      }
+      continue;
+    }
     std::vector<Value> versions;
     for (const auto& [version, path] : paths.entries()) {
       if (expired || path != serving) versions.push_back(version);

@@ -118,7 +118,9 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   const std::string* root = nullptr;
   if (type == STORAGE_TYPE::INTERNAL_APP_PRIVATE) root = &sdk.use<StorageRoots>().internal_root();
   if (type == STORAGE_TYPE::EXTERNAL_APP_PRIVATE) root = &sdk.use<StorageRoots>().external_root();
-  if (refused_name(name) || refused_folder(folder, root != nullptr)) return false;
+  const bool same_folder = folder.has_text() && out.given_folder == folder.view() &&
+                           (root ? out.given_root == *root : !out.given_root);
+  if (refused_name(name) || (!same_folder && refused_folder(folder, root != nullptr))) return false;
   HttpDownloadStat& gate = sdk.use<HttpDownloadStat>();
   if (sdk.os() == Os::kIos && folder.has_text() && gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
     std::string_view checked = folder.view();
@@ -147,20 +149,24 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
     if (!Path::is_plain_name(out.name)) return false;
   }
   std::string& dir = out.folder;
-  if (folder.has_text()) {
-    dir.assign(folder.view());
-  } else {
-    dir.assign(sdk.os() == Os::kIos ? "Documents/" : "").append(kDefaultDestFolder);
+  if (!same_folder) {
+    if (folder.has_text()) {
+      dir.assign(folder.view());
+    } else {
+      dir.assign(sdk.os() == Os::kIos ? "Documents/" : "").append(kDefaultDestFolder);
+    }
+    if (dir.ends_with('/')) dir.pop_back();
+    if (root) {
+      const std::string_view inner = Path::skip_begin_separators(dir);
+      out.dir.assign(*root);
+      if (!inner.empty()) out.dir.append(1, '/').append(inner);
+    } else {
+      out.dir.assign(dir);
+    }
+    out.given_folder = folder.has_text() ? std::optional<std::string>(folder.view()) : std::nullopt;
+    out.given_root = root ? std::optional<std::string>(*root) : std::nullopt;
   }
-  if (dir.ends_with('/')) dir.pop_back();
   out.root = root;
-  if (root) {
-    const std::string_view inner = Path::skip_begin_separators(dir);
-    out.dir.assign(*root);
-    if (!inner.empty()) out.dir.append(1, '/').append(inner);
-  } else {
-    out.dir.assign(dir);
-  }
   out.path.assign(out.dir).append(1, '/').append(out.name);
   out.ios_path.clear();
   if (sdk.os() == Os::kIos && root) {

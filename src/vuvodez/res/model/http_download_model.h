@@ -119,6 +119,9 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     std::string ios_path;  // Empty but on iOS with a root.
     // The storage root, which StorageRoots keeps; none for an external folder.
     const std::string* root = nullptr;
+    // The folder as given and the root that `folder` and `dir` were last made of: the items of a list mostly
+    // share one, which is then checked and joined once.
+    std::optional<std::string> given_folder, given_root;
     Value record(std::string_view url) const;
     // The same with the texts that a caller holds already: the name as given, the path relative to the
     // root, the root and the path.
