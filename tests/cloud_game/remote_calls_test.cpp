@@ -19,6 +19,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sensor.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/push/push.h"
@@ -353,6 +354,29 @@ TEST_F(MessageTest, AReplyKeepsItsValuesInPlace) {
   mine().rpc_request_default(reply, "ask", Values{1});
   settle();
   EXPECT_EQ(show(reply.only()), R"([null,false,7,"x",null,null,null,null])");
+  EXPECT_EQ(mine().pending_requests(), 0u);
+}
+
+// A game that pumps events from inside a reply: the inner tick hands on the next reply, and each request
+// hears its own reply once.
+TEST_F(MessageTest, AReplyThatTicksAgainLeavesEachRequestOneReply) {
+  theirs().rpc_register_handle("ask", [](Callback, Callback response, const Value& n) { response(n); });
+  const Spy second;
+  std::vector<std::string> heard;
+  mine().rpc_request_default(Callback([this, &heard](const Value& n) {
+                               heard.push_back(to_text(n));
+                               use<HostCalls>().tick();
+                               heard.push_back("after the inner tick");
+                             }),
+                             "ask", Values{1});
+  mine().rpc_request_default(Callback([&heard, second](const Value& n) {
+                               heard.push_back(to_text(n));
+                               second.callback()(n);
+                             }),
+                             "ask", Values{2});
+  settle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"1", "2", "after the inner tick"}));
+  EXPECT_EQ(second.count(), 1u);
   EXPECT_EQ(mine().pending_requests(), 0u);
 }
 

@@ -164,6 +164,20 @@ TEST_P(ConfigCenterTest, AQueryThatCannotGoOutFailsAtALaterTick) {
   EXPECT_EQ(show(unaddressed.only()), concat("[false,", NO_REQUEST_URL, R"(,"default base url is nil"])"));
 }
 
+// Two queries in flight for one namespace, one of them answered late: each hears its own answer once.
+TEST_P(ConfigCenterTest, TwoQueriesInFlightForOneNamespaceEachAnswerOnce) {
+  game().configure();
+  publish("apm", 1);
+  backend().delay(kQuery, 5s);
+  const Spy first, second;
+  centre().get_configs_from_server({"apm"}, first);
+  centre().get_configs_from_server({"apm"}, second);
+  wait(1min);
+  EXPECT_TRUE(first.only()[0].is_true());
+  EXPECT_TRUE(second.only()[0].is_true());
+  EXPECT_EQ(cached("apm"), 1);
+}
+
 TEST_P(ConfigCenterTest, BadRepliesEndTheQueryAndKeepTheCache) {
   game().configure();
   publish("apm", 1);
