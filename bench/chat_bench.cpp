@@ -317,7 +317,7 @@ void word_filter_long_text(benchmark::State& state) {
   };
   long_one();
   short_ones();
-  state.counters["ratio"] = paired_ratio(state, 1, long_one, short_ones);
+  state.counters["ratio"] = paired_ratio(state, long_one, 1, short_ones, 1);
 }
 BENCHMARK(word_filter_long_text)->Repetitions(kRepetitions);
 
