@@ -836,9 +836,17 @@ TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownloa
   Spy done;
   res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "a.txt"}}), "dir/b.txt"}), map(),
                            done, {}, {});
+  EXPECT_EQ(done.count(), 0u) << "never inside the call";
   settle();
   EXPECT_EQ(show(done.only()),
             concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
+  Spy climbing;
+  res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "../a.txt"}})}), map(), climbing, {},
+                           {});
+  EXPECT_EQ(climbing.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(climbing.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: ../a.txt"])"));
   EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
 }
 

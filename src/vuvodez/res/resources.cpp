@@ -1,5 +1,7 @@
 #include "vuvodez/res/resources.h"
 
+#include <memory>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -309,15 +311,23 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
   if (!found.model) return fail_later({found.code, found.message});
+  const auto deliver = [state_listener, finish](const Value& state, const Value& state_obj,
+                                                const Value& ext_info) {
+    state_listener(state, state_obj);
+    if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) return finish(true, {state_obj, ext_info});
+    if (state == PUBLIC_DOWNLOAD_STATE::FAILED) finish(false, {state_obj["err_code"], state_obj["err_msg"]});
+  };
+  // A list that the model refuses at once is answered at the next tick, as the checks above are.
+  const auto inside = std::make_shared<bool>(true);
   found.model->download_res_files(
       file_path_list, opts,
-      [state_listener, finish](const Value& state, const Value& state_obj, const Value& ext_info) {
-        state_listener(state, state_obj);
-        if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) return finish(true, {state_obj, ext_info});
-        if (state == PUBLIC_DOWNLOAD_STATE::FAILED)
-          finish(false, {state_obj["err_code"], state_obj["err_msg"]});
+      [this, deliver, inside](const Value& state, const Value& state_obj, const Value& ext_info) {
+        if (!*inside) return deliver(state, state_obj, ext_info);
+        use<HostCalls>().at_next_tick(
+            Callback([deliver, state, state_obj, ext_info] { deliver(state, state_obj, ext_info); }));
       },
       progress_listener);
+  *inside = false;
 }
 
 Values Resources::publish_using_res_version(const Value& name_space, const Value& res_key,
