@@ -948,11 +948,18 @@ TEST_P(NamespaceResourceTest, AVersionThatCannotTakeThePlaceOfTheOlderLeavesTheO
 }
 
 TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
-  Spy done, stopped;
+  Spy idle;
+  res().stop_download_res_update(kNamespace, kKey, idle);
+  EXPECT_EQ(idle.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(idle.only()), "[true]");
+  Spy done, stopped, again;
   start_stalled_download(done);
   res().stop_download_res_update(kNamespace, kKey, stopped);
+  res().stop_download_res_update(kNamespace, kKey, again);
   settle();
   EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(show(again.only()), "[true]");
   EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "stopped");
   EXPECT_EQ(done.count(), 0u);
   Spy refused;

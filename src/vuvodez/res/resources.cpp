@@ -30,6 +30,19 @@ constexpr std::string_view kInitConf = "initConf";
 // A namespace or key the caller gave: a text or number whose text can name a folder, as the store requires.
 bool named(const Value& value) { return LocalResStore::is_valid_value_name(value); }
 
+// `cb`, with an answer given while `*inside` holds (within the caller's own call) moved to the next tick.
+Callback later_if_inside(Sdk& sdk, const std::shared_ptr<bool>& inside, Callback cb) {
+  return [&sdk, inside, cb](Args answer) {
+    if (!*inside) {
+      cb.apply(answer);
+      return;
+    }
+    Values later;
+    later.append(answer);
+    sdk.use<HostCalls>().answer_later(cb, std::move(later));
+  };
+}
+
 // Whether a version the caller names is the checked one: both absent, or the same text.
 bool same_version(const Value& checked, const Value& named) {
   return checked.is_nil() == named.is_nil() && to_text(checked) == to_text(named);
@@ -277,7 +290,10 @@ void Resources::stop_download_res_update(const Value& name_space, const Value& r
   }
   use<ResLog>().debug(kTag,
                       concat("stop_download_res_update, namespace:", name_space, ", res_key:", res_key));
-  found.model->pause_download([cb](Args result) { cb(result[0]); });
+  // With nothing running the model answers at once; the caller hears at the next tick, as for a refusal.
+  const auto inside = std::make_shared<bool>(true);
+  found.model->pause_download(later_if_inside(sdk(), inside, [cb](Args result) { cb(result[0]); }));
+  *inside = false;
 }
 
 void Resources::download_res_files(const Value& name_space, const Value& res_key, const Value& res_version,
@@ -311,22 +327,16 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
   if (!found.model) return fail_later({found.code, found.message});
-  const auto deliver = [state_listener, finish](const Value& state, const Value& state_obj,
-                                                const Value& ext_info) {
+  const Callback deliver = [state_listener, finish](const Value& state, const Value& state_obj,
+                                                    const Value& ext_info) {
     state_listener(state, state_obj);
     if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) return finish(true, {state_obj, ext_info});
     if (state == PUBLIC_DOWNLOAD_STATE::FAILED) finish(false, {state_obj["err_code"], state_obj["err_msg"]});
   };
   // A list that the model refuses at once is answered at the next tick, as the checks above are.
   const auto inside = std::make_shared<bool>(true);
-  found.model->download_res_files(
-      file_path_list, opts,
-      [this, deliver, inside](const Value& state, const Value& state_obj, const Value& ext_info) {
-        if (!*inside) return deliver(state, state_obj, ext_info);
-        use<HostCalls>().at_next_tick(
-            Callback([deliver, state, state_obj, ext_info] { deliver(state, state_obj, ext_info); }));
-      },
-      progress_listener);
+  found.model->download_res_files(file_path_list, opts, later_if_inside(sdk(), inside, deliver),
+                                  progress_listener);
   *inside = false;
 }
 
