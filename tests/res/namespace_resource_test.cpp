@@ -836,9 +836,17 @@ TEST_P(NamespaceResourceTest, AFileRecordThatIsNoRecordIsRefusedBeforeAnyDownloa
   Spy done;
   res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "a.txt"}}), "dir/b.txt"}), map(),
                            done, {}, {});
+  EXPECT_EQ(done.count(), 0u) << "never inside the call";
   settle();
   EXPECT_EQ(show(done.only()),
             concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: dir/b.txt"])"));
+  Spy climbing;
+  res().download_res_files(kNamespace, kKey, "1.1", list({map({{"path", "../a.txt"}})}), map(), climbing, {},
+                           {});
+  EXPECT_EQ(climbing.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(climbing.only()),
+            concat("[false,", DOWNLOAD_ERROR_CODES::INVALID_PARAMS, R"(,"invalid path: ../a.txt"])"));
   EXPECT_TRUE(backend().requests("/files/res/*/a.txt").empty());
 }
 
@@ -940,11 +948,18 @@ TEST_P(NamespaceResourceTest, AVersionThatCannotTakeThePlaceOfTheOlderLeavesTheO
 }
 
 TEST_P(NamespaceResourceTest, AStopDuringADownloadAnswersTrueAndLeavesItStopped) {
-  Spy done, stopped;
+  Spy idle;
+  res().stop_download_res_update(kNamespace, kKey, idle);
+  EXPECT_EQ(idle.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(idle.only()), "[true]");
+  Spy done, stopped, again;
   start_stalled_download(done);
   res().stop_download_res_update(kNamespace, kKey, stopped);
+  res().stop_download_res_update(kNamespace, kKey, again);
   settle();
   EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(show(again.only()), "[true]");
   EXPECT_EQ(res().get_res_state(kNamespace, kKey, {})["res_downloading_info"]["state"], "stopped");
   EXPECT_EQ(done.count(), 0u);
   Spy refused;

@@ -152,8 +152,8 @@ TEST_P(CodePackagePhoneTest, TheCurrentPackageFolderIsKept) {
   EXPECT_TRUE(disk::exists(folder + "/vuvodez/init.json"));
 }
 
-// Of two checks made while one download runs, the later is answered, once.
-TEST_P(CodePackagePhoneTest, OnlyTheLaterOfTwoChecksDuringOneDownloadIsAnswered) {
+// Of two checks made while one download runs, each is answered once, when the download ends.
+TEST_P(CodePackagePhoneTest, TwoChecksDuringOneDownloadAreAnsweredOnceEach) {
   publish_package("9.0");
   backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip", Seconds(10));
   const Spy first, second;
@@ -162,8 +162,40 @@ TEST_P(CodePackagePhoneTest, OnlyTheLaterOfTwoChecksDuringOneDownloadIsAnswered)
   ASSERT_EQ(backend().requests("/files/res/bz_custom_res/vuvodez_vesk/9.0/vesk.zip").size(), 1u);
   call(kUpdate, "res_update", {"vuvodez_vesk", second});
   wait(Seconds(30));
-  EXPECT_EQ(first.count(), 0u);
+  EXPECT_EQ(show(first.only()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
   EXPECT_EQ(show(second.only()), R"([true,{"key":"vuvodez_vesk","res_updated":true,"version":"9.0"}])");
+
+  // A start made again while the download runs takes the place of the first, and is answered once.
+  publish_package("9.1");
+  backend().delay("/files/res/bz_custom_res/vuvodez_vesk/9.1/vesk.zip", Seconds(10));
+  const Spy replaced, again;
+  call(kManager, "init", {map(), replaced});
+  wait(Seconds(2));
+  call(kManager, "init", {map(), again});
+  wait(Seconds(30));
+  EXPECT_EQ(replaced.count(), 0u);
+  EXPECT_EQ(show(again.only()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+}
+
+// A published entry that names another key, or none, still answers the check: there is no package of the
+// asked key to report.
+TEST_P(CodePackagePhoneTest, APublishedEntryOfAnotherKeyIsAnswered) {
+  backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
+  call(kUpdate, "init", {Spy()});
+  for (const Value& key : {Value(), Value("other"), Value(5)}) {
+    SCOPED_TRACE(show(key));
+    const Value entry = map({{"version", "1.0"}});
+    if (!key.is_nil()) entry.set("key", key);
+    backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
+    const Spy answer;
+    call(kUpdate, "res_update", {"vuvodez_vesk", answer});
+    settle();
+    EXPECT_EQ(show(answer.only()), concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RES_CONFIG_INVALID,
+                                          R"(,"vuvodez vesk res_key not exist"])"));
+    EXPECT_TRUE(includes(run_init()[0], R"({"result":true,"data":{"res_updated":false}})"));
+  }
 }
 
 // A run that found nothing newer stays pending: a newer package that a later poll brings replies again.

@@ -52,6 +52,7 @@ CodePackageInit::~CodePackageInit() = default;
 
 void CodePackageInit::init(const Value& params, Callback cb) {
   reply_ = std::move(cb);
+  runs_.advance();
   const Value given = table_or_empty(params);
   use<Init>().config({}, given);
   if (given["overseas"].is_true()) use<Config>().set_config(config_key::MULTI_REGIONS_ENABLED, true);
@@ -69,7 +70,8 @@ void CodePackageInit::init(const Value& params, Callback cb) {
       });
     });
     check_step_ = std::make_unique<Step>(sdk(), "CHECK_RES_STATE", [this](Step&) {
-      use<CodePackageUpdate>().res_update(CodePackageUpdate::RES_KEY, [this](Args result) {
+      // A run started again takes the place of this one: only the latest check replies.
+      use<CodePackageUpdate>().res_update(CodePackageUpdate::RES_KEY, runs_.guard([this](Args result) {
         Value package = result[1];
         if (!result[0].truthy()) {
           if (!is_unsupported(result[1])) return finish(false, result[1], to_text(result[2]));
@@ -80,7 +82,7 @@ void CodePackageInit::init(const Value& params, Callback cb) {
         const Value location = use<CodePackageUpdate>().get_res_location();
         package_path_.set(location.has_text() ? location : Value(""));
         finish(true, {}, {}, map({{"res_updated", package[RES_CONFIG_KEY::KEY_RESOURCE_UPDATED].is_true()}}));
-      });
+      }));
     });
     init_step_->set_successor(config_step_.get());
     config_step_->set_successor(check_step_.get());

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/res/flow_task.h"
 #include "vuvodez/runtime/value_stores.h"
@@ -28,6 +29,7 @@ class CodePackageInit final : public Module {
   void finish(bool succ, const Value& code, const Value& msg, const Value& data = {});
 
   Callback reply_;
+  Generation runs_;
   LazyKeyStore package_path_;
   std::unique_ptr<Step> init_step_, config_step_, check_step_;
 };

@@ -127,18 +127,24 @@ void CodePackageUpdate::update(const Value& entry, const Value& package) {
   const std::string key = entry["key"].text_or("");
   const auto end = [this, key, package](Args outcome) {
     in_flight_.erase(key);
-    const Callback pending = std::exchange(pending_, Callback());
+    // Taken before anyone is answered, so a check made from inside an answer waits for the next update.
+    const std::vector<Pending> pending = std::exchange(pending_, {});
+    const auto answer = [&pending](Values values) {
+      for (size_t i = 0; i < pending.size(); ++i) {
+        // Only the latest check hears again after its fetch answered.
+        if (std::exchange(*pending[i].answered, true) && i + 1 < pending.size()) continue;
+        pending[i].cb.apply(values);
+      }
+    };
     if (outcome[0].truthy() && outcome[1].is_true()) changed_.insert(key);
     if (outcome[0].truthy()) {
       package.set(RES_CONFIG_KEY::KEY_RESOURCE_UPDATED, changed_.contains(key));
-      if (pending) pending(true, package);
-      return;
+      return answer({true, package});
     }
     stat("res_update", false);
-    if (pending) {
-      use<ConfigCenter>().delete_config(std::string(NAMESPACE::BZ_CUSTOM_RES));
-      pending(false, outcome[1], outcome[2], package);
-    }
+    if (pending.empty()) return;
+    use<ConfigCenter>().delete_config(std::string(NAMESPACE::BZ_CUSTOM_RES));
+    answer({false, outcome[1], outcome[2], package});
   };
   const Value res_info =
       map({{"res_key", RES_KEY},
@@ -196,13 +202,11 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
 }
 
 void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
-  // An update that ends while the fetch is out answers through the pending slot; the fetch then has nothing
-  // more to say. Later updates still answer the pending slot.
+  // An update that ends while the fetch is out answers through the pending list; the fetch then has nothing
+  // more to say. Later updates still answer the latest check. An earlier check already answered leaves.
   const auto answered = std::make_shared<bool>(false);
-  pending_ = [cb, answered](Args outcome) {
-    *answered = true;
-    cb.apply(outcome);
-  };
+  std::erase_if(pending_, [](const Pending& waiter) { return *waiter.answered; });
+  pending_.push_back({cb, answered});
   const std::vector<std::string> names{std::string(NAMESPACE::BZ_CUSTOM_RES),
                                        std::string(NAMESPACE::VUVODEZ_BIZ)};
   const Callback once = [cb, answered](Args outcome) {
@@ -218,7 +222,8 @@ void CodePackageUpdate::res_update(const Value& res_key, Callback cb) {
       if (!record.is_table() || record.empty() || record["namespace"] != NAMESPACE::BZ_CUSTOM_RES) continue;
       return handle_namespace(record, [cb, res_key](Args outcome) {
         if (!outcome[0].truthy()) return void(cb.apply(outcome));
-        if (outcome[1]["key"] == res_key) cb(true, outcome[1]);
+        if (outcome[1]["key"] == res_key) return void(cb(true, outcome[1]));
+        cb(false, RES_RES_CONFIG_INVALID, "vuvodez vesk res_key not exist");
       });
     }
     if (use<ConfigCenter>().get_config(NAMESPACE::BZ_CUSTOM_RES).is_nil()) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "vuvodez/core/module.h"
 
@@ -50,7 +52,13 @@ class CodePackageUpdate final : public Module {
   Value current_;
   std::set<std::string> in_flight_;
   std::set<std::string> changed_;
-  Callback pending_;
+  // A check that the fetch has not answered waits here until the update in flight ends; the latest check
+  // stays even once answered, so that an update that a later poll brings replies to it.
+  struct Pending {
+    Callback cb;
+    std::shared_ptr<bool> answered;
+  };
+  std::vector<Pending> pending_;
   Callback on_record_;
 };
 

@@ -1,5 +1,7 @@
 #include "vuvodez/res/resources.h"
 
+#include <memory>
+
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -27,6 +29,19 @@ constexpr std::string_view kInitConf = "initConf";
 
 // A namespace or key the caller gave: a text or number whose text can name a folder, as the store requires.
 bool named(const Value& value) { return LocalResStore::is_valid_value_name(value); }
+
+// `cb`, with an answer given while `*inside` holds (within the caller's own call) moved to the next tick.
+Callback later_if_inside(Sdk& sdk, const std::shared_ptr<bool>& inside, Callback cb) {
+  return [&sdk, inside, cb](Args answer) {
+    if (!*inside) {
+      cb.apply(answer);
+      return;
+    }
+    Values later;
+    later.append(answer);
+    sdk.use<HostCalls>().answer_later(cb, std::move(later));
+  };
+}
 
 // Whether a version the caller names is the checked one: both absent, or the same text.
 bool same_version(const Value& checked, const Value& named) {
@@ -275,7 +290,10 @@ void Resources::stop_download_res_update(const Value& name_space, const Value& r
   }
   use<ResLog>().debug(kTag,
                       concat("stop_download_res_update, namespace:", name_space, ", res_key:", res_key));
-  found.model->pause_download([cb](Args result) { cb(result[0]); });
+  // With nothing running the model answers at once; the caller hears at the next tick, as for a refusal.
+  const auto inside = std::make_shared<bool>(true);
+  found.model->pause_download(later_if_inside(sdk(), inside, [cb](Args result) { cb(result[0]); }));
+  *inside = false;
 }
 
 void Resources::download_res_files(const Value& name_space, const Value& res_key, const Value& res_version,
@@ -309,15 +327,17 @@ void Resources::download_res_files(const Value& name_space, const Value& res_key
   const ResModelFactory::SourceModel found =
       use<ResModelFactory>().get_mivo_res_source_model(name_space, res_key);
   if (!found.model) return fail_later({found.code, found.message});
-  found.model->download_res_files(
-      file_path_list, opts,
-      [state_listener, finish](const Value& state, const Value& state_obj, const Value& ext_info) {
-        state_listener(state, state_obj);
-        if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) return finish(true, {state_obj, ext_info});
-        if (state == PUBLIC_DOWNLOAD_STATE::FAILED)
-          finish(false, {state_obj["err_code"], state_obj["err_msg"]});
-      },
-      progress_listener);
+  const Callback deliver = [state_listener, finish](const Value& state, const Value& state_obj,
+                                                    const Value& ext_info) {
+    state_listener(state, state_obj);
+    if (state == PUBLIC_DOWNLOAD_STATE::COMPLETE) return finish(true, {state_obj, ext_info});
+    if (state == PUBLIC_DOWNLOAD_STATE::FAILED) finish(false, {state_obj["err_code"], state_obj["err_msg"]});
+  };
+  // A list that the model refuses at once is answered at the next tick, as the checks above are.
+  const auto inside = std::make_shared<bool>(true);
+  found.model->download_res_files(file_path_list, opts, later_if_inside(sdk(), inside, deliver),
+                                  progress_listener);
+  *inside = false;
 }
 
 Values Resources::publish_using_res_version(const Value& name_space, const Value& res_key,
