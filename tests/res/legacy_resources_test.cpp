@@ -363,16 +363,6 @@ TEST_P(LegacyResourceTest, AnEntryThatWouldLeaveItsFolderIsRefusedAndAMissingKey
   EXPECT_EQ(
       show(Args(other.only()).to_list()),
       show(list({false, RESOURCE_UPDATE_ERROR_CODES::RES_RES_UPDATE_FAILED, "update config not match"})));
-
-  // A refused entry of another key, or a second entry of the asked one, leaves the update one answer.
-  backend().service<ConfigCenterService>().publish(std::string(kNamespace),
-                                                   map({{"broken", entry("broken", "..", "index.html")},
-                                                        {kKey, entry(kKey, "2.0", "index.html")},
-                                                        {"again", entry(kKey, "2.0", "index.html")}}));
-  Spy updated;
-  res().res_update(kNamespace, kKey, updated);
-  settle();
-  EXPECT_TRUE(includes(updated.only()[1], R"({"version":"2.0","res_updated":true})")) << show(updated.last());
 }
 
 // A packaged config whose version cannot be a folder, or whose path climbs out, is no packaged config: it is

@@ -17,7 +17,6 @@
 #include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/res_download.h"
 #include "vuvodez/res/resources.h"
-#include "vuvodez/runtime/answer_once.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -294,37 +293,28 @@ void Resources::res_update(const Value& name_space, const Value& res_key, Callba
       to_text(name_space.or_else("")),
       std::string(multi_region ? NAMESPACE::USERCENTER_OVERSEA : NAMESPACE::USERCENTER_CN),
       std::string(NAMESPACE::VUVODEZ_BIZ)};
-  // The update answers for its own key; the other keys of the namespace update on their own.
-  const AnswerOnce once(sdk(), "res_update", std::move(cb));
-  use<ConfigCenter>().get_configs_in_whitelist(
-      names, [this, name_space, res_key, cb = once](bool ok, Args rest) {
-        if (!ok) return cb(false, CODES::RES_RES_UPDATE_FAILED, "update failed"), void();
-        if (!rest[0].is_table() || rest[0].empty())
-          return cb(false, CODES::RES_RES_UPDATE_FAILED, "update config empty"), void();
-        for (const Value& record : rest[0].items()) {
-          if (!record.is_map() || record.empty() || record["namespace"] != name_space) continue;
-          bool carries_key = false;
-          for (const auto& [key, entry] : record["config"].entries()) {
-            res_from_config_center_.put(key, entry);
-            const bool asked = entry["key"] == res_key;
-            carries_key = carries_key || asked;
-            res_config_update(key, name_space, entry, [this, name = key, asked, cb](bool succ, Args answer) {
-              if (!asked) {
-                if (!succ)
-                  use<Log>().warn(kTag, "res_update of ", name, " failed: ", answer[0], " ", answer[1]);
-                return;
-              }
-              if (cb.answered()) return;  // A second entry of the asked key.
-              Values values{succ};
-              values.append(answer);
-              cb.apply(values);
-            });
-          }
-          if (!carries_key) cb(false, CODES::RES_RES_UPDATE_FAILED, "update config not match");
-          return;
-        }
-        cb(false, CODES::RES_RES_UPDATE_FAILED, "update config not match");
-      });
+  use<ConfigCenter>().get_configs_in_whitelist(names, [this, name_space, res_key, cb](bool ok, Args rest) {
+    if (!ok) return cb(false, CODES::RES_RES_UPDATE_FAILED, "update failed"), void();
+    if (!rest[0].is_table() || rest[0].empty())
+      return cb(false, CODES::RES_RES_UPDATE_FAILED, "update config empty"), void();
+    for (const Value& record : rest[0].items()) {
+      if (!record.is_map() || record.empty() || record["namespace"] != name_space) continue;
+      bool carries_key = false;
+      for (const auto& [key, entry] : record["config"].entries()) {
+        res_from_config_center_.put(key, entry);
+        carries_key = carries_key || entry["key"] == res_key;
+        res_config_update(key, name_space, entry, [res_key, cb](bool succ, Args answer) {
+          if (succ && answer[0]["key"] != res_key) return;
+          Values values{succ};
+          values.append(answer);
+          cb.apply(values);
+        });
+      }
+      if (!carries_key) cb(false, CODES::RES_RES_UPDATE_FAILED, "update config not match");
+      return;
+    }
+    cb(false, CODES::RES_RES_UPDATE_FAILED, "update config not match");
+  });
 }
 
 void Resources::check_local_cache(const std::string& res_key, Callback answer) {
