@@ -1,7 +1,7 @@
 // Runs the benchmarks and holds their figures against the goals. Every ratio comes from this one run, of
 // medians of repetitions that ran interleaved in random order. A figure beside its counter "yardstick" was
-// timed in turns with it within each repetition (see measure_pair and measure_turns), and a counter "ratio" is
-// that of two works timed in alternating turns within each repetition (see paired_ratio).
+// timed in turns with it within each repetition (see measure_pair and measure_turns), and a counter "ratio"
+// is that of two works timed in alternating turns within each repetition (see paired_ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
