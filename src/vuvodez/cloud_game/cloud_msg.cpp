@@ -194,26 +194,29 @@ void CloudMsg::send_request(const Request& request, std::optional<RpcErrorHandle
   }
   const bool is_invoke = msg_name == MSG_NAMES::MSG_INVOKE_REMOTE;
   const Value name = is_invoke ? texts_.invoke_remote : Value(msg_name);
-  _send_data(
-      Value(session_id), text,
-      [this, session_id, serial, is_invoke](bool succ, const Value& code, const Value& msg) {
-        if (!succ) {
-          fail_request(session_id, serial, code, msg);
-          return;
-        }
-        use<Log>().debug(kTag, "request ", session_id, " sent");
-        // A remote invocation gets no reply: its entry is done once sent.
-        const auto pending = req_msg_.find(session_id);
-        if (is_invoke && pending != req_msg_.end() && pending->second.serial == serial) {
-          auto entry = req_msg_.extract(pending);
-          entry.mapped() = {};
-          spare_request_ = std::move(entry);
-        }
-      },
-      name);
+  const Value id = session_id;
+  send_attempt(
+      SendState{.id = id, .text = text, .msg_name = name, .request_serial = serial, .is_invoke = is_invoke},
+      id);
 }
 
-void CloudMsg::fail_request(const std::string& session_id, uint64_t serial, const Value& code,
+void CloudMsg::on_request_sent(const SendState& state, bool succ, const Value& code, const Value& msg) {
+  const std::string_view session_id = state.id.view();
+  if (!succ) {
+    fail_request(session_id, state.request_serial, code, msg);
+    return;
+  }
+  use<Log>().debug(kTag, "request ", session_id, " sent");
+  // A remote invocation gets no reply: its entry is done once sent.
+  const auto pending = req_msg_.find(session_id);
+  if (state.is_invoke && pending != req_msg_.end() && pending->second.serial == state.request_serial) {
+    auto entry = req_msg_.extract(pending);
+    entry.mapped() = {};
+    spare_request_ = std::move(entry);
+  }
+}
+
+void CloudMsg::fail_request(std::string_view session_id, uint64_t serial, const Value& code,
                             const Value& msg) {
   const auto pending = req_msg_.find(session_id);
   if (pending == req_msg_.end() || pending->second.serial != serial) return;
@@ -293,12 +296,21 @@ void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
         const bool is_request = !name.is_nil();
         CloudStat& stat = use<CloudStat>();
         if (succ) {
-          state.cb(true);
+          if (state.request_serial != 0) {
+            on_request_sent(state, true, {}, {});
+          } else {
+            state.cb(true);
+          }
           stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state.failures) : Value());
           return;
         }
         if (state.failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
-          state.cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, concat(msg, ", ", code));
+          const Value reason = concat(msg, ", ", code);
+          if (state.request_serial != 0) {
+            on_request_sent(state, false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, reason);
+          } else {
+            state.cb(false, CLOUD_GAME_ERROR_CODES::REACH_MAX_RETRY_TIMES, reason);
+          }
           stat.stat_event(
               texts_.send_max_retry_times,
               is_request

@@ -106,13 +106,16 @@ class CloudMsg {
   size_t pending_requests() const { return req_msg_.size(); }
 
  private:
-  // One send and its failures so far.
+  // One send and its failures so far. A request's send names its serial in place of a callback: its id is
+  // the request's.
   struct SendState {
     Value id;
     Value text;
     Callback cb;
     Value msg_name;
     int failures = 0;
+    uint64_t request_serial = 0;
+    bool is_invoke = false;
   };
   struct Pending {
     std::optional<RpcErrorHandle> error_handle;
@@ -132,7 +135,9 @@ class CloudMsg {
   // that JSON could not carry.
   void send_request(const Request& request, std::optional<RpcErrorHandle> error_handle, Callback cb,
                     std::string_view msg_name, const Value& text);
-  void fail_request(const std::string& session_id, uint64_t serial, const Value& code, const Value& msg);
+  void fail_request(std::string_view session_id, uint64_t serial, const Value& code, const Value& msg);
+  // The end of a request's send: a failure fails the request, and a remote invocation is done once sent.
+  void on_request_sent(const SendState& state, bool succ, const Value& code, const Value& msg);
   // The fields of an incoming message that are read, taken from its text without making its record.
   struct Message {
     Value msg_name, session_id, param, error_code, error_msg, func_id, params;
