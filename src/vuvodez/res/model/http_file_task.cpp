@@ -466,7 +466,7 @@ Value HttpFileTask::get_download_state(bool no_copy) {
   return copy;
 }
 
-bool HttpFileTask::is_downloading() const { return download_state_["state"] == STATE::DOWNLOADING; }
+bool HttpFileTask::is_downloading() const { return downloading_; }
 
 Value HttpFileTask::task_info() {
   return map({{"task_id", task_id_},
@@ -841,6 +841,7 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 void HttpFileTask::enter_idle() {
   const RecordTexts& texts = model_.sdk().use<RecordTexts>();
   const RecordTexts::Keys& key = texts.keys;
+  downloading_ = false;
   download_state_.put_all({{key.state, texts.states.idle},
                            {key.recv_bytes, 0},
                            {key.err_code, 0},
@@ -856,6 +857,7 @@ void HttpFileTask::enter_idle() {
 void HttpFileTask::enter_stopped() {
   const RecordTexts& texts = model_.sdk().use<RecordTexts>();
   const RecordTexts::Keys& key = texts.keys;
+  downloading_ = false;
   if (download_state_["err_code"].integer_or(0) == 0) {
     download_state_.put_all({{key.err_code, DOWNLOAD_ERROR_CODES::CANCELLED},
                              {key.err_msg, kCancelled},
@@ -872,6 +874,7 @@ void HttpFileTask::enter_stopped() {
 
 void HttpFileTask::enter_downloading() {
   const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  downloading_ = true;
   download_state_.put_all(
       {{texts.keys.state, texts.states.downloading}, {texts.keys.err_code, 0}, {texts.keys.err_msg, {}}});
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
@@ -881,6 +884,7 @@ void HttpFileTask::enter_downloading() {
 void HttpFileTask::enter_complete(std::string_view from) {
   const RecordTexts& texts = model_.sdk().use<RecordTexts>();
   const RecordTexts::Keys& key = texts.keys;
+  downloading_ = false;
   download_state_.put_all({{key.state, texts.states.complete},
                            {key.err_code, 0},
                            {key.percent, 100},

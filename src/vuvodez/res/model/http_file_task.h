@@ -257,6 +257,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Link link_;
   bool has_owner_ = false;
   Value download_state_;
+  // Whether the record's state is downloading: set where the entry actions write that state.
+  bool downloading_ = false;
   bool initted_ = false;
   bool disable_deepcopy_result_ = false;
   bool invoker_managed_md5_data_ = false;
