@@ -63,41 +63,34 @@ void measure_turns(benchmark::State& state, int64_t turn, TimeTurn time_turn, Ya
   state.counters[kAllocations] = static_cast<double>(allocations) / calls;
 }
 
+// The time of `turn` calls of the work: a work that gives Seconds times itself, any other is timed whole.
+template <class Work>
+Seconds time_of_turn(int64_t turn, Work& work) {
+  using Clock = std::chrono::steady_clock;
+  Seconds time{0};
+  if constexpr (std::is_same_v<decltype(work()), Seconds>) {
+    for (int64_t i = 0; i < turn; ++i) time += work();
+  } else {
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < turn; ++i) work();
+    time = Clock::now() - start;
+  }
+  return time;
+}
+
 // Times the work and its yardstick in turns of `turn` calls each (see measure_turns).
 template <class Work, class Yardstick>
 void measure_pair(benchmark::State& state, int64_t turn, Work work, Yardstick yardstick) {
-  using Clock = std::chrono::steady_clock;
   work();
   yardstick();
   measure_turns(
-      state, turn,
-      [&] {
-        const auto start = Clock::now();
-        for (int64_t i = 0; i < turn; ++i) work();
-        return std::chrono::duration<double>(Clock::now() - start);
-      },
-      yardstick);
+      state, turn, [&] { return time_of_turn(turn, work); }, yardstick);
 }
 
 // For work that times itself, and gives the Seconds that count. Register it with UseManualTime.
 template <class Work>
 void measure_own_time(benchmark::State& state, Work work) {
   for (auto _ : state) state.SetIterationTime(work().count());
-}
-
-// The time of `turn` calls of the work: a work that gives Seconds times itself, any other is timed whole.
-template <class Work>
-Seconds time_of_turn(int turn, Work& work) {
-  using Clock = std::chrono::steady_clock;
-  Seconds time{0};
-  if constexpr (std::is_same_v<decltype(work()), Seconds>) {
-    for (int i = 0; i < turn; ++i) time += work();
-  } else {
-    const auto start = Clock::now();
-    for (int i = 0; i < turn; ++i) work();
-    time = Clock::now() - start;
-  }
-  return time;
 }
 
 // Runs `first` and `second` in alternating turns of `first_turn` and `second_turn` calls, either going first
