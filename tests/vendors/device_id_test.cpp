@@ -7,6 +7,7 @@
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/device_id/kesgames_device_id.h"
+#include "vuvodez/vendors/device_id/overseas_device_id.h"
 
 namespace vuvodez::test {
 namespace {
@@ -92,6 +93,17 @@ TEST_P(DeviceIdTest, APidThatCouldNotBeReadIsNotWrittenOver) {
   use<Topics>().publish(topic::user_center::USER_CENTER_INIT_SUCCESS);
   start(true);
   EXPECT_EQ(identity(), "pid-1|");
+}
+
+// Only Android has an advertising id to wait for: its reader, called on iOS or a PC, answers without one.
+TEST_P(DeviceIdTest, OverseasTheAndroidReaderAnswersOnceElsewhereWithNoAdvertisingId) {
+  start(true);
+  const Spy answer;
+  use<OverseasDeviceId>().get_android_device_info(answer);
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  wait(1min);
+  ASSERT_EQ(answer.count(), 1u);
+  EXPECT_EQ(answer.only()[1], "");
 }
 
 TEST_P(AndroidDeviceIdTest, AtHomeOnlyTwoHiddenIdsAreARisk) {

@@ -52,6 +52,8 @@ void Sysinfo::network_traceroute(const Value&, Callback cb) {
   use<HostCalls>().answer_later(std::move(cb), {false, kNoProbe, "network_traceroute is not supported"});
 }
 
+void Sysinfo::gaid_async(Callback cb) { use<HostCalls>().answer_later(std::move(cb), {map()}); }
+
 void Sysinfo::battery_v2(Callback cb) { use<HostCalls>().answer_later(std::move(cb), {map()}); }
 
 void Sysinfo::battery_ext(const std::vector<std::string>&, Callback cb) {

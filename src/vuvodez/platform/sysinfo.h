@@ -37,10 +37,10 @@ class Sysinfo : public Module {
   virtual Value device_with_android_id() { return pzdid(); }
   virtual Value android_id() { return {}; }
   virtual Value oaid() { return {}; }
-  // The Google advertising id as far as the host has loaded it; `cb({value})` waits for it. Android only, as
-  // are its callers.
+  // The Google advertising id as far as the host has loaded it; `cb({value})` waits for it. Android only:
+  // elsewhere `cb({})`, with no id, at a later tick.
   virtual Value gaid() { return {}; }
-  virtual void gaid_async(Callback cb) {}
+  virtual void gaid_async(Callback cb);
   virtual Value idfv() { return {}; }
   virtual Value si() { return {}; }
 
