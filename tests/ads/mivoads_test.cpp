@@ -195,12 +195,17 @@ TEST_P(MivoAdsTest, ARoleThatGoesOfflineLogsTheChannelOut) {
 
 class WindowsMivoAdsTest : public GameTestOn<Os::kWindows> {};
 
+// What the native side would answer fails once, at a later tick, as a native failure would.
 TEST_F(WindowsMivoAdsTest, HasNoNativeAds) {
   package_vendors(game(), host(), {"MIVOADS"});
   game().enter();
-  Spy cb;
-  use<MivoAds>().show_ad(map({{"id", 7}}), cb);
-  EXPECT_EQ(cb.only()[1], 10200);
+  const Spy shown, closed;
+  use<MivoAds>().show_ad(map({{"id", 7}}), shown);
+  use<MivoAds>().close_ad(map({{"type", "banner"}}), closed);
+  EXPECT_EQ(shown.count() + closed.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(shown.only()[1], 10200);
+  EXPECT_EQ(closed.only()[1], 10204);
   EXPECT_TRUE(show(use<MivoAds>().get_status(map())) == "{}");
 }
 

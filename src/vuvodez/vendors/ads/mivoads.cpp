@@ -7,6 +7,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -109,7 +110,8 @@ void MivoAds::fill_support_ad_types() {
 
 void MivoAds::send(std::string_view command, const Value& record, int unavailable_code, Callback cb) {
   if (!has_native_ads_) {
-    cb(false, unavailable_code, error_body(unavailable_code, "no native ads on this system"), Value());
+    const Value body = error_body(unavailable_code, "no native ads on this system");
+    use<HostCalls>().answer_later(std::move(cb), {false, unavailable_code, body, Value()});
     return;
   }
   use<Zuvoze>().async_call(kChannel, command, record, {}, std::move(cb));
