@@ -345,6 +345,11 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"res.vuvodez_res_facade_v2", "download_res_files", R"(["$odd","$odd","$odd",{},"$cb"])"},
       {"res.vuvodez_vesk_update", "res_update", R"(["$odd","$cb"])"},
       {"res.vuvodez_res_manager", "init", R"(["$odd","$cb"])"},
+      {"device_id.overseas_device_id", "get_android_device_info", R"(["$cb"])"},
+      {"odr.demand_res_manager", "access_res", R"(["$odd","$cb"])"},
+      {"odr.demand_res_manager", "check_res_available", R"(["$odd","$cb"])"},
+      {"vendors.mivoads", "show_ad", R"(["$odd","$cb"])"},
+      {"vendors.mivoads", "close_ad", R"([{"type":"banner","id":"$odd"},"$cb"])"},
   };
   const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
   game().configure();
