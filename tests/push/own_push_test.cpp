@@ -39,6 +39,7 @@ class OwnPushTest : public PushTest {
   Values custom_tag(std::string_view operation, const Value& type, const Value& tag) {
     const Spy done;
     call("vendors.push", operation, {type, tag, done.callback()});
+    EXPECT_EQ(done.count(), 0u) << "never inside the call";
     settle();
     return done.only();
   }

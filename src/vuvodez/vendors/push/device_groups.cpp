@@ -4,6 +4,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sdkinfo.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/log.h"
@@ -96,15 +97,15 @@ void DeviceGroups::bind_frequently_events_topic(LifecycleStage stage) {
   });
 }
 
+// A refusal answers at the next tick, as the binding's own answer comes later.
 bool DeviceGroups::check_custom_tag(const Value& type, const Value& tag, const Callback& cb) {
-  if (!type.is_text() || !tag.is_text()) {
-    cb(false, PUSH_ERROR_PARAMS, "type or tag should not be nil");
+  const auto refuse = [this, &cb](std::string_view message) {
+    use<HostCalls>().answer_later(cb, {false, PUSH_ERROR_PARAMS, message});
     return false;
-  }
-  if (type.text().size() > TYPE_LEN_LIMIT || tag.text().size() > TYPE_TAG_LIMIT) {
-    cb(false, PUSH_ERROR_PARAMS, "the length is not supported.(need: #type <= 40 and #tag <= 80)");
-    return false;
-  }
+  };
+  if (!type.is_text() || !tag.is_text()) return refuse("type or tag should not be nil");
+  if (type.text().size() > TYPE_LEN_LIMIT || tag.text().size() > TYPE_TAG_LIMIT)
+    return refuse("the length is not supported.(need: #type <= 40 and #tag <= 80)");
   return true;
 }
 

@@ -58,7 +58,7 @@ class DeviceGroups : public Module {
 
  private:
   void replace(std::string_view kind, const std::string& value, LazyKeyStore& last);
-  static bool check_custom_tag(const Value& type, const Value& tag, const Callback& cb);
+  bool check_custom_tag(const Value& type, const Value& tag, const Callback& cb);
 
   std::string_view log_tag_;
   char separator_;
