@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kTag = "v_uni_sdk#";
 // The code of an asynchronous call on a PC, which has no channel SDKs.
+constexpr int kNoChannelSdk = -1;
 
 }  // namespace
 
@@ -89,6 +90,14 @@ int64_t Zuvoze::async_call(std::string_view channel, std::string_view code, cons
                         cb(false, reply["code"], reply["body"], reply_chunk);
                       }
                     });
+}
+
+int64_t Zuvoze::answered_async_call(std::string_view channel, std::string_view code, const Value& params,
+                                    const Value& chunk, Callback cb) {
+  if (!on_windows()) return async_call(channel, code, params, chunk, std::move(cb));
+  const Value body = map({{"msg", concat(code, " is not supported on Windows")}});
+  use<HostCalls>().answer_later(std::move(cb), {false, kNoChannelSdk, body, ""});
+  return 0;
 }
 
 int64_t Zuvoze::send_async_fields(std::string_view channel, std::string_view code,
@@ -174,7 +183,7 @@ void Zuvoze::describe(Exports& exports) {
   exports.function("sync_call", &Zuvoze::sync_call);
   exports.function("async_call", [this](const std::string& channel, const std::string& code,
                                         const Value& params, const Value& chunk, Callback cb) {
-    async_call(channel, code, params, chunk, std::move(cb));
+    answered_async_call(channel, code, params, chunk, std::move(cb));
   });
   exports.function("get_sdk_infos", &Zuvoze::get_sdk_infos);
   exports.function("get_sdk_info", [this](const Value& name) { return get_sdk_info(name.text()); });

@@ -2,7 +2,7 @@
 // by its channel name. Loading it reads the package meta file, and is an Error when that is missing.
 //
 // Windows has no channel login, payment or reports: only `init`, `cast`, `sync_call` and the listing work
-// there, and every `async_call` fails.
+// there, and nothing else is ever answered but `answered_async_call`.
 #pragma once
 
 #include <initializer_list>
@@ -62,10 +62,13 @@ class Zuvoze : public Module {
   Value sync_call(std::string_view channel, std::string_view code, const Value& params = {},
                   const Value& chunk = {});
   // cb(true, body, reply chunk) or cb(false, code, body, reply chunk). Gives the host's reply id, 0 where
-  // the host has no asynchronous call: a PC, which has no channel SDKs, fails it at the next tick with
-  // cb(false, -1, {msg}, "").
+  // the host has no asynchronous call.
   int64_t async_call(std::string_view channel, std::string_view code, const Value& params, const Value& chunk,
                      Callback cb);
+  // `async_call` for a game that waits for the answer: a PC, which has no channel SDKs, fails it at the next
+  // tick with cb(false, -1, {msg}, "") instead of leaving it unanswered.
+  int64_t answered_async_call(std::string_view channel, std::string_view code, const Value& params,
+                              const Value& chunk, Callback cb);
   // Like `async_call`, for parameters given as the fields of a record that has no "channel" or "type" (a
   // dialect that sends JSON text writes it from them without building the record), and a caller that reads
   // the reply itself: on_reply(code, body, reply chunk), where a reply whose code is 0 may leave the body

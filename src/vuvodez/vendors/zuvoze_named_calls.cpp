@@ -1,6 +1,5 @@
 // The multi-SDK bridge over host functions called by name: iOS, and the subset that Windows has.
 #include "vuvodez/core/json.h"
-#include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/json_text.h"
 #include "vuvodez/runtime/config.h"
@@ -12,7 +11,6 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kSuccessStatus = "0";
-constexpr int kNoChannelSdk = -1;
 
 std::string_view pay_failure_message(std::string_view status) {
   if (status == "1") return "PAY_FAILED";
@@ -148,11 +146,7 @@ class WindowsZuvoze final : public NamedCallsZuvoze {
   void send_login(std::string_view, const Value&) override {}
   void send_logout(std::string_view, const Value&) override {}
   void send_pay(std::string_view, const Value&, const Value&) override {}
-  // No channel SDK stands behind a PC's bridge: every asynchronous call fails, at the next tick.
-  int64_t send_async(std::string_view, std::string_view code, const Value&, const Value&,
-                     Callback on_reply) override {
-    const Value body = map({{"msg", concat(code, " is not supported on Windows")}});
-    calls().answer_later(std::move(on_reply), {map({{"code", kNoChannelSdk}, {"body", body}}), ""});
+  int64_t send_async(std::string_view, std::string_view, const Value&, const Value&, Callback) override {
     return 0;
   }
 };

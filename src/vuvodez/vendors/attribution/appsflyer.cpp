@@ -89,14 +89,14 @@ void AppsFlyer::commit_event(const Value& event_name, const Value& params, const
 }
 
 void AppsFlyer::gen_invite_link(const Value& params, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_GEN_INVITE_LINK", table_or_empty(params), {},
-                           [cb](bool succ, const Value& body) {
-                             if (!succ) {
-                               cb(false);
-                               return;
-                             }
-                             cb(true, body["url"]);
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_GEN_INVITE_LINK", table_or_empty(params), {},
+                                    [cb](bool succ, const Value& body) {
+                                      if (!succ) {
+                                        cb(false);
+                                        return;
+                                      }
+                                      cb(true, body["url"]);
+                                    });
 }
 
 void AppsFlyer::describe(Exports& exports) {

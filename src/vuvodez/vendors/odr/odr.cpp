@@ -36,27 +36,28 @@ void OdrVendor::set_priority(const Value& tag, const Value& priority) {
   use<Zuvoze>().sync_call(kChannel, "SYNC_ODR_SET_PRIORITY", map({{"tag", tag}, {"priority", held}}));
 }
 
+// The game waits for both answers, so a PC, which has no on-demand resources, fails them.
 void OdrVendor::check_whether_tags_available(const Value& tags, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_ODR_TAGS_AVAILABLE", tags.is_table() ? tags : list(), {},
-                           [cb](bool succ, const Value& body) {
-                             if (!succ || !body.is_table()) {
-                               cb(false);
-                               return;
-                             }
-                             cb(body["available"].is_true());
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_ODR_TAGS_AVAILABLE", tags.is_table() ? tags : list(), {},
+                                    [cb](bool succ, const Value& body) {
+                                      if (!succ || !body.is_table()) {
+                                        cb(false);
+                                        return;
+                                      }
+                                      cb(body["available"].is_true());
+                                    });
 }
 
 void OdrVendor::access(const Value& tag, Callback cb) {
   if (tag.is_nil()) return;
-  use<Zuvoze>().async_call(kChannel, "ASYNC_ODR_ACCESS_TAG", map({{"tag", tag}}), {},
-                           [cb](bool succ, const Value& code_or_body, const Value& body) {
-                             if (succ) {
-                               cb(true);
-                               return;
-                             }
-                             cb(false, map({{"code", code_or_body}, {"msg", body}}));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_ODR_ACCESS_TAG", map({{"tag", tag}}), {},
+                                    [cb](bool succ, const Value& code_or_body, const Value& body) {
+                                      if (succ) {
+                                        cb(true);
+                                        return;
+                                      }
+                                      cb(false, map({{"code", code_or_body}, {"msg", body}}));
+                                    });
 }
 
 void OdrVendor::operate(const Value& tag, std::string_view operate) {

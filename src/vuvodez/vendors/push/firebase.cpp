@@ -113,7 +113,7 @@ void Firebase::start_native(const Value& config) {
 }
 
 void Firebase::ask_native(std::string_view command, const Value& params, Callback cb) {
-  use<Zuvoze>().async_call(native_vendor_, command, params, {}, std::move(cb));
+  use<Zuvoze>().answered_async_call(native_vendor_, command, params, {}, std::move(cb));
 }
 
 // The push front may have started before this vendor could hear of it.

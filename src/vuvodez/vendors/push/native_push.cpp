@@ -41,7 +41,8 @@ void NativePush::remove_local_notification(const Value& notify_id) {
 }
 
 void NativePush::bind_account(const Value& account, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_BIND_ACCOUNT", map({{"account", account}}), {}, std::move(cb));
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_BIND_ACCOUNT", map({{"account", account}}), {},
+                                    std::move(cb));
 }
 
 void NativePush::unbind_account(const Value& account, Callback cb) {
@@ -68,7 +69,7 @@ void NativePush::unbind_tag(const Value& target, const Value& tags, const Value&
 
 void NativePush::call(std::string_view api, std::string_view command, const Value& params, Callback cb) {
   use<ApiLog>().call_api({}, kTag, api, LOG_LEVEL::HIGH, map({{"params", params}}));
-  use<Zuvoze>().async_call(kChannel, command, params, {}, [this, api, cb](Args answer) {
+  use<Zuvoze>().answered_async_call(kChannel, command, params, {}, [this, api, cb](Args answer) {
     cb.apply(answer);
     use<ApiLog>().call_api_async_callback({}, kTag, api, LOG_LEVEL::HIGH, map({{"params", answer.to_list()}}),
                                           cb);
