@@ -390,6 +390,22 @@ TEST_F(KesPollTest, ChecksKeepTheOrderAndEligibilityOfEachMask) {
   EXPECT_FALSE(vendor().is_eligible(kMask));
 }
 
+// A mask keys the caches, so one that has no text is refused at the call; an unknown mask's exchange answers
+// at a later tick, as the host's would.
+TEST_P(KesDataPkgTest, AMaskOfTheWrongKindIsRefusedAndAnUnknownOneAnswersLater) {
+  const Spy answer;
+  for (const Value& odd : {Value(map({{"a", 1}})), Value(list({1}))}) {
+    EXPECT_EQ(error_of([&] { vendor().is_current_mask_free("ct", odd, answer); }),
+              concat("the mask must be a string or a number, not a ", odd.type_name()));
+    EXPECT_EQ(error_of([&] { vendor().exchange_CDN_host(odd, list(), answer); }),
+              concat("the mask must be a string or a number, not a ", odd.type_name()));
+  }
+  vendor().exchange_CDN_host(7, list({"cdn.example.com"}), answer);
+  EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(answer.only()), R"([false,-1,"did not find the order for mask >> 7"])");
+}
+
 TEST_F(KesPollTest, APollOfFailingRequestsEndsAfterTwentyMinutesAndAStoppedOneNeverReports) {
   Spy result;
   vendor().start_request_result_loop(kMask, "unknown-order", result);

@@ -353,6 +353,8 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"vendors.push", "bind_custom_tag", R"(["$odd","guild","$cb"])"},
       {"vendors.push", "unbind_custom_tag", R"(["guild","$odd","$cb"])"},
       {"vendors.firebase", "bind_custom_tag", R"(["guild","$odd","$cb"])"},
+      {"vendors.kes_datapkg", "exchange_CDN_host", R"(["$odd",[],"$cb"])"},
+      {"vendors.kes_datapkg", "is_current_mask_free", R"(["ct","$odd","$cb"])"},
   };
   const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
   game().configure();

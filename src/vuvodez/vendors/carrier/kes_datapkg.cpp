@@ -1,9 +1,11 @@
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
@@ -16,6 +18,8 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "free_flow#v_kes_datapkg#";
+// Masks key the caches: a table or a callback has no text to key them.
+constexpr std::string_view kMaskName = "the mask";
 
 Value carrier_code(const Value& name) {
   if (name == "中国联通") return "CUCC";
@@ -68,7 +72,7 @@ void KesDataPkg::get_mobile_mask_number(Callback cb) {
           return;
         }
         const Value mask = body_or_code["mask_number"];
-        if (mask.is_nil()) {
+        if (mask.is_nil() || !has_id_text(mask)) {
           cb(false);
           return;
         }
@@ -79,7 +83,7 @@ void KesDataPkg::get_mobile_mask_number(Callback cb) {
 }
 
 Value KesDataPkg::get_protocol(const Value& mask) const {
-  const auto found = protocols_.find(to_text(mask));
+  const auto found = protocols_.find(id_text(mask, kMaskName));
   return found == protocols_.end() ? Value() : found->second;
 }
 
@@ -106,17 +110,17 @@ Value KesDataPkg::service_data(const Value& fields) const {
 }
 
 void KesDataPkg::is_current_mask_free(const Value& op, const Value& mask, Callback cb) {
+  const std::string key = id_text(mask, kMaskName);
   const Value user = use<Gateway>().user_info();
   const Value data =
       service_data(map({{"accountId", user["uid"]}, {"phoneNumberMask", mask}, {"operator", op}}));
   use<QkProtocol>().post(QkProtocol::SERVICE::FREE_DATA_PKG_CHECK, data,
-                         [this, mask, cb](bool succ, const Value& data_or_code, const Value& message) {
+                         [this, key, cb](bool succ, const Value& data_or_code, const Value& message) {
                            if (!succ) {
                              cb(false, data_or_code, message);
                              return;
                            }
                            const Value reply = table_or_empty(data_or_code);
-                           const std::string key = to_text(mask);
                            if (reply["orderInfo"].is_table()) orders_[key] = reply["orderInfo"];
                            eligibility_[key] = reply["eligible"];
                            cb(true, reply["status"]);
@@ -193,20 +197,23 @@ void KesDataPkg::set_loop_interval(const Value& interval) {
 }
 
 bool KesDataPkg::is_eligible(const Value& mask) const {
-  const auto found = eligibility_.find(to_text(mask));
+  const auto found = eligibility_.find(id_text(mask, kMaskName));
   return found != eligibility_.end() && found->second.is_true();
 }
 
 Value KesDataPkg::get_ordering_order(const Value& mask) const {
-  const auto found = orders_.find(to_text(mask));
+  const auto found = orders_.find(id_text(mask, kMaskName));
   if (found == orders_.end() || found->second["status"] != ORDER_STATUE::INIT_ORDER) return {};
   return found->second;
 }
 
 void KesDataPkg::exchange_CDN_host(const Value& mask, const Value& hosts, Callback cb) {
-  const auto found = orders_.find(to_text(mask));
+  const std::string key = id_text(mask, kMaskName);
+  const auto found = orders_.find(key);
   if (found == orders_.end()) {
-    cb(false, -1, concat("did not find the order for mask >> ", to_text(mask)));
+    // The host's answer comes later, and so does this one.
+    use<HostCalls>().answer_later(std::move(cb),
+                                  {false, -1, concat("did not find the order for mask >> ", key)});
     return;
   }
   const Value order = found->second;
