@@ -145,10 +145,23 @@ TEST_P(MivoAdsTest, LoadsThatFailBeforeTheNativeSide) {
                         Case{map({{"id", 9}}), -99, "do not support ad from wechat_game"},
                         Case{map({{"id", 10}, {"type", "interstitial"}}), -96, "不支持的广告类型"},
                         Case{map({{"id", 8}, {"type", "popup"}}), -96, "do not support this ad type"}}) {
-    const Values answer = load(c.params);
+    const Spy cb;
+    vendor().load_ad(c.params, cb);
+    EXPECT_EQ(cb.count(), 0u) << "never inside the call";
+    settle();
+    const Values answer = cb.only();
     EXPECT_EQ(answer[1], c.code) << show(c.params);
     EXPECT_EQ(answer[2]["err_msg"], c.msg);
   }
+  // An id or a type without a text would key the loaded ads and name the events.
+  EXPECT_EQ(error_of([&] {
+              vendor().load_ad(map({{"id", map()}}), Spy());
+            }),
+            "the ad id must be a string or a number, not a table");
+  EXPECT_EQ(error_of([&] {
+              vendor().load_ad(map({{"id", 7}, {"type", list()}}), Spy());
+            }),
+            "the ad type must be a string or a number, not a table");
   EXPECT_TRUE(sent(host(), kChannel, "ADS_LOAD").empty());
   EXPECT_EQ(quality_events(analytics, "sdk.mivo_ads_order").size(), 3u);
   EXPECT_EQ(quality_events(analytics, "sdk.mivo_ads_load_fail").size(), 2u);
@@ -179,6 +192,7 @@ TEST_P(MivoAdsTest, OnlyBannersClose) {
   Spy refused, closed;
   vendor().close_ad(map({{"id", 7}}), refused);
   vendor().close_ad(map({{"id", 8}, {"type", "banner"}}), closed);
+  EXPECT_EQ(refused.count(), 0u) << "never inside the call";
   settle();
   EXPECT_EQ(refused.only()[1], -1);
   EXPECT_EQ(refused.only()[2]["err_code"], 10204);

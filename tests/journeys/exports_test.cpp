@@ -350,6 +350,8 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"odr.demand_res_manager", "check_res_available", R"(["$odd","$cb"])"},
       {"vendors.mivoads", "show_ad", R"(["$odd","$cb"])"},
       {"vendors.mivoads", "close_ad", R"([{"type":"banner","id":"$odd"},"$cb"])"},
+      {"vendors.mivoads", "close_ad", R"([{"type":"$odd"},"$cb"])"},
+      {"vendors.mivoads", "load_ad", R"([{"id":7,"type":"$odd"},"$cb"])"},
       {"vendors.push", "bind_custom_tag", R"(["$odd","guild","$cb"])"},
       {"vendors.push", "unbind_custom_tag", R"(["guild","$odd","$cb"])"},
       {"vendors.firebase", "bind_custom_tag", R"(["guild","$odd","$cb"])"},

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
@@ -66,6 +67,7 @@ struct MivoAds::Load {
   std::string type;
   Value event;  // {adId, adType}, and later `code` and `message`.
   Callback cb;
+  bool asked = false;  // Whether a request went out: a refusal before one answers at the next tick.
 };
 
 MivoAds::MivoAds(Sdk& sdk) : Vendor(sdk, std::string(kChannel), operations_of<MivoAds>()) {}
@@ -142,17 +144,17 @@ void MivoAds::load_ad(const Value& params, Callback cb) {
   const Value given = table_or_empty(params);
   auto load = std::make_shared<Load>();
   load->ad_id = given["id"];
-  load->id = to_text(load->ad_id);
-  load->type = given["type"].is_nil() ? std::string(kVideo) : to_text(given["type"]);
+  load->id = id_text(load->ad_id, "the ad id");
+  load->type = given["type"].is_nil() ? std::string(kVideo) : id_text(given["type"], "the ad type");
   load->event = map({{"adId", load->ad_id}, {"adType", load->type}});
   load->cb = std::move(cb);
 
   if (load->type != kVideo && !support_ad_types_.has(load->type)) {
-    load->cb(false, Status::AD_ERR_C_UNSUPPORT_TYPE,
-             error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type"), Value());
-    return;
+    const Value body = error_body(Status::AD_ERR_C_UNSUPPORT_TYPE, "do not support this ad type");
+    return use<HostCalls>().answer_later(load->cb, {false, Status::AD_ERR_C_UNSUPPORT_TYPE, body, Value()});
   }
   commit("sdk.mivo_ads_order", load->event);
+  load->asked = load->type == kVideo || load->type == kBanner;
   if (load->type == kVideo) return order_video(load);
   if (load->type == kBanner) return fetch_banner_service(load);
   fail_load(load, Status::AD_ERR_C_UNSUPPORT_TYPE, Status::AD_ERR_C_UNSUPPORT_TYPE, "不支持的广告类型",
@@ -162,7 +164,12 @@ void MivoAds::load_ad(const Value& params, Callback cb) {
 void MivoAds::fail_load(const std::shared_ptr<Load>& load, int code, const Value& body_code,
                         std::string_view msg, std::string_view event) {
   load_succ_result_.erase(load->id);
-  load->cb(false, code, error_body(body_code, msg), Value());
+  const Values answer{false, code, error_body(body_code, msg), Value()};
+  if (load->asked) {
+    load->cb.apply(answer);
+  } else {
+    use<HostCalls>().answer_later(load->cb, answer);
+  }
   if (!event.empty()) commit(event, load->event);
 }
 
@@ -268,7 +275,8 @@ void MivoAds::close_ad(const Value& params, Callback cb) {
   if (record["type"].is_nil()) record.set("type", kVideo);
   if (record["type"] != kBanner) {
     commit("sdk.mivo_ads_close_fail", record);
-    cb(false, -1, error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告"), Value());
+    const Value body = error_body(Status::AD_CLOSE_FAIL, "不支持的广告类型，close操作只支持banner广告");
+    use<HostCalls>().answer_later(std::move(cb), {false, -1, body, Value()});
     return;
   }
   send("ADS_CLOSE", record, Status::AD_CLOSE_FAIL, [this, record, cb](Args reply) {
