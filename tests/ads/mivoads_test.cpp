@@ -211,15 +211,17 @@ class WindowsMivoAdsTest : public GameTestOn<Os::kWindows> {};
 
 // What the native side would answer fails once, at a later tick, as a native failure would.
 TEST_F(WindowsMivoAdsTest, HasNoNativeAds) {
-  package_vendors(game(), host(), {"MIVOADS"});
+  package_vendors(game(), host(), {"MIVOADS", "GOOGLEADS"});
   game().enter();
-  const Spy shown, closed;
+  const Spy shown, closed, loaded;
   use<MivoAds>().show_ad(map({{"id", 7}}), shown);
   use<MivoAds>().close_ad(map({{"type", "banner"}}), closed);
-  EXPECT_EQ(shown.count() + closed.count(), 0u) << "never inside the call";
+  use<AdvSdk>().loadAd("GOOGLEADS", map({{"id", 7}}), loaded);
+  EXPECT_EQ(shown.count() + closed.count() + loaded.count(), 0u) << "never inside the call";
   settle();
   EXPECT_EQ(shown.only()[1], 10200);
   EXPECT_EQ(closed.only()[1], 10204);
+  EXPECT_EQ(loaded.only()[2]["err_msg"], "no native ads");
   EXPECT_TRUE(show(use<MivoAds>().get_status(map())) == "{}");
 }
 

@@ -30,6 +30,7 @@ class ShortcutTest : public GameTest {
   Values add(const Value& params, const Value& option = {}) {
     Spy cb;
     vendor().add_shortcut(params, cb, option);
+    EXPECT_EQ(cb.count(), 0u) << "never inside the call";
     settle();
     return cb.only();
   }

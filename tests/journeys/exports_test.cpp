@@ -352,6 +352,8 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"vendors.mivoads", "close_ad", R"([{"type":"banner","id":"$odd"},"$cb"])"},
       {"vendors.mivoads", "close_ad", R"([{"type":"$odd"},"$cb"])"},
       {"vendors.mivoads", "load_ad", R"([{"id":7,"type":"$odd"},"$cb"])"},
+      {"vendors.advsdk", "loadAd", R"(["GOOGLEADS",{"id":"$odd"},"$cb"])"},
+      {"vendors.shortcut", "add_shortcut", R"([{"title":"$odd"},"$cb"])"},
       {"vendors.push", "bind_custom_tag", R"(["$odd","guild","$cb"])"},
       {"vendors.push", "unbind_custom_tag", R"(["guild","$odd","$cb"])"},
       {"vendors.firebase", "bind_custom_tag", R"(["guild","$odd","$cb"])"},

@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -85,8 +86,8 @@ void AdvSdk::loadAd(std::string_view channel, const Value& params, Callback cb) 
     return;
   }
   if (!has_native_ads_) {
-    cb(false, Status::AD_ERR_LOAD_FAIL, error_body(Status::AD_ERR_LOAD_FAIL, "no native ads"), Value());
-    return;
+    const Value body = error_body(Status::AD_ERR_LOAD_FAIL, "no native ads");
+    return use<HostCalls>().answer_later(std::move(cb), {false, Status::AD_ERR_LOAD_FAIL, body, Value()});
   }
   const Value given = table_or_empty(params);
   const bool preload = given.has("preload") ? given["preload"].truthy() : false;

@@ -11,6 +11,7 @@
 #include "vuvodez/log/version_check.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/permission.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/platform/web_view.h"
@@ -91,9 +92,10 @@ bool ShortcutVendor::decide_support() {
 
 void ShortcutVendor::add_shortcut(const Value& params, Callback cb, const Value& option) {
   require(params.is_table(), "add_shortcut needs its parameters");
+  // The host answers an addition later, and so do these refusals.
   if (!is_support_shortcut()) {
-    cb(false, SHORTCUT::CODE_NOT_SUPPORT, "system did not suppport shortcut");
-    return;
+    return use<HostCalls>().answer_later(
+        std::move(cb), {false, SHORTCUT::CODE_NOT_SUPPORT, "system did not suppport shortcut"});
   }
   const Value options = table_or_empty(option);
   if (on_android() && !options["disable_alert"].truthy()) show_hint(params, options);
@@ -101,8 +103,8 @@ void ShortcutVendor::add_shortcut(const Value& params, Callback cb, const Value&
     const std::optional<std::string> url = ios_generator_url(params);
     if (!url) {
       use<Log>().warn(kTag, "sdkconfig shortcut_link is nil");
-      cb(false, SHORTCUT::CODE_ADD_FAIL, "sdkconfig shortcut_link is nil");
-      return;
+      return use<HostCalls>().answer_later(
+          std::move(cb), {false, SHORTCUT::CODE_ADD_FAIL, "sdkconfig shortcut_link is nil"});
     }
     use<Log>().debug(kTag, "shortcut generator: ", *url);
     params.set(KEY::IOS_FULL_GEN_URL, *url);
