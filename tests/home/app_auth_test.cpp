@@ -26,6 +26,7 @@ class AppAuthTest : public SdkTest {
   Values answer_of(AppAuthVendor& vendor, const Value& params) {
     Spy answer;
     vendor.authorize(params, answer);
+    EXPECT_EQ(answer.count(), 0u) << "never inside the call";
     settle();
     return answer.only();
   }

@@ -354,6 +354,8 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"vendors.mivoads", "load_ad", R"([{"id":7,"type":"$odd"},"$cb"])"},
       {"vendors.advsdk", "loadAd", R"(["GOOGLEADS",{"id":"$odd"},"$cb"])"},
       {"vendors.shortcut", "add_shortcut", R"([{"title":"$odd"},"$cb"])"},
+      {"vendors.bix", "login", R"([{"a":"$odd"},"$cb"])"},
+      {"vendors.bazaro", "login", R"(["$odd","$cb"])"},
       {"vendors.push", "bind_custom_tag", R"(["$odd","guild","$cb"])"},
       {"vendors.push", "unbind_custom_tag", R"(["guild","$odd","$cb"])"},
       {"vendors.firebase", "bind_custom_tag", R"(["guild","$odd","$cb"])"},

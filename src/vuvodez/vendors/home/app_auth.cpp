@@ -1,6 +1,7 @@
 #include "vuvodez/vendors/home/app_auth.h"
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/vendors/zuvoze.h"
@@ -40,12 +41,16 @@ bool AppAuthVendor::is_installed() {
 void AppAuthVendor::authorize(const Value& params, Callback cb) {
   using namespace SKYREL_V2_ERROR_CODES;
   const Value given = table_or_empty(params);
+  // The app answers later, and so does a refusal.
+  const auto refuse = [this, &cb](int64_t code, std::string_view message) {
+    use<HostCalls>().answer_later(std::move(cb), {false, code, message});
+  };
   if (on_windows()) {
-    cb(false, CODE_LOGIN_NOT_SUPPORT, "Not Support");
+    refuse(CODE_LOGIN_NOT_SUPPORT, "Not Support");
   } else if (app_.needs_auth_info && !given.has("authInfo")) {
-    cb(false, CODE_AUTH_FAIL, "Params Error");
+    refuse(CODE_AUTH_FAIL, "Params Error");
   } else if (!is_installed()) {
-    cb(false, CODE_LOGIN_BAZARO_NOT_INSTALL, "Not Install");
+    refuse(CODE_LOGIN_BAZARO_NOT_INSTALL, "Not Install");
   } else {
     const Value request = app_.needs_auth_info ? given : map();
     use<Zuvoze>().async_call(app_.channel, "ASYNC_GET_ACCESS_TOKEN", request, {},
