@@ -59,6 +59,21 @@ TEST_P(MainRoad, TheGuestAccountSurvivesARestartUntilItsTokenIsRefused) {
   EXPECT_EQ(show(gateway().user_info()), "{}");
 }
 
+// A phone's native side reports its init once; a report it repeats, success or failure, tells the game
+// nothing.
+TEST_P(MainRoad, ANativeInitReportedAgainIsHeardOnce) {
+  Channel& all = host().service<ChannelService>().channel("ALL");
+  all.on_init = [&all](const Value&) {
+    all.report_init(true);
+    all.report_init(true);
+  };
+  game().init();
+  all.report_init(false, "late");
+  settle();
+  EXPECT_EQ(show(game().inited.only()), "[true]");
+  EXPECT_TRUE(gateway().is_inited());
+}
+
 class Startup : public AndroidGatewayTest {};
 
 TEST_F(Startup, RefusesAnAcquireUntilItHasEndedAndThenOnlyRepeatsItsSuccess) {

@@ -16,6 +16,7 @@
 #include "vuvodez/res/app_update.h"
 #include "vuvodez/res/offline_pages.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/runtime/answer_once.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/consts/cutout_info.h"
@@ -130,11 +131,13 @@ void GatewayStartup::init_channels(const Value& vendors) {
                              then(&GatewayStartup::init_native_sdks));
 }
 
-// Only now has every adapter registered its listeners with the bridge.
+// Only now has every adapter registered its listeners with the bridge. The first report ends this attempt:
+// one that the host repeats answers the game again no more.
 void GatewayStartup::init_native_sdks() {
-  use<Zuvoze>().register_init_listener(Zuvoze::kAll, [this](bool ok, const Value& message) {
+  const AnswerOnce on_report(sdk(), "the native SDKs' init", [this](bool ok, const Value& message) {
     ok ? check_app_version() : give_up(CHANNEL_ERROR_CODE::CHANNEL_NATIVE_INIT_FAILED, message);
   });
+  use<Zuvoze>().register_init_listener(Zuvoze::kAll, on_report.callback());
   use<Zuvoze>().init(Zuvoze::kAll, native_params());
 }
 
