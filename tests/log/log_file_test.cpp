@@ -183,6 +183,17 @@ TEST_P(LogFileTest, TheIngesterGetsARawFileThatIsNoLongerWritten) {
   EXPECT_FALSE(disk::exists(path));
   EXPECT_EQ(uploads().at(0).bytes, "raw");
   EXPECT_EQ(show(uploads().at(0).record), R"({"app":"a"})");
+
+  // A host that does not roll on goes on writing the file it was asked to roll: that file stays.
+  if (os() == Os::kAndroid) {
+    host().sync_command("SCROLL_LOG_FILE", [](const sandbox::Command&) { return Value(); });
+  } else {
+    host().sync_function("scroll_log_file", [](std::string_view) {});
+  }
+  const std::string unrolled = files().current_name(), unrolled_path = write_file(unrolled, "raw");
+  EXPECT_EQ(send_to_ingester(unrolled)[0], true);
+  EXPECT_EQ(files().current_name(), unrolled);
+  EXPECT_TRUE(disk::exists(unrolled_path));
 }
 
 TEST_P(LogFileTest, AnUploadDeletesOnlyTheLogFileThatItSent) {

@@ -2,8 +2,10 @@
 
 #include "sandbox/host/app_event_service.h"
 #include "sandbox/host/device_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/platform/device_features.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -45,6 +47,30 @@ TEST_P(AppEventsTest, HoldsLinksBackUntilInitialisationEnds) {
 
 TEST_P(AppEventsTest, PublishesTheLinkOfAProcessThatDiedAtTheNextStartOnly) {
   open(R"({"url":"game://kept"})");
+  for (const size_t expected : {1u, 0u}) {
+    restart();
+    const Spy links = listen(topic::URL_OPEN);
+    end_initialisation();
+    EXPECT_EQ(links.count(), expected);
+  }
+}
+
+// iOS tells a store that cannot be read (a locked device) from an empty one: its links wait for a start that
+// reads them, and are published once then.
+TEST_P(AppEventsTest, ALinkStoredBeforeAStartThatCannotReadItIsKeptForTheNext) {
+  if (os() != Os::kIos) GTEST_SKIP() << "only iOS tells a failed read from an empty store";
+  open(R"({"url":"game://kept"})");
+  restart();
+  use<Log>().open_log(true);
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  const Spy unread = listen(topic::URL_OPEN);
+  end_initialisation();
+  stores.fail_reads({});
+  EXPECT_EQ(unread.count(), 0u);
+  EXPECT_EQ(logged("they stay stored"), 1);
+  // A later whole read in the same process joins nothing that would remove them.
+  unrecoverable_key_store(sdk()).set("other", "o");
   for (const size_t expected : {1u, 0u}) {
     restart();
     const Spy links = listen(topic::URL_OPEN);

@@ -3,11 +3,13 @@
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
 #include "sandbox/host/disk.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/res/model/model_base.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
@@ -288,6 +290,40 @@ TEST_P(StartupUpdateTest, AMoveIntoAPublishedSaveDirectoryCutBetweenItsRenamesLe
   EXPECT_EQ(start_up(list({entry}))[0], false);
   EXPECT_EQ(read("a.txt"), "a1");
   EXPECT_FALSE(disk::exists(disk::local_path(os(), root + ".mivo_aside")));
+}
+
+// The save directories that published entries name are one stored record, which restores a copy set aside
+// at the next start: one remembered while the record cannot be read must not replace the others.
+TEST_P(StartupUpdateTest, ASaveDirectoryPublishedWhileTheRecordCannotBeReadKeepsTheOthers) {
+  if (os() != Os::kIos) GTEST_SKIP() << "only iOS tells a failed read from an empty store";
+  ResVersions roads{backend(), std::string(kNamespace), "roads"};
+  const auto publish = [&](ResVersions& resource, std::string_view folder) {
+    resource.publish_origin("1.0", {{"a.txt", "a"}});
+    const Value entry = deep_copy(resource.entry());
+    entry["origin"].set("ext", map({{"to_folder", folder}, {"to_storage_type", "internal_app_private"}}));
+    return entry;
+  };
+  const Value maps_entry = publish(versions, "pub_maps");
+  backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, maps_entry}}));
+  const auto start = [&](std::string_view key) {
+    return show(start_up(list({map({{"namespace", kNamespace}, {"res_key", key}, {"version", "0.9"}})})));
+  };
+  ASSERT_EQ(start(kKey), "[true]");
+  const auto remembered = [&] {
+    return show(parse(host().service<KeyStoreService>().stored("STARTUP_PUBLISHED_SAVE_DIRS").text_or("")));
+  };
+  ASSERT_TRUE(contains_text(remembered(), "pub_maps")) << remembered();
+  restart();
+
+  backend().service<ConfigCenterService>().publish(
+      kNamespace, map({{kKey, maps_entry}, {"roads", publish(roads, "pub_roads")}}));
+  // Only the record's own reads fail: the download and its records are read as ever.
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  EXPECT_EQ(start("roads"), "[true]");
+  stores.fail_reads({});
+  unrecoverable_key_store(sdk()).get("any");  // A whole read joins what waited.
+  EXPECT_TRUE(contains_text(remembered(), "pub_maps")) << remembered();
 }
 
 TEST_P(StartupUpdateTest, AReviewConfigurationWithAnotherProductCodeIsAskedAgainUnderThatCode) {

@@ -208,6 +208,10 @@ void LogFile::del_log_file(std::string_view file_name) {
 
 void LogFile::remove_sent(const std::string& file_name) {
   remove_from_log_directory(concat(file_name, ".zip"));  // Made for the upload; the host never writes it.
+  remove_unless_current(file_name);
+}
+
+void LogFile::remove_unless_current(const std::string& file_name) {
   use<DeviceFeatures>().get_current_log_file(map(), [this, file_name](const Value& current) {
     // The host may still write the file that was sent: while it cannot say which file it writes, that stays.
     if (!current["file_path"].has_text()) return;
@@ -282,9 +286,9 @@ void LogFile::post_to_ingester(const std::string& url, const Value& params, cons
                            }
                            cb(true, map({{"log_file_path", path}, {"log_file_name", name}}));
                            if (!delete_after_upload) return;
-                           // A file sent from anywhere but the log directory is the caller's.
-                           if (const auto sent = name_in_log_directory(path))
-                             remove_from_log_directory(*sent);
+                           // A file sent from anywhere but the log directory is the caller's. A host that
+                           // did not roll on still writes the one it sent.
+                           if (const auto sent = name_in_log_directory(path)) remove_unless_current(*sent);
                          });
 }
 

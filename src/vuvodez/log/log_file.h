@@ -65,6 +65,8 @@ class LogFile final : public Module {
   std::optional<std::string> name_in_log_directory(std::string_view path);
   // Removes a log that was sent, and its zip, once the host has named the file it writes now.
   void remove_sent(const std::string& file_name);
+  // Removes a log once the host has named the file it writes now, which stays.
+  void remove_unless_current(const std::string& file_name);
   // Removes through the storage guard, which keeps the current file.
   void remove_from_log_directory(std::string_view file_name);
   // Tells the storage guard which file the host writes now, when the host names one.

@@ -13,6 +13,8 @@
 namespace vuvodez {
 namespace {
 
+constexpr std::string_view kTag = "app_events";
+
 enum AppEvent {
   APP_OPENURL_EVENT = 0,
   APP_ON_STOP_EVENT = 1,
@@ -82,8 +84,13 @@ void AppEvents::on_gateway_inited() {
   gateway_inited_ = true;
   if (early_links_.empty()) {
     LazyKeyStore& stored = use<FacadeServices>().get_url_data_keystore();
-    for (const Value& link : stored.get().items()) early_links_.push(link);
-    stored.remove();
+    // Links that cannot be read now stay stored for a start that can read them.
+    if (const std::optional<Value> links = stored.load()) {
+      for (const Value& link : links->items()) early_links_.push(link);
+      stored.remove();
+    } else {
+      use<Log>().warn(kTag, "the links stored before start cannot be read; they stay stored");
+    }
   }
   for (const Value& link : early_links_.items()) publish_link(link);
 

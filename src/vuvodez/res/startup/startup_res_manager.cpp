@@ -131,7 +131,10 @@ void StartupResManager::record(const Value& entry, const Value& listeners, const
 
 void StartupResManager::remember_published_save_dir(const Value& name_space, const Value& res_key,
                                                     const Value& path, const Value& storage_type) {
-  const Value dirs = table_or_empty(published_save_dirs_.get());
+  // One record holds every resource's directory: while it cannot be read, a change would replace the others.
+  const std::optional<Value> stored = published_save_dirs_.load();
+  if (!stored) return use<Log>().warn(kTag, "the published save directories cannot be read; not remembered");
+  const Value dirs = table_or_empty(*stored);
   const std::string key = resource_key(name_space, res_key);
   if (dirs[key]["path"] == path && dirs[key]["storage_type"] == storage_type) return;
   dirs.set(key, map({{"path", path}, {"storage_type", storage_type}}));
