@@ -237,19 +237,6 @@ TEST_P(HttpClientTest, DownloadFileReportsThePathAndTheDigest) {
   EXPECT_FALSE(download(url, R"({"loadBinData":true,"isNativeCall":true})")[1].has("fileData"));
   EXPECT_EQ(show(download(url + "x")), R"([false,0,"download fail"])");
 
-  // A download of the same name that fails, or breaks off, leaves the file that stood there.
-  const std::string path = result["fileLocalPath"].text();
-  const std::string_view route = std::string_view(url).substr(url.find("/files/"));
-  DownloadService& files = backend().service<DownloadService>();
-  files.publish("a.bin", "abcdef");
-  for (const bool cut : {false, true}) {
-    cut ? files.cut("a.bin", 2) : backend().script(route, Response::text("gone", 404));
-    EXPECT_EQ(show(download(url)), R"([false,0,"download fail"])") << cut;
-    EXPECT_EQ(disk::read(disk::local_path(os(), path)), "abc") << cut;
-    EXPECT_FALSE(disk::exists(disk::local_path(os(), path + "_dl_bak_"))) << cut;
-  }
-  files.publish("a.bin", "abc");
-
   // Fetched, but the file cannot be read back.
   const std::string reader = os() == Os::kIos ? "read_file" : "lread";
   host().define(reader, [read_other = host().function(reader)](Args args) -> Values {

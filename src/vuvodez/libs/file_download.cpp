@@ -6,13 +6,9 @@
 #include "vuvodez/libs/md5.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/file_system.h"
-#include "vuvodez/runtime/storage_guard.h"
 
 namespace vuvodez {
 namespace {
-
-constexpr std::string_view kPartialSuffix = "_dl_bak_";
-constexpr std::string_view kRemover = "file download";
 
 void refuse(const Callback& cb, std::string_view message) { cb(false, 0, message); }
 
@@ -32,21 +28,15 @@ void FileDownload::download_file(const Value& url, const Value& options, const V
   if (directory.empty()) return refuse(done, "download fail");
 
   const std::string path = concat(directory, '/', name);
-  // The body goes beside the file and takes its place whole, so that a download that fails or breaks off
-  // leaves the file that stood there.
-  const std::string partial = concat(path, kPartialSuffix);
   const bool with_data = options["loadBinData"].is_true() && !options["isNativeCall"].is_true();
-  use<HttpClient>().get(
-      address, map({{"file", partial}}), [this, path, partial, with_data, done](const Value& response) {
-        StorageGuard& guard = use<StorageGuard>();
-        const bool placed = response["status"] == 200 && guard.rename_over(partial, path, kRemover);
-        if (!placed) guard.remove(partial, kRemover);
-        const Value content = placed ? Value(use<FileSystem>().readfile_fullpath(path)) : Value();
-        if (content.is_nil()) return refuse(done, "download fail");
-        done(true, map({{"fileLocalPath", path},
-                        {"md5", use<Md5>().sumhexa(content.text())},
-                        {"fileData", with_data ? content : Value()}}));
-      });
+  use<HttpClient>().get(address, map({{"file", path}}), [this, path, with_data, done](const Value& response) {
+    const Value content =
+        response["status"] == 200 ? Value(use<FileSystem>().readfile_fullpath(path)) : Value();
+    if (content.is_nil()) return refuse(done, "download fail");
+    done(true, map({{"fileLocalPath", path},
+                    {"md5", use<Md5>().sumhexa(content.text())},
+                    {"fileData", with_data ? content : Value()}}));
+  });
 }
 
 void FileDownload::describe(Exports& exports) {
