@@ -8,7 +8,9 @@
 #include "tests/support/analytics.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/log/apm_bridge.h"
+#include "vuvodez/log/jf/jf.h"
 #include "vuvodez/runtime/init.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
@@ -17,6 +19,13 @@
 
 namespace vuvodez::test {
 namespace {
+
+// An event's fields as JSON, the uptime, which differs from one event to the next, set to 0.
+std::string text_without_uptime(const Value& fields) {
+  const Value copy = deep_copy(fields);
+  if (copy.has("trace_uptime")) copy.set("trace_uptime", 0);
+  return json::encode(copy).value_or("");
+}
 
 class StatTest : public SdkTest {
  protected:
@@ -196,11 +205,7 @@ TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
       R"({"dorix_only":true,"trace_id":"mine"})",
   };
   const Value session = 1.25, trace_id = "t", ab_flag = parse(R"({"group":"b","ids":[1,2]})");
-  const auto text_of = [](const Value& fields) {
-    const Value copy = deep_copy(fields);
-    if (copy.has("trace_uptime")) copy.set("trace_uptime", 0);
-    return json::encode(copy).value_or("");
-  };
+  const auto text_of = text_without_uptime;
   for (const std::string_view params : cases) {
     SCOPED_TRACE(params);
     std::vector<std::string> texts;
@@ -221,6 +226,52 @@ TEST_P(StatTest, CloudActionsCarryTheFieldsOfEachPartInTurn) {
     }
     EXPECT_EQ(texts.at(0), texts.at(1));
     EXPECT_NE(texts.at(0).find(R"("game_session":1.25)"), std::string::npos) << texts.at(0);
+  }
+}
+
+// A record of the action's own that begins with the caller's fields is held, sent and shown to the monitor
+// as the caller's record of those fields would be, with the log open or shut, before the adapter's init and
+// after it; so too when a field names an option or one that the statistic puts, and cannot lead.
+TEST_P(StatTest, CloudActionsMayBeginARecordOfTheirOwnWithTheCallersFields) {
+  host().service<SamplePackage>().add_sdk("APM");
+  use<Init>().config("P1");
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  const std::string_view cases[] = {
+      R"({"msg_name":"m","send_times":2,"nested":{"a":[1]}})",
+      R"({"msg_name":"m","trace_uptime":1,"sdk_version":"mine"})",
+      R"({"is_upload_now":true,"msg_name":"m"})",
+  };
+  const Value session = "s", trace_id = "t", ab_flag;
+  for (const bool is_held : {true, false}) {
+    if (!is_held) use<Jf>().init(VendorOptions(map()), {});
+    for (const std::string_view params : cases) {
+      for (const bool is_log_open : {true, false}) {
+        SCOPED_TRACE(concat(params, is_held ? " held" : " sent", is_log_open ? " log" : ""));
+        use<Log>().open_log(is_log_open);
+        std::vector<std::string> texts;
+        for (const bool as_fields : {false, true}) {
+          analytics.clear();
+          monitor.events = list();
+          const Value record = parse(params);
+          std::vector<Field> fields;
+          for (const Value::Entry& entry : record.entries())
+            fields.push_back({entry.key.view(), entry.value});
+          stat().stat_cloud_action("cloud_act", "t", true, as_fields ? Value() : record,
+                                   {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag},
+                                   as_fields ? std::span<const Field>(fields) : std::span<const Field>());
+          stat().flush_cached_events();
+          const std::vector<Value> sent = analytics.actions("cloud_act");
+          ASSERT_EQ(sent.size(), 1u);
+          ASSERT_EQ(monitor.events.size(), 1u);
+          texts.push_back(text_without_uptime(sent.at(0)) + " " +
+                          text_without_uptime(monitor.events.at(0)["labels"]));
+        }
+        EXPECT_EQ(texts.at(0), texts.at(1));
+        // The caller's fields come first, as in the caller's record.
+        const std::string first_key = (*parse(params).entries().begin()).key.text();
+        EXPECT_TRUE(texts.at(0).starts_with(concat(R"({")", first_key, R"(":)"))) << texts.at(0);
+      }
+    }
   }
 }
 

@@ -301,7 +301,12 @@ void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
           } else {
             state.cb(true);
           }
-          stat.stat_event(texts_.send_succ, is_request ? sent_record(name, state.failures) : Value());
+          if (is_request) {
+            const Field sent[] = {{"msg_name", name}, {"send_times", state.failures}};
+            stat.stat_event_with(texts_.send_succ, sent);
+          } else {
+            stat.stat_event(texts_.send_succ);
+          }
           return;
         }
         if (state.failures > MESSAGE_RULE::MAX_RETRY_TIMES) {
@@ -322,14 +327,6 @@ void CloudMsg::send_attempt(SendState state, const Value& msg_id) {
         send_attempt(state, failed_id.is_nil() ? state.id : failed_id);
       },
       msg_id);
-}
-
-// The statistic's own record, with room for the fields that the statistics add.
-Value CloudMsg::sent_record(const Value& msg_name, int send_times) const {
-  const Value record = map_with_room(CloudStat::kRecordRoom);
-  record.put(texts_.msg_name, msg_name);
-  record.put(texts_.send_times, send_times);
-  return record;
 }
 
 // --- Receiving ---

@@ -148,7 +148,6 @@ class CloudMsg {
   void on_request(const Message& message);
   void send_reply(const Value& session_id, std::optional<std::string> reply);
   void send_attempt(SendState state, const Value& msg_id);
-  Value sent_record(const Value& msg_name, int send_times) const;
 
   template <class T>
   T& use() const {
@@ -166,8 +165,6 @@ class CloudMsg {
   struct Texts {
     Value send_succ = "cloud_msg_send_succ";
     Value send_max_retry_times = "cloud_msg_send_max_retry_times";
-    Value msg_name = "msg_name";
-    Value send_times = "send_times";
     Value module = "module";
     Value function = "function";
     Value params = "params";

@@ -1,5 +1,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 
+#include <algorithm>
+
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/core/error.h"
@@ -89,6 +91,23 @@ void CloudStat::stat_event(const Value& event, const Value& params) {
   const Value ab_flag = use<CloudConfig>().get_ab_flag();
   stat.stat_cloud_action(event, params["action"].or_if_nil(keys_.empty), true, params,
                          {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag});
+}
+
+void CloudStat::stat_event_with(const Value& event, std::span<const Field> fields) {
+  if (on_windows()) {
+    const Value params = map_with_room(kRecordRoom);
+    for (const Field& field : fields) params.set(field.key, field.value);
+    return stat_event(event, params);
+  }
+  const Value session = game_session();
+  Stat& stat = use<Stat>();
+  const Value trace_id = stat.get_trace_id();
+  const Value ab_flag = use<CloudConfig>().get_ab_flag();
+  const auto action =
+      std::find_if(fields.begin(), fields.end(), [](const Field& field) { return field.key == "action"; });
+  stat.stat_cloud_action(event, action != fields.end() ? action->value.or_if_nil(keys_.empty) : keys_.empty,
+                         true, {}, {.game_session = session, .trace_id = trace_id, .ab_flag = ab_flag},
+                         fields);
 }
 
 void CloudStat::stat_err_msg(const Value& err_msg) {

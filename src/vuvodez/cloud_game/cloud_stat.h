@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ class CloudStat final : public Module {
   Value get_cloud_stat_info(const Value& params = {});
   // `event` is a text.
   void stat_event(const Value& event, const Value& params = {});
+  // `stat_event` with params made of `fields`, which no caller sees: they are made only for those who read
+  // them.
+  void stat_event_with(const Value& event, std::span<const Field> fields);
   void stat_err_msg(const Value& err_msg);
 
   // --- Run mode ---

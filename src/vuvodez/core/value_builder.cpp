@@ -22,21 +22,31 @@ void ValueBuilder::reset() {
   if (stack_.capacity() > kKeptWidth) std::vector<Value>().swap(stack_);
 }
 
-// Each key has two places, so that two keys of one record that meet in a place still both stay: the one used
-// last sits in the first. The place comes from a few bytes, which tell the usual keys apart.
+namespace {
+
+// The text in `places` that equals `text`, made there when none does. Each text has two places, so that two
+// texts that meet in a place still both stay: the one used last sits in the first. The place comes from a
+// few bytes, which tell the usual texts apart.
+template <size_t N>
+const Value& recent_text(std::array<Value, N>& places, std::string_view text) {
+  size_t hash = text.size();
+  if (!text.empty()) {
+    const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+    hash = ((hash * 31 + byte(0)) * 31 + byte(text.size() / 2)) * 31 + byte(text.size() - 1);
+  }
+  Value* const pair = &places[2 * (hash % (N / 2))];
+  if (!is_text_of(pair[0], text)) {
+    std::swap(pair[0], pair[1]);
+    if (!is_text_of(pair[0], text)) pair[0] = text;
+  }
+  return pair[0];
+}
+
+}  // namespace
+
 void ValueBuilder::add_key(std::string_view key) {
   if (!recent_keys_) return add(key);
-  size_t hash = key.size();
-  if (!key.empty()) {
-    const auto byte = [&key](size_t at) { return static_cast<unsigned char>(key[at]); };
-    hash = ((hash * 31 + byte(0)) * 31 + byte(key.size() / 2)) * 31 + byte(key.size() - 1);
-  }
-  Value* const pair = &(*recent_keys_)[2 * (hash % (recent_keys_->size() / 2))];
-  if (!is_text_of(pair[0], key)) {
-    std::swap(pair[0], pair[1]);
-    if (!is_text_of(pair[0], key)) pair[0] = key;
-  }
-  stack_.push_back(pair[0]);
+  stack_.push_back(recent_text(recent_keys_->keys, key));
 }
 
 bool ValueBuilder::open() {
@@ -96,12 +106,20 @@ bool ValueBuilder::close_map() {
   return true;
 }
 
+// The fields that one reader decodes again and again, such as a message's name or kind, often hold the same
+// short texts: those share the texts of the recent ones.
+Value ValueBuilder::field_text(std::string_view text) {
+  constexpr size_t kLongestShared = 32;
+  if (!recent_keys_ || text.size() > kLongestShared) return Value(text);
+  return recent_text(recent_keys_->fields, text);
+}
+
 void ValueBuilder::close_fields(std::span<Value> fields) {
   const size_t first = starts_.back();
   starts_.pop_back();
   for (const WaitingText& text : texts_) {
     if (text.place >= first && stack_[text.place - 1].integer_or(-1) >= 0)
-      stack_[text.place] = Value(text.bytes);
+      stack_[text.place] = field_text(text.bytes);
   }
   std::erase_if(texts_, [first](const WaitingText& text) { return text.place >= first; });
   for (size_t i = first; i + 1 < stack_.size(); i += 2) {

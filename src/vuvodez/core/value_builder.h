@@ -59,13 +59,20 @@ class ValueBuilder {
     std::string_view bytes;
   };
 
+  // The value of a field that `close_fields` hands out.
+  Value field_text(std::string_view text);
   // A new table for the values from stack place `first` on, with their waiting texts made.
   Value new_table(size_t first, bool list);
 
   std::vector<Value> stack_;
   std::vector<WaitingText> texts_;
   std::vector<size_t> starts_;
-  std::optional<std::array<Value, 64>> recent_keys_;  // Only with shared keys.
+  struct RecentTexts {
+    std::array<Value, 64> keys;
+    std::array<Value, 16> fields;
+  };
+  // Only with shared keys.
+  std::optional<RecentTexts> recent_keys_;
 };
 
 }  // namespace vuvodez::detail

@@ -1,5 +1,6 @@
 #include "vuvodez/log/stat.h"
 
+#include <algorithm>
 #include <array>
 
 #include "vuvodez/core/exports.h"
@@ -64,7 +65,11 @@ Value with_option(const Value& params, std::string_view option) {
 
 // A record of an event's own, with room for the fields that the statistics put into it.
 constexpr size_t kOwnRecordRoom = 24;
-Value own_record() { return map_with_room(kOwnRecordRoom); }
+Value own_record(std::span<const Field> first = {}) {
+  const Value record = map_with_room(kOwnRecordRoom);
+  for (const Field& field : first) record.set(field.key, field.value);
+  return record;
+}
 
 Value failure_params(const Value& code_or_params, const Value& msg) {
   return code_or_params.is_table() ? code_or_params : map({{"code", code_or_params}, {"msg", msg}});
@@ -182,9 +187,27 @@ void Stat::stat_action_with_limit(std::string_view module, std::string_view key,
 }
 
 void Stat::stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
-                             const CloudFields& cloud) {
+                             const CloudFields& cloud, std::span<const Field> first) {
+  if (params.is_table()) {
+    return send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result), params, &cloud);
+  }
+  // Fields that may not lead go in as the caller's own params would.
+  const bool leads = may_lead(first);
   send_action(keys_.action_event, trimmed(action), trimmed(type), trimmed(result),
-              params.is_table() ? params : Value(), &cloud);
+              leads ? Value() : own_record(first), &cloud, leads ? first : std::span<const Field>());
+}
+
+bool Stat::may_lead(std::span<const Field> first) const {
+  for (auto field = first.begin(); field != first.end(); ++field) {
+    const std::string_view key = field->key;
+    if (key == STAT_KEY::DORIX_ONLY || key == STAT_KEY::IS_UPLOAD_NOW || key == STAT_KEY::IS_PRIORITY_HIGH)
+      return false;
+    const auto is_key = [key](const Value& other) { return other.view() == key; };
+    if (std::any_of(keys_.cloud.begin(), keys_.cloud.end(), is_key)) return false;
+    if (std::any_of(first.begin(), field, [key](const Field& other) { return other.key == key; }))
+      return false;
+  }
+  return true;
 }
 
 void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const {
@@ -195,12 +218,14 @@ void Stat::put_cloud_fields(const Value& params, const CloudFields& cloud) const
 }
 
 void Stat::send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                       const Value& given, const CloudFields* cloud) {
+                       const Value& given, const CloudFields* cloud, std::span<const Field> first) {
   const ActionFields fields{action, type, result};
   Log& log = use<Log>();
   const bool is_debug = log.passes(LogLevel::kDebug, kTag);
-  if (!is_debug && cloud && !cloud->trace_id.is_nil()) return send_cloud_action(event, fields, given, *cloud);
-  const Value params = given.is_table() ? given : own_record();
+  if (!is_debug && cloud && !cloud->trace_id.is_nil()) {
+    return send_cloud_action(event, fields, given, *cloud, first);
+  }
+  const Value params = given.is_table() ? given : own_record(first);
   if (is_debug) {
     if (cloud) put_cloud_fields(params, *cloud);
     params.put_all({{keys_.action, action}, {keys_.type, type}, {keys_.result, result}});
@@ -220,7 +245,7 @@ void Stat::send_action(const Value& event, const Value& action, const Value& typ
 // adapter's trace id and priority text go where cloud play's stood. The options are those of the caller's
 // params, with high priority, as no other field put is an option.
 void Stat::send_cloud_action(const Value& event, const ActionFields& action, const Value& given,
-                             const CloudFields& cloud) {
+                             const CloudFields& cloud, std::span<const Field> first) {
   const PublicValues values = read_public_values();
   const std::array<Value, 5>& versions = values.versions;
   EventOptions options = given.is_table() ? options_of(given) : EventOptions{};
@@ -241,7 +266,7 @@ void Stat::send_cloud_action(const Value& event, const ActionFields& action, con
     };
   };
   if (options.is_dorix_only) {
-    const Value record = given.is_table() ? given : own_record();
+    const Value record = given.is_table() ? given : own_record(first);
     with_fields(cloud.trace_id, keys_.true_value, put_into(record));
     return use<ApmBridge>().commit_event(event.view(), record);
   }
@@ -252,17 +277,17 @@ void Stat::send_cloud_action(const Value& event, const ActionFields& action, con
     // from the fields, and the record made only for the monitor.
     const auto hold = [&](const auto&... fields) {
       size_t key = 0;
-      jf.hold_fields(event, {Jf::HeldField{keys_.cloud_json[key++], fields}...}, option);
+      jf.hold_fields(event, first, {Jf::HeldField{keys_.cloud_json[key++], fields}...}, option);
     };
     with_fields(added.trace_id, added.is_priority_high, hold, added.trace_uptime, added.is_upload_now);
     ApmBridge& apm = use<ApmBridge>();
     if (!apm.takes_event()) return;
-    const Value record = own_record();
+    const Value record = own_record(first);
     with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
                 added.is_upload_now);
     return apm.post_event(event.view(), record);
   }
-  const Value record = given.is_table() ? given : own_record();
+  const Value record = given.is_table() ? given : own_record(first);
   with_fields(added.trace_id, added.is_priority_high, put_into(record), added.trace_uptime,
               added.is_upload_now);
   jf.commit_filled_event(event, record, option);

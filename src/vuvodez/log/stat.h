@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,9 +62,9 @@ class Stat final : public Module {
   // "is_ab_on" are put into params first. Where no debug line stands between them, those, the action's, the
   // public and the analytics adapter's fields go in with one walk, each where the puts one after another
   // would leave it. Params nil stands for a record of the statistic's own, which no caller sees: it is made
-  // only for those who read it.
+  // only for those who read it, and begins with the fields `first`.
   void stat_cloud_action(const Value& action, const Value& type, const Value& result, const Value& params,
-                         const CloudFields& cloud);
+                         const CloudFields& cloud, std::span<const Field> first = {});
 
   // For the performance monitor alone. A failure's result is the boolean false.
   void stat_action_dorix(const Value& action, const Value& type = {}, const Value& result = {},
@@ -108,8 +109,10 @@ class Stat final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  // Params nil stands for a record of the statistic's own that begins with `first`.
   void send_action(const Value& event, const Value& action, const Value& type, const Value& result,
-                   const Value& params, const CloudFields* cloud = nullptr);
+                   const Value& params, const CloudFields* cloud = nullptr,
+                   std::span<const Field> first = {});
   void put_cloud_fields(const Value& params, const CloudFields& cloud) const;
   // Adds the public params, then delivers.
   void route(const Value& event, const Value& params);
@@ -124,7 +127,10 @@ class Stat final : public Module {
   // All the fields of a cloud action in one walk, then delivered; its trace id is not nil, and params nil
   // stands for a record of its own.
   void send_cloud_action(const Value& event, const ActionFields& action, const Value& params,
-                         const CloudFields& cloud);
+                         const CloudFields& cloud, std::span<const Field> first);
+  // Whether a record of the statistic's own can begin with `first` and take the other fields after them:
+  // none of those names an option or a field that the statistic puts, and none is named twice.
+  bool may_lead(std::span<const Field> first) const;
   // The values of the public params, the versions read first when they are due.
   struct PublicValues {
     const std::array<Value, 5>& versions;

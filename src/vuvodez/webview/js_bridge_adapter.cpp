@@ -113,7 +113,7 @@ Callback JsBridgeAdapter::find_function(const Value& module, const Value& path) 
     const std::string_view name = module.view();
     const bool is_rooted = has_module_root(name);
     // The SDK's own modules are found by their names as they stand; only a module file needs the loader.
-    ExportTable* compiled = sdk().catalog().find(is_rooted ? name.substr(kModuleRoot.size() + 1) : name);
+    ExportTable* compiled = compiled_module(is_rooted ? name.substr(kModuleRoot.size() + 1) : name);
     ExportTable& table =
         compiled ? *compiled
                  : use<Loader>().load_module(is_rooted ? std::string(name) : with_module_root(name));
@@ -124,6 +124,16 @@ Callback JsBridgeAdapter::find_function(const Value& module, const Value& path) 
     use<Log>().warn(kTag, "load module failed, module: ", module, ", error: ", error.what());
     return {};
   }
+}
+
+ExportTable* JsBridgeAdapter::compiled_module(std::string_view name) {
+  if (last_table_ && name == last_module_) return last_table_;
+  ExportTable* table = sdk().catalog().find(name);
+  if (table) {
+    last_module_.assign(name);
+    last_table_ = table;
+  }
+  return table;
 }
 
 void JsBridgeAdapter::describe(Exports& exports) {

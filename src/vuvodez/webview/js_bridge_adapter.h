@@ -7,11 +7,14 @@
 // results are sent too. A call that is malformed, names nothing or fails is logged and gets no answer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "vuvodez/core/module.h"
 
 namespace vuvodez {
+
+class ExportTable;
 
 class JsBridgeAdapter final : public Module {
  public:
@@ -35,6 +38,12 @@ class JsBridgeAdapter final : public Module {
  private:
   void run(const Value& body, const Callback& slot);
   Callback find_function(const Value& module, const Value& path);
+  ExportTable* compiled_module(std::string_view name);
+
+  // The compiled module that the last call named: remote calls name the same few again and again, and a
+  // module's table, once made, stays for the life of the Sdk.
+  std::string last_module_;
+  ExportTable* last_table_ = nullptr;
 };
 
 }  // namespace vuvodez

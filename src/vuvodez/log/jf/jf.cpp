@@ -270,7 +270,8 @@ void Jf::hold(const Value& event_name, const Value& params, const Value& options
 
 // The same text as `hold` writes for map(params): each value as the encoder writes it one table deep, nils
 // left out, and the keys as they stand.
-void Jf::hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options) {
+void Jf::hold_fields(const Value& event_name, std::span<const Field> first,
+                     std::initializer_list<HeldField> params, const Value& options) {
   using json::EmptyTables;
   constexpr int kParamsDepth = 1;
   std::string& text = held_text_;
@@ -278,11 +279,10 @@ void Jf::hold_fields(const Value& event_name, std::initializer_list<HeldField> p
   bool is_encoded = json::encode_to(text, event_name, EmptyTables::kByKind, kParamsDepth);
   text.append(R"(,"params":{)");
   bool is_first = true;
-  for (const HeldField& field : params) {
-    const Value& value = field.value;
-    if (!is_encoded || value.is_nil()) continue;
+  const auto put = [&](const auto& put_key, const Value& value) {
+    if (!is_encoded || value.is_nil()) return;
     if (!std::exchange(is_first, false)) text.push_back(',');
-    text.append(field.key_json);
+    put_key();
     if (value.is_text()) {
       json::append_text(text, value.view());
     } else if (value.is_bool()) {
@@ -292,7 +292,16 @@ void Jf::hold_fields(const Value& event_name, std::initializer_list<HeldField> p
     } else {
       is_encoded = json::encode_to(text, value, EmptyTables::kByKind, kParamsDepth + 1);
     }
+  };
+  for (const Field& field : first) {
+    put(
+        [&] {
+          json::append_text(text, field.key);
+          text.push_back(':');
+        },
+        field.value);
   }
+  for (const HeldField& field : params) put([&] { text.append(field.key_json); }, field.value);
   text.append(R"(},"opts":)");
   is_encoded = is_encoded && json::encode_to(text, options, EmptyTables::kByKind, kParamsDepth);
   text.push_back('}');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "vuvodez/log/jf/event_names.h"
@@ -41,7 +42,9 @@ class Jf final : public Vendor {
     std::string_view key_json;
     const Value& value;
   };
-  void hold_fields(const Value& event_name, std::initializer_list<HeldField> params, const Value& options);
+  // The params begin with the fields `first`, whose keys none of `params` has.
+  void hold_fields(const Value& event_name, std::span<const Field> first,
+                   std::initializer_list<HeldField> params, const Value& options);
   // Sends what was held back, even before `init`.
   void flush_cached_events();
 
