@@ -18,6 +18,12 @@ TEST(ChatHeaderTest, StaticEntriesAreOneByte) {
                                                                        "chat"));
   EXPECT_EQ(encode_header(map({{"session", 0}})), "\x83\x85");
   EXPECT_EQ(encode_header(map({{"x", ""}})), std::string("\x01x\x00", 3));
+  // Only the whole text, case included, is a static entry; a text of the same length and first letter is not.
+  for (const std::string_view near : {"codex", "Codec", "jsoN", "JSON", "deflatE", "1", "dest", "0 "}) {
+    EXPECT_EQ(encode_header(map({{near, near}})),
+              concat(std::string(1, static_cast<char>(near.size())), near,
+                     std::string(1, static_cast<char>(near.size())), near));
+  }
 }
 
 TEST(ChatHeaderTest, LengthsAtTheBordersOfEachForm) {

@@ -23,37 +23,39 @@ constexpr size_t kMaxKeyLength = 127;
 constexpr size_t kMaxShortValue = 63;
 constexpr size_t kMaxValueLength = 16383;
 
-// The entries of a static table by their length, so that a lookup compares a text with the few entries of
-// its length only. Indices count from 1; 0 ends a list.
-constexpr size_t kLongestStatic = 16;
-constexpr size_t kMostOfOneLength = 3;
-using ByLength = std::array<std::array<uint8_t, kMostOfOneLength + 1>, kLongestStatic + 1>;
+// The entries of a static table by a hash of their length and first byte, which no two entries of a table
+// share (the tables are checked as they are built), so that a lookup compares a text with one entry at most.
+// Indices count from 1; 0 is no entry.
+constexpr size_t kSlots = 32;
+constexpr size_t kLengthFactor = 5;
+using StaticSlots = std::array<uint8_t, kSlots>;
 
-template <size_t N>
-constexpr ByLength by_length(const std::array<std::string_view, N>& table) {
-  ByLength lists{};
-  for (size_t index = 0; index < N; ++index) {
-    auto& list = lists.at(table[index].size());
-    size_t end = 0;
-    while (list.at(end) != 0) ++end;
-    list.at(end) = static_cast<uint8_t>(index + 1);
-  }
-  return lists;
+constexpr size_t slot_of(std::string_view text) {
+  return (text.size() * kLengthFactor + static_cast<uint8_t>(text[0])) % kSlots;
 }
 
-constexpr ByLength kKeysByLength = by_length(kKeys);
-constexpr ByLength kValuesByLength = by_length(kValues);
+template <size_t N>
+constexpr StaticSlots slots_of(const std::array<std::string_view, N>& table) {
+  StaticSlots slots{};
+  for (size_t index = 0; index < N; ++index) {
+    uint8_t& slot = slots[slot_of(table[index])];
+    if (slot != 0) throw "two entries of a static table share a slot";
+    slot = static_cast<uint8_t>(index + 1);
+  }
+  return slots;
+}
+
+constexpr StaticSlots kKeySlots = slots_of(kKeys);
+constexpr StaticSlots kValueSlots = slots_of(kValues);
 
 // The index of a text in a static table, from 1, or 0 for a text that it does not hold. A plain number, since
 // an optional returned through memory stalls the load that reads it back.
 template <size_t N>
-size_t index_of(const std::array<std::string_view, N>& table, const ByLength& lists, std::string_view text) {
-  if (text.size() > kLongestStatic) return 0;
-  for (const uint8_t index : lists[text.size()]) {
-    if (index == 0) break;
-    if (same_text(table[index - 1], text)) return index;
-  }
-  return 0;
+size_t index_of(const std::array<std::string_view, N>& table, const StaticSlots& slots,
+                std::string_view text) {
+  if (text.empty()) return 0;
+  const size_t index = slots[slot_of(text)];
+  return index != 0 && same_text(table[index - 1], text) ? index : 0;
 }
 
 // Writes a chunk at the end of a buffer through room made ahead, so that its bytes cost no call each. The
@@ -73,7 +75,7 @@ class ChunkWriter {
   void wrote(size_t count) { end_ += count; }
 
   void write_key(std::string_view key) {
-    if (const size_t index = index_of(kKeys, kKeysByLength, key)) return write_byte(kStatic | index);
+    if (const size_t index = index_of(kKeys, kKeySlots, key)) return write_byte(kStatic | index);
     if (key.size() > kMaxKeyLength) throw Error(concat("key length larger than 127: ", key));
     char* const at = room(1 + key.size());
     at[0] = static_cast<char>(key.size());
@@ -82,7 +84,7 @@ class ChunkWriter {
   }
 
   void write_value(std::string_view value) {
-    if (const size_t index = index_of(kValues, kValuesByLength, value)) return write_byte(kStatic | index);
+    if (const size_t index = index_of(kValues, kValueSlots, value)) return write_byte(kStatic | index);
     if (value.size() > kMaxValueLength) throw Error(concat("Not supported string length, ", value));
     const size_t length_size = value.size() > kMaxShortValue ? 2 : 1;
     char* const at = room(length_size + value.size());
