@@ -67,13 +67,6 @@ class ChunkWriter {
   ChunkWriter& operator=(const ChunkWriter&) = delete;
   ~ChunkWriter() { out_.resize(end_); }
 
-  // `count` bytes of room at the end, which `wrote` then takes.
-  char* room(size_t count) {
-    if (out_.size() - end_ < count) out_.resize(end_ + count + kSlack);
-    return out_.data() + end_;
-  }
-  void wrote(size_t count) { end_ += count; }
-
   void write_key(std::string_view key) {
     if (const size_t index = index_of(kKeys, kKeySlots, key)) return write_byte(kStatic | index);
     if (key.size() > kMaxKeyLength) throw Error(concat("key length larger than 127: ", key));
@@ -101,6 +94,13 @@ class ChunkWriter {
  private:
   // Room made beyond what a write asks, so that the short entries that follow fit without a call.
   static constexpr size_t kSlack = 64;
+
+  // `count` bytes of room at the end, which `wrote` then takes.
+  char* room(size_t count) {
+    if (out_.size() - end_ < count) out_.resize(end_ + count + kSlack);
+    return out_.data() + end_;
+  }
+  void wrote(size_t count) { end_ += count; }
 
   void write_byte(size_t byte) {
     *room(1) = static_cast<char>(byte);
