@@ -21,8 +21,8 @@ class Rc4Keystream {
   void run_in_place(char* bytes, size_t count) { run(bytes, bytes, count); }
 
  private:
-  // Each cell holds a byte in a word of its own: byte cells make every swap a partial store that the next
-  // loads wait on.
+  // Each cell holds its byte in a word of its own, which the keystream loop reads and writes faster than a
+  // table of bytes.
   std::array<uint32_t, 256> state_;
   uint32_t i_ = 0;
   uint32_t j_ = 0;
