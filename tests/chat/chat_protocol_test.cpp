@@ -18,6 +18,12 @@ TEST(ChatHeaderTest, StaticEntriesAreOneByte) {
                                                                        "chat"));
   EXPECT_EQ(encode_header(map({{"session", 0}})), "\x83\x85");
   EXPECT_EQ(encode_header(map({{"x", ""}})), std::string("\x01x\x00", 3));
+  // Only the whole text, case included, is a static entry; a text of the same length and first letter is not.
+  for (const std::string_view near : {"codex", "Codec", "jsoN", "JSON", "deflatE", "1", "dest", "0 "}) {
+    EXPECT_EQ(encode_header(map({{near, near}})),
+              concat(std::string(1, static_cast<char>(near.size())), near,
+                     std::string(1, static_cast<char>(near.size())), near));
+  }
 }
 
 TEST(ChatHeaderTest, LengthsAtTheBordersOfEachForm) {
@@ -40,6 +46,13 @@ TEST(ChatHeaderTest, LengthsAtTheBordersOfEachForm) {
               encode_header(map({{std::string(128, 'k'), "v"}}));
             }).rfind("key length larger than 127: kkk", 0),
             0u);
+  // A chunk that stops at an Error leaves what came before it and the bytes written until then, nothing more.
+  std::string out = "before";
+  EXPECT_NE(error_of([&] {
+              chat_protocol::encode_header_to(out, map({{"codec", "json"}, {"k", std::string(16384, 'v')}}));
+            }),
+            "");
+  EXPECT_EQ(to_hex(out), to_hex("before\x81\x81\x01k"));
 }
 
 TEST(ChatHeaderTest, DecodesNumbersAsTextAndLaterEntriesWin) {
@@ -64,15 +77,24 @@ TEST(ChatHeaderTest, DecodesNumbersAsTextAndLaterEntriesWin) {
 
 // Headers read with the shared texts of the tables are the headers read without them.
 TEST(ChatHeaderTest, SharedTableTextsReadTheSame) {
-  const auto texts = chat_protocol::StaticTexts::make();
+  auto texts = chat_protocol::HeaderTexts::make();
   const std::string usual =
       encode_header(map({{"codec", "json"}, {"destination", "chat"}, {"session", 12}, {"x", "deflate"}}));
-  for (const std::string& chunk : {usual, usual + "\x81\x05sproto", std::string("\x81\xff"),
-                                   std::string("\x8f\x81"), std::string("\x05key\x81"), std::string()}) {
-    std::string shared, fresh;
-    const std::string shared_error = error_of([&] { shared = show(decode_header(chunk, texts)); });
-    EXPECT_EQ(shared_error, error_of([&] { fresh = show(decode_header(chunk)); })) << to_hex(chunk);
-    EXPECT_EQ(shared, fresh) << to_hex(chunk);
+  // More short texts than are kept, so that later ones take the places of earlier ones.
+  const Value many = map();
+  for (int i = 0; i < 12; ++i) many.set(concat("k", i), concat("v", i % 5));
+  const std::string long_text =
+      encode_header(map({{"k", std::string(40, 'v')}, {"k2", std::string(40, 'v')}}));
+  // Twice over, so that the second round reads texts that the first one kept.
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& chunk :
+         {usual, usual + "\x81\x05sproto", std::string("\x81\xff"), std::string("\x8f\x81"),
+          std::string("\x05key\x81"), std::string(), encode_header(many), long_text}) {
+      std::string shared, fresh;
+      const std::string shared_error = error_of([&] { shared = show(decode_header(chunk, texts)); });
+      EXPECT_EQ(shared_error, error_of([&] { fresh = show(decode_header(chunk)); })) << to_hex(chunk);
+      EXPECT_EQ(shared, fresh) << to_hex(chunk);
+    }
   }
   EXPECT_EQ(show(decode_header(usual, texts)),
             R"({"codec":"json","destination":"chat","session":"12","x":"deflate"})");

@@ -65,7 +65,7 @@ struct ChatDataPack::Streams {
   std::string content;
   json::Reader reader;
   // Made at the first use; the headers that are read share them.
-  std::optional<chat_protocol::StaticTexts> header_texts;
+  std::optional<chat_protocol::HeaderTexts> header_texts;
   Value deflate_text;
 };
 
@@ -154,7 +154,7 @@ std::optional<ChatFrame> ChatDataPack::unpack_data(std::string_view payload) {
     if (payload.size() - kHeaderLengthSize < header_length) throw Error("chat header truncated");
     body.resize(kHeaderLengthSize + header_length);
     cipher.run(payload.data() + kHeaderLengthSize, body.data() + kHeaderLengthSize, header_length);
-    if (!state.header_texts) state.header_texts = chat_protocol::StaticTexts::make();
+    if (!state.header_texts) state.header_texts = chat_protocol::HeaderTexts::make();
     ChatFrame frame{.header = chat_protocol::decode_header(std::string_view(body).substr(kHeaderLengthSize),
                                                            *state.header_texts)};
     const std::string_view content = payload.substr(kHeaderLengthSize + header_length);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vuvodez/core/kept_texts.h"
 #include "vuvodez/core/value.h"
 
 namespace vuvodez {
@@ -28,12 +29,15 @@ inline constexpr int StatusInternalServerError = 50;
 std::optional<std::string_view> ktt(size_t index);
 std::optional<std::string_view> vtt(size_t index);
 
-// The texts of both static tables as Values, made once, which the headers that `decode_header` reads share.
-struct StaticTexts {
-  static StaticTexts make();
+// The texts that the headers which `decode_header` reads share: those of both static tables, made once, and
+// the last few short others, which repeat from frame to frame (destinations, methods).
+struct HeaderTexts {
+  static constexpr size_t kLongestKept = 32;
+  static HeaderTexts make();
 
   std::array<Value, 11> keys;
   std::array<Value, 6> values;
+  KeptTexts<8> recent;
 };
 
 // Keys and values are turned into text first. An Error for a header that is no table, a key or value that is
@@ -44,7 +48,7 @@ std::string encode_header(const Value& header);
 void encode_header_to(std::string& out, const Value& header);
 // A map of texts. An Error for a truncated entry or an unknown static key.
 Value decode_header(std::string_view chunk);
-Value decode_header(std::string_view chunk, const StaticTexts& texts);
+Value decode_header(std::string_view chunk, HeaderTexts& texts);
 
 // The code with which a plaintext line rejects the connection: its second word as a number.
 int64_t plaintext_code(std::string_view bytes);

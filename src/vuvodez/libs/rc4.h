@@ -21,9 +21,11 @@ class Rc4Keystream {
   void run_in_place(char* bytes, size_t count) { run(bytes, bytes, count); }
 
  private:
-  std::array<uint8_t, 256> state_;
-  uint8_t i_ = 0;
-  uint8_t j_ = 0;
+  // Each cell holds its byte in a word of its own, which the keystream loop reads and writes faster than a
+  // table of bytes.
+  std::array<uint32_t, 256> state_;
+  uint32_t i_ = 0;
+  uint32_t j_ = 0;
 };
 
 }  // namespace vuvodez
