@@ -361,6 +361,9 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"vendors.firebase", "bind_custom_tag", R"(["guild","$odd","$cb"])"},
       {"vendors.kes_datapkg", "exchange_CDN_host", R"(["$odd",[],"$cb"])"},
       {"vendors.kes_datapkg", "is_current_mask_free", R"(["ct","$odd","$cb"])"},
+      {"free_flow.vuvodez_free_flow", "init", R"(["$odd","$cb"])"},
+      {"free_flow.vuvodez_free_flow", "init", R"(["other","$cb"])"},
+      {"free_flow.vuvodez_free_flow", "init", R"([null,"$cb"])"},
   };
   const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
   game().configure();

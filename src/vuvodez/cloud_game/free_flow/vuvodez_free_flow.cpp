@@ -3,6 +3,7 @@
 #include "vuvodez/cloud_game/free_flow/free_flow_stat.h"
 #include "vuvodez/cloud_game/free_flow/free_flow_ui.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/carrier/kes_datapkg.h"
 
@@ -10,6 +11,8 @@ namespace vuvodez {
 namespace {
 
 constexpr std::string_view kTag = "free_flow#vuvodez_free_flow";
+constexpr std::string_view kInitParamsWrong = "init params wrong, channel or cb is nil";
+constexpr std::string_view kChannelNotServed = "free flow channel not supported";
 
 Value vendor_operator(const Value& op) {
   if (op == MIVO_OPERATOR::CTCC) return KES_OPERATOR::CT;
@@ -33,10 +36,15 @@ struct VuvodezFreeFlow::Flow {
 
 void VuvodezFreeFlow::init(const Value& channel, Callback cb) {
   if (channel.is_nil() || !cb) {
-    use<Log>().error(kTag, "init params wrong, channel or cb is nil");
+    use<Log>().error(kTag, kInitParamsWrong);
+    use<HostCalls>().answer_later(std::move(cb), {false, kInitParamsWrong});
     return;
   }
-  if (channel != FREE_CHANNEL::CHANNEL_KES) return;
+  // A channel not served here still answers once, at the next tick, so that its caller never waits.
+  if (channel != FREE_CHANNEL::CHANNEL_KES) {
+    use<HostCalls>().answer_later(std::move(cb), {false, kChannelNotServed});
+    return;
+  }
   if (mobile_auth_.is_nil()) {
     cb(false, "mobile auth secret config not init");
     return;

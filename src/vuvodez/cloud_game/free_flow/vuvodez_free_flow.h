@@ -26,7 +26,8 @@ class VuvodezFreeFlow final : public Module {
  public:
   using Module::Module;
 
-  // cb(true) or cb(false, message). Only the channel "kes" is served.
+  // cb(true) or cb(false, message). Only the channel "kes" is served; any other, or none, answers
+  // cb(false, message) at the next tick.
   void init(const Value& channel, Callback cb);
   // An absent secret leaves the stored one. Never logged.
   void set_mobile_auth_secret(const Value& secret);
