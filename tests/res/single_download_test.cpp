@@ -974,6 +974,18 @@ TEST_P(SingleDownloadTest, EachRecordOfATaskHoldsItsFieldsInTheirOrderAtEverySte
   settle();
   note("removed", task->get_download_state());
 
+  // The last attempt failing leaves its code and message; a start downloads again.
+  backend().script("/files/big.bin", Response::failure(503));
+  const auto failing = created(map({{"max_retry_times", 0}}));
+  failing->start_download();
+  settle();
+  note("failed", failing->get_download_state());
+  failing->start_download();
+  settle();
+  note("started again", failing->get_download_state());
+  failing->remove_download();
+  settle();
+
   // A live record follows its task through a transfer that is cut short; the next task finds the bytes that
   // it left, starts stopped and finishes.
   backend().service<DownloadService>().cut("big.bin", 3000);
