@@ -5,6 +5,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "tests/res/download_records.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/json.h"
@@ -51,6 +52,8 @@ class MultiDownloadTest : public SdkTest {
     EXPECT_TRUE(created.task) << created.message;
     return created.task;
   }
+
+  std::string records_of_a_list(bool files_heard);
 
   Spy states, progress;
 };
@@ -770,6 +773,81 @@ state HTTP_RES-single_model f1 complete 100 101 101 0 true
 list progress 3 0
 list complete 3 100
 )");
+}
+
+// Every record that a game sees of a list and of its files, at each step, in the order of their fields: a
+// file that fails stops the list, a start resumes it, and a list made again over its files is complete. With
+// `files_heard` the files' topics are heard too; the list hears its files the same either way.
+std::string MultiDownloadTest::records_of_a_list(bool files_heard) {
+  const Value items = publish(3);
+  backend().script("/files/list/f1.bin", Response::failure(404), Backend::kAlways);
+  std::string heard;
+  const auto note = [&heard](std::string_view what, const Value& record) {
+    heard += concat(what, " ", json::encode(record).value_or("?"), "\n");
+  };
+  std::vector<std::string_view> topics = {topic::download::DOWNLOAD_MULTI_TASK_STATE_CHANGED,
+                                          topic::download::DOWNLOAD_MULTI_TASK_DOWNLOAD_PROGRESS_CHANGED};
+  if (files_heard)
+    topics.insert(topics.end(),
+                  {topic::download::DOWNLOAD_STATE_CHANGED, topic::download::DOWNLOAD_PROGRESS_CHANGED});
+  Value held;  // The first record that a file's topic gives, which follows its file.
+  for (const std::string_view topic : topics) {
+    use<Topics>().subscribe(topic, Callback([&, topic](const Value&, const Value&, const Value& record) {
+                              note(topic, record);
+                              if (topic == topic::download::DOWNLOAD_STATE_CHANGED && held.is_nil())
+                                held = record;
+                            }));
+  }
+  const auto created = [&] {
+    const auto task = model()
+                          .create_task(items, map({{"tag", "list"}, {"base_url", kBase}}),
+                                       map({{"max_downloading_count", 2}}),
+                                       Callback([&](const Value& state, const Value& record) {
+                                         note(concat("state ", state), record);
+                                       }),
+                                       Callback([&](const Value& record) { note("progress", record); }))
+                          .task;
+    EXPECT_TRUE(task);
+    if (task) note("created", task->get_download_state());
+    return task;
+  };
+  const auto task = created();
+  task->start_download();
+  wait(5s);
+  note("failed", task->get_download_state());
+  backend().clear_scripts();
+  task->start_download();
+  wait(5s);
+  note("resumed", task->get_download_state());
+  note("info", task->task_info());
+  const auto again = created();
+  again->start_download();
+  settle();
+  note("again", again->get_download_state());
+  if (files_heard) note(concat(topic::download::DOWNLOAD_STATE_CHANGED, " held"), held);
+  // The folders of a test's device and the ids made of them differ from one run to the next.
+  const std::string root =
+      *MivoResModelBase::static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  heard = replace_all(heard, concat(root, "/", folder()), "<folder>");
+  heard = replace_all(heard, concat(R"("dest_path":")", folder()), R"("dest_path":"<folder>)");
+  heard = replace_all(heard, task->task_id(), "<list>");
+  for (size_t at = 0; at < items.size(); ++at)
+    heard = replace_all(heard, items.at(at)["task_id"].text(), concat("<f", int64_t(at), ">"));
+  return heard;
+}
+
+TEST_P(MultiDownloadTest, EachRecordOfAListHoldsItsFieldsInTheirOrderAtEveryStep) {
+  const std::string heard = records_of_a_list(/*files_heard=*/true);
+  EXPECT_EQ(heard, kListRecords);
+}
+
+// Files that no one hears make no records of their own, and tell their list the same.
+TEST_P(MultiDownloadTest, AListHearsTheSameOfFilesThatNoOneElseHears) {
+  std::string expected;
+  for (const std::string& line : split(kListRecords, '\n')) {
+    if (!line.empty() && !line.starts_with("mivo_download_")) expected += concat(line, "\n");
+  }
+  EXPECT_EQ(records_of_a_list(/*files_heard=*/false), expected);
 }
 
 // A handler added while a list runs hears the files that move after it came, and a hook on the publications

@@ -5,6 +5,7 @@
 #include "sandbox/host/file_service.h"
 #include "sandbox/host/log_service.h"
 #include "tests/files/samples.h"
+#include "tests/res/download_records.h"
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "vuvodez/core/error.h"
@@ -19,6 +20,8 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/state_machine.h"
 #include "vuvodez/runtime/storage_guard.h"
+#include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/runtime/topics.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
@@ -936,6 +939,72 @@ TEST_P(TransferSwitchTest, EachSwitchIsTheTasksBooleanElseTheModelsSetting) {
     ASSERT_EQ(sent.size(), 1u) << c.name;
     EXPECT_TRUE(includes(json::decode(sent[0][3].text_or("")), c.sent)) << c.name << " " << show(sent[0]);
   }
+}
+
+// Every record that a game sees of a task, at each step of its life, in the order of its fields: the
+// listeners' (which the topics hear too), the state asked for, and a live record that follows the task.
+TEST_P(SingleDownloadTest, EachRecordOfATaskHoldsItsFieldsInTheirOrderAtEveryStep) {
+  std::string heard;
+  const auto note = [&heard](std::string_view what, const Value& record) {
+    heard += concat(what, " ", json::encode(record).value_or("?"), "\n");
+  };
+  const Callback on_state = [&](const Value& state, const Value& record) {
+    note(concat("state ", state), record);
+  };
+  const Callback on_progress = [&](const Value& record) { note("progress", record); };
+  const auto created = [&](const Value& opts) {
+    const auto task = model().create_task(url, file, opts, on_state, on_progress).task;
+    EXPECT_TRUE(task);
+    if (task) note("created", task->get_download_state());
+    return task;
+  };
+
+  // An attempt that fails and a retry that finishes; a reset that downloads again; a removal.
+  backend().script("/files/big.bin", Response::failure(500));
+  const auto task = created(map());
+  task->start_download();
+  settle();
+  note("failed once", task->get_download_state());
+  wait(1s);
+  note("info", task->task_info());
+  task->reset_download();
+  settle();
+  note("reset", task->get_download_state());
+  task->remove_download();
+  settle();
+  note("removed", task->get_download_state());
+
+  // The last attempt failing leaves its code and message; a start downloads again.
+  backend().script("/files/big.bin", Response::failure(503));
+  const auto failing = created(map({{"max_retry_times", 0}}));
+  failing->start_download();
+  settle();
+  note("failed", failing->get_download_state());
+  failing->start_download();
+  settle();
+  note("started again", failing->get_download_state());
+  failing->remove_download();
+  settle();
+
+  // A live record follows its task through a transfer that is cut short; the next task finds the bytes that
+  // it left, starts stopped and finishes.
+  backend().service<DownloadService>().cut("big.bin", 3000);
+  const auto cut = created(map({{"disable_deepcopy_result", true}, {"max_retry_times", 0}}));
+  const Value live = cut->get_download_state(true);
+  cut->start_download();
+  for (int i = 0; i < 5; ++i) wait(1s);
+  note("live", live);
+  note("cut", cut->get_download_state());
+  const auto resumed = created(map());
+  resumed->start_download();
+  settle();
+  note("resumed", resumed->get_download_state());
+  // The folders of a test's device and the ids made of them differ from one run to the next.
+  const std::string root =
+      *MivoResModelBase::static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  heard = replace_all(replace_all(heard, concat(root, "/", file["dest_path"].text()), "<folder>"),
+                      task->task_id(), "<id>");
+  EXPECT_EQ(heard, kTaskRecords);
 }
 
 // With the machine log on, a task's events are logged as they are queued, begun, finished and refused.

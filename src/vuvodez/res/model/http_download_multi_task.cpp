@@ -971,17 +971,18 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
 
 // --- Single-file events ---
 
-void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id, const Value& state,
-                                              const Value& record) {
-  if (state == "failed") return _on_download_failed(record["err_code"], record["err_msg"]);
-  if (state != "complete") return;
+void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id,
+                                              const HttpFileTask::Status& status) {
+  if (status.state == STATE::FAILED)
+    return _on_download_failed(status.err_code, status.err_msg ? Value(*status.err_msg) : Value());
+  if (status.state != STATE::COMPLETE) return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
   _update_unfinished_downloading_size(id, std::nullopt);
   if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end()) multi_tasks_.erase(live);
   if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
-    finish_downloading_size_ += size > 0 ? size : number_of(record["size"]);
+    finish_downloading_size_ += size > 0 ? size : status.size;
   }
   _update_downloading_size(finish_downloading_size_ + unfinished_downloading_size_);
   download_state_.set("last_finish_item", item);
@@ -993,9 +994,9 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
   _inner_start_next_download_task();
 }
 
-void MivoHttpDownloadMultiTask::on_file_progress(const Value& id, const Value& received) {
+void MivoHttpDownloadMultiTask::on_file_progress(const Value& id, int64_t received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
-  const int64_t sum = _update_unfinished_downloading_size(id, number_of(received));
+  const int64_t sum = _update_unfinished_downloading_size(id, received);
   _update_downloading_size(finish_downloading_size_ + sum);
   _notify_download_progress_changed(/*force=*/false);
 }

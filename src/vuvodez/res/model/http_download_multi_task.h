@@ -132,8 +132,8 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   void _inner_schedule_batch_submit_all_remain_tasks();
   std::shared_ptr<MivoHttpDownloadTask> _get_task_with_file_item(const Value& item, int& code,
                                                                  std::string& message);
-  void on_file_state(const Value& item, const Value& id, const Value& state, const Value& record) override;
-  void on_file_progress(const Value& id, const Value& received) override;
+  void on_file_state(const Value& item, const Value& id, const HttpFileTask::Status& status) override;
+  void on_file_progress(const Value& id, int64_t received) override;
   void _on_download_failed(const Value& code, const Value& msg);
   void _do_stop_download_task(std::function<void(bool)> done);
   // The single-file tasks in the order of their ids' bytes.

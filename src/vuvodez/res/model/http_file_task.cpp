@@ -142,7 +142,7 @@ class RecordTexts final : public Module {
   struct Keys {
     Value state{"state"}, tag{"tag"}, url{"url"}, file_path{"file_path"}, temp_file_path{"temp_file_path"},
         size{"size"}, recv_bytes{"recv_bytes"}, percent{"percent"}, speed{"speed"}, err_code{"err_code"},
-        err_msg{"err_msg"}, duration{"duration"}, task_id{"task_id"};
+        err_msg{"err_msg"}, duration{"duration"}, task_id{"task_id"}, state_changed{"state_changed"};
   };
   const States states{};
   const Keys keys{};
@@ -151,10 +151,13 @@ class RecordTexts final : public Module {
 // The twelve fields of a new record, the change mark of its notifications and an error message.
 constexpr size_t kRecordFields = 14;
 
-// The text of a record's field, when it is one, else `fallback`: a record that holds the same text as another
-// record shares it.
-Value text_of(const Value& field, std::string_view fallback) {
-  return field.is_text() ? field : Value(fallback);
+// The shared text of a DOWNLOAD_STATE value.
+const Value& state_value(const RecordTexts::States& states, std::string_view state) {
+  if (state == STATE::DOWNLOADING) return states.downloading;
+  if (state == STATE::COMPLETE) return states.complete;
+  if (state == STATE::STOPPED) return states.stopped;
+  if (state == STATE::FAILED) return states.failed;
+  return states.idle;
 }
 
 }  // namespace
@@ -199,8 +202,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
   self.name_ = self.file_dest_info_["name"].text_or("");
   self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
-  const Value dest_path = self.file_dest_info_["dest_file_path"];
-  self.dest_file_path_ = dest_path.text_or("");
+  self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
   const Value temp = self.init_check_params_["file_temp_path"];
   self.temp_file_path_ = temp.has_text()
                              ? temp.text()
@@ -210,27 +212,7 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   self.invoker_managed_md5_data_ =
       local ? !local->md5.is_nil() : !self.init_check_params_["local_info"]["md5"].is_nil();
   self.debug_enable_ = self.config("debug_enable").is_true();
-  // The texts that the given records hold already are shared; the others follow their nodes in one
-  // allocation each.
-  const Value given_id = self.init_check_params_["task_id"];
-  const Value id_text = given_id.is_text() && given_id.view() == self.task_id_
-                            ? given_id
-                            : Value(std::string_view(self.task_id_));
-  const RecordTexts& texts = model.sdk().use<RecordTexts>();
-  const RecordTexts::Keys& key = texts.keys;
-  self.download_state_ = map_with_room(kRecordFields);
-  self.download_state_.put_all({{key.state, texts.states.idle},
-                                {key.tag, tag.has_text() ? tag : id_text},
-                                {key.url, std::string_view(self.url_)},
-                                {key.file_path, text_of(dest_path, "")},
-                                {key.temp_file_path, temp.has_text() ? temp : Value(self.temp_file_path_)},
-                                {key.size, number_of(ext[1])},
-                                {key.recv_bytes, 0},
-                                {key.percent, -1},
-                                {key.speed, 0},
-                                {key.err_code, 0},
-                                {key.duration, 0},
-                                {key.task_id, id_text}});
+  self.status_.size = number_of(ext[1]);
   self.queue(Event::kInit, /*at_front=*/true);
   return task;
 }
@@ -460,10 +442,7 @@ void HttpFileTask::reset_download() { queue(Event::kReset, false); }
 void HttpFileTask::remove_download(Callback cb) { queue(Event::kRemove, false, {cb}); }
 
 Value HttpFileTask::get_download_state(bool no_copy) {
-  if (no_copy) return download_state_;
-  const Value copy = deep_copy(download_state_);
-  copy.erase("state_changed");
-  return copy;
+  return no_copy ? live_record() : record(/*changed=*/false);
 }
 
 bool HttpFileTask::is_downloading() const { return downloading_; }
@@ -660,7 +639,8 @@ StateMachine::Outcome HttpFileTask::on_init() {
         init_check_params_, local);
   }
   const int64_t total = checked.total_size;
-  download_state_.set("size", total);
+  status_.size = total;
+  sync_live();
   dest_stands_ = checked.state == CHECK::COMPLETE_FILE_VALID ||
                  checked.state == CHECK::COMPLETE_FILE_INVALID || checked.state == CHECK::UNKNOWN;
   std::string ignored;
@@ -677,9 +657,9 @@ StateMachine::Outcome HttpFileTask::on_init() {
     model_._update_file_range_info(task_id_, {});
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
     const int64_t real = checked.real_size;
-    download_state_.set("recv_bytes", real);
-    download_state_.set("percent",
-                        total > 0 ? static_cast<int64_t>(std::floor(double(real) / double(total) * 100)) : 0);
+    status_.recv_bytes = real;
+    status_.percent = total > 0 ? static_cast<int64_t>(std::floor(double(real) / double(total) * 100)) : 0;
+    sync_live();
     fsm_.transition("idle", "stopped");
   } else if (checked.state == CHECK::DOWNLOADING_FILE_VALID) {
     const auto [renamed, detail] = rename_to_destination();
@@ -839,15 +819,14 @@ void HttpFileTask::stop_transfer(std::function<void(bool)> done) {
 // --- Entry actions ---
 
 void HttpFileTask::enter_idle() {
-  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
-  const RecordTexts::Keys& key = texts.keys;
   downloading_ = false;
-  download_state_.put_all({{key.state, texts.states.idle},
-                           {key.recv_bytes, 0},
-                           {key.err_code, 0},
-                           {key.percent, -1},
-                           {key.speed, 0},
-                           {key.err_msg, {}}});
+  status_.state = STATE::IDLE;
+  status_.recv_bytes = 0;
+  status_.err_code = 0;
+  status_.percent = -1;
+  status_.speed = 0;
+  status_.store_err_msg(std::nullopt);
+  sync_live();
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
@@ -855,17 +834,16 @@ void HttpFileTask::enter_idle() {
 }
 
 void HttpFileTask::enter_stopped() {
-  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
-  const RecordTexts::Keys& key = texts.keys;
   downloading_ = false;
-  if (download_state_["err_code"].integer_or(0) == 0) {
-    download_state_.put_all({{key.err_code, DOWNLOAD_ERROR_CODES::CANCELLED},
-                             {key.err_msg, kCancelled},
-                             {key.state, texts.states.stopped}});
+  if (status_.err_code == 0) {
+    status_.err_code = DOWNLOAD_ERROR_CODES::CANCELLED;
+    status_.store_err_msg(std::string(kCancelled));
+    status_.state = STATE::STOPPED;
   } else {
-    download_state_.set("state", texts.states.failed);
+    status_.state = STATE::FAILED;
   }
-  download_state_.set("speed", 0);
+  status_.speed = 0;
+  sync_live();
   model_.sdk().use<HttpResUtils>().reset_download_speed(model_task_name_);
   current_retry_times_ = 0;
   notify_progress();
@@ -873,27 +851,26 @@ void HttpFileTask::enter_stopped() {
 }
 
 void HttpFileTask::enter_downloading() {
-  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
   downloading_ = true;
-  download_state_.put_all(
-      {{texts.keys.state, texts.states.downloading}, {texts.keys.err_code, 0}, {texts.keys.err_msg, {}}});
+  status_.state = STATE::DOWNLOADING;
+  status_.err_code = 0;
+  status_.store_err_msg(std::nullopt);
+  sync_live();
   download_begin_time_ = model_.sdk().use<ServerTime>().time();
   notify_state();
 }
 
 void HttpFileTask::enter_complete(std::string_view from) {
-  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
-  const RecordTexts::Keys& key = texts.keys;
   downloading_ = false;
-  download_state_.put_all({{key.state, texts.states.complete},
-                           {key.err_code, 0},
-                           {key.percent, 100},
-                           {key.recv_bytes, download_state_["size"]},
-                           {key.speed, 0},
-                           {key.err_msg, {}}});
-  if (download_begin_time_ > 0) {
-    download_state_.set("duration", model_.sdk().use<ServerTime>().time() - download_begin_time_);
-  }
+  status_.state = STATE::COMPLETE;
+  status_.err_code = 0;
+  status_.percent = 100;
+  status_.recv_bytes = status_.size;
+  status_.speed = 0;
+  status_.store_err_msg(std::nullopt);
+  if (download_begin_time_ > 0)
+    status_.duration = model_.sdk().use<ServerTime>().time() - download_begin_time_;
+  sync_live();
   if (from == STATE::DOWNLOADING) model_._update_file_range_info(task_id_, {});
   current_retry_times_ = 0;
   notify_state();
@@ -936,8 +913,7 @@ void HttpFileTask::submit_transfer() {
     const std::string_view feature = sdk.os() == Os::kWindows
                                          ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
                                          : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
-    if (sdk.use<HostCalls>().is_support_function(feature) &&
-        download_state_["recv_bytes"].integer_or(0) > 0) {
+    if (sdk.use<HostCalls>().is_support_function(feature) && status_.recv_bytes > 0) {
       const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
       if (offset > 0) headers.set("range", concat("bytes=", offset, "-"));
     }
@@ -953,8 +929,8 @@ void HttpFileTask::submit_transfer() {
   // The request record, in the order that the host has always been given it; the listeners go beside it.
   sdk.use<HttpTransport>().process_download_status(
       url,
-      {{"taskId", state_text("task_id", task_id_)},
-       {"file", state_text("temp_file_path", temp_file_path_)},
+      {{"taskId", std::string_view(task_id_)},
+       {"file", std::string_view(temp_file_path_)},
        {"checksum", file_ext_["md5"]},
        {"connectionTimeout", config("connect_timeout")},
        {"dataRetrievalTimeout", config("read_timeout")},
@@ -973,12 +949,13 @@ void HttpFileTask::submit_transfer() {
 void HttpFileTask::on_progress(Args values) {
   if (!is_downloading()) return;
   const int64_t received = values[2].integer_or(0), total = values[3].integer_or(0);
-  if (download_state_["size"].integer_or(0) == 0) download_state_.set("size", total);
-  download_state_.set("recv_bytes", received);
-  const int64_t previous = download_state_["percent"].integer_or(-1);
+  if (status_.size == 0) status_.size = total;
+  status_.recv_bytes = received;
+  const int64_t previous = status_.percent;
   const int64_t percent =
       total > 0 ? static_cast<int64_t>(std::floor(double(received) / double(total) * 100)) : previous;
-  download_state_.set("percent", percent);
+  status_.percent = percent;
+  sync_live();
   Sdk& sdk = model_.sdk();
   const double now = sdk.use<ServerTime>().system_clock();
   const Value own_interval = opts_["progress_notify_interval_millis"];
@@ -989,7 +966,10 @@ void HttpFileTask::on_progress(Args values) {
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   if (last_progress_clock_ == 0 || now - last_progress_clock_ > interval) {
     const int64_t speed = sdk.use<HttpResUtils>().check_download_speed(model_task_name_, received, total);
-    if (speed >= 0) download_state_.set("speed", speed);
+    if (speed >= 0) {
+      status_.speed = speed;
+      sync_live();
+    }
     last_progress_clock_ = now;
     notify_progress();
   }
@@ -1001,12 +981,7 @@ void HttpFileTask::on_headers(const Value& headers) {
   model_._update_file_range_info(task_id_, map({{"etag", found.etag()},
                                                 {"last_modified", found.last_modified()},
                                                 {"complete_size", found.complete_size()},
-                                                {"url", state_text("url", url_)}}));
-}
-
-Value HttpFileTask::state_text(std::string_view key, std::string_view text) const {
-  const Value held = download_state_[key];
-  return held.is_text() && held.view() == text ? held : Value(text);
+                                                {"url", std::string_view(url_)}}));
 }
 
 void HttpFileTask::on_reply(const Value& response_status) {
@@ -1042,7 +1017,8 @@ void HttpFileTask::verify_and_rename() {
     return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              "download finish file rename failed, " + detail);
   }
-  download_state_.set("size", checked.real_size.value_or(0));
+  status_.size = checked.real_size.value_or(0);
+  sync_live();
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   fsm_.transition("downloading", "complete");
 }
@@ -1071,7 +1047,9 @@ void HttpFileTask::on_attempt_failed(const Value& code, const std::string& messa
   const bool client_error = number >= 400 && number <= 499 && number != 408 && number != 429 && number != 499;
   if (number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH || client_error) {
     model_.sdk().use<HttpResUtils>().remove_unkept(temp_file_path_, kRemover);
-    download_state_.update(map({{"recv_bytes", 0}, {"percent", 0}}));
+    status_.recv_bytes = 0;
+    status_.percent = 0;
+    sync_live();
   }
   ++current_retry_times_;
   const Value own = opts_["max_retry_times"];
@@ -1079,7 +1057,9 @@ void HttpFileTask::on_attempt_failed(const Value& code, const std::string& messa
                                       : config("max_retry_times").integer_or(kDefaultRetries);
   if (current_retry_times_ > max) {
     log_warn("retry times reaches max times now send download failed event, code:", code, ", msg:", message);
-    download_state_.update(map({{"err_code", code}, {"err_msg", message}}));
+    status_.err_code = number;
+    status_.store_err_msg(message);
+    sync_live();
     const std::shared_ptr<HttpFileTask> alive = shared_from_this();
     fsm_.transition("downloading", "stopped");
     return;
@@ -1103,65 +1083,125 @@ void HttpFileTask::retry_later() {
   });
 }
 
-// --- Notifications ---
+// --- Records and notifications ---
+
+void HttpFileTask::Status::store_err_msg(std::optional<std::string> message) {
+  if (message && !err_msg) err_msg_last = state_changed.has_value();
+  err_msg = std::move(message);
+}
+
+Value HttpFileTask::record(bool changed) const {
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  const Value made = map_with_room(kRecordFields);
+  made.put_all({{key.state, state_value(texts.states, status_.state)},
+                {key.tag, std::string_view(task_tag_name())},
+                {key.url, std::string_view(url_)},
+                {key.file_path, std::string_view(dest_file_path_)},
+                {key.temp_file_path, std::string_view(temp_file_path_)},
+                {key.size, status_.size},
+                {key.recv_bytes, status_.recv_bytes},
+                {key.percent, status_.percent},
+                {key.speed, status_.speed},
+                {key.err_code, status_.err_code},
+                {key.duration, status_.duration},
+                {key.task_id, std::string_view(task_id_)}});
+  const bool message_first = status_.err_msg && !status_.err_msg_last;
+  if (message_first) made.put(key.err_msg, *status_.err_msg);
+  if (changed && status_.state_changed) made.put(key.state_changed, *status_.state_changed);
+  if (status_.err_msg && !message_first) made.put(key.err_msg, *status_.err_msg);
+  return made;
+}
+
+const Value& HttpFileTask::live_record() {
+  if (live_.is_nil()) live_ = record(/*changed=*/true);
+  return live_;
+}
+
+void HttpFileTask::sync_live() {
+  if (live_.is_nil()) return;
+  const RecordTexts& texts = model_.sdk().use<RecordTexts>();
+  const RecordTexts::Keys& key = texts.keys;
+  live_.put_all({{key.state, state_value(texts.states, status_.state)},
+                 {key.size, status_.size},
+                 {key.recv_bytes, status_.recv_bytes},
+                 {key.percent, status_.percent},
+                 {key.speed, status_.speed},
+                 {key.err_code, status_.err_code},
+                 {key.duration, status_.duration}});
+  const Value message = status_.err_msg ? Value(*status_.err_msg) : Value();
+  if (!status_.err_msg_last) live_.put(key.err_msg, message);
+  if (status_.state_changed) live_.put(key.state_changed, *status_.state_changed);
+  if (status_.err_msg_last) live_.put(key.err_msg, message);
+}
 
 void HttpFileTask::notify_state() {
   if (!initted_) return log_debug("skip notify while initting");
-  const Value state = download_state_["state"];
-  download_state_.set("state_changed", !last_notified_state_ || *last_notified_state_ != state.view());
-  last_notified_state_.emplace(state.view());
-  const Value record = disable_deepcopy_result_ ? download_state_ : deep_copy(download_state_);
+  const std::string_view state = status_.state;
+  if (!status_.state_changed) status_.err_msg_last = false;
+  status_.state_changed = !last_notified_state_ || *last_notified_state_ != state;
+  last_notified_state_.emplace(state);
+  sync_live();
   Sdk& sdk = model_.sdk();
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
+  // The record is made for the first who reads it, and shared by the rest.
+  Value made;
+  const auto the_record = [this, &made]() -> const Value& {
+    if (made.is_nil()) made = disable_deepcopy_result_ ? live_record() : record(/*changed=*/true);
+    return made;
+  };
   if (!opts_["disable_stat"].is_true()) {
     sdk.use<HttpDownloadStat>().stat_download_state(
-        record, current_retry_times_,
+        the_record(), current_retry_times_,
         MivoHttpDownloadModel::static_get_global_download_config(sdk)["limit_speed"]);
   }
-  publish(topic::download::DOWNLOAD_STATE_CHANGED, record);
-  if (!has_owner_) return void(state_listener_(state, record));
+  Topics& topics = sdk.use<Topics>();
+  if (topics.is_heard(topic::download::DOWNLOAD_STATE_CHANGED)) {
+    topics.publish(topic::download::DOWNLOAD_STATE_CHANGED, model_.get_model_name(), task_tag_name(),
+                   the_record());
+  }
+  if (!has_owner_) {
+    if (state_listener_) state_listener_(state_value(sdk.use<RecordTexts>().states, state), the_record());
+    return;
+  }
   if (const std::shared_ptr<Owner> owner = link_.owner.lock())
-    owner->on_file_state(link_.item, link_.id, state, record);
+    owner->on_file_state(link_.item, link_.id, status_);
+}
+
+Value HttpFileTask::progress_record() const {
+  return map({{"file_path", std::string_view(dest_file_path_)},
+              {"size", status_.size},
+              {"recv_bytes", status_.recv_bytes},
+              {"speed", is_downloading() ? status_.speed : 0},
+              {"percent", status_.percent},
+              {"tag", std::string_view(task_tag_name())},
+              {"task_id", std::string_view(task_id_)}});
 }
 
 void HttpFileTask::notify_progress() {
   if (!initted_) return;
   if (has_owner_) return notify_owner_progress();
-  const Value progress = map({{"file_path", download_state_["file_path"]},
-                              {"size", download_state_["size"]},
-                              {"recv_bytes", download_state_["recv_bytes"]},
-                              {"speed", is_downloading() ? download_state_["speed"] : Value(0)},
-                              {"percent", download_state_["percent"]},
-                              {"tag", std::string_view(task_tag_name())},
-                              {"task_id", std::string_view(task_id_)}});
+  const Value progress = progress_record();
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   progress_listener_(progress);
-  publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, progress);
-}
-
-void HttpFileTask::publish(std::string_view topic, const Value& record) const {
   Topics& topics = model_.sdk().use<Topics>();
   // The model's name is a text of its own, made only for a topic that someone hears.
-  if (topics.is_heard(topic)) topics.publish(topic, model_.get_model_name(), task_tag_name(), record);
+  if (topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED))
+    topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),
+                   progress);
 }
-
-}  // namespace vuvodez
-
-namespace vuvodez {
 
 // The record is made only for a topic that someone hears, after the owner has heard, of the values it held
 // before.
 void HttpFileTask::notify_owner_progress() {
-  const Value file_path = download_state_["file_path"], size = download_state_["size"],
-              received = download_state_["recv_bytes"],
-              speed = is_downloading() ? download_state_["speed"] : Value(0),
-              percent = download_state_["percent"];
+  const int64_t size = status_.size, received = status_.recv_bytes,
+                speed = is_downloading() ? status_.speed : 0, percent = status_.percent;
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
   if (const std::shared_ptr<Owner> owner = link_.owner.lock()) owner->on_file_progress(link_.id, received);
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
   topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),
-                 map({{"file_path", file_path},
+                 map({{"file_path", std::string_view(dest_file_path_)},
                       {"size", size},
                       {"recv_bytes", received},
                       {"speed", speed},

@@ -26,15 +26,26 @@ inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
 
 class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
  public:
+  // The fields of the state record that change as the task runs. The record is made of them, and of the
+  // task's own texts, only where it is read: its fields stand in the order of their last store, so err_msg,
+  // erased and stored again, and state_changed, stored from the first notification on, end it in turn.
+  struct Status {
+    std::string_view state = DOWNLOAD_STATE::IDLE;  // A DOWNLOAD_STATE text.
+    int64_t size = 0, recv_bytes = 0, percent = -1, speed = 0, err_code = 0, duration = 0;
+    std::optional<std::string> err_msg;
+    std::optional<bool> state_changed;
+    bool err_msg_last = false;  // Whether err_msg was stored after state_changed.
+
+    void store_err_msg(std::optional<std::string> message);
+  };
   // What a list hears of one of its files, in place of the two listeners: the same calls at the same
-  // moments, with the item and id it gave and the live state record; of the progress only the bytes received,
+  // moments, with the item and id it gave and the task's status; of the progress only the bytes received,
   // which is all that a list reads of it.
   class Owner {
    public:
     virtual ~Owner() = default;
-    virtual void on_file_state(const Value& item, const Value& id, const Value& state,
-                               const Value& record) = 0;
-    virtual void on_file_progress(const Value& id, const Value& received) = 0;
+    virtual void on_file_state(const Value& item, const Value& id, const Status& status) = 0;
+    virtual void on_file_progress(const Value& id, int64_t received) = 0;
   };
   // An owner and what the task hands back to it.
   struct Link {
@@ -213,11 +224,17 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void stop_transfer(std::function<void(bool)> done);
   bool remove_file(std::string_view path, std::string& message);
 
+  // A new state record of the status; with `changed`, its state_changed too.
+  Value record(bool changed) const;
+  // The record that the task hands out live, made at the first ask and kept up to date from then on.
+  const Value& live_record();
+  // Brings the live record, once made, up to date with the status: called after every change of it.
+  void sync_live();
   void notify_state();
   void notify_progress();
   void notify_owner_progress();
-  // Publishes (model name, tag, record) on a topic.
-  void publish(std::string_view topic, const Value& record) const;
+  // The progress record of the status.
+  Value progress_record() const;
   // Lines under the task's own tag, behind the model configuration's gate; rendered only when written.
   template <class... Parts>
   void log_debug(const Parts&... parts) const;
@@ -225,9 +242,6 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void log_warn(const Parts&... parts) const;
   const std::string& log_tag() const;
   Value config(std::string_view key) const;
-  // The state record's text under `key` while it is `text`, which a record made of it then shares; else a
-  // new text of it.
-  Value state_text(std::string_view key, std::string_view text) const;
   // The three switches that a transfer reads, each the task's own option where that is a boolean, else the
   // model's configuration.
   struct TransferSwitches {
@@ -256,7 +270,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   Callback progress_listener_;
   Link link_;
   bool has_owner_ = false;
-  Value download_state_;
+  Status status_;
+  Value live_;  // Nil until a live record is asked for.
   // Whether the record's state is downloading: set where the entry actions write that state.
   bool downloading_ = false;
   bool initted_ = false;
