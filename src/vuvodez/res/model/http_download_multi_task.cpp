@@ -629,11 +629,13 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
     complete_paths.push(params["file_rela_path"]);
     checked->push_back({item, std::move(prepared), id_text});
   }
-  // Items with one destination share what is stored last under their id.
+  // Items with one destination share what is stored last under their id. An entry that a submission made
+  // without this check's lookups has nothing to share: a refused item stays refused.
   for (CheckedItem& entry : *checked) {
     if (!looked_up_again) break;
     const auto stored = task_id_init_info_map_.find(entry.id.view());
-    if (stored != task_id_init_info_map_.end()) entry.prepared = stored->second;
+    if (stored != task_id_init_info_map_.end() && stored->second->found.local)
+      entry.prepared = stored->second;
   }
   const Value options =
       storage_path_ ? map({{"is_full_path", false}, {"check_size", true}, {"base_path", *storage_path_}})
