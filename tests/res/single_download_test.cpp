@@ -959,30 +959,31 @@ TEST_P(SingleDownloadTest, EachRecordOfATaskHoldsItsFieldsInTheirOrderAtEverySte
     return task;
   };
 
+  // Runs one command of a task, lets it settle, and notes the state it leaves.
+  using Task = std::shared_ptr<MivoHttpDownloadTask>;
+  const auto step = [&](const Task& task, void (*command)(MivoHttpDownloadTask&), std::string_view what) {
+    command(*task);
+    settle();
+    note(what, task->get_download_state());
+  };
+  const auto start = [](MivoHttpDownloadTask& task) { task.start_download(); };
+  const auto reset = [](MivoHttpDownloadTask& task) { task.reset_download(); };
+  const auto remove = [](MivoHttpDownloadTask& task) { task.remove_download(); };
+
   // An attempt that fails and a retry that finishes; a reset that downloads again; a removal.
   backend().script("/files/big.bin", Response::failure(500));
   const auto task = created(map());
-  task->start_download();
-  settle();
-  note("failed once", task->get_download_state());
+  step(task, start, "failed once");
   wait(1s);
   note("info", task->task_info());
-  task->reset_download();
-  settle();
-  note("reset", task->get_download_state());
-  task->remove_download();
-  settle();
-  note("removed", task->get_download_state());
+  step(task, reset, "reset");
+  step(task, remove, "removed");
 
   // The last attempt failing leaves its code and message; a start downloads again.
   backend().script("/files/big.bin", Response::failure(503));
   const auto failing = created(map({{"max_retry_times", 0}}));
-  failing->start_download();
-  settle();
-  note("failed", failing->get_download_state());
-  failing->start_download();
-  settle();
-  note("started again", failing->get_download_state());
+  step(failing, start, "failed");
+  step(failing, start, "started again");
   failing->remove_download();
   settle();
 
@@ -995,10 +996,7 @@ TEST_P(SingleDownloadTest, EachRecordOfATaskHoldsItsFieldsInTheirOrderAtEverySte
   for (int i = 0; i < 5; ++i) wait(1s);
   note("live", live);
   note("cut", cut->get_download_state());
-  const auto resumed = created(map());
-  resumed->start_download();
-  settle();
-  note("resumed", resumed->get_download_state());
+  step(created(map()), start, "resumed");
   // The folders of a test's device and the ids made of them differ from one run to the next.
   const std::string root =
       *MivoResModelBase::static_get_storage_path_by_type(sdk(), STORAGE_TYPE::INTERNAL_APP_PRIVATE);
