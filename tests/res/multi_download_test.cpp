@@ -5,6 +5,7 @@
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/disk.h"
 #include "sandbox/host/file_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "tests/res/download_records.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
@@ -24,6 +25,7 @@
 #include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/runtime/topics.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -665,6 +667,21 @@ TEST_P(MultiDownloadTest, ANegativeStoredDurationIsNotCarriedOn) {
   created.task->start_download();
   settle();
   EXPECT_GE(created.task->get_download_state()["duration"].number_or(-1), 0);
+}
+
+// A list's seconds stored while the record cannot be read (a locked device) go, and the other lists' stay.
+TEST_P(MultiDownloadTest, ADurationStoredWhileTheRecordCannotBeReadKeepsTheOthers) {
+  use<DownloadDurations>().set("earlier", 30);
+  restart();
+  host().service<KeyStoreService>().fail_reads([] { return true; });
+  use<DownloadDurations>().set("later", 5);
+  EXPECT_EQ(use<DownloadDurations>().get("earlier"), 0);
+  host().service<KeyStoreService>().fail_reads({});
+  // A read that succeeds again writes what the stores held meanwhile.
+  LazyKeyStore(sdk(), "VUVODEZ_DOWNLOAD_INFO", {.is_json = true, .permanent = false}).get();
+  restart();
+  EXPECT_EQ(use<DownloadDurations>().get("earlier"), 30);
+  EXPECT_EQ(use<DownloadDurations>().get("later"), 0);
 }
 
 // Sizes from a server's list, however large, give a percent and no overflow.

@@ -14,16 +14,18 @@ class DownloadDurations final : public Module {
  public:
   using Module::Module;
 
-  // 0 when none is stored.
+  // 0 when none is stored, or while the store cannot be read.
   double get(std::string_view list_key);
+  // While the store cannot be read, a change is not kept: the record holds every list's seconds.
   void set(std::string_view list_key, double duration);
   void remove(std::string_view list_key);
 
  private:
-  Value& records();
+  // The stored record, read whole once; none while the store cannot be read.
+  std::optional<Value> records();
 
   std::optional<LazyKeyStore> store_;
-  Value records_;
+  std::optional<Value> records_;
 };
 
 }  // namespace vuvodez
