@@ -208,6 +208,23 @@ TEST_F(IosSysinfoTest, PzdidOutlivesTheAppsDataAndIsSharedWithItsGroup) {
   EXPECT_EQ(use<KeyStore>().get_group("shared")["pzdid"], "ios-pzdid-0001");
 }
 
+// A start while the keychain cannot be read (a locked device) uses the host's pzdid for the process and
+// writes it nowhere: the stored one, shared with the group, stays.
+TEST_F(IosSysinfoTest, APzdidAskedWhileTheKeychainCannotBeReadIsNotWrittenOverTheStoredOne) {
+  EXPECT_EQ(sysinfo().pzdid(), "ios-pzdid-0001");
+  profile().pzdid = "another";
+  restart();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  stores.fail_reads([] { return true; });
+  EXPECT_EQ(sysinfo().pzdid(), "another");
+  stores.fail_reads({});
+  // A read that succeeds again writes what the stores held meanwhile.
+  EXPECT_EQ(use<KeyStore>().get("pzdid"), "ios-pzdid-0001");
+  EXPECT_EQ(use<KeyStore>().get_group("com.example.game")["pzdid"], "ios-pzdid-0001");
+  restart();
+  EXPECT_EQ(sysinfo().pzdid(), "ios-pzdid-0001");
+}
+
 TEST_F(IosSysinfoTest, AnEmptyPzdidLastsForTheProcessOnly) {
   profile().pzdid = "";
   EXPECT_EQ(sysinfo().pzdid(), "");

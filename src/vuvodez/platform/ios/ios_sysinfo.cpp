@@ -1,4 +1,5 @@
 // One host function a getter. What never changes and is read often is held once it is known.
+#include <optional>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
@@ -9,12 +10,14 @@
 #include "vuvodez/platform/key_store.h"
 #include "vuvodez/platform/mobile_sysinfo.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/string_utils.h"
 #include "vuvodez/vendors/zuvoze.h"
 
 namespace vuvodez {
 namespace {
 
+constexpr std::string_view kTag = "base#ios_sysinfo";
 constexpr std::string_view kPzdidKey = "pzdid";
 constexpr std::string_view kHomeMarketChannel = "998233";
 
@@ -121,9 +124,15 @@ class IosSysinfo final : public MobileSysinfo {
 Value IosSysinfo::pzdid() {
   if (!pzdid_.is_nil()) return pzdid_;
   KeyStore& keychain = use<KeyStore>();
-  pzdid_ = keychain.get(kPzdidKey);
+  const std::optional<Value> stored = keychain.read(kPzdidKey);
+  pzdid_ = stored.value_or(Value());
   if (!pzdid_.has_text()) {
     pzdid_ = ask("sysinfo_pzdid");
+    // A keychain that cannot be read (a locked device) may hold another id, which stays for later starts.
+    if (!stored) {
+      use<Log>().warn(kTag, "the keychain cannot be read; the host's pzdid is stored nowhere");
+      return pzdid_.or_else("");
+    }
     if (pzdid_.has_text()) keychain.set(kPzdidKey, pzdid_);
   }
   // The full game and its cloud-play client share one id through the access group.
