@@ -190,6 +190,38 @@ TEST_F(OneLoginTest, AFailedAuthorisationAndALogoutForgetTheStoredToken) {
   EXPECT_EQ(show(auth.only()), R"([false,{"code":4001002,"msg":"bad code"},{}])");
 }
 
+// The app signs another account in over a stored token, and the app is killed while that one is stored: the
+// next start logs in with the old account or the new one whole, never the new token under the old pid.
+TEST_F(OneLoginTest, AKillWhileAnotherAccountIsStoredLeavesOneAccountsToken) {
+  const PlatformAccounts& accounts = backend().service<PlatformAccounts>();
+  int stored_logins = 0;
+  for (int nth = 1; nth <= 4; ++nth) {
+    restart();
+    start();
+    use<QkLoginProxy>().logout();
+    auth.clear();
+    log_in();
+    const std::string first = accounts.owner_of(auth.only()[1]["ptoken"].text());
+    host().kill_at_file_change(nth);
+    app().report_login("two-user", concat("two-code-", nth));
+    settle();
+
+    restart();
+    start();
+    auth.clear();
+    app().forget_calls();
+    log_in();
+    if (!app().calls("login").empty()) continue;  // Nothing whole was stored: the app is asked again.
+    ++stored_logins;
+    const Value heard = auth.only()[1];
+    const std::string owner = accounts.owner_of(heard["ptoken"].text());
+    const bool is_first = heard["pid"] == "one-user" && owner == first;
+    const bool is_second = heard["pid"] == "two-user" && owner == concat("one-two-code-", nth);
+    EXPECT_TRUE(is_first || is_second) << "kill at change " << nth << ": " << show(heard) << " of " << owner;
+  }
+  EXPECT_GT(stored_logins, 0);
+}
+
 TEST_F(OneLoginTest, ThePackageDecidesTheRoute) {
   host().service<SamplePackage>().meta()["sdks"].clear();
   host().service<SamplePackage>().add_sdk("ONE", {"ACCOUNT"}, map({{"login_cover_orvani", "true"}}));

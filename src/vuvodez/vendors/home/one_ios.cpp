@@ -46,6 +46,9 @@ void OneIos::on_app_login(bool succ, const Value& info) {
     }
     const Value access_token = body["ex"]["accessToken"], expire_time = body["ex"]["expireTime"];
     if (access_token.truthy() && expire_time.truthy()) {
+      // The expiry goes first and comes back last, so that a kill between the writes leaves no token that
+      // counts under another account's pid.
+      expire_time_.remove();
       access_token_.set(access_token);
       pid_.set(pid);
       expire_time_.set(expire_time);
