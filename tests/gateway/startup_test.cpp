@@ -1,8 +1,12 @@
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/host/channel_service.h"
+#include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/support/analytics.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/gateway/legacy_login.h"
+#include "vuvodez/platform/key_store.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -57,6 +61,38 @@ TEST_P(MainRoad, TheGuestAccountSurvivesARestartUntilItsTokenIsRefused) {
             R"([false,401,"expired",{"code":401,"message":"expired"}])");
   EXPECT_TRUE(stored("MIVO_TOKEN").is_nil());
   EXPECT_EQ(show(gateway().user_info()), "{}");
+}
+
+// A guest start while the token cannot be read (a locked device) makes no new guest to write over the stored
+// one: on iOS, which can tell, the acquire and the legacy login fail at a later tick; the stored guest is the
+// account of the next start on every system.
+TEST_P(MainRoad, AGuestLoginWhileTheTokenCannotBeReadKeepsTheGuestAccount) {
+  const std::string token = game().acquire();
+  KeyStoreService& stores = host().service<KeyStoreService>();
+  for (const bool is_legacy : {false, true}) {
+    SCOPED_TRACE(is_legacy ? "legacy login" : "acquire");
+    game().restart();
+    game().init();
+    backend().forget_requests();
+    stores.fail_reads([] { return true; });
+    const Spy& heard = is_legacy ? game().auth_listener : game().acquire_listener;
+    is_legacy ? use<LegacyLogin>().login("guest", "s1") : gateway().acquire_token("guest");
+    EXPECT_EQ(heard.count(), 0u);
+    settle();
+    stores.fail_reads({});
+    if (os() == Os::kIos) {
+      EXPECT_EQ(requests(is_legacy ? "login" : "acquire"), 0u);
+      EXPECT_EQ(show(heard.only()),
+                concat("[false,7000002,\"the guest token cannot be read\",",
+                       R"({"code":7000002,"message":"the guest token cannot be read"}])"));
+    }
+    // A read that succeeds again writes what the stores held meanwhile.
+    EXPECT_EQ(use<KeyStore>().get("MIVO_TOKEN"), token);
+    EXPECT_EQ(stored("MIVO_TOKEN"), token);
+  }
+  game().restart();
+  game().acquire();
+  EXPECT_EQ(sent("acquire")["token"], token);
 }
 
 // A phone's native side reports its init once; a report it repeats, success or failure, tells the game

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/startup.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/facade_services.h"
@@ -62,7 +63,13 @@ void Acquire::start(const Value& vendor_name, const Value& region, const Value& 
   use<Topics>().publish(topic::quarvel::LOGIN_INVOKE);
   pending_listener_ = listener;
   if (vendor_name != kGuestVendor) return start_vendor_login(vendor_name, region, ext);
-  send({.region = region, .listener = listener}, use<Session>().begin_guest_login());
+  const SignIn sign_in{.region = region, .listener = listener};
+  const std::optional<Value> token = use<Session>().begin_guest_login();
+  if (token) return send(sign_in, *token);
+  use<HostCalls>().at_next_tick([this, sign_in] {
+    const Value reply = Session::unread_guest_token_reply();
+    refuse(sign_in, reply["code"], reply);
+  });
 }
 
 void Acquire::start_vendor_login(const Value& vendor_name, const Value& region, const Value& ext) {

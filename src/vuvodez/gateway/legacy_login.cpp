@@ -12,6 +12,7 @@
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/log/quality_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/registry.h"
@@ -28,8 +29,13 @@ void LegacyLogin::login(const Value& vendor_name, const Value& server, const Val
   use<QualityLog>().log_login_invoke();
 
   if (vendor_name == kGuestVendor) {
-    return sign_in({.server = server, .region = chosen_region, .listener = listener},
-                   use<Session>().begin_guest_login());
+    const SignIn guest{.server = server, .region = chosen_region, .listener = listener};
+    const std::optional<Value> token = use<Session>().begin_guest_login();
+    if (token) return sign_in(guest, *token);
+    return use<HostCalls>().at_next_tick([this, guest] {
+      const Value reply = Session::unread_guest_token_reply();
+      refuse(guest, {.status = reply["code"].integer_or(0), .body = reply}, LoginKey(sdk()));
+    });
   }
   VendorRegistry& registry = use<VendorRegistry>();
   const Value key =

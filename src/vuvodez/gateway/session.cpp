@@ -3,6 +3,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -61,10 +62,19 @@ void PlayerRecord::update(std::string_view kind, const Value& token) {
   sdk_.use<Log>().hold_secrets("PLAYER_INFO", record_);
 }
 
-Value Session::begin_guest_login() {
+std::optional<Value> Session::begin_guest_login() {
   LAST_LOGIN.set(kGuestVendor);
-  const Value token = MIVO_TOKEN.get();
-  return token.has_text() ? token : Value();
+  const std::optional<Value> token = MIVO_TOKEN.load();
+  if (!token) {
+    use<Log>().warn(kTag, "the guest token cannot be read; no new guest is made over it");
+    return std::nullopt;
+  }
+  return token->has_text() ? *token : Value();
+}
+
+Value Session::unread_guest_token_reply() {
+  return map({{"code", QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_INVALID},
+              {"message", "the guest token cannot be read"}});
 }
 
 void Session::log_out() {

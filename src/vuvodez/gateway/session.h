@@ -5,6 +5,7 @@
 //   use<Session>().USER_INFO.get("token")
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "vuvodez/core/module.h"
@@ -80,8 +81,12 @@ class Session final : public Module {
   // The key of the last vendor that authorised; "" after a logout or a refused account.
   LazyKeyStore LAST_LOGIN{sdk(), "LAST_LOGIN", {.permanent = false}};
 
-  // Notes the guest as the last login, and gives the stored guest token or nil.
-  Value begin_guest_login();
+  // Notes the guest as the last login, and gives the stored guest token or nil. None while the token cannot
+  // be read (a locked device): a login then would make a new guest, whose token would replace the stored one.
+  std::optional<Value> begin_guest_login();
+  // The reply {code, message} that a guest login takes in place of the gateway's while its token cannot be
+  // read.
+  static Value unread_guest_token_reply();
   // Forgets the pending login, ends the session and publishes "logout". The stored tokens stay.
   void log_out();
 
