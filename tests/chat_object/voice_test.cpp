@@ -263,6 +263,8 @@ TEST_P(VoiceTest, AMuteWhileTheRememberedOnesCannotBeReadKeepsThem) {
   for (const bool at_the_mute : {false, true}) {
     restart();
     game().restart();
+    // The guest logs in before the device locks: a guest token that cannot be read logs no one in.
+    game().enter();
     stores.fail_reads([] { return true; });
     start();
     join();
