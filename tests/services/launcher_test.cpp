@@ -190,6 +190,45 @@ TEST_P(LauncherTest, SeveralTypesAreAskedInOrderAndAFailedDetailOnlyCostsItsEntr
   EXPECT_EQ(failed, 1);
 }
 
+// A type, tag or ticket has a text in an address and a cache file's name; a table has none, so the game's is
+// refused at the call, and a server's entry of that kind fails alone.
+TEST_P(LauncherTest, ATypeOrTicketOfTheWrongKindNeverBecomesAnAddressOrAFileName) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":"x"}])"));
+  const Value table = map({{"k", 1}});
+  backend().forget_requests();
+  const Spy cb;
+  const struct {
+    const char* function;
+    Values arguments;
+  } calls[] = {
+      {"ticket", {table, Value(), Value(), cb}},
+      {"ticket_detail", {list({"login"}), Value(), Value(), cb}},
+      {"ticket_detail", {"login", list({table}), Value(), cb}},
+      {"tickets_details", {list({"login", table}), Value(), Value(), cb}},
+      {"tickets_details", {list({table}), Value(), Value(), cb, map({{"k", 1}})}},
+      {"detail", {table, cb}},
+      {"show_ticket_detail", {table, Value(), Value(), cb}},
+      {"ticket_detail_with_badge", {table, Value(), Value(), cb}},
+  };
+  for (const auto& [function, arguments] : calls) {
+    const std::string error = error_of([&] { call("vuvodez_launcher", function, arguments); });
+    settle();
+    EXPECT_NE(error.find(", not a "), std::string::npos) << function << " " << error;
+  }
+  EXPECT_EQ(cb.count(), 0u);
+  EXPECT_TRUE(backend().requests().empty());
+  EXPECT_TRUE(call("vuvodez_launcher", "get_ticket_cache", {table, "h"})[0].is_nil());
+
+  backend().script("/ann/v2/tickets/*", Response::json(parse(R"({"tickets":[{"type":{"k":1},"hash":{"k":1}},
+                                                                 {"type":"login","hash":[1]}]})")));
+  const Values answer = ask("tickets_details", {list({"login"}), Value(), Value()});
+  EXPECT_EQ(show(answer[1]),
+            R"([{"ann_type":{"k":1},"code":7000027,"hash":{"k":1},"msg":"ticket hash invalid"},)"
+            R"({"ann_type":"login","code":7000027,"hash":[1],"msg":"ticket hash invalid"}])");
+  EXPECT_EQ(details(), 0u);
+}
+
 TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   game().configure();
   service().publish("login", parse(R"([{"_uuid":"x"},{"_uuid":"y","_badge_config":{"is_force_popup":true}},

@@ -7,6 +7,7 @@
 
 #include "vuvodez/badge/badge_anns.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
@@ -31,13 +32,14 @@ namespace {
 constexpr std::string_view kTag = "base#vuvodez_launcher";
 constexpr std::string_view kCacheSuffix = "_ticket_cache";
 constexpr std::string_view kDetailFailed = "get detail failed";
+constexpr std::string_view kHashInvalid = "ticket hash invalid";
 
 // A list joined with ",", a text as it is, anything else nothing.
 Value tags_text(const Value& tags) {
   if (tags.is_text()) return tags;
   if (!tags.is_list() && !(tags.is_table() && tags.empty())) return {};
   std::vector<std::string> parts;
-  for (const Value& tag : tags.items()) parts.push_back(to_text(tag));
+  for (const Value& tag : tags.items()) parts.push_back(id_text(tag, "an announcement tag"));
   return join(parts, ",");
 }
 
@@ -52,7 +54,7 @@ Value hash_of(const Value& body) {
 
 std::vector<std::string> sorted_texts(const Value& types) {
   std::vector<std::string> texts;
-  for (const Value& type : types.items()) texts.push_back(to_text(type));
+  for (const Value& type : types.items()) texts.push_back(id_text(type, "an announcement type"));
   std::sort(texts.begin(), texts.end());
   return texts;
 }
@@ -128,11 +130,11 @@ void Launcher::ask_ticket(std::string_view path, std::string_view post_path, con
 void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& server, Callback cb,
                       const Value& ext) {
   const bool posts = ext.is_table() && !ext.empty();
-  ask_ticket(concat(LAUNCHER_PATH::TICKET, to_text(ann_type)), LAUNCHER_PATH::TICKET_POST,
-             posts ? ticket_body("type", ann_type, tags, server, ext) : Value(), ticket_query(tags, server),
-             ext, std::move(cb), [](const Callback& cb, const Value& body) {
+  ask_ticket(concat(LAUNCHER_PATH::TICKET, id_text(ann_type, "the announcement type")),
+             LAUNCHER_PATH::TICKET_POST, posts ? ticket_body("type", ann_type, tags, server, ext) : Value(),
+             ticket_query(tags, server), ext, std::move(cb), [](const Callback& cb, const Value& body) {
                if (hash_of(body).is_nil()) {
-                 cb(false, QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID, "ticket hash invalid");
+                 cb(false, QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID, kHashInvalid);
                } else {
                  cb(true, hash_of(body), body["time"]);
                }
@@ -142,7 +144,9 @@ void Launcher::ticket(const Value& ann_type, const Value& tags, const Value& ser
 void Launcher::tickets(const Value& ann_types, const Value& tags, const Value& server, Callback cb,
                        const Value& ext) {
   const bool posts = ext.is_table() && !ext.empty();
-  // The GET form sorts the types, so that one set of types always has one address.
+  // The GET form sorts the types, so that one set of types always has one address. Either form needs a
+  // text of each type, as its report names them.
+  if (posts) sorted_texts(ann_types);
   const std::string path = posts ? "" : concat(LAUNCHER_PATH::TICKETS, sort_types(ann_types));
   ask_ticket(path, LAUNCHER_PATH::TICKETS_POST,
              posts ? ticket_body("types", ann_types, tags, server, ext) : Value(), ticket_query(tags, server),
@@ -150,8 +154,8 @@ void Launcher::tickets(const Value& ann_types, const Value& tags, const Value& s
 }
 
 void Launcher::detail(const Value& ticket, Callback cb) {
-  use<HttpClient>().get(url_of(LAUNCHER_PATH::DETAIL, to_text(ticket)), map({{"raw_body", true}}),
-                        [ticket, cb = std::move(cb)](const Value& response) {
+  use<HttpClient>().get(url_of(LAUNCHER_PATH::DETAIL, id_text(ticket, "the ticket")),
+                        map({{"raw_body", true}}), [ticket, cb = std::move(cb)](const Value& response) {
                           if (response["status"] == 200) {
                             cb(true, response["body"].text_or(""), ticket);
                           } else {
@@ -161,7 +165,7 @@ void Launcher::detail(const Value& ticket, Callback cb) {
 }
 
 Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
-  if (!hash.has_text()) return {};
+  if (!hash.has_text() || !has_id_text(ann_type)) return {};
   const std::optional<std::string> path = cache_path(concat(to_text(ann_type), kCacheSuffix));
   if (!path) return {};
   const std::optional<std::string> text = use<FileSystem>().readfile_fullpath(*path);
@@ -182,6 +186,7 @@ Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
 // Only a detail that decodes is kept: a broken one is fetched again next time.
 void Launcher::write_ticket_cache(const Value& ann_type, const Value& hash, const Value& ticket,
                                   const Value& body) {
+  if (!has_id_text(ann_type)) return;
   const std::optional<std::string> path = cache_path(concat(to_text(ann_type), kCacheSuffix));
   if (!path || json::decode(body.text()).is_nil()) return;
   const auto text = json::encode(map({{"hash", hash}, {"ticket", ticket}, {"body", body}}));
@@ -227,6 +232,12 @@ void Launcher::tickets_details(const Value& ann_types, const Value& tags, const 
         for (const Value& entry : entries.items()) {
           const Value item =
               map({{"ann_type", entry["type"]}, {"time", entry["time"]}, {"hash", entry["hash"]}});
+          if (!has_id_text(entry["hash"])) {
+            item.set("code", QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID);
+            item.set("msg", kHashInvalid);
+            result.push(item);
+            continue;
+          }
           const Value cached = get_ticket_cache(entry["type"], entry["hash"]);
           if (!cached.is_nil()) {
             item.set("detail", cached["body"]);
