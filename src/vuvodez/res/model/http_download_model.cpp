@@ -275,7 +275,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
                            {.file_dest_info = id.file_dest_info,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
-  id_tags_[id.task_id] = tag;
+  id_tags_[id.task_id] = tag == id.task_id ? std::string() : tag;
   registry_[tag] = {task,
                     tag == id.task_id ? std::string() : id.task_id,
                     std::string(url),
@@ -308,7 +308,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                             .link = std::move(link),
                             .found = std::move(found)});
   const std::string& task_id = task->task_id();
-  id_tags_[task_id] = task_id;
+  id_tags_[task_id].clear();
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
                         std::string(url),
@@ -465,10 +465,11 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::registered_task(std
 const std::string* MivoHttpDownloadModel::bound_tag(std::string_view task_id) const {
   const auto bound = id_tags_.find(task_id);
   if (bound == id_tags_.end()) return nullptr;
-  const auto record = registry_.find(bound->second);
+  const std::string& tag = bound->second.empty() ? bound->first : bound->second;
+  const auto record = registry_.find(tag);
   if (record == registry_.end()) return nullptr;
   const std::string& owner = record->second.task_id.empty() ? record->first : record->second.task_id;
-  return owner == task_id ? &bound->second : nullptr;
+  return owner == task_id ? &tag : nullptr;
 }
 
 void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {

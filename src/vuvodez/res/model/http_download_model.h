@@ -177,6 +177,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::string model_name_;
   Value global_config_;
   TextMap<Registered> registry_;
+  // The tag each id was last registered under; empty where the tag is the id, as for every file of a list.
   TextMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;
