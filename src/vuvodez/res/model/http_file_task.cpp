@@ -664,7 +664,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
     log_warn("the checksum could not be read, the files are kept: ", dest_file_path_.view());
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INVALID) {
     remove_file(temp_file_path_.view(), ignored);
-    model_._update_file_range_info(task_id_, {});
+    model_.update_range_info_under(task_id_text_, {});
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
     const int64_t real = checked.real_size;
     status_.recv_bytes = real;
@@ -881,7 +881,7 @@ void HttpFileTask::enter_complete(std::string_view from) {
   if (download_begin_time_ > 0)
     status_.duration = model_.sdk().use<ServerTime>().time() - download_begin_time_;
   sync_live();
-  if (from == STATE::DOWNLOADING) model_._update_file_range_info(task_id_, {});
+  if (from == STATE::DOWNLOADING) model_.update_range_info_under(task_id_text_, {});
   current_retry_times_ = 0;
   notify_state();
 }
@@ -988,10 +988,10 @@ void HttpFileTask::on_progress(Args values) {
 
 void HttpFileTask::on_headers(const Value& headers) {
   const RangeHeaders found(headers);
-  model_._update_file_range_info(task_id_, map({{"etag", found.etag()},
-                                                {"last_modified", found.last_modified()},
-                                                {"complete_size", found.complete_size()},
-                                                {"url", std::string_view(url_)}}));
+  model_.update_range_info_under(task_id_text_, map({{"etag", found.etag()},
+                                                     {"last_modified", found.last_modified()},
+                                                     {"complete_size", found.complete_size()},
+                                                     {"url", std::string_view(url_)}}));
 }
 
 void HttpFileTask::on_reply(const Value& response_status) {
