@@ -115,9 +115,14 @@ TEST(CallbackTest, ReadsOddArgumentsLenientlyAndMayDropItself) {
 TEST(CallbackTest, GuardsGoStaleAndWaitersAreTakenFirst) {
   Spy spy;
   auto generation = std::make_unique<Generation>();
+  generation->advance();  // Before any mark, and twice in a row.
   const Callback old_guard = generation->guard(spy);
+  const Generation::Mark old_mark = generation->mark();
+  generation->advance();
   generation->advance();
   const Callback guard = generation->guard(spy);
+  EXPECT_FALSE(old_mark.is_current());
+  EXPECT_TRUE(generation->mark().is_current());
   old_guard("old");
   guard("current");
   generation.reset();

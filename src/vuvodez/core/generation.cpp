@@ -3,15 +3,23 @@
 namespace vuvodez {
 
 // Marks share a list that holds one item for as long as their generation lasts.
-Generation::Generation() : alive_(list({true})) {}
+Generation::Generation() = default;
 
-Generation::~Generation() { alive_.clear(); }
+Generation::~Generation() {
+  if (!alive_.is_nil()) alive_.clear();
+}
+
+Generation::Mark Generation::mark() const {
+  if (alive_.is_nil()) alive_ = list({true});
+  return Mark(alive_);
+}
 
 bool Generation::Mark::is_current() const { return !alive_.empty(); }
 
 void Generation::advance() {
+  if (alive_.is_nil()) return;
   alive_.clear();
-  alive_ = list({true});
+  alive_ = Value();
 }
 
 Callback Generation::guard(Callback callback) const {

@@ -27,12 +27,13 @@ class Generation {
 
   // Makes every earlier mark and guard stale.
   void advance();
-  Mark mark() const { return Mark(alive_); }
+  Mark mark() const;
   // A callback that calls `callback` while this generation lasts, and does nothing afterwards.
   Callback guard(Callback callback) const;
 
  private:
-  Value alive_;
+  // Made by the first mark of a generation: one that is never marked costs nothing.
+  mutable Value alive_;
 };
 
 }  // namespace vuvodez

@@ -275,7 +275,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
                            {.file_dest_info = id.file_dest_info,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
-  id_tags_[id.task_id] = tag;
+  id_tags_[id.task_id] = tag == id.task_id ? std::string() : tag;
   registry_[tag] = {task,
                     tag == id.task_id ? std::string() : id.task_id,
                     std::string(url),
@@ -308,7 +308,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
                             .link = std::move(link),
                             .found = std::move(found)});
   const std::string& task_id = task->task_id();
-  id_tags_[task_id] = task_id;
+  id_tags_[task_id].clear();
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
                         std::string(url),
@@ -410,8 +410,9 @@ Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Va
     joined.assign(has_root ? Path::skip_begin_separators(rela.view()) : rela.view())
         .append(DOWNLOADING_FILE_SUFFIX);
     const Value temp_rela{std::string_view(joined)};
-    // The id and this path are read as a std::string: they are made as one.
-    const Value temp_path = has_root ? Value(concat(root.view(), "/", joined)) : temp_rela;
+    // The root is joined before the relative path in the same buffer, and copied once more.
+    const Value temp_path =
+        has_root ? Value(std::string_view(joined.insert(0, 1, '/').insert(0, root.view()))) : temp_rela;
     return map({{"dest_file_path", path},
                 {"file_rela_path", rela},
                 {"storage_path", root},
@@ -465,10 +466,11 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::registered_task(std
 const std::string* MivoHttpDownloadModel::bound_tag(std::string_view task_id) const {
   const auto bound = id_tags_.find(task_id);
   if (bound == id_tags_.end()) return nullptr;
-  const auto record = registry_.find(bound->second);
+  const std::string& tag = bound->second.empty() ? bound->first : bound->second;
+  const auto record = registry_.find(tag);
   if (record == registry_.end()) return nullptr;
   const std::string& owner = record->second.task_id.empty() ? record->first : record->second.task_id;
-  return owner == task_id ? &bound->second : nullptr;
+  return owner == task_id ? &tag : nullptr;
 }
 
 void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {
@@ -603,6 +605,11 @@ Value MivoHttpDownloadModel::_get_file_range_info_by_id(std::string_view task_id
 }
 
 void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, const Value& record) {
+  update_range_info_under(Value(task_id), record);
+}
+
+void MivoHttpDownloadModel::update_range_info_under(const Value& task_id_text, const Value& record) {
+  const std::string_view task_id = task_id_text.view();
   load_range_infos();
   const Value stored = range_infos_[task_id];
   bool changed = false;
@@ -614,7 +621,7 @@ void MivoHttpDownloadModel::_update_file_range_info(std::string_view task_id, co
               stored["url"] != record["url"];
     size = to_number(record["complete_size"]).integer_or(0);
   }
-  if (changed) range_infos_.set(task_id, record);
+  if (changed) range_infos_.put(task_id_text, record);
   HttpDownloadStat& gate = sdk().use<HttpDownloadStat>();
   // The tag is a join of texts: only a line that passes the gate needs it.
   const bool logs = gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG);

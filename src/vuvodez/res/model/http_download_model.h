@@ -101,6 +101,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                                                    std::string_view name) const;
   Value _get_file_range_info_by_id(std::string_view task_id);
   void _update_file_range_info(std::string_view task_id, const Value& record);
+  // The same, for an id held as a text: a record stored under it shares that text.
+  void update_range_info_under(const Value& task_id, const Value& record);
   // The same digest as a text value, nil when there is none: what the checks compare without a copy.
   Value complete_file_md5_cached(std::string_view task_id, std::string_view dest_path);
   std::optional<std::string> _get_complete_file_md5_cache(std::string_view task_id,
@@ -177,6 +179,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::string model_name_;
   Value global_config_;
   TextMap<Registered> registry_;
+  // The tag each id was last registered under; empty where the tag is the id, as for every file of a list.
   TextMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;

@@ -73,6 +73,9 @@ int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
 
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
+// A text kept as it is, shared with the record it came from; anything else as an empty text.
+Value text_of(const Value& value) { return value.is_text() ? value : Value(std::string_view()); }
+
 // The whole total of a response, of its content range and length: T of "bytes a-b/T", 0 for "/*", else the
 // body length.
 int64_t complete_size_of(const Value& range, const Value& length) {
@@ -199,14 +202,20 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
   read_keys(self.file_ext_, kExtKeys, ext);
   const Value& tag = ext[0];
   if (tag.has_text()) self.tag_ = tag.text();
+  // A list hands its id's text over with the link; records and requests share it.
+  const Value& given_id = self.link_.id;
+  self.task_id_text_ = given_id.is_text() && given_id.view() == self.task_id_
+                           ? given_id
+                           : Value(std::string_view(self.task_id_));
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
-  self.name_ = self.file_dest_info_["name"].text_or("");
-  self.dest_file_dir_ = self.file_dest_info_["dest_file_dir"].text_or("");
-  self.dest_file_path_ = self.file_dest_info_["dest_file_path"].text_or("");
+  self.name_ = text_of(self.file_dest_info_["name"]);
+  self.dest_file_dir_ = text_of(self.file_dest_info_["dest_file_dir"]);
+  self.dest_file_path_ = text_of(self.file_dest_info_["dest_file_path"]);
   const Value temp = self.init_check_params_["file_temp_path"];
-  self.temp_file_path_ = temp.has_text()
-                             ? temp.text()
-                             : static_get_download_temp_file_path(model, self.dest_file_dir_, self.name_);
+  self.temp_file_path_ =
+      temp.has_text()
+          ? temp
+          : Value(static_get_download_temp_file_path(model, self.dest_file_dir_.view(), self.name_.view()));
   self.disable_deepcopy_result_ = self.opts_["disable_deepcopy_result"].is_true();
   const LocalInfo* local = self.found_ && self.found_->local ? &*self.found_->local : nullptr;
   self.invoker_managed_md5_data_ =
@@ -448,7 +457,7 @@ Value HttpFileTask::get_download_state(bool no_copy) {
 bool HttpFileTask::is_downloading() const { return downloading_; }
 
 Value HttpFileTask::task_info() {
-  return map({{"task_id", task_id_},
+  return map({{"task_id", task_id_text_},
               {"tag", task_tag_name()},
               {"url", url_},
               {"dest_file_path", dest_file_path_},
@@ -633,10 +642,11 @@ StateMachine::Outcome HttpFileTask::on_init() {
     checked.real_size = number_of(given["real_size"]);
     checked.total_size = number_of(given["total_size"]);
   } else {
-    checked = _static_check_init_download_state(
-        url_, task_id_, file_ext_,
-        {.dest_file_path = dest_file_path_, .dest_file_dir = dest_file_dir_, .name = name_}, model_,
-        init_check_params_, local);
+    checked = _static_check_init_download_state(url_, task_id_, file_ext_,
+                                                {.dest_file_path = dest_file_path_.view(),
+                                                 .dest_file_dir = dest_file_dir_.view(),
+                                                 .name = name_.view()},
+                                                model_, init_check_params_, local);
   }
   const int64_t total = checked.total_size;
   status_.size = total;
@@ -647,14 +657,14 @@ StateMachine::Outcome HttpFileTask::on_init() {
   if (checked.state == CHECK::COMPLETE_FILE_VALID) {
     fsm_.transition("idle", "complete");
   } else if (checked.state == CHECK::COMPLETE_FILE_INVALID) {
-    remove_file(dest_file_path_, ignored);
+    remove_file(dest_file_path_.view(), ignored);
     if (!config("use_cache_complete_file_md5").is_false())
-      model_._mark_file_incomplete(task_id_, dest_file_path_);
+      model_._mark_file_incomplete(task_id_, dest_file_path_.view());
   } else if (checked.state == CHECK::UNKNOWN) {
-    log_warn("the checksum could not be read, the files are kept: ", dest_file_path_);
+    log_warn("the checksum could not be read, the files are kept: ", dest_file_path_.view());
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INVALID) {
-    remove_file(temp_file_path_, ignored);
-    model_._update_file_range_info(task_id_, {});
+    remove_file(temp_file_path_.view(), ignored);
+    model_.update_range_info_under(task_id_text_, {});
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
     const int64_t real = checked.real_size;
     status_.recv_bytes = real;
@@ -712,15 +722,15 @@ StateMachine::Outcome HttpFileTask::on_reset(std::string_view from, const Callba
   if (from == STATE::IDLE) {
     queue(Event::kStart, /*at_front=*/true);
   } else if (from == STATE::STOPPED) {
-    if (!remove_file(temp_file_path_, message)) {
+    if (!remove_file(temp_file_path_.view(), message)) {
       cb(false, REMOVE_FILE_FAILED, "remove downloading file failed");
       return StateMachine::sync();
     }
     queue(Event::kReset, /*at_front=*/true, {cb});
   } else if (from == STATE::COMPLETE) {
-    const bool removed = remove_file(dest_file_path_, message);
+    const bool removed = remove_file(dest_file_path_.view(), message);
     if (!config("use_cache_complete_file_md5").is_false())
-      model_._mark_file_incomplete(task_id_, dest_file_path_);
+      model_._mark_file_incomplete(task_id_, dest_file_path_.view());
     if (!removed) {
       cb(false, REMOVE_FILE_FAILED, "remove downloaded file failed");
       return StateMachine::sync();
@@ -740,10 +750,10 @@ StateMachine::Outcome HttpFileTask::on_remove(std::string_view from, const Callb
     cb(true);
   } else if (from == STATE::STOPPED || from == STATE::COMPLETE) {
     const bool complete = from == STATE::COMPLETE;
-    const std::string& path = complete ? dest_file_path_ : temp_file_path_;
+    const std::string_view path = (complete ? dest_file_path_ : temp_file_path_).view();
     const bool removed = remove_file(path, message);
     if (complete && !config("use_cache_complete_file_md5").is_false()) {
-      model_._mark_file_incomplete(task_id_, dest_file_path_);
+      model_._mark_file_incomplete(task_id_, dest_file_path_.view());
     }
     if (!removed) {
       cb(false, DOWNLOAD_ERROR_CODES::REMOVE_FILE_FAILED, message);
@@ -785,8 +795,8 @@ bool HttpFileTask::remove_file(std::string_view path, std::string& message) {
     message = detail;
     if (!removed) return false;
   }
-  if (path == temp_file_path_) fsm_.transition("stopped", "idle");
-  if (path == dest_file_path_) {
+  if (path == temp_file_path_.view()) fsm_.transition("stopped", "idle");
+  if (path == dest_file_path_.view()) {
     dest_stands_ = false;
     fsm_.transition("complete", "idle");
   }
@@ -871,7 +881,7 @@ void HttpFileTask::enter_complete(std::string_view from) {
   if (download_begin_time_ > 0)
     status_.duration = model_.sdk().use<ServerTime>().time() - download_begin_time_;
   sync_live();
-  if (from == STATE::DOWNLOADING) model_._update_file_range_info(task_id_, {});
+  if (from == STATE::DOWNLOADING) model_.update_range_info_under(task_id_text_, {});
   current_retry_times_ = 0;
   notify_state();
 }
@@ -914,7 +924,7 @@ void HttpFileTask::submit_transfer() {
                                          ? NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE_V1
                                          : NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_DOWNLOAD_RANGE;
     if (sdk.use<HostCalls>().is_support_function(feature) && status_.recv_bytes > 0) {
-      const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_);
+      const int64_t offset = sdk.use<HttpResUtils>().get_file_size(temp_file_path_.view());
       if (offset > 0) headers.set("range", concat("bytes=", offset, "-"));
     }
   }
@@ -929,8 +939,8 @@ void HttpFileTask::submit_transfer() {
   // The request record, in the order that the host has always been given it; the listeners go beside it.
   sdk.use<HttpTransport>().process_download_status(
       url,
-      {{"taskId", std::string_view(task_id_)},
-       {"file", std::string_view(temp_file_path_)},
+      {{"taskId", task_id_text_},
+       {"file", temp_file_path_},
        {"checksum", file_ext_["md5"]},
        {"connectionTimeout", config("connect_timeout")},
        {"dataRetrievalTimeout", config("read_timeout")},
@@ -978,10 +988,10 @@ void HttpFileTask::on_progress(Args values) {
 
 void HttpFileTask::on_headers(const Value& headers) {
   const RangeHeaders found(headers);
-  model_._update_file_range_info(task_id_, map({{"etag", found.etag()},
-                                                {"last_modified", found.last_modified()},
-                                                {"complete_size", found.complete_size()},
-                                                {"url", std::string_view(url_)}}));
+  model_.update_range_info_under(task_id_text_, map({{"etag", found.etag()},
+                                                     {"last_modified", found.last_modified()},
+                                                     {"complete_size", found.complete_size()},
+                                                     {"url", std::string_view(url_)}}));
 }
 
 void HttpFileTask::on_reply(const Value& response_status) {
@@ -1001,18 +1011,18 @@ void HttpFileTask::verify_and_rename() {
   HttpResUtils& utils = sdk.use<HttpResUtils>();
   bool valid = true;
   if (sdk.os() == Os::kWindows && has_md5(file_ext_)) {
-    const std::optional<std::string> actual = utils.check_file_md5(temp_file_path_);
+    const std::optional<std::string> actual = utils.check_file_md5(temp_file_path_.view());
     valid = actual && *actual == to_lower(file_ext_["md5"].text());
   }
   const int64_t expected = number_of(file_ext_["size"]);
-  const HttpResUtils::Validity checked = utils.check_file_valid(temp_file_path_, expected);
+  const HttpResUtils::Validity checked = utils.check_file_valid(temp_file_path_.view(), expected);
   valid = valid && (expected > 0 ? checked.is_valid : checked.exists);
   if (!valid) {
     return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH, "download finish file invalid");
   }
   const auto [renamed, detail] = rename_to_destination();
   if (!renamed) {
-    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_,
+    sdk.use<HttpDownloadStat>().stat_action_fail("download_finish_rename_failed", dest_file_path_.view(),
                                                  attempt_url(attempt_retry_), detail);
     return on_attempt_failed(VUVODEZ_ERROR_CODES::RES_DOWNLOAD_RENAME_FAILED,
                              "download finish file rename failed, " + detail);
@@ -1026,27 +1036,27 @@ void HttpFileTask::verify_and_rename() {
 std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
   // A finished file that another owner keeps is not replaced: the download fails as a rename would.
   if (dest_stands_) {
-    if (const auto kept = model_.sdk().use<HttpResUtils>().kept_destination(dest_file_path_, kRemover))
+    if (const auto kept = model_.sdk().use<HttpResUtils>().kept_destination(dest_file_path_.view(), kRemover))
       return {false, "kept: " + *kept};
   }
   File& files = model_.sdk().use<File>();
-  FileResult renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
-  if (!renamed) renamed = files.rename_fullpath(temp_file_path_, dest_file_path_);
+  FileResult renamed = files.rename_fullpath(temp_file_path_.view(), dest_file_path_.view());
+  if (!renamed) renamed = files.rename_fullpath(temp_file_path_.view(), dest_file_path_.view());
   if (!renamed) return {false, renamed.message};
   dest_stands_ = true;
   if (!config("use_cache_complete_file_md5").is_false() && !invoker_managed_md5_data_ && has_md5(file_ext_)) {
-    model_._update_complete_file_md5(task_id_, dest_file_path_, file_ext_["md5"].text());
+    model_._update_complete_file_md5(task_id_, dest_file_path_.view(), file_ext_["md5"].text());
   }
   return {true, ""};
 }
 
 void HttpFileTask::on_attempt_failed(const Value& code, const std::string& message) {
-  log_warn("download error ", name_, ", code:", code, ", msg:", message);
+  log_warn("download error ", name_.view(), ", code:", code, ", msg:", message);
   const int64_t number = code.integer_or(0);
   if (number == DOWNLOAD_ERROR_CODES::CANCELLED) return;
   const bool client_error = number >= 400 && number <= 499 && number != 408 && number != 429 && number != 499;
   if (number == VUVODEZ_ERROR_CODES::RES_DOWNLOAD_MD5_MISMATCH || client_error) {
-    model_.sdk().use<HttpResUtils>().remove_unkept(temp_file_path_, kRemover);
+    model_.sdk().use<HttpResUtils>().remove_unkept(temp_file_path_.view(), kRemover);
     status_.recv_bytes = 0;
     status_.percent = 0;
     sync_live();
@@ -1097,15 +1107,15 @@ Value HttpFileTask::record(bool changed) const {
   made.put_all({{key.state, state_value(texts.states, status_.state)},
                 {key.tag, std::string_view(task_tag_name())},
                 {key.url, std::string_view(url_)},
-                {key.file_path, std::string_view(dest_file_path_)},
-                {key.temp_file_path, std::string_view(temp_file_path_)},
+                {key.file_path, dest_file_path_},
+                {key.temp_file_path, temp_file_path_},
                 {key.size, status_.size},
                 {key.recv_bytes, status_.recv_bytes},
                 {key.percent, status_.percent},
                 {key.speed, status_.speed},
                 {key.err_code, status_.err_code},
                 {key.duration, status_.duration},
-                {key.task_id, std::string_view(task_id_)}});
+                {key.task_id, task_id_text_}});
   const bool message_first = status_.err_msg && !status_.err_msg_last;
   if (message_first) made.put(key.err_msg, *status_.err_msg);
   if (changed && status_.state_changed) made.put(key.state_changed, *status_.state_changed);
@@ -1169,13 +1179,13 @@ void HttpFileTask::notify_state() {
 }
 
 Value HttpFileTask::progress_record() const {
-  return map({{"file_path", std::string_view(dest_file_path_)},
+  return map({{"file_path", dest_file_path_},
               {"size", status_.size},
               {"recv_bytes", status_.recv_bytes},
               {"speed", is_downloading() ? status_.speed : 0},
               {"percent", status_.percent},
               {"tag", std::string_view(task_tag_name())},
-              {"task_id", std::string_view(task_id_)}});
+              {"task_id", task_id_text_}});
 }
 
 void HttpFileTask::notify_progress() {
@@ -1201,13 +1211,13 @@ void HttpFileTask::notify_owner_progress() {
   Topics& topics = model_.sdk().use<Topics>();
   if (!topics.is_heard(topic::download::DOWNLOAD_PROGRESS_CHANGED)) return;
   topics.publish(topic::download::DOWNLOAD_PROGRESS_CHANGED, model_.get_model_name(), task_tag_name(),
-                 map({{"file_path", std::string_view(dest_file_path_)},
+                 map({{"file_path", dest_file_path_},
                       {"size", size},
                       {"recv_bytes", received},
                       {"speed", speed},
                       {"percent", percent},
                       {"tag", std::string_view(task_tag_name())},
-                      {"task_id", std::string_view(task_id_)}}));
+                      {"task_id", task_id_text_}}));
 }
 
 }  // namespace vuvodez

@@ -253,14 +253,16 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   MivoHttpDownloadModel& model_;
   std::string task_id_;
+  Value task_id_text_;  // The same bytes as a text.
   std::string url_;
   std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
-  std::string name_;
-  std::string dest_file_dir_;
-  std::string dest_file_path_;
-  std::string temp_file_path_;
+  // Texts, shared with the records the task was given.
+  Value name_;
+  Value dest_file_dir_;
+  Value dest_file_path_;
+  Value temp_file_path_;
   Value file_ext_;
   Value opts_;
   Value init_check_params_;
