@@ -517,16 +517,16 @@ TEST_P(MultiDownloadTest, AListGoesToTheDiskOnlyAsOftenAsItsFilesNeed) {
     calls.checked_again = files.file_calls() - finished;
     return calls;
   };
-  // What a list does now and then (a log line, a progress record) is less than a call a file; one more call
-  // for each file is a whole one more.
+  // What a list does now and then (a log line, a progress record, some of them as often as time allows) is
+  // less than half a call a file either way; one call more or less for each file is a whole one.
   constexpr int kFiles = 24;
   const auto per_file = [](int64_t calls) { return static_cast<double>(calls) / kFiles; };
   calls_for(1);  // What the model does once.
   const Calls few = calls_for(kFiles), more = calls_for(2 * kFiles);
-  constexpr int fresh = 2;
-  EXPECT_GE(per_file(more.fresh - few.fresh), fresh) << few.fresh << " and " << more.fresh;
+  constexpr double fresh = 2;
+  EXPECT_GT(per_file(more.fresh - few.fresh), fresh - 0.5) << few.fresh << " and " << more.fresh;
   EXPECT_LT(per_file(more.fresh - few.fresh), fresh + 1) << few.fresh << " and " << more.fresh;
-  EXPECT_GE(per_file(more.checked_again - few.checked_again), 1)
+  EXPECT_GT(per_file(more.checked_again - few.checked_again), 0.5)
       << few.checked_again << " and " << more.checked_again;
   EXPECT_LT(per_file(more.checked_again - few.checked_again), 2)
       << few.checked_again << " and " << more.checked_again;
