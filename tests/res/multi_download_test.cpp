@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
@@ -480,6 +481,45 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   EXPECT_EQ(cut->get_download_state()["state"], "complete");
   EXPECT_EQ(backend().requests("/files/list/*").size(), 3u);
   EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
+}
+
+// The check at creation takes a finished file's stored digest only while both switches allow it, as they
+// stand at each check: the configuration's, and the host's MAKE_DIRS.
+TEST_P(MultiDownloadTest, EachCheckReadsTheDigestSwitchesAsTheyStandThen) {
+  const Value items = publish(3);
+  for (const Value& item : items.items()) {
+    const int64_t size = item["size"].integer_or(0);
+    item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+  }
+  const auto first = create(items);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  disk::write(concat(root.value_or(""), "/", folder(), "/f1.bin"), std::string(101, '#'));
+
+  const auto digest_cache = [this](bool on) {
+    model().update_download_config(map({{"use_cache_complete_file_md5", on}}));
+  };
+  // A host's features are read once a run: a run on a host without MAKE_DIRS begins at a restart.
+  const auto host_digests_off = [this] {
+    restart();
+    os() == Os::kIos ? host().remove("make_dirs")
+                     : host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS, false);
+  };
+  const struct {
+    std::function<void()> change;
+    std::string_view state;
+  } steps[] = {
+      {[] {}, "complete"},
+      {[&] { digest_cache(false); }, "stopped"},
+      {[&] { digest_cache(true); }, "complete"},
+      {host_digests_off, "stopped"},
+  };
+  for (const auto& [change, state] : steps) {
+    change();
+    EXPECT_EQ(create(items)->get_download_state()["state"], state);
+  }
 }
 
 // The library's own calls on the disk for each file of a list, a new one and one checked again once it is

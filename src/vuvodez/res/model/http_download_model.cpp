@@ -678,8 +678,20 @@ void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
   sdk().use<File>().replace(bucket.file, text, /*is_full_path=*/true);
 }
 
+bool MivoHttpDownloadModel::uses_digest_cache() {
+  const auto read = [&] { return !global_config_["use_cache_complete_file_md5"].is_false(); };
+  if (check_loops_ == 0) return read();
+  std::optional<bool>& kept = loop_switches_.digest_cache;
+  if (!kept) kept = read();
+  return *kept;
+}
+
 Value MivoHttpDownloadModel::complete_file_md5_cached(std::string_view task_id, std::string_view dest_path) {
-  if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {};
+  // Kept only once the host has said yes: a host whose answer could not be read is asked again, as before.
+  if (check_loops_ == 0 || !loop_switches_.host_digests) {
+    if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {};
+    loop_switches_.host_digests = check_loops_ != 0;
+  }
   const Value digest = bucket_of(task_id, dest_path).digests[task_id];
   return digest.is_text() ? digest : Value();
 }

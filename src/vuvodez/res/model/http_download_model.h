@@ -107,6 +107,25 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                                           std::string_view dest_path);
   void _update_complete_file_md5(std::string_view task_id, std::string_view dest_path, std::string_view md5);
   void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
+  // Whether the digests of finished files may be taken from their cache: the configuration's
+  // use_cache_complete_file_md5, unless it is the boolean false.
+  bool uses_digest_cache();
+
+  // While it lives, the two switches that decide whether a check may take a finished file's digest from the
+  // cache (the configuration's, and the host's MAKE_DIRS once it is on) are read at their first use and kept:
+  // no step of a check can change them, and a list would ask them once for each of its files.
+  class CheckLoop {
+   public:
+    explicit CheckLoop(MivoHttpDownloadModel& model) : model_(model) { ++model_.check_loops_; }
+    ~CheckLoop() {
+      if (--model_.check_loops_ == 0) model_.loop_switches_ = {};
+    }
+    CheckLoop(const CheckLoop&) = delete;
+    CheckLoop& operator=(const CheckLoop&) = delete;
+
+   private:
+    MivoHttpDownloadModel& model_;
+  };
 
  private:
   // Where a file goes, worked out once; `record` makes the destination record of it. Worked out again into
@@ -193,6 +212,13 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::string last_bucket_folder_;
   std::array<Bucket*, 256> last_folder_buckets_{};
   double last_bucket_write_ = 0;
+  // The switches as a CheckLoop keeps them, read at their first use inside it.
+  struct LoopSwitches {
+    std::optional<bool> digest_cache;
+    bool host_digests = false;
+  };
+  int check_loops_ = 0;
+  LoopSwitches loop_switches_;
 };
 
 // The name its first callers know it by.

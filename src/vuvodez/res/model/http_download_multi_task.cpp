@@ -361,6 +361,7 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   const std::vector<Value> items = items_of(file_list_);
   bool all_complete = true;
   std::string url;  // Each item's URL in turn, in the same room.
+  const MivoHttpDownloadModel::CheckLoop loop(single_model_);
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
     item_url_into(url, base_url_, *item);
     const std::string checked =
@@ -679,6 +680,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
   std::string url;  // Each item's URL in turn, in the same room.
+  const MivoHttpDownloadModel::CheckLoop loop(single_model_);
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const std::string_view id = entry.id.view();

@@ -495,7 +495,7 @@ std::optional<std::string> HttpFileTask::static_check_complete_file_md5(MivoHttp
 
 Value HttpFileTask::complete_file_md5(MivoHttpDownloadModel& model, std::string_view task_id,
                                       std::string_view dest_file_path) {
-  if (!model.get_global_config()["use_cache_complete_file_md5"].is_false()) {
+  if (model.uses_digest_cache()) {
     const Value cached = model.complete_file_md5_cached(task_id, dest_file_path);
     if (cached.has_text()) return cached;
   }
@@ -532,6 +532,9 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* given_local) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
+  // Read once: a long list's records are cold, and each look along one reads its keys.
+  const Value expected = file_ext["md5"];
+  const bool has_expected = expected.has_text();
   std::optional<LocalInfo> read_local;
   if (!given_local) {
     if (const Value record = init_check_params["local_info"]; record.is_map())
@@ -559,7 +562,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       if (!status.exists || !status.size || *status.size < 0) return std::nullopt;
       return status.size;
     };
-    if (has_md5(file_ext)) {
+    if (has_expected) {
       const auto digest = [&]() -> Value {
         if (known && local->md5.has_text()) return local->md5;
         // A digest cached when the file was whole says nothing of a file that has since lost its size.
@@ -569,7 +572,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
         }
         return complete_file_md5(model, task_id, dest);
       };
-      const Value actual = digest(), expected = file_ext["md5"];
+      const Value actual = digest();
       // A digest that could not be read says nothing against the file: it is kept, and a download that
       // verifies replaces it in one rename.
       if (!actual.is_text()) return answer(CHECK::UNKNOWN, 0);
@@ -616,10 +619,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   total_size = total;
   if (total > 0 && temp_size > total) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
-  if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  if (!has_expected) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   const std::optional<std::string> actual = utils.check_file_md5(temp);
   if (!actual) return answer(CHECK::UNKNOWN, 0);
-  if (*actual == to_lower(file_ext["md5"].text())) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  if (*actual == to_lower(expected.text())) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
 }
 
