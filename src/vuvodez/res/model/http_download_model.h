@@ -71,7 +71,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                   const Value& init_check_params, HttpFileTask::Checked& checked,
                   std::string* task_id = nullptr, const HttpFileTask::LocalInfo* local = nullptr);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
-  std::string check_file_state_only(std::string_view url, const Value& file_ext, const Value& opts);
+  std::string check_file_state_only(const FileUrl& url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
   Creation query_runtime_task_with_tag(std::string_view tag);
   Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
@@ -160,7 +160,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
 
   // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
   // names no storage: false, with an empty task id.
-  static bool destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
+  static bool destination(Sdk& sdk, const FileUrl& url, const Value& folder, const Value& name,
                           const Value& storage_type, Destination& out);
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
@@ -171,7 +171,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   auto in_kept_destination(Work&& work);
   // The root as a text value, made once for each root.
   const Value& root_text(const std::string& root);
-  bool checked_destination(std::string_view url, const Value& file_ext, const Value& opts,
+  bool checked_destination(const FileUrl& url, const Value& file_ext, const Value& opts,
                            const Value& init_check_params, Destination& found, HttpFileTask::Checked& checked,
                            const HttpFileTask::LocalInfo* local = nullptr);
   // The task downloading into that destination, a refusal, or nothing.

@@ -1,4 +1,5 @@
 #include "vuvodez/res/model/http_file_task.h"
+#include "vuvodez/libs/path.h"
 
 #include <algorithm>
 #include <array>
@@ -527,8 +528,24 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
                                            model, init_check_params, local);
 }
 
+std::string_view FileUrl::view() const {
+  if (item_) {
+    join(*room_, base_, *item_);
+    whole_ = *room_;
+    item_ = nullptr;
+  }
+  return whole_;
+}
+
+void FileUrl::join(std::string& url, std::string_view base, const Value& item) {
+  const Value path = item["path"];
+  const std::string_view tail = Path::skip_begin_separators(path.view());
+  url.reserve(base.size() + 1 + tail.size());
+  url.assign(base).append(1, '/').append(tail);
+}
+
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
-    std::string_view url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
+    const FileUrl& url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
     MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* given_local) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
@@ -606,12 +623,12 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const int64_t temp_size = temp_status.size.value_or(0);
   const Value range = model._get_file_range_info_by_id(task_id);
   if (!range.is_map()) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
-  if (range["url"] != url) {
+  if (range["url"] != url.view()) {
     model.sdk().use<Log>().warn(kModuleTag, "last downloading file, url changes, last:", range["url"],
-                                ", current:", url);
+                                ", current:", url.view());
     model.sdk().use<HttpDownloadStat>().stat_action(
         "resume_download_url_change", {}, false,
-        map({{"last_url", range["url"]}, {"url", url}, {"dest_file_path", temp}}));
+        map({{"last_url", range["url"]}, {"url", url.view()}, {"dest_file_path", temp}}));
     return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   }
   // A total of 0 is unknown and never counts as reached; a file longer than a known total is none of it.
