@@ -51,7 +51,7 @@ bool known_storage(std::string_view type) {
          type == STORAGE_TYPE::EXTERNAL_OTHER;
 }
 
-bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.text()); }
+bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.view()); }
 
 // A folder under a storage root must stay below it.
 bool refused_folder(const Value& folder, bool has_root) {

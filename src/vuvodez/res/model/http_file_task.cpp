@@ -516,18 +516,6 @@ HttpFileTask::LocalInfo HttpFileTask::LocalInfo::of(const Value& record) {
           .tmp_size = number_of(record["tmp_size"])};
 }
 
-HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
-    std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
-    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* local) {
-  const Value dest_path = file_dest_info["dest_file_path"];
-  const Value dir = file_dest_info["dest_file_dir"], name = file_dest_info["name"];
-  return _static_check_init_download_state(url, task_id, file_ext,
-                                           {.dest_file_path = dest_path.is_text() ? dest_path.view() : "",
-                                            .dest_file_dir = dir.is_text() ? dir.view() : "",
-                                            .name = name.is_text() ? name.view() : ""},
-                                           model, init_check_params, local);
-}
-
 std::string_view FileUrl::view() const {
   if (item_) {
     join(*room_, base_, *item_);
@@ -542,6 +530,18 @@ void FileUrl::join(std::string& url, std::string_view base, const Value& item) {
   const std::string_view tail = Path::skip_begin_separators(path.view());
   url.reserve(base.size() + 1 + tail.size());
   url.assign(base).append(1, '/').append(tail);
+}
+
+HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
+    std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
+    MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* local) {
+  const Value dest_path = file_dest_info["dest_file_path"];
+  const Value dir = file_dest_info["dest_file_dir"], name = file_dest_info["name"];
+  return _static_check_init_download_state(url, task_id, file_ext,
+                                           {.dest_file_path = dest_path.is_text() ? dest_path.view() : "",
+                                            .dest_file_dir = dir.is_text() ? dir.view() : "",
+                                            .name = name.is_text() ? name.view() : ""},
+                                           model, init_check_params, local);
 }
 
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
