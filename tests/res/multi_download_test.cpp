@@ -881,6 +881,51 @@ TEST_P(MultiDownloadTest, EachRecordOfAListHoldsItsFieldsInTheirOrderAtEveryStep
   EXPECT_EQ(heard, kListRecords);
 }
 
+// Every record that a game sees of a list whose items carry digests, made again over its finished files in
+// the same run and after a restart, and the digest history that the first run stored: the check at creation
+// takes each file by its stored digest.
+TEST_P(MultiDownloadTest, EachRecordOfAListMadeAgainOverFilesWithDigestsHoldsItsFields) {
+  const Value items = publish(2);
+  for (const Value& item : items.items()) {
+    const int64_t size = item["size"].integer_or(0);
+    item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+  }
+  std::string heard;
+  const auto note = [&heard](std::string_view what, const Value& record) {
+    heard += concat(what, " ", json::encode(record).value_or("?"), "\n");
+  };
+  const auto made_again = [&](std::string_view when) {
+    const auto task =
+        model()
+            .create_task(items, map({{"tag", "list"}, {"base_url", kBase}}), map(),
+                         Callback([&](const Value& state, const Value& record) {
+                           note(concat(when, " state ", state), record);
+                         }),
+                         Callback([&](const Value& record) { note(concat(when, " progress"), record); }))
+            .task;
+    ASSERT_TRUE(task);
+    note(concat(when, " created"), task->get_download_state());
+    task->start_download();
+    settle();
+    note(concat(when, " started"), task->get_download_state());
+  };
+  const auto first = create(items);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  const std::string history =
+      concat(host().service<FileService>().files_dir(), "/_mv_", model().get_model_name(), "_md5_cache_list");
+  heard += concat("history ", disk::read(history).value_or("?"), "\n");
+  made_again("again");
+  restart();
+  backend().forget_requests();
+  made_again("restarted");
+  EXPECT_TRUE(backend().requests("/files/list/*").empty());
+  for (size_t at = 0; at < items.size(); ++at)
+    heard = replace_all(heard, items.at(at)["task_id"].text(), concat("<f", int64_t(at), ">"));
+  EXPECT_EQ(heard, kDigestListRecords);
+}
+
 // Files that no one hears make no records of their own, and tell their list the same.
 TEST_P(MultiDownloadTest, AListHearsTheSameOfFilesThatNoOneElseHears) {
   std::string expected;
