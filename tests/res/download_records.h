@@ -108,4 +108,17 @@ again {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"fini
 mivo_download_state_changed held {"state":"complete","tag":"<f0>","url":"https://cdn.example.com/files/list/f0.bin","file_path":"<folder>/f0.bin","temp_file_path":"<folder>/f0.bin_dl_bak_","size":100,"recv_bytes":100,"percent":100,"speed":0,"err_code":0,"duration":0,"task_id":"<f0>","state_changed":true}
 )";
 
+// Of a list whose items carry digests, made again over its finished files.
+inline constexpr std::string_view kDigestListRecords =
+    R"(history {"<f0>":"36a92cc94a9e0fa21f625f8bfb007adf","<f1>":"62d3cd417c63ec26a2c7a4af42a3aa3f"}
+again created {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2}
+again progress {"total_size":0,"downloading_size":0,"percent":100,"total_count":2,"finish_count":2,"speed":0,"tag":"list"}
+again state complete {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2,"state_changed":true}
+again started {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2}
+restarted created {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2}
+restarted progress {"total_size":0,"downloading_size":0,"percent":100,"total_count":2,"finish_count":2,"speed":0,"tag":"list"}
+restarted state complete {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2,"state_changed":true}
+restarted started {"state":"complete","tag":"list","total_size":0,"downloading_size":0,"finish_count":2,"err_code":0,"percent":100,"duration":0,"speed":0,"total_count":2}
+)";
+
 }  // namespace vuvodez::test

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "sandbox/backend/config_center_service.h"
 #include "sandbox/backend/download_service.h"
@@ -484,6 +485,45 @@ TEST_P(MultiDownloadTest, AStartOverAFinishedListTakesItsFilesByTheirStoredDiges
   EXPECT_EQ(disk::read(concat(root.value_or(""), "/", folder(), "/f0.bin")), std::string(100, 'a'));
 }
 
+// The check at creation takes a finished file's stored digest only while both switches allow it, as they
+// stand at each check: the configuration's, and the host's MAKE_DIRS.
+TEST_P(MultiDownloadTest, EachCheckReadsTheDigestSwitchesAsTheyStandThen) {
+  const Value items = publish(3);
+  for (const Value& item : items.items()) {
+    const int64_t size = item["size"].integer_or(0);
+    item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+  }
+  const auto first = create(items);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  disk::write(concat(root.value_or(""), "/", folder(), "/f1.bin"), std::string(101, '#'));
+
+  const auto digest_cache = [this](bool on) {
+    model().update_download_config(map({{"use_cache_complete_file_md5", on}}));
+  };
+  // A host's features are read once a run: a run on a host without MAKE_DIRS begins at a restart.
+  const auto host_digests_off = [this] {
+    restart();
+    os() == Os::kIos ? host().remove("make_dirs")
+                     : host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS, false);
+  };
+  const struct {
+    std::function<void()> change;
+    std::string_view state;
+  } steps[] = {
+      {[] {}, "complete"},
+      {[&] { digest_cache(false); }, "stopped"},
+      {[&] { digest_cache(true); }, "complete"},
+      {host_digests_off, "stopped"},
+  };
+  for (const auto& [change, state] : steps) {
+    change();
+    EXPECT_EQ(create(items)->get_download_state()["state"], state);
+  }
+}
+
 // The library's own calls on the disk for each file of a list, a new one and one checked again once it is
 // finished: the difference between a list of 2n files and one of n, so that what a list does once is left
 // out. A new file takes the size of its temporary file and its rename beside it (on a PC the host renames,
@@ -856,6 +896,51 @@ std::string MultiDownloadTest::records_of_a_list(bool files_heard) {
 TEST_P(MultiDownloadTest, EachRecordOfAListHoldsItsFieldsInTheirOrderAtEveryStep) {
   const std::string heard = records_of_a_list(/*files_heard=*/true);
   EXPECT_EQ(heard, kListRecords);
+}
+
+// Every record that a game sees of a list whose items carry digests, made again over its finished files in
+// the same run and after a restart, and the digest history that the first run stored: the check at creation
+// takes each file by its stored digest.
+TEST_P(MultiDownloadTest, EachRecordOfAListMadeAgainOverFilesWithDigestsHoldsItsFields) {
+  const Value items = publish(2);
+  for (const Value& item : items.items()) {
+    const int64_t size = item["size"].integer_or(0);
+    item.set("md5", md5_hex(std::string(size_t(size), char('a' + (size - 100) % 26))));
+  }
+  std::string heard;
+  const auto note = [&heard](std::string_view what, const Value& record) {
+    heard += concat(what, " ", json::encode(record).value_or("?"), "\n");
+  };
+  const auto made_again = [&](std::string_view when) {
+    const auto task =
+        model()
+            .create_task(items, map({{"tag", "list"}, {"base_url", kBase}}), map(),
+                         Callback([&](const Value& state, const Value& record) {
+                           note(concat(when, " state ", state), record);
+                         }),
+                         Callback([&](const Value& record) { note(concat(when, " progress"), record); }))
+            .task;
+    ASSERT_TRUE(task);
+    note(concat(when, " created"), task->get_download_state());
+    task->start_download();
+    settle();
+    note(concat(when, " started"), task->get_download_state());
+  };
+  const auto first = create(items);
+  first->start_download();
+  settle();
+  ASSERT_EQ(first->get_download_state()["state"], "complete");
+  const std::string history =
+      concat(host().service<FileService>().files_dir(), "/_mv_", model().get_model_name(), "_md5_cache_list");
+  heard += concat("history ", disk::read(history).value_or("?"), "\n");
+  made_again("again");
+  restart();
+  backend().forget_requests();
+  made_again("restarted");
+  EXPECT_TRUE(backend().requests("/files/list/*").empty());
+  for (size_t at = 0; at < items.size(); ++at)
+    heard = replace_all(heard, items.at(at)["task_id"].text(), concat("<f", int64_t(at), ">"));
+  EXPECT_EQ(heard, kDigestListRecords);
 }
 
 // Files that no one hears make no records of their own, and tell their list the same.

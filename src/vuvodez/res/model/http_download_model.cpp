@@ -51,7 +51,7 @@ bool known_storage(std::string_view type) {
          type == STORAGE_TYPE::EXTERNAL_OTHER;
 }
 
-bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.text()); }
+bool refused_name(const Value& name) { return name.has_text() && !Path::is_plain_name(name.view()); }
 
 // A folder under a storage root must stay below it.
 bool refused_folder(const Value& folder, bool has_root) {
@@ -105,8 +105,8 @@ MivoHttpDownloadModel::Destination MivoHttpDownloadModel::destination(Sdk& sdk, 
   return out;
 }
 
-bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Value& folder,
-                                        const Value& name, const Value& storage_type, Destination& out) {
+bool MivoHttpDownloadModel::destination(Sdk& sdk, const FileUrl& url, const Value& folder, const Value& name,
+                                        const Value& storage_type, Destination& out) {
   out.task_id.clear();
   const std::string_view type =
       storage_type.has_text() ? storage_type.view() : STORAGE_TYPE::INTERNAL_APP_PRIVATE;
@@ -143,9 +143,9 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   if (name.has_text()) {
     out.name.assign(name.view());
   } else {
-    out.name = HttpResUtils::guess_url_filename(url);
-    gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url, " ",
-                   out.name);
+    out.name = HttpResUtils::guess_url_filename(url.view());
+    gate.log_debug("http_down_model", "gen_task_id check file name empty, now guess from url:", url.view(),
+                   " ", out.name);
     if (!Path::is_plain_name(out.name)) return false;
   }
   std::string& dir = out.folder;
@@ -180,8 +180,10 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, std::string_view url, const Va
   Crypt& crypt = sdk.use<Crypt>();
   const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
   out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
-  gate.log_debug("http_down_model", "gen_task_id for url:", url, ", name:", out.name, ", path:", hashed,
-                 ", id:", out.task_id);
+  if (gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
+    gate.log_debug("http_down_model", "gen_task_id for url:", url.view(), ", name:", out.name,
+                   ", path:", hashed, ", id:", out.task_id);
+  }
   return !out.task_id.empty();
 }
 
@@ -371,7 +373,7 @@ const Value& MivoHttpDownloadModel::root_text(const std::string& root) {
   return root_text_;
 }
 
-std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, const Value& file_ext,
+std::string MivoHttpDownloadModel::check_file_state_only(const FileUrl& url, const Value& file_ext,
                                                          const Value& opts) {
   return in_kept_destination([&](Destination& found) {
     HttpFileTask::Checked checked;
@@ -380,9 +382,9 @@ std::string MivoHttpDownloadModel::check_file_state_only(std::string_view url, c
   });
 }
 
-bool MivoHttpDownloadModel::checked_destination(std::string_view url, const Value& file_ext,
-                                                const Value& opts, const Value& init_check_params,
-                                                Destination& found, HttpFileTask::Checked& checked,
+bool MivoHttpDownloadModel::checked_destination(const FileUrl& url, const Value& file_ext, const Value& opts,
+                                                const Value& init_check_params, Destination& found,
+                                                HttpFileTask::Checked& checked,
                                                 const HttpFileTask::LocalInfo* local) {
   // Only the paths are read: no destination record is made.
   if (!destination(sdk(), url, file_ext["dest_path"], file_ext["name"], opts["storage_type"], found))
@@ -685,8 +687,20 @@ void MivoHttpDownloadModel::write_bucket(const Bucket& bucket) {
   sdk().use<File>().replace(bucket.file, text, /*is_full_path=*/true);
 }
 
+bool MivoHttpDownloadModel::uses_digest_cache() {
+  const auto read = [&] { return !global_config_["use_cache_complete_file_md5"].is_false(); };
+  if (check_loops_ == 0) return read();
+  std::optional<bool>& kept = loop_switches_.digest_cache;
+  if (!kept) kept = read();
+  return *kept;
+}
+
 Value MivoHttpDownloadModel::complete_file_md5_cached(std::string_view task_id, std::string_view dest_path) {
-  if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {};
+  // Kept only once the host has said yes: a host whose answer could not be read is asked again, as before.
+  if (check_loops_ == 0 || !loop_switches_.host_digests) {
+    if (!sdk().use<HostCalls>().is_support_function(NATIVE_SUPPORT_FUNCTION_NAMES::MAKE_DIRS)) return {};
+    loop_switches_.host_digests = check_loops_ != 0;
+  }
   const Value digest = bucket_of(task_id, dest_path).digests[task_id];
   return digest.is_text() ? digest : Value();
 }

@@ -71,7 +71,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                   const Value& init_check_params, HttpFileTask::Checked& checked,
                   std::string* task_id = nullptr, const HttpFileTask::LocalInfo* local = nullptr);
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
-  std::string check_file_state_only(std::string_view url, const Value& file_ext, const Value& opts);
+  std::string check_file_state_only(const FileUrl& url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
   Creation query_runtime_task_with_tag(std::string_view tag);
   Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
@@ -109,6 +109,25 @@ class MivoHttpDownloadModel : public MivoResModelBase,
                                                           std::string_view dest_path);
   void _update_complete_file_md5(std::string_view task_id, std::string_view dest_path, std::string_view md5);
   void _mark_file_incomplete(std::string_view task_id, std::string_view dest_path);
+  // Whether the digests of finished files may be taken from their cache: the configuration's
+  // use_cache_complete_file_md5, unless it is the boolean false.
+  bool uses_digest_cache();
+
+  // While it lives, the two switches that decide whether a check may take a finished file's digest from the
+  // cache (the configuration's, and the host's MAKE_DIRS once it is on) are read at their first use and kept:
+  // no step of a check can change them, and a list would ask them once for each of its files.
+  class CheckLoop {
+   public:
+    explicit CheckLoop(MivoHttpDownloadModel& model) : model_(model) { ++model_.check_loops_; }
+    ~CheckLoop() {
+      if (--model_.check_loops_ == 0) model_.loop_switches_ = {};
+    }
+    CheckLoop(const CheckLoop&) = delete;
+    CheckLoop& operator=(const CheckLoop&) = delete;
+
+   private:
+    MivoHttpDownloadModel& model_;
+  };
 
  private:
   // Where a file goes, worked out once; `record` makes the destination record of it. Worked out again into
@@ -143,7 +162,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
 
   // Refuses a name that is not a plain name, a folder that leaves its storage root, and a storage type that
   // names no storage: false, with an empty task id.
-  static bool destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
+  static bool destination(Sdk& sdk, const FileUrl& url, const Value& folder, const Value& name,
                           const Value& storage_type, Destination& out);
   static Destination destination(Sdk& sdk, std::string_view url, const Value& folder, const Value& name,
                                  const Value& storage_type);
@@ -154,7 +173,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   auto in_kept_destination(Work&& work);
   // The root as a text value, made once for each root.
   const Value& root_text(const std::string& root);
-  bool checked_destination(std::string_view url, const Value& file_ext, const Value& opts,
+  bool checked_destination(const FileUrl& url, const Value& file_ext, const Value& opts,
                            const Value& init_check_params, Destination& found, HttpFileTask::Checked& checked,
                            const HttpFileTask::LocalInfo* local = nullptr);
   // The task downloading into that destination, a refusal, or nothing.
@@ -196,6 +215,13 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::string last_bucket_folder_;
   std::array<Bucket*, 256> last_folder_buckets_{};
   double last_bucket_write_ = 0;
+  // The switches as a CheckLoop keeps them, read at their first use inside it.
+  struct LoopSwitches {
+    std::optional<bool> digest_cache;
+    bool host_digests = false;
+  };
+  int check_loops_ = 0;
+  LoopSwitches loop_switches_;
 };
 
 // The name its first callers know it by.

@@ -60,10 +60,7 @@ std::optional<bool> boolean_of(const Value& value) {
 
 // The URL of a file item: the base, "/" and the item's path without leading separators, into `url`.
 void item_url_into(std::string& url, std::string_view base_url, const Value& item) {
-  const Value path = item["path"];
-  const std::string_view tail = Path::skip_begin_separators(path.view());
-  url.reserve(base_url.size() + 1 + tail.size());
-  url.assign(base_url).append(1, '/').append(tail);
+  FileUrl::join(url, base_url, item);
 }
 
 // A list as the caller gives it; an empty map counts as an empty list.
@@ -361,10 +358,11 @@ StateMachine::Outcome MivoHttpDownloadMultiTask::on_init() {
   const std::vector<Value> items = items_of(file_list_);
   bool all_complete = true;
   std::string url;  // Each item's URL in turn, in the same room.
+  const MivoHttpDownloadModel::CheckLoop loop(single_model_);
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
-    item_url_into(url, base_url_, *item);
+    const FileUrl item_url(base_url_, *item, url);
     const std::string checked =
-        unless_asserted([&] { return single_model_.check_file_state_only(url, *item, opts_); },
+        unless_asserted([&] { return single_model_.check_file_state_only(item_url, *item, opts_); },
                         [](std::string_view) { return std::string(); });
     if (checked != CHECK::COMPLETE_FILE_VALID) {
       all_complete = false;
@@ -679,6 +677,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
   unfinished_ids.reserve(checked.size());
   int64_t finish_count = 0, refused = 0;
   std::string url;  // Each item's URL in turn, in the same room.
+  const MivoHttpDownloadModel::CheckLoop loop(single_model_);
   for (const CheckedItem& entry : checked) {
     const Value& item = entry.item;
     const std::string_view id = entry.id.view();

@@ -1,4 +1,5 @@
 #include "vuvodez/res/model/http_file_task.h"
+#include "vuvodez/libs/path.h"
 
 #include <algorithm>
 #include <array>
@@ -504,7 +505,7 @@ std::optional<std::string> HttpFileTask::static_check_complete_file_md5(MivoHttp
 
 Value HttpFileTask::complete_file_md5(MivoHttpDownloadModel& model, std::string_view task_id,
                                       std::string_view dest_file_path) {
-  if (!model.get_global_config()["use_cache_complete_file_md5"].is_false()) {
+  if (model.uses_digest_cache()) {
     const Value cached = model.complete_file_md5_cached(task_id, dest_file_path);
     if (cached.has_text()) return cached;
   }
@@ -524,6 +525,22 @@ HttpFileTask::LocalInfo HttpFileTask::LocalInfo::of(const Value& record) {
           .tmp_size = number_of(record["tmp_size"])};
 }
 
+std::string_view FileUrl::view() const {
+  if (item_) {
+    join(*room_, base_, *item_);
+    whole_ = *room_;
+    item_ = nullptr;
+  }
+  return whole_;
+}
+
+void FileUrl::join(std::string& url, std::string_view base, const Value& item) {
+  const Value path = item["path"];
+  const std::string_view tail = Path::skip_begin_separators(path.view());
+  url.reserve(base.size() + 1 + tail.size());
+  url.assign(base).append(1, '/').append(tail);
+}
+
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
     std::string_view url, std::string_view task_id, const Value& file_ext, const Value& file_dest_info,
     MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* local) {
@@ -537,10 +554,13 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
 }
 
 HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
-    std::string_view url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
+    const FileUrl& url, std::string_view task_id, const Value& file_ext, const DestPaths& paths,
     MivoHttpDownloadModel& model, const Value& init_check_params, const LocalInfo* given_local) {
   HttpResUtils& utils = model.sdk().use<HttpResUtils>();
   int64_t size = number_of(file_ext["size"]);
+  // Read once: a long list's records are cold, and each look along one reads its keys.
+  const Value expected = file_ext["md5"];
+  const bool has_expected = expected.has_text();
   std::optional<LocalInfo> read_local;
   if (!given_local) {
     if (const Value record = init_check_params["local_info"]; record.is_map())
@@ -568,7 +588,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
       if (!status.exists || !status.size || *status.size < 0) return std::nullopt;
       return status.size;
     };
-    if (has_md5(file_ext)) {
+    if (has_expected) {
       const auto digest = [&]() -> Value {
         if (known && local->md5.has_text()) return local->md5;
         // A digest cached when the file was whole says nothing of a file that has since lost its size.
@@ -578,7 +598,7 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
         }
         return complete_file_md5(model, task_id, dest);
       };
-      const Value actual = digest(), expected = file_ext["md5"];
+      const Value actual = digest();
       // A digest that could not be read says nothing against the file: it is kept, and a download that
       // verifies replaces it in one rename.
       if (!actual.is_text()) return answer(CHECK::UNKNOWN, 0);
@@ -612,12 +632,12 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   const int64_t temp_size = temp_status.size.value_or(0);
   const Value range = model._get_file_range_info_by_id(task_id);
   if (!range.is_map()) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
-  if (range["url"] != url) {
+  if (range["url"] != url.view()) {
     model.sdk().use<Log>().warn(kModuleTag, "last downloading file, url changes, last:", range["url"],
-                                ", current:", url);
+                                ", current:", url.view());
     model.sdk().use<HttpDownloadStat>().stat_action(
         "resume_download_url_change", {}, false,
-        map({{"last_url", range["url"]}, {"url", url}, {"dest_file_path", temp}}));
+        map({{"last_url", range["url"]}, {"url", url.view()}, {"dest_file_path", temp}}));
     return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   }
   // A total of 0 is unknown and never counts as reached; a file longer than a known total is none of it.
@@ -625,10 +645,10 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   total_size = total;
   if (total > 0 && temp_size > total) return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
   if (total <= 0 || temp_size != total) return answer(CHECK::DOWNLOADING_FILE_INCOMPLETE, temp_size);
-  if (!has_md5(file_ext)) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  if (!has_expected) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   const std::optional<std::string> actual = utils.check_file_md5(temp);
   if (!actual) return answer(CHECK::UNKNOWN, 0);
-  if (*actual == to_lower(file_ext["md5"].text())) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
+  if (*actual == to_lower(expected.text())) return answer(CHECK::DOWNLOADING_FILE_VALID, temp_size);
   return answer(CHECK::DOWNLOADING_FILE_INVALID, 0);
 }
 

@@ -24,6 +24,27 @@ const std::shared_ptr<const StateMachine::Definition>& download_task_definition(
 inline constexpr std::string_view DOWNLOADING_FILE_SUFFIX = "_dl_bak_";
 inline constexpr int DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS = 1000;
 
+// A file's URL as the checks read it: given whole, or a list's base and an item whose "path" goes below it,
+// joined at the first read. A list's check of its finished files reads it only for a line that is logged.
+class FileUrl {
+ public:
+  FileUrl(std::string_view whole) : whole_(whole) {}
+  FileUrl(const std::string& whole) : whole_(whole) {}
+  // Joined into `room`, which outlives this.
+  FileUrl(std::string_view base, const Value& item, std::string& room)
+      : base_(base), item_(&item), room_(&room) {}
+
+  std::string_view view() const;
+  // The base, "/" and the item's path without leading separators, into `url`.
+  static void join(std::string& url, std::string_view base, const Value& item);
+
+ private:
+  mutable std::string_view whole_;
+  std::string_view base_;
+  mutable const Value* item_ = nullptr;
+  std::string* room_ = nullptr;
+};
+
 class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_shared_from_this<HttpFileTask> {
  public:
   // The fields of the state record that change as the task runs. The record is made of them, and of the
@@ -100,7 +121,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   };
 
   // `local`, when given, stands for the init params' local-info record.
-  static Checked _static_check_init_download_state(std::string_view url, std::string_view task_id,
+  static Checked _static_check_init_download_state(const FileUrl& url, std::string_view task_id,
                                                    const Value& file_ext, const DestPaths& paths,
                                                    MivoHttpDownloadModel& model,
                                                    const Value& init_check_params,
