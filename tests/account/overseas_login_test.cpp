@@ -40,6 +40,11 @@ class OverseasLoginTest : public CenterTest {
     for (std::string_view vendor : vendors) host().service<SamplePackage>().add_sdk(vendor, {"ACCOUNT"});
     use<SystemConfig>().init(map({{"login", parse(login_json)}, {"autoLogin", parse(auto_login_json)}}));
   }
+  void open_account_page() {
+    call(kModule, "open_login_webview",
+         {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
+    settle();
+  }
   void remember(std::string_view history_json) {
     LazyKeyStore(sdk(), "ZINDRA_GAME_LOGIN_HISTORY", {.is_json = true, .permanent = false})
         .set(parse(history_json));
@@ -124,9 +129,7 @@ TEST_P(OverseasLoginTest, OpensTheAccountPageWithItsStartupDataAndOptions) {
 TEST_P(OverseasLoginTest, ClosingThePageWithoutASessionCancelsTheLogin) {
   start();
   configure(R"([{"type":"ULTO"}])", {"ULTO"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   Page(*this).close();
   settle();
   EXPECT_EQ(show(game().acquire_listener.only()), show(list({false, CODE_LOGIN_CANCEL, "取消登录"})));
@@ -137,9 +140,7 @@ TEST_P(OverseasLoginTest, ClosingThePageWithoutASessionCancelsTheLogin) {
 TEST_P(OverseasLoginTest, ClosingThePageDuringItsLoginTellsTheGameOnce) {
   start_with_fb();
   configure(R"([{"type":"FB"}])", {"FB"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   backend().delay("/v2/acquire", 5s);
   Page page(*this);
   const Page::Answers answers = page.call(kModule, "login", {Value("FB")});
@@ -150,9 +151,7 @@ TEST_P(OverseasLoginTest, ClosingThePageDuringItsLoginTellsTheGameOnce) {
 
   // A login that a local caller waits for still hears its own end.
   const Spy local;
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   backend().delay("/v2/acquire", 5s);
   call(kModule, "login", {"FB", map({{"login_from", "local"}}), local});
   Page(*this).close();
@@ -237,9 +236,7 @@ TEST_P(OverseasLoginTest, ALoginBeforeInitFailsToItsCaller) {
 TEST_P(OverseasLoginTest, Status428ClosesThePageAndLogsInAgainTellingNobody) {
   start_with_fb();
   configure(R"([{"type":"FB"}])", {"FB"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   backend().script("/v2/acquire", Response::failure(428));
   const Spy page_answer;
   call(kModule, "login", {"FB", map(), page_answer});
@@ -260,9 +257,7 @@ TEST_P(OverseasLoginTest, TheRealNameGateReplacesTheLoginPageWithoutACancel) {
   EXPECT_EQ(show(passed.only()), R"([true,{"uid":"u1"}])");
 
   configure(R"([{"type":"FB"}])", {"FB"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   const Spy gated;
   use<OverseasLogin>().handle_realname(map({{"frontParam", "fp"}}), gated);
   wait(1s);  // The queue pauses after a close.
