@@ -8,7 +8,9 @@
 #include "tests/vendors/fake_vendors.h"
 #include "vuvodez/account/overseas/overseas_login.h"
 #include "vuvodez/account/user_center/system_config.h"
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/constants.h"
+#include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/value_stores.h"
 #include "vuvodez/vendors/official/official.h"
 #include "vuvodez/vendors/registry.h"
@@ -37,6 +39,11 @@ class OverseasLoginTest : public CenterTest {
                  std::string_view auto_login_json = "[]") {
     for (std::string_view vendor : vendors) host().service<SamplePackage>().add_sdk(vendor, {"ACCOUNT"});
     use<SystemConfig>().init(map({{"login", parse(login_json)}, {"autoLogin", parse(auto_login_json)}}));
+  }
+  void open_account_page() {
+    call(kModule, "open_login_webview",
+         {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
+    settle();
   }
   void remember(std::string_view history_json) {
     LazyKeyStore(sdk(), "ZINDRA_GAME_LOGIN_HISTORY", {.is_json = true, .permanent = false})
@@ -122,13 +129,35 @@ TEST_P(OverseasLoginTest, OpensTheAccountPageWithItsStartupDataAndOptions) {
 TEST_P(OverseasLoginTest, ClosingThePageWithoutASessionCancelsTheLogin) {
   start();
   configure(R"([{"type":"ULTO"}])", {"ULTO"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   Page(*this).close();
   settle();
   EXPECT_EQ(show(game().acquire_listener.only()), show(list({false, CODE_LOGIN_CANCEL, "取消登录"})));
   EXPECT_FALSE(variable(kModule, "is_webview_open").truthy());
+}
+
+// The close's logout cuts the page's login off, and the game has heard its end in the cancel already.
+TEST_P(OverseasLoginTest, ClosingThePageDuringItsLoginTellsTheGameOnce) {
+  start_with_fb();
+  configure(R"([{"type":"FB"}])", {"FB"});
+  open_account_page();
+  backend().delay("/v2/acquire", 5s);
+  Page page(*this);
+  const Page::Answers answers = page.call(kModule, "login", {Value("FB")});
+  page.close();
+  wait(1min);
+  EXPECT_EQ(show(game().acquire_listener.only()), show(list({false, CODE_LOGIN_CANCEL, "取消登录"})));
+  EXPECT_EQ(answers.count(), 0u);
+
+  // A login that a local caller waits for still hears its own end.
+  const Spy local;
+  open_account_page();
+  backend().delay("/v2/acquire", 5s);
+  call(kModule, "login", {"FB", map({{"login_from", "local"}}), local});
+  Page(*this).close();
+  wait(1min);
+  EXPECT_EQ(local.count(), 1u);
+  EXPECT_EQ(game().acquire_listener.count(), 2u);
 }
 
 TEST_P(OverseasLoginTest, RoutesALocalLoginToItsCallerAndMovesItsTypeToTheFront) {
@@ -207,9 +236,7 @@ TEST_P(OverseasLoginTest, ALoginBeforeInitFailsToItsCaller) {
 TEST_P(OverseasLoginTest, Status428ClosesThePageAndLogsInAgainTellingNobody) {
   start_with_fb();
   configure(R"([{"type":"FB"}])", {"FB"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   backend().script("/v2/acquire", Response::failure(428));
   const Spy page_answer;
   call(kModule, "login", {"FB", map(), page_answer});
@@ -230,9 +257,7 @@ TEST_P(OverseasLoginTest, TheRealNameGateReplacesTheLoginPageWithoutACancel) {
   EXPECT_EQ(show(passed.only()), R"([true,{"uid":"u1"}])");
 
   configure(R"([{"type":"FB"}])", {"FB"});
-  call(kModule, "open_login_webview",
-       {map({{"url", "https://account.example.com/"}, {"host", "example.com"}})});
-  settle();
+  open_account_page();
   const Spy gated;
   use<OverseasLogin>().handle_realname(map({{"frontParam", "fp"}}), gated);
   wait(1s);  // The queue pauses after a close.
@@ -273,6 +298,38 @@ TEST_P(OverseasLoginTest, TellsPagesTheSessionTokens) {
   const Value body = after.only()[0]["body"];
   EXPECT_TRUE(body["mivo_token"].has_text()) << show(body);
   EXPECT_FALSE(body.has("usercenter_token")) << "FB bypasses the account centre here";
+}
+
+// A page's callback comes after the arguments it passes, so one argument too many puts something else where
+// the callback goes: refused at the call, rather than a login or a wait that nobody hears the end of.
+TEST_P(OverseasLoginTest, ACallbackPlaceHoldingAnythingElseIsRefused) {
+  start_with_fb();
+  const Spy cb;
+  const struct {
+    std::string_view module, function;
+    Values args;
+  } cases[] = {
+      {kModule, "login", {"FB", "x", cb}},    {kModule, "login", {"FB", map(), 7}},
+      {kModule, "login", {map(), cb}},        {kModule, "login", {cb}},
+      {kModule, "create_new_guest", {"x"}},   {kModule, "ignore_bind_ulto", {map()}},
+      {kModule, "bind_ulto", {list()}},       {kModule, "login_with_challenge_info", {map(), "x"}},
+      {kModule, "get_ulto_token", {7}},       {kModule, "available_login_list", {"x"}},
+      {kModule, "try_auto_login", {true}},    {"overseas.user", "user_info", {map()}},
+      {"overseas.user", "bind", {"FB", "x"}},
+  };
+  const size_t acquires = backend().requests("/v2/acquire").size();
+  for (const auto& c : cases) {
+    EXPECT_NE(error_of([&] { call(c.module, c.function, c.args); }), "") << c.function << " " << show(c.args);
+  }
+  settle();
+  EXPECT_EQ(cb.count(), 0u);
+  EXPECT_EQ(backend().requests("/v2/acquire").size(), acquires);
+
+  use<Log>().open_log(true);
+  use<WebView>().open("https://m.example.com/account", map(), map(), {}, {});
+  settle();
+  EXPECT_EQ(Page(*this).call(kModule, "available_login_list", {Value("extra")}).count(), 0u);
+  EXPECT_EQ(logged("调用函数失败, module: overseas.login, function: available_login_list"), 1);
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(QrContentTest, ReadsEachFormAndRefusesTheRest) {
 // A PC shows a code and a logged-in phone scans and grants it.
 class QrLoginTest : public GameTestOn<Os::kWindows> {
  protected:
-  QrLoginTest() : phone_device_(world().add_device({.os = Os::kAndroid})), phone_(world(), phone_device_) {}
+  explicit QrLoginTest(Os phone = Os::kAndroid)
+      : phone_device_(world().add_device({.os = phone})), phone_(world(), phone_device_) {}
 
   QrCodeDispatcher& pc() { return use<QrCodeDispatcher>(); }
   QrCodeDispatcher& phone() { return phone_device_.sdk().use<QrCodeDispatcher>(); }
@@ -264,6 +265,34 @@ TEST_F(QrLoginTest, AnAccountPageCodeIsGrantedOnThePhonesGrantPage) {
   Page(world(), *grant_page()).close();
   settle();
   EXPECT_EQ(show(closed.only()), R"([false,4001198,"qrcode grant not succ and close grant page"])");
+}
+
+// The same, with a phone of each system.
+class PhoneScanTest : public QrLoginTest, public ::testing::WithParamInterface<Os> {
+ protected:
+  PhoneScanTest() : QrLoginTest(GetParam()) {}
+};
+VUVODEZ_ON_MOBILE(PhoneScanTest);
+
+// The grant page reports to the latest scan, so a scan that a later one replaces hears that it ended.
+TEST_P(PhoneScanTest, AnAccountPageScanReplacedBeforeItsGrantIsAnsweredOnce) {
+  backend().service<CenterLookups>().scan_codes.set("c1", map({{"client", "PC"}}));
+  phone_.params = map({{"overseas", true}, {"publish_area", "sg"}});
+  phone_.acquire();
+  const Spy first, second;
+  for (const Spy* scanned : {&first, &second}) {
+    phone().qrcode_scan(*scanned);
+    settle();
+    phone_device_.host().service<FeatureService>().scan("https://pages.example.com/user/login?uid=c1");
+    settle();
+  }
+  EXPECT_EQ(show(first.only()), R"([false,4001198,"qrcode grant replaced by a later scan"])");
+  EXPECT_EQ(second.count(), 0u);
+  Page(world(), *phone_device_.host().service<WebViewService>().showing())
+      .call("qrcode.vuvodez_h5_scan_login", "h5_callback_grant_finish");
+  settle();
+  EXPECT_EQ(show(second.only()), "[true]");
+  EXPECT_EQ(first.count(), 1u);
 }
 
 TEST_F(QrLoginTest, ScanFailuresReachTheGame) {

@@ -137,6 +137,9 @@ TEST_P(RealnameTest, APageHearsMessagesAndItsCloseOnlyOnceItShows) {
 
 TEST_P(RealnameTest, EachPageMessageSettlesAsItsTypeAndStatusSay) {
   start();
+  const auto intercept = [](const Value& status) {
+    return map({{"type", "msg_login_intercept"}, {"params", map({{"status", status}})}});
+  };
   struct Case {
     int type;
     Value message;
@@ -154,6 +157,10 @@ TEST_P(RealnameTest, EachPageMessageSettlesAsItsTypeAndStatusSay) {
       {3, map({{"type", "bind_succ"}}), "[4]"},
       {1, map({{"type", "msg_exit_login"}}), "[3]"},
       {2, map({{"type", "msg_login_intercept"}}), R"(["-1"])"},
+      // Only a text or a number is a status: a record would reach the caller as its address.
+      {2, intercept(map({{"a", 1}})), R"(["-1"])"},
+      {2, intercept(true), R"(["-1"])"},
+      {2, intercept(7), R"(["7"])"},
       {4, realname_message(20000), R"(["20000"])"},
       {4, realname_message("30000"), R"(["50318"])"},
       {4, map({{"type", "msg_exit_login"}}), "[3]"},

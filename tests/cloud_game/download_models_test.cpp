@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/cloud_download_manager.h"
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_src/android_cloud_cn_oss_model.h"
 #include "vuvodez/res/model/res_src/mivo_install_pkg_model.h"
 #include "vuvodez/res/model_factory.h"
@@ -258,7 +259,10 @@ TEST_F(DownloadManagerTest, ProgressIsPresentedOnlyWhenDefinedAndSwitchedOn) {
   EXPECT_EQ(show(manager.get_init_res_downloading_size()), "[4,4]");
 }
 
-TEST_F(DownloadManagerTest, AnUnknownResourceTypeLeavesNoModelAndAnswersDisable) {
+class NoModelTest : public CloudDownloadTest {};
+VUVODEZ_ON_EVERY_OS(NoModelTest);
+
+TEST_P(NoModelTest, AnUnknownResourceTypeLeavesNoModelAndAnswersDisable) {
   use<CloudConfig>().ResourceType = "other";
   CloudDownloadManager& manager = use<CloudDownloadManager>();
   manager.init();
@@ -267,6 +271,17 @@ TEST_F(DownloadManagerTest, AnUnknownResourceTypeLeavesNoModelAndAnswersDisable)
   EXPECT_EQ(show(checked.only()), R"([{"state":"disable"}])");
   manager.start_download();
   EXPECT_EQ(manager.current_download_state(), "undefined");
+
+  // What only a model could answer fails, once and later, rather than never.
+  const Spy updated, prepared;
+  manager.check_game_res_update(updated);
+  manager.prepare_game_res_config(prepared);
+  EXPECT_EQ(updated.count() + prepared.count(), 0u);
+  settle();
+  const std::string refusal = concat("[false,", CLOUD_GAME_ERROR_CODES::NOT_SUPPORT,
+                                     R"(,"no resource model for this resource type"])");
+  EXPECT_EQ(show(updated.only()), refusal);
+  EXPECT_EQ(show(prepared.only()), refusal);
 }
 
 // --- The store package ---

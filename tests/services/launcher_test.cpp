@@ -353,6 +353,34 @@ TEST_P(LauncherTest, AnAnnouncementPageAnswersWhenItCloses) {
   EXPECT_EQ(cb.only()[3], 1);
 }
 
+// The queue ignores a page that shows already, so a second caller of one announcement waits for that page.
+TEST_P(LauncherTest, AnAnnouncementAskedForAgainWhileItShowsAnswersEachCallerAtItsClose) {
+  game().configure();
+  service().publish("login",
+                    parse(R"([{"_uuid":"a","_render_type":1,"_ann_param":"notice","_ann_type":1}])"));
+  const Spy first, second;
+  for (const Spy* cb : {&first, &second}) {
+    call("vuvodez_launcher", "show_ticket_detail", {"login", list({"t1"}), "s1", *cb});
+    settle();
+  }
+  EXPECT_EQ(opened_urls(*this).size(), 1u);
+  EXPECT_EQ(first.count() + second.count(), 0u);
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(first.only()[3], 1);
+  EXPECT_EQ(second.only()[3], 1);
+
+  // Once it has closed, the next caller has a page of its own.
+  const Spy third;
+  call("vuvodez_launcher", "show_ticket_detail", {"login", list({"t1"}), "s1", third});
+  wait(5s);
+  EXPECT_EQ(opened_urls(*this).size(), 2u);
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(third.count(), 1u);
+  EXPECT_EQ(first.count() + second.count(), 2u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
 

@@ -133,6 +133,10 @@ TEST_P(ThinClients, SecondPasswordsAreEncipheredForTheService) {
   EXPECT_EQ(show(ask("vuvodez_second_password", "get_status")), R"([true,{"state":"unlocked"}])");
   EXPECT_EQ(ask("vuvodez_second_password", "remove", {123456})[0], true);
   EXPECT_EQ(last_body("/sdk_api/password/remove")["message"], "123456");
+  for (const Value& odd : {map({{"a", 1}}), list({1}), Value(true)}) {
+    EXPECT_NE(error_of([&] { call("vuvodez_second_password", "remove", {odd, Spy()}); }), "") << show(odd);
+  }
+  EXPECT_EQ(backend().requests("/sdk_api/password/remove").size(), 1u);
 
   // A host that cannot encipher gets a refusal, and no password in another form reaches the service.
   const size_t changes = backend().requests("/sdk_api/password/change_password").size();

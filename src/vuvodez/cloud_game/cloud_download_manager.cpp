@@ -4,9 +4,11 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/res/model/download_tables.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/res/ui/download_presenter.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -37,17 +39,23 @@ void CloudDownloadManager::check_game_res_state(Callback state_cb) {
 }
 
 void CloudDownloadManager::check_game_res_update(Callback cb) {
-  if (!model_) return;
+  if (!model_) return refuse_without_model(std::move(cb));
   model_->check_res_update(std::move(cb), {});
 }
 
 void CloudDownloadManager::prepare_game_res_config(Callback cb) {
-  if (!model_) return;
+  if (!model_) return refuse_without_model(std::move(cb));
   model_->prepare_res_list_for_download(RES_NAMES::CLOUD_GAME_FULL_SRC, [cb](Args answer) {
     if (!answer[0].truthy()) return cb(false, answer[1], answer[2]), void();
     cb(true, answer[1], answer[2][UPDATE_INFO_KEY::TOTAL_SIZE],
        answer[3][LOCAL_RES_STATE_INFO_KEY::DOWNLOADING_SIZE]);
   });
+}
+
+// As a model's own failure would come: later, and with a code and a message.
+void CloudDownloadManager::refuse_without_model(Callback cb) {
+  use<HostCalls>().answer_later(std::move(cb), {false, CLOUD_GAME_ERROR_CODES::NOT_SUPPORT,
+                                                "no resource model for this resource type"});
 }
 
 Values CloudDownloadManager::get_init_res_downloading_size() {

@@ -1,6 +1,7 @@
 // `cloud_download_manager`: reaches the resource model of the current resource type for the download state
 // machine: local check, update check, file list, start, pause, resume and speed. A resource type that names
-// no model leaves none: the local check then answers "disable" and every other operation does nothing.
+// no model leaves none: the local check then answers "disable", the update check and the file list fail
+// with NOT_SUPPORT at the next tick, and every other operation does nothing.
 #pragma once
 
 #include "vuvodez/core/module.h"
@@ -37,6 +38,8 @@ class CloudDownloadManager final : public Module {
   void describe(Exports& exports) override;
 
  private:
+  void refuse_without_model(Callback cb);
+
   MivoResTypeModel* model_ = nullptr;
   const Value no_progress_{};
   bool inited_ = false;

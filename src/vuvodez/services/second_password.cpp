@@ -83,6 +83,9 @@ void SecondPassword::apply_remove(Callback cb) {
 }
 
 void SecondPassword::remove(const Value& message_code, Callback cb) {
+  // Only a text or a number is a code: a record would reach the service as its address in text.
+  require(message_code.is_nil() || message_code.is_text() || message_code.is_number(),
+          "a message code is a text or a number");
   const Value message = message_code.is_nil() ? Value() : Value(to_text(message_code));
   post("/sdk_api/password/remove",
        map({{"message", message},

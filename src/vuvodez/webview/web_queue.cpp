@@ -147,6 +147,10 @@ void WebQueue::use_offline_copy(WebViewEntry& entry) {
   entry.url = std::move(local_url);
 }
 
+bool WebQueue::ignores(std::string_view url) {
+  return is_showing(use<OfflinePages>().get_url_from_cache(url));
+}
+
 bool WebQueue::is_showing(std::string_view url) const {
   return current_ && current_->status != WebViewStatus::CLOSED && current_->url == url;
 }

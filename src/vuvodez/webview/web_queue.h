@@ -41,6 +41,8 @@ class WebQueue final : public Module {
   // is shown at once, beside whatever is open.
   void add_webview(std::string_view url, const Value& injection = {}, const Value& option = {},
                    Callback on_js_callback = {}, Callback on_close_callback = {}, const Value& tag = {});
+  // Whether `add_webview` without a tag would ignore the address, since that page shows already.
+  bool ignores(std::string_view url);
   // Empties the queue and closes the current page, so that this one comes next.
   void add_webview_priority(std::string_view url, const Value& injection = {}, const Value& option = {},
                             Callback on_js_callback = {}, Callback on_close_callback = {},

@@ -6,6 +6,7 @@
 #include "vuvodez/account/realname/popup_handler.h"
 #include "vuvodez/account/user_center/guest_token.h"
 #include "vuvodez/account/user_center/system_config.h"
+#include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
@@ -46,6 +47,14 @@ constexpr std::pair<std::string_view, std::string_view> kAndroidThirdpartyApps[]
     {"GOOGLE_PLAY", "com.google.android.play.games"},
 };
 
+// The callback in that place of `login`, which reads its arguments itself. Nil and false are none.
+Callback callback_argument(const Value& given, int place) {
+  if (given.truthy() && !given.is_callback()) {
+    fail(concat("bad argument #", place, " (function expected, got ", given.type_name(), ")"));
+  }
+  return given.callback();
+}
+
 Value token_of(const Value& response) {
   const Value token = response["body"]["token"];
   return response["succ"].is_true() && token.has_text() ? token : Value();
@@ -60,12 +69,15 @@ bool has_type(const std::vector<std::string>& types, const Value& type) {
 // --- Logins ---
 
 void OverseasLogin::login(const Value& login_type, const Value& second, const Value& third) {
+  // The type is stored in the login history and names the vendor.
+  if (!login_type.is_text())
+    fail(concat("bad argument #1 (string expected, got ", login_type.type_name(), ")"));
   if (second.is_table()) {
-    start_login(login_type, third.callback(), second);
+    start_login(login_type, callback_argument(third, 3), second);
     use<QualityLog>().commit_action_main("al_login_invoke", login_type);
     return;
   }
-  const Callback callback = second.is_nil() ? third.callback() : second.callback();
+  const Callback callback = second.is_nil() ? callback_argument(third, 3) : callback_argument(second, 2);
   if (login_type == kGuestType && use<Official>().has_marked_ulto_official()) {
     bridge_response::fail_callback(callback, CODE_ULTO_HAS_BOUND, "游客已转正");
     return;
@@ -74,23 +86,25 @@ void OverseasLogin::login(const Value& login_type, const Value& second, const Va
   use<QualityLog>().commit_action_main("al_login_invoke", login_type);
 }
 
-void OverseasLogin::create_new_guest(const Value& callback) {
+void OverseasLogin::create_new_guest(Callback callback) {
   use<Official>().clear_ulto_official_sign();
-  start_login(kGuestType, callback.callback(), map());
+  start_login(kGuestType, callback, map());
 }
 
-void OverseasLogin::ignore_bind_ulto(const Value& callback) { run_held(create_new_account_, callback); }
+void OverseasLogin::ignore_bind_ulto(Callback callback) {
+  run_held(create_new_account_, std::move(callback));
+}
 
-void OverseasLogin::bind_ulto(const Value& callback) { run_held(bind_guest_, callback); }
+void OverseasLogin::bind_ulto(Callback callback) { run_held(bind_guest_, std::move(callback)); }
 
-void OverseasLogin::run_held(Callback& action, const Value& callback) {
+void OverseasLogin::run_held(Callback& action, Callback callback) {
   if (!action) return;
-  login_callback_ = callback.callback();
+  login_callback_ = std::move(callback);
   std::exchange(action, {})();
 }
 
-void OverseasLogin::login_with_challenge_info(const Value& challenge_info, const Value& callback) {
-  login_callback_ = callback.callback();
+void OverseasLogin::login_with_challenge_info(const Value& challenge_info, Callback callback) {
+  login_callback_ = std::move(callback);
   use<ChannelManager>().login_with_challenge_info(challenge_info);
 }
 
@@ -105,8 +119,8 @@ void OverseasLogin::start_login(const Value& login_type, const Callback& callbac
   is_from_login_ = true;
 
   const Value pass_ext = options.or_else(map());
-  const Callback router = [this, login_type, pass_ext](Args outcome) {
-    route(login_type, pass_ext, outcome);
+  const Callback router = [this, login_type, pass_ext, login = cancels_.mark()](Args outcome) {
+    route(login_type, pass_ext, login, outcome);
   };
   use<Gateway>()._acquire_token_global(login_type, {},
                                        map({{"override_acquire_listener", router}, {"pass_ext", pass_ext}}));
@@ -118,8 +132,13 @@ bool OverseasLogin::is_routed_to_caller(const Value& options) const {
   return origin == "h5" && (is_webview_open_ || (is_from_login_ && use<WebView>().is_opened()));
 }
 
-void OverseasLogin::route(const Value& login_type, const Value& options, Args outcome) {
+void OverseasLogin::route(const Value& login_type, const Value& options, const Generation::Mark& login,
+                          Args outcome) {
   const bool to_caller = is_routed_to_caller(options);
+  // The game has heard this login end in the cancel of its page, and hears no second end of it.
+  if (!to_caller && !login.is_current()) {
+    return use<Log>().info(kTag, "the outcome of a login whose page was closed is dropped");
+  }
   is_from_login_ = false;
 
   if (outcome[0].truthy()) {
@@ -193,8 +212,8 @@ void OverseasLogin::notify_login(const Value& succ, const Value& token_or_code, 
   }
 }
 
-void OverseasLogin::get_ulto_token(const Value& callback) {
-  use<GuestToken>().get_token([callback = callback.callback()](const Value& token) {
+void OverseasLogin::get_ulto_token(Callback callback) {
+  use<GuestToken>().get_token([callback](const Value& token) {
     bridge_response::succ_callback(callback, map({{"ulto_token", token}}));
   });
 }
@@ -219,13 +238,11 @@ void OverseasLogin::handle_realname(const Value& user_data, Callback callback) {
 
 // --- The account page ---
 
-void OverseasLogin::available_login_list(const Value& callback) {
-  if (!callback.is_callback()) return;
+void OverseasLogin::available_login_list(Callback callback) {
+  if (!callback) return;
   const Value list = login_list();
-  if (list.is_nil()) {
-    return bridge_response::fail_callback(callback.callback(), CODE_NOT_REQUEST_CONFIG, "获取配置失败");
-  }
-  bridge_response::succ_callback(callback.callback(), list);
+  if (list.is_nil()) return bridge_response::fail_callback(callback, CODE_NOT_REQUEST_CONFIG, "获取配置失败");
+  bridge_response::succ_callback(callback, list);
 }
 
 Value OverseasLogin::login_list() {
@@ -361,11 +378,11 @@ void OverseasLogin::on_page_closed() {
   if (std::exchange(restarts_after_close_, false)) return use<Gateway>().acquire_token({}, {});
   if (is_handling_realm_ || use<Session>().USER_INFO.get("token").has_text()) return;
   use<Gateway>().logout(true);
+  cancels_.advance();
   notify_login(false, CODE_LOGIN_CANCEL, "取消登录");
 }
 
-void OverseasLogin::try_auto_login(const Value& callback) {
-  const Callback answer = callback.callback();
+void OverseasLogin::try_auto_login(Callback answer) {
   if (auto_login_mark_.get().truthy()) {
     answer(false);
     return;

@@ -38,7 +38,10 @@ void AccountPageScan::on_verification(const Value& response, const Value& uid, c
   if (!reply) return refuse(CODE_VERIFY_CODE_INVALID_RESP, "response invalid", cb);
   if (reply->code != envelope::kSuccess) return refuse(reply->code, reply->msg, cb);
 
-  awaiting_grant_ = cb;
+  // The page reports its grant to the latest scan alone, so the one it replaces ends here.
+  if (const Callback replaced = std::exchange(awaiting_grant_, cb)) {
+    replaced(false, CODE_GRANT_QRCODE_ERROR, "qrcode grant replaced by a later scan");
+  }
   open_grant_page(map({{"qr_server_data", reply->data}, {"uid", uid}}));
 }
 

@@ -16,6 +16,7 @@ class AccountPageScan final : public QrModule {
   using QrModule::QrModule;
 
   // Has the account centre verify the code and opens its grant page: cb(true) once the player has granted.
+  // A later scan that reaches its grant page first ends this one with CODE_GRANT_QRCODE_ERROR.
   void scan_handler(const Value& qr_info, Callback cb) override;
   // The grant page calls this through the page bridge.
   void h5_callback_grant_finish();

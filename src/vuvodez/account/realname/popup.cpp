@@ -60,7 +60,9 @@ void Popup::on_message(const Value& message) {
   if (is_handled_) return sdk_.use<Log>().warn(kPopupTag, "a message after the page's outcome dropped");
   const Value args = message["args"];
   const Value type = args["type"];
-  const std::string status = to_text(args["params"]["status"].or_else(kNoStatus));
+  // Only a text or a number is a status: a record of the page's would become its address as text.
+  const Value given = args["params"]["status"];
+  const std::string status = to_text(given.is_text() || given.is_number() ? given : Value(kNoStatus));
   if (type == kRealnameMessage) {
     on_realname_status(status, args["params"]);
   } else if (type == "msg_login_intercept") {

@@ -25,6 +25,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/services/launcher/launcher.h"
+#include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez {
 namespace {
@@ -357,9 +358,21 @@ void Launcher::show_page(const Value& ann_type, const Value& tags, const Value& 
   const Value options =
       map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}, {"use_cutout", true}});
   const Value blocking_type = first["_ann_type"];
-  use<WebView>().open(address, injection, options, {}, [cb, detail_text, ticket, blocking_type] {
+  const Callback on_closed = [cb, detail_text, ticket, blocking_type] {
     cb(true, detail_text, ticket, blocking_type);
-  });
+  };
+  const auto open = page_waiters_.find(address);
+  if (open != page_waiters_.end() && use<WebQueue>().ignores(address)) {
+    open->second->push_back(on_closed);
+  } else {
+    const auto waiters = std::make_shared<std::vector<Callback>>(1, on_closed);
+    page_waiters_[address] = waiters;
+    use<WebView>().open(address, injection, options, {}, [this, address, waiters] {
+      const auto own = page_waiters_.find(address);
+      if (own != page_waiters_.end() && own->second == waiters) page_waiters_.erase(own);
+      for (const Callback& waiter : std::vector(*waiters)) waiter();
+    });
+  }
   commit_before_role(kAction, ann_type, server, {true});
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +129,9 @@ class Launcher final : public Module {
   Value vendors_;
   Callback on_login_;
   Callback on_logout_;
+  // The callers of each announcement page that the launcher opened, until it closes. The queue ignores a
+  // page that shows already, so a later caller of that address hears when the showing one closes.
+  std::map<std::string, std::shared_ptr<std::vector<Callback>>, std::less<>> page_waiters_;
 };
 
 }  // namespace vuvodez

@@ -13,7 +13,6 @@
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/platform/web_view.h"
-#include "vuvodez/res/offline_pages.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -107,12 +106,6 @@ bool Survey::is_form_response(const Value& address) const {
   return address.text().starts_with(prefix) && address.text().ends_with("formResponse");
 }
 
-bool Survey::shows_already(const Value& address) {
-  const auto current = use<WebQueue>().current_show_webview();
-  return current && current->status != WebViewStatus::CLOSED &&
-         current->url == use<OfflinePages>().get_url_from_cache(address.text());
-}
-
 // Each page keeps its own status, hears only its own messages and is closed only while it shows.
 void Survey::open_page(const Value& detail, Callback cb, const Value& screen_orientation) {
   const auto submission = std::make_shared<Submission>();
@@ -139,7 +132,7 @@ void Survey::open_page(const Value& detail, Callback cb, const Value& screen_ori
       cb(false, submission->result_code, submission->result_msg);
     }
   };
-  if (shows_already(detail["url"])) {
+  if (use<WebQueue>().ignores(detail["url"].text())) {
     // The queue takes an address only once at a time, so this survey has no page of its own: it ends with
     // the one that shows, as a page that closed without a result.
     use<Log>().info(kTag, "the survey page already shows: ", mask_secrets(detail["url"]));

@@ -29,8 +29,6 @@ class Survey final : public Module {
   void post(std::string_view path, const Value& body, Callback cb);
   void open_page(const Value& detail, Callback cb, const Value& screen_orientation);
   bool is_form_response(const Value& address) const;
-  // Whether the queue already shows the page at that address, which it would not open again.
-  bool shows_already(const Value& address);
 
   bool closes_on_redirect_ = false;
 };
