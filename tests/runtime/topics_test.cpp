@@ -61,19 +61,6 @@ TEST_F(TopicsTest, AHookOnPublicationsSeesTopicsThatNoHandlerHears) {
   EXPECT_EQ(show(seen), R"(["unheard","kept",2])");
 }
 
-// Topics asked about while unheard, more of them than are remembered, the empty one among them, are heard
-// as soon as each has a handler.
-TEST_F(TopicsTest, ATopicAskedAboutBeforeItsFirstHandlerIsHeardOnceItHasOne) {
-  const std::vector<std::string> names = {"", "a", "b", "c", "d", "e", "f"};
-  for (const std::string& name : names) {
-    for (const std::string& asked : names) EXPECT_FALSE(topics_.is_heard(asked) && asked >= name);
-    topics_.subscribe(name, note('x'));
-    EXPECT_TRUE(topics_.is_heard(name)) << name;
-    topics_.publish(name);
-  }
-  EXPECT_EQ(order_, "xxxxxxx");
-}
-
 TEST_F(TopicsTest, ATopicIsHeardWhileItHasAHandler) {
   const Callback handler = note('a');
   topics_.subscribe("t", handler);

@@ -1,8 +1,6 @@
 #include "vuvodez/runtime/topics.h"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -23,31 +21,18 @@ using Handlers = std::vector<Callback>;
 
 // A publication shares the list it walks: it sees what is appended, but `unsubscribe` swaps in a new list.
 // Topics are never taken out of the map, so the entry last found stays where it is: a publication asks
-// whether it is heard and then dispatches, and finds its topic once. The few topics last asked about that no
-// one has subscribed to are kept too, as the hot paths ask about the same ones again and again; a
-// subscription forgets them.
+// whether it is heard and then dispatches, and finds its topic once.
 struct Topics::Lists {
   using Entry = std::pair<const std::string, std::shared_ptr<Handlers>>;
-  static constexpr size_t kMissesKept = 4;
 
   Entry* find(std::string_view topic) {
     if (last != nullptr && last->first == topic) return last;
-    const auto missed = misses.begin() + static_cast<std::ptrdiff_t>(misses_kept);
-    if (std::find(misses.begin(), missed, topic) != missed) return nullptr;
     const auto found = by_topic.find(topic);
-    if (found != by_topic.end()) return last = &*found;
-    misses[next_miss].assign(topic);
-    next_miss = (next_miss + 1) % kMissesKept;
-    misses_kept = std::min(misses_kept + 1, kMissesKept);
-    return nullptr;
+    return found == by_topic.end() ? nullptr : (last = &*found);
   }
-  // Before a topic is added.
-  void forget_misses() { misses_kept = next_miss = 0; }
 
   TextMap<std::shared_ptr<Handlers>> by_topic;
   Entry* last = nullptr;
-  std::array<std::string, kMissesKept> misses;  // The first `misses_kept` are in use.
-  size_t misses_kept = 0, next_miss = 0;
 };
 
 Topics::Topics(Sdk& sdk)
@@ -56,7 +41,6 @@ Topics::Topics(Sdk& sdk)
 Topics::~Topics() = default;
 
 void Topics::subscribe(std::string_view topic, Callback handler) {
-  lists_->forget_misses();
   std::shared_ptr<Handlers>& handlers = lists_->by_topic[std::string(topic)];
   if (!handlers) handlers = std::make_shared<Handlers>();
   if (std::find(handlers->begin(), handlers->end(), handler) != handlers->end()) return;
