@@ -112,6 +112,10 @@ void MivoResSourceModel::update_config(const Value& config) {
     foreground_notification_enabled_ = config["foreground_notification_enabled"];
   }
   res_src_instance_->update_config(config);
+  // A move that a kill cut between its two renames left the copy at the save path set aside: it goes back
+  // before the game reads that path again, whichever road brings the path.
+  if (config["res_save_base_path"].is_text())
+    restore_set_aside(sdk(), custom_res_save_base_path_, Value(custom_res_save_storage_type_));
 }
 
 // --- Local state ---
