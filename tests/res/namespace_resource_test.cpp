@@ -106,6 +106,31 @@ class NamespaceResourceTest : public SdkTest {
     wait(5s);
   }
 
+  // Version 1 of another resource, "sounds", downloaded into a folder inside this one's save path and in
+  // use; answers its location.
+  std::string sounds_in_use_inside_the_save_path() {
+    sounds.publish_origin("1", v11);
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, "sounds", map(), inner_options(), checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, "sounds", "1", map(), inner_options(), done, {}, {});
+    settle();
+    const Values inner = done.only();
+    EXPECT_EQ(inner[0], true) << show(inner);
+    res().publish_using_res_version(kNamespace, "sounds", "1", "", "");
+    return inner[1]["res_downloading_info"]["res_location"].text_or("");
+  }
+  Value inner_options() const { return map({{"res_save_base_path", save_dir() + "/sub"}}); }
+  // A version of this resource cannot be moved to its save path, and the files inside stay.
+  void expect_the_move_keeps(const std::string& inner_location) {
+    versions.publish_origin("2", v11);
+    EXPECT_EQ(show(check_and_confirm_with("2", options())),
+              concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED,
+                     ",\"rename res path failed\"]"));
+    EXPECT_EQ(disk::read(inner_location + "/a.txt"), "alpha");
+    EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+  }
+
   // The folder of a version on the disk.
   std::filesystem::path version_folder(std::string_view version) {
     return disk::local_path(
@@ -125,6 +150,7 @@ class NamespaceResourceTest : public SdkTest {
   std::string save_dir() const { return os() == Os::kIos ? "Documents/game_maps" : "game_maps"; }
 
   ResVersions versions{backend(), std::string(kNamespace), std::string(kKey)};
+  ResVersions sounds{backend(), std::string(kNamespace), "sounds"};
   const ResVersions::Files v11{{"a.txt", "alpha"}, {"dir/b.txt", "bravo"}, {"c.bin", std::string(9000, 'c')}};
 };
 VUVODEZ_ON_EVERY_OS(NamespaceResourceTest);
@@ -568,26 +594,28 @@ TEST_P(NamespaceResourceTest, ASavePathThatReachesTheResourceThroughALinkIsKept)
 // Another resource's version in use may lie inside this one's save path: a move there keeps it, in a later
 // process too, where that resource has not run yet.
 TEST_P(NamespaceResourceTest, AnotherResourcesVersionInUseInsideTheSavePathIsKeptAfterARestart) {
-  const Value inner_options = map({{"res_save_base_path", save_dir() + "/sub"}});
-  ResVersions sounds{backend(), std::string(kNamespace), "sounds"};
-  sounds.publish_origin("1", v11);
-  Spy checked, done;
-  res().check_namespace_res_update(kNamespace, "sounds", map(), inner_options, checked);
-  settle();
-  res().confirm_update_namespace_res(kNamespace, "sounds", "1", map(), inner_options, done, {}, {});
-  settle();
-  const Values inner = done.only();
-  ASSERT_EQ(inner[0], true) << show(inner);
-  const std::string inner_location = inner[1]["res_downloading_info"]["res_location"].text();
-  res().publish_using_res_version(kNamespace, "sounds", "1", "", "");
+  const std::string inner_location = sounds_in_use_inside_the_save_path();
   restart();
+  expect_the_move_keeps(inner_location);
+}
 
-  versions.publish_origin("2", v11);
-  EXPECT_EQ(
-      show(check_and_confirm_with("2", options())),
-      concat("[false,", RESOURCE_UPDATE_ERROR_CODES::RES_RENAME_PATH_FAILED, ",\"rename res path failed\"]"));
-  EXPECT_EQ(disk::read(inner_location + "/a.txt"), "alpha");
-  EXPECT_EQ(disk::read(version_folder("2") / "a.txt"), "alpha");
+// While a newer version of that resource downloads, its record no longer names the folder of the version in
+// use: the folder is kept all the same, in this process and the next.
+TEST_P(NamespaceResourceTest, AnotherResourcesVersionInUseIsKeptWhileItsNextVersionDownloads) {
+  const std::string inner_location = sounds_in_use_inside_the_save_path();
+  sounds.publish_origin("2", v11);
+  backend().delay("/files/res/game_res/sounds/2/c.bin", Seconds(600), Backend::kAlways);
+  Spy checked, done;
+  res().check_namespace_res_update(kNamespace, "sounds", map({{"using_res_info", map({{"version", "1"}})}}),
+                                   inner_options(), checked);
+  settle();
+  res().confirm_update_namespace_res(kNamespace, "sounds", "2", map(), inner_options(), done, {}, {});
+  wait(5s);
+  ASSERT_EQ(res().get_res_state(kNamespace, "sounds", {})["res_downloading_info"]["state"], "downloading");
+  expect_the_move_keeps(inner_location);
+  restart();
+  res().remove_res_version(kNamespace, kKey, Value());
+  expect_the_move_keeps(inner_location);
 }
 
 // The version in use is the resource's to keep: no other removal takes it, before a restart or after, until

@@ -12,7 +12,9 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/local_res_store.h"
+#include "vuvodez/res/model/res_src/res_source_model.h"
 #include "vuvodez/res/resources.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez::test {
@@ -158,6 +160,48 @@ TEST_P(StoredRecordsTest, ATornRecordIsLoggedAsCorruptAndDoesNotCostTheVersionIn
       EXPECT_EQ(next["using_res_info"]["version"], "1.0") << show(next);
     }
   }
+}
+
+// A newer version takes the save path's place in two renames: the copy there is set aside, then the download
+// moves in. Wherever a kill lands in an update, the game's next check finds one version whole at the save
+// path, before it confirms anything.
+TEST_P(StoredRecordsTest, AKillAnywhereInAnUpdateLeavesOneWholeVersionAtTheSavePath) {
+  complete_in_use("1.0");
+  const std::filesystem::path root = host().device().local("/");
+  const std::filesystem::path kept = root.string() + ".kept";
+  std::filesystem::copy(root, kept, std::filesystem::copy_options::recursive);
+  versions.publish_origin("1.1", {{"a.txt", "alpha 2"}, {"dir/b.txt", "bravo 2"}});
+  const Value opts = map({{"res_save_base_path", "game_maps"}});
+  const auto save_path_holds = [&] {
+    const std::string location = *MivoResSourceModel::static_get_target_res_save_full_path(
+        sdk(), "game_maps", STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+    return concat(disk::read(host().device().local(location + "/a.txt")).value_or("none"), ", ",
+                  disk::read(host().device().local(location + "/dir/b.txt")).value_or("none"));
+  };
+  int kills = 0;
+  for (int64_t nth = 1;; ++nth) {
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(kept, root, std::filesystem::copy_options::recursive);
+    restart();
+    const int64_t start = host().file_changes();
+    host().kill_at_file_change(nth);
+    Spy checked, done;
+    res().check_namespace_res_update(kNamespace, kKey, map(), opts, checked);
+    settle();
+    res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), opts, done, {}, {});
+    settle();
+    if (host().file_changes() - start < nth) break;  // The update made fewer changes: no kill landed.
+    ++kills;
+    restart();
+    SCOPED_TRACE(concat("killed at change ", nth));
+    Spy again;
+    res().check_namespace_res_update(kNamespace, kKey, map(), opts, again);
+    settle();
+    const std::string found = save_path_holds();
+    EXPECT_TRUE(found == "alpha, bravo" || found == "alpha 2, bravo 2") << found;
+  }
+  EXPECT_GE(kills, 20);
+  std::filesystem::remove_all(kept);
 }
 
 }  // namespace

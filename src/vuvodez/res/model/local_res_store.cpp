@@ -358,12 +358,16 @@ void LocalResStore::keep_in_use(std::string_view name_space, std::string_view re
   const std::string owner = guard_owner(name_space, res_key, "in use");
   guard.release_all(owner);
   const auto text_of = [](const Value& version) { return version.is_nil() ? "" : to_text(version); };
-  if (downloading_info["state"] != PUBLIC_DOWNLOAD_STATE::COMPLETE ||
-      !downloading_info["res_location"].has_text() ||
-      version_compare(text_of(downloading_info["version"]), text_of(using_info["version"])) != 0) {
-    return;
+  const std::string in_use = text_of(using_info["version"]);
+  if (downloading_info["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE &&
+      downloading_info["res_location"].has_text() &&
+      version_compare(text_of(downloading_info["version"]), in_use) == 0) {
+    return guard.keep(owner, downloading_info["res_location"].text());
   }
-  guard.keep(owner, downloading_info["res_location"].text());
+  // The record of another version's download no longer says where the one in use was moved to.
+  if (in_use.empty()) return;
+  for (const std::string& path : save_paths(name_space, res_key).value_or(std::vector<std::string>()))
+    guard.keep(owner, path);
 }
 
 Value LocalResStore::record_for_save(const Value& name_space, const Value& res_key) {

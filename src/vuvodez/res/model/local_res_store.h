@@ -75,8 +75,8 @@ class LocalResStore final : public Module {
   // Whether a namespace with no records here has the name of a legacy key, whose record its list would
   // replace.
   bool holds_legacy_record(std::string_view name);
-  // The save paths inside the resource directory that versions were moved to, as added; none when the
-  // file that keeps them cannot be read whole.
+  // The save paths that versions were moved to, as added; none when the file that keeps them cannot be read
+  // whole.
   std::optional<std::vector<std::string>> save_paths(std::string_view name_space, std::string_view res_key);
   // Adds a save path to them, before a version is moved there; false when it could not be written.
   bool add_save_path(std::string_view name_space, std::string_view res_key, const std::string& path);
@@ -85,8 +85,9 @@ class LocalResStore final : public Module {
   static std::string guard_owner(std::string_view name_space, std::string_view res_key,
                                  std::string_view role);
   // Tells the storage guard where the resource's version in use stands: a complete download of it, at its
-  // location. The load tells it of every resource on record, so that another resource's move or removal
-  // keeps it before this one's model runs.
+  // location; while another version downloads, every save path a version was moved to. The load tells it of
+  // every resource on record, so that another resource's move or removal keeps it before this one's model
+  // runs.
   void keep_in_use(std::string_view name_space, std::string_view res_key, const Value& using_info,
                    const Value& downloading_info);
 

@@ -112,6 +112,10 @@ void MivoResSourceModel::update_config(const Value& config) {
     foreground_notification_enabled_ = config["foreground_notification_enabled"];
   }
   res_src_instance_->update_config(config);
+  // A move that a kill cut between its two renames left the copy at the save path set aside: it goes back
+  // before the game reads that path again, whichever road brings the path.
+  if (config["res_save_base_path"].is_text())
+    restore_set_aside(sdk(), custom_res_save_base_path_, Value(custom_res_save_storage_type_));
 }
 
 // --- Local state ---
@@ -585,12 +589,14 @@ void MivoResSourceModel::remove_unnamed_versions(const NamedFolders& named_befor
   });
 }
 
-// A save path among the version folders would look like one that no record names, once a newer version
-// went elsewhere: it is kept on the disk before anything is moved there.
+// A save path is recorded before anything is moved there. One among the version folders would look like
+// one that no record names, once a newer version went elsewhere: without the record the move is refused.
+// One elsewhere is where the version in use stands while a newer one downloads: the move goes on without.
 bool MivoResSourceModel::remember_save_path(const std::string& target) {
   // Through a link the save path may lie there though its text does not.
-  if (!sdk().use<StorageGuard>().lies_within(target, res_src_instance_->get_res_path())) return true;
-  return use_store().add_save_path(namespace_, res_key_, target);
+  const bool among_versions =
+      sdk().use<StorageGuard>().lies_within(target, res_src_instance_->get_res_path());
+  return use_store().add_save_path(namespace_, res_key_, target) || !among_versions;
 }
 
 void MivoResSourceModel::keep_in_use() {
