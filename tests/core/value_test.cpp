@@ -599,6 +599,37 @@ TEST(ValueTest, AnyDepthIsCopiedAndFreed) {
   EXPECT_TRUE(weak.lock().is_nil());
 }
 
+// Tables nested wide and deep are all freed, a shared one only with its last holder, in the order they were
+// nested: each table's children, the last first, before the tables it was met beside.
+TEST(ValueTest, EveryNestedTableIsFreedLastNestedFirst) {
+  std::vector<int> dropped;
+  struct Mark {
+    std::vector<int>* dropped;
+    int id;
+    ~Mark() { dropped->push_back(id); }
+  };
+  const auto marked = [&dropped](int id) {
+    auto mark = std::shared_ptr<Mark>(new Mark{&dropped, id});
+    return list({Callback([mark] {})});
+  };
+  const Value shared = marked(100);
+  for (const int width : {3, 8, 9, 20}) {
+    SCOPED_TRACE(width);
+    dropped.clear();
+    Value root = list();
+    for (int i = 0; i < width; ++i) root.push(list({marked(i), map({{"deeper", marked(10 * i + 1000)}})}));
+    root.push(shared);
+    root = {};
+    std::vector<int> expected;
+    for (int i = width - 1; i >= 0; --i) {
+      expected.push_back(10 * i + 1000);
+      expected.push_back(i);
+    }
+    EXPECT_EQ(dropped, expected);
+    EXPECT_EQ(shared.size(), 1u);
+  }
+}
+
 TEST(TablesTest, CyclesAndSharingSurviveEveryWalk) {
   const Value shared = map({{"n", 1}});
   const Value source = map({{"a", shared}, {"b", shared}});

@@ -218,6 +218,47 @@ TEST_P(SingleDownloadTest, TheRangeRecordTakesEachHeaderByItsFirstName) {
   }
 }
 
+// The first progress of an attempt is told at once, a later one once the interval has passed since the last
+// told: the task's own interval, else the model's, else a second.
+TEST_P(SingleDownloadTest, ProgressIsToldAtTheTasksIntervalElseTheModels) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's events are records as it sends them";
+  int64_t reply_id = 0;
+  host().async_command("HTTP_GET",
+                       [&reply_id](const sandbox::Command&, Reply reply) { reply_id = reply.id(); });
+  struct Case {
+    Value opts, config;
+    size_t told;  // Of progress events at 0, 0.5 and 1.5 seconds.
+  };
+  const Value unset = map({{"progress_notify_interval_millis", 1000}});
+  const std::vector<Case> cases = {
+      {map(), unset, 2},
+      {map(), map({{"progress_notify_interval_millis", 5000}}), 1},
+      {map({{"progress_notify_interval_millis", 400}}), map({{"progress_notify_interval_millis", 5000}}), 3},
+      // An option that is no number leaves the model's interval.
+      {map({{"progress_notify_interval_millis", "400"}}), map({{"progress_notify_interval_millis", 5000}}),
+       1},
+  };
+  int run = 0;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(show(item.opts) + " " + show(item.config));
+    model().update_download_config(item.config);
+    const Value own = map({{"name", concat("p", run++, ".bin")}, {"dest_path", file["dest_path"]}});
+    const auto task = create(own, item.opts);
+    task->start_download();
+    settle();
+    progress.clear();
+    for (const Seconds after : {Seconds(0), Seconds(0.5), Seconds(1)}) {
+      wait(after);
+      host().post("HTTP_EVENT", {reply_id, R"({"type":"progress","received":1,"total":1000})", ""});
+      settle();
+    }
+    EXPECT_EQ(progress.calls().size(), item.told);
+    task->stop_download();
+    settle();
+  }
+  model().update_download_config(unset);
+}
+
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
 TEST_P(SingleDownloadTest, ATaskWhoseFileIsGoneIsRemovedAndResetToo) {
   backend().script("/files/big.bin", Response::failure(404), Backend::kAlways);

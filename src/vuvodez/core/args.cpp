@@ -95,6 +95,10 @@ void Values::append(Args args) {
     const Values copy(args);
     return append(copy);
   }
+  if (!on_heap_ && inline_count_ + args.size() <= kInline) {  // The usual few arguments.
+    for (const Value& value : args) inline_[inline_count_++] = value;
+    return;
+  }
   reserve(size() + args.size());
   for (const Value& value : args) push(value);
 }

@@ -1,6 +1,7 @@
 #include "vuvodez/core/value.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -144,21 +145,55 @@ const std::string& no_text() {
   return kEmpty;
 }
 
-// Frees nested tables from a work list, so that no depth of nesting can overflow the stack.
-void destroy(Table* table) {
-  std::vector<Value> orphans;
-  const auto take_children = [&orphans](Table& parent) {
-    for (Value& slot : parent.slots) {
-      if (slot.is_table()) orphans.push_back(std::move(slot));
+// The nested tables still to free, last in first out. The first few stand in place, since most records
+// nest only a few tables and freeing one should not allocate.
+class Orphans {
+ public:
+  void push(Value&& table) {
+    if (in_place_count_ < kInPlace) {
+      in_place_[in_place_count_++] = std::move(table);
+    } else {
+      spilled_.push_back(std::move(table));
     }
-  };
-  take_children(*table);
+  }
+  bool empty() const { return in_place_count_ == 0; }  // The place empties only after what spilled.
+  // The table pushed last. Those pushed once the place was full come out before those in it.
+  Value pop() {
+    if (spilled_.empty()) return std::move(in_place_[--in_place_count_]);
+    Value last = std::move(spilled_.back());
+    spilled_.pop_back();
+    return last;
+  }
+
+ private:
+  static constexpr size_t kInPlace = 8;
+  std::array<Value, kInPlace> in_place_;
+  size_t in_place_count_ = 0;
+  std::vector<Value> spilled_;
+};
+
+// Empties a table and frees it, unless a WeakTable that its values hold still names it.
+void drop_slots(Table* table) {
   ++table->weak_references;  // Dropping the slots may drop the last WeakTable.
   table->clear();
   if (--table->weak_references == 0) free_table(table);
+}
+
+// Frees nested tables from a work list, so that no depth of nesting can overflow the stack.
+void destroy(Table* table) {
+  const auto is_table = [](const Value& slot) { return slot.is_table(); };
+  // Most tables hold no table, and need no work list.
+  if (std::none_of(table->slots.begin(), table->slots.end(), is_table)) return drop_slots(table);
+  Orphans orphans;
+  const auto take_children = [&orphans](Table& parent) {
+    for (Value& slot : parent.slots) {
+      if (slot.is_table()) orphans.push(std::move(slot));
+    }
+  };
+  take_children(*table);
+  drop_slots(table);
   while (!orphans.empty()) {
-    const Value orphan = std::move(orphans.back());
-    orphans.pop_back();
+    const Value orphan = orphans.pop();
     if (Table& child = *Access::table(orphan); child.references == 1) take_children(child);
   }
 }

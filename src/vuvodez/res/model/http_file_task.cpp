@@ -988,13 +988,9 @@ void HttpFileTask::on_progress(Args values) {
   sync_live();
   Sdk& sdk = model_.sdk();
   const double now = sdk.use<ServerTime>().system_clock();
-  const Value own_interval = opts_["progress_notify_interval_millis"];
-  const double interval =
-      own_interval.is_number()
-          ? own_interval.number_or(0)
-          : config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
   const std::shared_ptr<HttpFileTask> alive = shared_from_this();
-  if (last_progress_clock_ == 0 || now - last_progress_clock_ > interval) {
+  // The first progress of an attempt is always told, so the interval is looked up only for the later ones.
+  if (last_progress_clock_ == 0 || now - last_progress_clock_ > progress_interval()) {
     const int64_t speed = sdk.use<HttpResUtils>().check_download_speed(model_task_name_, received, total);
     if (speed >= 0) {
       status_.speed = speed;
@@ -1004,6 +1000,12 @@ void HttpFileTask::on_progress(Args values) {
     notify_progress();
   }
   if (percent != previous && is_downloading()) notify_state();
+}
+
+double HttpFileTask::progress_interval() const {
+  const Value own = opts_["progress_notify_interval_millis"];
+  if (own.is_number()) return own.number_or(0);
+  return config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
 }
 
 void HttpFileTask::on_headers(const Value& headers) {
@@ -1064,7 +1066,7 @@ std::pair<bool, std::string> HttpFileTask::rename_to_destination() {
   if (!renamed) renamed = files.rename_fullpath(temp_file_path_.view(), dest_file_path_.view());
   if (!renamed) return {false, renamed.message};
   dest_stands_ = true;
-  if (!config("use_cache_complete_file_md5").is_false() && !invoker_managed_md5_data_ && has_md5(file_ext_)) {
+  if (has_md5(file_ext_) && !invoker_managed_md5_data_ && !config("use_cache_complete_file_md5").is_false()) {
     model_._update_complete_file_md5(task_id_, dest_file_path_.view(), file_ext_["md5"].text());
   }
   return {true, ""};

@@ -230,6 +230,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   std::string attempt_url(int64_t retry) const;
   void submit_transfer();
   void on_progress(Args values);
+  // Milliseconds between two progress notifications: the task's own option, else the model's.
+  double progress_interval() const;
   void on_headers(const Value& headers);
   // Given the response's status.
   void on_reply(const Value& response_status);
