@@ -10,8 +10,8 @@
 #include "tests/support/game.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/user_info_api.h"
-#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
