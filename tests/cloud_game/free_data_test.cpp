@@ -311,6 +311,7 @@ class KesDataPkgTest : public SdkTest {
 TEST_P(KesDataPkgTest, TheCarrierIsACodeOnEverySystemAndLoginNeedsAToken) {
   Spy login;
   vendor().phone_login({}, login);
+  EXPECT_EQ(login.count(), 0u) << "never inside the call";
   settle();
   if (os() == Os::kWindows) {
     EXPECT_EQ(show(login.only()), R"([false,7008002,"Not Support"])");

@@ -11,6 +11,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/user_info_api.h"
 #include "vuvodez/runtime/config.h"
+#include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -303,6 +304,23 @@ TEST_P(ProfileTest, TheDeviceScoreIsFetchedUntilOneIsStored) {
   game().restart();
   EXPECT_EQ(ask_profile("get_device_score")[1]["gpu"], 70);
   EXPECT_EQ(backend().requests(kRoute).size(), 3u);
+}
+
+// A host without the hardware interface is told so at a later tick, and nothing is sent.
+TEST_P(ProfileTest, TheDeviceScoreWithoutTheHardwareInterfaceFailsAtALaterTick) {
+  game().configure();
+  if (os() == Os::kAndroid) {
+    host().sync_command("IS_SUPPORT_HARDWARE_INFO", [](const Command&) { return map({{"value", false}}); });
+  } else {
+    host().remove(os() == Os::kIos ? "sysinfo_cores_count" : "get_cpu_info_async");
+  }
+  const Spy score;
+  call("vuvodez_tesh", "get_device_score", {score});
+  EXPECT_EQ(score.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(score.only()), concat("[false,", DEVICE_SCORE_CODES::CODE_NATIVE_API_NOT_SUPPORT,
+                                       R"(,"native api not support"])"));
+  EXPECT_TRUE(backend().requests("device_score/evaluate").empty());
 }
 
 }  // namespace

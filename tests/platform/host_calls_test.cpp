@@ -366,6 +366,7 @@ TEST_P(LackingOperationTest, AnswersItsFailureAtALaterTick) {
        {map()},
        show(Values{false, CALENDAR_ERROR_CODES::CODE_NOT_SUPPORT, "not support calendar"})},
       {{kAndroid, kIos}, "vuvodez", "HTTP.add_cert_pin", {"*.example.com", "pin", "key"}, "[false]"},
+      {{kWindows}, "vuvodez", "File.release_bundle_res", {"res", "out"}, R"([false,"not support"])"},
   };
   // A host that says it has a calendar, though the binding of this OS has none.
   if (os() == kIos)

@@ -746,6 +746,35 @@ TEST_P(MultiDownloadTest, AHugeSizeInTheListGivesAPercent) {
 
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
 // stop.
+
+// A host without a batch stop stops each file alone. When the files finish before the host answers their
+// stops, the list still hears each stop, and its later commands run.
+TEST_P(MultiDownloadTest, AStopThatTheHostAnswersAfterItsFilesFinishedIsAnswered) {
+  const std::string_view downloads[] = {"HTTP_GET", "http_get_file", "http_get_file_limit_speed",
+                                        "http_get_file_range", "http_get_file_range_v1"};
+  const std::string_view stops[] = {"HTTP_STOP", "http_stop", "http_stop_file"};
+  host().set_feature(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_BATCH_STOP, false);
+  host().remove(NATIVE_SUPPORT_FUNCTION_NAMES::HTTP_BATCH_STOP);
+  for (const std::string_view name : downloads) host().hold_replies(name);
+  const auto task = create(publish(2));
+  task->start_download();
+  settle();
+  ASSERT_EQ(task->get_download_state()["state"], "downloading");
+  for (const std::string_view name : stops) host().hold_replies(name);
+  Spy stopped, removed;
+  task->stop_download(stopped);
+  task->remove_download(removed);
+  settle();
+  for (const std::string_view name : downloads) host().release_replies(name);
+  settle();
+  EXPECT_EQ(task->get_download_state()["state"], "complete");
+  for (const std::string_view name : stops) host().release_replies(name);
+  settle();
+  EXPECT_EQ(show(stopped.only()), "[true]");
+  EXPECT_EQ(show(removed.only()), "[true]");
+  EXPECT_EQ(task->get_download_state()["state"], "idle");
+}
+
 TEST_P(MultiDownloadTest, AStopAskedForFromAStopsAnswerIsAnswered) {
   const auto task = create(publish(2));
   Spy second;

@@ -144,8 +144,13 @@ TEST_P(FacadeTest, OnlyIosHasTheStoreOperations) {
 }
 
 TEST_P(FacadeTest, SavesAnImageOrSaysWhyNot) {
+  // Each answer, a failure too, comes at a later tick.
   const auto save = [&](std::string_view params) {
-    return show(answer("save_image_to_album", {parse(params)}));
+    const Spy spy;
+    call("vuvodez", "save_image_to_album", {parse(params), spy});
+    EXPECT_EQ(spy.count(), 0u) << "never inside the call: " << params;
+    settle();
+    return show(spy.only());
   };
   constexpr std::string_view kImage = R"({"type":"base64","data":"aW1hZ2U="})";
   if (os() == Os::kWindows) {
@@ -158,7 +163,8 @@ TEST_P(FacadeTest, SavesAnImageOrSaysWhyNot) {
   EXPECT_EQ(save(R"({"type":"base64","data":"!"})"), R"([false,{"code":-4,"msg":"save file failed"}])");
 
   use<DeviceFeatures>().save_to_album.wrap([](Args args) { args[3].callback()(map({{"code", 0}})); });
-  EXPECT_EQ(save(kImage), R"([false,{"code":-8,"msg":"save albums failed"}])");
+  EXPECT_EQ(show(answer("save_image_to_album", {parse(kImage)})),
+            R"([false,{"code":-8,"msg":"save albums failed"}])");
 }
 
 // The host removes the temporary file once the album has it, unless the storage guard keeps it.

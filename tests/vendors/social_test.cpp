@@ -1,5 +1,6 @@
 #include "vuvodez/vendors/social/social.h"
 
+#include <optional>
 #include <string>
 
 #include "sandbox/backend/download_service.h"
@@ -111,6 +112,45 @@ TEST_P(SocialTest, LocalImagesAreCheckedOnAndroidOnly) {
   EXPECT_TRUE(share("system_share", one_image("file_path", concat("file://", path)))[0].is_true());
   const Value saved = sheet().shares().back();
   EXPECT_EQ(os() == Os::kIos ? saved["media"].at(0)["data"] : saved["file_path"], concat("file://", path));
+}
+
+// A share or invite refused before anything is sent answers at a later tick, as a sent one does.
+TEST_P(SocialTest, ARefusalBeforeAnythingIsSentAnswersAtALaterTick) {
+  const std::string not_supported =
+      concat("[false,", SHARE::CODE_PLATFORM_NOT_SUPPORT, R"(,"share platform not support"])");
+  const std::string invalid = concat("[false,", SHARE_ERROR_CODES::INVALID_PARAMETER, ",");
+  const struct {
+    const char* call;
+    const char* platform;
+    Value param;
+    std::optional<Os> only_on;
+    std::string answer;
+  } cases[] = {
+      {"share", "system_share", one_image("file_path", "/nowhere/shot.png"), Os::kAndroid,
+       invalid + R"("local path file is not exist"])"},
+      {"share",
+       "wechat_share_messenger",
+       parse(R"({"media":[{"type":"image_data","data":{"a":1}}]})"),
+       {},
+       invalid + R"("image data is invalid"])"},
+      {"share", "wechat_share_messenger", map({{"message", "hi"}}), Os::kWindows, not_supported},
+      {"invite", "facebook_invite_gamerequest", map({{"title", "Play"}}), Os::kWindows, not_supported},
+      // An adapter's own refusal: the app is not there.
+      {"share", "whatsapp_share", map({{"message", "hi"}}), {}, not_supported},
+  };
+  for (const auto& c : cases) {
+    if (c.only_on && c.only_on != os()) continue;
+    SCOPED_TRACE(concat(c.call, ' ', c.platform));
+    const Spy done;
+    if (std::string_view(c.call) == "share") {
+      social().share(Value(c.platform), c.param, done);
+    } else {
+      social().invite(c.platform, c.param, done);
+    }
+    EXPECT_EQ(done.count(), 0u) << "never inside the call";
+    settle();
+    EXPECT_EQ(show(done.only()), c.answer);
+  }
 }
 
 TEST_P(SocialTest, TheSystemSheetsRefusal) {

@@ -7,6 +7,7 @@
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/package_info.h"
@@ -46,9 +47,10 @@ void DeviceScore::get(Callback cb) {
     return;
   }
   Sysinfo& sysinfo = use<Sysinfo>();
+  // What the host lacks is said at the next tick, as a fetched score would be.
   if (!sysinfo.is_support_hardware_info()) {
-    cb(false, DEVICE_SCORE_CODES::CODE_NATIVE_API_NOT_SUPPORT, "native api not support");
-    return;
+    return use<HostCalls>().answer_later(
+        std::move(cb), {false, DEVICE_SCORE_CODES::CODE_NATIVE_API_NOT_SUPPORT, "native api not support"});
   }
   const Value device_info = map({{"os", name_of(os())},
                                  {"pkg_info", use<PackageInfo>().get_pkg_info()},

@@ -5,6 +5,7 @@
 #include "vuvodez/libs/file.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/file_system.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/model_factory.h"
 #include "vuvodez/runtime/config.h"
@@ -21,12 +22,25 @@ constexpr std::string_view kTag = "base#vuvodez";
 constexpr int kSavedToAlbum = 1;
 enum class AlbumFailure { kNotSupported = -1, kInvalidParams = -2, kNoFile = -4, kNotSaved = -8 };
 
+Value album_failure(AlbumFailure failure, std::string_view message) {
+  return map({{"code", static_cast<int>(failure)}, {"msg", message}});
+}
+
 void report(const Callback& cb, AlbumFailure failure, std::string_view message) {
-  cb(false, map({{"code", static_cast<int>(failure)}, {"msg", message}}));
+  cb(false, album_failure(failure, message));
+}
+
+// A save answers once its image is in the album, at a later tick; so does a failure found inside the call.
+void refuse(HostCalls& calls, const Callback& cb, AlbumFailure failure, std::string_view message) {
+  calls.answer_later(cb, {false, album_failure(failure, message)});
+}
+
+std::string download_failure(const Value& code, const Value& message) {
+  return concat("download fail, code:", code, ",msg:", message);
 }
 
 void report_failed_download(const Callback& cb, const Value& code, const Value& message) {
-  report(cb, AlbumFailure::kNoFile, concat("download fail, code:", code, ",msg:", message));
+  report(cb, AlbumFailure::kNoFile, download_failure(code, message));
 }
 
 }  // namespace
@@ -106,11 +120,11 @@ void FacadeServices::check_reservation(const Value& pre_order, Callback cb) {
 }
 
 void FacadeServices::save_image_to_album(const Value& params, Callback cb) {
-  if (on_windows()) return report(cb, AlbumFailure::kNotSupported, "not support");
+  if (on_windows()) return refuse(use<HostCalls>(), cb, AlbumFailure::kNotSupported, "not support");
   const Value type = params["type"];
   const Value data = params["data"];
   if ((type != "url" && type != "base64") || !data.has_text()) {
-    return report(cb, AlbumFailure::kInvalidParams, "invalid params");
+    return refuse(use<HostCalls>(), cb, AlbumFailure::kInvalidParams, "invalid params");
   }
   const std::string file_name = album_file_name();
   // The name is taken until the save answers; no other save in between may write it.
@@ -143,19 +157,23 @@ void FacadeServices::download_to_album(const std::string& url, const std::string
   const HttpResModel::Creation created = use<ResModelFactory>()
                                              .get_http_res_model("image_downloader")
                                              .create_task(url, map({{"name", file_name}}), {}, on_state);
-  if (!created.task) return report_failed_download(cb, created.code, created.message);
+  if (!created.task) {
+    return refuse(use<HostCalls>(), cb, AlbumFailure::kNoFile,
+                  download_failure(created.code, created.message));
+  }
   created.task->start_download();
 }
 
 void FacadeServices::write_to_album(const std::string& base64, const std::string& file_name, Callback cb) {
   const FileResult written =
       use<FileSystem>().writefile(file_name, base64, /*append=*/false, /*is_b64=*/true);
-  if (!written) return report(cb, AlbumFailure::kNoFile, "save file failed");
+  if (!written) return refuse(use<HostCalls>(), cb, AlbumFailure::kNoFile, "save file failed");
   move_to_album(written.path, cb);
 }
 
 void FacadeServices::move_to_album(const std::string& path, Callback cb) {
-  if (path.empty()) return report(cb, AlbumFailure::kNoFile, "save file failed,invalid file path");
+  if (path.empty())
+    return refuse(use<HostCalls>(), cb, AlbumFailure::kNoFile, "save file failed,invalid file path");
   // The host removes the temporary file once the album has it, where the storage guard lets it go.
   const bool need_delete = use<StorageGuard>().may_remove(path, kTag);
   use<DeviceFeatures>().save_to_album(path, need_delete, [cb](const Value& reply) {

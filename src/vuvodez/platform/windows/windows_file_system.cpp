@@ -113,8 +113,9 @@ FileResult WindowsFileSystem::write_directly(std::string_view path, const Value&
 
 bool WindowsFileSystem::is_support_handling_file_cache() { return true; }
 
+// A PC has no package to release from; it says so at the next tick, as a phone's host answers.
 void WindowsFileSystem::release_bundle_res(std::string_view, std::string_view, Callback cb) {
-  cb(false, "not support");
+  use<HostCalls>().answer_later(std::move(cb), {false, "not support"});
 }
 
 bool WindowsFileSystem::process_exists(std::string_view path) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/map_with_room.h"
@@ -1050,11 +1052,14 @@ void MivoHttpDownloadMultiTask::_do_stop_download_task(std::function<void(bool)>
     });
     return;
   }
+  // The tally holds the files until every stop has answered: a file that finishes meanwhile leaves the list,
+  // and a file freed before its stop's answer would never give it.
   struct Tally {
     size_t answered = 0;
     bool all_ok = true;
+    std::vector<std::shared_ptr<MivoHttpDownloadTask>> stopping;
   };
-  auto tally = std::make_shared<Tally>();
+  auto tally = std::make_shared<Tally>(Tally{.stopping = running});
   for (auto single = running.rbegin(); single != running.rend(); ++single) {
     const std::string id = (*single)->task_id();
     (*single)->stop_download([&sdk, tally, id, total = running.size(), report, done](const Value& ok) {
@@ -1064,6 +1069,7 @@ void MivoHttpDownloadMultiTask::_do_stop_download_task(std::function<void(bool)>
         tally->all_ok = false;
       }
       if (++tally->answered == total) {
+        const auto stopped = std::exchange(tally->stopping, {});
         report();
         done(tally->all_ok);
       }

@@ -279,9 +279,10 @@ void KesDataPkg::fetch_number_info(Callback cb) {
 }
 
 void KesDataPkg::phone_login(const Value&, Callback cb) {
+  // A PC has no carrier login: it says so at the next tick, as a phone's token would come.
   if (on_windows()) {
-    cb(false, SKYREL_V2_ERROR_CODES::CODE_LOGIN_NOT_SUPPORT, "Not Support");
-    return;
+    return use<HostCalls>().answer_later(
+        std::move(cb), {false, SKYREL_V2_ERROR_CODES::CODE_LOGIN_NOT_SUPPORT, "Not Support"});
   }
   get_auth_token([cb](bool succ, const Value& token_or_code, const Value& body) {
     const bool has_token = succ && token_or_code.has_text() && !token_or_code.text().empty();

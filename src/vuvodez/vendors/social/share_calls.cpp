@@ -98,7 +98,10 @@ void ShareCalls::invite_with_sdk(std::string_view channel, const Value& params, 
 
 void ShareCalls::ask_sdk(std::string_view channel, std::string_view code, const Value& params,
                          const Value& chunk, const Callback& cb) {
-  if (on_windows()) return kNoSuchPlatform(cb);
+  // A PC has no share SDKs: it says so at the next tick, as an SDK would answer.
+  if (on_windows()) {
+    return use<HostCalls>().answer_later(cb, {false, kNoSuchPlatform.code, kNoSuchPlatform.message});
+  }
   use<Zuvoze>().async_call(channel, code, params, chunk, [this, cb](bool ok, Args answer) {
     if (ok) {
       cb(true, answer[0]);

@@ -1,5 +1,6 @@
 #include "vuvodez/vendors/social/social.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/libs/crypt.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/std_file.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/res/model_factory.h"
@@ -64,16 +66,17 @@ void Social::do_share(Value platform, Value param, Callback callback) {
   use<Log>().tips(kSocialTag, "If you get a share error");
   require(param.is_table(), "param should be table");
   const Value media = param["media"];
+  // A share answers at a later tick, and so does one refused before anything is sent.
   if (!are_local_images_present(media)) {
-    callback(false, SHARE_ERROR_CODES::INVALID_PARAMETER, "local path file is not exist");
-    return;
+    return use<HostCalls>().answer_later(
+        callback, {false, SHARE_ERROR_CODES::INVALID_PARAMETER, "local path file is not exist"});
   }
   const ShareTarget target = find_target(platform.text());
   param.set("platform", platform);
   const Value chunk = pack_images(media);
   if (chunk.is_nil()) {
-    callback(false, SHARE_ERROR_CODES::INVALID_PARAMETER, "image data is invalid");
-    return;
+    return use<HostCalls>().answer_later(
+        callback, {false, SHARE_ERROR_CODES::INVALID_PARAMETER, "image data is invalid"});
   }
   const auto proceed = [this, target, param, chunk, callback] { hand_over(target, param, chunk, callback); };
   if (!target.needs_local_image || !is_single_remote_image(media)) return proceed();
@@ -126,7 +129,16 @@ void Social::download_image(const Value& entry, const Callback& callback,
 void Social::hand_over(const ShareTarget& target, const Value& param, const Value& chunk,
                        const Callback& callback) {
   if (target.vendor_key == kSystemShareKey) return share_with_system(target.name, param, callback);
-  if (Vendor* adapter = share_adapter(target.vendor_key)) return adapter->share(param, chunk, callback);
+  if (Vendor* adapter = share_adapter(target.vendor_key)) {
+    // An adapter refuses inside the call, but a share answers at a later tick: such an answer waits for one.
+    const auto inside = std::make_shared<bool>(true);
+    adapter->share(param, chunk, [this, inside, callback](Args answer) {
+      if (*inside) return use<HostCalls>().answer_later(callback, Values(answer));
+      callback.apply(answer);
+    });
+    *inside = false;
+    return;
+  }
   use<ShareCalls>().share_with_sdk(target.vendor_key, param, chunk, callback);
 }
 
