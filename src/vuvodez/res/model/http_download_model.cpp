@@ -163,6 +163,7 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, const FileUrl& url, const Valu
     } else {
       out.dir.assign(dir);
     }
+    out.dir_text = Value();
     out.given_folder = folder.has_text() ? std::optional<std::string>(folder.view()) : std::nullopt;
     out.given_root = root ? std::optional<std::string>(*root) : std::nullopt;
   }
@@ -179,7 +180,8 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, const FileUrl& url, const Valu
   }
   Crypt& crypt = sdk.use<Crypt>();
   const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
-  out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
+  out.id_text = crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed))));
+  out.task_id.assign(out.id_text.view());
   if (gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
     gate.log_debug("http_down_model", "gen_task_id for url:", url.view(), ", name:", out.name,
                    ", path:", hashed, ", id:", out.task_id);
@@ -406,7 +408,7 @@ bool MivoHttpDownloadModel::init_paths(std::string_view url, const Value& file_e
   root = found.root ? root_text(*found.root) : Value();
   out.dest_file_path = Value(std::string_view(found.path));
   out.name = name.has_text() ? name : Value(std::string_view(found.name));
-  out.task_id = Value(std::string_view(found.task_id));
+  out.task_id = found.id_text;
   const bool has_root = root.has_text();
   const std::string_view rela = out.file_rela_path.view();
   joined.assign(has_root ? Path::skip_begin_separators(rela) : rela).append(DOWNLOADING_FILE_SUFFIX);
@@ -439,7 +441,8 @@ bool MivoHttpDownloadModel::list_file_paths(std::string_view url, const Value& f
   return in_kept_destination([&](Destination& found) {
     Value root;
     if (!init_paths(url, file_ext, opts, found, out, root)) return false;
-    out.dest_file_dir = Value(std::string_view(found.dir));
+    if (!found.dir_text.is_text()) found.dir_text = Value(std::string_view(found.dir));
+    out.dest_file_dir = found.dir_text;
     return true;
   });
 }

@@ -147,6 +147,9 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     std::string folder;  // Relative to the root, as given or defaulted.
     std::string dir, path;
     std::string ios_path;  // Empty but on iOS with a root.
+    // The task id as the host made it, and `dir` as a text once asked for, until the folder changes: the
+    // files of a list share one.
+    Value id_text, dir_text;
     // The storage root, which StorageRoots keeps; none for an external folder.
     const std::string* root = nullptr;
     // The folder as given and the root that `folder` and `dir` were last made of: the items of a list mostly
