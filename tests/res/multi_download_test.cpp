@@ -651,6 +651,24 @@ TEST_P(MultiDownloadTest, TwoItemsWithOneDestinationAreOneFile) {
             1);
 }
 
+// A list's files are fetched into the temporary beside their destination that its check works out, whatever
+// folder the single-file model keeps for temporaries of its own tasks.
+TEST_P(MultiDownloadTest, AListKeepsItsTemporariesBesideItsFilesWhateverTheTemporaryFolder) {
+  const std::string elsewhere = host().service<FileService>().files_dir() + "/elsewhere";
+  model().update_download_config(map({{"temp_download_dir", elsewhere}}));
+  const Value items = publish(2);
+  const auto task = create(items);
+  task->start_download();
+  settle();
+  EXPECT_EQ(task->get_download_state()["state"], "complete");
+  for (const Value& item : items.items()) {
+    const Value paths = item["_mv_ext"];
+    EXPECT_EQ(paths["ex_tmp_path"].text(), paths["ex_complete_path"].text() + "_dl_bak_");
+    EXPECT_EQ(disk::size(paths["ex_complete_path"].text()), item["size"].integer());
+  }
+  EXPECT_FALSE(disk::exists(elsewhere));
+}
+
 // The paths that a removal deletes are the ones the check worked out; an item whose name is refused has none,
 // whatever paths it came with.
 TEST_P(MultiDownloadTest, ARemovalDeletesNoPathThatAnItemBroughtWithIt) {

@@ -163,6 +163,7 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, const FileUrl& url, const Valu
     } else {
       out.dir.assign(dir);
     }
+    out.dir_text = Value();
     out.given_folder = folder.has_text() ? std::optional<std::string>(folder.view()) : std::nullopt;
     out.given_root = root ? std::optional<std::string>(*root) : std::nullopt;
   }
@@ -179,7 +180,8 @@ bool MivoHttpDownloadModel::destination(Sdk& sdk, const FileUrl& url, const Valu
   }
   Crypt& crypt = sdk.use<Crypt>();
   const std::string& hashed = out.ios_path.empty() ? out.path : out.ios_path;
-  out.task_id.assign(crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed)))).view());
+  out.id_text = crypt.hexencode_value(crypt.hashkey_value(Value(std::string_view(hashed))));
+  out.task_id.assign(out.id_text.view());
   if (gate.is_log_allow_with_level(INNER_LOG_LEVEL::DEBUG)) {
     gate.log_debug("http_down_model", "gen_task_id for url:", url.view(), ", name:", out.name,
                    ", path:", hashed, ", id:", out.task_id);
@@ -293,7 +295,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
     std::shared_ptr<const HttpFileTask::Found> found) {
   const Value options = opts.is_map() ? opts : map();
   const Value ext = file_ext.is_map() ? file_ext : map();
-  const Value given_id = init_check_params["task_id"];
+  const Value given_id = found && found->paths ? found->paths->task_id : init_check_params["task_id"];
   if (!given_id.is_text() || given_id.view().empty())
     return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, std::string(kRefusedDestination)};
   // Made once, into the task; the registry reads the task's own.
@@ -396,33 +398,64 @@ bool MivoHttpDownloadModel::checked_destination(const FileUrl& url, const Value&
   return true;
 }
 
+bool MivoHttpDownloadModel::init_paths(std::string_view url, const Value& file_ext, const Value& opts,
+                                       Destination& found, HttpFileTask::Paths& out, Value& root) {
+  const Value name = file_ext["name"];
+  if (!destination(sdk(), url, file_ext["dest_path"], name, opts["storage_type"], found)) return false;
+  // Each text is joined in one kept buffer and copied once, into its value.
+  std::string& joined = joined_text_;
+  out.file_rela_path = Value(std::string_view(joined.assign(found.folder).append(1, '/').append(found.name)));
+  root = found.root ? root_text(*found.root) : Value();
+  out.dest_file_path = Value(std::string_view(found.path));
+  out.name = name.has_text() ? name : Value(std::string_view(found.name));
+  out.task_id = found.id_text;
+  const bool has_root = root.has_text();
+  const std::string_view rela = out.file_rela_path.view();
+  joined.assign(has_root ? Path::skip_begin_separators(rela) : rela).append(DOWNLOADING_FILE_SUFFIX);
+  out.temp_rela_path = Value(std::string_view(joined));
+  // The root is joined before the relative path in the same buffer, and copied once more.
+  out.file_temp_path = has_root ? Value(std::string_view(joined.insert(0, 1, '/').insert(0, root.view())))
+                                : out.temp_rela_path;
+  return true;
+}
+
 Value MivoHttpDownloadModel::get_task_init_params(std::string_view url, const Value& file_ext,
                                                   const Value& opts) {
-  const Value name = file_ext["name"];
   return in_kept_destination([&](Destination& found) -> Value {
-    if (!destination(sdk(), url, file_ext["dest_path"], name, opts["storage_type"], found)) return {};
-    // Each text is joined in one kept buffer and copied once, into its value.
-    std::string& joined = joined_text_;
-    const Value rela(std::string_view(joined.assign(found.folder).append(1, '/').append(found.name)));
-    const Value root = found.root ? root_text(*found.root) : Value();
-    const Value path{std::string_view(found.path)};
-    const Value info =
-        found.record(url, name.has_text() ? name : Value(std::string_view(found.name)), rela, root, path);
-    const bool has_root = root.has_text();
-    joined.assign(has_root ? Path::skip_begin_separators(rela.view()) : rela.view())
-        .append(DOWNLOADING_FILE_SUFFIX);
-    const Value temp_rela{std::string_view(joined)};
-    // The root is joined before the relative path in the same buffer, and copied once more.
-    const Value temp_path =
-        has_root ? Value(std::string_view(joined.insert(0, 1, '/').insert(0, root.view()))) : temp_rela;
-    return map({{"dest_file_path", path},
-                {"file_rela_path", rela},
+    HttpFileTask::Paths paths;
+    Value root;
+    if (!init_paths(url, file_ext, opts, found, paths, root)) return {};
+    const Value info = found.record(url, paths.name, paths.file_rela_path, root, paths.dest_file_path);
+    return map({{"dest_file_path", paths.dest_file_path},
+                {"file_rela_path", paths.file_rela_path},
                 {"storage_path", root},
-                {"task_id", found.task_id},
+                {"task_id", paths.task_id},
                 {"file_dest_info", info},
-                {"temp_rela_path", temp_rela},
-                {"file_temp_path", temp_path}});
+                {"temp_rela_path", paths.temp_rela_path},
+                {"file_temp_path", paths.file_temp_path}});
   });
+}
+
+bool MivoHttpDownloadModel::list_file_paths(std::string_view url, const Value& file_ext, const Value& opts,
+                                            HttpFileTask::Paths& out) {
+  return in_kept_destination([&](Destination& found) {
+    Value root;
+    if (!init_paths(url, file_ext, opts, found, out, root)) return false;
+    if (!found.dir_text.is_text()) found.dir_text = Value(std::string_view(found.dir));
+    out.dest_file_dir = found.dir_text;
+    return true;
+  });
+}
+
+HttpFileTask::Checked MivoHttpDownloadModel::check_listed_file(std::string_view url, const Value& file_ext,
+                                                               const HttpFileTask::Paths& paths,
+                                                               const HttpFileTask::LocalInfo& local) {
+  return HttpFileTask::_static_check_init_download_state(url, paths.task_id.view(), file_ext,
+                                                         {.dest_file_path = paths.dest_file_path.view(),
+                                                          .dest_file_dir = paths.dest_file_dir.view(),
+                                                          .name = paths.name.view(),
+                                                          .file_temp_path = paths.file_temp_path.view()},
+                                                         *this, {}, &local);
 }
 
 MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task_with_tag(std::string_view tag) {

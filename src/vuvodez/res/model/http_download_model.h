@@ -58,7 +58,8 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // record), progress_listener(progress record).
   Creation create_task(std::string_view url, const Value& file_ext, const Value& opts,
                        Callback state_listener, Callback progress_listener = {});
-  // With an owner, the task tells it instead of the listeners (see HttpFileTask::Owner).
+  // With an owner, the task tells it instead of the listeners (see HttpFileTask::Owner). What `found` holds
+  // stands for the init params' fields of the same meaning.
   Creation create_task_with_init_params(std::string_view url, const Value& file_ext, const Value& opts,
                                         Callback state_listener, Callback progress_listener,
                                         const Value& init_check_params, HttpFileTask::Link link = {},
@@ -73,6 +74,14 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   // The check state alone, as check_file_state finds it without init params; empty for a refused file.
   std::string check_file_state_only(const FileUrl& url, const Value& file_ext, const Value& opts);
   Value get_task_init_params(std::string_view url, const Value& file_ext, const Value& opts);
+  // The fields of the init params that a list reads, into `out`, without their records; false for a refused
+  // destination.
+  bool list_file_paths(std::string_view url, const Value& file_ext, const Value& opts,
+                       HttpFileTask::Paths& out);
+  // What check_file finds of a list's file from those fields and what its batch queries found.
+  HttpFileTask::Checked check_listed_file(std::string_view url, const Value& file_ext,
+                                          const HttpFileTask::Paths& paths,
+                                          const HttpFileTask::LocalInfo& local);
   Creation query_runtime_task_with_tag(std::string_view tag);
   Creation query_runtime_task(std::string_view url, const Value& dest_path, const Value& name,
                               const Value& storage_type);
@@ -138,6 +147,9 @@ class MivoHttpDownloadModel : public MivoResModelBase,
     std::string folder;  // Relative to the root, as given or defaulted.
     std::string dir, path;
     std::string ios_path;  // Empty but on iOS with a root.
+    // The task id as the host made it, and `dir` as a text once asked for, until the folder changes: the
+    // files of a list share one.
+    Value id_text, dir_text;
     // The storage root, which StorageRoots keeps; none for an external folder.
     const std::string* root = nullptr;
     // The folder as given and the root that `folder` and `dir` were last made of: the items of a list mostly
@@ -173,6 +185,10 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   auto in_kept_destination(Work&& work);
   // The root as a text value, made once for each root.
   const Value& root_text(const std::string& root);
+  // The texts of init params for the destination worked out into `found`, and its root's; false for a refused
+  // destination.
+  bool init_paths(std::string_view url, const Value& file_ext, const Value& opts, Destination& found,
+                  HttpFileTask::Paths& out, Value& root);
   bool checked_destination(const FileUrl& url, const Value& file_ext, const Value& opts,
                            const Value& init_check_params, Destination& found, HttpFileTask::Checked& checked,
                            const HttpFileTask::LocalInfo* local = nullptr);

@@ -604,10 +604,11 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   const Value complete_paths = list();
   bool looked_up_again = false;
   for (const Value& item : items_of(file_list_)) {
-    const Value params = unless_asserted(
-        [&] { return single_model_.get_task_init_params(item["path"].text_or(""), item, opts_); },
-        [](std::string_view) { return Value(); });
-    if (!params.is_map()) {
+    HttpFileTask::Paths paths;
+    const bool made = unless_asserted(
+        [&] { return single_model_.list_file_paths(item["path"].text_or(""), item, opts_, paths); },
+        [](std::string_view) { return false; });
+    if (!made) {
       // A refused name or folder fails at submission, and has no paths, whatever it came with: a removal
       // would delete them.
       if (item.is_map()) item.erase("_mv_ext");
@@ -616,17 +617,16 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
       looked_up_again = true;
       continue;
     }
-    const Value id_text = params["task_id"];
+    const Value id_text = paths.task_id;
     const Value ext = map_with_room(2);
-    ext.put_all(
-        {{keys_.ex_complete_path, params["dest_file_path"]}, {keys_.ex_tmp_path, params["file_temp_path"]}});
+    ext.put_all({{keys_.ex_complete_path, paths.dest_file_path}, {keys_.ex_tmp_path, paths.file_temp_path}});
     item.put_all({{keys_.task_id, id_text}, {keys_.mv_ext, ext}});
+    complete_paths.push(paths.file_rela_path);
     // What the two batch queries find goes in its local info: the file's existence, size and digest, and
     // its temporary's.
-    auto prepared =
-        std::make_shared<Prepared>(Prepared{.params = params, .found = {.local = HttpFileTask::LocalInfo{}}});
+    auto prepared = std::make_shared<Prepared>(
+        Prepared{.found = {.paths = std::move(paths), .local = HttpFileTask::LocalInfo{}}});
     looked_up_again = !task_id_init_info_map_.insert_or_assign(id_text, prepared).second || looked_up_again;
-    complete_paths.push(params["file_rela_path"]);
     checked->push_back({item, std::move(prepared), id_text});
   }
   // Items with one destination share what is stored last under their id. An entry that a submission made
@@ -634,7 +634,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
   for (CheckedItem& entry : *checked) {
     if (!looked_up_again) break;
     const auto stored = task_id_init_info_map_.find(entry.id.view());
-    if (stored != task_id_init_info_map_.end() && stored->second->found.local)
+    if (stored != task_id_init_info_map_.end() && stored->second->found.paths && stored->second->found.local)
       entry.prepared = stored->second;
   }
   const Value options =
@@ -650,8 +650,8 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
         const Value temp_paths = list();
         for (const CheckedItem& entry : *checked) {
           if (!entry.prepared) continue;
-          const Value& params = entry.prepared->params;
-          const Value status = complete[params["file_rela_path"].view()];
+          const HttpFileTask::Paths& paths = *entry.prepared->found.paths;
+          const Value status = complete[paths.file_rela_path.view()];
           HttpFileTask::LocalInfo& local = *entry.prepared->found.local;
           local.fin_exists = status["exists"].truthy();
           local.fin_size = number_of(status["size"]);
@@ -659,7 +659,7 @@ void MivoHttpDownloadMultiTask::_check_all_file_state(CheckDone done) {
           const int64_t expected = number_of(entry.item["size"]);
           if (local.fin_exists && (expected <= 0 || local.fin_size == expected))
             local.md5 = history[entry.id.view()];
-          if (!local.fin_exists) temp_paths.push(params["temp_rela_path"]);
+          if (!local.fin_exists) temp_paths.push(paths.temp_rela_path);
         }
         const auto finish = [weak, checked, done](const Value& temps) {
           const std::shared_ptr<MivoHttpDownloadMultiTask> task = weak.lock();
@@ -688,15 +688,14 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
       ++refused;  // Counted, so that the list does not complete without it.
       continue;
     }
-    const Value& params = entry.prepared->params;
     HttpFileTask::Found& found = entry.prepared->found;
-    const Value temp = temps[params["temp_rela_path"].view()];
+    const HttpFileTask::Paths& paths = *found.paths;
+    const Value temp = temps[paths.temp_rela_path.view()];
     if (temp.is_map()) {
       found.local->tmp_exists = temp["exists"].truthy();
       found.local->tmp_size = number_of(temp["size"]);
     }
     HttpFileTask::Checked answer;
-    bool answered = true;
     const auto live = multi_tasks_.find(id);
     if (live != multi_tasks_.end()) {
       const Value record = live->second->get_download_state(true);
@@ -707,16 +706,12 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
                 .total_size = number_of(record["size"])};
     } else {
       item_url_into(url, base_url_, item);
-      answered = single_model_.check_file(url, item, opts_, params, answer, nullptr, &*found.local);
+      answer = single_model_.check_listed_file(url, item, paths, *found.local);
     }
-    if (answered) {
-      found.checked = std::move(answer);
-    } else {
-      found.checked.reset();
-    }
-    const std::string_view state = answered ? std::string_view(found.checked->state) : std::string_view();
-    // The id's text is the params' own: a key made of it allocates nothing.
-    const Value id_text = params["task_id"];
+    found.checked = std::move(answer);
+    const std::string_view state = found.checked->state;
+    // The id's text is the paths' own: a key made of it allocates nothing.
+    const Value id_text = paths.task_id;
     // The history vouches for a file by its digest; one whose digest could not be read has none to vouch by.
     if (state != CHECK::COMPLETE_FILE_INVALID && state != CHECK::UNKNOWN && item["md5"].has_text())
       md5_map.put(id_text, item["md5"]);
@@ -936,20 +931,23 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
         {{"disable_stat", true}, {"disable_deepcopy_result", true}, {"disable_cache_task_instance", true}}));
   }
   auto known = task_id_init_info_map_.find(id);
-  if (known == task_id_init_info_map_.end() || !known->second->params.is_map()) {
+  if (known == task_id_init_info_map_.end() || !known->second->found.paths) {
     // An item that brings its own id has had no step that catches its destination's assertion: it is refused
     // here.
     bool asserted = false;
-    const Value params = unless_asserted(
-        [&] { return single_model_.get_task_init_params(item["path"].text(), record, opts_); },
+    auto made = std::make_shared<Prepared>();
+    HttpFileTask::Paths paths;
+    const bool listed = unless_asserted(
+        [&] { return single_model_.list_file_paths(item["path"].text(), record, opts_, paths); },
         [&](std::string_view assertion) {
           asserted = true;
           code = DOWNLOAD_ERROR_CODES::INVALID_PARAMS;
           message = assertion;
-          return Value();
+          return false;
         });
     if (asserted) return nullptr;
-    auto made = std::make_shared<Prepared>(Prepared{.params = params});
+    // A refused destination has no paths: its creation below answers the refusal.
+    if (listed) made->found.paths = std::move(paths);
     if (known == task_id_init_info_map_.end()) {
       known = task_id_init_info_map_.emplace(id_text, std::move(made)).first;
     } else {
@@ -960,7 +958,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
   // The file tells this task what its listeners would have heard, without a record for them.
   item_url_into(url_, base_url_, item);
   const MivoHttpDownloadModel::Creation created = single_model_.create_task_with_init_params(
-      url_, record, opts_, {}, {}, prepared->params,
+      url_, record, opts_, {}, {}, Value(),
       {.owner = std::shared_ptr<HttpFileTask::Owner>(shared_from_this()), .item = item, .id = id_text},
       std::shared_ptr<const HttpFileTask::Found>(prepared, &prepared->found));
   if (!created.task) {

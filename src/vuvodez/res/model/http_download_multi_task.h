@@ -75,10 +75,9 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   };
   // What the full check found: the unfinished items and the ids the host must download.
   using CheckDone = std::function<void()>;
-  // The init params of a single-file task id, and what the full check found of its file. Items with one
-  // destination share it.
+  // The init params' paths of a single-file task id (none for a refused destination), and what the full
+  // check found of its file. Items with one destination share it.
   struct Prepared {
-    Value params;
     HttpFileTask::Found found;
   };
 

@@ -209,10 +209,11 @@ std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model,
                            ? given_id
                            : Value(std::string_view(self.task_id_));
   self.model_task_name_ = concat(model.get_model_name(), "_", self.task_id_);
-  self.name_ = text_of(self.file_dest_info_["name"]);
-  self.dest_file_dir_ = text_of(self.file_dest_info_["dest_file_dir"]);
-  self.dest_file_path_ = text_of(self.file_dest_info_["dest_file_path"]);
-  const Value temp = self.init_check_params_["file_temp_path"];
+  const Paths* listed = self.found_ && self.found_->paths ? &*self.found_->paths : nullptr;
+  self.name_ = text_of(listed ? listed->name : self.file_dest_info_["name"]);
+  self.dest_file_dir_ = text_of(listed ? listed->dest_file_dir : self.file_dest_info_["dest_file_dir"]);
+  self.dest_file_path_ = text_of(listed ? listed->dest_file_path : self.file_dest_info_["dest_file_path"]);
+  const Value temp = listed ? listed->file_temp_path : self.init_check_params_["file_temp_path"];
   self.temp_file_path_ =
       temp.has_text()
           ? temp
@@ -617,11 +618,13 @@ HttpFileTask::Checked HttpFileTask::_static_check_init_download_state(
   }
 
   // The given path is read where it lies; only one worked out here needs a text of its own.
-  const Value given_temp = init_check_params["file_temp_path"];
+  const Value given_temp = paths.file_temp_path.empty() ? init_check_params["file_temp_path"] : Value();
   std::string worked_out;
-  if (!given_temp.has_text())
+  if (paths.file_temp_path.empty() && !given_temp.has_text())
     worked_out = static_get_download_temp_file_path(model, paths.dest_file_dir, paths.name);
-  const std::string_view temp = given_temp.has_text() ? given_temp.view() : std::string_view(worked_out);
+  const std::string_view temp = !paths.file_temp_path.empty() ? paths.file_temp_path
+                                : given_temp.has_text()       ? given_temp.view()
+                                                              : std::string_view(worked_out);
   FileStatus temp_status;
   if (known) {
     temp_status = {.exists = local->tmp_exists, .size = local->tmp_size};
@@ -662,11 +665,14 @@ StateMachine::Outcome HttpFileTask::on_init() {
     checked.real_size = number_of(given["real_size"]);
     checked.total_size = number_of(given["total_size"]);
   } else {
-    checked = _static_check_init_download_state(url_, task_id_, file_ext_,
-                                                {.dest_file_path = dest_file_path_.view(),
-                                                 .dest_file_dir = dest_file_dir_.view(),
-                                                 .name = name_.view()},
-                                                model_, init_check_params_, local);
+    const bool listed = found_ && found_->paths;
+    checked = _static_check_init_download_state(
+        url_, task_id_, file_ext_,
+        {.dest_file_path = dest_file_path_.view(),
+         .dest_file_dir = dest_file_dir_.view(),
+         .name = name_.view(),
+         .file_temp_path = listed ? temp_file_path_.view() : std::string_view()},
+        model_, init_check_params_, local);
   }
   const int64_t total = checked.total_size;
   status_.size = total;

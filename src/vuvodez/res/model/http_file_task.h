@@ -92,9 +92,14 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     // The fields of a local-info record, read as the check reads them.
     static LocalInfo of(const Value& record);
   };
-  // What a list found of a file before making its task, in place of the init params' local-info and
+  // The fields of init params that a list and its tasks read, as texts that its items share.
+  struct Paths {
+    Value task_id, dest_file_path, dest_file_dir, name, file_temp_path, file_rela_path, temp_rela_path;
+  };
+  // What a list found of a file before making its task, in place of the init params' paths, local-info and
   // checked-state fields: those fields are read only when this holds none.
   struct Found {
+    std::optional<Paths> paths;
     std::optional<LocalInfo> local;
     std::optional<Checked> checked;
   };
@@ -118,6 +123,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   // The three fields of a destination record that the initial check reads.
   struct DestPaths {
     std::string_view dest_file_path, dest_file_dir, name;
+    // Empty: the init params' file_temp_path, else the one worked out from the folder and name.
+    std::string_view file_temp_path = {};
   };
 
   // `local`, when given, stands for the init params' local-info record.
