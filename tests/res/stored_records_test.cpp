@@ -204,5 +204,28 @@ TEST_P(StoredRecordsTest, AKillAnywhereInAnUpdateLeavesOneWholeVersionAtTheSaveP
   std::filesystem::remove_all(kept);
 }
 
+// Only a save path that a move of this resource recorded has a copy of the move's set aside: a caller naming
+// any other path, beside which a file of that name happens to stand, changes nothing there.
+TEST_P(StoredRecordsTest, ASavePathNoMoveRecordedKeepsWhatStandsBesideIt) {
+  complete_in_use("1.0");
+  const std::string target = *MivoResSourceModel::static_get_target_res_save_full_path(
+      sdk(), "own_maps", STORAGE_TYPE::INTERNAL_APP_PRIVATE);
+  for (const bool target_stands : {true, false}) {
+    SCOPED_TRACE(target_stands ? "beside a folder that stands" : "with nothing at the path");
+    std::filesystem::remove_all(host().device().local(target));
+    if (target_stands) {
+      ASSERT_TRUE(disk::write(host().device().local(target + "/a.txt"), "the game's"));
+    }
+    ASSERT_TRUE(disk::write(host().device().local(target + ".mivo_aside/a.txt"), "also the game's"));
+    Spy checked;
+    res().check_namespace_res_update(kNamespace, kKey, map(), map({{"res_save_base_path", "own_maps"}}),
+                                     checked);
+    settle();
+    EXPECT_EQ(disk::read(host().device().local(target + ".mivo_aside/a.txt")), "also the game's");
+    EXPECT_EQ(disk::read(host().device().local(target + "/a.txt")),
+              target_stands ? std::optional<std::string>("the game's") : std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

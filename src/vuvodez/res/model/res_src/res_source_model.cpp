@@ -113,9 +113,22 @@ void MivoResSourceModel::update_config(const Value& config) {
   }
   res_src_instance_->update_config(config);
   // A move that a kill cut between its two renames left the copy at the save path set aside: it goes back
-  // before the game reads that path again, whichever road brings the path.
-  if (config["res_save_base_path"].is_text())
+  // before the game reads that path again, whichever road brings the path. Only at a save path that a move
+  // of this resource recorded: any other path is the caller's, unchecked, and its files are not the move's.
+  if (config["res_save_base_path"].is_text() && is_recorded_save_path(custom_res_save_base_path_))
     restore_set_aside(sdk(), custom_res_save_base_path_, Value(custom_res_save_storage_type_));
+}
+
+bool MivoResSourceModel::is_recorded_save_path(const Value& save_base_path) const {
+  const std::optional<std::string> target =
+      static_get_target_res_save_full_path(sdk(), save_base_path, Value(custom_res_save_storage_type_));
+  if (!target || Path::trim_end_separator(*target).empty()) return false;
+  const std::optional<std::vector<std::string>> recorded = use_store().save_paths(namespace_, res_key_);
+  if (!recorded) return false;
+  const Path& paths = sdk().use<Path>();
+  const std::string normal = paths.normal_form(Path::trim_end_separator(*target));
+  return std::ranges::any_of(*recorded,
+                             [&](const std::string& path) { return paths.normal_form(path) == normal; });
 }
 
 // --- Local state ---

@@ -88,6 +88,8 @@ class MivoResSourceModel final : public MivoResTypeModel,
   // A move sets the game's copy aside before the new version takes its place. When the app ended between
   // the two, this puts the copy back; beside a version that did arrive, it drops the copy.
   static void restore_set_aside(Sdk& sdk, const Value& save_base_path, const Value& save_storage_type);
+  // Whether a move of this resource recorded the save path that `save_base_path` names.
+  bool is_recorded_save_path(const Value& save_base_path) const;
   // state_listener(state, state record, extra) or (failed, failure record); progress_listener(progress).
   void download_res_files(const Value& file_path_list, const Value& opts, Callback state_listener,
                           Callback progress_listener);
