@@ -127,8 +127,8 @@ bool MivoResSourceModel::is_recorded_save_path(const Value& save_base_path) cons
   if (!recorded) return false;
   const Path& paths = sdk().use<Path>();
   const std::string normal = paths.normal_form(Path::trim_end_separator(*target));
-  return std::ranges::any_of(*recorded,
-                             [&](const std::string& path) { return paths.normal_form(path) == normal; });
+  return std::any_of(recorded->begin(), recorded->end(),
+                     [&](const std::string& path) { return paths.normal_form(path) == normal; });
 }
 
 // --- Local state ---
