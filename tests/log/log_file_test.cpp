@@ -216,6 +216,24 @@ TEST_P(LogFileTest, AnUploadDeletesOnlyTheLogFileThatItSent) {
   EXPECT_FALSE(disk::exists(saved) || disk::exists(saved + ".zip"));
 }
 
+// The performance monitor's uploads delete what they send; a file that a batch upload has listed stays
+// until the batch has zipped and sent it, so that the log collector still gets it.
+TEST_P(LogFileTest, AFileListedForTheCollectorStaysUntilTheBatchHasSentIt) {
+  host().service<SamplePackage>().add_sdk("APM");
+  game().acquire();
+  const std::string first = write_file("2001-01-01.log", "first"),
+                    second = write_file("2001-01-02.log", "second");
+  const Spy answer;
+  call("vuvodez_log_file", "upload_all_logs", {answer});
+  settle();
+  EXPECT_TRUE(send_to_ingester("2001-01-02.log")[0].is_true());
+  EXPECT_TRUE(disk::exists(second)) << "listed by the batch";
+  wait(4s);
+  EXPECT_EQ(show(answer.only()), R"([true,{"finish_count":2,"suc_count":2}])");
+  EXPECT_EQ(uploads().size(), 3u) << "the ingester's, then the collector's two";
+  EXPECT_FALSE(disk::exists(first) || disk::exists(second));
+}
+
 TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   host().service<SamplePackage>().add_sdk("APM");
   game().configure();

@@ -149,11 +149,21 @@ void LogFile::upload_listed(const Value& listing, const Callback& cb) {
   }
 
   const Callback on_finished = count_uploads(files.size(), cb);
+  // Another road (the performance monitor's upload) deletes what it has sent: a file listed here stays until
+  // this batch has zipped and sent it. Its own deletion comes after, once the host has named its current
+  // file.
+  const std::string owner = concat(kTag, " batch ", ++batches_);
   int position = 0;
   for (const Value& file : files) {
     ++position;
-    use<Timer>().once(Seconds(position), [this, file, position, on_finished] {
-      compress_log_file(file["file_path"].text(), file["file_name"].text(), position, on_finished);
+    const std::string path = file["file_path"].text();
+    use<StorageGuard>().keep(owner, path);
+    const Callback finished = [this, owner, path, on_finished](bool ok) {
+      use<StorageGuard>().release(owner, path);
+      on_finished(ok);
+    };
+    use<Timer>().once(Seconds(position), [this, file, position, finished] {
+      compress_log_file(file["file_path"].text(), file["file_name"].text(), position, finished);
     });
   }
   scroll_file_name();  // New lines must not go into a file that is being zipped.

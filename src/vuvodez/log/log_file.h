@@ -73,6 +73,7 @@ class LogFile final : public Module {
   void keep_current(const Value& current);
 
   bool inited_ = false;
+  int batches_ = 0;  // Names each batch upload to the storage guard.
 };
 
 }  // namespace vuvodez
