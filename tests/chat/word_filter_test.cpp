@@ -84,14 +84,15 @@ TEST_P(WordFilterTest, TheGameReachesTheMatcherItself) {
 INSTANTIATE_TEST_SUITE_P(, WordFilterTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "HostTrie" : "OwnTrie"; });
 
-class WordListTest : public GameTestOn<Os::kAndroid> {
+class WordListTest : public GameTest {
  protected:
   ProfileService& profiles() { return backend().service<ProfileService>(); }
   KeywordMatcher& words() { return *use<WordFilter>().sensitive_keywords(); }
   size_t downloads() { return backend().requests("sensitive_words/get_s_word_list").size(); }
 };
+VUVODEZ_ON_EVERY_OS(WordListTest);
 
-TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
+TEST_P(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   game().configure();
   use<WordFilter>().init();
   const Spy inited = listen(topic::block::INITED);
@@ -118,7 +119,7 @@ TEST_F(WordListTest, ALoginDownloadsTheListAndARestartReadsItsCacheFile) {
   EXPECT_TRUE(words().is_contain_keyword("clown"));
 }
 
-TEST_F(WordListTest, AnUnreadableCacheFileIsLoggedAsCorruptAndDownloadedAgain) {
+TEST_P(WordListTest, AnUnreadableCacheFileIsLoggedAsCorruptAndDownloadedAgain) {
   game().configure();
   use<WordFilter>().init();
   game().login();
@@ -140,7 +141,7 @@ TEST_F(WordListTest, AnUnreadableCacheFileIsLoggedAsCorruptAndDownloadedAgain) {
 
 // A word longer than the limit would make every check walk that deep at each letter: it is skipped, with a
 // warning, and the rest of the list is loaded.
-TEST_F(WordListTest, AListedWordBeyondTheLimitIsSkipped) {
+TEST_P(WordListTest, AListedWordBeyondTheLimitIsSkipped) {
   const auto repeat = [](std::string_view letter, int64_t count) {
     std::string out;
     for (int64_t i = 0; i < count; ++i) out += letter;
@@ -161,7 +162,7 @@ TEST_F(WordListTest, AListedWordBeyondTheLimitIsSkipped) {
   EXPECT_EQ(logged("is skipped"), 1);
 }
 
-TEST_F(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {
+TEST_P(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {
   game().configure();
   use<WordFilter>().init();
   for (int login = 0; login < 3; ++login) {
@@ -178,7 +179,7 @@ TEST_F(WordListTest, EachLoginRefreshesTheListOnOneTimerChainOnly) {
       << "the timers of earlier logins stopped at their logout; asked " << asked;
 }
 
-TEST_F(WordListTest, AnIdWithASlashIsNotCachedAndAnAnswerWithoutAnIdKeepsTheList) {
+TEST_P(WordListTest, AnIdWithASlashIsNotCachedAndAnAnswerWithoutAnIdKeepsTheList) {
   profiles().word_list_id = "../evil";
   profiles().word_lists.set("../evil", "fool\n");
   game().configure();
@@ -198,6 +199,18 @@ TEST_F(WordListTest, AnIdWithASlashIsNotCachedAndAnAnswerWithoutAnIdKeepsTheList
   wait(WordFilter::kRefreshInterval);
   EXPECT_EQ(downloads(), 1u);
   EXPECT_TRUE(words().is_contain_keyword("fool"));
+
+  // An id of another kind names no list: it becomes no file name and no query, and the list stays.
+  for (const Value& id : {parse(R"({"id":"swl-1"})"), parse(R"(["swl-1"])"), Value(true)}) {
+    SCOPED_TRACE(show(id));
+    profiles().word_list_id = id;
+    wait(WordFilter::kRefreshInterval);
+    EXPECT_EQ(downloads(), 1u);
+    EXPECT_TRUE(words().is_contain_keyword("fool"));
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with("_swc")) << entry.path();
+  }
 }
 
 }  // namespace

@@ -269,6 +269,8 @@ void WordFilter::on_list_id(const Value& response) {
   const Value id = response["body"]["s_words_lists_id"];
   // An answer without an id is an error body: keep the list in use.
   if (id.is_nil()) return log.warn(kTag, "get_s_word_list_id without an id");
+  // Nor does an id of another kind name a list: it would become a file name and a query.
+  if (!id.is_text() && !id.is_number()) return log.warn(kTag, "get_s_word_list_id with a ", id.type_name());
   if (id == sensitive_words_id_) return log.debug(kTag, "get_s_word_list memory cache");
   // The id becomes a file name only when it is a plain one.
   const std::string file = concat(id, kCacheSuffix);
