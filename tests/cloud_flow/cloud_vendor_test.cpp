@@ -87,6 +87,7 @@ TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {
   for (const Case& each : cases) {
     const Spy answered;
     vendor().clip_plain_text({}, each.text, answered);
+    EXPECT_EQ(answered.count(), 0u) << "never inside the call";
     settle();
     EXPECT_EQ(show(answered.only()), each.answer) << show(each.text).substr(0, 20);
   }

@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_input_rpc.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
@@ -38,14 +39,14 @@ void CloudGameVendor::show_input_method(Callback cb, const Value& params) {
 
 void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Callback cb) {
   using namespace CLOUD_GAME_ERROR_CODES;
-  if (text.is_nil()) return cb(false, TEXT_LENGHT_EMPTY, "text length is empty"), void();
-  if (!text.is_text()) {
-    cb(false, TEXT_TYPE_INVALID, concat("text type is not string:", text.type_name()));
-    return;
-  }
+  // A refused text is answered at a later tick, as the phone's copy is.
+  const auto refuse = [&](int code, std::string message) {
+    use<HostCalls>().answer_later(cb, {false, code, std::move(message)});
+  };
+  if (text.is_nil()) return refuse(TEXT_LENGHT_EMPTY, "text length is empty");
+  if (!text.is_text()) return refuse(TEXT_TYPE_INVALID, concat("text type is not string:", text.type_name()));
   if (text.text().size() > MAX_CLIP_TEXT_LEN) {
-    cb(false, TEXT_LENGHT_BIGGER_THAN_4K, "text content length bigger than 4k");
-    return;
+    return refuse(TEXT_LENGHT_BIGGER_THAN_4K, "text content length bigger than 4k");
   }
   const Value given_label = label.or_if_nil("");
   if (is_cloud_side()) {
