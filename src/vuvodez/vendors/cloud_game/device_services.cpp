@@ -24,17 +24,17 @@ void CloudGameVendor::show_input_method(Callback cb, const Value& params) {
                                        [cb](const Value& text) { cb(true, text); }, request);
     return;
   }
-  use<Zuvoze>().async_call(kChannel, "ASYNC_SHOW_INPUT_DIALOG", request, {},
-                           [cb](bool succ, const Value& code_or_body, const Value& body) {
-                             if (succ) {
-                               cb(true, code_or_body["input_content"]);
-                               return;
-                             }
-                             const Value code = code_or_body == INNER_ERR_CODE::INPUT_CANCELLED
-                                                    ? Value(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED)
-                                                    : code_or_body;
-                             cb(false, code, body["error_msg"].or_if_nil(""));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_SHOW_INPUT_DIALOG", request, {},
+                                    [cb](bool succ, const Value& code_or_body, const Value& body) {
+                                      if (succ) {
+                                        cb(true, code_or_body["input_content"]);
+                                        return;
+                                      }
+                                      const Value code = code_or_body == INNER_ERR_CODE::INPUT_CANCELLED
+                                                             ? Value(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED)
+                                                             : code_or_body;
+                                      cb(false, code, body["error_msg"].or_if_nil(""));
+                                    });
 }
 
 void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Callback cb) {
@@ -56,11 +56,12 @@ void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Cal
     cb(true);
     return;
   }
-  use<Zuvoze>().async_call(kChannel, "ASYNC_CLIP_PLAIN_TEXT", map({{"label", given_label}, {"text", text}}),
-                           {}, [cb](bool succ, const Value& code, const Value& body) {
-                             if (succ) return cb(true), void();
-                             cb(false, code, body["error_msg"].or_if_nil(""));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_CLIP_PLAIN_TEXT",
+                                    map({{"label", given_label}, {"text", text}}), {},
+                                    [cb](bool succ, const Value& code, const Value& body) {
+                                      if (succ) return cb(true), void();
+                                      cb(false, code, body["error_msg"].or_if_nil(""));
+                                    });
 }
 
 void CloudGameVendor::check_game_file_valid(const Value& params, Callback cb) {
