@@ -88,9 +88,12 @@ TEST_P(AgeMarkTest, OpensTheExplanatoryPage) {
 TEST_P(AgeMarkTest, AnOverseasGameHasNone) {
   game().params = map({{"overseas", true}, {"publish_area", "sg"}});
   game().init();
-  EXPECT_EQ(show(ask().only()), R"([false,0,"unsupport overseas"])");
+  const Spy asked = ask();
   const Spy opened;
   use<AgeMark>().open_age_mark_page(opened);
+  EXPECT_EQ(asked.count() + opened.count(), 0u) << "at a later tick, as a fetch answers";
+  settle();
+  EXPECT_EQ(show(asked.only()), R"([false,0,"unsupport overseas"])");
   EXPECT_EQ(show(opened.only()), R"([false,0,"unsupport overseas"])");
   EXPECT_EQ(fetches(), 0u);
 }

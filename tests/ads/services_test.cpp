@@ -88,6 +88,20 @@ TEST_P(NetworkDiagnosticsTest, ProbesAtStartAndEveryPeriodAndDropsAnUnresolvable
   EXPECT_EQ(monitor.inits, 1);
 }
 
+// The configuration centre's domains are texts: one of another kind is never probed under its address.
+TEST_P(NetworkDiagnosticsTest, ADomainThatIsNoTextIsNotProbed) {
+  backend().service<ConfigCenterService>().publish(
+      "network", parse(R"({"net_any":{"domains":[{"a":1},["b"],7,"c.probe.example"]}})"));
+  game().init();
+  wait(5s);
+  ASSERT_EQ(pinged().size(), 1u);
+  const Value targets = pinged()[0]["params"];
+  EXPECT_EQ(show(targets.at(targets.size() - 1)), R"("c.probe.example")");
+  for (const Value& target : targets.items()) {
+    EXPECT_TRUE(target.is_text() && !contains_text(target.text(), "0x") && target != "7") << show(target);
+  }
+}
+
 TEST_P(NetworkDiagnosticsTest, OnlyTheFirstNetworkChangeMayProbe) {
   game().init();
   wait(5s);

@@ -242,6 +242,19 @@ TEST_P(ApmFacadeTest, AttributesComeFromTheRegisteredFunctionsForEachRecord) {
   EXPECT_EQ(logged("no label"), 1);
 }
 
+// A label is text: a table, static or the result of a label function, has none but its address and is left
+// out, as nothing is.
+TEST_P(ApmFacadeTest, ALabelThatIsATableIsLeftOut) {
+  dorix().set_static_label("kept", "v");
+  dorix().set_static_label("kept", map({{"a", 1}}));
+  dorix().set_static_label("listed", list({1}));
+  EXPECT_EQ(labeler().get_resource("kept"), "v");
+  EXPECT_TRUE(labeler().get_resource("listed").is_nil());
+  dorix().add_dynamic_label("tabled", Callback([] { return map({{"a", 1}}); }));
+  dorix().set_scene_func(Callback([] { return list({"town"}); }));
+  EXPECT_TRUE(deep_equal(labeler().get_attributes(), map()));
+}
+
 TEST_P(ApmFacadeTest, AnAttributeFunctionMayChangeTheRegistryWhileTheAttributesAreRead) {
   int calls = 0;
   // Once known, the label stays static: its function removes itself and replaces the scene function.

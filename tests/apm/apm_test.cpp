@@ -204,6 +204,24 @@ TEST_P(ApmTest, AMessageLimitAtTheStartThatIsNoPositiveNumberKeepsTheDefault) {
   EXPECT_EQ(logs.at(logs.size() - 1)["body"]["message"], "hello");
 }
 
+// A message is text: a number becomes its text, while a table, which has none but its address, posts the
+// event without a message.
+TEST_P(ApmTest, AnEventMessageOfAnotherKindIsNoText) {
+  use<Apm>().init();
+  settle();
+  use<ApmStore>().retrieve_data(DataType::kLog);
+  use<ApmStore>().retrieve_data(DataType::kStats);
+  use<ApmEvent>().post("e", map(), 0, map({{"a", 1}}), map());
+  use<ApmEvent>().post("e", map(), 0, 42, map());
+  EXPECT_EQ(use<ApmStore>().retrieve_data(DataType::kStats).size(), 2u);
+  const Value logs = use<ApmStore>().retrieve_data(DataType::kLog);
+  std::vector<Value> messages;
+  for (const Value& record : logs.items()) {
+    if (record["body"]["event_name"] == "e") messages.push_back(record["body"]["message"]);
+  }
+  EXPECT_EQ(messages, std::vector<Value>({"42"}));
+}
+
 TEST_P(ApmTest, TheKillSwitchStopsTheStartUp) {
   Configurator& config = use<Configurator>();
   config.init();

@@ -416,6 +416,26 @@ TEST_P(FlamegraphTest, ALateReportOfAnEarlierCaptureSparesALaterCapture) {
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
 }
 
+// The game reports a capture again, or hands back a task id that is no text: the file goes up and is
+// removed once, under the task's own id.
+TEST_P(FlamegraphTest, ACaptureReportedAgainIsHandledOnceUnderTheTasksOwnId) {
+  start();
+  publish(list({task("t1", 5)}));
+  statuses();
+  ASSERT_EQ(captures_.size(), 1u);
+  const std::string path = (dir_ / "t1.txt").string();
+  std::ofstream(path) << "stack;frames 1\n";
+  const Callback report = captures_[0][3].callback();
+  report(map({{"id", "t1"}}), true, path, map());
+  report("t1", true, path, map());
+  wait(10s);
+  const std::vector<Value> uploads = backend().service<IngesterService>().documents("flamegraph");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0]["resource"]["task_id"], "t1");
+  EXPECT_EQ(removed_.count(), 1u);
+  EXPECT_EQ(statuses(), std::vector<std::string>({"200 upload flamegraph succ"}));
+}
+
 TEST_P(FlamegraphTest, CachedLimitsThatAreNoPositiveNumberKeepTheirDefaults) {
   FlamegraphConfig& config = use<FlamegraphConfig>();
   config.init();

@@ -341,6 +341,76 @@ TEST_F(ChatClientTest, ALoginWhoseGroupsCannotBeFilledFailsAndReconnects) {
   EXPECT_GT(chat_server().accepted(), connections) << "the failed login is retried";
 }
 
+// A login whose connection ends while its groups are filled is answered once, as cut off, whether the game
+// closed chat, logged out or the server hung up; after a hang-up the next connection's login follows.
+template <Os kOs>
+class GroupFillCutTestOn : public ChatTestOn<kOs> {
+ protected:
+  void cut_offs_are_answered_once() {
+    enum class Cut { kClose, kLogout, kHangUp };
+    const struct {
+      Cut cut;
+      bool auto_login;
+      size_t answers;
+    } cases[] = {{Cut::kClose, false, 1}, {Cut::kLogout, true, 1}, {Cut::kHangUp, false, 2}};
+    const std::string cut_off =
+        show(list({false, CHAT_ERROR_CODES::CODE_LOGIN_FAIL_ON_CHECK_GROUPS, ChatBase::LOGIN_CUT_OFF_MSG}));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.cut));
+      this->restart();
+      this->game().restart();
+      GameHandlers heard;
+      const Value member = map({{"user_id", kOther}, {"user_type", "player"}});
+      this->chat_server().set_groups(
+          Game::kPlayerId, list({map({{"group_id", "group_1"}, {"member_infos", list({member})}})}));
+      this->backend().delay("/player_api/get_player_info_list", Seconds(5), 1);
+      this->game().configure();
+      this->template use<RoleChat>().init(heard.table(), c.auto_login);
+      this->game().enter();
+      this->frames();
+      if (!c.auto_login) this->template use<RoleChat>().login();
+      this->wait_frames(Seconds(2));
+      ASSERT_EQ(heard["on_login"].count(), 0u) << "the groups are still being filled";
+      switch (c.cut) {
+        case Cut::kClose:
+          this->template use<RoleChat>().close();
+          break;
+        case Cut::kLogout:
+          this->template use<Gateway>().logout(true);
+          break;
+        case Cut::kHangUp:
+          this->chat_server().hang_up(Game::kPlayerId);
+          break;
+      }
+      this->wait_frames(Seconds(30));
+      ASSERT_EQ(heard["on_login"].count(), c.answers);
+      // The next connection's login may end before the late fill of the one cut off.
+      size_t cut_offs = 0;
+      for (const Values& answer : heard["on_login"].calls()) {
+        if (show(answer) == cut_off) {
+          ++cut_offs;
+        } else {
+          EXPECT_TRUE(answer[0].is_true()) << show(answer);
+        }
+      }
+      EXPECT_EQ(cut_offs, 1u);
+      EXPECT_EQ(this->template use<RoleChat>().is_login_succ(), c.cut == Cut::kHangUp);
+    }
+  }
+};
+using GroupFillCutAndroidTest = GroupFillCutTestOn<Os::kAndroid>;
+using GroupFillCutIosTest = GroupFillCutTestOn<Os::kIos>;
+using GroupFillCutWindowsTest = GroupFillCutTestOn<Os::kWindows>;
+TEST_F(GroupFillCutAndroidTest, ALoginCutOffWhileItsGroupsAreFilledIsAnsweredOnce) {
+  cut_offs_are_answered_once();
+}
+TEST_F(GroupFillCutIosTest, ALoginCutOffWhileItsGroupsAreFilledIsAnsweredOnce) {
+  cut_offs_are_answered_once();
+}
+TEST_F(GroupFillCutWindowsTest, ALoginCutOffWhileItsGroupsAreFilledIsAnsweredOnce) {
+  cut_offs_are_answered_once();
+}
+
 // Each way of clearing the login, the connect-lost member of the server handlers too, closes the guard that
 // lets commands through once the server accepted the login and its groups are still being filled.
 TEST_F(ChatClientTest, ConnectLostOfTheServerHandlersClosesTheCommandGuard) {

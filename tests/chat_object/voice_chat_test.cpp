@@ -21,13 +21,22 @@ constexpr std::string_view kGroup = "group_1";
 // push of the player's own voice status drives the engine's microphone.
 template <Os kOs>
 class VoiceChatTestOn : public ChatTestOn<kOs> {
- protected:
-  void start() {
+ public:
+  // Role chat logged in, as `start` begins.
+  void start_chat() {
     this->game().configure();
     this->template use<RoleChat>().init(map());
     this->game().enter();
     this->wait_frames(Seconds(2));
     ASSERT_TRUE(this->template use<RoleChat>().is_login_succ());
+  }
+  using ChatTestOn<kOs>::frames;
+  using ChatTestOn<kOs>::chat_server;
+  using ChatTestOn<kOs>::use;
+
+ protected:
+  void start() {
+    start_chat();
     engine().token_join = true;
     voice().init();
     this->template use<Agora>().init({}, [](bool) {});
@@ -228,6 +237,30 @@ TEST_F(VoiceChatIosTest, ASecondInitOfRoleChatSendsEachVoiceStatusOnce) {
     if (request["message"]["channel_status"] == "joined") ++joined;
   }
   EXPECT_EQ(joined, 1u);
+}
+
+// A voice user id that is a table, from the engine or the game, is no id: the status goes without one rather
+// than with the table's address. A number goes as its text.
+template <Os kOs>
+void a_voice_user_id_of_another_kind_is_left_out(VoiceChatTestOn<kOs>& test) {
+  test.start_chat();
+  RoleChat& chat = test.template use<RoleChat>();
+  chat.set_voice_channel_status(kGroup, "joined", false, map({{"a", 1}}), {}, {});
+  chat.set_voice_channel_status(kGroup, "joined", false, 9004, {}, {});
+  test.frames();
+  const std::vector<Value> sent = test.chat_server().requests("set_voice_channel_status");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(sent[0]["message"].has("voice_user_id")) << show(sent[0]);
+  EXPECT_EQ(sent[1]["message"]["voice_user_id"], "9004");
+}
+TEST_F(VoiceChatAndroidTest, AVoiceUserIdOfAnotherKindIsLeftOut) {
+  a_voice_user_id_of_another_kind_is_left_out(*this);
+}
+TEST_F(VoiceChatIosTest, AVoiceUserIdOfAnotherKindIsLeftOut) {
+  a_voice_user_id_of_another_kind_is_left_out(*this);
+}
+TEST_F(VoiceChatWindowsTest, AVoiceUserIdOfAnotherKindIsLeftOut) {
+  a_voice_user_id_of_another_kind_is_left_out(*this);
 }
 
 // The engine names a newcomer by voice user id alone; the chat server's push of the channel's users,

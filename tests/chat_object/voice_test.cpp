@@ -505,6 +505,8 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   wait(Seconds(30));
   const Spy refused, reported;
   voice().report({}, "audio_1", "noise", "7002", {}, refused);
+  EXPECT_EQ(refused.count(), 0u) << "the refusal comes at a later tick, as the service's answer does";
+  settle();
   EXPECT_EQ(show(refused.only()),
             concat("[false,", BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, R"(,"channel_id is nil"])"));
   // The times are written in the device's zone, here fixed to UTC, into the caller's own record.
@@ -547,6 +549,14 @@ TEST_P(VoiceTest, AVoiceReportCarriesTheTimeInTheChannel) {
   settle();
   ASSERT_EQ(backend().requests("/report").size(), 3u);
   EXPECT_EQ(backend().requests("/report")[2].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "89");
+  // A voice user id of another kind is no id: it never becomes the text of a table.
+  use<ChatCache>().update_group(
+      map({{"group_id", kGroup},
+           {"voice_channel_users", list({map({{"user_id", "7004"}, {"voice_user_id", map({{"a", 1}})}})})}}));
+  voice().report(kGroup, "audio_1", "noise", "7004", {}, reported);
+  settle();
+  ASSERT_EQ(backend().requests("/report").size(), 4u);
+  EXPECT_EQ(backend().requests("/report")[3].json()["contents"].at(0)["audio_raw"]["voice_user_id"], "0");
   EXPECT_EQ(sent[0].json()["suspect_info"]["player_id"], "7002");
 }
 

@@ -64,6 +64,23 @@ VUVODEZ_ON_MOBILE(CloudVendorTest);
 class AndroidCloudVendorTest : public CloudVendorTest {};
 VUVODEZ_ON(AndroidCloudVendorTest, Os::kAndroid);
 
+// A PC has none of the phone's services: input, clipboard and picture quality answer so at a later tick.
+class PcCloudVendorTest : public CloudVendorTest {};
+VUVODEZ_ON(PcCloudVendorTest, Os::kWindows);
+
+TEST_P(PcCloudVendorTest, ThePhonesServicesAnswerThatAPcHasNone) {
+  package("mobile");
+  const Spy typed, copied, changed;
+  vendor().show_input_method(typed, map());
+  vendor().clip_plain_text("label", "text", copied);
+  vendor().change_quality_level(2, changed);
+  EXPECT_EQ(typed.count() + copied.count() + changed.count(), 0u) << "never inside the call";
+  wait(Seconds(60));
+  EXPECT_EQ(show(typed.only()), R"([false,-1,""])");
+  EXPECT_EQ(show(copied.only()), R"([false,-1,""])");
+  EXPECT_EQ(show(changed.only()), "[false,-1]");
+}
+
 TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {
   package("mobile");
   using namespace CLOUD_GAME_ERROR_CODES;
@@ -87,6 +104,7 @@ TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {
   for (const Case& each : cases) {
     const Spy answered;
     vendor().clip_plain_text({}, each.text, answered);
+    EXPECT_EQ(answered.count(), 0u) << "never inside the call";
     settle();
     EXPECT_EQ(show(answered.only()), each.answer) << show(each.text).substr(0, 20);
   }

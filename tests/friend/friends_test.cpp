@@ -380,6 +380,32 @@ TEST_P(FriendsTest, CustomerServiceFriendsOpenTheAccountChatAndAreKept) {
   EXPECT_EQ(backend().requests("/friend/channel/v1.0/get_friend_list").size(), 3u);
 }
 
+// A channel that is a table has no name but its address: it is refused at the call, and never sent nor
+// fetched again at the next chat login or hourly refresh.
+TEST_P(FriendsTest, AChannelOfAnotherKindIsRefusedAtTheCall) {
+  start();
+  game().enter();
+  for (const Value& channel : {Value(map({{"a", 1}})), Value(list({1}))}) {
+    SCOPED_TRACE(show(channel));
+    const Spy fetched, refreshed;
+    EXPECT_NE(error_of([&] { friends().get_channel_friends(channel, fetched); }), "");
+    EXPECT_NE(error_of([&] { friends().refresh_channel_friends(channel, refreshed); }), "");
+    EXPECT_NE(error_of([&] {
+                call("friend.vuvodez_friend", "get_channel_friends", {channel, fetched});
+              }),
+              "");
+    wait(Seconds(3601));
+    EXPECT_EQ(fetched.count() + refreshed.count(), 0u);
+  }
+  EXPECT_TRUE(backend().requests("/friend/channel/v1.0/get_friend_list").empty());
+  EXPECT_TRUE(backend().requests("/friend/channel/v1.0/refresh_friend_list").empty());
+  const Spy by_number;
+  friends().get_channel_friends(7, by_number);
+  settle();
+  EXPECT_TRUE(by_number.only()[0].is_true());
+  EXPECT_EQ(bodies("/friend/channel/v1.0/get_friend_list").at(0)["channel"], "7");
+}
+
 TEST_P(FriendsTest, ARefreshAnswerIsReusedForAMinuteWhateverTheChannel) {
   start();
   game().enter();

@@ -61,7 +61,11 @@ TEST_P(ProfileTest, TheTokenComesBeforeOnlineAndLeavesWithTheRole) {
   EXPECT_EQ(profile().get_player_token(), "player-7-2");
   use<Gateway>().player_offline();
   EXPECT_TRUE(profile().get_player_token_body().is_nil());
-  EXPECT_EQ(show(ask_profile("re_get_player_token")), R"([false,7000001,"player_info or player_id miss"])");
+  const Spy without_role;
+  call("vuvodez_tesh", "re_get_player_token", {without_role});
+  EXPECT_EQ(without_role.count(), 0u) << "at a later tick, as a fetch answers";
+  settle();
+  EXPECT_EQ(show(without_role.only()), R"([false,7000001,"player_info or player_id miss"])");
 }
 
 TEST_P(ProfileTest, FailuresAreRetriedThriceSoonAndThenSlowly) {

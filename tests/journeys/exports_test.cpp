@@ -364,6 +364,7 @@ TEST_P(ExportsTest, AsynchronousExportsAnswerOnceOrRefuseWhateverTheirArguments)
       {"free_flow.vuvodez_free_flow", "init", R"(["$odd","$cb"])"},
       {"free_flow.vuvodez_free_flow", "init", R"(["other","$cb"])"},
       {"free_flow.vuvodez_free_flow", "init", R"([null,"$cb"])"},
+      {"chat.voice.vuvodez_voice", "report", R"([null,"t","d","$odd",{},"$cb"])"},
   };
   const Value odd_kinds = parse(R"([{"a":1},[1],7,true])");
   game().configure();

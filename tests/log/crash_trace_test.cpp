@@ -14,6 +14,7 @@ class CrashTraceTest : public SdkTest {
   std::string create(const Value& data) {
     const Spy done;
     use<CrashTrace>().create("id", "native", data, done);
+    EXPECT_EQ(done.count(), 0u) << "never inside the call";
     settle();
     return show(done.only());
   }

@@ -75,6 +75,7 @@ TEST_P(NativeChatTest, AMessageNeedsItsTextItsPlayerAndAnOnlineRole) {
     const char* msg;
   } cases[] = {{R"({"player_id":"p2"})", "消息为空"},
                {R"({"msg":"hi"})", "player_id为空"},
+               {R"({"msg":"hi","player_id":{"a":1}})", "player_id为空"},  // A table is no id.
                {R"({"msg":"hi","player_id":"p2"})", "session_id为空"}};
   for (const auto& c : cases) {
     call("native.modules.chat", "send_msg", list({parse(c.params), cb("sent")}));

@@ -502,17 +502,19 @@ void ChatBase::check_groups_with_login_result(std::string_view destination, cons
   const Generation::Mark connection = state_->connections.mark();
   const std::string where(destination);
   const auto finish = [this, connection, cb](bool ok) {
-    if (!connection.is_current()) return;  // The connection of that login has ended.
     use<ApiLog>().call_api_async_callback(use<ChatLogUtil>().header(), kTag, "check_groups_with_login_result",
                                           "high");
-    if (ok) {
+    // The connection of that login has ended: its login is answered all the same, as cut off.
+    if (!connection.is_current()) {
+      cb(false, CHAT_ERROR_CODES::CODE_LOGIN_FAIL_ON_CHECK_GROUPS, LOGIN_CUT_OFF_MSG);
+    } else if (ok) {
       cb(true);
     } else {
       cb(false, GET_PLAYER_INFO_FAIL_CODE, GET_PLAYER_INFO_FAIL_MSG);
     }
   };
   replace_groups_user_info(groups, Callback([this, reply, groups, where, finish, connection] {
-                             if (!connection.is_current()) return;
+                             if (!connection.is_current()) return finish(false);
                              use<ChatCache>().login_group(groups);
                              use<ChatCache>().set_ignore_data(reply["ignore_data"]);
                              use<Voice>().init();

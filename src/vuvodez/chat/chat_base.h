@@ -41,6 +41,8 @@ class ChatBase final : public Module {
   static constexpr std::string_view TYPE_SYSTEM = "system";
   static constexpr int64_t GET_PLAYER_INFO_FAIL_CODE = -400001;
   static constexpr std::string_view GET_PLAYER_INFO_FAIL_MSG = "get player info fail";
+  // A login whose connection ended while its groups were filled.
+  static constexpr std::string_view LOGIN_CUT_OFF_MSG = "login cut off: its connection ended";
   static constexpr int DEFAULT_RETRY_CONNECT_TIMES = 10;
 
   explicit ChatBase(Sdk& sdk);
@@ -70,7 +72,8 @@ class ChatBase final : public Module {
   Value curr_voice_channel() const;
 
   // After a successful role-chat login: fills the groups, stores them and the ignore data, and starts voice.
-  // cb(true), or cb(false, -400001, "get player info fail"); nothing once the connection has ended.
+  // cb(true), or cb(false, -400001, "get player info fail"); once the connection has ended, nothing is stored
+  // and cb(false, CODE_LOGIN_FAIL_ON_CHECK_GROUPS, LOGIN_CUT_OFF_MSG).
   void check_groups_with_login_result(std::string_view destination, const Value& reply, Callback cb);
   // Fetches the common profile scenes once; a fetch that hangs for 10 s counts as failed.
   void get_common_scene();

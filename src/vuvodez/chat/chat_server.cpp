@@ -10,6 +10,7 @@
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/profile.h"
@@ -729,7 +730,9 @@ void ChatServer::set_voice_channel_status(const Value& group_id, const Value& st
                              {"channel_status", status},
                              {"mute", mute_local_value}});
   set_given(request, "channel_info", channel_info);
-  if (!voice_user_id.is_nil()) request.set("voice_user_id", to_text(voice_user_id));
+  // A table has no id but its address: such a voice user id counts as not given.
+  if (!voice_user_id.is_nil() && has_id_text(voice_user_id))
+    request.set("voice_user_id", to_text(voice_user_id));
   rpc_chat(request, std::move(cb));
 }
 

@@ -152,12 +152,17 @@ void RoleChat::on_login(const Value& reply, Generation::Mark connection) {
         ChatBase& base = use<ChatBase>();
         if (!ok) {
           use<Log>().debug(kTag, "chat_connect: check_groups_with_login_result fail");
-          set_login_succ(false);
-          use<ChatStates>().publish(chat_state::LOGIN_FAIL, login_result());
+          // A login whose connection ended meanwhile leaves a later login standing, and the end of its
+          // connection brings what follows.
+          const bool is_cut_off = code == CHAT_ERROR_CODES::CODE_LOGIN_FAIL_ON_CHECK_GROUPS;
+          if (!is_cut_off || !login_succ_) {
+            set_login_succ(false);
+            use<ChatStates>().publish(chat_state::LOGIN_FAIL, login_result());
+          }
           base.callback_destination(kHere, HANDLER_NAME::ON_LOGIN, {false, code, message});
           use<ChatJf>().login_fail(ChatJf::LOGIN_FAIL_CAUSE_BY_CHECK_GROUPS,
                                    map({{"ret_code", reply["code"]}}));
-          if (connection.is_current()) re_login_on_fail();
+          if (!is_cut_off && connection.is_current()) re_login_on_fail();
           return;
         }
         use<Log>().debug(kTag, "chat_connect: check_groups_with_login_result succ");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/core/waiters.h"
@@ -37,8 +38,8 @@ bool is_cached_channel(std::string_view channel) { return !channel_id_key(channe
 void Friends::get_channel_friends(const Value& channel, Callback cb) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "get_channel_friends", LOG_LEVEL::HIGH);
+  const std::string name = id_text(channel, "channel");
   const Callback answer = log.answering(kTag, "get_channel_friends", LOG_LEVEL::LOW, std::move(cb));
-  const std::string name = to_text(channel);
   if (std::find(all_friend_channels_.begin(), all_friend_channels_.end(), name) ==
       all_friend_channels_.end()) {
     all_friend_channels_.push_back(name);
@@ -160,7 +161,7 @@ void Friends::fill_channel_friend_infos(const std::string& channel, const Value&
 void Friends::refresh_channel_friends(const Value& channel, Callback cb) {
   FriendLogUtil& log = use<FriendLogUtil>();
   log.call(kTag, "refresh_channel_friends", LOG_LEVEL::LOW);
-  const std::string name = to_text(channel);
+  const std::string name = id_text(channel, "channel");
   if (std::find(all_friend_channels_.begin(), all_friend_channels_.end(), name) ==
       all_friend_channels_.end()) {
     all_friend_channels_.push_back(name);

@@ -105,7 +105,9 @@ void Profile::fetch_token(const Value& role, Callback cb) {
   if (player_id != player_id_) clear_player_token();
   player_id_ = player_id;
   if (player_id.truthy()) return attempt_token(cb);
-  cb(false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_PLAYER_ID_INVALID, "player_info or player_id miss");
+  // A fetch answers later, and so does this refusal.
+  use<HostCalls>().answer_later(
+      cb, {false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_PLAYER_ID_INVALID, "player_info or player_id miss"});
 }
 
 void Profile::attempt_token(const Callback& cb) {

@@ -9,6 +9,7 @@
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/log/stat.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
 
@@ -37,8 +38,7 @@ void CrashTrace::create(const Value& crash_id, const Value& type, const Value& d
   if (!text || product().empty()) {
     const std::string_view reason = text ? "product is not configured" : "data cannot be encoded";
     use<Log>().warn(kTag, "create skip, ", reason);
-    cb(false, kNoStatus, reason);
-    return;
+    return use<HostCalls>().answer_later(std::move(cb), {false, kNoStatus, reason});
   }
 
   const std::string url = concat(use<Config>().get_config("trace").text(), "/dl/", product(), "/create");

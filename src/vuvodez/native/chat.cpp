@@ -5,6 +5,7 @@
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/chat/voice/voice.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/native_reply.h"
@@ -60,7 +61,10 @@ void NativeChat::receive_personal_msg(const Value& messages) {
 }
 
 void NativeChat::send_msg(const Value& params, Callback cb) {
-  const std::string text = params["msg"].text_or(""), player_id = to_text(params["player_id"].or_else(""));
+  const std::string text = params["msg"].text_or("");
+  // A table has no id but its address, which would name a session of nobody's.
+  const Value given = params["player_id"].or_else("");
+  const std::string player_id = has_id_text(given) ? to_text(given) : "";
   if (text.empty()) return void(notify(cb, FAIL, "消息为空"));
   if (player_id.empty()) return void(notify(cb, FAIL, "player_id为空"));
   const std::string session_id = use<RoleChat>().personal_session_id(player_id);

@@ -10,6 +10,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/url.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/config.h"
@@ -50,7 +51,8 @@ void AgeMark::preload() {
 
 void AgeMark::get_age_mark(const Value& opts, Callback cb) {
   if (use<Config>().is_multi_region()) {
-    cb(false, kNoCode, "unsupport overseas");
+    // What the build lacks answers at a later tick, as a fetch does.
+    use<HostCalls>().answer_later(std::move(cb), {false, kNoCode, "unsupport overseas"});
   } else if (cached_.truthy() && !opts["ignoreCache"].is_true()) {
     cb(true, deep_copy(cached_));
   } else if (fetch_started_ && sdk().wall_time() - *fetch_started_ <= kJoinWindow.count()) {

@@ -5,6 +5,7 @@
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/store/store.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/runtime/log.h"
 
 #include <vector>
@@ -51,6 +52,11 @@ void ApmEvent::post_with_high_priority(std::string_view event_name, const Value&
 void ApmEvent::hand_in(std::string_view event_name, Value labels, const Value& trace_id, Value msg,
                        Value stats) {
   Log& log = use<Log>();
+  // A table has no text but its address: the event goes without a message.
+  if (!msg.is_nil() && !has_id_text(msg)) {
+    log.error(kTag, "msg expects string type,but got ", apm_type_name(msg));
+    msg = {};
+  }
   if (!msg.is_nil()) {
     std::string text = to_text(msg);
     const int64_t max_length = settings_.max_length();

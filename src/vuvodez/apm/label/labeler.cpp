@@ -10,6 +10,7 @@
 #include "vuvodez/apm/config/configurator.h"
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
@@ -223,7 +224,8 @@ void Labeler::set_logout_func(const Value& func) {
 }
 
 void Labeler::set_static_label(const Value& key, const Value& value) {
-  if (!is_custom_key_valid(key) || value.is_nil()) return;
+  // A table has no text but its address, and is left out as nothing is.
+  if (!is_custom_key_valid(key) || value.is_nil() || !has_id_text(value)) return;
   labels_.set(custom_key(key.text()), to_text(value));
 }
 
@@ -274,7 +276,7 @@ Value Labeler::get_attributes() {
     const AttributeFunc entry = found->second;
     // The scene takes no arguments; a dynamic label gets its list spread, or the empty list itself.
     const Value result = utils.exec(entry.func, entry.args)[0];
-    if (!result.is_nil()) attributes.set(key, to_text(result));
+    if (!result.is_nil() && has_id_text(result)) attributes.set(key, to_text(result));
   }
   if (!position_func_) return attributes;
   const Values position = utils.exec(position_func_);

@@ -16,6 +16,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/timer.h"
+#include "vuvodez/runtime/answer_once.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/storage_guard.h"
 
@@ -215,13 +216,16 @@ void Flamegraph::start_task(const Value& task) {
   // The report and the fallback of this capture clear the flag only while no later capture has begun.
   captures_.advance();
   const Generation::Mark capture = captures_.mark();
-  const Callback done = [this, capture](const Value& task_id, const Value& ok, const Value& path,
-                                        const Value& labels) {
-    if (capture.is_current()) is_running_ = false;
-    on_captured(task_id, ok, path, labels);
-  };
   const Value id = task["id"];
-  if (!generate_flamegraph(id, task["duration"], concat(to_text(id), ".txt"), done)) {
+  // One capture, one report: a game that reports it again would upload and remove the file twice.
+  const AnswerOnce done(
+      sdk(), "the flamegraph capture",
+      [this, capture, id](const Value& task_id, const Value& ok, const Value& path, const Value& labels) {
+        if (capture.is_current()) is_running_ = false;
+        // An id handed back that is no text or number would reach the form as its address.
+        on_captured(task_id.is_text() || task_id.is_number() ? task_id : id, ok, path, labels);
+      });
+  if (!generate_flamegraph(id, task["duration"], concat(to_text(id), ".txt"), done.callback())) {
     return send_status(500, "generate flamegraph failed", task);
   }
   is_running_ = true;

@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/log/log_file.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/server_time.h"
@@ -153,8 +154,10 @@ Value Voice::get_voice_group_info(const Value& group_id) const {
 
 void Voice::report(const Value& channel_id, const Value& report_type_id, const Value& report_desc,
                    const Value& player_id, const Value& extend_data, Callback cb) {
+  // The report service answers later, and so does this refusal.
   if (channel_id.is_nil()) {
-    cb(false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "channel_id is nil");
+    use<HostCalls>().answer_later(
+        std::move(cb), {false, BASE_API_COMMON_ERROR::CODE_INVALID_PARAMETER, "channel_id is nil"});
     return;
   }
   Value voice_data = channel_voice_infos_.get(channel_id);
@@ -169,10 +172,12 @@ void Voice::report(const Value& channel_id, const Value& report_type_id, const V
   extend.set("join_time", local_time_text(join_timestamp_, kTimeFormat));
   extend.set("report_time", local_time_text(now, kTimeFormat));
   Value voice_user_id = "0";
-  // The chat server may list a player by a number, the game names it by its text.
+  // The chat server may list a player by a number, the game names it by its text. A voice user id of
+  // another kind is no id.
   for (const Value& user : use<ChatCache>().get_group(channel_id)["voice_channel_users"].items()) {
     if (!player_id.is_nil() && to_text(user["user_id"]) == to_text(player_id)) {
-      voice_user_id = user["voice_user_id"];
+      const Value id = user["voice_user_id"];
+      if (id.is_text() || id.is_number()) voice_user_id = id;
       break;
     }
   }

@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_input_rpc.h"
 #include "vuvodez/cloud_game/cloud_manager.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/cloud_game/cloud_game.h"
@@ -23,29 +24,29 @@ void CloudGameVendor::show_input_method(Callback cb, const Value& params) {
                                        [cb](const Value& text) { cb(true, text); }, request);
     return;
   }
-  use<Zuvoze>().async_call(kChannel, "ASYNC_SHOW_INPUT_DIALOG", request, {},
-                           [cb](bool succ, const Value& code_or_body, const Value& body) {
-                             if (succ) {
-                               cb(true, code_or_body["input_content"]);
-                               return;
-                             }
-                             const Value code = code_or_body == INNER_ERR_CODE::INPUT_CANCELLED
-                                                    ? Value(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED)
-                                                    : code_or_body;
-                             cb(false, code, body["error_msg"].or_if_nil(""));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_SHOW_INPUT_DIALOG", request, {},
+                                    [cb](bool succ, const Value& code_or_body, const Value& body) {
+                                      if (succ) {
+                                        cb(true, code_or_body["input_content"]);
+                                        return;
+                                      }
+                                      const Value code = code_or_body == INNER_ERR_CODE::INPUT_CANCELLED
+                                                             ? Value(CLOUD_GAME_ERROR_CODES::INPUT_CANCELLED)
+                                                             : code_or_body;
+                                      cb(false, code, body["error_msg"].or_if_nil(""));
+                                    });
 }
 
 void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Callback cb) {
   using namespace CLOUD_GAME_ERROR_CODES;
-  if (text.is_nil()) return cb(false, TEXT_LENGHT_EMPTY, "text length is empty"), void();
-  if (!text.is_text()) {
-    cb(false, TEXT_TYPE_INVALID, concat("text type is not string:", text.type_name()));
-    return;
-  }
+  // A refused text is answered at a later tick, as the phone's copy is.
+  const auto refuse = [&](int code, std::string message) {
+    use<HostCalls>().answer_later(cb, {false, code, std::move(message)});
+  };
+  if (text.is_nil()) return refuse(TEXT_LENGHT_EMPTY, "text length is empty");
+  if (!text.is_text()) return refuse(TEXT_TYPE_INVALID, concat("text type is not string:", text.type_name()));
   if (text.text().size() > MAX_CLIP_TEXT_LEN) {
-    cb(false, TEXT_LENGHT_BIGGER_THAN_4K, "text content length bigger than 4k");
-    return;
+    return refuse(TEXT_LENGHT_BIGGER_THAN_4K, "text content length bigger than 4k");
   }
   const Value given_label = label.or_if_nil("");
   if (is_cloud_side()) {
@@ -55,11 +56,12 @@ void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Cal
     cb(true);
     return;
   }
-  use<Zuvoze>().async_call(kChannel, "ASYNC_CLIP_PLAIN_TEXT", map({{"label", given_label}, {"text", text}}),
-                           {}, [cb](bool succ, const Value& code, const Value& body) {
-                             if (succ) return cb(true), void();
-                             cb(false, code, body["error_msg"].or_if_nil(""));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_CLIP_PLAIN_TEXT",
+                                    map({{"label", given_label}, {"text", text}}), {},
+                                    [cb](bool succ, const Value& code, const Value& body) {
+                                      if (succ) return cb(true), void();
+                                      cb(false, code, body["error_msg"].or_if_nil(""));
+                                    });
 }
 
 void CloudGameVendor::check_game_file_valid(const Value& params, Callback cb) {

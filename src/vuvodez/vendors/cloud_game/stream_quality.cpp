@@ -55,15 +55,16 @@ void CloudGameVendor::on_native_stat(const Value& body) {
 }
 
 void CloudGameVendor::change_quality_level(const Value& level, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_CHANGE_QUALITY_LEVEL", map({{"quality_level", level}}), {},
-                           [this, level, cb](bool succ) {
-                             if (succ) {
-                               cb(true, level);
-                               return;
-                             }
-                             const Value current = last_quality_[NETWORK_QUALITY::NETWORK_QUALITY_KEY];
-                             cb(false, current.or_if_nil(kNoLevel));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_CHANGE_QUALITY_LEVEL", map({{"quality_level", level}}),
+                                    {}, [this, level, cb](bool succ) {
+                                      if (succ) {
+                                        cb(true, level);
+                                        return;
+                                      }
+                                      const Value current =
+                                          last_quality_[NETWORK_QUALITY::NETWORK_QUALITY_KEY];
+                                      cb(false, current.or_if_nil(kNoLevel));
+                                    });
 }
 
 void CloudGameVendor::change_native_network_quality_visible(bool is_show) {

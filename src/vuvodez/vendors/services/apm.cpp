@@ -98,7 +98,8 @@ void NetworkDiagnostics::apply_network_config(const Value& record) {
   if (!config.is_table()) return;
   const Value net_any = table_or_empty(config["net_any"]);
   for (const Value& host : net_any["domains"].items()) {
-    const std::string text = to_text(host);
+    if (!host.has_text()) continue;  // A domain is a text; a table's would be its address.
+    const std::string text = host.text();
     if (std::find(targets_.begin(), targets_.end(), text) == targets_.end()) targets_.push_back(text);
   }
   set_frequnce_per_sec(net_any["frequnce_per_sec"].number_or(kDefaultPeriod.count()));
