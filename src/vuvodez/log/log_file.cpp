@@ -149,7 +149,8 @@ void LogFile::upload_listed(const Value& listing, const Callback& cb) {
   }
 
   const Callback on_finished = count_uploads(files.size(), cb);
-  // Its own deletion comes after, once the host has named its current file.
+  // Each file stays until this batch has zipped and sent it; its own deletion comes after, once the host has
+  // named its current file.
   int position = 0;
   for (const Value& file : files) {
     ++position;
