@@ -183,8 +183,8 @@ TEST_P(FileTest, AReplacedFileIsTheOldOrTheNewWhereverAKillLands) {
   EXPECT_GE(kills, 2);
 }
 
-// A draft that cannot be written leaves the file as it was, and no draft behind, unless what stands in the
-// draft's way is kept by the storage guard.
+// A draft that cannot be written leaves the file as it was, and what stands in the draft's way, a folder of
+// another owner's that the storage guard may not know of, stays. A draft written leaves none behind.
 TEST_P(FileTest, AReplacementThatCannotBeWrittenLeavesTheOldFile) {
   put("records/list", "old\n");
   put("records/list.draft/kept", "kept");
@@ -193,9 +193,10 @@ TEST_P(FileTest, AReplacementThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(disk::read(on_disk("records/list.draft/kept")), "kept");
 
   use<StorageGuard>().release_all("test");
-  ASSERT_TRUE(std::filesystem::remove(on_disk("records/list.draft/kept")));
   EXPECT_FALSE(file().replace("records/list", "new\n"));
+  EXPECT_EQ(disk::read(on_disk("records/list.draft/kept")), "kept") << "not kept, and still no draft";
   EXPECT_EQ(disk::read(on_disk("records/list")), "old\n");
+  ASSERT_TRUE(std::filesystem::remove_all(on_disk("records/list.draft")));
   EXPECT_TRUE(file().replace("records/list", "new\n"));
   EXPECT_EQ(disk::read(on_disk("records/list")), "new\n");
   EXPECT_FALSE(disk::exists(on_disk("records/list.draft")));

@@ -32,14 +32,34 @@ class LogFileTest : public GameTest {
     disk::write(host().service<FileService>().files_dir() + "/vuvodez.debug", "");
   }
 
-  Values send_to_ingester(const Value& name, const Value& path = {}) {
-    const Spy answer;
+  void start_sending_to_ingester(const Value& name, const Value& path, const Spy& answer) {
     use<LogFile>().upload_log_to_dorix(
         "https://apm.example.com/v1/files",
         parse(R"({"form_header":{"app":"a"},"http_header":{"content-type":"text/plain"}})"),
         path.or_else(files().path_of(name.text())), name, map({{"delete_after_upload", true}}), answer);
+  }
+
+  Values send_to_ingester(const Value& name, const Value& path = {}) {
+    const Spy answer;
+    start_sending_to_ingester(name, path, answer);
     settle();
     return answer.only();
+  }
+
+  // The host answers which file is current with `answer` (nil: no answer text at all).
+  void answer_current_file(std::function<void(sandbox::Reply)> answer) {
+    if (os() == Os::kAndroid) {
+      host().async_command("GET_CURRENT_LOG_FILE",
+                           [answer](const sandbox::Command&, sandbox::Reply reply) { answer(reply); });
+    } else {
+      host().async_function("get_current_log_file",
+                            [answer](sandbox::Reply reply, std::string_view) { answer(reply); });
+    }
+  }
+
+  void reply_record(const sandbox::Reply& reply, const Value& record) {
+    if (os() == Os::kAndroid) return reply.json(record);
+    record.is_nil() ? reply.values() : reply.values({json::encode(record)});
   }
 };
 VUVODEZ_ON_MOBILE(LogFileTest);
@@ -234,6 +254,33 @@ TEST_P(LogFileTest, AFileListedForTheCollectorStaysUntilTheBatchHasSentIt) {
   EXPECT_FALSE(disk::exists(first) || disk::exists(second));
 }
 
+// The reverse road: a file that the performance monitor has set out to send stays until it is sent, though
+// the batch upload has sent it too and deletes what it sent.
+TEST_P(LogFileTest, AFileOnItsWayToTheIngesterStaysUntilItIsSent) {
+  host().service<SamplePackage>().add_sdk("APM");
+  game().acquire();
+  const std::string path = write_file("2001-01-01.log", "first");
+  std::vector<Reply> held;
+  answer_current_file([&held](const Reply& reply) { held.push_back(reply); });
+  const Spy batch, ingester;
+  call("vuvodez_log_file", "upload_all_logs", {batch});
+  wait(2s);
+  ASSERT_EQ(held.size(), 1u) << "the batch has sent the file and asks which one is current";
+  start_sending_to_ingester("2001-01-01.log", {}, ingester);
+  settle();
+  ASSERT_EQ(held.size(), 2u);
+  const Value current = map({{"file_name", "current.log"}, {"file_path", files().path_of("current.log")}});
+  for (const Reply& reply : std::exchange(held, {})) reply_record(reply, current);
+  settle();
+  for (const Reply& reply : std::exchange(held, {})) reply_record(reply, current);
+  settle();
+  EXPECT_EQ(show(batch.only()), R"([true,{"finish_count":1,"suc_count":1}])");
+  EXPECT_TRUE(ingester.only()[0].is_true());
+  ASSERT_EQ(uploads().size(), 2u);
+  EXPECT_EQ(uploads()[1].bytes, "first") << "the ingester's";
+  EXPECT_FALSE(disk::exists(path));
+}
+
 TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   host().service<SamplePackage>().add_sdk("APM");
   game().configure();
@@ -266,14 +313,7 @@ TEST_P(LogFileTest, TheIngesterDeletesOnlyTheLogFileThatItSent) {
   for (const Value& answer : {Value(), map(), parse(R"({"file_name":"x.log","file_path":5,"sizes":3})"),
                               parse(R"({"file_name":"x.log","file_path":"","sizes":3})")}) {
     SCOPED_TRACE(show(answer));
-    if (os() == Os::kAndroid) {
-      host().async_command("GET_CURRENT_LOG_FILE",
-                           [answer](const Command&, Reply reply) { reply.json(answer); });
-    } else {
-      host().async_function("get_current_log_file", [answer](Reply reply, std::string_view) {
-        answer.is_nil() ? reply.values() : reply.values({json::encode(answer)});
-      });
-    }
+    answer_current_file([this, answer](const Reply& reply) { reply_record(reply, answer); });
     EXPECT_TRUE(send_to_ingester(files().current_name())[0].is_true());
     EXPECT_TRUE(disk::exists(written));
   }

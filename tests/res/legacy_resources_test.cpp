@@ -245,6 +245,19 @@ TEST_P(LegacyResourceTest, TheLegacySweepKeepsAFolderThatHoldsNamespaceRecords) 
   EXPECT_EQ(disk::read(root() + "level1/7/a.txt"), "level");
 }
 
+// The list of legacy keys is replaced through a draft beside it, whose name a key may take: the start-up
+// save of the list leaves that key's folder alone.
+TEST_P(LegacyResourceTest, AKeyNamedLikeTheListsDraftKeepsItsFolderAtStart) {
+  const std::string folder = host().service<FileService>().files_dir() + "/vuvodez_res/config.draft/";
+  ASSERT_TRUE(
+      disk::write(folder + "config", R"({"key":"config.draft","version":"1.0","path":"index.html"})"));
+  ASSERT_TRUE(disk::write(folder + "1.0/index.html", "in use"));
+  res().init();
+  settle();
+  EXPECT_EQ(disk::read(folder + "1.0/index.html"), "in use");
+  EXPECT_TRUE(disk::exists(folder + "config"));
+}
+
 // A record that is torn all the same is told apart from a missing one, by its path.
 TEST_P(LegacyResourceTest, ATornRecordIsLoggedAsCorrupt) {
   publish("2.0");

@@ -86,8 +86,10 @@ FileResult File::replace(std::string_view path, std::string_view bytes, bool is_
   };
   FileResult result = write_draft();
   if (!result && use<Path>().ensure_parent_dir(draft)) result = write_draft();
-  if (result) result = files.process_rename(draft, full);
-  // What stood in the draft's way may be another owner's folder, which the guard keeps.
+  // What stands in the way of a draft that cannot be written is no draft of ours: a folder of that name is
+  // another owner's (a resource key or a page package may take the name), and stays.
+  if (!result) return result;
+  result = files.process_rename(draft, full);
   if (!result) use<StorageGuard>().remove(draft, "draft cleanup");
   return result;
 }

@@ -149,19 +149,12 @@ void LogFile::upload_listed(const Value& listing, const Callback& cb) {
   }
 
   const Callback on_finished = count_uploads(files.size(), cb);
-  // Another road (the performance monitor's upload) deletes what it has sent: a file listed here stays until
-  // this batch has zipped and sent it. Its own deletion comes after, once the host has named its current
-  // file.
-  const std::string owner = concat(kTag, " batch ", ++batches_);
+  // Each file stays until this batch has zipped and sent it; its own deletion comes after, once the host has
+  // named its current file.
   int position = 0;
   for (const Value& file : files) {
     ++position;
-    const std::string path = file["file_path"].text();
-    use<StorageGuard>().keep(owner, path);
-    const Callback finished = [this, owner, path, on_finished](bool ok) {
-      use<StorageGuard>().release(owner, path);
-      on_finished(ok);
-    };
+    const Callback finished = kept_until_answered(file["file_path"].text(), on_finished);
     use<Timer>().once(Seconds(position), [this, file, position, finished] {
       compress_log_file(file["file_path"].text(), file["file_name"].text(), position, finished);
     });
@@ -177,6 +170,15 @@ void LogFile::compress_log_file(std::string_view file_path, std::string_view fil
         if (ok.is_true()) return upload_file(zip_path, name, index, cb);
         cb(false, -1, concat("compress_log_file fail, index:", index));
       });
+}
+
+Callback LogFile::kept_until_answered(const std::string& path, Callback cb) {
+  const std::string owner = concat(kTag, " upload ", ++uploads_);
+  use<StorageGuard>().keep(owner, path);
+  return [this, owner, cb](Args answer) {
+    use<StorageGuard>().release_all(owner);
+    cb.apply(answer);
+  };
 }
 
 void LogFile::upload_file(const Value& zip_path, std::string_view file_name, std::optional<int> index,
@@ -259,6 +261,7 @@ void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const V
   } else {
     require(url.is_text(), "upload_log_to_dorix needs a URL");
     flush();
+    const Callback answer = kept_until_answered(log_file_path.text(), cb);
     use<DeviceFeatures>().get_current_log_file(map(), [=, this](const Value& current) {
       const Path& paths = use<Path>();
       const bool is_named = current["file_path"].has_text();
@@ -273,7 +276,7 @@ void LogFile::upload_log_to_dorix(const Value& url, const Value& params, const V
       // The host may still write into a current file that was not rolled, so that one stays, as does any
       // file while the host cannot name the current one, by no path or an empty one.
       const bool deletable = opts["delete_after_upload"].truthy() && is_named && (rolled || !is_current);
-      post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), deletable, cb);
+      post_to_ingester(url.text(), params, log_file_path.text(), log_file_name.text(), deletable, answer);
     });
   }
 }

@@ -71,9 +71,12 @@ class LogFile final : public Module {
   void remove_from_log_directory(std::string_view file_name);
   // Tells the storage guard which file the host writes now, when the host names one.
   void keep_current(const Value& current);
+  // Keeps `path` from removal until `cb` is answered: each upload road deletes what it has sent, so a file
+  // that one road has set out to send stays until that road has sent it.
+  Callback kept_until_answered(const std::string& path, Callback cb);
 
   bool inited_ = false;
-  int batches_ = 0;  // Names each batch upload to the storage guard.
+  int uploads_ = 0;  // Names each upload to the storage guard.
 };
 
 }  // namespace vuvodez
