@@ -100,19 +100,19 @@ void HttpTransport::process_download(std::string_view url, const Value& params, 
 
 void HttpTransport::process_download(std::string_view url, std::initializer_list<Field> fields,
                                      DownloadListeners listeners, Callback cb) {
-  if (!send_download_fields(url, fields, listeners, cb, /*status_only=*/false)) {
+  if (!send_download_fields(Value(url), fields, listeners, cb, /*status_only=*/false)) {
     process_download(url, map(fields), std::move(listeners), std::move(cb));
   }
 }
 
-void HttpTransport::process_download_status(std::string_view url, std::initializer_list<Field> fields,
+void HttpTransport::process_download_status(const Value& url, std::initializer_list<Field> fields,
                                             DownloadListeners listeners, Callback cb) {
   if (send_download_fields(url, fields, listeners, cb, /*status_only=*/true)) return;
-  process_download(url, map(fields), std::move(listeners),
+  process_download(url.view(), map(fields), std::move(listeners),
                    [cb = std::move(cb)](const Value& response) { cb(response["status"]); });
 }
 
-bool HttpTransport::send_download_fields(std::string_view, std::initializer_list<Field>, DownloadListeners&,
+bool HttpTransport::send_download_fields(const Value&, std::initializer_list<Field>, DownloadListeners&,
                                          Callback&, bool) {
   return false;
 }

@@ -234,7 +234,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void enter_complete(std::string_view from);
 
   // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
-  std::string attempt_url(int64_t retry) const;
+  // A text: the primary's own where encoding leaves it as it is.
+  Value attempt_url(int64_t retry) const;
   void submit_transfer();
   void on_progress(Args values);
   // Milliseconds between two progress notifications: the task's own option, else the model's.
@@ -284,7 +285,7 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   MivoHttpDownloadModel& model_;
   std::string task_id_;
   Value task_id_text_;  // The same bytes as a text.
-  std::string url_;
+  Value url_;  // A text, which the records, the transfer and the range record share.
   std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
