@@ -274,15 +274,15 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
   auto running = running_task(id.task_id, tag, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
-  std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, id.task_id, std::string(url), ext, options,
+  std::shared_ptr<HttpFileTask> task =
+      HttpFileTask::create(*this, id.task_id, Value(url), ext, options,
                            {.file_dest_info = id.file_dest_info,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
   id_tags_[id.task_id] = tag == id.task_id ? std::string() : tag;
   registry_[tag] = {task,
                     tag == id.task_id ? std::string() : id.task_id,
-                    std::string(url),
+                    task->url(),
                     ext["name"],
                     ext["dest_path"],
                     options["storage_type"]};
@@ -303,8 +303,8 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
   auto running = running_task(made_id, made_id, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
-  std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, std::move(made_id), std::string(url), ext, options,
+  std::shared_ptr<HttpFileTask> task =
+      HttpFileTask::create(*this, std::move(made_id), Value(url), ext, options,
                            {.file_dest_info = init_check_params["file_dest_info"],
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
@@ -315,7 +315,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
   id_tags_[task_id].clear();
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
-                        std::string(url),
+                        task->url(),
                         ext["name"],
                         ext["dest_path"],
                         options["storage_type"]};
@@ -489,7 +489,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::s
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(
     std::string_view url, const Value& path, const Value& name, const Value& storage_type, const TaskId& id) {
-  return HttpFileTask::create(*this, id.task_id, std::string(url), map({{"name", name}, {"dest_path", path}}),
+  return HttpFileTask::create(*this, id.task_id, Value(url), map({{"name", name}, {"dest_path", path}}),
                               map({{"storage_type", storage_type}}), {.file_dest_info = id.file_dest_info});
 }
 
@@ -532,7 +532,7 @@ void MivoHttpDownloadModel::remove_download_by_tag(std::string_view tag, Callbac
   const auto found = registry_.find(tag);
   if (!task && found != registry_.end()) {
     const Registered& record = found->second;
-    task = offline_task(record.url, record.path, record.name, record.storage_type);
+    task = offline_task(record.url.view(), record.path, record.name, record.storage_type);
   }
   if (!task) {
     cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, concat("unknown task tag:", tag));
@@ -563,7 +563,7 @@ Values MivoHttpDownloadModel::get_download_state_by_tag(std::string_view tag) {
   const auto found = registry_.find(tag);
   if (found != registry_.end()) {
     const Registered& record = found->second;
-    if (const auto offline = offline_task(record.url, record.path, record.name, record.storage_type)) {
+    if (const auto offline = offline_task(record.url.view(), record.path, record.name, record.storage_type)) {
       const Value state = offline->get_download_state();
       state.set("tag", tag);
       return {state};

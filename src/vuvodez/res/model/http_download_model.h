@@ -164,7 +164,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
     std::string task_id;  // Empty when the tag is the id, as for every file of a list.
-    std::string url;
+    Value url;  // A text, the task's own.
     Value name, path, storage_type;
   };
   struct Bucket {

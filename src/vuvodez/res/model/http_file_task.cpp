@@ -176,7 +176,7 @@ void HttpFileTask::log_warn(const Parts&... parts) const {
   if (get_log_level() <= INNER_LOG_LEVEL::WARN) model_.sdk().use<Log>().warn(log_tag(), parts...);
 }
 
-HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext,
+HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, Value url, Value file_ext,
                            Value opts, Params params)
     : model_(model),
       task_id_(std::move(task_id)),
@@ -192,7 +192,7 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       has_owner_(!link_.owner.expired()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
-                                                   std::string url, const Value& file_ext, const Value& opts,
+                                                   Value url, const Value& file_ext, const Value& opts,
                                                    Params params) {
   auto task = std::make_shared<HttpFileTask>(model, std::move(task_id), std::move(url),
                                              file_ext.is_map() ? file_ext : map(),

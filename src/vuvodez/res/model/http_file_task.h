@@ -113,12 +113,14 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     std::shared_ptr<const Found> found;
   };
 
-  HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext, Value opts,
+  // `url` is a text.
+  HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, Value url, Value file_ext, Value opts,
                Params params);
   // Builds the task and runs its initial check.
-  static std::shared_ptr<HttpFileTask> create(MivoHttpDownloadModel& model, std::string task_id,
-                                              std::string url, const Value& file_ext, const Value& opts,
-                                              Params params);
+  static std::shared_ptr<HttpFileTask> create(MivoHttpDownloadModel& model, std::string task_id, Value url,
+                                              const Value& file_ext, const Value& opts, Params params);
+  // The address as a text.
+  const Value& url() const { return url_; }
 
   // The three fields of a destination record that the initial check reads.
   struct DestPaths {
