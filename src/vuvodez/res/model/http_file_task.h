@@ -158,6 +158,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void remove_download(Callback cb = {}) override;
   Value get_download_state(bool no_copy = false) override;
   const std::string& task_id() const override { return task_id_; }
+  // The same bytes as a text, shared.
+  const Value& task_id_text() const { return task_id_text_; }
   const std::string& task_tag_name() const override { return tag_.empty() ? task_id_ : tag_; }
   bool is_downloading() const override;
   Value task_info() override;
@@ -286,8 +288,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   MivoHttpDownloadModel& model_;
   std::string task_id_;
-  Value task_id_text_;  // The same bytes as a text.
-  Value url_;  // A text, which the records, the transfer and the range record share.
+  Value task_id_text_;           // The same bytes as a text.
+  Value url_;                    // A text, which the records, the transfer and the range record share.
   std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
