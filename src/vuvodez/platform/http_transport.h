@@ -23,6 +23,7 @@
 
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/spare_node.h"
 #include "vuvodez/core/text_keys.h"
 
 namespace vuvodez {
@@ -149,10 +150,9 @@ class HttpTransport : public Module {
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
   TextKeyMap<int64_t> tasks_;  // By their task ids' texts, which they share.
-  // The entries of the last ended listener and task, emptied, for the next transfer: one download after
-  // another then allocates none.
-  decltype(listeners_)::node_type spare_listener_;
-  decltype(tasks_)::node_type spare_task_;
+  // The entries of the last ended listener and task, for the next transfer.
+  SpareNode<decltype(listeners_)> spare_listener_;
+  SpareNode<decltype(tasks_)> spare_task_;
 };
 
 }  // namespace vuvodez
