@@ -14,8 +14,10 @@
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/secrets.h"
+#include "vuvodez/core/spare_node.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/core/text_keys.h"
 
 namespace vuvodez::test {
 namespace {
@@ -742,6 +744,26 @@ TEST(TextTest, StrictFormatsTakeFlagsWidthAndPrecision) {
 
 TEST(TextTest, FormatsAnyTextSafely) {
   EXPECT_EQ(format_text("%s: %d%% %n %s %", {1.5, 7.9}), "1.5: 7% %n %s %");
+}
+
+// An erased entry lets go of its value at once, and its node holds the next new key, not a key already held.
+TEST(SpareNodeTest, AnErasedEntrysNodeHoldsTheNextNewKey) {
+  using Tasks = TextKeyMap<std::shared_ptr<int>>;
+  Tasks tasks;
+  SpareNode<Tasks> spare;
+  const auto first = std::make_shared<int>(1);
+  const std::shared_ptr<int>* const room = &spare.assign(tasks, Value("a"), first)->second;
+  spare.assign(tasks, Value("b"), std::make_shared<int>(2));
+  spare.erase(tasks, tasks.find(std::string_view("a")));
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_FALSE(tasks.contains(std::string_view("a")));
+
+  spare.assign(tasks, Value("b"), std::make_shared<int>(3));  // Held already: set in place.
+  EXPECT_EQ(*tasks.find(std::string_view("b"))->second, 3);
+  const auto reused = spare.insert_new(tasks, Value("c"), std::make_shared<int>(4));
+  EXPECT_EQ(&reused->second, room);
+  EXPECT_EQ(reused->first, "c");
+  EXPECT_EQ(tasks.size(), 2u);
 }
 
 TEST(SecretsTest, SecretsAreEqualOnlyInEveryByteAndTheLength) {

@@ -100,19 +100,19 @@ void HttpTransport::process_download(std::string_view url, const Value& params, 
 
 void HttpTransport::process_download(std::string_view url, std::initializer_list<Field> fields,
                                      DownloadListeners listeners, Callback cb) {
-  if (!send_download_fields(url, fields, listeners, cb, /*status_only=*/false)) {
+  if (!send_download_fields(Value(url), fields, listeners, cb, /*status_only=*/false)) {
     process_download(url, map(fields), std::move(listeners), std::move(cb));
   }
 }
 
-void HttpTransport::process_download_status(std::string_view url, std::initializer_list<Field> fields,
+void HttpTransport::process_download_status(const Value& url, std::initializer_list<Field> fields,
                                             DownloadListeners listeners, Callback cb) {
   if (send_download_fields(url, fields, listeners, cb, /*status_only=*/true)) return;
-  process_download(url, map(fields), std::move(listeners),
+  process_download(url.view(), map(fields), std::move(listeners),
                    [cb = std::move(cb)](const Value& response) { cb(response["status"]); });
 }
 
-bool HttpTransport::send_download_fields(std::string_view, std::initializer_list<Field>, DownloadListeners&,
+bool HttpTransport::send_download_fields(const Value&, std::initializer_list<Field>, DownloadListeners&,
                                          Callback&, bool) {
   return false;
 }
@@ -187,26 +187,10 @@ Value HttpTransport::own_response(const Value& reply, const Value& body) const {
 void HttpTransport::listen(int64_t reply_id, const Value& task_id, Listener listener) {
   if (!task_id.is_nil()) {
     listener.task = task_id.is_text() ? task_id : Value(to_text(task_id));
-    if (const auto task = tasks_.find(listener.task); task != tasks_.end()) {
-      task->second = reply_id;
-    } else if (spare_task_) {
-      spare_task_.key() = listener.task;
-      spare_task_.mapped() = reply_id;
-      tasks_.insert(std::move(spare_task_));
-    } else {
-      tasks_.emplace(listener.task, reply_id);
-    }
+    spare_task_.assign(tasks_, listener.task, reply_id);
   }
   if (listener.task.is_nil() && !listener.progress) return;
-  if (const auto kept = listeners_.find(reply_id); kept != listeners_.end()) {
-    kept->second = std::move(listener);
-  } else if (spare_listener_) {
-    spare_listener_.key() = reply_id;
-    spare_listener_.mapped() = std::move(listener);
-    listeners_.insert(std::move(spare_listener_));
-  } else {
-    listeners_.emplace(reply_id, std::move(listener));
-  }
+  spare_listener_.assign(listeners_, reply_id, std::move(listener));
 }
 
 Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t> reply_id, Callback cb) {
@@ -221,18 +205,13 @@ Callback HttpTransport::ending_listener_on_failure(std::shared_ptr<const int64_t
 
 void HttpTransport::end_listener(int64_t reply_id) {
   std::erase(awaiting_finish_, reply_id);
-  auto ended = listeners_.extract(reply_id);
-  if (!ended) return;
-  if (!ended.mapped().task.is_nil()) {
-    if (const auto task = tasks_.find(ended.mapped().task);
-        task != tasks_.end() && task->second == reply_id) {
-      auto entry = tasks_.extract(task);
-      entry.key() = Value();
-      spare_task_ = std::move(entry);
-    }
+  const auto ended = listeners_.find(reply_id);
+  if (ended == listeners_.end()) return;
+  if (!ended->second.task.is_nil()) {
+    if (const auto task = tasks_.find(ended->second.task); task != tasks_.end() && task->second == reply_id)
+      spare_task_.erase(tasks_, task);
   }
-  ended.mapped() = Listener();
-  spare_listener_ = std::move(ended);
+  spare_listener_.erase(listeners_, ended);
 }
 
 void HttpTransport::on_reply(int64_t reply_id) {

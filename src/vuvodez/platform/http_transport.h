@@ -23,6 +23,7 @@
 
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/core/spare_node.h"
 #include "vuvodez/core/text_keys.h"
 
 namespace vuvodez {
@@ -50,8 +51,9 @@ class HttpTransport : public Module {
   void process_download(std::string_view url, std::initializer_list<Field> fields,
                         DownloadListeners listeners, Callback cb);
   // The same for a caller that reads only the response's status: cb(status), nil where the response has
-  // none. Android then reads only the status of the host's reply.
-  void process_download_status(std::string_view url, std::initializer_list<Field> fields,
+  // none. Android then reads only the status of the host's reply. `url` is a text, which the listener
+  // shares.
+  void process_download_status(const Value& url, std::initializer_list<Field> fields,
                                DownloadListeners listeners, Callback cb);
   // `body` is a text or nil. It is a Value so that a large one is shared with the host and not copied.
   virtual void process_post(std::string_view url, const Value& params, const Value& content_type,
@@ -124,7 +126,7 @@ class HttpTransport : public Module {
   // Sends the download of the record map(fields) without making it, and takes the listeners and cb; false,
   // having taken nothing, where the record is to be made and sent as any is. With `status_only`, cb is
   // given the response's status alone.
-  virtual bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+  virtual bool send_download_fields(const Value& url, std::initializer_list<Field> fields,
                                     DownloadListeners& listeners, Callback& cb, bool status_only);
   // The event's headers are read only `with_headers`.
   virtual Event read_event(Args values, bool with_headers) const;
@@ -148,10 +150,9 @@ class HttpTransport : public Module {
   std::deque<int64_t> awaiting_finish_;
   // The latest transfer of each task, until it ends.
   TextKeyMap<int64_t> tasks_;  // By their task ids' texts, which they share.
-  // The entries of the last ended listener and task, emptied, for the next transfer: one download after
-  // another then allocates none.
-  decltype(listeners_)::node_type spare_listener_;
-  decltype(tasks_)::node_type spare_task_;
+  // The entries of the last ended listener and task, for the next transfer.
+  SpareNode<decltype(listeners_)> spare_listener_;
+  SpareNode<decltype(tasks_)> spare_task_;
 };
 
 }  // namespace vuvodez

@@ -55,7 +55,7 @@ void AndroidHttpTransport::send(std::string_view code, std::string_view url, con
 
 // The text that `send` writes, for a download that has a task id, no time-out and its headers, as the file
 // task's has: the rest go the record's way.
-bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+bool AndroidHttpTransport::send_download_fields(const Value& url, std::initializer_list<Field> fields,
                                                 DownloadListeners& listeners, Callback& cb,
                                                 bool status_only) {
   Value task_id, file;
@@ -70,7 +70,7 @@ bool AndroidHttpTransport::send_download_fields(std::string_view url, std::initi
   // Written in a kept buffer: the text is then copied once, into its value.
   std::string& record = record_text_;
   record.assign(R"({"url":)");
-  json::append_text(record, url);
+  json::append_text(record, url.view());
   record.append(R"(,"params":)");
   // The fields stand one table deep in the command, as the record's would.
   if (!json::encode_fields_to(record, fields, json::EmptyTables::kByKind, /*depth=*/1)) return false;

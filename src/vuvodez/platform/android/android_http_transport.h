@@ -23,7 +23,7 @@ class AndroidHttpTransport final : public HttpTransport {
   void send_stop(const Value& task_ids, const Value& params, Callback cb) override;
   void send(std::string_view code, std::string_view url, const Value& params, const Value& body,
             Listener listener, Callback cb);
-  bool send_download_fields(std::string_view url, std::initializer_list<Field> fields,
+  bool send_download_fields(const Value& url, std::initializer_list<Field> fields,
                             DownloadListeners& listeners, Callback& cb, bool status_only) override;
   // The reply callback of a request: cb(response record).
   Callback responding(Callback cb);

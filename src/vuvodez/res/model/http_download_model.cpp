@@ -237,7 +237,7 @@ Value MivoHttpDownloadModel::static_get_global_download_config(Sdk& sdk) {
 std::variant<std::shared_ptr<MivoHttpDownloadTask>, MivoHttpDownloadModel::Creation, std::monostate>
 MivoHttpDownloadModel::running_task(const std::string& task_id, const std::string& tag,
                                     std::string_view url) {
-  const auto downloading = [&](const std::string& key) -> std::shared_ptr<MivoHttpDownloadTask> {
+  const auto downloading = [&](std::string_view key) -> std::shared_ptr<MivoHttpDownloadTask> {
     const auto found = registry_.find(key);
     if (found == registry_.end() || !found->second.task || !found->second.task->is_downloading())
       return nullptr;
@@ -251,7 +251,7 @@ MivoHttpDownloadModel::running_task(const std::string& task_id, const std::strin
     log_warn("different url and same task_id is downloading, current task is invalid, create failed");
     return Creation{nullptr, DOWNLOAD_ERROR_CODES::TASK_ALREADY_RUNNING, "downloading task already exists"};
   }
-  const std::string* bound = bound_tag(task_id);
+  const std::optional<std::string_view> bound = bound_tag(task_id);
   if (!bound || *bound == tag) return std::monostate{};  // Already looked at.
   if (const std::shared_ptr<MivoHttpDownloadTask> task = downloading(*bound)) {
     if (task->task_info()["url"] == url) return task;
@@ -274,18 +274,18 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task(std::string_v
   auto running = running_task(id.task_id, tag, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
-  std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, id.task_id, std::string(url), ext, options,
+  std::shared_ptr<HttpFileTask> task =
+      HttpFileTask::create(*this, id.task_id, Value(url), ext, options,
                            {.file_dest_info = id.file_dest_info,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener)});
-  id_tags_[id.task_id] = tag == id.task_id ? std::string() : tag;
-  registry_[tag] = {task,
-                    tag == id.task_id ? std::string() : id.task_id,
-                    std::string(url),
-                    ext["name"],
-                    ext["dest_path"],
-                    options["storage_type"]};
+  id_tags_[Value(std::string_view(id.task_id))] = tag == id.task_id ? std::string() : tag;
+  registry_[Value(std::string_view(tag))] = {task,
+                                             tag == id.task_id ? std::string() : id.task_id,
+                                             task->url(),
+                                             ext["name"],
+                                             ext["dest_path"],
+                                             options["storage_type"]};
   return {task};
 }
 
@@ -303,19 +303,19 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::create_task_with_init_par
   auto running = running_task(made_id, made_id, url);
   if (auto* task = std::get_if<std::shared_ptr<MivoHttpDownloadTask>>(&running)) return {*task};
   if (auto* refusal = std::get_if<Creation>(&running)) return *refusal;
-  std::shared_ptr<MivoHttpDownloadTask> task =
-      HttpFileTask::create(*this, std::move(made_id), std::string(url), ext, options,
+  std::shared_ptr<HttpFileTask> task =
+      HttpFileTask::create(*this, std::move(made_id), Value(url), ext, options,
                            {.file_dest_info = init_check_params["file_dest_info"],
                             .init_check_params = init_check_params,
                             .download_state_listener = std::move(state_listener),
                             .download_progress_listener = std::move(progress_listener),
                             .link = std::move(link),
                             .found = std::move(found)});
-  const std::string& task_id = task->task_id();
+  const Value& task_id = task->task_id_text();
   id_tags_[task_id].clear();
   registry_[task_id] = {options["disable_cache_task_instance"].is_true() ? nullptr : task,
                         {},
-                        std::string(url),
+                        task->url(),
                         ext["name"],
                         ext["dest_path"],
                         options["storage_type"]};
@@ -473,7 +473,7 @@ MivoHttpDownloadModel::Creation MivoHttpDownloadModel::query_runtime_task(std::s
                                                                           const Value& name,
                                                                           const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, dest_path, name, storage_type);
-  const std::string* bound = bound_tag(id.task_id);
+  const std::optional<std::string_view> bound = bound_tag(id.task_id);
   if (!bound) return {nullptr, DOWNLOAD_ERROR_CODES::INVALID_PARAMS, "tag is nil"};
   return query_runtime_task_with_tag(*bound);
 }
@@ -489,7 +489,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(std::s
 
 std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::offline_task(
     std::string_view url, const Value& path, const Value& name, const Value& storage_type, const TaskId& id) {
-  return HttpFileTask::create(*this, id.task_id, std::string(url), map({{"name", name}, {"dest_path", path}}),
+  return HttpFileTask::create(*this, id.task_id, Value(url), map({{"name", name}, {"dest_path", path}}),
                               map({{"storage_type", storage_type}}), {.file_dest_info = id.file_dest_info});
 }
 
@@ -498,14 +498,15 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadModel::registered_task(std
   return found == registry_.end() ? nullptr : found->second.task;
 }
 
-const std::string* MivoHttpDownloadModel::bound_tag(std::string_view task_id) const {
+std::optional<std::string_view> MivoHttpDownloadModel::bound_tag(std::string_view task_id) const {
   const auto bound = id_tags_.find(task_id);
-  if (bound == id_tags_.end()) return nullptr;
-  const std::string& tag = bound->second.empty() ? bound->first : bound->second;
+  if (bound == id_tags_.end()) return std::nullopt;
+  const std::string_view tag = bound->second.empty() ? bound->first.view() : bound->second;
   const auto record = registry_.find(tag);
-  if (record == registry_.end()) return nullptr;
-  const std::string& owner = record->second.task_id.empty() ? record->first : record->second.task_id;
-  return owner == task_id ? &tag : nullptr;
+  if (record == registry_.end()) return std::nullopt;
+  const std::string_view owner =
+      record->second.task_id.empty() ? record->first.view() : record->second.task_id;
+  return owner == task_id ? std::optional(tag) : std::nullopt;
 }
 
 void MivoHttpDownloadModel::stop_download(std::string_view tag, Callback cb) {
@@ -521,7 +522,7 @@ void MivoHttpDownloadModel::remove_download(std::string_view url, const Value& p
     cb(false, id.code, id.message);
     return;
   }
-  const std::string* bound = bound_tag(id.task_id);
+  const std::optional<std::string_view> bound = bound_tag(id.task_id);
   std::shared_ptr<MivoHttpDownloadTask> task = bound ? registered_task(*bound) : nullptr;
   if (!task) task = offline_task(url, path, name, storage_type, id);
   task->remove_download(cb);
@@ -532,7 +533,7 @@ void MivoHttpDownloadModel::remove_download_by_tag(std::string_view tag, Callbac
   const auto found = registry_.find(tag);
   if (!task && found != registry_.end()) {
     const Registered& record = found->second;
-    task = offline_task(record.url, record.path, record.name, record.storage_type);
+    task = offline_task(record.url.view(), record.path, record.name, record.storage_type);
   }
   if (!task) {
     cb(false, DOWNLOAD_ERROR_CODES::UNKNOWN_TASK, concat("unknown task tag:", tag));
@@ -545,14 +546,14 @@ Value MivoHttpDownloadModel::get_download_state(std::string_view url, const Valu
                                                 const Value& storage_type) {
   const TaskId id = find_task_id(sdk(), url, path, name, storage_type);
   if (id.task_id.empty()) return {};
-  const std::string* bound = bound_tag(id.task_id);
+  const std::optional<std::string_view> bound = bound_tag(id.task_id);
   if (bound) {
     if (const std::shared_ptr<MivoHttpDownloadTask> task = registered_task(*bound)) {
       return task->get_download_state();
     }
   }
   const Value state = offline_task(url, path, name, storage_type, id)->get_download_state();
-  state.set("tag", bound ? *bound : id.task_id);
+  state.set("tag", bound ? *bound : std::string_view(id.task_id));
   return state;
 }
 
@@ -563,7 +564,7 @@ Values MivoHttpDownloadModel::get_download_state_by_tag(std::string_view tag) {
   const auto found = registry_.find(tag);
   if (found != registry_.end()) {
     const Registered& record = found->second;
-    if (const auto offline = offline_task(record.url, record.path, record.name, record.storage_type)) {
+    if (const auto offline = offline_task(record.url.view(), record.path, record.name, record.storage_type)) {
       const Value state = offline->get_download_state();
       state.set("tag", tag);
       return {state};

@@ -12,6 +12,7 @@
 
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/text_keys.h"
 #include "vuvodez/core/value.h"
 #include "vuvodez/res/model/http_download_task.h"
 #include "vuvodez/res/model/http_file_task.h"
@@ -164,7 +165,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   struct Registered {
     std::shared_ptr<MivoHttpDownloadTask> task;
     std::string task_id;  // Empty when the tag is the id, as for every file of a list.
-    std::string url;
+    Value url;            // A text, the task's own.
     Value name, path, storage_type;
   };
   struct Bucket {
@@ -205,7 +206,7 @@ class MivoHttpDownloadModel : public MivoResModelBase,
   std::shared_ptr<MivoHttpDownloadTask> registered_task(std::string_view tag) const;
   // The tag last bound to the id while its record is still that id's; a tag given again to another
   // destination leaves the id unbound.
-  const std::string* bound_tag(std::string_view task_id) const;
+  std::optional<std::string_view> bound_tag(std::string_view task_id) const;
   void push_host_limits();
   void load_range_infos();
   Bucket& bucket_of(std::string_view task_id, std::string_view path);
@@ -213,9 +214,9 @@ class MivoHttpDownloadModel : public MivoResModelBase,
 
   std::string model_name_;
   Value global_config_;
-  TextMap<Registered> registry_;
+  TextKeyMap<Registered> registry_;  // By tag; a list's files share their tasks' id texts.
   // The tag each id was last registered under; empty where the tag is the id, as for every file of a list.
-  TextMap<std::string> id_tags_;
+  TextKeyMap<std::string> id_tags_;
   Value range_infos_;
   double last_range_save_ = 0;
   // Where the quick check of a list and the init params work out each file, so that its texts keep their

@@ -966,7 +966,7 @@ std::shared_ptr<MivoHttpDownloadTask> MivoHttpDownloadMultiTask::_get_task_with_
     message = created.message;
     return nullptr;
   }
-  multi_tasks_.insert_or_assign(id_text, created.task);
+  spare_task_.assign(multi_tasks_, id_text, created.task);
   return created.task;
 }
 
@@ -979,7 +979,8 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
   if (status.state != STATE::COMPLETE) return;
   const std::shared_ptr<MivoHttpDownloadMultiTask> alive = shared_from_this();
   _update_unfinished_downloading_size(id, std::nullopt);
-  if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end()) multi_tasks_.erase(live);
+  if (const auto live = multi_tasks_.find(id.view()); live != multi_tasks_.end())
+    spare_task_.erase(multi_tasks_, live);
   if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
@@ -1133,10 +1134,10 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Val
   if (!received) {
     if (known != unfinished_task_downloading_sizes_.end()) {
       unfinished_downloading_size_ -= known->second;
-      unfinished_task_downloading_sizes_.erase(known);
+      spare_size_.erase(unfinished_task_downloading_sizes_, known);
     }
   } else if (known == unfinished_task_downloading_sizes_.end()) {
-    unfinished_task_downloading_sizes_.emplace(id, *received);
+    spare_size_.insert_new(unfinished_task_downloading_sizes_, id, *received);
     unfinished_downloading_size_ += *received;
   } else {
     unfinished_downloading_size_ += *received - known->second;

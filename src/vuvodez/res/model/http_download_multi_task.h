@@ -15,6 +15,7 @@
 #include "vuvodez/core/callback.h"
 #include "vuvodez/core/generation.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/spare_node.h"
 #include "vuvodez/core/text_keys.h"
 #include "vuvodez/res/model/http_file_task.h"
 #include "vuvodez/res/model/multi_download_task.h"
@@ -198,6 +199,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
 
   // By id, a text shared with the item.
   TextKeyMap<int64_t> unfinished_task_downloading_sizes_;
+  SpareNode<TextKeyMap<int64_t>> spare_size_;
   int64_t unfinished_downloading_size_ = 0;
   std::vector<Value> unfinished_file_list_;
   int64_t current_downloading_unfinish_index_ = 0;
@@ -209,6 +211,7 @@ class MivoHttpDownloadMultiTask final : public MVHttpMultiTask,
   // By id, a text shared with the item. Hashed, as a long list's tasks are found one by one long after they
   // were last touched; what walks them goes in the order of their ids.
   TextKeyMap<std::shared_ptr<MivoHttpDownloadTask>> multi_tasks_;
+  SpareNode<TextKeyMap<std::shared_ptr<MivoHttpDownloadTask>>> spare_task_;
   // By id, a text shared with the params.
   TextKeyMap<std::shared_ptr<Prepared>> task_id_init_info_map_;
   // The ids the host must download, in the order found; the presenter's record holds each once, at its first

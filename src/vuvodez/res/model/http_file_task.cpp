@@ -176,7 +176,7 @@ void HttpFileTask::log_warn(const Parts&... parts) const {
   if (get_log_level() <= INNER_LOG_LEVEL::WARN) model_.sdk().use<Log>().warn(log_tag(), parts...);
 }
 
-HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext,
+HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, Value url, Value file_ext,
                            Value opts, Params params)
     : model_(model),
       task_id_(std::move(task_id)),
@@ -192,7 +192,7 @@ HttpFileTask::HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, st
       has_owner_(!link_.owner.expired()) {}
 
 std::shared_ptr<HttpFileTask> HttpFileTask::create(MivoHttpDownloadModel& model, std::string task_id,
-                                                   std::string url, const Value& file_ext, const Value& opts,
+                                                   Value url, const Value& file_ext, const Value& opts,
                                                    Params params) {
   auto task = std::make_shared<HttpFileTask>(model, std::move(task_id), std::move(url),
                                              file_ext.is_map() ? file_ext : map(),
@@ -667,7 +667,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
   } else {
     const bool listed = found_ && found_->paths;
     checked = _static_check_init_download_state(
-        url_, task_id_, file_ext_,
+        url_.view(), task_id_, file_ext_,
         {.dest_file_path = dest_file_path_.view(),
          .dest_file_dir = dest_file_dir_.view(),
          .name = name_.view(),
@@ -914,27 +914,32 @@ void HttpFileTask::enter_complete(std::string_view from) {
 
 // --- Transfers ---
 
-std::string HttpFileTask::attempt_url(int64_t retry) const {
+Value HttpFileTask::attempt_url(int64_t retry) const {
   const Value backups = file_ext_["backup_urls"];
   std::string backup;
-  std::string_view url = url_;
+  std::string_view url = url_.view();
+  bool primary = true;
   if (backups.is_list() && !backups.empty() && retry > 0) {
     const int64_t index = retry % static_cast<int64_t>(backups.size() + 1);
     // A backup that is neither a text nor a number names no address: its turn fetches the primary one, so
     // that no table's or flag's text form is fetched or counted as an address.
     const Value chosen = index > 0 ? backups.at(static_cast<size_t>(index - 1)) : Value();
-    if (chosen.is_text() || chosen.is_number()) url = backup = to_text(chosen);
+    if (chosen.is_text() || chosen.is_number()) {
+      url = backup = to_text(chosen);
+      primary = false;
+    }
   }
   // Only an escape or a plus sign can decode to something else. One pass over the letters: a search for
   // either would look up the pair at every letter.
   const bool may_decode = std::any_of(url.begin(), url.end(), [](char c) { return c == '%' || c == '+'; });
-  if (!may_decode || url::decode_uri(url) == url) return url::encode_uri(url);
-  return std::string(url);
+  if (may_decode && url::decode_uri(url) != url) return primary ? url_ : Value(url);
+  std::string encoded = url::encode_uri(url);
+  return primary && encoded == url ? url_ : Value(std::move(encoded));
 }
 
 void HttpFileTask::submit_transfer() {
   attempt_retry_ = current_retry_times_;
-  const std::string url = attempt_url(attempt_retry_);
+  const Value url = attempt_url(attempt_retry_);
   last_progress_clock_ = 0;
   Sdk& sdk = model_.sdk();
   const TransferSwitches switches = transfer_switches();
@@ -1019,7 +1024,7 @@ void HttpFileTask::on_headers(const Value& headers) {
   model_.update_range_info_under(task_id_text_, map({{"etag", found.etag()},
                                                      {"last_modified", found.last_modified()},
                                                      {"complete_size", found.complete_size()},
-                                                     {"url", std::string_view(url_)}}));
+                                                     {"url", url_}}));
 }
 
 void HttpFileTask::on_reply(const Value& response_status) {
@@ -1134,7 +1139,7 @@ Value HttpFileTask::record(bool changed) const {
   const Value made = map_with_room(kRecordFields);
   made.put_all({{key.state, state_value(texts.states, status_.state)},
                 {key.tag, std::string_view(task_tag_name())},
-                {key.url, std::string_view(url_)},
+                {key.url, url_},
                 {key.file_path, dest_file_path_},
                 {key.temp_file_path, temp_file_path_},
                 {key.size, status_.size},

@@ -113,12 +113,14 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
     std::shared_ptr<const Found> found;
   };
 
-  HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, std::string url, Value file_ext, Value opts,
+  // `url` is a text.
+  HttpFileTask(MivoHttpDownloadModel& model, std::string task_id, Value url, Value file_ext, Value opts,
                Params params);
   // Builds the task and runs its initial check.
-  static std::shared_ptr<HttpFileTask> create(MivoHttpDownloadModel& model, std::string task_id,
-                                              std::string url, const Value& file_ext, const Value& opts,
-                                              Params params);
+  static std::shared_ptr<HttpFileTask> create(MivoHttpDownloadModel& model, std::string task_id, Value url,
+                                              const Value& file_ext, const Value& opts, Params params);
+  // The address as a text.
+  const Value& url() const { return url_; }
 
   // The three fields of a destination record that the initial check reads.
   struct DestPaths {
@@ -156,6 +158,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void remove_download(Callback cb = {}) override;
   Value get_download_state(bool no_copy = false) override;
   const std::string& task_id() const override { return task_id_; }
+  // The same bytes as a text, shared.
+  const Value& task_id_text() const { return task_id_text_; }
   const std::string& task_tag_name() const override { return tag_.empty() ? task_id_ : tag_; }
   bool is_downloading() const override;
   Value task_info() override;
@@ -234,7 +238,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
   void enter_complete(std::string_view from);
 
   // The address of the attempt after `retry` failed ones: the primary, then each backup in turn; encoded.
-  std::string attempt_url(int64_t retry) const;
+  // A text: the primary's own where encoding leaves it as it is.
+  Value attempt_url(int64_t retry) const;
   void submit_transfer();
   void on_progress(Args values);
   // Milliseconds between two progress notifications: the task's own option, else the model's.
@@ -283,8 +288,8 @@ class HttpFileTask final : public MivoHttpDownloadTask, public std::enable_share
 
   MivoHttpDownloadModel& model_;
   std::string task_id_;
-  Value task_id_text_;  // The same bytes as a text.
-  std::string url_;
+  Value task_id_text_;           // The same bytes as a text.
+  Value url_;                    // A text, which the records, the transfer and the range record share.
   std::string tag_;              // Empty when the tag is the task id.
   std::string model_task_name_;  // The model's name and the task id: the speed meter's key.
   mutable std::string log_tag_;  // Built at the first line written.
