@@ -89,6 +89,17 @@ TEST_P(ComplianceTest, ASignedAgreementLetsTheAcquireThrough) {
   EXPECT_EQ(show(compliance().signatures()), show(map({{use<Session>().USER_INFO.get("uid").text(), "3"}})));
 }
 
+// A page's version that is no text or number names no version: the signature goes as one without.
+TEST_P(ComplianceTest, AVersionThatThePageGivesAsATableIsSignedAsNone) {
+  start_with_fb();
+  compliance().require_agreement();
+  acquire_through_fb();
+  Page(*this).post(map({{"type", "agreement_result"}, {"result", true}, {"version", map({{"v", 3}})}}));
+  settle();
+  ASSERT_EQ(game().acquire_listener.only()[0], true);
+  EXPECT_EQ(show(compliance().signatures()), show(map({{use<Session>().USER_INFO.get("uid").text(), "0"}})));
+}
+
 TEST_P(ComplianceTest, TheSigningPagesQueryKeepsEachValueApart) {
   start_with_fb();
   use<Config>().set_config(config_key::LANG, "en&x=1");

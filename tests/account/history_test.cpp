@@ -138,6 +138,12 @@ TEST_P(HistoryTest, TheAccountServiceKeepsEachRegistrationUnderItsOsAndUid) {
   update(kSkyrel, map({{"uid", "8"}, {"skyrelToken", "s"}, {"accountDiffInfo", map({{"os", "pc"}})}}));
   EXPECT_EQ(list_of(kSkyrel).size(), os() == Os::kWindows ? 1u : 3u)
       << "on a PC split and unsplit accounts do not mix";
+
+  // An os of another kind names none: the account is kept under its uid alone, never the table's address.
+  update(kSkyrel, map({{"uid", "9"}, {"skyrelToken", "s"}, {"accountOs", map({{"os", "ios"}})}}));
+  const size_t before = list_of(kSkyrel).size();
+  call(kSkyrel, "delete", {"9"});
+  EXPECT_EQ(list_of(kSkyrel).size(), before - 1);
 }
 
 }  // namespace

@@ -102,6 +102,23 @@ TEST_P(NetworkDiagnosticsTest, ADomainThatIsNoTextIsNotProbed) {
   }
 }
 
+// A probe's status or code from the host that is no text or number is left out of the report's message.
+TEST_P(NetworkDiagnosticsTest, AProbeStatusOfAnotherKindIsLeftOutOfTheMessage) {
+  channel(host(), "APM").on_async("CAST_NETWORK_PING", [](const ChannelCall& call, ChannelReply reply) {
+    Value items = list();
+    for (const Value& target : call.params["params"].items()) {
+      items.push(map({{"target", target}, {"status", map({{"k", 1}})}, {"code", list({5})}}));
+    }
+    reply(0, map({{"data", items}}));
+  });
+  RecordingMonitor& monitor = RecordingMonitor::install(sdk());
+  game().init();
+  wait(5s);
+  const Value events = reports(monitor);
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(events.at(0)["msg"], "()");
+}
+
 TEST_P(NetworkDiagnosticsTest, OnlyTheFirstNetworkChangeMayProbe) {
   game().init();
   wait(5s);

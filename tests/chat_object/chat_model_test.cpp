@@ -701,3 +701,64 @@ TEST_F(ChatModelTest, TheReExportedChatsAreGuarded) {
 
 }  // namespace
 }  // namespace vuvodez::test
+
+namespace vuvodez::test {
+namespace {
+
+// Ids from the server that cannot key a record (a table, a list, true, a fraction, or no record at all) are
+// left out of logins, session lists, pushes and pages; what stands beside them is kept and the game hears
+// each answer.
+TEST_F(ChatModelTest, ServerIdsThatAreNoKeysAreLeftOutAndTheRestIsKept) {
+  const std::string good = concat(Game::kPlayerId, ":7002");
+  const auto keys = [](const Value& records) {
+    const Value names = list();
+    for (const Value::Entry& entry : records.entries()) names.push(entry.key);
+    return show(names);
+  };
+  const Value bad_ids = list({map({{"a", 1}}), list({1}), true, 1.5});
+  const Value groups = list({map({{"group_id", "group_1"}, {"info", map({{"type", "guild"}})}})});
+  for (const Value& id : bad_ids.items()) groups.push(map({{"group_id", id}, {"info", map()}}));
+  chat_server().set_groups(Game::kPlayerId, groups);
+  const Value sessions = list({map({{"session_info", map({{"id", good}})}, {"last_msgs", list()}})});
+  for (const Value& id : bad_ids.items()) sessions.push(map({{"session_info", map({{"id", id}})}}));
+  chat_server().script_reply("get_latest_session", map({{"code", 0}, {"sessions", sessions}}));
+  Player& me = start();
+  ticks();
+  ASSERT_EQ(me.heard->group_changes.size(), 1u);
+  EXPECT_EQ(keys(me.heard->group_changes[0][0]), R"(["group_1"])");
+  ASSERT_FALSE(me.heard->session_changes.empty());
+  EXPECT_EQ(keys(me.heard->session_changes.back()[0]), show(list({good})));
+
+  const auto message = [](const Value& session, int64_t id) {
+    return map({{"msg_id", id},
+                {"session_id", session},
+                {"src_id", "7002"},
+                {"reader_status", 0},
+                {"ts", 100 + id},
+                {"content", map({{"type", "text"}, {"data", "x"}})}});
+  };
+  const Value pushed = list({1, message(good, 9)});
+  for (const Value& id : bad_ids.items()) {
+    pushed.push(message(id, 2));
+    const Value unnamed = message(good, 3);
+    unnamed.set("msg_id", id);
+    pushed.push(unnamed);
+  }
+  chat_server().push(Game::kPlayerId, "chat", map({{"cmd", "info_msg"}, {"msgs", pushed}}));
+  frames();
+  EXPECT_EQ(me.impl().sessions()[good]["session_info"]["unread"], 1);
+  for (const Values& heard : me.heard->msgs) EXPECT_EQ(heard[1], good);
+
+  // A page whose entries name another session, or are no records, still answers with its own messages.
+  chat_server().script_reply(
+      "get_session_msg",
+      map({{"code", 0}, {"msgs", list({message(good, 7), 5, message("7001:7003", 6), message(map(), 8)})}}));
+  me.model->get_session_msg(map({{"session_id", good}}), -1, 20);
+  ticks(1);
+  const Value page = me.heard->result_of("get_session_msg");
+  EXPECT_EQ(page["code"], 0) << show(page);
+  EXPECT_EQ(me.impl().session_msgs(good)->count(), 2u);
+}
+
+}  // namespace
+}  // namespace vuvodez::test

@@ -231,6 +231,26 @@ TEST_P(PlayerInfoTest, SceneEntriesWithoutAUsableIdAreSkipped) {
   EXPECT_EQ(show(answer.only()), R"([true,{"s":{"a":true}},{"s":false},{"s":"h"}])");
 }
 
+// A scene's hash that is no text or number is none: the profile request goes without one, never with the
+// table's address.
+TEST_P(PlayerInfoTest, ASceneHashOfAnotherKindIsSentAsNone) {
+  start();
+  game().enter();
+  profiles(0, 1);
+  const Value schema = map({{"children", map({{"player_id", map()}, {"player_info", map()}})}});
+  backend().script(
+      "/params_manage/get_scene_info",
+      Response::json(map({{"code", 200},
+                          {"data", list({map({{"scene_id", "chat"},
+                                              {"hash", map({{"k", 1}})},
+                                              {"params", map({{"player_info", schema}})}})})}})));
+  const Spy answer;
+  directory().get_player_info("p0", map({{"scene", "chat"}}), answer);
+  settle();
+  EXPECT_EQ(answer.only()[0], true);
+  EXPECT_EQ(bodies(kPlayers).back()["scene_hash"], "");
+}
+
 TEST_P(PlayerInfoTest, AChatDisconnectEmptiesTheCacheButKeepsTheScenes) {
   start();
   game().enter();

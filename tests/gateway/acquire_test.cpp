@@ -199,6 +199,9 @@ TEST_F(Acquiring, WrongArgumentsAreErrors) {
       {"set_player_info", {}, "player_info can not be nil"},
       {"set_player_info", {parse(R"({"server_id":1})")}, "server_id should be string"},
       {"set_player_info", {parse(R"({"server_id":"1","player_id":2})")}, "player_name can not be nil"},
+      {"set_player_info",
+       {parse(R"({"server_id":"1","player_id":{"id":2},"player_name":"n"})")},
+       "player_id must be a string or a number, not a table"},
       {"create_order_base", {"gems_60", 0}, "amount should be number and larger then 0"},
       {"create_order_base", {"gems_60", 1, {}, map(), cb}, "need login"},
   };

@@ -77,6 +77,8 @@ TEST_P(QualityLogTest, FollowsTheTopics) {
 }
 
 TEST_P(QualityLogTest, TheMonitorGetsSubParamsAndEachMainActionTwice) {
+  // A version of another kind from the host is none, never the table's address.
+  host().service<SamplePackage>().add_sdk("FB").set("version", map({{"v", 1}}));
   RecordingMonitor& monitor = monitor_run();
   quality().init();
   quality().log_acquire_http_data(map());
@@ -91,7 +93,8 @@ TEST_P(QualityLogTest, TheMonitorGetsSubParamsAndEachMainActionTwice) {
       {"name":"sdk.lua.action","msg":"full"},{"name":"sdk.lua.action","msg":"full"}])"));
   const Value acquire_end = analytics.event("sdk.acquire.end");
   EXPECT_EQ(acquire_end["channel_cloud_game"], false);
-  EXPECT_TRUE(includes(parse(acquire_end["sdk_plugin_versions"].text()), R"({"APM":"1.2"})"));
+  EXPECT_TRUE(includes(parse(acquire_end["sdk_plugin_versions"].text()), R"({"APM":"1.2","FB":""})"))
+      << acquire_end["sdk_plugin_versions"].text();
   EXPECT_TRUE(includes(analytics.action("update"),
                        R"({"id":1,"code":5,"msg":"full","result":"false","is_priority_high":"true"})"));
   EXPECT_FALSE(analytics.action("update").has("outer"));

@@ -190,8 +190,8 @@ TEST_P(LauncherTest, SeveralTypesAreAskedInOrderAndAFailedDetailOnlyCostsItsEntr
   EXPECT_EQ(failed, 1);
 }
 
-// A type, tag or ticket has a text in an address and a cache file's name; a table has none, so the game's is
-// refused at the call, and a server's entry of that kind fails alone.
+// A type, tag, ticket or server-list filter has a text in an address and a cache file's name; a table has
+// none, so the game's is refused at the call, and a server's entry of that kind fails alone.
 TEST_P(LauncherTest, ATypeOrTicketOfTheWrongKindNeverBecomesAnAddressOrAFileName) {
   game().configure();
   service().publish("login", parse(R"([{"_uuid":"x"}])"));
@@ -210,6 +210,10 @@ TEST_P(LauncherTest, ATypeOrTicketOfTheWrongKindNeverBecomesAnAddressOrAFileName
       {"detail", {table, cb}},
       {"show_ticket_detail", {table, Value(), Value(), cb}},
       {"ticket_detail_with_badge", {table, Value(), Value(), cb}},
+      {"server_list_detail", {table, cb}},
+      {"server_list_ticket", {list({"a", table}), cb}},
+      {"server_list_ticket_with_params", {cb, map({{"server_ids", list({table})}})}},
+      {"server_list_ticket_detail_with_params_v2", {cb, map({{"realm_types", list({list({1})})}})}},
   };
   for (const auto& [function, arguments] : calls) {
     const std::string error = error_of([&] { call("vuvodez_launcher", function, arguments); });
@@ -248,6 +252,16 @@ TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
   settle();
   EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
+}
+
+// An announcement id that is a table or a list has no text: it is no node of the badge tree.
+TEST_P(LauncherTest, AnAnnouncementIdThatIsATableIsLeftOutOfTheBadgeTree) {
+  game().configure();
+  service().publish("login", parse(R"([{"_uuid":{"k":1}},{"_uuid":[1]},{"_uuid":"x"}])"));
+  const Spy tree;
+  use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
+  settle();
+  EXPECT_EQ(show(tree.only()[0]["tree_info"]["children"]), R"([{"is_activated":true,"node_id":"x"}])");
 }
 
 // Only iOS tells a store that cannot be read from an empty one.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -80,6 +81,7 @@ bool BadgeAnns::update(const std::string& type, const std::string& hash, const V
   std::map<std::string, size_t, std::less<>> positions;  // One entry per id: a later listing replaces it.
   bool has_new = false;
   for (const Value& announcement : json::decode(detail_text.text())["anns"].items()) {
+    if (!has_id_text(announcement["_uuid"])) continue;  // It could be neither named nor marked read.
     const std::string id = id_of(announcement["_uuid"]);
     const bool has_read = is_read(type, previous, announcement);
     const bool was_listed = std::any_of(previous.body.begin(), previous.body.end(),

@@ -3,6 +3,7 @@
 #include "vuvodez/chat/chat_log.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/player/player_info_cache.h"
@@ -14,13 +15,10 @@ namespace {
 constexpr std::string_view kTag = "chat#chat_cache";
 constexpr std::string_view kExpriedTimeMustBeNumber = "expried_time must be number";
 
-// What can key a table: a text or a whole number. The server's other values are left out.
-bool is_key(const Value& id) { return id.is_text() || id.integer().has_value(); }
-
 Value as_set(const Value& ids) {
   Value set = map();
   for (const Value& id : ids.items()) {
-    if (is_key(id)) set.put(id, true);
+    if (is_table_key(id)) set.put(id, true);
   }
   return set;
 }
@@ -29,7 +27,7 @@ Value administrators(const Value& group) { return as_set(group["attr"]["voice_ch
 
 // A channel administrator is never muted by management.
 void unmute_administrator(const Value& user, const Value& admins) {
-  if (user.is_map() && is_key(user["user_id"]) && admins.get(user["user_id"]).truthy())
+  if (user.is_map() && is_table_key(user["user_id"]) && admins.get(user["user_id"]).truthy())
     user.set("management_mute", false);
 }
 
@@ -47,7 +45,7 @@ Value ChatCache::get_all_groups() const {
   Value by_type = map();
   for (const Value& group : groups_.items()) {
     const Value type = group["info"]["type"];
-    if (!is_key(type)) continue;  // Without a type, or with one of another kind from the server.
+    if (!is_table_key(type)) continue;  // Without a type, or with one of another kind from the server.
     Value of_type = by_type.get(type);
     if (of_type.is_nil()) {
       of_type = list();
@@ -78,7 +76,8 @@ void ChatCache::store(const Value& group) {
   const Value id = group["group_id"];
   if (id.is_nil()) return;
   // An id of another kind from the server cannot key the cache.
-  if (!is_key(id)) return use<Log>().warn(kTag, "a group whose group_id is no text or number is not cached");
+  if (!is_table_key(id))
+    return use<Log>().warn(kTag, "a group whose group_id is no text or number is not cached");
   const Value copy = deep_copy(group);
   const Value admins = administrators(copy);
   for (const Value& user : copy["voice_channel_users"].items()) unmute_administrator(user, admins);
@@ -107,7 +106,7 @@ void ChatCache::update_group(const Value& group) {
 void ChatCache::delete_group(const Value& group_id) {
   call("delete_group", LOG_LEVEL::HIGH, group_id);
   // Under the id it was stored with: a number from the server is not its text.
-  if (is_key(group_id)) groups_.put(group_id, Value());
+  if (is_table_key(group_id)) groups_.put(group_id, Value());
 }
 
 void ChatCache::voice_channel_user_change_update_group(const Value& group_id, const Value& removes,
@@ -132,7 +131,7 @@ void ChatCache::voice_channel_user_change_update_group(const Value& group_id, co
   const Value admins = administrators(group);
   const Value by_id = map();
   for (const Value& user : users.items()) {
-    if (is_key(user["user_id"])) by_id.put(user["user_id"], user);
+    if (is_table_key(user["user_id"])) by_id.put(user["user_id"], user);
   }
   for (const auto& [id, fields] : updates.entries()) {
     Value user = by_id.get(id);

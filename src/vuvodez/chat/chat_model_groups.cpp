@@ -6,6 +6,7 @@
 #include "vuvodez/chat/chat_cache.h"
 #include "vuvodez/chat/chat_model_impl.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/stat.h"
 
@@ -94,7 +95,7 @@ std::string ChatModelImpl::set_chat_config(const Value& chat_config) {
 void ChatModelImpl::merge_group(const Value& groups, const Value& adds, const Value& updates) {
   for (const Value& group : groups.items()) {
     const Value id = group["group_id"];
-    if (id.is_nil()) continue;
+    if (!is_table_key(id)) continue;
     (groups_.get(id).is_nil() ? adds : updates).put(id, group);
     groups_.put(id, group);
   }

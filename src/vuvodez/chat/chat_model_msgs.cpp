@@ -11,6 +11,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/api_log.h"
@@ -52,6 +53,12 @@ bool same_message(const Value& a, const Value& b) {
   return !a["msg_id"].is_nil() && a["msg_id"] == b["msg_id"];
 }
 
+// A pushed message is filed when its session, and its own id if it has one, can key a record.
+bool can_file(const Value& message) {
+  const Value id = message["msg_id"].is_nil() ? message["send_id"] : message["msg_id"];
+  return is_table_key(message["session_id"]) && (id.is_nil() || is_table_key(id));
+}
+
 }  // namespace
 
 const SessionMsgModel* ChatModelImpl::session_msgs(std::string_view session_id) const {
@@ -66,7 +73,7 @@ bool ChatModelImpl::is_ignore(const Value& session_id) const {
 void ChatModelImpl::merge_session(const Value& session_list, const Value& adds, const Value& updates) {
   for (const Value& session : session_list.items()) {
     const Value id = session["session_info"]["id"];
-    if (id.is_nil()) continue;
+    if (!is_table_key(id)) continue;
     (sessions_.get(id).is_nil() ? adds : updates).put(id, session);
     sessions_.put(id, session);
   }
@@ -293,7 +300,13 @@ std::string ChatModelImpl::get_session_msg(const Value& iter_data, const Value& 
     const auto merge = [reply, session_id, deliver](ChatModelImpl& self, const Value& page) {
       sort_msgs(page);
       reply.set("msgs", page);
-      self.update_session_msgs(session_id, page);
+      // The game hears the page as it came; the session keeps only the records that are its own.
+      const Value own = list();
+      for (const Value& message : page.items()) {
+        if (is_table_key(message["session_id"]) && to_text(message["session_id"]) == to_text(session_id))
+          own.push(message);
+      }
+      self.update_session_msgs(session_id, own);
       self.reset_copies();
       deliver(self, reply);
     };
@@ -410,6 +423,7 @@ void ChatModelImpl::info_msg(const Value& body) {
     // One batch per session, in the order the sessions first appear.
     std::vector<std::pair<std::string, Value>> batches;
     for (const Value& message : filled.items()) {
+      if (!can_file(message)) continue;
       const std::string id = to_text(message["session_id"]);
       auto batch = std::find_if(batches.begin(), batches.end(), [&](const auto& b) { return b.first == id; });
       if (batch == batches.end()) batch = batches.insert(batches.end(), {id, list()});

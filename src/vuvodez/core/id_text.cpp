@@ -13,4 +13,6 @@ std::string id_text(const Value& value, std::string_view what) {
 
 bool has_id_text(const Value& value) { return !value.is_table() && !value.is_callback(); }
 
+bool is_table_key(const Value& value) { return value.is_text() || value.integer().has_value(); }
+
 }  // namespace vuvodez

@@ -15,4 +15,8 @@ std::string id_text(const Value& value, std::string_view what);
 // which are skipped rather than refused.
 bool has_id_text(const Value& value);
 
+// Whether the value can key a table: a text or a whole number. For ids that a peer sends to key a record,
+// which are skipped otherwise.
+bool is_table_key(const Value& value);
+
 }  // namespace vuvodez

@@ -5,6 +5,7 @@
 #include "vuvodez/account/realname/heartbeat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
@@ -48,7 +49,7 @@ void Roles::follow_session() {
 
 void Roles::set_player_info(const Value& player_info, const Value& type, Callback cb) {
   require_role(player_info);
-  const Value player_id = to_text(player_info["player_id"]);
+  const Value player_id = id_text(player_info["player_id"], "player_id");
   player_info.set("player_id", player_id);
   role_callback_ = std::move(cb);
 

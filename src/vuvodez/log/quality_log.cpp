@@ -178,7 +178,9 @@ Value QualityLog::plugin_versions() {
   if (plugin_versions_.is_nil()) {
     const Value versions = map();
     for (const auto& [key, info] : use<PackageMeta>().get_display_sdk_infos().entries()) {
-      versions.set(to_text(key), to_text(info["version"].or_else("")));
+      // The host's version of another kind is none, as a missing one is.
+      const Value version = info["version"];
+      versions.set(to_text(key), version.is_text() || version.is_number() ? to_text(version) : "");
     }
     plugin_versions_ = json::encode(versions);
   }

@@ -166,7 +166,8 @@ void PlayerInfoScene::set_scene_info(const Value& scene_id, const Value& tree, c
   use<PlayerLogUtil>().call(kTag, "set_scene_info", LOG_LEVEL::LOW);
   trees_.put(scene_id, tree);
   flags_.put(scene_id, flag);
-  hashes_.put(scene_id, hash);
+  // The hash goes back in every profile request: one of another kind counts as none.
+  hashes_.put(scene_id, hash.is_text() || hash.is_number() ? hash : Value());
 }
 
 void PlayerInfoScene::describe(Exports& exports) {

@@ -98,7 +98,9 @@ std::string Agreement::address_of(const PageRequest& request) const {
 
 void Agreement::on_message(const Value& args) {
   if (args["type"] != "agreement_result" || answer_) return;
-  answer_ = AgreementResult{args["result"], args["version"]};
+  // A version of another kind from the page would be signed as its address; it counts as none.
+  const Value version = args["version"].is_text() || args["version"].is_number() ? args["version"] : Value();
+  answer_ = AgreementResult{args["result"], version};
   count("mivo_agreement_result", args["version"], args["result"]);
   use<WebView>().close();
 }

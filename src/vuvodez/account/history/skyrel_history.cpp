@@ -21,7 +21,9 @@ constexpr std::string_view kLoginFields[] = {"skyrelToken", "serviceTicket", "sk
 void SkyrelHistory::update(const Value& record) {
   if (!record["skyrelToken"].has_text() || !record["uid"].has_text()) return;
   check_if_need_clear_history_account(record);
-  const std::string key = concat(record["accountOs"].or_else(""), record["uid"]);
+  // An os of another kind names none, rather than giving the stored key its address.
+  const Value os = record["accountOs"];
+  const std::string key = concat(os.is_text() || os.is_number() ? os : Value(""), record["uid"]);
   if (record["accountOs"].has_text()) move_under(key, record);
 
   const ServerTime& clock = use<ServerTime>();

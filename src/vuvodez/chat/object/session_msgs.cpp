@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -59,6 +60,10 @@ Value SessionMsgModel::merge_msgs(const Value& new_msgs) {
       old = mapped_msg_.get(key);
     } else {
       if (log_) log_->error(kTag, "should_not_be_here msg_id and send_id both nil");
+      continue;
+    }
+    if (!is_table_key(key)) {
+      if (log_) log_->error(kTag, "a message id that is no text or whole number is left out");
       continue;
     }
     Value stored;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -24,10 +25,11 @@ constexpr std::string_view kTag = "base#vuvodez_launcher";
 constexpr std::string_view kAction = "mivo_server_info_list_end";
 constexpr std::string_view kTextSuffix = "_sl_cache", kTableSuffix = "_sl_cache_v2";
 
-Value joined(const Value& items) {
+// A table among the items has no text but its address, so it is refused as `what`.
+Value joined(const Value& items, std::string_view what) {
   if (!items.is_table()) return {};
   std::vector<std::string> parts;
-  for (const Value& item : items.items()) parts.push_back(to_text(item));
+  for (const Value& item : items.items()) parts.push_back(id_text(item, what));
   return join(parts, ",");
 }
 
@@ -42,14 +44,15 @@ std::pair<Value, Callback> tags_and_callback(const Value& tags, const Value& cb)
 std::string Launcher::server_list_query(const Value& params) {
   Config& config = use<Config>();
   const Value realm_types = params["realm_types"];
-  const Value query = map({{"zone", config.get_config("zone").or_if_nil("CN")},
-                           {"lang", config.get_config(config_key::LANG)},
-                           {"tags", joined(params["tags"])},
-                           {"server_ids", joined(params["server_ids"])},
-                           {"server_groups", joined(params["server_groups"])},
-                           {"fields", joined(params["fields"])},
-                           {"channel", get_full_channel()},
-                           {"realm_types", realm_types.empty() ? Value() : joined(realm_types)}});
+  const Value query =
+      map({{"zone", config.get_config("zone").or_if_nil("CN")},
+           {"lang", config.get_config(config_key::LANG)},
+           {"tags", joined(params["tags"], "a tag")},
+           {"server_ids", joined(params["server_ids"], "a server id")},
+           {"server_groups", joined(params["server_groups"], "a server group")},
+           {"fields", joined(params["fields"], "a field")},
+           {"channel", get_full_channel()},
+           {"realm_types", realm_types.empty() ? Value() : joined(realm_types, "a realm type")}});
   std::string text = url::urlencode(query);
   // The caller's own parameters follow a marker, so that the service can tell them from the fixed ones.
   if (params["ext"].is_table()) text += concat("&ext=true&", url::urlencode(params["ext"]));
@@ -81,15 +84,15 @@ void Launcher::server_list_detail(const Value& ticket, Callback cb) {
   Config& config = use<Config>();
   const Value query = map(
       {{"zone", config.get_config("zone").or_if_nil("CN")}, {"lang", config.get_config(config_key::LANG)}});
-  use<HttpClient>().get(url::url_query(url_of(LAUNCHER_PATH::SERVER_LIST_DETAIL, to_text(ticket)), query),
-                        map({{"raw_body", true}, {"trace", true}}),
-                        [cb = std::move(cb)](const Value& response) {
-                          if (response["status"] == 200) {
-                            cb(true, response["body"].text_or(""));
-                          } else {
-                            cb(false, response["status"]);
-                          }
-                        });
+  use<HttpClient>().get(
+      url::url_query(url_of(LAUNCHER_PATH::SERVER_LIST_DETAIL, id_text(ticket, "the ticket")), query),
+      map({{"raw_body", true}, {"trace", true}}), [cb = std::move(cb)](const Value& response) {
+        if (response["status"] == 200) {
+          cb(true, response["body"].text_or(""));
+        } else {
+          cb(false, response["status"]);
+        }
+      });
 }
 
 void Launcher::server_list_ticket_detail_with_params(Callback cb, const Value& params) {

@@ -42,8 +42,13 @@ std::string_view without_scheme(std::string_view address) {
   return address;
 }
 
+// A status or code of another kind from the host is left out: its text would be its address.
+std::string plain_text(const Value& value) {
+  return value.is_text() || value.is_number() ? to_text(value) : std::string();
+}
+
 std::string status_text(const Value& item) {
-  return concat(to_text(item["status"]), "(", to_text(item["code"]), ")");
+  return concat(plain_text(item["status"]), "(", plain_text(item["code"]), ")");
 }
 
 }  // namespace
