@@ -59,6 +59,17 @@ TEST_F(ConfigTest, OnlyARealChangeIsPublishedAndTheBasesAreRebuiltFirst) {
   EXPECT_EQ(heard.size(), 3u);
   EXPECT_EQ(base("tesh"), "https://p1-kr-tesh.example.com");
   EXPECT_EQ(error_of([&] { config().autoconfig("test"); }), "error config option");
+
+  // What becomes part of a host name is never a table's address: the game's table is refused whole.
+  EXPECT_EQ(error_of([&] {
+              config().set_config("region", map({{"id", "kr"}}));
+            }),
+            "region must be a string or a number, not a table");
+  EXPECT_EQ(error_of([&] {
+              config().autoconfig(map({{"env", "test"}, {"product", list({"p2"})}}));
+            }),
+            "product must be a string or a number, not a table");
+  EXPECT_EQ(base("tesh"), "https://p1-kr-tesh.example.com");
 }
 
 TEST_F(ConfigTest, EveryBaseKeepsHttpsOnTheCdnAndTheBackupRoadToo) {

@@ -25,6 +25,13 @@ Value complete_splice_rules(const Value& rules) {
               {RULE_REGION, rules[RULE_REGION].or_else(URL_REGION_SPLICE_RULE::RULE_DEFAULT)}});
 }
 
+// The environment, product and region become parts of every service's host name: a table's text would be
+// its address there.
+void require_host_name_part(std::string_view key, const Value& value) {
+  if (key != config_key::ENV && key != config_key::PRODUCT && key != config_key::REGION) return;
+  require(!value.is_table(), concat(key, " must be a string or a number, not a ", value.type_name()));
+}
+
 Value in_lower_case(const Value& language) {
   if (!language.truthy()) return language;
   require(language.is_text() || language.is_number(), "lang must be a string");
@@ -59,6 +66,7 @@ Value Config::get_config(std::string_view key) {
 }
 
 void Config::set_config(std::string_view key, Value value) {
+  require_host_name_part(key, value);
   const Value old = get_config(key);
   if (key == config_key::LANG) value = in_lower_case(value);
   values_.set(key, value);
@@ -77,6 +85,8 @@ void Config::autoconfig(const Value& env_or_settings, const Value& product) {
     values_.set(config_key::ENV, env_or_settings);
   } else {
     require(env_or_settings.is_table() && product.is_nil(), "error config option");
+    for (const Value::Entry& entry : env_or_settings.entries())
+      require_host_name_part(to_text(entry.key), entry.value);
     for (const Value::Entry& entry : env_or_settings.entries()) values_.set(to_text(entry.key), entry.value);
   }
   update_vuvodez_service();
