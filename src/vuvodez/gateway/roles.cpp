@@ -9,6 +9,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/constants.h"
@@ -56,6 +57,7 @@ void Roles::set_player_info(const Value& player_info, const Value& type, Callbac
   PlayerRecord& role = use<Session>().PLAYER_INFO;
   const Value old_role = role.get();
   const bool is_same_role = old_role["player_id"] == player_id;
+  if (!is_same_role) use<SessionScope>().end_role();
   role.set(player_info);
   // No new token is fetched for the same role.
   if (is_same_role && old_role.has("player_token")) role.get().set("player_token", old_role["player_token"]);
@@ -96,6 +98,7 @@ void Roles::player_offline() {
 
 void Roles::leave_role() {
   has_set_player_info_ = false;
+  use<SessionScope>().end_role();
   use<Session>().PLAYER_INFO.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
@@ -78,6 +79,7 @@ Value Session::unread_guest_token_reply() {
 }
 
 void Session::log_out() {
+  use<SessionScope>().end_account();
   LOGIN_INFO.remove();
   USER_INFO.clear();
   use<Topics>().publish(topic::quarvel::LOGOUT, USER_INFO.get());

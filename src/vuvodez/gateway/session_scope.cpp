@@ -1,0 +1,77 @@
+#include "vuvodez/gateway/session_scope.h"
+
+#include <utility>
+
+#include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
+#include "vuvodez/platform/host_calls.h"
+#include "vuvodez/runtime/constants.h"
+
+namespace vuvodez {
+namespace {
+
+constexpr int kCutOffCode = QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_INVALID;
+
+}  // namespace
+
+bool SessionScope::lasts(Mark mark, Bound bound) const {
+  return mark.account == account_ && (bound == Bound::kAccount || mark.role == role_);
+}
+
+void SessionScope::end_account() {
+  ++account_;
+  end(Bound::kAccount);
+}
+
+void SessionScope::end_role() { end(Bound::kRole); }
+
+void SessionScope::end(Bound bound) {
+  ++role_;
+  // Listeners may start work for the scope that follows; they see the new marks already.
+  if (bound == Bound::kAccount) {
+    for (size_t i = 0; i < on_account_end_.size(); ++i) on_account_end_[i]();
+  }
+  for (size_t i = 0; i < on_role_end_.size(); ++i) on_role_end_[i]();
+  std::vector<Held> ended;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (lasts(it->second.mark, it->second.bound)) {
+      ++it;
+      continue;
+    }
+    ended.push_back(std::move(it->second));
+    it = held_.erase(it);
+  }
+  for (Held& held : ended) use<HostCalls>().answer_later(std::move(held.cb), std::move(held.failure));
+}
+
+int64_t SessionScope::hold(Mark mark, Callback cb, Values failure, Bound bound) {
+  if (!lasts(mark, bound)) {
+    use<HostCalls>().answer_later(std::move(cb), std::move(failure));
+    return 0;
+  }
+  held_.emplace(++holds_, Held{mark, bound, std::move(cb), std::move(failure)});
+  return holds_;
+}
+
+bool SessionScope::release(int64_t id) { return id != 0 && held_.erase(id) > 0; }
+
+void SessionScope::on_end(Bound bound, std::function<void()> listener) {
+  (bound == Bound::kAccount ? on_account_end_ : on_role_end_).push_back(std::move(listener));
+}
+
+Callback SessionScope::guard(Mark mark, Callback callback, Bound bound) {
+  return Callback([this, mark, bound, callback = std::move(callback)](Args args) -> Values {
+    if (!lasts(mark, bound)) return {};
+    return callback.apply(args);
+  });
+}
+
+Value SessionScope::cut_off_body(std::string_view operation) {
+  return map({{"code", kCutOffCode}, {"message", concat(operation, " cut off by logout")}});
+}
+
+bool SessionScope::is_cut_off(const Value& reply, std::string_view operation) {
+  return deep_equal(reply, cut_off_body(operation));
+}
+
+}  // namespace vuvodez
