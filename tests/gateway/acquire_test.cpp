@@ -349,6 +349,67 @@ TEST_F(Binding, OnlyARefusedTokenCostsTheGuestAccount) {
   EXPECT_TRUE(stored("MIVO_TOKEN").is_nil());
 }
 
+// A bind whose reply, or whose conflict's choice, comes after the guest has logged out and another player
+// has signed in through the vendor: the bind listener hears the cut-off once, and the next player's stored
+// vendor login and the kept guest account stay as they are.
+class BindCutByLogout : public GatewayTest {
+ protected:
+  void bind_then_hand_over() {
+    vendor();
+    guest_token_ = game().acquire();
+    use<AccountBinding>().bind("TESTER");
+    vendor().authorise("alice");
+    settle();
+    gateway().logout(true);
+    gateway().acquire_token();
+    vendor().authorise("bob");
+    settle();
+    bobs_token_ = gateway().get_vendor_auth_info()["token"];
+    ASSERT_TRUE(bobs_token_.has_text());
+  }
+  void expect_untouched() {
+    EXPECT_EQ(show(game().bind_listener.last()),
+              R"(["error",7000002,{"code":7000002,"message":"bind cut off by logout"}])");
+    EXPECT_EQ(gateway().get_vendor_auth_info()["token"], bobs_token_);
+    EXPECT_EQ(stored("MIVO_TOKEN"), guest_token_);
+  }
+
+  std::string guest_token_;
+  Value bobs_token_;
+};
+VUVODEZ_ON_EVERY_OS(BindCutByLogout);
+
+TEST_P(BindCutByLogout, ALateReplyLeavesTheNextPlayersLoginAlone) {
+  for (const int status : {200, 401}) {
+    SCOPED_TRACE(status);
+    game().bind_listener.clear();
+    Response refused = Response::failure(status);
+    refused.delay = 5s;
+    status == 200 ? backend().delay("/v2/bind", 5s) : backend().script("/v2/bind", refused);
+    bind_then_hand_over();
+    EXPECT_EQ(game().bind_listener.count(), 1u);
+    wait(1min);
+    EXPECT_EQ(game().bind_listener.count(), 1u);
+    expect_untouched();
+    EXPECT_EQ(vendor().failures.count(), 0u);
+    gateway().logout(true);
+    vendor().report().logout_listener();
+  }
+}
+
+TEST_P(BindCutByLogout, AConflictContinuedAfterTheLogoutSendsNothing) {
+  backend().service<Accounts>().create("TESTER", "alice");
+  bind_then_hand_over();
+  const Values conflict = game().bind_listener.only();
+  ASSERT_EQ(conflict[0], "conflict");
+  conflict[2].callback()(guest_token_);
+  EXPECT_EQ(game().bind_listener.count(), 1u) << "never inside the call";
+  settle();
+  EXPECT_EQ(requests("bind"), 1u);
+  EXPECT_EQ(game().bind_listener.count(), 2u);
+  expect_untouched();
+}
+
 class SubstituteNotice : public GatewayTest {};
 VUVODEZ_ON_EVERY_OS(SubstituteNotice);
 

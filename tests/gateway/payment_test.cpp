@@ -180,5 +180,50 @@ TEST_P(RepeatedPayReport, NeverAnswersASecondTimeForAPaidOrder) {
   EXPECT_EQ(show(game().pay_listener.calls()[2]), R"([true,"order-2",{}])");
 }
 
+TEST_P(RepeatedPayReport, AReportWithoutAnIdIsNeverARepeat) {
+  game().enter();
+  const VendorOptions& report = vendor().report();
+  for (const Value& no_id : {Value(), Value(map())}) {
+    report.pay_listener(true, no_id);
+    report.pay_listener(true, no_id);
+    report.pay_listener(false, no_id, parse(R"({"code":5,"msg":"cancelled"})"));
+  }
+  ASSERT_EQ(game().pay_listener.count(), 6u);
+  EXPECT_EQ(show(game().pay_listener.calls()[1]), R"([true,null,{}])");
+  EXPECT_EQ(show(game().pay_listener.calls()[2]), R"([false,null,5,"cancelled",{"platform":"TESTER"}])");
+  EXPECT_EQ(show(game().pay_listener.calls()[4]), R"([true,{},{}])");
+}
+
+// A logout while the gateway makes an order, and another player's sign-in before its reply: the vendor is
+// never asked to pay the departed account's order, and the game hears the cut-off once, at a later tick.
+// An order already in the vendor's hands still reports to its own order.
+class PaymentCutByLogout : public RepeatedPayReport {};
+VUVODEZ_ON_EVERY_OS(PaymentCutByLogout);
+
+TEST_P(PaymentCutByLogout, AnOrderMadeAfterTheLogoutIsNeverPaid) {
+  game().enter();
+  wait(1s);
+  gateway().pay({}, "gems_60", 1, {});
+  settle();
+  ASSERT_EQ(vendor().payments.count(), 1u);
+
+  const Spy failed = listen("pay_failed");
+  backend().delay("/v2/create_order", 5s);
+  wait(1s);
+  gateway().pay({}, "gems_300", 1, {});
+  settle();
+  gateway().logout(true);
+  EXPECT_EQ(game().pay_listener.count(), 0u) << "never inside the call";
+  acquire_through_vendor();
+  wait(1min);
+
+  EXPECT_EQ(vendor().payments.count(), 1u);
+  EXPECT_EQ(show(game().pay_listener.only()), R"([false,"",7000002,"pay cut off by logout",{}])");
+  ASSERT_GE(failed.count(), 1u);
+  EXPECT_TRUE(includes(failed.calls()[0][0], R"({"can_pay":true,"code":7000002})"));
+  vendor().report().pay_listener(true, "order-1");
+  EXPECT_EQ(show(game().pay_listener.last()), R"([true,"order-1",{}])");
+}
+
 }  // namespace
 }  // namespace vuvodez::test

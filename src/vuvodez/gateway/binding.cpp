@@ -5,6 +5,7 @@
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/vendors/registry.h"
 
@@ -14,7 +15,8 @@ struct AccountBinding::Bind {
   Value outsource;
   Value info;
   bool is_guest;
-  Value bound_token;  // The stored token of the account that is being bound to.
+  Value bound_token;        // The stored token of the account that is being bound to.
+  SessionScope::Mark mark;  // That account's scope: the bind ends with it.
 };
 
 void AccountBinding::bind(const Value& vendor_name) {
@@ -29,12 +31,34 @@ void AccountBinding::bind_authorised(const Value& token, const Value& outsource,
                                      bool force) {
   Session& session = use<Session>();
   const bool is_guest = !session.USER_INFO.get("platform").truthy();
-  const Bind bind{outsource, info, is_guest,
-                  is_guest ? session.MIVO_TOKEN.get() : session.VENDOR_LOGIN.get()["token"]};
-  const Callback success = [this, bind](const Value& reply) { on_success(bind, reply["token"]); };
-  const Callback conflict = [this, bind](const Value& data) { on_conflict(bind, data); };
-  const Callback error = [this, bind](const Value& status) { on_error(bind, status); };
-  bind_base(token, outsource, force, map({{"success", success}, {"conflict", conflict}, {"error", error}}));
+  send(token, force,
+       {outsource, info, is_guest, is_guest ? session.MIVO_TOKEN.get() : session.VENDOR_LOGIN.get()["token"],
+        use<SessionScope>().mark()});
+}
+
+// A reply that comes after the account has left writes and removes no stored login: the bind listener has
+// heard the cut-off instead.
+void AccountBinding::send(const Value& token, bool force, const Bind& bind) {
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("bind");
+  const Callback listener = [this](Args result) { use<GatewayListeners>().bind.apply(result); };
+  const int64_t hold = scope.hold(bind.mark, listener, {"error", cut_off["code"], cut_off});
+  if (hold == 0) return;
+  const auto held = [this, hold](auto step) {
+    return Callback([this, hold, step](const Value& result) {
+      if (use<SessionScope>().release(hold)) step(result);
+    });
+  };
+  const Callback success = held([this, bind](const Value& reply) { on_success(bind, reply["token"]); });
+  const Callback conflict = held([this, bind](const Value& data) { on_conflict(bind, data); });
+  const Callback error = held([this, bind](const Value& status) { on_error(bind, status); });
+  try {
+    bind_base(token, bind.outsource, force,
+              map({{"success", success}, {"conflict", conflict}, {"error", error}}));
+  } catch (const Error&) {
+    scope.release(hold);
+    throw;
+  }
 }
 
 void AccountBinding::on_success(const Bind& bind, const Value& token) {
@@ -48,8 +72,9 @@ void AccountBinding::on_success(const Bind& bind, const Value& token) {
 }
 
 void AccountBinding::on_conflict(const Bind& bind, const Value& conflict) {
+  // A choice made after the account has left is cut off as the bind it continues.
   const Callback go_on = [this, bind](const Value& chosen_token) {
-    if (chosen_token == bind.bound_token) bind_authorised(chosen_token, bind.outsource, bind.info, true);
+    if (chosen_token == bind.bound_token) send(chosen_token, true, bind);
   };
   use<GatewayListeners>().bind("conflict", conflict, go_on);
 }

@@ -1,4 +1,5 @@
-// Links a further vendor account to the current account, and looks up the accounts of a platform login.
+// Links a further vendor account to the current account, and looks up the accounts of a platform login. A
+// bind ends with the account it binds: after a logout its reply changes no stored login.
 #pragma once
 
 #include "vuvodez/core/module.h"
@@ -25,6 +26,7 @@ class AccountBinding final : public Module {
  private:
   struct Bind;
 
+  void send(const Value& token, bool force, const Bind& bind);
   void on_success(const Bind& bind, const Value& token);
   void on_conflict(const Bind& bind, const Value& conflict);
   void on_error(const Bind& bind, const Value& status);

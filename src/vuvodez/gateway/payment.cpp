@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/orders.h"
@@ -26,6 +27,20 @@ constexpr int kPayerRefused = 1;
 constexpr int kProductNotFound = -1;
 constexpr std::string_view kPayerCheckFailed = "充值失败";
 
+// The key of a reported or created order id: nil or a table is no id, which is never a repeat.
+std::string order_key(const Value& order_id) { return read_key(order_id).value_or(""); }
+
+// Runs a step of a held payment. The game hears an argument error in it, and no cut-off afterwards.
+template <typename Step>
+void run_held(SessionScope& scope, int64_t hold, Step&& step) {
+  try {
+    step();
+  } catch (const Error&) {
+    scope.release(hold);
+    throw;
+  }
+}
+
 // The home market's orders carry no channel.
 Value order_channel(Vendor& vendor, const Value& vendor_name) {
   const Value channel = vendor.has(VendorOp::vendor_channel) ? vendor.vendor_channel() : vendor_name;
@@ -44,49 +59,65 @@ void Payment::pay(const Purchase& purchase) {
   const int64_t now = sdk().wall_time();
   if (std::exchange(last_pay_invoke_time_, now) == now) return;
 
-  check_payer(sdk(), [this, purchase](bool may_pay, const Value& failure) {
-    if (may_pay) return choose_vendor(purchase);
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("pay");
+  const Callback on_cut_off = [this](const Value& code, const Value& message) {
+    refuse_order(code, message);
+  };
+  const Attempt attempt{purchase, scope.mark(),
+                        scope.hold(scope.mark(), on_cut_off, {cut_off["code"], cut_off["message"]})};
+  const auto on_checked = [this, attempt](bool may_pay, const Value& failure) {
+    if (may_pay) return run_held(use<SessionScope>(), attempt.hold, [&] { choose_vendor(attempt); });
+    if (!settle(attempt)) return;
     use<Topics>().publish(
         topic::quarvel::PAY_FAILED,
         map({{"order_id", ""}, {"code", kPayerRefused}, {"msg", kPayerCheckFailed}, {"ext", failure}}));
     use<GatewayListeners>().pay(false, "", kPayerRefused, kPayerCheckFailed, failure);
-  });
+  };
+  run_held(scope, attempt.hold, [&] { check_payer(sdk(), on_checked); });
 }
 
-void Payment::choose_vendor(const Purchase& purchase) {
+void Payment::choose_vendor(const Attempt& attempt) {
+  // The check may have kept a page open past a logout, whose cut-off the game has heard.
+  if (!use<SessionScope>().lasts(attempt.mark)) return;
+  const Purchase& purchase = attempt.purchase;
   const VendorChoice choice = use<ChannelManager>().get_vendor(purchase.vendor_name, Ability::kPay);
   Vendor* vendor = choice.vendor;
   if (!vendor || !vendor->has(VendorOp::can_pay)) {
+    settle(attempt);
     return refuse_unpayable(QUARVEL_ERROR_CODE::QUARVEL_ERROR_PAY_NOT_SUPPORT, "not support");
   }
-  if (!vendor->can_pay())
+  if (!vendor->can_pay()) {
+    settle(attempt);
     return refuse_unpayable(QUARVEL_ERROR_CODE::QUARVEL_ERROR_CAN_NOT_PAY, "can not pay");
+  }
 
   const Value product = vendor->product_list().get(purchase.product_id);
+  if (product.truthy() && !vendor->skip_qv_order())
+    return place_order(attempt, *vendor, choice.vendor_name, product);
+  settle(attempt);
   if (!product.truthy()) {
     use<GatewayListeners>().pay(false, "", kProductNotFound,
                                 concat("product ", purchase.product_id, " not found"));
-  } else if (vendor->skip_qv_order()) {
-    vendor->pay(purchase.product_id, purchase.count, "", map(), purchase.override_fields);
   } else {
-    place_order(purchase, *vendor, choice.vendor_name, product);
+    vendor->pay(purchase.product_id, purchase.count, "", map(), purchase.override_fields);
   }
 }
 
-void Payment::place_order(const Purchase& purchase, Vendor& vendor, const Value& vendor_name,
+void Payment::place_order(const Attempt& attempt, Vendor& vendor, const Value& vendor_name,
                           const Value& product) {
+  const Purchase& purchase = attempt.purchase;
   const Value outsource = identity_of(use<Session>().USER_INFO.get());
   outsource.set("money_type", product["money_type"]);
-  const Callback on_order = [this, purchase, &vendor, product](bool ok, const Value& first,
-                                                               const Value& second) {
-    if (ok) {
-      open_orders_.push_back({to_text(first), product});
-      use<Topics>().publish(topic::analytics::CREATE_ORDER, first, product);
-      return vendor.pay(purchase.product_id, purchase.count, first, second, purchase.override_fields);
-    }
-    use<Topics>().publish(topic::quarvel::PAY_FAILED,
-                          map({{"can_pay", true}, {"code", first}, {"msg", second}}));
-    use<GatewayListeners>().pay(false, "", first, second, map());
+  const Callback on_order = [this, attempt, &vendor, product](bool ok, const Value& first,
+                                                              const Value& second) {
+    // An order whose reply comes after its account has left is never paid; the game has heard the cut-off.
+    if (!settle(attempt)) return;
+    if (!ok) return refuse_order(first, second);
+    const Purchase& purchase = attempt.purchase;
+    open_orders_.push_back({order_key(first), product});
+    use<Topics>().publish(topic::analytics::CREATE_ORDER, first, product);
+    vendor.pay(purchase.product_id, purchase.count, first, second, purchase.override_fields);
   };
   use<Orders>().create_order_base(purchase.product_id, purchase.count, order_channel(vendor, vendor_name),
                                   outsource, on_order, purchase.override_fields);
@@ -98,8 +129,18 @@ void Payment::refuse_unpayable(int code, std::string_view message) {
   use<GatewayListeners>().pay(false, "", code, message, map());
 }
 
+void Payment::refuse_order(const Value& code, const Value& message) {
+  use<Topics>().publish(topic::quarvel::PAY_FAILED,
+                        map({{"can_pay", true}, {"code", code}, {"msg", message}}));
+  use<GatewayListeners>().pay(false, "", code, message, map());
+}
+
+bool Payment::settle(const Attempt& attempt) { return use<SessionScope>().release(attempt.hold); }
+
+// Reports outlive a logout on purpose: the order in the vendor's hands names its own account, and the record
+// of settled orders is kept with it.
 void Payment::on_paid(const Value& order_id, const Value& ext) {
-  const std::string id = to_text(order_id);
+  const std::string id = order_key(order_id);
   if (is_repeat(id)) return;
   paid_orders_.add(id);
   Value product = close_order(id);
@@ -110,8 +151,9 @@ void Payment::on_paid(const Value& order_id, const Value& ext) {
 }
 
 void Payment::on_not_paid(const Value& vendor_key, const Value& order_id, const Value& failure) {
-  if (is_repeat(to_text(order_id))) return;
-  close_order(to_text(order_id));
+  const std::string id = order_key(order_id);
+  if (is_repeat(id)) return;
+  close_order(id);
   const Value ext = table_or_empty(failure["ext"]);
   ext.set("platform", vendor_key);
   const Value code =
@@ -122,7 +164,7 @@ void Payment::on_not_paid(const Value& vendor_key, const Value& order_id, const 
 Value Payment::close_order(const std::string& order_id) {
   const auto order = std::find_if(open_orders_.begin(), open_orders_.end(),
                                   [&](const OpenOrder& open) { return open.id == order_id; });
-  if (order == open_orders_.end()) return {};
+  if (order_id.empty() || order == open_orders_.end()) return {};
   Value product = std::move(order->product);
   open_orders_.erase(order);
   return product;

@@ -1,5 +1,7 @@
 // A payment from the game's call to its pay listener: the checks, the choice of the vendor, the gateway's
-// order, and the vendor's report. Payments may overlap.
+// order, and the vendor's report. Payments may overlap. A payment ends with the account that began it until
+// the vendor has it: after a logout the game hears the cut-off once and no vendor is asked to pay. What the
+// vendor has in hand still reports to its own order.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/settled_orders.h"
 
 namespace vuvodez {
@@ -30,7 +33,7 @@ class Payment final : public Module {
   void pay(const Purchase& purchase);
 
   // The vendor's report. A failure is {code, msg, ext}. Once the game has heard that an order was paid, a
-  // later report of that order is a repeat and is dropped.
+  // later report of that order is a repeat and is dropped; a report without an id is never one.
   void on_paid(const Value& order_id, const Value& ext);
   void on_not_paid(const Value& vendor_key, const Value& order_id, const Value& failure);
 
@@ -40,9 +43,19 @@ class Payment final : public Module {
     Value product;
   };
 
-  void choose_vendor(const Purchase& purchase);
-  void place_order(const Purchase& purchase, Vendor& vendor, const Value& vendor_name, const Value& product);
+  // A payment on its way to the vendor, held by the account scope that it began in.
+  struct Attempt {
+    Purchase purchase;
+    SessionScope::Mark mark;
+    int64_t hold = 0;
+  };
+
+  void choose_vendor(const Attempt& attempt);
+  void place_order(const Attempt& attempt, Vendor& vendor, const Value& vendor_name, const Value& product);
   void refuse_unpayable(int code, std::string_view message);
+  void refuse_order(const Value& code, const Value& message);
+  // Whether the attempt still has the game as its caller; it is no longer held afterwards.
+  bool settle(const Attempt& attempt);
   // Gives the order's product; nil for an order that is not open.
   Value close_order(const std::string& order_id);
   // Whether the report is a repeat, which it logs; an order without an id is never known.
