@@ -168,5 +168,50 @@ TEST_F(PayProxyTest, APlatformVendorThatSkipsTheOrdersPaysWithoutTheCentre) {
   EXPECT_NE(host().service<DeviceService>().opened_urls().at(0).find("productId=gems_60"), std::string::npos);
 }
 
+// A logout while the centre makes its order, or while its spending-limit page is open, and another
+// player's sign-in before it ends: the payment SDK is never asked to pay, the next player stays signed in,
+// and the game hears the cut-off of the departed account's order once.
+class PayProxyCutByLogout : public OfficialFixture, public ::testing::WithParamInterface<Os> {
+ public:
+  PayProxyCutByLogout() : OfficialFixture(GetParam()) {}
+};
+VUVODEZ_ON_MOBILE(PayProxyCutByLogout);
+
+TEST_P(PayProxyCutByLogout, TheCentresLateOrderIsNeverPaid) {
+  enum class Late { kOrder, kExpiredToken, kLimitPage };
+  PaymentCenter& centre = backend().service<PaymentCenter>();
+  for (const Late late : {Late::kOrder, Late::kExpiredToken, Late::kLimitPage}) {
+    SCOPED_TRACE(static_cast<int>(late));
+    game().acquire("FB");
+    game().enter();
+    game().pay_listener.clear();
+    Response refusal = center_refusal(4001102, "expired");
+    refusal.delay = 5s;
+    if (late == Late::kOrder) backend().delay(PaymentCenter::kCreateOrder, 5s);
+    if (late == Late::kExpiredToken) backend().script(PaymentCenter::kCreateOrder, refusal);
+    centre.is_over_limit = late == Late::kLimitPage;
+    wait(1s);
+    gateway().pay({}, "gems_60", 1, {});
+    settle();
+    ASSERT_EQ(game().pay_listener.count(), 0u);
+
+    gateway().logout(true);
+    settle();
+    const Value order_id =
+        backend().requests(PaymentCenter::kCreateOrder).back().json()["data"]["qv_order_id"];
+    game().acquire("FB");
+    if (late == Late::kLimitPage) Page(*this).close();
+    wait(1min);
+
+    EXPECT_TRUE(gateway().user_info()["token"].truthy());
+    EXPECT_EQ(
+        show(game().pay_listener.only()),
+        concat(R"([false,")", order_id, R"(",7000002,"pay cut off by logout",{"platform":"OFFICIALPAY"}])"));
+    gateway().logout(true);
+    settle();
+  }
+  EXPECT_TRUE(host().service<ChannelService>().channel("OFFICIALPAY").calls("pay").empty());
+}
+
 }  // namespace
 }  // namespace vuvodez::test

@@ -12,6 +12,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/runtime/config.h"
@@ -130,6 +131,9 @@ struct PayProxy::Order {
   Value qv_order_id;
   Value body;
   Value options;  // The game's: `pay_limit_age_cb`, `pay_limit_custom_err`.
+  // The account that ordered: the centre's order ends with it, until the adapter has the payment.
+  SessionScope::Mark mark;
+  int64_t hold = 0;
 };
 
 PayProxy::PayProxy(Official& official, std::string key, Vendor& adapter)
@@ -148,11 +152,20 @@ Value PayProxy::vendor_channel() { return kUmbrellaKey; }
 void PayProxy::pay(const Value& product_id, const Value& count, const Value& order_id, const Value& body,
                    const Value& override_options) {
   if (adapter().skip_official_order()) return adapter().pay(product_id, count, {}, {}, {});
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("pay");
+  const Value failure =
+      map({{"code", cut_off["code"]}, {"msg", cut_off["message"]}, {"platform", vendor_name()}});
   create_order(std::make_shared<const Order>(
-      Order{product_id, count, order_id, table_or_empty(body), table_or_empty(override_options)}));
+      Order{product_id, count, order_id, table_or_empty(body), table_or_empty(override_options), scope.mark(),
+            scope.hold(scope.mark(), proxy_pay_listener_, {false, order_id, failure})}));
 }
 
+// A step that comes after the account has left goes no further: the game has heard the cut-off.
+bool PayProxy::lasts(const Order& order) { return use<SessionScope>().lasts(order.mark); }
+
 void PayProxy::create_order(const std::shared_ptr<const Order>& order) {
+  if (!lasts(*order)) return;
   const Value entry = use<CdnConfig>().get_current_cdn_config();
   if (!entry["payment_center"].has_text()) {
     return fail(order, OFFICIAL_ERR_CODES::CODE_NOT_REQUEST_CONFIG, "payment center not configured");
@@ -188,6 +201,7 @@ Value PayProxy::order_request(const Order& order, const Value& entry) {
 }
 
 void PayProxy::on_order_reply(const std::shared_ptr<const Order>& order, const Value& response) {
+  if (!lasts(*order)) return;
   if (response["status"] != kHttpOk) return fail(order, response["status"], "");
   const std::optional<envelope::Reply> reply = envelope::read_reply(response["body"]);
   if (!reply) return fail(order, USER_CENTER_ERROR_CODES::CODE_RESPONSE_INVALID, "response invalid");
@@ -197,6 +211,7 @@ void PayProxy::on_order_reply(const std::shared_ptr<const Order>& order, const V
     return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST, "order id not exist");
   }
   const Value products = official_.product_list_of_official();
+  use<SessionScope>().release(order->hold);
   adapter().pay(
       order->product_id, order->count, account_order_id, reply->data["channelEx"].or_else(map()),
       map({{"qv_order_id", order->qv_order_id}, {"product_info", products.get(order->product_id)}}));
@@ -208,6 +223,7 @@ void PayProxy::on_refusal(const std::shared_ptr<const Order>& order, const Value
   const Value rules = has_rules ? data : map();
   const Value message = has_rules ? Value(json::encode(data).value_or("")) : msg;
   const auto report = [this, order, code, message] {
+    if (!lasts(*order)) return;  // A page closed after the logout neither answers nor logs the next one out.
     fail(order, code, message);
     if (code != UserCenter::ERR_TOKEN_EXPIRED && code != UserCenter::ERR_TOKEN_INVALID) return;
     use<Log>().warn(kTag, "account centre token refused, code: ", code, ", logging out");
@@ -253,6 +269,7 @@ void PayProxy::update_age(const Value& age_cb, const Value& rules, const Callbac
 }
 
 void PayProxy::fail(const std::shared_ptr<const Order>& order, const Value& code, const Value& msg) {
+  if (!use<SessionScope>().release(order->hold)) return;
   proxy_pay_listener_(false, order->qv_order_id,
                       map({{"code", code}, {"msg", msg}, {"platform", vendor_name()}}));
 }

@@ -59,6 +59,7 @@ class PayProxy final : public VendorProxy {
 
   void init(const VendorOptions& opt, const Callback& cb) override;
   // Creates the payment centre's order for the gateway's, then hands the centre's order to the adapter.
+  // After a logout the adapter is not asked to pay, and the gateway's order hears the cut-off.
   void pay(const Value& product_id, const Value& count, const Value& order_id, const Value& body,
            const Value& override_options) override;
   // OFFICIAL's list.
@@ -69,6 +70,7 @@ class PayProxy final : public VendorProxy {
  private:
   struct Order;
 
+  bool lasts(const Order& order);
   void create_order(const std::shared_ptr<const Order>& order);
   // The payment centre's order: the game's `cb` record, completed with the account and the region.
   Value order_request(const Order& order, const Value& entry);
