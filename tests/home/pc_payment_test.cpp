@@ -123,6 +123,23 @@ TEST_F(PcPaymentTest, ARefusalWithAPageShowsItAndOneWithoutFailsAtOnce) {
   EXPECT_EQ(game().pay_listener.last()[3], "支付页面地址无效");
 }
 
+// The centre's order of a player who logs out before it is made opens no page for whoever comes next.
+TEST_F(PcPaymentTest, AnOrderMadeAfterTheLogoutOpensNoPage) {
+  log_in_on_page();
+  backend().delay(PcPayCentre::kOrderCreate, 5s);
+  use<Gateway>().pay(kKesgamesChannel, "gems_60", 1, {});
+  settle();
+  const size_t pages = opened_urls(*this).size();
+  use<Gateway>().logout(true);
+  settle();
+  ASSERT_FALSE(use<Gateway>().user_info()["token"].truthy());
+  wait(1min);
+
+  EXPECT_EQ(opened_urls(*this).size(), pages);
+  EXPECT_EQ(show(game().pay_listener.only()),
+            R"([false,"order-1",7000002,"pay cut off by logout",{"platform":"KESGAMES"}])");
+}
+
 TEST_F(PcPaymentTest, ThePageShowsTheAmountInWholeUnits) {
   backend().service<OrderService>().products().push(map(
       {{"product_id", "gems_648"}, {"product_desc", "648 gems"}, {"money", "648"}, {"money_type", "CNY"}}));

@@ -10,6 +10,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/purchase_progress.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/facade_services.h"
 #include "vuvodez/runtime/init.h"
@@ -120,9 +121,17 @@ void WinOfficialPay::uni_pay(const Value& order_id, const Value& given_params, C
       cb(false, order_id, failure(code, msg));
     }
   };
+  // The centre's order ends with the account that made it: after a logout no page opens for it, and the
+  // gateway's order hears the cut-off.
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("pay");
+  const int64_t hold =
+      scope.hold(scope.mark(), cb, {false, order_id, failure(cut_off["code"], cut_off["message"])});
   use<UserCenterProtocol>().post(
       UserCenterProtocol::SERVICE::GWPC_ORDER_CREATE, data,
-      [this, pay_params, finish](bool ok, const Value& data_or_code, const Value& msg, const Value& refusal) {
+      [this, pay_params, finish, hold](bool ok, const Value& data_or_code, const Value& msg,
+                                       const Value& refusal) {
+        if (!use<SessionScope>().release(hold)) return;
         if (ok) {
           const Value reply = table_or_empty(data_or_code);
           pay_params.set("cpOrderId", reply["qkOrderId"]);

@@ -39,7 +39,8 @@ class WinOfficialPay final : public Vendor {
   bool supports(Ability ability) const override;
 
   // cb(true, order_id, {}) or cb(false, order_id, {code, msg}). `pay_params.cpOrderId` becomes the payment
-  // centre's order id once the order is made.
+  // centre's order id once the order is made. An order made after a logout opens no page: cb hears the
+  // cut-off, once.
   void uni_pay(const Value& order_id, const Value& pay_params, Callback cb);
 
   void describe(Exports& exports) override;
