@@ -166,6 +166,11 @@ TEST_F(PayProxyTest, APlatformVendorThatSkipsTheOrdersPaysWithoutTheCentre) {
   EXPECT_TRUE(backend().requests("/v2/create_order").empty());
   EXPECT_TRUE(game().pay_listener.only()[0].is_true());
   EXPECT_NE(host().service<DeviceService>().opened_urls().at(0).find("productId=gems_60"), std::string::npos);
+
+  // The shop reports without an order id, which is never a repeat of the first.
+  pay();
+  EXPECT_EQ(game().pay_listener.count(), 2u);
+  EXPECT_TRUE(game().pay_listener.last()[0].is_true());
 }
 
 // A logout while the centre makes its order, or while its spending-limit page is open, and another
