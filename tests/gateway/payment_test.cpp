@@ -1,6 +1,9 @@
+#include "sandbox/backend/accounts.h"
 #include "sandbox/backend/gateway/order_service.h"
+#include "sandbox/host/sample_package.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/support/analytics.h"
+#include "tests/support/page.h"
 #include "vuvodez/runtime/config.h"
 
 namespace vuvodez::test {
@@ -223,6 +226,41 @@ TEST_P(PaymentCutByLogout, AnOrderMadeAfterTheLogoutIsNeverPaid) {
   EXPECT_TRUE(includes(failed.calls()[0][0], R"({"can_pay":true,"code":7000002})"));
   vendor().report().pay_listener(true, "order-1");
   EXPECT_EQ(show(game().pay_listener.last()), R"([true,"order-1",{}])");
+}
+
+// On iOS the label's channel has the player verify their real name before an order. A logout while that
+// page is open, and a verification posted after it, make no order for whoever signs in next.
+class PayerCheckCutByLogout : public GatewayFixture {
+ protected:
+  PayerCheckCutByLogout() : GatewayFixture(Os::kIos) {
+    host().service<SamplePackage>().add_sdk("KESGAMES", {});  // An iOS package of the label's channel.
+    stock(*this);
+  }
+};
+
+TEST_F(PayerCheckCutByLogout, AVerificationAfterTheLogoutMakesNoOrder) {
+  backend().service<Accounts>().create("TESTER", "alice").pinfo =
+      parse(R"({"attach_info":{"payRealNameSwitch":1}})");
+  acquire_through_vendor();
+  game().login();
+  wait(1s);
+  gateway().pay("TESTER", "gems_60", 1, {});
+  settle();
+  Page page(*this);
+  gateway().logout(true);
+  vendor().report().logout_listener();
+  settle();
+  page.post(
+      map({{"type", "msg_realname"},
+           {"params",
+            map({{"status", 20000}, {"report", false}, {"realNameInfo", map({{"realNameStatus", 1}})}})}}));
+  settle();
+  page.close();
+  wait(1min);
+
+  EXPECT_EQ(requests("create_order"), 0u);
+  EXPECT_EQ(vendor().payments.count(), 0u);
+  EXPECT_EQ(show(game().pay_listener.only()), R"([false,"",7000002,"pay cut off by logout",{}])");
 }
 
 }  // namespace
