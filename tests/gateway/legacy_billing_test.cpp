@@ -74,6 +74,24 @@ TEST_F(LegacyBillingTest, APurchaseReportedAgainIsToldOnce) {
   EXPECT_EQ(told.count(), 2u) << "another purchase of the same product";
 }
 
+// A logout while the gateway makes the order, and the next player's sign-in before its reply: the host is
+// never asked to buy the departed account's order, which fails once.
+TEST_F(LegacyBillingTest, AnOrderMadeAfterTheLogoutStartsNoPurchase) {
+  game().enter();
+  start();
+  const Spy purchased = listen("purchased"), ordered = listen("purchase_order");
+  backend().delay("/v2/create_order", 5s);
+  buy("gems_60");
+  gateway().logout(true);
+  EXPECT_EQ(purchased.count(), 0u) << "never inside the call";
+  acquire_through_vendor();
+  wait(1min);
+
+  EXPECT_TRUE(host().calls("GPB_PURCHASE").empty());
+  EXPECT_EQ(show(ordered.only()), "[false]");
+  EXPECT_EQ(show(purchased.only()), show(Values({false, text("CREATE_ORDER_FAIL")})));
+}
+
 TEST_F(LegacyBillingTest, TheGatewaysCodeDecidesWhatIsConsumedAndTold) {
   const struct {
     int code;

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/purchase_progress.h"
 #include "vuvodez/gateway/receipts.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/lang/result_texts.h"
 #include "vuvodez/runtime/log.h"
@@ -54,12 +55,18 @@ Value LegacyBilling::can_make_purchase() {
 
 void LegacyBilling::purchase_product(const Value& product_id, const Value& outsource) {
   if (!can_make_purchase().truthy()) return use<PurchaseProgress>().purchased(false, "CANT_PURCHASE");
-  const Callback on_answer = [this, product_id](bool ok, const Value& order_id) {
-    on_order(product_id, ok, order_id);
+  // The order ends with the account that asked for it: after a logout the host is not asked to buy it, and
+  // the order fails as one that was not made.
+  SessionScope& scope = use<SessionScope>();
+  const Callback on_cut_off = [this, product_id] { on_order(product_id, false, {}); };
+  const int64_t hold = scope.hold(scope.mark(), on_cut_off, {});
+  const Callback on_answer = [this, product_id, hold](bool ok, const Value& order_id) {
+    if (use<SessionScope>().release(hold)) on_order(product_id, ok, order_id);
   };
   try {
     use<Gateway>().create_order_base(product_id, 1, "GOOGLE", outsource, on_answer);
   } catch (const Error& error) {
+    scope.release(hold);
     use<Log>().error(kTag, "the order cannot be created: ", error.what());
     use<PurchaseProgress>().purchased(false, "CREATE_ORDER_FAIL");
   }

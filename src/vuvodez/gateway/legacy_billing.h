@@ -26,7 +26,8 @@ class LegacyBilling final : public Module {
   void init(const Value& pubkey, const Value& cb);
   // False until the billing client is ready, then whatever the host says.
   Value can_make_purchase();
-  // Has the gateway make the order, for the vendor login result `outsource`, and starts the purchase.
+  // Has the gateway make the order, for the vendor login result `outsource`, and starts the purchase. An
+  // order that a logout overtakes fails, once, and starts none.
   void purchase_product(const Value& product_id, const Value& outsource);
   // For an order that exists.
   void purchase_product_base(const Value& product_id, const Value& order_id);
