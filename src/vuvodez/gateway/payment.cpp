@@ -117,6 +117,7 @@ void Payment::place_order(const Attempt& attempt, Vendor& vendor, const Value& v
     const Purchase& purchase = attempt.purchase;
     open_orders_.push_back({order_key(first), product});
     use<Topics>().publish(topic::analytics::CREATE_ORDER, first, product);
+    // From here the vendor has it: its report goes to its own order, logout or not.
     vendor.pay(purchase.product_id, purchase.count, first, second, purchase.override_fields);
   };
   use<Orders>().create_order_base(purchase.product_id, purchase.count, order_channel(vendor, vendor_name),

@@ -56,6 +56,8 @@ void Receipts::notify_apple(const Value& receipt, const Value& order_id, OnReply
   post("/notify/apple/v2", CT_JSON, body, std::move(on_reply));
 }
 
+// Outlives a logout on purpose: the store's purchase names its own order, which the gateway credits to the
+// account that made it.
 void Receipts::post(std::string_view path, std::string_view content_type, const Value& body,
                     OnReply on_reply) {
   use<PurchaseProgress>().purchasing("PURCHASING");

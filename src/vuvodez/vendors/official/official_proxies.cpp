@@ -211,7 +211,7 @@ void PayProxy::on_order_reply(const std::shared_ptr<const Order>& order, const V
     return fail(order, OFFICIAL_ERR_CODES::CODE_PAY_ORDER_ID_NOT_EXIST, "order id not exist");
   }
   const Value products = official_.product_list_of_official();
-  use<SessionScope>().release(order->hold);
+  use<SessionScope>().release(order->hold);  // In the adapter's hands it reports to its own order.
   adapter().pay(
       order->product_id, order->count, account_order_id, reply->data["channelEx"].or_else(map()),
       map({{"qv_order_id", order->qv_order_id}, {"product_info", products.get(order->product_id)}}));
