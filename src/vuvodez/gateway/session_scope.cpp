@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -15,10 +16,23 @@ constexpr int kCutOffCode = QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_IN
 }  // namespace
 
 bool SessionScope::lasts(Mark mark, Bound bound) const {
+  if (bound == Bound::kSignIn) return mark.sign_in == sign_in_;
   return mark.account == account_ && (bound == Bound::kAccount || mark.role == role_);
 }
 
 void SessionScope::end_account() {
+  ++sign_in_;
+  ++account_;
+  account_uid_.reset();
+  end(Bound::kAccount);
+}
+
+void SessionScope::enter_account(const Value& uid) {
+  std::optional<std::string> key = read_key(uid);
+  if (!key) return;
+  const bool is_replaced = account_uid_ && *account_uid_ != *key;
+  account_uid_ = std::move(key);
+  if (!is_replaced) return;
   ++account_;
   end(Bound::kAccount);
 }
