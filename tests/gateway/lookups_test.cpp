@@ -104,6 +104,35 @@ TEST_F(Lookups, TheGlobalLoginsTokenServesOneAcquireInItsOwnRegion) {
   EXPECT_EQ(sent("acquire")["region"], "elsewhere");
 }
 
+// A request for an account that a logout overtakes: its caller hears the cut-off once, at a later tick, in
+// its own failure's shape, and nothing of the late reply.
+class RequestsCutByLogout : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(RequestsCutByLogout);
+
+TEST_P(RequestsCutByLogout, AnswerOnceWithTheirOwnFailure) {
+  struct Case {
+    std::string_view function, api;
+    std::string_view heard;
+  };
+  const Case cases[] = {
+      {"check_white_black", "check_white_black", R"([false,7000002,"check_white_black cut off by logout"])"},
+      {"get_players_from_gs", "get_players", "[false,7000002]"},
+      {"access", "access", R"([false,{"code":7000002,"message":"access cut off by logout"}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    game().acquire();
+    backend().delay(concat("/v2/", c.api), 5s);
+    const Spy cb;
+    call("vuvodez_quarvel", c.function, {cb});
+    settle();
+    gateway().logout(true);
+    EXPECT_EQ(cb.count(), 0u) << "never inside the call";
+    wait(1min);
+    EXPECT_EQ(show(cb.only()), c.heard);
+  }
+}
+
 class QrUuids : public GatewayFixture {
  protected:
   explicit QrUuids(Os os = Os::kWindows) : GatewayFixture(os) {}
