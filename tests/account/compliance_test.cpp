@@ -168,21 +168,25 @@ TEST_P(ComplianceTest, APageThatOutlivesItsLoginChangesNothing) {
     std::function<void()> refuse;
     Value result;  // What the page posts.
   };
-  const Value popup = parse(
-      R"({"code":0,"token":"t1","uid":"7","pinfo":{"attach_info":{"popupConfigList":)"
-      R"([{"type":1,"pageClose":1,"configUrl":"https://realname.example.com/popup"}]}}})");
-  const Value passed = map({{"type", "vardix_result"}, {"challengeData", ComplianceService::kPassingChallenge}});
+  const Value popup =
+      parse(R"({"code":0,"token":"t1","uid":"7","pinfo":{"attach_info":{"popupConfigList":)"
+            R"([{"type":1,"pageClose":1,"configUrl":"https://realname.example.com/popup"}]}}})");
+  const Value passed =
+      map({{"type", "vardix_result"}, {"challengeData", ComplianceService::kPassingChallenge}});
   const Case cases[] = {
-      {"acquire, challenge", [&] { compliance().challenge_next_acquire(map({{"challengeType", "slide"}})); },
+      {"acquire, challenge",
+       [&] {
+         compliance().challenge_next_acquire(map({{"challengeType", "slide"}}));
+       },
        passed},
       {"acquire, real name", [&] { backend().script("/v2/acquire", Response::json(popup)); },
        parse(R"({"type":"msg_realname","params":{"status":"20000","report":false,)"
              R"("realNameInfo":{"realNameStatus":1}}})")},
       {"legacy login, challenge",
        [&] {
-         backend().script("/v2/login", Response::json(parse(
-                                           R"({"code":424,"message":"challenge first",)"
-                                           R"("challengeSuggest":{"challengeType":"slide"}})")));
+         backend().script("/v2/login",
+                          Response::json(parse(R"({"code":424,"message":"challenge first",)"
+                                               R"("challengeSuggest":{"challengeType":"slide"}})")));
        },
        passed},
       // Last: the gateway asks every acquire for a signature from now on.
@@ -208,7 +212,8 @@ TEST_P(ComplianceTest, APageThatOutlivesItsLoginChangesNothing) {
     settle();
 
     const std::string operation = is_legacy ? "login" : "acquire";
-    const std::string cut_off = concat(R"({"code":7000002,"message":")", operation, R"( cut off by logout"})");
+    const std::string cut_off =
+        concat(R"({"code":7000002,"message":")", operation, R"( cut off by logout"})");
     EXPECT_EQ(show(listener.only()),
               concat(R"([false,7000002,")", operation, R"( cut off by logout",)", cut_off, "]"));
     EXPECT_EQ(backend().requests(path).size(), sent) << "no repeat";

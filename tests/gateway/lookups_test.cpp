@@ -1,8 +1,8 @@
 #include "tests/gateway/gateway_fixture.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
-#include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/uuid_login.h"
 #include "vuvodez/runtime/config.h"
 
