@@ -74,6 +74,7 @@ void AcquireRequest::on_reply(const Exchange& exchange, const GatewayReply& repl
 void AcquireRequest::adopt(const Exchange& exchange, const Value& body) {
   const Value& request = exchange.request;
   if (const Value token = body["token"]; token.has_text()) {
+    // Kept for the life of the process, logouts included: it names only where a token came from.
     origins_[token.text()] = map({{"platform", request["platform"]}, {"with", request["with"]}});
     const Value record = session_record(request, body);
     record.set("isPga", exchange.outsource["isPga"]);

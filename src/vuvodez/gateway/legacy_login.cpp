@@ -20,8 +20,6 @@
 
 namespace vuvodez {
 
-using Bound = SessionScope::Bound;
-
 void LegacyLogin::login(const Value& vendor_name, const Value& server, const Value& region) {
   const Callback listener = use<GatewayListeners>().login;
   const Value chosen_region = region.or_else(use<GatewayRequests>().product());
@@ -51,6 +49,8 @@ void LegacyLogin::login(const Value& vendor_name, const Value& server, const Val
 }
 
 namespace {
+
+using Bound = SessionScope::Bound;
 
 constexpr std::string_view kOperation = "login";
 

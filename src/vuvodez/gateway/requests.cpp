@@ -149,6 +149,7 @@ void GatewayRequests::post(std::string_view name, const Value& body, OnReply on_
     const GatewayReply reply = quarvel_response(response);
     use<Log>().debug(kGatewayTag, api.name, " status ", reply.status, " ", reply.body);
     if (on_reply) on_reply(reply);
+    // The trace of the exchange outlives a cut-off on purpose: statistics go on after a logout.
     if (api.name == "acquire")
       use<QualityLog>().log_acquire_http_data(masked_exchange(options, body, response));
   };
