@@ -88,13 +88,17 @@ TEST_F(SessionScopeTest, AnotherAccountsSessionEndsTheOldAccountsWorkButNoSignIn
 }
 
 TEST_F(SessionScopeTest, EndListenersHearTheirKindOfEnd) {
-  int accounts = 0, roles = 0;
+  int sign_ins = 0, accounts = 0, roles = 0;
+  scope().on_end(Bound::kSignIn, [&] { ++sign_ins; });
   scope().on_end(Bound::kAccount, [&] { ++accounts; });
   scope().on_end(Bound::kRole, [&] { ++roles; });
   scope().end_role();
+  scope().enter_account("7");
+  scope().enter_account("8");
   scope().end_account();
-  EXPECT_EQ(accounts, 1);
-  EXPECT_EQ(roles, 2);
+  EXPECT_EQ(sign_ins, 1);
+  EXPECT_EQ(accounts, 2);
+  EXPECT_EQ(roles, 3);
   EXPECT_TRUE(SessionScope::is_cut_off(SessionScope::cut_off_body("login"), "login"));
   EXPECT_FALSE(SessionScope::is_cut_off(SessionScope::cut_off_body("login"), "acquire"));
 }

@@ -24,7 +24,7 @@ void SessionScope::end_account() {
   ++sign_in_;
   ++account_;
   account_uid_.reset();
-  end(Bound::kAccount);
+  end(Bound::kSignIn);
 }
 
 void SessionScope::enter_account(const Value& uid) {
@@ -39,13 +39,15 @@ void SessionScope::enter_account(const Value& uid) {
 
 void SessionScope::end_role() { end(Bound::kRole); }
 
-void SessionScope::end(Bound bound) {
+void SessionScope::end(Bound widest) {
   ++role_;
   // Listeners may start work for the scope that follows; they see the new marks already.
-  if (bound == Bound::kAccount) {
-    for (size_t i = 0; i < on_account_end_.size(); ++i) on_account_end_[i]();
-  }
-  for (size_t i = 0; i < on_role_end_.size(); ++i) on_role_end_[i]();
+  const auto run = [](const std::vector<std::function<void()>>& listeners) {
+    for (size_t i = 0; i < listeners.size(); ++i) listeners[i]();
+  };
+  if (widest == Bound::kSignIn) run(on_sign_in_end_);
+  if (widest != Bound::kRole) run(on_account_end_);
+  run(on_role_end_);
   std::vector<Held> ended;
   for (auto it = held_.begin(); it != held_.end();) {
     if (lasts(it->second.mark, it->second.bound)) {
@@ -70,7 +72,14 @@ int64_t SessionScope::hold(Mark mark, Callback cb, Values failure, Bound bound) 
 bool SessionScope::release(int64_t id) { return id != 0 && held_.erase(id) > 0; }
 
 void SessionScope::on_end(Bound bound, std::function<void()> listener) {
-  (bound == Bound::kAccount ? on_account_end_ : on_role_end_).push_back(std::move(listener));
+  switch (bound) {
+    case Bound::kSignIn:
+      return on_sign_in_end_.push_back(std::move(listener));
+    case Bound::kAccount:
+      return on_account_end_.push_back(std::move(listener));
+    case Bound::kRole:
+      return on_role_end_.push_back(std::move(listener));
+  }
 }
 
 Callback SessionScope::guard(Mark mark, Callback callback, Bound bound) {

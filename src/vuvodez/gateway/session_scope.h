@@ -59,8 +59,8 @@ class SessionScope final : public Module {
   // Whether the work still has a caller, which it keeps.
   bool holds(int64_t id) const { return held_.contains(id); }
 
-  // Runs `listener` each time a scope of that kind ends (an account's end ends its role's too), before the
-  // held callers of that scope are answered.
+  // Runs `listener` each time a scope of that kind ends (a logout ends all three kinds, another account's
+  // session the account's and the role's), before the held callers of that scope are answered.
   void on_end(Bound bound, std::function<void()> listener);
 
   // A callback that calls `callback` while the scope of `mark` lasts, and does nothing afterwards.
@@ -79,7 +79,8 @@ class SessionScope final : public Module {
     Values failure;
   };
 
-  void end(Bound bound);
+  // Ends the scopes of `widest` and of every kind within it.
+  void end(Bound widest);
 
   uint64_t account_ = 1;
   uint64_t role_ = 1;
@@ -87,6 +88,7 @@ class SessionScope final : public Module {
   std::optional<std::string> account_uid_;  // Whose session the account scope holds, when that is known.
   int64_t holds_ = 0;
   std::map<int64_t, Held> held_;
+  std::vector<std::function<void()>> on_sign_in_end_;
   std::vector<std::function<void()>> on_account_end_;
   std::vector<std::function<void()>> on_role_end_;
 };
