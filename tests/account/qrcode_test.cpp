@@ -85,6 +85,18 @@ class QrLoginTest : public Fixture {
     return granted.only();
   }
 
+  // The PC polls its code with `polled`, the phone grants it, and the next poll is now on its way.
+  void grant_while_a_poll_is_on_its_way(const Spy& polled) {
+    phone_.acquire();
+    const std::string content = show_code("login");
+    pc().query_status(polled);
+    settle();
+    scan(content);
+    grant();
+    backend().delay("/v2/validate_uuid", 500ms);
+    wait(1s);
+  }
+
   // The second version hands the PC the phone's platform login, so the phone needs an outside sign-in.
   void sign_in_phone_through_fb() {
     phone_.vendors = parse(R"({"FB":{}})");
@@ -157,15 +169,8 @@ TEST_F(QrLoginTest, ANewRunEndsTheOneBeforeIt) {
 }
 
 TEST_F(QrLoginTest, AGrantOnItsWayAfterACancelStillLogsIn) {
-  phone_.acquire();
-  const std::string content = show_code("login");
   const Spy polled;
-  pc().query_status(polled);
-  settle();
-  scan(content);
-  grant();
-  backend().delay("/v2/validate_uuid", 500ms);
-  wait(1s);  // The next poll is on its way.
+  grant_while_a_poll_is_on_its_way(polled);
   pc().cancel_query_status();
   wait(1s);
   EXPECT_EQ(polled.only()[0], true) << show(polled.only());
@@ -279,15 +284,8 @@ class QrRunCutByLogout : public QrLoginTest, public ::testing::WithParamInterfac
 VUVODEZ_ON_EVERY_OS(QrRunCutByLogout);
 
 TEST_P(QrRunCutByLogout, TakesNoGrantAfterIt) {
-  phone_.acquire();
-  const std::string content = show_code("login");
   const Spy polled, finished = listen(topic::quarvel::SCAN_QUERY_FINISH);
-  pc().query_status(polled);
-  settle();
-  scan(content);
-  grant();
-  backend().delay("/v2/validate_uuid", 500ms);
-  wait(1s);  // The next poll is on its way.
+  grant_while_a_poll_is_on_its_way(polled);
   use<Gateway>().logout(true);
   EXPECT_EQ(polled.count(), 0u) << "never inside the call";
   wait(10s);
