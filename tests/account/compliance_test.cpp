@@ -1,4 +1,6 @@
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "sandbox/backend/gateway/compliance_service.h"
 #include "sandbox/host/web_view_service.h"
@@ -7,7 +9,9 @@
 #include "tests/vendors/fake_vendors.h"
 #include "vuvodez/account/agreement/agreement.h"
 #include "vuvodez/account/challenge/challenge.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/legacy_login.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/config.h"
@@ -154,6 +158,71 @@ TEST_P(ComplianceTest, ALaterRefusalAnswersTheCallerItReplaces) {
   EXPECT_EQ(show(first_agreement.only()), "[false]");
   EXPECT_FALSE(use<Agreement>().handle_login_reject_error(420, "t", Spy()));
   EXPECT_EQ(second_challenge.count() + second_agreement.count(), 0u);
+}
+
+// A logout while a compliance page holds a login: the caller hears one cut-off, at a later tick, and what the
+// page brings afterwards repeats nothing and makes no session.
+TEST_P(ComplianceTest, APageThatOutlivesItsLoginChangesNothing) {
+  struct Case {
+    std::string_view name;
+    std::function<void()> refuse;
+    Value result;  // What the page posts.
+  };
+  const Value popup =
+      parse(R"({"code":0,"token":"t1","uid":"7","pinfo":{"attach_info":{"popupConfigList":)"
+            R"([{"type":1,"pageClose":1,"configUrl":"https://realname.example.com/popup"}]}}})");
+  const Value passed =
+      map({{"type", "vardix_result"}, {"challengeData", ComplianceService::kPassingChallenge}});
+  const Case cases[] = {
+      {"acquire, challenge",
+       [&] {
+         compliance().challenge_next_acquire(map({{"challengeType", "slide"}}));
+       },
+       passed},
+      {"acquire, real name", [&] { backend().script("/v2/acquire", Response::json(popup)); },
+       parse(R"({"type":"msg_realname","params":{"status":"20000","report":false,)"
+             R"("realNameInfo":{"realNameStatus":1}}})")},
+      {"legacy login, challenge",
+       [&] {
+         backend().script("/v2/login",
+                          Response::json(parse(R"({"code":424,"message":"challenge first",)"
+                                               R"("challengeSuggest":{"challengeType":"slide"}})")));
+       },
+       passed},
+      // Last: the gateway asks every acquire for a signature from now on.
+      {"acquire, agreement", [&] { compliance().require_agreement(); },
+       map({{"type", "agreement_result"}, {"result", true}, {"version", 3}})},
+  };
+  start_with_fb();
+  const Spy acquired = listen("acquire"), logged_in = listen("login");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool is_legacy = c.name.starts_with("legacy");
+    const Spy& listener = is_legacy ? game().auth_listener : game().acquire_listener;
+    const std::string_view path = is_legacy ? "/v2/login" : "/v2/acquire";
+    c.refuse();
+    is_legacy ? use<LegacyLogin>().login("FB", "s1") : acquire_through_fb();
+    settle();
+    ASSERT_NE(showing(), nullptr);
+    const size_t sent = backend().requests(path).size();
+    use<Gateway>().logout(true);
+    EXPECT_EQ(listener.count(), 0u) << "never inside the call";
+    settle();
+    Page(*this).post(c.result);
+    settle();
+
+    const std::string operation = is_legacy ? "login" : "acquire";
+    const std::string cut_off =
+        concat(R"({"code":7000002,"message":")", operation, R"( cut off by logout"})");
+    EXPECT_EQ(show(listener.only()),
+              concat(R"([false,7000002,")", operation, R"( cut off by logout",)", cut_off, "]"));
+    EXPECT_EQ(backend().requests(path).size(), sent) << "no repeat";
+    EXPECT_TRUE(use<Session>().USER_INFO.get().empty());
+    EXPECT_EQ(acquired.count() + logged_in.count(), 0u);
+    if (showing()) Page(*this).close();
+    settle();
+    listener.clear();
+  }
 }
 
 class PcComplianceTest : public GameTestOn<Os::kWindows> {};

@@ -13,6 +13,7 @@
 #include "vuvodez/account/qrcode/qrcode.h"
 #include "vuvodez/account/realname/realname_info.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
@@ -50,11 +51,12 @@ TEST(QrContentTest, ReadsEachFormAndRefusesTheRest) {
 }
 
 // A PC shows a code and a logged-in phone scans and grants it.
-class QrLoginTest : public GameTestOn<Os::kWindows> {
+class QrLoginTest : public Fixture {
  protected:
-  explicit QrLoginTest(Os phone = Os::kAndroid)
-      : phone_device_(world().add_device({.os = phone})), phone_(world(), phone_device_) {}
+  explicit QrLoginTest(Os phone = Os::kAndroid, Os pc = Os::kWindows)
+      : Fixture(pc), phone_device_(world().add_device({.os = phone})), phone_(world(), phone_device_) {}
 
+  Game& game() { return game_; }
   QrCodeDispatcher& pc() { return use<QrCodeDispatcher>(); }
   QrCodeDispatcher& phone() { return phone_device_.sdk().use<QrCodeDispatcher>(); }
 
@@ -83,6 +85,18 @@ class QrLoginTest : public GameTestOn<Os::kWindows> {
     return granted.only();
   }
 
+  // The PC polls its code with `polled`, the phone grants it, and the next poll is now on its way.
+  void grant_while_a_poll_is_on_its_way(const Spy& polled) {
+    phone_.acquire();
+    const std::string content = show_code("login");
+    pc().query_status(polled);
+    settle();
+    scan(content);
+    grant();
+    backend().delay("/v2/validate_uuid", 500ms);
+    wait(1s);
+  }
+
   // The second version hands the PC the phone's platform login, so the phone needs an outside sign-in.
   void sign_in_phone_through_fb() {
     phone_.vendors = parse(R"({"FB":{}})");
@@ -92,6 +106,7 @@ class QrLoginTest : public GameTestOn<Os::kWindows> {
     phone_.acquire("FB");
   }
 
+  Game game_{world(), device()};
   Device& phone_device_;
   Game phone_;
   std::optional<FakeLogin> fb_;
@@ -154,15 +169,8 @@ TEST_F(QrLoginTest, ANewRunEndsTheOneBeforeIt) {
 }
 
 TEST_F(QrLoginTest, AGrantOnItsWayAfterACancelStillLogsIn) {
-  phone_.acquire();
-  const std::string content = show_code("login");
   const Spy polled;
-  pc().query_status(polled);
-  settle();
-  scan(content);
-  grant();
-  backend().delay("/v2/validate_uuid", 500ms);
-  wait(1s);  // The next poll is on its way.
+  grant_while_a_poll_is_on_its_way(polled);
   pc().cancel_query_status();
   wait(1s);
   EXPECT_EQ(polled.only()[0], true) << show(polled.only());
@@ -265,6 +273,25 @@ TEST_F(QrLoginTest, AnAccountPageCodeIsGrantedOnThePhonesGrantPage) {
   Page(world(), *grant_page()).close();
   settle();
   EXPECT_EQ(show(closed.only()), R"([false,4001198,"qrcode grant not succ and close grant page"])");
+}
+
+// A logout while the screen polls cuts the run off: its caller hears so once, at a later tick, and the
+// grant on its way makes no session. The screen may poll on any system.
+class QrRunCutByLogout : public QrLoginTest, public ::testing::WithParamInterface<Os> {
+ protected:
+  QrRunCutByLogout() : QrLoginTest(Os::kAndroid, GetParam()) {}
+};
+VUVODEZ_ON_EVERY_OS(QrRunCutByLogout);
+
+TEST_P(QrRunCutByLogout, TakesNoGrantAfterIt) {
+  const Spy polled, finished = listen(topic::quarvel::SCAN_QUERY_FINISH);
+  grant_while_a_poll_is_on_its_way(polled);
+  use<Gateway>().logout(true);
+  EXPECT_EQ(polled.count(), 0u) << "never inside the call";
+  wait(10s);
+  EXPECT_EQ(show(polled.only()), R"([false,7000002,"qrcode login cut off by logout"])");
+  EXPECT_EQ(finished.count(), 1u);
+  EXPECT_TRUE(use<Session>().USER_INFO.get().empty());
 }
 
 // The same, with a phone of each system.

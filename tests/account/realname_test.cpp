@@ -14,6 +14,7 @@
 #include "vuvodez/account/user_center/account_gateway.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/home/kesgames.h"
@@ -311,6 +312,23 @@ TEST_P(RealnameTest, AnswersAPushedNotice) {
   settle();
   EXPECT_EQ(show(cb.only()), "[true]");
   EXPECT_EQ(game().logout_listener.count(), 1u);
+}
+
+// A pushed page that ends after its session has: the next session stays.
+TEST_P(RealnameTest, APushedPageLogsNoLaterSessionOut) {
+  start();
+  game().acquire();
+  const Spy cb;
+  use<PopupHandler>().show_popup_with_config(map({{"type", "h5"}, {"popupConfigList", list({popup(2)})}}),
+                                             cb);
+  settle();
+  use<Gateway>().logout(true);
+  game().acquire();
+  Page(*this).close();
+  settle();
+  EXPECT_EQ(show(cb.only()), "[true]");
+  EXPECT_EQ(game().logout_listener.count(), 0u);
+  EXPECT_TRUE(use<Session>().USER_INFO.get("token").has_text());
 }
 
 TEST_P(RealnameTest, ARejectOfAnotherKindShowsNothingButKeepsItsSi) {

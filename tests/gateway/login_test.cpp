@@ -218,6 +218,70 @@ TEST_P(LoginCutByLogout, AnswersOnceWithAFailureAndTheLateReplyMakesNoSession) {
   EXPECT_EQ(logins.count(), 1u);
 }
 
+// A legacy login, or a vendor's account switch, that the server queues belongs to the session it made: a
+// logout cuts it off like any other login, and the admission that would have come makes nothing.
+TEST_P(LoginCutByLogout, AQueuedLegacyLoginOrAccountSwitchEndsWithIt) {
+  constexpr std::string_view kCutOff =
+      R"([false,7000002,"login cut off by logout",{"code":7000002,"message":"login cut off by logout"}])";
+  vendor();
+  for (const std::string_view road : {"legacy", "switch"}) {
+    SCOPED_TRACE(road);
+    const Spy& listener = road == "legacy" ? game().auth_listener : game().switch_listener;
+    if (road == "legacy") {
+      game().init();
+      backend().service<LoginService>().queue_next_login({3, 2});
+      use<LegacyLogin>().login("guest", "s1");
+    } else {
+      acquire_through_vendor();
+      game().login("s2");
+      backend().service<LoginService>().queue_next_login({3, 2});
+      vendor().report().switch_listener(PlayedVendor::result_of("bob"), map());
+    }
+    settle();
+    const Spy logins = listen("login");
+    const size_t polls = requests("queue");
+    gateway().logout(true);
+    if (road == "switch") vendor().report().logout_listener();
+    EXPECT_EQ(listener.count(), 0u) << "never inside the call";
+    wait(1min);
+
+    EXPECT_EQ(show(listener.only()), kCutOff);
+    EXPECT_EQ(requests("queue"), polls);
+    EXPECT_EQ(show(game().queue_listener.last()), R"(["end"])");
+    EXPECT_EQ(logins.count(), 0u);
+    EXPECT_TRUE(gateway().user_info().empty());
+    game().queue_listener.clear();
+  }
+}
+
+// A game-server login belongs to the account that it logs in: a sign-in of another account, or an account
+// switch that the vendor reports, cuts it off as a logout would; a refresh of the same account does not.
+TEST_P(LoginCutByLogout, AnotherAccountsSignInOrASwitchCutsTheOldAccountsLoginOff) {
+  constexpr std::string_view kCutOff = R"([false,7000002,"login cut off by logout",)";
+  vendor();
+  for (const std::string_view end : {"refresh", "another account", "switch"}) {
+    SCOPED_TRACE(end);
+    game().auth_listener.clear();
+    end == "switch" ? acquire_through_vendor() : void(game().acquire());
+    if (end == "switch") game().login("s2");
+    game().auth_listener.clear();
+    backend().delay("/v2/login", 5s);
+    gateway().login_with_token("s3", gateway().user_info()["token"]);
+    settle();
+    if (end == "refresh") gateway().acquire_token("guest");
+    if (end == "another account") {
+      gateway().acquire_token("TESTER");
+      vendor().authorise("bob");
+    }
+    if (end == "switch") vendor().report().switch_listener(PlayedVendor::result_of("bob"), map());
+    wait(1min);
+
+    const std::string heard = show(game().auth_listener.only());
+    EXPECT_EQ(heard.starts_with(kCutOff), end != "refresh") << heard;
+    EXPECT_EQ(gateway().user_info()["server"] == "s3", end == "refresh");
+  }
+}
+
 class Leaving : public AndroidGatewayTest {};
 
 TEST_F(Leaving, AGuestLeavesAtOnceAndKeepsTheAccount) {

@@ -1,6 +1,8 @@
 #include "tests/gateway/gateway_fixture.h"
+#include "vuvodez/core/json.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/server_lists.h"
+#include "vuvodez/gateway/session.h"
 #include "vuvodez/gateway/uuid_login.h"
 #include "vuvodez/runtime/config.h"
 
@@ -102,9 +104,38 @@ TEST_F(Lookups, TheGlobalLoginsTokenServesOneAcquireInItsOwnRegion) {
   EXPECT_EQ(sent("acquire")["region"], "elsewhere");
 }
 
+// A request for an account that a logout overtakes: its caller hears the cut-off once, at a later tick, in
+// its own failure's shape, and nothing of the late reply.
+class RequestsCutByLogout : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(RequestsCutByLogout);
+
+TEST_P(RequestsCutByLogout, AnswerOnceWithTheirOwnFailure) {
+  struct Case {
+    std::string_view function, api;
+    std::string_view heard;
+  };
+  const Case cases[] = {
+      {"check_white_black", "check_white_black", R"([false,7000002,"check_white_black cut off by logout"])"},
+      {"get_players_from_gs", "get_players", "[false,7000002]"},
+      {"access", "access", R"([false,{"code":7000002,"message":"access cut off by logout"}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    game().acquire();
+    backend().delay(concat("/v2/", c.api), 5s);
+    const Spy cb;
+    call("vuvodez_quarvel", c.function, {cb});
+    settle();
+    gateway().logout(true);
+    EXPECT_EQ(cb.count(), 0u) << "never inside the call";
+    wait(1min);
+    EXPECT_EQ(show(cb.only()), c.heard);
+  }
+}
+
 class QrUuids : public GatewayFixture {
  protected:
-  QrUuids() : GatewayFixture(Os::kWindows) {}
+  explicit QrUuids(Os os = Os::kWindows) : GatewayFixture(os) {}
 
   // Shows a code on the PC and starts to poll.
   std::string show_code() {
@@ -166,6 +197,60 @@ TEST_F(QrUuids, AScanThatYieldsNoLoginCodeFailsWithoutARequest) {
   use<UuidLogin>().qrcode_scan(on_pc);
   EXPECT_EQ(show(on_pc.only()), R"([false,-1,""])");
   EXPECT_EQ(requests("validate_uuid"), 0u);
+}
+
+// A poll that is cancelled, or cut off by a logout, takes no grant that comes afterwards: not one that is on
+// its way, nor one of the next code. The screen may poll on any system.
+class QrPollsThatEnd : public ::testing::WithParamInterface<Os>, public QrUuids {
+ public:
+  QrPollsThatEnd() : QrUuids(GetParam()) {}
+
+ protected:
+  // Shows a code that the phone has granted, whose next poll is now on its way for a while.
+  void grant_while_a_poll_is_on_its_way() {
+    phone_game_.acquire();
+    const Values scanned = scan_text(show_code());
+    phone_.sdk().use<UuidLogin>().grant_login_uuid(scanned[1]);
+    settle();
+    backend().delay("/v2/validate_uuid", 5s);
+    wait(3s);
+  }
+  Value phone_uid() { return phone_.sdk().use<Session>().USER_INFO.get("uid"); }
+};
+VUVODEZ_ON_EVERY_OS(QrPollsThatEnd);
+
+TEST_P(QrPollsThatEnd, ACancelledPollOnItsWayTakesNoLaterSessionOver) {
+  grant_while_a_poll_is_on_its_way();
+  use<UuidLogin>().cancel_query_qrcode_login();
+  game().acquire();
+  const Value own_uid = gateway().user_info()["uid"];
+  wait(10s);
+  EXPECT_EQ(logged_in_.count(), 0u);
+  EXPECT_EQ(gateway().user_info()["uid"], own_uid);
+  EXPECT_NE(own_uid, phone_uid());
+}
+
+TEST_P(QrPollsThatEnd, ACancelledPollDoesNotTakeUpTheNextCode) {
+  show_code();
+  use<UuidLogin>().cancel_query_qrcode_login();
+  const Spy code, second;
+  use<UuidLogin>().get_login_qrcode(code);
+  settle();
+  use<UuidLogin>().query_qrcode_login_status(second);
+  phone_game_.acquire();
+  phone_.sdk().use<UuidLogin>().grant_login_uuid(json::decode(code.only()[1].text())["uuid"]);
+  wait(10s);
+  EXPECT_EQ(logged_in_.count(), 0u);
+  EXPECT_EQ(second.only()[1], gateway().user_info()["token"]);
+}
+
+TEST_P(QrPollsThatEnd, ALogoutCutsThePollOff) {
+  grant_while_a_poll_is_on_its_way();
+  gateway().logout(true);
+  EXPECT_EQ(logged_in_.count(), 0u) << "never inside the call";
+  wait(10s);
+  EXPECT_EQ(show(logged_in_.only()), R"([false,7000002,"qrcode login cut off by logout"])");
+  EXPECT_TRUE(gateway().user_info().empty());
 }
 
 }  // namespace

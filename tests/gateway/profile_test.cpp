@@ -123,6 +123,7 @@ TEST_P(ProfileTest, ATokenCallerHearsOnceWhenItsRoleGoes) {
   } leavings[] = {
       {"offline", [this] { use<Gateway>().player_offline(); }},
       {"replaced", [this] { game().enter("8"); }},
+      {"logout", [this] { use<Gateway>().logout(true); }},
   };
   for (const auto& leaving : leavings) {
     SCOPED_TRACE(leaving.name);

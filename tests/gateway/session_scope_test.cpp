@@ -59,14 +59,46 @@ TEST_F(SessionScopeTest, WorkReleasedBeforeTheEndIsNotAnsweredAndAGuardFallsSile
   EXPECT_EQ(stale.count(), 1u);
 }
 
+// A session of another account ends the work of the one it replaces, but not the sign-in attempts on their
+// way; a refresh of the same account ends nothing; a logout ends them all.
+TEST_F(SessionScopeTest, AnotherAccountsSessionEndsTheOldAccountsWorkButNoSignIn) {
+  const Spy for_account, for_sign_in;
+  scope().enter_account("7");
+  const SessionScope::Mark mark = scope().mark();
+  scope().hold(mark, for_account, cut_off("pay"));
+  scope().hold(mark, for_sign_in, cut_off("acquire"), Bound::kSignIn);
+
+  scope().enter_account(7);
+  scope().enter_account(map());
+  EXPECT_TRUE(scope().lasts(mark));
+  scope().enter_account("8");
+  settle();
+  EXPECT_FALSE(scope().lasts(mark));
+  EXPECT_TRUE(scope().lasts(mark, Bound::kSignIn));
+  EXPECT_EQ(for_account.count(), 1u);
+  EXPECT_EQ(for_sign_in.count(), 0u);
+
+  use<Session>().log_out();
+  settle();
+  EXPECT_EQ(show(for_sign_in.only()), show(cut_off("acquire")));
+  // After a logout no account is known, so the next session replaces none.
+  const SessionScope::Mark next = scope().mark();
+  scope().enter_account("9");
+  EXPECT_TRUE(scope().lasts(next));
+}
+
 TEST_F(SessionScopeTest, EndListenersHearTheirKindOfEnd) {
-  int accounts = 0, roles = 0;
+  int sign_ins = 0, accounts = 0, roles = 0;
+  scope().on_end(Bound::kSignIn, [&] { ++sign_ins; });
   scope().on_end(Bound::kAccount, [&] { ++accounts; });
   scope().on_end(Bound::kRole, [&] { ++roles; });
   scope().end_role();
+  scope().enter_account("7");
+  scope().enter_account("8");
   scope().end_account();
-  EXPECT_EQ(accounts, 1);
-  EXPECT_EQ(roles, 2);
+  EXPECT_EQ(sign_ins, 1);
+  EXPECT_EQ(accounts, 2);
+  EXPECT_EQ(roles, 3);
   EXPECT_TRUE(SessionScope::is_cut_off(SessionScope::cut_off_body("login"), "login"));
   EXPECT_FALSE(SessionScope::is_cut_off(SessionScope::cut_off_body("login"), "acquire"));
 }

@@ -8,6 +8,7 @@
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/gateway/substitute_notice.h"
 #include "vuvodez/log/quality_log.h"
@@ -18,25 +19,40 @@
 
 namespace vuvodez {
 
+namespace {
+
+constexpr std::string_view kOperation = "acquire";
+
+}  // namespace
+
+// `held` keeps the caller in the session scope until it is answered; whatever finds it gone does nothing.
 struct AcquireRequest::Exchange {
   Value outsource;
   Value request;
   Callback cb;
+  int64_t held;
 };
 
 void AcquireRequest::send(const Value& region, const Value& outsource, const Value& token, const Value& cb) {
-  const Exchange exchange{outsource, account_request(sdk(), region, outsource, token), cb.callback()};
+  const Value request = account_request(sdk(), region, outsource, token);
   require(cb.is_callback(), "cb should be function");
-  use<QualityLog>().log_acquire_invoke(outsource["platform"]);
-  const Value cut_off = in_flight_.body();
-  const int64_t id = in_flight_.hold(exchange.cb, {false, cut_off["code"], cut_off});
-  use<GatewayRequests>().post("acquire", exchange.request, [this, exchange, id](const GatewayReply& reply) {
-    if (!in_flight_.release(id)) return;
-    on_reply(exchange, reply.requiring(reply.body["token"].has_text()));
-  });
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(kOperation);
+  const int64_t held = scope.hold(scope.mark(), cb.callback(), {false, cut_off["code"], cut_off},
+                                  SessionScope::Bound::kSignIn);
+  post({outsource, request, cb.callback(), held});
 }
 
-void AcquireRequest::load() { in_flight_.follow(); }
+bool AcquireRequest::is_cut_off(const Value& reply) { return SessionScope::is_cut_off(reply, kOperation); }
+
+void AcquireRequest::post(const Exchange& exchange) {
+  use<QualityLog>().log_acquire_invoke(exchange.outsource["platform"]);
+  use<GatewayRequests>().post("acquire", exchange.request, [this, exchange](const GatewayReply& reply) {
+    if (use<SessionScope>().holds(exchange.held)) {
+      on_reply(exchange, reply.requiring(reply.body["token"].has_text()));
+    }
+  });
+}
 
 Value AcquireRequest::origin_of(std::string_view token) const {
   const auto found = origins_.find(token);
@@ -58,10 +74,12 @@ void AcquireRequest::on_reply(const Exchange& exchange, const GatewayReply& repl
 void AcquireRequest::adopt(const Exchange& exchange, const Value& body) {
   const Value& request = exchange.request;
   if (const Value token = body["token"]; token.has_text()) {
+    // Kept for the life of the process, logouts included: it names only where a token came from.
     origins_[token.text()] = map({{"platform", request["platform"]}, {"with", request["with"]}});
     const Value record = session_record(request, body);
     record.set("isPga", exchange.outsource["isPga"]);
     record.set("substitute", body["substitute"]);
+    use<SessionScope>().enter_account(body["uid"]);
     use<Session>().USER_INFO.set(record);
   }
   use<Session>().note_sorcel_guest(body);
@@ -72,12 +90,15 @@ void AcquireRequest::adopt(const Exchange& exchange, const Value& body) {
 bool AcquireRequest::offer_to_popup(const Exchange& exchange, const GatewayReply& reply) {
   if (!reply.body["pinfo"].truthy()) return false;
   auto on_outcome = [this, exchange, reply](int outcome) {
+    if (!use<SessionScope>().holds(exchange.held)) return;
     switch (outcome) {
       case REALNAME_RESULT::STATUS_COMPLETE_WITH_REALNAME_SUCC:
         return repeat(exchange, reply);
       case REALNAME_RESULT::STATUS_UNCOMPLETE:
+        use<SessionScope>().release(exchange.held);  // The logout is the answer: the caller hears nothing.
         return use<Gateway>().logout();
       case REALNAME_RESULT::STATUS_COMPLETE_BIND_PHONE:
+        use<SessionScope>().release(exchange.held);
         return leave_replaced_account();
       default:
         return complete(exchange, reply);
@@ -89,6 +110,7 @@ bool AcquireRequest::offer_to_popup(const Exchange& exchange, const GatewayReply
 
 bool AcquireRequest::offer_to_challenge(const Exchange& exchange, const GatewayReply& reply) {
   auto on_outcome = [this, exchange, reply](bool passed, const Value& confirmation) {
+    if (!use<SessionScope>().holds(exchange.held)) return;
     if (!passed || !confirmation["token"].has_text()) return complete(exchange, reply);
     adopt(exchange, confirmation);
     complete(exchange, {.status = gateway_status::kOk, .body = confirmation, .answered = true});
@@ -99,14 +121,18 @@ bool AcquireRequest::offer_to_challenge(const Exchange& exchange, const GatewayR
 
 bool AcquireRequest::offer_to_agreement(const Exchange& exchange, const GatewayReply& reply) {
   auto on_outcome = [this, exchange, reply](bool accepted) {
+    if (!use<SessionScope>().holds(exchange.held)) return;
     accepted ? repeat(exchange, reply) : complete(exchange, reply);
   };
   return use<Agreement>().handle_login_reject_error(reply.status, reply.body["token"], on_outcome);
 }
 
+// The repeat stays the same attempt, in the scope of the first request.
 void AcquireRequest::repeat(const Exchange& exchange, const GatewayReply& reply) {
   const Value token = reply.body["token"];
-  send(exchange.request["region"], exchange.outsource, token.is_text() ? token : Value(), exchange.cb);
+  const Value request = account_request(sdk(), exchange.request["region"], exchange.outsource,
+                                        token.is_text() ? token : Value());
+  post({exchange.outsource, request, exchange.cb, exchange.held});
 }
 
 // Binding a phone has made it another account, which must log in afresh.
@@ -116,6 +142,7 @@ void AcquireRequest::leave_replaced_account() {
 }
 
 void AcquireRequest::complete(const Exchange& exchange, const GatewayReply& reply) {
+  if (!use<SessionScope>().release(exchange.held)) return;
   const Value platform = exchange.outsource["platform"];
   if (reply.ok()) {
     exchange.cb(true, reply.body["token"], reply.body);

@@ -1,7 +1,8 @@
 // The request "acquire": it turns a vendor result, or an account token, into the session. The real-name
-// popup, the login challenge and the user agreement may each take its reply over and have it repeated. A
-// logout cuts off the requests in flight: each caller hears (false, 7000002, {code, message "acquire cut
-// off by logout"}) at the next tick, and the late reply makes no session.
+// popup, the login challenge and the user agreement may each take its reply over and have it repeated. An
+// acquire is a sign-in attempt of the session scope, from its request to its caller's answer, pages and
+// repeats included: a logout cuts it off, and its caller hears (false, 7000002, {code, message "acquire
+// cut off by logout"}) at a later tick; a reply or page result that comes afterwards changes nothing.
 #pragma once
 
 #include <map>
@@ -9,7 +10,6 @@
 #include <string_view>
 
 #include "vuvodez/core/module.h"
-#include "vuvodez/gateway/logout_cut_off.h"
 
 namespace vuvodez {
 
@@ -17,8 +17,7 @@ struct GatewayReply;
 
 class AcquireRequest final : public Module {
  public:
-  explicit AcquireRequest(Sdk& sdk) : Module(sdk), in_flight_(sdk, "acquire") {}
-  void load() override;
+  using Module::Module;
 
   // cb(true, token, reply) or cb(false, status, reply); a popup that ends in a logout leaves it unanswered.
   // No failure leaves a session behind.
@@ -28,11 +27,12 @@ class AcquireRequest final : public Module {
   Value origin_of(std::string_view token) const;
 
   // Whether a failure's reply is that of a request that a logout cut off.
-  bool is_cut_off(const Value& reply) const { return in_flight_.is_cut_off(reply); }
+  static bool is_cut_off(const Value& reply);
 
  private:
   struct Exchange;
 
+  void post(const Exchange& exchange);
   void on_reply(const Exchange& exchange, const GatewayReply& reply);
   void adopt(const Exchange& exchange, const Value& body);
   bool offer_to_popup(const Exchange& exchange, const GatewayReply& reply);
@@ -43,7 +43,6 @@ class AcquireRequest final : public Module {
   void complete(const Exchange& exchange, const GatewayReply& reply);
 
   std::map<std::string, Value, std::less<>> origins_;
-  LogoutCutOff in_flight_;
 };
 
 }  // namespace vuvodez

@@ -9,6 +9,7 @@
 #include "vuvodez/gateway/payment.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/runtime/log.h"
@@ -124,6 +125,8 @@ void ChannelListeners::on_switch(const Value& outsource, const Value& info) {
   if (const std::string_view flaw = flaw_in(outsource); !flaw.empty()) {
     return use<Log>().warn(kGatewayTag, "account switch dropped, ", flaw);
   }
+  // The account that the vendor has left takes what it started with it.
+  use<SessionScope>().end_account();
   use<LegacyLogin>().sign_in(
       {server, stored["region"], outsource, info, use<GatewayListeners>().switch_account}, stored["token"]);
 }

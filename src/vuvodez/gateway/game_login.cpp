@@ -8,46 +8,49 @@
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/login_key.h"
 #include "vuvodez/gateway/login_queue.h"
-#include "vuvodez/gateway/logout_cut_off.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/quality_log.h"
-#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/package_info.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez {
+namespace {
+
+// The auth listener as it stands when the answer comes.
+Callback auth_listener(Sdk& sdk) {
+  return [&sdk](Args result) { sdk.use<GatewayListeners>().login.apply(result); };
+}
+
+}  // namespace
 
 struct GameLogin::Attempt {
   std::string api;
   Value server;
   Value token;
   Generation::Mark mark;
+  SessionScope::Mark scope;
 };
 
 void GameLogin::login(std::string_view api, const Value& server, const Value& token) {
   require(server.has_text(), "server should be string");
   require(token.is_nil() || token.is_text(), "token should be string");
   logins_.advance();
-  is_awaited_ = true;
-  send({std::string(api), server, token, logins_.mark()});
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("login");
+  scope.release(awaited_);
+  awaited_ =
+      scope.hold(scope.mark(), auth_listener(sdk()), {false, cut_off["code"], cut_off["message"], cut_off});
+  send({std::string(api), server, token, logins_.mark(), scope.mark()});
 }
 
-void GameLogin::load() {
-  use<Topics>().subscribe(topic::quarvel::LOGOUT, [this] { cut_off(); });
+bool GameLogin::is_awaited(const Attempt& attempt) const {
+  return attempt.mark.is_current() && use<SessionScope>().lasts(attempt.scope);
 }
 
 void GameLogin::answer(Args result) {
-  is_awaited_ = false;
-  use<GatewayListeners>().login.apply(result);
-}
-
-void GameLogin::cut_off() {
-  logins_.advance();
-  if (!std::exchange(is_awaited_, false)) return;
-  const Value failure = LogoutCutOff::body_for("login");
-  use<HostCalls>().answer_later(use<GatewayListeners>().login,
-                                {false, failure["code"], failure["message"], failure});
+  if (use<SessionScope>().release(std::exchange(awaited_, 0))) auth_listener(sdk()).apply(result);
 }
 
 void GameLogin::announce_login() {
@@ -65,7 +68,7 @@ void GameLogin::send(const Attempt& attempt) {
                              {"pkg_info", use<PackageInfo>().get_pkg_info()}});
   request.update(use<AcquireRequest>().origin_of(attempt.token.text()));
   use<GatewayRequests>().post(attempt.api, request, [this, attempt, key](const GatewayReply& reply) {
-    if (attempt.mark.is_current()) on_reply(attempt, key, reply);
+    if (is_awaited(attempt)) on_reply(attempt, key, reply);
   });
 }
 
@@ -76,8 +79,9 @@ void GameLogin::on_reply(const Attempt& attempt, const LoginKey& key, const Gate
 
   use<Session>().USER_INFO.update(USER_UPDATE_TYPE::LOGIN, attempt.server, reply.body);
   if (!verdict.ok()) {
-    return use<LoginQueue>().enter(
-        reply.body, key, [this](Args result) { answer(result); }, attempt.mark);
+    // The queue holds the game's wait from now on.
+    use<SessionScope>().release(std::exchange(awaited_, 0));
+    return use<LoginQueue>().enter(reply.body, key, auth_listener(sdk()), attempt.scope, attempt.mark);
   }
   announce_login();
   answer({true, reply.body["game_token"], detail::to_value(secret), reply.body["pinfo"]["pid"]});
@@ -85,7 +89,7 @@ void GameLogin::on_reply(const Attempt& attempt, const LoginKey& key, const Gate
 
 void GameLogin::on_refusal(const Attempt& attempt, const GatewayReply& reply) {
   const Callback resolve = [this, attempt, reply](bool has_agreed) {
-    if (!attempt.mark.is_current()) return;
+    if (!is_awaited(attempt)) return;
     if (has_agreed) return send(attempt);
     use<Session>().VENDOR_LOGIN.remove();
     answer({false, reply.status, reply.message(), reply.body});

@@ -1,7 +1,8 @@
 // Logs an account into a game server, and agrees on the secret that the game then shares with it. Only the
-// newest login counts: the game hears nothing of one that a later call has overtaken. A logout cuts off the
-// login that the game still waits for: it hears (false, 7000002, "login cut off by logout") at the next
-// tick, and nothing of the late reply.
+// newest login counts: the game hears nothing of one that a later call has overtaken. A login is work of the
+// session scope of its start, its agreement page and its place in the queue included: when that scope ends,
+// the game hears (false, 7000002, "login cut off by logout", {code, message}) at a later tick, and nothing
+// of what comes afterwards.
 #pragma once
 
 #include <string_view>
@@ -17,7 +18,6 @@ struct GatewayReply;
 class GameLogin final : public Module {
  public:
   using Module::Module;
-  void load() override;
 
   // Through the API "login" or "scene_login". The result goes to the auth listener.
   void login(std::string_view api, const Value& server, const Value& token);
@@ -31,11 +31,11 @@ class GameLogin final : public Module {
   void send(const Attempt& attempt);
   void on_reply(const Attempt& attempt, const LoginKey& key, const GatewayReply& reply);
   void on_refusal(const Attempt& attempt, const GatewayReply& reply);
+  bool is_awaited(const Attempt& attempt) const;
   void answer(Args result);
-  void cut_off();
 
   Generation logins_;
-  bool is_awaited_ = false;  // Whether the game waits for the answer of the newest login.
+  int64_t awaited_ = 0;  // The game's wait for the newest login, held in the session scope.
 };
 
 }  // namespace vuvodez

@@ -10,6 +10,7 @@
 #include "vuvodez/gateway/login_queue.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/sign_in.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/host_calls.h"
@@ -47,52 +48,86 @@ void LegacyLogin::login(const Value& vendor_name, const Value& server, const Val
   use<Topics>().publish(topic::quarvel::VENDOR_LOGIN_BEGIN, key);
 }
 
+namespace {
+
+using Bound = SessionScope::Bound;
+
+constexpr std::string_view kOperation = "login";
+
+}  // namespace
+
+// `held` keeps the caller in the session scope until it is answered; whatever finds it gone does nothing.
+struct LegacyLogin::Exchange {
+  Value request;
+  LoginKey key;
+  Callback cb;
+  int64_t held;
+};
+
 void LegacyLogin::login_base(const Value& server, const Value& region, const Value& outsource,
                              const Value& token, const Value& cb) {
   require(server.has_text(), "server should be string");
   const Value request = account_request(sdk(), region, outsource, token);
   require(cb.is_callback(), "cb should be function");
-
-  const LoginKey key(sdk());
   request.set("server", server);
-  request.set("secret", key.public_value());
-  const Value cut_off = in_flight_.body();
-  const int64_t id = in_flight_.hold(cb.callback(), {false, cut_off["code"], cut_off, key.private_key()});
-  use<GatewayRequests>().post("login", request, [this, request, key, cb, id](const GatewayReply& reply) {
-    if (in_flight_.release(id)) on_reply(request, key, reply, cb.callback());
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(kOperation);
+  const LoginKey key(sdk());
+  const int64_t held = scope.hold(scope.mark(), cb.callback(),
+                                  {false, cut_off["code"], cut_off, key.private_key()}, Bound::kSignIn);
+  post({request, key, cb.callback(), held});
+}
+
+void LegacyLogin::post(const Exchange& exchange) {
+  exchange.request.set("secret", exchange.key.public_value());
+  use<GatewayRequests>().post("login", exchange.request, [this, exchange](const GatewayReply& reply) {
+    if (use<SessionScope>().holds(exchange.held)) on_reply(exchange, reply);
   });
 }
 
-void LegacyLogin::on_reply(const Value& request, const LoginKey& key, const GatewayReply& reply,
-                           const Callback& cb) {
-  const std::optional<std::string> secret = key.secret_from(reply.body);
+void LegacyLogin::on_reply(const Exchange& exchange, const GatewayReply& reply) {
+  const std::optional<std::string> secret = exchange.key.secret_from(reply.body);
   const GatewayReply verdict = reply.requiring(secret && reply.body["token"].has_text());
   const Value& body = verdict.body;
+  const Callback& cb = exchange.cb;
 
   Session& session = use<Session>();
   session.USER_INFO.clear();
   if (verdict.ok() || verdict.status == gateway_status::kQueued ||
       verdict.status == gateway_status::kNeedsAgreement) {
-    session.USER_INFO.set(session_record(request, body));
+    use<SessionScope>().enter_account(body["uid"]);
+    session.USER_INFO.set(session_record(exchange.request, body));
     session.note_sorcel_guest(body);
   }
+  const Value private_key = exchange.key.private_key();
   if (verdict.ok()) {
+    use<SessionScope>().release(exchange.held);
     cb(true, body["token"], body["game_token"], secret, body["pinfo"]);
     return;
   }
 
-  const Callback resolve = [this, request, key, verdict, cb](bool is_cleared, const Value& token) {
-    // The repeat names no vendor: the gateway takes an account token or a platform token, not both.
-    if (is_cleared) return login_base(request["server"], request["region"], map(), token, cb);
+  // The repeat names no vendor: the gateway takes an account token or a platform token, not both. It stays
+  // the same attempt, with a new key.
+  const Callback resolve = [this, exchange, verdict, private_key](bool is_cleared, const Value& token) {
+    if (!use<SessionScope>().holds(exchange.held)) return;
+    const Value& request = exchange.request;
+    if (is_cleared) {
+      const Value repeated = account_request(sdk(), request["region"], map(), token);
+      repeated.set("server", request["server"]);
+      return post({repeated, LoginKey(sdk()), exchange.cb, exchange.held});
+    }
+    use<SessionScope>().release(exchange.held);
     use<Session>().USER_INFO.clear();
-    cb(false, verdict.status, verdict.body, key.private_key());
+    exchange.cb(false, verdict.status, verdict.body, private_key);
   };
-  if (!offer_to_compliance(request, verdict, resolve)) cb(false, verdict.status, body, key.private_key());
+  if (offer_to_compliance(exchange, verdict, resolve)) return;
+  use<SessionScope>().release(exchange.held);
+  cb(false, verdict.status, body, private_key);
 }
 
 // resolve(true, account token) or resolve(false). A repeat without a token would open a new guest account,
 // so a flow that yields none has failed.
-bool LegacyLogin::offer_to_compliance(const Value& request, const GatewayReply& reply,
+bool LegacyLogin::offer_to_compliance(const Exchange& exchange, const GatewayReply& reply,
                                       const Callback& resolve) {
   auto on_challenge = [resolve](bool passed, const Value& confirmation) {
     resolve(passed && confirmation["token"].has_text(), confirmation["token"]);
@@ -101,7 +136,7 @@ bool LegacyLogin::offer_to_compliance(const Value& request, const GatewayReply& 
     const Value token = use<Session>().USER_INFO.get("token");
     resolve(accepted && token.has_text(), token);
   };
-  return use<LoginChallenge>().handle_login_reject_error(reply.status, request["ptoken"],
+  return use<LoginChallenge>().handle_login_reject_error(reply.status, exchange.request["ptoken"],
                                                          reply.body["challengeSuggest"], on_challenge) ||
          use<Agreement>().handle_login_reject_error(reply.status, reply.body["token"], on_agreement);
 }
@@ -126,8 +161,9 @@ void LegacyLogin::refuse(const SignIn& sign_in, const GatewayReply& reply, const
   use<Log>().warn(kGatewayTag, "login failed ", reply.status);
   if (LoginQueue::is_invitation(reply)) {
     sign_in.store_token(sdk(), reply.body["token"], reply.body["pinfo"]);
-    use<LoginQueue>().enter(reply.body, key, sign_in.listener);
-  } else if (in_flight_.is_cut_off(reply.body) || !sign_in.handle_refusal(sdk(), reply.status, reply.body)) {
+    use<LoginQueue>().enter(reply.body, key, sign_in.listener, use<SessionScope>().mark());
+  } else if (SessionScope::is_cut_off(reply.body, kOperation) ||
+             !sign_in.handle_refusal(sdk(), reply.status, reply.body)) {
     sign_in.listener(false, reply.status, reply.message(), reply.body);
   }
 }

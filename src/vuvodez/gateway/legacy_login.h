@@ -1,11 +1,12 @@
 // The older login, in which one request carries the vendor result and is answered with both the account
-// token and the game token. Account switches that a vendor reports take this road too. A logout cuts off the
-// requests in flight (logout_cut_off.h): their callers hear (false, 7000002, {code, message "login cut off
-// by logout"}, private key), and the listener (false, 7000002, that message, that record).
+// token and the game token. Account switches that a vendor reports take this road too. A login is a sign-in
+// attempt of the session scope until its caller is answered, the challenge and agreement pages and their
+// repeat included, and its place in a queue belongs to the session it made. A logout cuts it off: its
+// caller hears (false, 7000002, {code, message "login cut off by logout"}, private key), and the listener
+// (false, 7000002, that message, that record); what comes afterwards changes nothing.
 #pragma once
 
 #include "vuvodez/core/module.h"
-#include "vuvodez/gateway/logout_cut_off.h"
 
 namespace vuvodez {
 
@@ -15,8 +16,7 @@ struct SignIn;
 
 class LegacyLogin final : public Module {
  public:
-  explicit LegacyLogin(Sdk& sdk) : Module(sdk), in_flight_(sdk, "login") {}
-  void load() override { in_flight_.follow(); }
+  using Module::Module;
 
   // The vendor is "guest", a key, or "auto" for the package's first account vendor; it is asked directly,
   // never through the account centre. The result goes to the auth listener.
@@ -33,12 +33,13 @@ class LegacyLogin final : public Module {
   void describe(Exports& exports) override;
 
  private:
-  void on_reply(const Value& request, const LoginKey& key, const GatewayReply& reply, const Callback& cb);
-  bool offer_to_compliance(const Value& request, const GatewayReply& reply, const Callback& resolve);
+  struct Exchange;
+
+  void post(const Exchange& exchange);
+  void on_reply(const Exchange& exchange, const GatewayReply& reply);
+  bool offer_to_compliance(const Exchange& exchange, const GatewayReply& reply, const Callback& resolve);
   void admit(const SignIn& sign_in, Args result);
   void refuse(const SignIn& sign_in, const GatewayReply& reply, const LoginKey& key);
-
-  LogoutCutOff in_flight_;
 };
 
 }  // namespace vuvodez

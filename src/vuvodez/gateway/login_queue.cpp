@@ -28,6 +28,8 @@ Seconds default_interval(double count) {
 struct LoginQueue::Place {
   Generation::Mark ticket;
   std::optional<Generation::Mark> login;
+  SessionScope::Mark scope;
+  int64_t held;
   LoginKey key;
   Callback on_result;
 };
@@ -37,9 +39,12 @@ bool LoginQueue::is_invitation(const GatewayReply& reply) {
 }
 
 void LoginQueue::enter(const Value& invitation, const LoginKey& key, Callback on_result,
-                       std::optional<Generation::Mark> login) {
-  hold_ticket(invitation["ticket"]);
-  const Place place{tickets_.mark(), std::move(login), key, std::move(on_result)};
+                       SessionScope::Mark scope, std::optional<Generation::Mark> login) {
+  const Value cut_off = SessionScope::cut_off_body("login");
+  const int64_t held =
+      use<SessionScope>().hold(scope, on_result, {false, cut_off["code"], cut_off["message"], cut_off});
+  hold_ticket(invitation["ticket"], held);
+  const Place place{tickets_.mark(), std::move(login), scope, held, key, std::move(on_result)};
   use<GatewayListeners>().queue("start", invitation["queue"]);
   poll_later(place, invitation["queue"]);
 }
@@ -83,10 +88,16 @@ void LoginQueue::poll_later(const Place& place, const Value& count) {
   });
 }
 
-// A place that a newer login has overtaken ends here, and the game is told.
+// A place that a newer login has overtaken, or whose scope has ended, ends here, and the game is told.
 bool LoginQueue::is_still_waiting(const Place& place) {
   if (!place.ticket.is_current()) return false;
-  if (!place.login || place.login->is_current()) return true;
+  const bool lasts = use<SessionScope>().lasts(place.scope);
+  if (lasts && (!place.login || place.login->is_current())) return true;
+  if (lasts) {
+    use<SessionScope>().release(place.held);  // The game hears nothing of an overtaken login.
+  } else {
+    hold_ticket({});  // Its caller has heard the cut-off already.
+  }
   use<GatewayListeners>().queue("end");
   return false;
 }
@@ -98,6 +109,7 @@ void LoginQueue::on_reply(const Place& place, const GatewayReply& reply) {
     return poll_later(place, reply.body["queue"]);
   }
 
+  use<SessionScope>().release(place.held);
   hold_ticket({});
   const std::optional<std::string> secret = place.key.secret_from(reply.body);
   const GatewayReply verdict = reply.requiring(secret.has_value());
@@ -112,9 +124,10 @@ void LoginQueue::on_reply(const Place& place, const GatewayReply& reply) {
   }
 }
 
-void LoginQueue::hold_ticket(const Value& ticket) {
+void LoginQueue::hold_ticket(const Value& ticket, int64_t held) {
   tickets_.advance();  // Timers cannot be cancelled; those of the old ticket will find themselves stale.
   ticket_ = ticket;
+  use<SessionScope>().release(std::exchange(held_, held));  // A place given up is answered no more.
 }
 
 }  // namespace vuvodez

@@ -7,6 +7,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/user_info_api.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
@@ -60,6 +61,9 @@ void Profile::init() {
   topics.subscribe(topic::quarvel::LOGIN, [&topics] { topics.publish(topic::tesh::INITED, true); });
   topics.subscribe(topic::quarvel::SET_PLAYER_INFO, [this](const Value& role) { fetch_token(role, {}); });
   topics.subscribe(topic::tesh::CLEAR_PLAYER_TOKEN, [this] { clear_player_token(); });
+  // A role's fetch is the role's work: a logout, another account or another role ends it. The token that
+  // came stays until the role goes offline.
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { end_fetches(); });
   initialised_ = true;
   // A role set while the chain was still to run this waits for its token.
   const Value role = use<Session>().PLAYER_INFO.get();
@@ -86,6 +90,10 @@ Value Profile::get_player_token_body() const { return deep_copy(token_reply_); }
 void Profile::clear_player_token() {
   token_reply_ = {};
   player_id_ = {};
+  end_fetches();
+}
+
+void Profile::end_fetches() {
   fetches_.advance();
   for (const AnswerOnce& cb : std::exchange(waiting_, {})) {
     use<HostCalls>().answer_later(cb.callback(), {false, kPlayerIdInvalid, kCutByRoleLeaving});

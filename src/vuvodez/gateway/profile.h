@@ -84,6 +84,7 @@ class Profile final : public Module {
   enum class PhotoSize { kThumbnail, kOriginal };
 
   void fetch_token(const Value& role, Callback cb);
+  void end_fetches();
   void attempt_token(const Callback& cb);
   void on_token(const Value& reply, const Callback& cb);
   void on_token_failure(const Value& code, const Value& message, const Callback& cb);

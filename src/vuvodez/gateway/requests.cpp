@@ -1,5 +1,7 @@
 #include "vuvodez/gateway/requests.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "vuvodez/core/error.h"
@@ -8,6 +10,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/form_data.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/url.h"
@@ -23,27 +26,36 @@ constexpr int kApiVersion = 2;
 constexpr int kNoStatus = -1;
 constexpr int kUnreadable = VUVODEZ_ERROR_CODES::HTTP_REQUEST_BODY_NIL;
 
+using Bound = SessionScope::Bound;
+
 struct Api {
   std::string_view name;
   bool is_signed = false;
   std::string_view span_buz = {};
   std::string_view reference = {};
+  // The session scope that a request for an account takes; none for one that serves no account. The
+  // owners of "bind" and "create_order" hold their callers themselves, and "queue_dropout" has no reply.
+  std::optional<Bound> scope = {};
 };
 
 constexpr Api APIS[] = {
-    {.name = "acquire", .is_signed = true, .span_buz = "login"},
-    {.name = "login", .is_signed = true, .span_buz = "login", .reference = "child_of"},
-    {.name = "scene_login", .is_signed = true},
-    {.name = "validate_uuid", .is_signed = true},
-    {.name = "grant_uuid_access", .is_signed = true},
+    {.name = "acquire", .is_signed = true, .span_buz = "login", .scope = Bound::kSignIn},
+    {.name = "login",
+     .is_signed = true,
+     .span_buz = "login",
+     .reference = "child_of",
+     .scope = Bound::kSignIn},
+    {.name = "scene_login", .is_signed = true, .scope = Bound::kAccount},
+    {.name = "validate_uuid", .is_signed = true, .scope = Bound::kSignIn},
+    {.name = "grant_uuid_access", .is_signed = true, .scope = Bound::kAccount},
     {.name = "get_server_time", .span_buz = "init", .reference = "follows_from"},
-    {"queue"},
+    {.name = "queue", .scope = Bound::kAccount},
     {"queue_dropout"},
     {"create_order"},
     {"bind"},
     {"query"},
     {"get_product_infos"},
-    {"access"},
+    {.name = "access", .scope = Bound::kAccount},
     {"alive_servers"},
     {"get_alive_servers"},
     {"gen_uuid"},
@@ -109,8 +121,23 @@ std::string GatewayRequests::quarvel_logined_url(std::string_view api, const Val
   return concat(product_url(), ver.truthy() ? concat("/logined/v", ver) : "", api);
 }
 
+GatewayRequests::OnReply GatewayRequests::scoped(std::string_view operation, Bound bound, OnReply on_reply) {
+  if (!on_reply) return on_reply;
+  SessionScope& scope = use<SessionScope>();
+  auto caller = std::make_shared<OnReply>(std::move(on_reply));
+  const Value cut_off = SessionScope::cut_off_body(operation.substr(operation.starts_with('/') ? 1 : 0));
+  const Callback on_cut_off = [caller, cut_off] {
+    (*caller)({.status = cut_off["code"].integer_or(0), .body = cut_off, .answered = true});
+  };
+  const int64_t held = scope.hold(scope.mark(), on_cut_off, {}, bound);
+  return [&scope, held, caller](const GatewayReply& reply) {
+    if (scope.release(held)) (*caller)(reply);
+  };
+}
+
 void GatewayRequests::post(std::string_view name, const Value& body, OnReply on_reply) {
   const Api& api = listed_api(name);
+  if (api.scope) on_reply = scoped(api.name, *api.scope, std::move(on_reply));
   const std::string address = quarvel_url(name, kApiVersion);
   use<Log>().debug(kGatewayTag, "post ", address, " ", body);
 
@@ -122,6 +149,7 @@ void GatewayRequests::post(std::string_view name, const Value& body, OnReply on_
     const GatewayReply reply = quarvel_response(response);
     use<Log>().debug(kGatewayTag, api.name, " status ", reply.status, " ", reply.body);
     if (on_reply) on_reply(reply);
+    // The trace of the exchange outlives a cut-off on purpose: statistics go on after a logout.
     if (api.name == "acquire")
       use<QualityLog>().log_acquire_http_data(masked_exchange(options, body, response));
   };
@@ -151,11 +179,17 @@ void GatewayRequests::post_to_path(std::string_view path, const Value& body, OnR
 }
 
 void GatewayRequests::post_logined(std::string_view path, const Value& body, OnReply on_reply) {
-  post_logined_as(use<Session>().USER_INFO.get("token"), path, body, std::move(on_reply));
+  send_as(use<Session>().USER_INFO.get("token"), path, body,
+          scoped(path, Bound::kAccount, std::move(on_reply)));
 }
 
 void GatewayRequests::post_logined_as(const Value& token, std::string_view path, const Value& body,
                                       OnReply on_reply) {
+  send_as(token, path, body, scoped(path, Bound::kSignIn, std::move(on_reply)));
+}
+
+void GatewayRequests::send_as(const Value& token, std::string_view path, const Value& body,
+                              OnReply on_reply) {
   send(quarvel_logined_url(path, kApiVersion), require_params(token), body, std::move(on_reply));
 }
 

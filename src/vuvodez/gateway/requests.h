@@ -2,6 +2,10 @@
 //
 // A reply callback gets (status, body) exactly once. Gateway codes and HTTP statuses share one number space:
 // the status is 200 for HTTP 200 with `code` 0, the reply's `code` for any other, else the HTTP status.
+//
+// A request for an account takes the session scope of its sending: the logged-in paths and the listed APIs
+// that serve an account. When that scope ends first, its callback gets status 7000002 with the body {code,
+// message "<api> cut off by logout"} at a later tick, and the late reply finds no callback.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <string_view>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/session_scope.h"
 
 namespace vuvodez {
 
@@ -59,9 +64,10 @@ class GatewayRequests final : public Module {
   void get(std::string_view api, const Value& params, OnReply on_reply, const Value& options = {});
   // To a plain path that is not a listed API ("/auth_code"), unsigned and without a span.
   void post_to_path(std::string_view path, const Value& body, OnReply on_reply);
-  // To a logged-in path ("/get_players"), with the current account token in the header.
+  // To a logged-in path ("/get_players"), with the current account token in the header; bound to the
+  // session.
   void post_logined(std::string_view path, const Value& body, OnReply on_reply);
-  // The same with another account token, such as that of a refused login.
+  // The same with another account token, such as that of a refused login; bound to the sign-in attempt.
   void post_logined_as(const Value& token, std::string_view path, const Value& body, OnReply on_reply);
 
   // The remote switch that has signed replies verified; read anew for every request.
@@ -72,6 +78,8 @@ class GatewayRequests final : public Module {
 
  private:
   std::string product_url() const;
+  OnReply scoped(std::string_view operation, SessionScope::Bound bound, OnReply on_reply);
+  void send_as(const Value& token, std::string_view path, const Value& body, OnReply on_reply);
   void send(const std::string& address, const Value& options, const Value& body, OnReply on_reply);
 };
 

@@ -80,6 +80,7 @@ Value Session::unread_guest_token_reply() {
 
 void Session::log_out() {
   use<SessionScope>().end_account();
+  // MIVO_TOKEN and VENDOR_LOGIN outlive the logout on purpose: the guest account is kept for the next guest.
   LOGIN_INFO.remove();
   USER_INFO.clear();
   use<Topics>().publish(topic::quarvel::LOGOUT, USER_INFO.get());

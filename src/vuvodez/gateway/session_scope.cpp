@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
@@ -15,23 +16,38 @@ constexpr int kCutOffCode = QUARVEL_ERROR_CODE::QUARVEL_ERROR_CODE_MIVO_TOKEN_IN
 }  // namespace
 
 bool SessionScope::lasts(Mark mark, Bound bound) const {
+  if (bound == Bound::kSignIn) return mark.sign_in == sign_in_;
   return mark.account == account_ && (bound == Bound::kAccount || mark.role == role_);
 }
 
 void SessionScope::end_account() {
+  ++sign_in_;
+  ++account_;
+  account_uid_.reset();
+  end(Bound::kSignIn);
+}
+
+void SessionScope::enter_account(const Value& uid) {
+  std::optional<std::string> key = read_key(uid);
+  if (!key) return;
+  const bool is_replaced = account_uid_ && *account_uid_ != *key;
+  account_uid_ = std::move(key);
+  if (!is_replaced) return;
   ++account_;
   end(Bound::kAccount);
 }
 
 void SessionScope::end_role() { end(Bound::kRole); }
 
-void SessionScope::end(Bound bound) {
+void SessionScope::end(Bound widest) {
   ++role_;
   // Listeners may start work for the scope that follows; they see the new marks already.
-  if (bound == Bound::kAccount) {
-    for (size_t i = 0; i < on_account_end_.size(); ++i) on_account_end_[i]();
-  }
-  for (size_t i = 0; i < on_role_end_.size(); ++i) on_role_end_[i]();
+  const auto run = [](const std::vector<std::function<void()>>& listeners) {
+    for (size_t i = 0; i < listeners.size(); ++i) listeners[i]();
+  };
+  if (widest == Bound::kSignIn) run(on_sign_in_end_);
+  if (widest != Bound::kRole) run(on_account_end_);
+  run(on_role_end_);
   std::vector<Held> ended;
   for (auto it = held_.begin(); it != held_.end();) {
     if (lasts(it->second.mark, it->second.bound)) {
@@ -56,7 +72,14 @@ int64_t SessionScope::hold(Mark mark, Callback cb, Values failure, Bound bound) 
 bool SessionScope::release(int64_t id) { return id != 0 && held_.erase(id) > 0; }
 
 void SessionScope::on_end(Bound bound, std::function<void()> listener) {
-  (bound == Bound::kAccount ? on_account_end_ : on_role_end_).push_back(std::move(listener));
+  switch (bound) {
+    case Bound::kSignIn:
+      return on_sign_in_end_.push_back(std::move(listener));
+    case Bound::kAccount:
+      return on_account_end_.push_back(std::move(listener));
+    case Bound::kRole:
+      return on_role_end_.push_back(std::move(listener));
+  }
 }
 
 Callback SessionScope::guard(Mark mark, Callback callback, Bound bound) {

@@ -3,11 +3,17 @@
 // account takes the scope of the moment it starts (`mark`) and, when its reply, admission, poll, page result
 // or timer comes back, asks whether that scope still lasts: a late arrival for an ended scope changes
 // nothing. Callers held for a scope hear their failure once, at a later tick, when it ends.
+//
+// A sign-in attempt (an acquire, a legacy login, a QR poll, with the pages and repeats that follow them) is
+// bound to the scope of its start and ends only with a logout or a vendor's account switch: a sign-in
+// that replaces the session ends the session's work, not another attempt still on its way.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,17 +30,24 @@ class SessionScope final : public Module {
   struct Mark {
     uint64_t account = 0;
     uint64_t role = 0;
+    uint64_t sign_in = 0;
   };
-  // What a held caller or a listener is bound to: the account's scope, or the role's inside it.
-  enum class Bound { kAccount, kRole };
+  // What a held caller or a listener is bound to: a sign-in attempt, the account's session, or the role's
+  // inside it.
+  enum class Bound { kSignIn, kAccount, kRole };
 
-  Mark mark() const { return {account_, role_}; }
-  // Whether the account scope of the mark lasts; with kRole, whether its role scope lasts too.
+  Mark mark() const { return {account_, role_, sign_in_}; }
+  // Whether the account scope of the mark lasts; with kRole, whether its role scope lasts too; with
+  // kSignIn, whether no logout or account switch has come since.
   bool lasts(Mark mark, Bound bound = Bound::kAccount) const;
 
-  // Ends the account scope, and the role's within it: a logout, an account switch that a vendor reports, a
-  // new sign-in that replaces the session.
+  // Ends the account scope, the role's within it and the sign-in attempts on their way: a logout, an
+  // account switch that a vendor reports.
   void end_account();
+  // A session of the account `uid` begins. When it replaces the session of another account, that
+  // account's scope ends (its attempts go on); a refresh of the same account's token ends nothing. A uid
+  // that is no id tells nothing and changes nothing.
+  void enter_account(const Value& uid);
   // Ends the role scope: another role is set, or the role goes offline.
   void end_role();
 
@@ -43,9 +56,11 @@ class SessionScope final : public Module {
   int64_t hold(Mark mark, Callback cb, Values failure, Bound bound = Bound::kAccount);
   // Whether the work still has a caller; it has none afterwards. False once its scope has ended.
   bool release(int64_t id);
+  // Whether the work still has a caller, which it keeps.
+  bool holds(int64_t id) const { return held_.contains(id); }
 
-  // Runs `listener` each time a scope of that kind ends (an account's end ends its role's too), before the
-  // held callers of that scope are answered.
+  // Runs `listener` each time a scope of that kind ends (a logout ends all three kinds, another account's
+  // session the account's and the role's), before the held callers of that scope are answered.
   void on_end(Bound bound, std::function<void()> listener);
 
   // A callback that calls `callback` while the scope of `mark` lasts, and does nothing afterwards.
@@ -64,12 +79,16 @@ class SessionScope final : public Module {
     Values failure;
   };
 
-  void end(Bound bound);
+  // Ends the scopes of `widest` and of every kind within it.
+  void end(Bound widest);
 
   uint64_t account_ = 1;
   uint64_t role_ = 1;
+  uint64_t sign_in_ = 1;
+  std::optional<std::string> account_uid_;  // Whose session the account scope holds, when that is known.
   int64_t holds_ = 0;
   std::map<int64_t, Held> held_;
+  std::vector<std::function<void()>> on_sign_in_end_;
   std::vector<std::function<void()>> on_account_end_;
   std::vector<std::function<void()>> on_role_end_;
 };

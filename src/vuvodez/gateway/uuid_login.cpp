@@ -10,6 +10,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/timer.h"
@@ -24,6 +25,7 @@ constexpr int kGranted = 1;
 constexpr int kDefaultScanError = 1;
 constexpr int kNotALoginCode = -999;
 constexpr Seconds kPollInterval = 3s;
+constexpr std::string_view kOperation = "qrcode login";
 
 Values report_failure(const GatewayReply& reply, const Callback& cb) {
   return cb(false, reply.status, reply.answered ? reply.body["message"] : "");
@@ -33,7 +35,7 @@ Values report_failure(const GatewayReply& reply, const Callback& cb) {
 
 UuidLogin::UuidLogin(Sdk& sdk)
     : Module(sdk),
-      cancel_query_qrcode_login(this, &UuidLogin::forget_uuid),
+      cancel_query_qrcode_login(this, &UuidLogin::cancel),
       qrcode_scan(this, &UuidLogin::scan),
       grant_login_uuid(this, &UuidLogin::grant) {}
 
@@ -50,26 +52,59 @@ void UuidLogin::get_login_qrcode(Callback cb) {
   });
 }
 
+struct UuidLogin::Poll {
+  int64_t held;
+  Callback cb;
+};
+
 void UuidLogin::query_qrcode_login_status(Callback cb) {
   if (uuid_.is_nil()) return;
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(kOperation);
+  const int64_t held = scope.hold(scope.mark(), cb, {false, cut_off["code"], cut_off["message"]},
+                                  SessionScope::Bound::kSignIn);
+  polls_.push_back(held);
+  poll({held, std::move(cb)});
+}
+
+void UuidLogin::poll(const Poll& chain) {
+  if (ends(chain)) return;
   const Value request = map({{"uuid", uuid_}, {"return_all", true}});
-  use<GatewayRequests>().post(
-      "validate_uuid", request, [this, cb = std::move(cb)](const GatewayReply& reply) {
-        const bool is_granted = reply.body["status"] == kGranted;
-        const GatewayReply verdict =
-            reply.requiring(!is_granted || reply.body["login_data"]["token"].has_text());
-        if (!verdict.has_code_zero()) {
-          report_failure(verdict, cb);
-        } else if (is_granted) {
-          take_over_session(reply.body, cb);
-        } else {
-          use<Timer>().once(kPollInterval, [this, cb] { query_qrcode_login_status(cb); });
-        }
-      });
+  use<GatewayRequests>().post("validate_uuid", request, [this, chain](const GatewayReply& reply) {
+    if (!use<SessionScope>().holds(chain.held)) return;
+    const bool is_granted = reply.body["status"] == kGranted;
+    const GatewayReply verdict = reply.requiring(!is_granted || reply.body["login_data"]["token"].has_text());
+    if (verdict.has_code_zero() && !is_granted) {
+      use<Timer>().once(kPollInterval, [this, chain] { poll(chain); });
+      return;
+    }
+    end(chain);
+    if (verdict.has_code_zero()) return take_over_session(reply.body, chain.cb);
+    report_failure(verdict, chain.cb);
+  });
+}
+
+// A poll that was cancelled, or cut off, or whose uuid is gone ends without a word of its own.
+bool UuidLogin::ends(const Poll& chain) {
+  if (!use<SessionScope>().holds(chain.held)) return true;
+  if (!uuid_.is_nil()) return false;
+  end(chain);
+  return true;
+}
+
+void UuidLogin::end(const Poll& chain) {
+  use<SessionScope>().release(chain.held);
+  std::erase(polls_, chain.held);
+}
+
+void UuidLogin::cancel() {
+  forget_uuid();
+  for (const int64_t held : std::exchange(polls_, {})) use<SessionScope>().release(held);
 }
 
 void UuidLogin::take_over_session(const Value& reply, const Callback& cb) {
   forget_uuid();
+  use<SessionScope>().enter_account(reply["login_data"]["uid"]);
   use<Session>().USER_INFO.set(scanned_session(use<GatewayRequests>().product(), reply));
   cb(true, reply["login_data"]["token"], reply["login_data"]);
   use<Topics>().publish(topic::quarvel::SCAN_LOGIN, use<Session>().USER_INFO.get());

@@ -1,7 +1,10 @@
 // The poll runs of one QR module, one at a time. Every end of a run but its replacement publishes
-// "qrcode_scan_query_finish".
+// "qrcode_scan_query_finish". A run is a sign-in attempt of the session scope: a logout cuts it off, its
+// caller hears (false, 7000002, "qrcode login cut off by logout") at a later tick, and no grant that comes
+// afterwards counts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "vuvodez/core/generation.h"
@@ -30,12 +33,15 @@ class QrPoll {
  private:
   void poll();
   void on_reply(Args results);
+  bool is_cut_off();
 
   Sdk& sdk_;
   Run run_;
   Generation runs_;
   Seconds wait_{0};
   bool is_on_ = false;
+  bool is_asking_ = false;  // Whether an answer is on its way.
+  int64_t held_ = 0;        // The run's caller, in the session scope.
 };
 
 }  // namespace vuvodez

@@ -13,6 +13,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/requests.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
@@ -90,8 +91,10 @@ void PopupHandler::show_popup_with_config(const Value& config, Callback cb) {
 
   const Value popup = first_popup(config);
   if (popup.is_nil()) return refuse("config.popupConfigList is empty, no need to show h5");
-  show_with_popup_info(popup, [this, cb](const Value& result) {
-    if (!lets_the_player_stay(result)) use<Gateway>().logout();
+  // The page speaks for the session that it was shown to; once that has ended, it logs no later one out.
+  const SessionScope::Mark mark = use<SessionScope>().mark();
+  show_with_popup_info(popup, [this, cb, mark](const Value& result) {
+    if (!lets_the_player_stay(result) && use<SessionScope>().lasts(mark)) use<Gateway>().logout();
     cb(true);
   });
 }
