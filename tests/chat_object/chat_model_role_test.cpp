@@ -166,5 +166,18 @@ TYPED_TEST(ChatModelRoleTest, APushWithAMethodReachesTheGameOnceBesideTheRouter)
   }
 }
 
+// Without role chat, the model is the one road of such a push to the game.
+TYPED_TEST(ChatModelRoleTest, APushWithAMethodReachesTheGameThroughAModelAlone) {
+  GameHandlers game_handlers;
+  const Value table = map({{"info_follow_add", game_handlers["info_follow_add"].callback()}});
+  this->game().enter(Game::kPlayerId);
+  ChatModel model(this->sdk(), this->heard, map({{"old_chat_handler", table}}));
+  this->ticks(model);
+  this->chat_server().push(Game::kPlayerId, "chat", map({{"user_id", kOther}}),
+                           "follow/player/v1/follow_add");
+  this->ticks(model, 2);
+  EXPECT_EQ(game_handlers["info_follow_add"].count(), 1u);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
