@@ -159,6 +159,29 @@ TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
   EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), R"(["5"])");
 }
 
+// Another role set without the first going offline ends the first role's requests just as well.
+TEST_P(FriendsTest, AReplyHeldOverARoleChangeLeavesTheNextRoleAlone) {
+  start();
+  game().enter();
+  service().befriend("7001", "7002");
+  backend().delay(kIds, Seconds(30));
+  const Spy late;
+  friends().get_friend_id_list_v2({}, {}, late);
+  settle();
+  game().enter("7003");
+  settle();
+  EXPECT_EQ(show(late.only()), R"([false,7000022,"friend request cut off by player offline"])");
+
+  const Spy fresh;
+  friends().get_friend_id_list_v2({}, {}, fresh);
+  settle();
+  EXPECT_EQ(show(fresh.only()), "[true,[]]");
+  wait(Seconds(31));
+  EXPECT_EQ(late.count(), 1u);
+  EXPECT_EQ(fresh.count(), 1u);
+  EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), "[]");
+}
+
 // A joined request that a logout or the role going offline cuts off, sent or still queued, answers each
 // of its callers once at a later tick; its late reply, or its replay for the next role, answers nobody.
 TEST_P(FriendsTest, CallersOfAJoinedRequestThatTheRoleLeavingCutsOffHearItOnce) {
