@@ -502,6 +502,27 @@ TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
   EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
 }
 
+// A favour query on its way when the role leaves (to another role, offline or by a logout) answers its
+// cut-off once; its reply answers nobody.
+TEST_P(FriendsTest, AFavourQueryOfTheRoleThatLeftHearsItsCutOffOnce) {
+  const std::function<void()> leaving[] = {[this] { game().enter("7003"); },
+                                           [this] { use<Gateway>().player_offline(); },
+                                           [this] { use<Gateway>().logout(true); }};
+  start();
+  for (const auto& leave : leaving) {
+    game().enter();
+    backend().delay("/favor/get_favors_by_ids", Seconds(10));
+    const Spy late;
+    use<Favor>().get_favors_by_ids("player", list({"1"}), late);
+    settle();
+    leave();
+    settle();
+    EXPECT_EQ(show(late.only()), R"([false,7000002,"get_favors_by_ids cut off by logout"])");
+    wait(Seconds(11));
+    EXPECT_EQ(late.count(), 1u);
+  }
+}
+
 // Only the profile service brings a role online, and only a module's `init` from the chain hears it come:
 // without either the calls fail instead of waiting for ever.
 TEST_P(FriendsTest, WithoutTheProfileServiceOrOutsideTheChainFriendAndFavourCallsAnswerAFailure) {
