@@ -10,7 +10,6 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
-#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/player/player_info_cache.h"
@@ -81,24 +80,15 @@ TEST_P(PlayerInfoTest, ProfilesGoOutInBatchesOf200AndAreServedFromTheCacheUntilT
 // Profiles fetched for a role that has left (to another role, offline or by a logout) are not cached for the
 // next one, and their caller hears its cut-off once, when the role leaves.
 TEST_P(PlayerInfoTest, ProfilesOfTheRoleThatLeftAreNotCached) {
-  const std::function<void()> leaving[] = {[this] { game().enter("7003"); },
-                                           [this] { use<Gateway>().player_offline(); },
-                                           [this] { use<Gateway>().logout(true); }};
   start();
   const Value ids = profiles(0, 3);
-  for (const auto& leave : leaving) {
-    game().enter();
-    backend().delay(kPlayers, Seconds(10));
-    const Spy late;
-    directory().get_player_infos(ids, map({{"scene", "friend"}}), late);
-    settle();
-    leave();
-    settle();
-    EXPECT_EQ(show(late.only()), R"([false,7000002,"get_player_infos cut off by logout"])");
-    wait(Seconds(11));
-    EXPECT_EQ(late.count(), 1u);
-    EXPECT_TRUE(cache().get_player_info(Value("p1"), "friend").is_nil());
-  }
+  expect_cut_off_as_the_role_leaves(
+      kPlayers,
+      [&](const Spy& late) {
+        directory().get_player_infos(ids, map({{"scene", "friend"}}), late);
+      },
+      R"([false,7000002,"get_player_infos cut off by logout"])",
+      [this] { EXPECT_TRUE(cache().get_player_info(Value("p1"), "friend").is_nil()); });
 }
 
 TEST_P(PlayerInfoTest, TheAnsweredProfilesAreLoggedAfterTheCallbackAndBeforeTheAnswerRecord) {
