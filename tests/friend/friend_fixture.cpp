@@ -1,5 +1,6 @@
 #include "tests/friend/friend_fixture.h"
 
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/init.h"
 
 namespace vuvodez::test {
@@ -34,6 +35,28 @@ std::vector<std::string> FriendTest::tokens(std::string_view path) {
   std::vector<std::string> found;
   for (const Request& request : backend().requests(path)) found.push_back(request.header("tiklo-token"));
   return found;
+}
+
+void FriendTest::expect_cut_off_as_the_role_leaves(std::string_view path,
+                                                   const std::function<void(const Spy&)>& call,
+                                                   std::string_view answer,
+                                                   const std::function<void()>& then) {
+  const std::function<void()> leaving[] = {[this] { game().enter("7003"); },
+                                           [this] { use<Gateway>().player_offline(); },
+                                           [this] { use<Gateway>().logout(true); }};
+  for (const auto& leave : leaving) {
+    game().enter();
+    backend().delay(path, Seconds(10));
+    const Spy late;
+    call(late);
+    settle();
+    leave();
+    settle();
+    EXPECT_EQ(show(late.only()), answer);
+    wait(Seconds(11));
+    EXPECT_EQ(late.count(), 1u);
+    if (then) then();
+  }
 }
 
 }  // namespace vuvodez::test

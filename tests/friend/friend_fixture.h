@@ -2,6 +2,7 @@
 // second phone plays the other role.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ class FriendTest : public GameTest {
   std::vector<Value> bodies(std::string_view path);
   // The player tokens that the requests to that path carried.
   std::vector<std::string> tokens(std::string_view path);
+  // For each way in which the role online leaves (another role, 7003, set over it; the role offline; a
+  // logout): `call` sends a request to `path` whose reply is held back, and its caller hears `answer` once,
+  // when the role leaves, and nothing more when the reply comes; `then` checks what the reply left.
+  void expect_cut_off_as_the_role_leaves(std::string_view path, const std::function<void(const Spy&)>& call,
+                                         std::string_view answer, const std::function<void()>& then = {});
 
   Device& other_device_;
   Game other_game_;

@@ -32,6 +32,20 @@ class FriendsTest : public FriendTest {
     use<Gateway>().logout(true);
     settle();
   }
+  // The first role asks for its friend ids, whose reply is held back while `leave` ends the role; then the
+  // next role, 7003, asks for its own.
+  void hold_a_reply_over(const std::function<void()>& leave, const Spy& late, const Spy& fresh) {
+    start();
+    game().enter();
+    service().befriend("7001", "7002");
+    backend().delay(kIds, Seconds(30));
+    friends().get_friend_id_list_v2({}, {}, late);
+    settle();
+    leave();
+    game().enter("7003");
+    friends().get_friend_id_list_v2({}, {}, fresh);
+    settle();
+  }
   Backend::Filter pass() {
     return [](const Request& request, const Backend::Handler& next) { return next(request); };
   }
@@ -138,25 +152,26 @@ TEST_P(FriendsTest, AnIdLoadQueuedBeforeTheRoleWasOnlineIsJoinedOnceItGoesOut) {
 }
 
 TEST_P(FriendsTest, AReplyHeldOverALogoutLeavesTheNextRoleAlone) {
-  start();
-  game().enter();
-  service().befriend("7001", "7002");
-  backend().delay(kIds, Seconds(30));
-  const Spy late;
-  friends().get_friend_id_list_v2({}, {}, late);
-  settle();
-  logout();
-  game().enter("7003");
-
-  const Spy fresh;
-  friends().get_friend_id_list_v2({}, {}, fresh);
-  settle();
+  const Spy late, fresh;
+  hold_a_reply_over([this] { logout(); }, late, fresh);
   EXPECT_EQ(show(fresh.only()), "[true,[]]");
   use<FriendCache>().add_friend_id("5", {});
   wait(Seconds(31));
   EXPECT_EQ(show(late.only()), R"([false,7000022,"friend request cut off by logout"])");
   EXPECT_EQ(fresh.count(), 1u);
   EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), R"(["5"])");
+}
+
+// Another role set without the first going offline ends the first role's requests just as well.
+TEST_P(FriendsTest, AReplyHeldOverARoleChangeLeavesTheNextRoleAlone) {
+  const Spy late, fresh;
+  hold_a_reply_over([] {}, late, fresh);
+  EXPECT_EQ(show(late.only()), R"([false,7000022,"friend request cut off by player offline"])");
+  EXPECT_EQ(show(fresh.only()), "[true,[]]");
+  wait(Seconds(31));
+  EXPECT_EQ(late.count(), 1u);
+  EXPECT_EQ(fresh.count(), 1u);
+  EXPECT_EQ(show(use<FriendCache>().get_all_friend_ids({})), "[]");
 }
 
 // A joined request that a logout or the role going offline cuts off, sent or still queued, answers each
@@ -477,6 +492,16 @@ TEST_P(FriendsTest, FavourQueriesWorkOnlyWhileARoleIsOnline) {
   favor.get_topn_favors("player", 10, 0, refused);
   settle();
   EXPECT_EQ(show(refused.only()), R"([false,3,"no"])");
+}
+
+// A favour query on its way when the role leaves (to another role, offline or by a logout) answers its
+// cut-off once; its reply answers nobody.
+TEST_P(FriendsTest, AFavourQueryOfTheRoleThatLeftHearsItsCutOffOnce) {
+  start();
+  expect_cut_off_as_the_role_leaves(
+      "/favor/get_favors_by_ids",
+      [this](const Spy& late) { use<Favor>().get_favors_by_ids("player", list({"1"}), late); },
+      R"([false,7000002,"get_favors_by_ids cut off by logout"])");
 }
 
 // Only the profile service brings a role online, and only a module's `init` from the chain hears it come:

@@ -77,6 +77,20 @@ TEST_P(PlayerInfoTest, ProfilesGoOutInBatchesOf200AndAreServedFromTheCacheUntilT
   EXPECT_EQ(batch_sizes().size(), 6u);
 }
 
+// Profiles fetched for a role that has left (to another role, offline or by a logout) are not cached for the
+// next one, and their caller hears its cut-off once, when the role leaves.
+TEST_P(PlayerInfoTest, ProfilesOfTheRoleThatLeftAreNotCached) {
+  start();
+  const Value ids = profiles(0, 3);
+  expect_cut_off_as_the_role_leaves(
+      kPlayers,
+      [&](const Spy& late) {
+        directory().get_player_infos(ids, map({{"scene", "friend"}}), late);
+      },
+      R"([false,7000002,"get_player_infos cut off by logout"])",
+      [this] { EXPECT_TRUE(cache().get_player_info(Value("p1"), "friend").is_nil()); });
+}
+
 TEST_P(PlayerInfoTest, TheAnsweredProfilesAreLoggedAfterTheCallbackAndBeforeTheAnswerRecord) {
   start();
   game().enter();

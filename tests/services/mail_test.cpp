@@ -1,34 +1,46 @@
+#include <functional>
+#include <type_traits>
+
 #include "sandbox/backend/services/game_adapter_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/topics.h"
 
 namespace vuvodez::test {
 namespace {
 
-class MailTest : public GameTestOn<Os::kAndroid> {
+template <Os kOs>
+class MailTestOn : public GameTestOn<kOs> {
  protected:
-  GameAdapterService& service() { return backend().service<GameAdapterService>(); }
+  GameAdapterService& service() { return this->backend().template service<GameAdapterService>(); }
   size_t requests(std::string_view api) {
-    return backend().requests(concat("/client_api_v2/mail", api)).size();
+    return this->backend().requests(concat("/client_api_v2/mail", api)).size();
   }
   void start() {
-    call("vuvodez_mail", "init");
-    call("vuvodez_mail", "set_mail_push_handlers", {pushes});
+    this->call("vuvodez_mail", "init");
+    this->call("vuvodez_mail", "set_mail_push_handlers", {pushes});
     for (int i = 1; i <= 5; ++i) {
       service().send_mail(std::string(Game::kPlayerId), map({{"mail_id", concat("m", i)}}));
     }
-    game().enter();
+    this->game().enter();
   }
   Values get_mails(int page) {
     const Spy cb;
-    call("vuvodez_mail", "get_mails", {page, cb});
-    settle();
+    this->call("vuvodez_mail", "get_mails", {page, cb});
+    this->settle();
     return cb.only();
   }
 
   Spy pushes;
 };
+using MailTest = MailTestOn<Os::kAndroid>;
+
+template <class T>
+class MailOnEachOsTest : public MailTestOn<T::value> {};
+using Oses = ::testing::Types<std::integral_constant<Os, Os::kAndroid>, std::integral_constant<Os, Os::kIos>,
+                              std::integral_constant<Os, Os::kWindows>>;
+TYPED_TEST_SUITE(MailOnEachOsTest, Oses);
 
 TEST_F(MailTest, PagesComeFromMemoryUntilTheMailboxChanges) {
   start();
@@ -116,17 +128,37 @@ TEST_F(MailTest, OneTapCountsBeyondSixtyFourBitsAreSummedAsNumbers) {
   EXPECT_DOUBLE_EQ(cb.only()[1]["result"]["count"].number_or(0), 2 * 9223372036854775807.0);
 }
 
-TEST_F(MailTest, APageThatArrivesAfterLogoutIsNotKept) {
-  start();
-  backend().delay("/mail/list", 2s);
-  const Spy late;
-  call("vuvodez_mail", "get_mails_from_server", {1, late});
-  use<Topics>().publish("logout");
-  wait(3s);
-  EXPECT_EQ(late.only()[0], true);
-  get_mails(1);
-  EXPECT_EQ(requests("/list"), 3u);
-  EXPECT_EQ(pushes.count(), 1u);
+// The role's end (a logout, the role offline, another role) cuts off a page on its way: its caller hears so
+// once, and the page is neither kept nor signalled.
+TYPED_TEST(MailOnEachOsTest, APageThatArrivesAfterTheRoleLeftIsNotKept) {
+  const struct {
+    std::string_view name;
+    std::function<void()> leave;
+    bool next_role;
+  } cases[] = {
+      {"logout", [this] { this->template use<Gateway>().logout(true); }, false},
+      {"offline", [this] { this->template use<Gateway>().player_offline(); }, false},
+      {"another role", [this] { this->game().enter("7003"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    this->start();
+    this->backend().delay("/mail/list", 2s);
+    const Spy late;
+    this->call("vuvodez_mail", "get_mails_from_server", {1, late});
+    c.leave();
+    const size_t pushed = this->pushes.count(), lists = this->requests("/list");
+    this->wait(3s);
+    EXPECT_EQ(show(late.only()), R"([false,7000002,"get_mails cut off by logout"])");
+    EXPECT_EQ(this->pushes.count(), pushed + this->requests("/list") - lists)
+        << "only pulls sent since then signal";
+    const Values page = this->get_mails(1);
+    if (c.next_role) {
+      EXPECT_EQ(show(page[1]["mails"]), "[]") << "the next role's own page";
+    } else {
+      EXPECT_EQ(this->requests("/list"), lists + 1) << "the page of the role that left is not served";
+    }
+  }
 }
 
 }  // namespace

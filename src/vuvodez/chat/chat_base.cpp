@@ -22,6 +22,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/log/stat.h"
@@ -197,10 +198,9 @@ void ChatBase::subscribe_topics() {
   state.subscribed = true;
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, Callback([this] { player_token_handler(); }));
-  for (const std::string_view leaving :
-       {topic::quarvel::PLAYER_OFFLINE, topic::quarvel::LOGOUT, topic::quarvel::EXIT}) {
-    topics.subscribe(leaving, Callback([this] { forget_role(); }));
-  }
+  // The role's end (another role, the role offline, a logout) cuts off its token fetches and reconnects.
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { forget_role(); });
+  topics.subscribe(topic::quarvel::EXIT, Callback([this] { forget_role(); }));
   topics.subscribe("voice_on_join_channel_succ",
                    Callback([this](const Value& channel) { state_->curr_voice_channel = channel; }));
   topics.subscribe("voice_on_leave_channel_succ", Callback([this] { state_->curr_voice_channel = {}; }));

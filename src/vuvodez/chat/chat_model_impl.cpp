@@ -15,6 +15,7 @@
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/log/api_log.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_info_scene.h"
 #include "vuvodez/runtime/constants.h"
@@ -68,6 +69,7 @@ std::shared_ptr<ChatModelImpl> ChatModelImpl::create(Sdk& sdk, std::shared_ptr<C
   require(user_type == kPlayer || user_type == kAccount, "user_type_error");
   std::shared_ptr<ChatModelImpl> model(new ChatModelImpl(sdk, std::move(handler)));
   model->user_type_ = user_type.text();
+  model->scope_ = sdk.use<SessionScope>().mark();
   if (init_param["old_chat_handler"].is_table()) model->old_chat_handler_ = init_param["old_chat_handler"];
   model->init_user_info();
   model->register_handler();
@@ -107,27 +109,27 @@ void ChatModelImpl::register_handler() {
   auto handlers = std::make_shared<ServerHandlers>();
   handlers->on_connect_start = [] {};
   handlers->on_connecting = [] {};
-  handlers->on_connected = guarded<>([](ChatModelImpl& self) {
+  handlers->on_connected = alive<>([](ChatModelImpl& self) {
     if (self.destroy_flag_) return;
     self.clear(RPC_PROCESS_TYPE::init_connect);
     self.do_login();
   });
   handlers->on_connect_error =
-      guarded<const std::string&>([](ChatModelImpl& self, const std::string&) { self.on_connection_lost(); });
-  handlers->on_disconnect = guarded<>([](ChatModelImpl& self) { self.on_connection_lost(); });
-  handlers->on_error = guarded<const std::string&, int64_t>(
+      alive<const std::string&>([](ChatModelImpl& self, const std::string&) { self.on_connection_lost(); });
+  handlers->on_disconnect = alive<>([](ChatModelImpl& self) { self.on_connection_lost(); });
+  handlers->on_error = alive<const std::string&, int64_t>(
       [](ChatModelImpl& self, const std::string&, int64_t) { self.on_connection_lost(); });
   server_handlers_ = handlers;
   ChatPushDispatcher& dispatcher = use<ChatPushDispatcher>();
   dispatcher.register_server_handlers(server_handlers_);
   dispatcher.register_chat_v2_handlers(
       get_destination(),
-      guarded<const Value&, const Value&>([](ChatModelImpl& self, const Value& header, const Value& body) {
+      alive<const Value&, const Value&>([](ChatModelImpl& self, const Value& header, const Value& body) {
         if (!self.destroy_flag_) self.HANDLERS(header, body);
       }),
       this);
   use<ChatCallbackManager>().register_callback(get_destination(), old_chat_handler_);
-  topic_handler_ = Callback(guarded<Args>([](ChatModelImpl& self, Args) {
+  topic_handler_ = Callback(alive<Args>([](ChatModelImpl& self, Args) {
     if (self.destroy_flag_) return;
     self.use<ChatTokenUtil>().reset_token_data();
     self.destroy();
@@ -162,6 +164,7 @@ void ChatModelImpl::try_to_login() {
   if (is_empty_text(use<Profile>().get_player_token())) {
     return use<Log>().error(kTag, "player_token not exist try login");
   }
+  if (!knows_user()) return;
   if (!use<ChatTokenUtil>().is_chat_token_valid()) return get_chat_token();
   do_connect_when_needed();
   do_login();
@@ -189,7 +192,7 @@ void ChatModelImpl::get_chat_token() {
 }
 
 void ChatModelImpl::do_login() {
-  if (phase_pending()) return;
+  if (phase_pending() || !knows_user()) return;
   if (!use<ChatTokenUtil>().is_chat_token_valid() || use<ChatServer>().get_conn_status() != kConnected)
     return;
   mark(RPC_PROCESS_TYPE::do_login);
@@ -238,6 +241,7 @@ void ChatModelImpl::on_latest_session(const Value& reply) {
 
 void ChatModelImpl::tick() {
   if (destroy_flag_) return use<Log>().error(kTag, "chat_model has destroy, please new instance");
+  follow_scope();
   ChatServer& connection = use<ChatServer>();
   connection.tick();
   // The game may have destroyed the model while it heard an event of this tick: it stays closed.
@@ -295,6 +299,47 @@ void ChatModelImpl::unregister() {
   }
 }
 
+// --- The user served ---
+
+SessionScope::Bound ChatModelImpl::bound() const {
+  return user_type_ == kAccount ? SessionScope::Bound::kAccount : SessionScope::Bound::kRole;
+}
+
+bool ChatModelImpl::serves(SessionScope::Mark scope) const {
+  return scope.account == scope_.account && scope.role == scope_.role &&
+         use<SessionScope>().lasts(scope, bound());
+}
+
+// A model made before its role, or whose user has left, learns whom it serves now.
+bool ChatModelImpl::knows_user() {
+  if (user_id_.empty()) init_user_info();
+  return !user_id_.empty();
+}
+
+void ChatModelImpl::follow_scope() {
+  SessionScope& scopes = use<SessionScope>();
+  if (destroy_flag_ || scopes.lasts(scope_, bound())) return;
+  scope_ = scopes.mark();
+  if (!pending_.empty()) {
+    use<HostCalls>().at_next_tick(Callback([weak = weak_from_this(), tasks = std::exchange(pending_, {})] {
+      const auto self = weak.lock();
+      if (!self) return;
+      self->reset_copies();
+      for (const auto& [id, name] : tasks) {
+        self->info_chat_rpc_result(id, name, SessionScope::cut_off_body(name));
+      }
+    }));
+  }
+  sessions_ = map();
+  session_msgs_.clear();
+  msg_send_cache_ = map();
+  groups_ = map();
+  rpc_process_time_.clear();
+  user_id_.clear();
+  user_id_hash_.clear();
+  if (status_ != CHAT_MODEL_STATUS::offline) update_status(CHAT_MODEL_STATUS::offline);
+}
+
 // --- Task ids, results and copies ---
 
 std::string ChatModelImpl::get_task_id() {
@@ -304,6 +349,12 @@ std::string ChatModelImpl::get_task_id() {
   last_task_id_ = concat(sdk_.wall_time(), user_id_hash_, counter);
   last_task_result_.reset();
   return *last_task_id_;
+}
+
+std::string ChatModelImpl::begin_task(std::string_view task_name) {
+  std::string task_id = get_task_id();
+  pending_[task_id] = std::string(task_name);
+  return task_id;
 }
 
 bool ChatModelImpl::add_callback(const Value& task_id, Callback func) {
@@ -325,6 +376,7 @@ void ChatModelImpl::info_chat_rpc_result(const std::string& task_id, std::string
                                          const Value& result) {
   use<Log>().debug(kTag, "info_chat_rpc_result: ", task_id, " ", task_name, " ", result["code"], " ",
                    result["message"].or_else(result["msg"]));
+  if (const auto found = pending_.find(task_id); found != pending_.end()) pending_.erase(found);
   const Value copied = copy(result);
   if (const auto found = callback_.find(task_id); found != callback_.end()) {
     const Callback callback = found->second;
@@ -366,7 +418,7 @@ void ChatModelImpl::rpc(const Value& params,
 }
 
 std::string ChatModelImpl::request(std::string_view task_name, const Value& params) {
-  const std::string task_id = get_task_id();
+  const std::string task_id = begin_task(task_name);
   rpc(params, [task_id, name = std::string(task_name)](ChatModelImpl& self, const Value& reply) {
     self.info_chat_rpc_result(task_id, name, reply);
   });

@@ -1,7 +1,9 @@
 // The object chat model of one user type: a role ("player", destination "chat") or an account ("account",
 // "acc_chat"). Driven by the game's `tick`, it logs itself in over the shared chat connection, keeps the
 // user's sessions, the 50 newest messages of each and the user's groups, answers every request with a task
-// id, and reports each change to the game's handler with copies. A destroyed model is final.
+// id, and reports each change to the game's handler with copies. It serves the role (or the account) of the
+// moment: when that one leaves, its requests are cut off and the next one starts from an empty store under
+// its own id. A destroyed model is final.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "vuvodez/chat/object/session_msgs.h"
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/session_scope.h"
 
 namespace vuvodez {
 
@@ -103,17 +106,41 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
   T& use() const {
     return sdk_.use<T>();
   }
-  // A callback that runs `step` with the model while it lives. Each such callback is an event of its own:
-  // what earlier events copied for the game is copied afresh.
+  // A callback that runs `step` with the model while it lives and still serves the user that it served when
+  // the callback was made: a reply for a role or account that has left changes nothing. Each such callback
+  // is an event of its own: what earlier events copied for the game is copied afresh.
   template <class... A, class F>
   auto guarded(F step) {
+    return [weak = weak_from_this(), scope = scope_, step = std::move(step)](A... args) {
+      const auto self = weak.lock();
+      if (!self || !self->serves(scope)) return;
+      self->reset_copies();
+      step(*self, args...);
+    };
+  }
+  // The same for what the model registers for its whole life: it first catches up with the user of the
+  // moment.
+  template <class... A, class F>
+  auto alive(F step) {
     return [weak = weak_from_this(), step = std::move(step)](A... args) {
       if (const auto self = weak.lock()) {
+        self->follow_scope();
         self->reset_copies();
         step(*self, args...);
       }
     };
   }
+
+  // A player model follows its role's scope, an account model its account's.
+  SessionScope::Bound bound() const;
+  bool serves(SessionScope::Mark scope) const;
+  // When the user that the model served has left: its pending tasks hear their cut-off once, at the next
+  // tick, and everything held for it is forgotten; the next login reads the user of the moment.
+  void follow_scope();
+  // Reads the user of the moment when the model has none; whether it has one then.
+  bool knows_user();
+  // A new task id, for a request that is pending until its result is delivered.
+  std::string begin_task(std::string_view task_name);
 
   void init_user_info();
   void register_handler();
@@ -184,6 +211,9 @@ class ChatModelImpl : public std::enable_shared_from_this<ChatModelImpl> {
   std::map<std::string, int64_t, std::less<>> rpc_process_time_;
   bool destroy_flag_ = false;
   Value old_chat_handler_ = map();
+  SessionScope::Mark scope_;
+  // Task id to task name, of each request whose result has not been delivered.
+  std::map<std::string, std::string, std::less<>> pending_;
 
   // What construction registered, so that destruction removes exactly that.
   std::shared_ptr<ServerHandlers> server_handlers_;

@@ -240,7 +240,7 @@ Value ChatModelImpl::create_mock_msg(const Value& params) {
 
 std::string ChatModelImpl::send(const Value& task_name, const Value& session_id, const Value& content,
                                 const Value& at_list) {
-  const std::string task_id = get_task_id();
+  const std::string task_id = begin_task(to_text(task_name));
   const Value params = map({{"session_id", session_id},
                             {"send_id", use<ChatServer>().send_id()},
                             {"content", content},
@@ -277,7 +277,7 @@ std::string ChatModelImpl::resend(const Value& send_id) {
 
 std::string ChatModelImpl::get_session_msg(const Value& iter_data, const Value& search_direction,
                                            const Value& max_msg_count) {
-  const std::string task_id = get_task_id();
+  const std::string task_id = begin_task("get_session_msg");
   const Value session_id = iter_data["session_id"];
   const Value params = map({{"cmd", "get_session_msg"},
                             {"session_id", session_id},
@@ -323,7 +323,7 @@ std::string ChatModelImpl::get_to_user_session_id(const Value& user_id) const {
 }
 
 std::string ChatModelImpl::create_to_user_session(const Value& to_id) {
-  const std::string task_id = get_task_id();
+  const std::string task_id = begin_task("create_to_user_session");
   const Value session_id(get_to_user_session_id(to_id));
   fill_session(create_mock_session_by_session_id(session_id),
                [task_id, session_id](ChatModelImpl& self, const Value& filled, bool ok) {
@@ -347,7 +347,7 @@ std::string ChatModelImpl::create_to_user_session(const Value& to_id) {
 }
 
 std::string ChatModelImpl::set_msg_received(const Value& session_id, const Value& received_ts) {
-  const std::string task_id = get_task_id();
+  const std::string task_id = begin_task("set_msg_received");
   const Value params =
       map({{"cmd", "set_msg_received"}, {"session_id", session_id}, {"received_ts", received_ts}});
   rpc(params, [task_id, session_id, received_ts](ChatModelImpl& self, const Value& reply) {

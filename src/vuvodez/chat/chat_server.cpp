@@ -14,6 +14,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
@@ -116,6 +117,13 @@ Value ChatServer::get_conn_status() const {
 std::optional<ChatHostLack> ChatServer::host_lack() const { return ChatSocket::host_lack(sdk().host()); }
 
 Value ChatServer::get_curr_socket_server() const { return socket_ ? socket_->get_server() : map(); }
+
+void ChatServer::load() {
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] {
+    use<ChatTokenUtil>().reset_token_data();
+    close();
+  });
+}
 
 // --- Connection ---
 

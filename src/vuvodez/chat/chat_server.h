@@ -48,6 +48,8 @@ class ChatServer final : public Module {
 
   explicit ChatServer(Sdk& sdk);
   ~ChatServer() override;
+  // A connection and its chat token are their role's: the role's end closes the one and forgets the other.
+  void load() override;
 
   // --- Connection ---
 

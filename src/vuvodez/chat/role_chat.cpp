@@ -49,8 +49,10 @@ void RoleChat::init(const Value& handlers, const Value& auto_login, const Value&
 }
 
 void RoleChat::real_init(const Value& auto_login, const Value& retry_times) {
-  use<ChatPushDispatcher>().register_chat_handlers(
-      kHere, [this](const Value& header, const Value& body) { route(header, body); });
+  use<ChatPushDispatcher>().register_chat_handlers(kHere, [this](const Value& header, const Value& body) {
+    dispatched_header_ = header;
+    route(header, body);
+  });
   if (!server_handlers_) {
     auto handlers = std::make_shared<ServerHandlers>();
     handlers->on_connect_start = [] {};
@@ -562,6 +564,11 @@ void RoleChat::get_group(const Value& group_id, Callback cb) {
 
 void RoleChat::deliver(std::string_view name, Args args) {
   use<ChatBase>().callback_destination(kHere, name, args);
+}
+
+void RoleChat::handlers(const Value& header, const Value& body) {
+  if (header.is_table() && header.identity() == dispatched_header_.identity()) return;
+  route(header, body);
 }
 
 void RoleChat::route(const Value& header, const Value& body) {

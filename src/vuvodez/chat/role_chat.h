@@ -120,8 +120,9 @@ class RoleChat final : public Module {
   void set_guarded() { guarded_ = true; }
   bool guarded() const { return guarded_; }
 
-  // Routes a push of destination "chat" to the game's handlers, as the dispatcher does.
-  void handlers(const Value& header, const Value& body) { route(header, body); }
+  // Routes a push of destination "chat" to the game's handlers, as the dispatcher does. A push that the
+  // dispatcher has already routed here (the object chat model hands its pushes on) is not routed again.
+  void handlers(const Value& header, const Value& body);
 
   void describe(Exports& exports) override;
 
@@ -168,6 +169,8 @@ class RoleChat final : public Module {
   // Sends each voice status that the voice facade announces to the chat server.
   Callback voice_status_sync_;
   Callback role_set_;
+  // The header of the push that the dispatcher routed here last: each push has a header of its own.
+  Value dispatched_header_;
   // Advanced when the game closes or logs out: a login that was cut off then runs no retry.
   Generation closes_;
 };

@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/player/player_log.h"
@@ -28,8 +29,8 @@ void Favor::init() {
   Topics& topics = use<Topics>();
   const auto offline = [this] { role_online_ = false; };
   topics.subscribe(topic::quarvel::LOGIN, offline);
-  topics.subscribe(topic::quarvel::LOGOUT, offline);
-  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, offline);
+  // Another role, the role offline or a logout: queries wait for the next role to come online.
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, offline);
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, [this, &topics] {
     role_online_ = true;
     topics.publish(topic::favor::INITED, true);
@@ -64,8 +65,14 @@ void Favor::query(std::string_view name, std::string_view path, const Value& bod
     use<HostCalls>().answer_later(answer, {false, QUARVEL_ERROR_CODE::QUARVEL_ERROR_NOT_INIT, *missing});
     return;
   }
+  // A query of a role that has left answers its cut-off when the role leaves, and its reply nobody.
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(name);
+  const int64_t held = scope.hold(scope.mark(), answer, {false, cut_off["code"], cut_off["message"]},
+                                  SessionScope::Bound::kRole);
   post_json(sdk(), service_url(sdk(), "favor", path), body, {},
-            [answer](const Value& status, const Value& reply) {
+            [this, answer, held](const Value& status, const Value& reply) {
+              if (!use<SessionScope>().release(held)) return;
               const Value code = reply["code"];
               if (status == kHttpOk && (code == 0 || code == kServiceSuccess)) {
                 answer(true, reply["data"]["list"]);

@@ -6,7 +6,9 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/friend/friend_cache.h"
 #include "vuvodez/friend/friend_loads.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/host_calls.h"
@@ -95,8 +97,15 @@ void Friends::init() {
   use<FriendCache>().init();
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::LOGIN, [this] { on_login(); });
-  topics.subscribe(topic::quarvel::LOGOUT, [this] { on_role_gone(kCutByLogout); });
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, [this] { on_player_online(); });
+  // What the role started ends with it: at a logout (whose callers hear so), the role offline, or another
+  // role. The first role ends no role's work: what waits for it is sent once it is online; the role offline
+  // before any is set cuts that off too.
+  SessionScope& scope = use<SessionScope>();
+  scope.on_end(SessionScope::Bound::kAccount, [this] { on_role_gone(kCutByLogout); });
+  scope.on_end(SessionScope::Bound::kRole, [this] {
+    if (use<Gateway>().player_info()["player_id"].truthy()) on_role_gone(kCutByOffline);
+  });
   topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { on_role_gone(kCutByOffline); });
   module_inited_ = true;
 }

@@ -8,6 +8,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/player/player_info_cache.h"
 #include "vuvodez/player/player_log.h"
@@ -88,8 +89,8 @@ void PlayerInfo::init() {
   if (inited_) return;
   inited_ = true;
   Topics& topics = use<Topics>();
-  topics.subscribe(topic::quarvel::LOGOUT, [this] { use<PlayerInfoCache>().clear(); });
-  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { use<PlayerInfoCache>().clear(); });
+  // Profiles are as the role sees them: another role, the role offline or a logout forgets them.
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { use<PlayerInfoCache>().clear(); });
   topics.subscribe(topic::chat::UPDATE_STATE, [this](const Value& state) {
     if (state == "disconnect" || state == "error") use<PlayerInfoCache>().clear();
   });

@@ -113,6 +113,8 @@ class PlayerInfo final : public Module {
                 const Value& body);
   void end_batches(const std::shared_ptr<BatchFetch>& fetch, bool failed, const Value& code,
                    const Value& message);
+  // Answers the caller of a fetch that went to the service, unless its role's end answered it already.
+  void finish(const std::shared_ptr<BatchFetch>& fetch, Values answer);
   void log_profiles(std::string_view action, std::string_view type, const Value& profiles);
   void query_cached(const AccountQuery& query, const Value& ids, Callback cb);
   void send_change_batch(const std::shared_ptr<ChangeRun>& run);

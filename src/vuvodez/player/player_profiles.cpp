@@ -5,6 +5,7 @@
 #include "vuvodez/core/id_text.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/player/player_info.h"
@@ -42,6 +43,10 @@ struct PlayerInfo::BatchFetch {
   Value scene_info;
   Value found = map();
   Callback done;
+  // Profiles are fetched with the role's token: what comes after the role has left is not cached, and the
+  // caller, answered when the role left, hears nothing more.
+  SessionScope::Mark scope;
+  int64_t held = 0;
 };
 
 void PlayerInfo::get_player_infos(const Value& player_ids, const Value& options, Callback cb) {
@@ -103,10 +108,16 @@ void PlayerInfo::fetch_profiles(const Value& player_ids, const ProfileQuery& que
     fetch->done(true, fetch->found);
     return;
   }
+  SessionScope& scopes = use<SessionScope>();
+  fetch->scope = scopes.mark();
+  const Value cut_off = SessionScope::cut_off_body("get_player_infos");
+  fetch->held = scopes.hold(fetch->scope, fetch->done, {false, cut_off["code"], cut_off["message"]},
+                            SessionScope::Bound::kRole);
   use<PlayerInfoScene>().get_scene_info(query.scene, [this, fetch](const Value& ok, const Value& code,
                                                                    const Value& message) {
+    if (!use<SessionScope>().lasts(fetch->scope, SessionScope::Bound::kRole)) return;
     if (!ok.truthy()) {
-      fetch->done(false, code, message);
+      finish(fetch, {false, code, message});
       return;
     }
     const std::string_view hashed = fetch->query.scene.empty() ? OFFICIAL_SCENE::DEFAULT : fetch->query.scene;
@@ -132,6 +143,7 @@ void PlayerInfo::fetch_batch(const std::shared_ptr<BatchFetch>& fetch) {
 
 void PlayerInfo::on_batch(const std::shared_ptr<BatchFetch>& fetch, const Value& batch, const Value& status,
                           const Value& body) {
+  if (!use<SessionScope>().lasts(fetch->scope, SessionScope::Bound::kRole)) return;
   Stat& stat = use<Stat>();
   ApiLog& log = use<ApiLog>();
   const Value& header = use<PlayerLogUtil>().header();
@@ -185,7 +197,7 @@ void PlayerInfo::end_batches(const std::shared_ptr<BatchFetch>& fetch, bool fail
                              const Value& message) {
   // A later batch that fails still answers what the earlier ones brought.
   if (failed && fetch->gathered.empty()) {
-    fetch->done(false, code, message.or_if_nil(""));
+    finish(fetch, {false, code, message.or_if_nil("")});
     return;
   }
   PlayerInfoScene& scenes = use<PlayerInfoScene>();
@@ -202,7 +214,11 @@ void PlayerInfo::end_batches(const std::shared_ptr<BatchFetch>& fetch, bool fail
     const Value stored = cache.get_player_info(id, fetch->query.scene);
     if (!stored.is_nil()) fetch->found.set(to_text(id), stored);
   }
-  fetch->done(true, fetch->found);
+  finish(fetch, {true, fetch->found});
+}
+
+void PlayerInfo::finish(const std::shared_ptr<BatchFetch>& fetch, Values answer) {
+  if (use<SessionScope>().release(fetch->held)) fetch->done.apply(answer);
 }
 
 void PlayerInfo::log_profiles(std::string_view action, std::string_view type, const Value& profiles) {

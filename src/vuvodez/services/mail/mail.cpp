@@ -8,6 +8,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/log.h"
@@ -92,8 +93,8 @@ void Mail::init() {
                       {"recv_push", true},
                       {"lang", use<Config>().get_config(config_key::LANG).or_else("zh-hans")}});
   Topics& topics = use<Topics>();
-  topics.subscribe(topic::quarvel::LOGOUT, [this] { on_role_change(false); });
-  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { on_role_change(false); });
+  // Another role, the role offline or a logout: the pages were the role's.
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { on_role_change(false); });
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, [this] { on_role_change(true); });
   topics.subscribe(kMailUpdateTopic, [this](const Value& message) { change(message); });
 }
@@ -101,7 +102,6 @@ void Mail::init() {
 void Mail::on_role_change(bool online) {
   pages_.clear();
   online_ = online;
-  roles_.advance();
   if (!online) return;
   pull(1, {});
   arm_refresh();
@@ -141,18 +141,19 @@ void Mail::get_mails_from_server(const Value& page, Callback cb) { pull(page.int
 
 void Mail::pull(int64_t page, Callback cb) {
   pull_config_.set("page", page);
-  const Generation::Mark role = roles_.mark();
+  // A page of a role that has left is neither kept nor signalled; its caller hears the cut-off instead.
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body("get_mails");
+  const int64_t held =
+      scope.hold(scope.mark(), cb, {false, cut_off["code"], cut_off["message"]}, SessionScope::Bound::kRole);
   api_->post(path_of("/list"), {}, pull_config_, kAsPlayer,
-             [this, page, role, cb = std::move(cb)](Args answer) {
+             [this, page, held, cb = std::move(cb)](Args answer) {
+               if (!use<SessionScope>().release(held)) return;
                if (!answer[0].truthy()) {
                  cb.apply(answer);
                  return;
                }
                const Value body = answer[1];
-               if (!role.is_current()) {
-                 cb(true, deep_copy(body));
-                 return;
-               }
                service_config_ = body["config"].is_table() ? body["config"] : map();
                pages_[page] = body;
                change(update_of(body));

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "vuvodez/core/generation.h"
 #include "vuvodez/core/module.h"
 #include "vuvodez/libs/base_api.h"
 
@@ -67,7 +66,6 @@ class Mail final : public Module {
   Value last_refresh_ = 0;
   Value service_config_ = map();
   Callback push_handler_;
-  Generation roles_;  // A list reply for an earlier role is neither kept nor signalled.
   bool inited_ = false;
   bool refresh_armed_ = false;
   bool online_ = false;

@@ -1,0 +1,48 @@
+// What role chat starts for a role ends with it: another role set, before that role's token has come, hears
+// nothing of the role that has left.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "sandbox/backend/user_info_service.h"
+#include "tests/chat/chat_fixture.h"
+#include "vuvodez/chat/role_chat.h"
+
+namespace vuvodez::test {
+namespace {
+
+template <class T>
+class ChatRoleScopeTest : public ChatTestOn<T::value> {
+ protected:
+  void server_down(bool down) {
+    for (const int64_t port : {7100, 7101, 7102, 12345, 443, 80}) this->chat_server().refuse_port(port, down);
+  }
+  void start_chat() {
+    this->game().configure();
+    this->template use<RoleChat>().init(map({{"on_login", logins.callback()}}));
+    this->game().enter();
+    this->frames();
+  }
+  Spy logins;
+};
+
+using Oses = ::testing::Types<std::integral_constant<Os, Os::kAndroid>, std::integral_constant<Os, Os::kIos>,
+                              std::integral_constant<Os, Os::kWindows>>;
+TYPED_TEST_SUITE(ChatRoleScopeTest, Oses);
+
+// A reconnect that waits when the next role is set opens no connection for the role that has left.
+TYPED_TEST(ChatRoleScopeTest, AReconnectOfTheRoleThatLeftLogsNothingIn) {
+  this->server_down(true);
+  this->start_chat();
+  this->wait_frames(Seconds(2));  // the first attempts fail; the next one waits
+  this->backend().delay(UserInfoService::kTokenRoute, Seconds(30));
+  this->game().enter("7003");
+  this->server_down(false);
+  this->wait_frames(Seconds(60));
+  ASSERT_EQ(this->logins.count(), 1u);
+  EXPECT_EQ(this->logins.only()[0], true);
+  for (const Value& login : this->chat_server().requests("login")) EXPECT_EQ(login["player_id"], "7003");
+}
+
+}  // namespace
+}  // namespace vuvodez::test
