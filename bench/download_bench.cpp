@@ -213,30 +213,104 @@ BENCHMARK(download_list_floor_prewritten)
     ->Iterations(1)
     ->Repetitions(kRepetitions);
 
-// A second start over a finished list: the MD5 history stands in for hashing.
-void resume_check(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
-  MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("resume");
-  const Value items = published_list(game, state.range(), "resume");
-  for (const Value& item : items.items()) item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
-  const Value ext = map({{"base_url", kBase}, {"tag", "resume"}});
-  const auto first = model.create_task(items, ext, map({{"max_downloading_count", -1}}), {}).task;
-  first->start_download();
-  game.world().settle();
-  FileCalls calls(game.sdk());
-  measure_own_time(state, [&] {
-    return calls.counted([&] {
-      return game.library_time([&] {
-        const auto again = model.create_task(items, ext, map(), {}).task;
-        again->start_download();
-        game.world().settle();
-        if (again->get_download_state()["state"] != "complete") fail("the list is not complete");
-      });
+// A second start over a finished list of `count` files: the MD5 history stands in for hashing. A call times
+// one start.
+class ResumeCheck {
+ public:
+  explicit ResumeCheck(int64_t count)
+      : model_(game_.sdk().use<ResModelFactory>().get_http_res_multi_model("resume")),
+        items_(published_list(game_, count, "resume")),
+        ext_(map({{"base_url", kBase}, {"tag", "resume"}})) {
+    for (const Value& item : items_.items())
+      item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
+    const auto first = model_.create_task(items_, ext_, map({{"max_downloading_count", -1}}), {}).task;
+    first->start_download();
+    game_.world().settle();
+  }
+
+  Seconds operator()() {
+    return game_.library_time([&] {
+      const auto again = model_.create_task(items_, ext_, map(), {}).task;
+      again->start_download();
+      game_.world().settle();
+      if (again->get_download_state()["state"] != "complete") fail("the list is not complete");
     });
-  });
+  }
+  Sdk& sdk() { return game_.sdk(); }
+
+ private:
+  BenchGame game_{Os::kAndroid};
+  MVHttpMultiModel& model_;
+  Value items_, ext_;
+};
+
+// The least that ResumeCheck must cost, whatever builds it: the MD5 history of its list is decoded, and each
+// finished file is looked at once, for whether it is there and its size, through the file layer that the SDK
+// uses.
+class ResumeCheckFloor {
+ public:
+  explicit ResumeCheckFloor(int64_t count) : count_(count) {
+    MVHttpMultiModel& model = game_.sdk().use<ResModelFactory>().get_http_res_multi_model("resume_floor");
+    const Value items = published_list(game_, count, "resume_floor");
+    for (const Value& item : items.items())
+      item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
+    const auto task = model
+                          .create_task(items, map({{"base_url", kBase}, {"tag", "resume_floor"}}),
+                                       map({{"max_downloading_count", -1}}), {})
+                          .task;
+    task->start_download();
+    game_.world().settle();
+    if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
+    const Value history = map();
+    for (const Value& item : items.items()) {
+      paths_.push_back(item["_mv_ext"]["ex_complete_path"].text());
+      history.set(item["task_id"].text(), item["md5"]);
+    }
+    text_ = *json::encode(history);
+  }
+
+  Seconds operator()() {
+    StdFile& files = game_.sdk().use<StdFile>();
+    return game_.library_time([&] {
+      const Value decoded = json::decode(text_);
+      int64_t whole = 0;
+      for (const std::string& path : paths_) whole += files.size_status(path).size == 1;
+      if (whole != count_ || decoded.size() != paths_.size()) fail("a file is missing");
+    });
+  }
+  Sdk& sdk() { return game_.sdk(); }
+
+ private:
+  BenchGame game_{Os::kAndroid};
+  int64_t count_;
+  std::vector<std::string> paths_;
+  std::string text_;
+};
+
+// One call of the work per iteration, after one that warms the caches; its calls on the disk are counted.
+template <class Work>
+void resume_alone(benchmark::State& state) {
+  Work work(state.range());
+  work();
+  FileCalls calls(work.sdk());
+  measure_own_time(state, [&] { return calls.counted([&] { return work(); }); });
   calls.report(state);
 }
+
+void resume_check(benchmark::State& state) { resume_alone<ResumeCheck>(state); }
 BENCHMARK(resume_check)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
+
+void resume_check_floor(benchmark::State& state) { resume_alone<ResumeCheckFloor>(state); }
+BENCHMARK(resume_check_floor)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
+
+// Both of the above in alternating turns, each on a world of its own; "ratio" is the check's time over its
+// floor's.
+void resume_check_paired(benchmark::State& state) {
+  ResumeCheck check(state.range());
+  ResumeCheckFloor floor(state.range());
+  state.counters["ratio"] = paired_ratio(state, check, 1, floor, 1);
+}
+BENCHMARK(resume_check_paired)->Arg(10000)->Iterations(6)->Repetitions(kRepetitions);
 
 void decode_md5_history(benchmark::State& state) {
   Value history = map();
@@ -246,44 +320,6 @@ void decode_md5_history(benchmark::State& state) {
   measure(state, [&] { benchmark::DoNotOptimize(json::decode(text)); });
 }
 BENCHMARK(decode_md5_history)->Arg(10000)->Repetitions(kRepetitions);
-
-// The least that resume_check must cost, whatever builds it: the MD5 history of its list is decoded, and
-// each finished file is looked at once, for whether it is there and its size, through the file layer that
-// the SDK uses.
-void resume_check_floor(benchmark::State& state) {
-  BenchGame game(Os::kAndroid);
-  MVHttpMultiModel& model = game.sdk().use<ResModelFactory>().get_http_res_multi_model("resume_floor");
-  const Value items = published_list(game, state.range(), "resume_floor");
-  Value history = map();
-  for (const Value& item : items.items()) item.set("md5", "92eb5ffee6ae2fec3ad71c777531578f");  // MD5 of "b".
-  const auto task = model
-                        .create_task(items, map({{"base_url", kBase}, {"tag", "resume_floor"}}),
-                                     map({{"max_downloading_count", -1}}), {})
-                        .task;
-  task->start_download();
-  game.world().settle();
-  if (task->get_download_state()["state"] != "complete") fail("the list did not complete");
-  std::vector<std::string> paths;
-  for (const Value& item : items.items()) {
-    paths.push_back(item["_mv_ext"]["ex_complete_path"].text());
-    history.set(item["task_id"].text(), item["md5"]);
-  }
-  const std::string text = *json::encode(history);
-  StdFile& files = game.sdk().use<StdFile>();
-  FileCalls calls(game.sdk());
-  measure_own_time(state, [&] {
-    return calls.counted([&] {
-      return game.library_time([&] {
-        const Value decoded = json::decode(text);
-        int64_t whole = 0;
-        for (const std::string& path : paths) whole += files.size_status(path).size == 1;
-        if (whole != state.range() || decoded.size() != paths.size()) fail("a file is missing");
-      });
-    });
-  });
-  calls.report(state);
-}
-BENCHMARK(resume_check_floor)->Arg(10000)->UseManualTime()->Iterations(3)->Repetitions(kRepetitions);
 
 Value index_file(int64_t count, int64_t changed) {
   Value entries = list();

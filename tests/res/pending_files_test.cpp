@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <limits>
 
 #include "sandbox/host/disk.h"
 #include "tests/support/fixture.h"
@@ -99,6 +100,27 @@ TEST_P(PendingFilesTest, AListWithoutSizesCountsTheSizesOnDisk) {
   EXPECT_EQ(show(names(answer[0])), R"(["c.bin"])");
   EXPECT_EQ(answer[1], 8);
   EXPECT_EQ(answer[3], 2);
+}
+
+// Listed sizes add up without overflowing: the counts stop at the largest size.
+TEST_P(PendingFilesTest, ListedSizesBeyondTheRangeAddUpToTheLargestSize) {
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  place("a.bin", "1");
+  place("b.bin", "2");
+  const Value next = json::decode(R"([{"from": "a.bin", "size": 9000000000000000000},
+                                      {"from": "b.bin", "size": 9000000000000000000}, {"from": "c.bin"}])");
+  const Values answer = same_version(next, {});
+  EXPECT_EQ(answer[1], kMost);
+  EXPECT_EQ(answer[3], 2);
+
+  // A list of the game without a total of its own sums its entries' sizes.
+  Spy answered;
+  source()._process_pending_download_file_list(next, {}, map({{"version", "2"}}),
+                                               map({{"version", "2"}, {"state", "stopped"}}), true, map(),
+                                               answered);
+  settle();
+  EXPECT_EQ(answered.only()[1], kMost);
+  EXPECT_EQ(answered.only()[2], kMost);
 }
 
 // The game's own list is compared with the last download like the service's: the same version again counts

@@ -259,6 +259,34 @@ TEST_P(SingleDownloadTest, ProgressIsToldAtTheTasksIntervalElseTheModels) {
   model().update_download_config(unset);
 }
 
+// What the host reports as received and total is read as sizes: the percent stays within 0 to 100.
+TEST_P(SingleDownloadTest, AProgressBeyondItsTotalStaysWithinAWholeFile) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's events are records as it sends them";
+  int64_t reply_id = 0;
+  host().async_command("HTTP_GET",
+                       [&reply_id](const sandbox::Command&, Reply reply) { reply_id = reply.id(); });
+  const auto task = create(map({{"name", "p.bin"}, {"dest_path", file["dest_path"]}}));
+  task->start_download();
+  settle();
+  const struct {
+    std::string_view event;
+    int64_t percent;
+  } cases[] = {
+      {R"({"type":"progress","received":3000,"total":1000})", 100},
+      {R"({"type":"progress","received":-3000,"total":1000})", 0},
+      {R"({"type":"progress","received":500,"total":1000})", 50},
+  };
+  for (const auto& [event, percent] : cases) {
+    SCOPED_TRACE(event);
+    progress.clear();
+    wait(Seconds(2));
+    host().post("HTTP_EVENT", {reply_id, std::string(event), ""});
+    settle();
+    ASSERT_FALSE(progress.calls().empty());
+    EXPECT_EQ(progress.last()[0]["percent"], percent);
+  }
+}
+
 // A 404 deletes the temporary file at each attempt; a file that is not there counts as removed.
 TEST_P(SingleDownloadTest, ATaskWhoseFileIsGoneIsRemovedAndResetToo) {
   backend().script("/files/big.bin", Response::failure(404), Backend::kAlways);

@@ -86,14 +86,17 @@ TEST_P(CodePackageTest, AFailedGatewayConfigurationFailsTheRunAndKeepsTheStoredL
 
 class CodePackagePhoneTest : public CodePackageTest {
  protected:
-  // Switches the self-update on and publishes `version` of the code package as one archive.
+  // Switches the self-update on and publishes `version` of the code package as one archive; in its entry
+  // the version is a number when told so.
   void publish_package(std::string_view version,
-                       std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}})) {
+                       std::string archive = ZipService::archive_of({{"vuvodez/init.json", "{}"}}),
+                       bool as_number = false) {
     backend().service<ConfigCenterService>().publish("vuvodez_biz", map({{"mivo_vesk_update_enable", true}}));
     ResVersions versions{backend(), "bz_custom_res", "vuvodez_vesk"};
     versions.publish_single(version, "vesk.zip", std::move(archive));
     const Value entry = deep_copy(versions.entry());
     entry.set("key", "vuvodez_vesk");
+    if (as_number) entry.set("version", to_number(Value(version)));
     backend().service<ConfigCenterService>().publish("bz_custom_res", map({{"vuvodez_vesk", entry}}));
   }
   // Where the host is told to load the package of that version from.
@@ -135,6 +138,17 @@ TEST_P(CodePackagePhoneTest, ANewerPackageIsUnzippedAndItsLocationStoredForTheHo
   const Values same = run_init();
   EXPECT_TRUE(includes(same[0], R"({"result":true,"data":{"res_updated":false}})")) << show(same);
   EXPECT_EQ(show(stored_path()), show(Value(location)));
+}
+
+// A version that the configuration centre publishes as a number is compared, fetched and stored as its text.
+TEST_P(CodePackagePhoneTest, AVersionPublishedAsANumberIsFetched) {
+  publish_package("9", ZipService::archive_of({{"vuvodez/init.json", "{}"}}), true);
+  EXPECT_EQ(show(run_init()),
+            R"([{"code":200,"data":{"res_updated":true},"result":true,"type":"formatted"}])");
+  EXPECT_EQ(show(stored_path()), show(Value(package_dir("9"))));
+  restart();
+  call(kUpdate, "init", {Spy()});
+  EXPECT_EQ(show(call(kUpdate, "get_res_location")), show(Values{package_dir("9")}));
 }
 
 // The folder that the host loads the current package from is kept from every removal through the storage

@@ -10,7 +10,9 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/key_store.h"
+#include "vuvodez/res/model/local_res_store.h"
 #include "vuvodez/res/model/model_base.h"
+#include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 
@@ -488,6 +490,54 @@ TEST_P(StartupUpdateTest, CurrentResourcesNeedOneQueryAndNoDownload) {
   EXPECT_EQ(show(start_up(entries)), "[true]");
   EXPECT_EQ(backend().requests(ConfigCenterService::kRoute).size(), 1u);
   EXPECT_TRUE(backend().requests("/files/*").empty());
+}
+
+// The configuration centre may publish a version as a number. The version that it brought is the one in use
+// at the next start: nothing is fetched again, and a start with the downloads failing still succeeds.
+TEST_P(StartupUpdateTest, AVersionPublishedAsANumberIsInUseAtTheNextStart) {
+  versions.publish_origin("2", {{"a.txt", "alpha"}});
+  const Value published = deep_copy(versions.entry());
+  published.set("version", 2);
+  backend().service<ConfigCenterService>().publish(kNamespace, map({{kKey, published}}));
+  const Value entry = map({{"namespace", kNamespace},
+                           {"res_key", kKey},
+                           {"pkg_res_version", "1"},
+                           {"res_type", "bz_game"},
+                           {"res_save_base_path", save_dir()}});
+  EXPECT_EQ(show(start_up(list({entry}))), "[true]");
+  EXPECT_EQ(saved("a.txt"), "alpha");
+
+  restart();
+  backend().forget_requests();
+  backend().add_filter([](const Request& request, const Backend::Handler& next) {
+    return request.path.starts_with("/files/") ? Response::failure(503) : next(request);
+  });
+  EXPECT_EQ(show(start_up(list({entry}))), "[true]");
+  EXPECT_TRUE(backend().requests("/files/*").empty());
+  EXPECT_EQ(show(call("res.startup_res_manager", "game_res_local_infos")[0][kNamespace][kKey]["version"]),
+            R"("2")");
+}
+
+// A cached version stored as a number is compared as its text: an install over a newer package is told of
+// the cache, as with a version stored as text.
+TEST_P(StartupUpdateTest, ACachedVersionStoredAsANumberIsComparedWithThePackagesVersion) {
+  LocalResStore& store = use<LocalResStore>();
+  store.static_update_cached_res_info_by_type(kNamespace, kKey, INFO_TYPE_KEY::TYPE_USING_RES_INFO,
+                                              map({{"version", 2}, {"res_type", "bz_game"}}));
+  store.static_update_cached_res_info_by_type(kNamespace, kKey, INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE,
+                                              map({{"version", 2}}));
+  Spy told;
+  const Value listeners =
+      map({{"on_cache_res_incompatible",
+            Callback([&](const Value&, const Value&, const Value& data, const Value&, Callback cb) {
+              told.callback()(data);
+              cb(true);
+            })}});
+  start_up(list({map({{"namespace", kNamespace}, {"res_key", kKey}, {"pkg_res_version", "3"}})}), listeners);
+  ASSERT_EQ(told.count(), 1u);
+  EXPECT_EQ(show(told.only()[0]),
+            R"({"cache_res_key":"maps","is_res_key_incompatible":false,"is_version_incompatible":true,)"
+            R"("pkg_res_version":"3","res_key":"maps","res_version":"2"})");
 }
 
 TEST_P(StartupUpdateTest, AFailedConfigurationRequestFailsTheRunAndTheNextCallSucceeds) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -33,7 +34,10 @@ constexpr std::string_view kSwitch = "mivo_vesk_update_enable";
 // The owner of the current package's folder, and the asker of this module's removals, at the storage guard.
 constexpr std::string_view kOwner = "code package";
 
-int compare(const Value& a, const Value& b) { return compare_versions(a.text_or(""), b.text_or("")); }
+// A version that the configuration or a stored record gives is read as its text, a number included.
+int compare(const Value& a, const Value& b) {
+  return compare_versions(read_key(a).value_or(""), read_key(b).value_or(""));
+}
 
 }  // namespace
 
@@ -57,8 +61,8 @@ void CodePackageUpdate::init(Callback cb) {
     if (cb) cb(true);
     return;
   }
-  const Value version = use<CustomResFacade>().get_res_state(
-      RES_KEY)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME];
+  const Value version = read_key(use<CustomResFacade>().get_res_state(
+      RES_KEY)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME]);
   if (version.has_text()) set_current(RES_KEY, version);
   check_cache_res_state();
   ConfigCenter& center = use<ConfigCenter>();
@@ -107,12 +111,13 @@ void CodePackageUpdate::decide(const Value& entry, const Answer& answer) {
     use<Log>().warn(kTag, "an update of ", key, " is running");
     return;
   }
-  const Value package = map({{"key", entry["key"]}, {"version", entry["version"]}});
+  const Value version = read_key(entry["version"]);
+  const Value package = map({{"key", entry["key"]}, {"version", version}});
   Value local = current_["version"];
   if (compare(packaged_version(), local) > 0) local = packaged_version();
-  if (compare(local, entry["version"]) < 0) {
+  if (compare(local, version) < 0) {
     // The version names the directory that the host loads code from.
-    if (!LocalResStore::is_valid_value_name(entry["version"])) {
+    if (!LocalResStore::is_valid_value_name(version)) {
       return reply({false, RES_RES_CONFIG_INVALID, "update config invalid"});
     }
     in_flight_.insert(key);
@@ -186,7 +191,7 @@ void CodePackageUpdate::apply(const Value& entry, const Value& package, const Va
     return;
   }
   const std::string target = concat(Path::trim_end_separator(use<FileSystem>().get_ext_file_dir()), "/",
-                                    kBaseFolder, entry["version"], "/");
+                                    kBaseFolder, package["version"], "/");
   use<FileSystem>().unzip_full_path(archive, target, [this, package, archive, apply_cb](const Value& done) {
     if (!done["succ"].truthy()) {
       apply_cb(false, RES_UNZIP_FAILED, done["msg"]);

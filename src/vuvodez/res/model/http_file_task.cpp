@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "vuvodez/core/map_with_room.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -70,7 +70,8 @@ const std::shared_ptr<const StateMachine::Definition>& download_task_definition(
 
 namespace {
 
-int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
+// A size or offset that a list, the host or a stored record gives; 0, unknown, when it is none.
+int64_t number_of(const Value& value) { return read_size(value).value_or(0); }
 
 bool has_md5(const Value& file_ext) { return file_ext["md5"].has_text(); }
 
@@ -82,7 +83,7 @@ Value text_of(const Value& value) { return value.is_text() ? value : Value(std::
 int64_t complete_size_of(const Value& range, const Value& length) {
   if (range.is_text()) {
     const size_t slash = range.text().rfind('/');
-    if (slash != std::string::npos) return to_number(Value(range.text().substr(slash + 1))).integer_or(0);
+    if (slash != std::string::npos) return number_of(Value(range.text().substr(slash + 1)));
   }
   return number_of(length);
 }
@@ -694,7 +695,7 @@ StateMachine::Outcome HttpFileTask::on_init() {
   } else if (checked.state == CHECK::DOWNLOADING_FILE_INCOMPLETE) {
     const int64_t real = checked.real_size;
     status_.recv_bytes = real;
-    status_.percent = total > 0 ? static_cast<int64_t>(std::floor(double(real) / double(total) * 100)) : 0;
+    status_.percent = percent_of(real, total);
     sync_live();
     fsm_.transition("idle", "stopped");
   } else if (checked.state == CHECK::DOWNLOADING_FILE_VALID) {
@@ -989,12 +990,11 @@ void HttpFileTask::submit_transfer() {
 
 void HttpFileTask::on_progress(Args values) {
   if (!is_downloading()) return;
-  const int64_t received = values[2].integer_or(0), total = values[3].integer_or(0);
+  const int64_t received = number_of(values[2]), total = number_of(values[3]);
   if (status_.size == 0) status_.size = total;
   status_.recv_bytes = received;
   const int64_t previous = status_.percent;
-  const int64_t percent =
-      total > 0 ? static_cast<int64_t>(std::floor(double(received) / double(total) * 100)) : previous;
+  const int64_t percent = total > 0 ? percent_of(received, total) : previous;
   status_.percent = percent;
   sync_live();
   Sdk& sdk = model_.sdk();

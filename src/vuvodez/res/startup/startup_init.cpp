@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
@@ -28,9 +29,9 @@ constexpr std::string_view kOverrideStatus = "BZ_MV_OVERRIDE_PROCESS_STATUS";
 constexpr std::string_view kTestIncompatibleKey = "_test_incompatible_res_key";
 
 Value using_info(const Value& state) { return state[INFO_TYPE_KEY::TYPE_USING_RES_INFO]; }
+// The cached update's version as its text, "" when it has none; a record may hold it as a number.
 Value update_version(const Value& state) {
-  const Value version = state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE][UPDATE_INFO_KEY::VERSION_NAME];
-  return version.is_nil() ? Value("") : version;
+  return read_key(state[INFO_TYPE_KEY::TYPE_RES_UPDATE_STATE][UPDATE_INFO_KEY::VERSION_NAME]).value_or("");
 }
 
 }  // namespace
@@ -170,7 +171,7 @@ std::vector<StartupInit::Incompatibility> StartupInit::incompatibilities(const V
     for (const auto& [res_key, record] : records.entries()) {
       const Value state = cached.get(res_key);
       if (!state.is_table()) continue;
-      Value pkg_version = record["pkg_res_version"];
+      Value pkg_version = read_key(record["pkg_res_version"]);
       Value cache_version = update_version(state);
       if (STARTUP_DEBUG::TestVersionIncompatible) {
         pkg_version = "9.9.9.9";

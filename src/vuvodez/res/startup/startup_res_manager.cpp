@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/log_file.h"
@@ -103,16 +104,18 @@ void StartupResManager::record(const Value& entry, const Value& listeners, const
   }
   const Value name_space = entry["namespace"].has_text() ? entry["namespace"] : Value(kDefaultNamespace);
   const Value res_key = entry["res_key"];
-  Value version = entry["version"];
-  if (version.is_nil()) {
-    version = entry["pkg_res_version"];
-    const Value cached = use<LocalResStore>().static_get_local_res_state(
-        name_space, res_key)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME];
-    if (cached.has_text() && compare_versions(cached.text(), version.text_or("")) > 0) version = cached;
+  // Versions are kept as their text: the game, the package and the stored record may give one as a number.
+  const std::optional<std::string> package_version = read_key(entry["pkg_res_version"]);
+  std::optional<std::string> version = read_key(entry["version"]);
+  if (!version) {
+    version = package_version;
+    const std::optional<std::string> cached = read_key(use<LocalResStore>().static_get_local_res_state(
+        name_space, res_key)[INFO_TYPE_KEY::TYPE_USING_RES_INFO][USING_RES_STATE_INFO_KEY::VERSION_NAME]);
+    if (cached && compare_versions(*cached, version.value_or("")) > 0) version = cached;
   }
   const Value res_record =
       map({{"version", version},
-           {"pkg_res_version", entry["pkg_res_version"]},
+           {"pkg_res_version", package_version},
            {"pkg_project_name", entry["pkg_project_name"].is_nil() ? Value("") : entry["pkg_project_name"]},
            {"res_save_base_path", entry["res_save_base_path"]},
            {"res_save_storage_type", entry["res_save_storage_type"]},

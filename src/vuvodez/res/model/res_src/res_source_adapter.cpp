@@ -14,6 +14,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
@@ -210,8 +211,8 @@ void ResSourceAdapter::mark_update_res_invalid(const Value&, const Value&, const
 }
 
 Value parse_res_update(const Value& entry) {
-  const auto size_of = [&](std::string_view part) { return to_number(entry[part]["size"]).number_or(0); };
-  const double patch = size_of(RES_CONFIG_KEY::KEY_PATCH), origin = size_of(RES_CONFIG_KEY::KEY_ORIGIN);
+  const auto size_of = [&](std::string_view part) { return read_size(entry[part]["size"]).value_or(0); };
+  const int64_t patch = size_of(RES_CONFIG_KEY::KEY_PATCH), origin = size_of(RES_CONFIG_KEY::KEY_ORIGIN);
   const Value info =
       map({{UPDATE_INFO_KEY::UPDATE_BODY, entry}, {UPDATE_INFO_KEY::VERSION_NAME, entry["version"]}});
   Value total;
@@ -226,7 +227,7 @@ Value parse_res_update(const Value& entry) {
     total = 0;
   }
   // The entry's own size is kept as it was published; readers of the total convert it.
-  if (total.number_or(0) == 0) total = entry[RES_CONFIG_KEY::KEY_TOTAL_SIZE].or_else(0);
+  if (total == 0) total = entry[RES_CONFIG_KEY::KEY_TOTAL_SIZE].or_else(0);
   info.set(UPDATE_INFO_KEY::TOTAL_SIZE, total);
   return info;
 }
@@ -599,7 +600,7 @@ void MivoResSource::check_update_file_list(const Value& last_downloading_info, c
           const Value info =
               _to_model_download_list_format(update_info["version"], list, ext["folder"].text_or(""),
                                              strip(update_info["update_body"]["basePath"]));
-          const Value size = list.at(0)["size"].or_else(0);
+          const int64_t size = read_size(list.at(0)["size"]).value_or(0);
           info.set("file_ext",
                    map({{"total_size", size}, {"base_url", base_url_of(update_info["update_body"])}}));
           give_up_unfinished(last, update_info["version"]);
@@ -659,8 +660,8 @@ void MivoResSource::from_game(const Value& update_info, const Value& last, const
 void MivoResSource::finish(const Value& update_info, const Value& folder, Callback cb, Args counts) {
   const Value info = _to_model_download_list_format(update_info["version"], counts[0], strip(folder),
                                                     strip(update_info["update_body"]["basePath"]));
-  const int64_t done = to_number(counts[1]).integer_or(0), total = to_number(counts[2]).integer_or(0);
-  info.set("file_ext", map({{"total_size", std::max<int64_t>(0, total - done)},
+  const int64_t done = read_size(counts[1]).value_or(0), total = read_size(counts[2]).value_or(0);
+  info.set("file_ext", map({{"total_size", std::max<int64_t>(0, saturating_sub(total, done))},
                             {"base_url", base_url_of(update_info["update_body"])}}));
   cb(true, info, counts[1], counts[2], counts[3], counts[4]);
 }
@@ -678,12 +679,13 @@ void MivoResSource::_process_pending_download_file_list(const Value& index_file_
   }
   int64_t total_size = 0;
   if (is_custom_file_list) {
-    total_size = to_number(custom_file_desc["size"]).integer_or(0);
+    total_size = read_size(custom_file_desc["size"]).value_or(0);
     if (total_size == 0) {
-      for (const Value& entry : index_file_list.items()) total_size += to_number(entry["size"]).integer_or(0);
+      for (const Value& entry : index_file_list.items())
+        total_size = saturating_add(total_size, read_size(entry["size"]).value_or(0));
     }
   } else {
-    total_size = to_number(update_info["total_size"]).integer_or(0);
+    total_size = read_size(update_info["total_size"]).value_or(0);
   }
   if (version_compare(to_text(last_downloading_info["version"].or_else("")),
                       to_text(update_info["version"].or_else(""))) != 0) {
@@ -759,8 +761,8 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
               continue;
             }
             ++finished;
-            const Value size = sizes[path]["size"];
-            done += size.is_number() ? size.integer_or(0) : to_number(entry["size"]).integer_or(0);
+            const std::optional<int64_t> size = read_size(sizes[path]["size"]);
+            done = saturating_add(done, size ? *size : read_size(entry["size"]).value_or(0));
           }
           finishing({pending, done, total_size, finished, count});
         };
@@ -814,7 +816,7 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
         pending.push(entry);
       } else {
         checks.push(std::move(path));
-        checked->push_back({entry, fields.size ? to_number(*fields.size).integer_or(0) : 0});
+        checked->push_back({entry, fields.size ? read_size(*fields.size).value_or(0) : 0});
       }
       return true;
     });
@@ -850,8 +852,8 @@ void MivoResSource::same_version(const Value& list, const Value& previous, const
           continue;
         }
         ++finished;
-        const Value size = status["size"];
-        done += !has_sizes && size.is_number() ? size.integer_or(0) : item.listed_size;
+        const std::optional<int64_t> size = has_sizes ? std::nullopt : read_size(status["size"]);
+        done = saturating_add(done, size.value_or(item.listed_size));
       }
       cb(pending, done, total_size, finished, count);
     };

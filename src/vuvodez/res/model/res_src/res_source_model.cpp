@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include <cmath>
+#include <limits>
 
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -33,7 +34,8 @@ std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(v
 
 int compare(const Value& a, const Value& b) { return version_compare(text_of(a), text_of(b)); }
 
-int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
+// A size or count that a list, the download engine or a stored record gives; 0 when it is none.
+int64_t number_of(const Value& value) { return read_size(value).value_or(0); }
 
 // A file-list entry for the last finished download-list entry of a task.
 Value finish_item_of(const Value& item) {
@@ -75,8 +77,9 @@ std::shared_ptr<MivoResSourceModel> MivoResSourceModel::create(Sdk& sdk, std::st
   const Value configs =
       sdk.use<ConfigCenter>().get_config(NAMESPACE::VUVODEZ_BIZ)["config"]["bz_update_configs"];
   if (!configs.is_nil()) {
-    const int64_t budget = number_of(configs["submit_all_task_cost_per_sec"]);
-    self.submit_all_task_cost_per_sec_ = budget > 0 ? budget : DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC;
+    self.submit_all_task_cost_per_sec_ =
+        read_count_or(configs["submit_all_task_cost_per_sec"], 1, std::numeric_limits<int64_t>::max(),
+                      DEFAULT_SUBMIT_ALL_COST_MS_PER_SEC);
   }
   self.res_src_instance_ =
       std::make_unique<MivoResSource>(sdk, self.model_name_, self.namespace_, self.res_key_, opts);
@@ -340,9 +343,7 @@ void MivoResSourceModel::_on_update_download_progress(int64_t downloading_size, 
   const Value info = progress_info.is_map() ? progress_info : map();
   if (downloading_size < 0) downloading_size = number_of(info["downloading_size"]);
   if (total_size < 0) total_size = number_of(info["total_size"]);
-  const int64_t percent =
-      total_size > 0 ? static_cast<int64_t>(std::floor(double(downloading_size) / double(total_size) * 100))
-                     : 0;
+  const int64_t percent = percent_of(downloading_size, total_size);
   const int64_t previous = number_of(current_down_progress_info_["percent"]);
   current_down_progress_info_ = info;
   current_down_progress_info_.set("percent", percent);
@@ -498,15 +499,16 @@ void MivoResSourceModel::on_version_state(const Value& state, const Value& state
 
 void MivoResSourceModel::on_version_progress(const Value& progress, int64_t done, int64_t total,
                                              int64_t finished, int64_t count) {
-  const int64_t size = number_of(progress["downloading_size"]) + done;
-  _on_update_download_progress(size, total,
-                               map({{"total_count", count},
-                                    {"finish_count", number_of(progress["finish_count"]) + finished},
-                                    {"last_finish_item", finish_item_of(progress["last_finish_item"])},
-                                    {"percent", 0},
-                                    {"total_size", total},
-                                    {"downloading_size", size},
-                                    {"speed", progress["speed"]}}));
+  const int64_t size = saturating_add(number_of(progress["downloading_size"]), done);
+  _on_update_download_progress(
+      size, total,
+      map({{"total_count", count},
+           {"finish_count", saturating_add(number_of(progress["finish_count"]), finished)},
+           {"last_finish_item", finish_item_of(progress["last_finish_item"])},
+           {"percent", 0},
+           {"total_size", total},
+           {"downloading_size", size},
+           {"speed", progress["speed"]}}));
 }
 
 MivoResSourceModel::Completion MivoResSourceModel::_on_process_res_download_complete() {
@@ -812,7 +814,7 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
       const std::string path(trim(text_of(record["path"])));
       record.set("path", path);
       record.set("size", record["size"].or_else(0));
-      total += number_of(record["size"]);
+      total = saturating_add(total, number_of(record["size"]));
       std::string remote = folder.empty() ? path : folder + "/" + path;
       if (!base_path.empty()) remote = base_path + "/" + remote;
       const Value name =
