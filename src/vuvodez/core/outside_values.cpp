@@ -27,6 +27,11 @@ Seconds read_duration(const Value& value, Seconds fallback, Seconds unit, Second
   return Seconds(seconds);
 }
 
+Seconds bounded_delay(double seconds, Seconds when_due, Seconds longest) {
+  if (!(seconds > 0)) return when_due;
+  return seconds < longest.count() ? Seconds(seconds) : longest;
+}
+
 std::optional<int64_t> read_count(const Value& value, int64_t least, int64_t most) {
   int64_t whole = 0;
   if (value.holds_integer(whole)) {
