@@ -846,6 +846,41 @@ TEST_F(ChatClientTest, AGlobalSearchAnsweredWithoutAnIdIsNotRegistered) {
   }
 }
 
+TEST_F(ChatClientTest, AGlobalSearchWhoseRegionCountIsNoCountFails) {
+  start_chat();
+  std::vector<Value> left;
+  use<ChatBase>().set_global_search_cb(
+      Callback([&](const Value&, const Value&, const Value& unreached) { left.push_back(unreached); }));
+  const Value worst[] = {"1e999", -1, Value(), map({{"a", 1}}), INT64_MIN, 1.5, "many"};
+  for (const Value& count : worst) {
+    SCOPED_TRACE(show(count));
+    backend().script("/global_player_search",
+                     Response::json(map({{"code", 0}, {"search_id", "s-bad"}, {"region_count", count}})));
+    const Spy started;
+    use<ChatBase>().global_player_search("Ada", map(), started);
+    settle();
+    EXPECT_EQ(show(started.only()), R"([false,-1,"invalid region_count"])");
+    chat_server().push(Game::kPlayerId, "chat",
+                       map({{"search_id", "s-bad"}, {"region", "r"}, {"player_info_list", list()}}),
+                       "search/global_search_resp");
+    frames();
+    EXPECT_TRUE(left.empty());
+  }
+
+  backend().script("/global_player_search",
+                   Response::json(map({{"code", 0}, {"search_id", "s-big"}, {"region_count", INT64_MAX}})));
+  const Spy started;
+  use<ChatBase>().global_player_search("Ada", map(), started);
+  settle();
+  EXPECT_EQ(started.only()[2], INT64_MAX);
+  chat_server().push(Game::kPlayerId, "chat",
+                     map({{"search_id", "s-big"}, {"region", "r"}, {"player_info_list", list()}}),
+                     "search/global_search_resp");
+  frames();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], INT64_MAX - 1);
+}
+
 }  // namespace
 }  // namespace vuvodez::test
 
