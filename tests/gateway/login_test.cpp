@@ -69,6 +69,17 @@ TEST_F(LoggingIn, TheGameMaySetThePollIntervals) {
   expect_poll_after(5s);
 }
 
+TEST_F(LoggingIn, AnIntervalThatIsNoDurationIsRefusedAtTheCall) {
+  for (const char* rules : {R"({"5":"1e999"})", R"({"5":-1})", R"({"5":{}})", R"({"5":"soon"})"}) {
+    EXPECT_THROW(gateway().set_queue_interval_rules(parse(rules)), Error) << rules;
+  }
+  game().acquire();
+  server().queue_next_login({60, 6});
+  start_login();
+  expect_poll_after(5s);
+  expect_poll_after(3s);
+}
+
 TEST_F(LoggingIn, ACancelledPlaceIsGivenUpOnceAndNeverPolled) {
   game().acquire();
   server().queue_next_login({3});
