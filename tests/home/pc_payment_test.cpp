@@ -123,6 +123,15 @@ TEST_F(PcPaymentTest, ARefusalWithAPageShowsItAndOneWithoutFailsAtOnce) {
   EXPECT_EQ(game().pay_listener.last()[3], "支付页面地址无效");
 }
 
+TEST_F(PcPaymentTest, AnAmountThatIsNoNumberShowsAsNothing) {
+  backend().service<OrderService>().products().push(map(
+      {{"product_id", "gems_inf"}, {"product_desc", "gems"}, {"money", "1e999"}, {"money_type", "CNY"}}));
+  log_in_on_page();
+  use<Gateway>().pay(kKesgamesChannel, "gems_inf", 1, {});
+  settle();
+  EXPECT_EQ(show(Page(*this).startup_data()["init_params"]["order_amount"]), "0");
+}
+
 TEST_F(PcPaymentTest, ThePageShowsTheAmountInWholeUnits) {
   backend().service<OrderService>().products().push(map(
       {{"product_id", "gems_648"}, {"product_desc", "648 gems"}, {"money", "648"}, {"money_type", "CNY"}}));
