@@ -130,6 +130,17 @@ TEST_P(HttpClientTest, RetriesFollowTheRulesAndComeToAnEnd) {
   }
 }
 
+TEST_P(HttpClientTest, ATimeOutThatIsNoDurationLeavesTheRequestToTheHost) {
+  for (const Value& timeout : {Value("1e999"), Value(-1), Value(map())}) {
+    EXPECT_EQ(get("https://a.example/x", map({{"timeout", timeout}}))["status"], 200) << show(timeout);
+  }
+  backend().delay("/x", 5s);
+  const Spy answer;
+  use<HttpClient>().get("https://a.example/x", map({{"timeout", "2"}}), answer);
+  wait(2s);
+  EXPECT_EQ(answer.only()[0]["status"], 0) << "a time-out that reads as one still holds";
+}
+
 TEST_P(HttpClientTest, ABackupRuleMatchesAWholeHostOnly) {
   // Only the hosts of the originals fail; any other answers with the URL it was sent.
   backend().add_filter([](const Request& request, const Backend::Handler&) {
