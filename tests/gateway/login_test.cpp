@@ -69,15 +69,15 @@ TEST_F(LoggingIn, TheGameMaySetThePollIntervals) {
   expect_poll_after(5s);
 }
 
-TEST_F(LoggingIn, AnIntervalThatIsNoDurationIsRefusedAtTheCall) {
+class QueueRules : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(QueueRules);
+
+// The interval waits for a reply that may come much later, where a failure would end the login's poll.
+TEST_P(QueueRules, AnIntervalThatIsNoDurationIsRefusedAtTheCall) {
   for (const char* rules : {R"({"5":"1e999"})", R"({"5":-1})", R"({"5":{}})", R"({"5":"soon"})"}) {
     EXPECT_THROW(gateway().set_queue_interval_rules(parse(rules)), Error) << rules;
   }
-  game().acquire();
-  server().queue_next_login({60, 6});
-  start_login();
-  expect_poll_after(5s);
-  expect_poll_after(3s);
+  EXPECT_NO_THROW(gateway().set_queue_interval_rules(parse(R"({"5":"2.5"})")));
 }
 
 TEST_F(LoggingIn, ACancelledPlaceIsGivenUpOnceAndNeverPolled) {

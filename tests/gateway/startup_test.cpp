@@ -238,7 +238,10 @@ TEST_F(Startup, ATimeRequestWithoutRetriesFailsAtOnceAndANonPositiveWaitIsTenMin
   EXPECT_EQ(retried.only()[1], 500);
 }
 
-TEST_F(Startup, AnEndlessWaitOrManyRetriesStillAnswer) {
+class TimeSyncWaits : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(TimeSyncWaits);
+
+TEST_P(TimeSyncWaits, AnEndlessWaitOrManyRetriesStillAnswer) {
   game().configure();
   answer_status("get_server_time", 500, 10000);
   const Spy endless, doubled;
