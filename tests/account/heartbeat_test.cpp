@@ -56,18 +56,19 @@ TEST_F(HeartbeatTest, EnteringTheGameStartsOneLoopThatFollowsThePeriod) {
   wait(1s);
   EXPECT_EQ(beats(), 2u);
 
-  for (const Value& period : {Value(0), Value(-5), Value("abc")}) {
+  const Value worst[] = {0, -5, "abc", "1e999", "-1", map({{"s", 1}}), INT64_MAX, 1e300};
+  for (const Value& period : worst) {
     play_time().check_period = period;
     wait(300s);
   }
-  EXPECT_EQ(beats(), 5u) << "a period that is not above 0 keeps the last one";
+  EXPECT_EQ(beats(), 10u) << "a period that is not a duration above 0 keeps the last one";
   play_time().check_period = {};
   wait(300s);
-  EXPECT_EQ(beats(), 6u);
+  EXPECT_EQ(beats(), 11u);
   wait(119s);
-  EXPECT_EQ(beats(), 6u);
+  EXPECT_EQ(beats(), 11u);
   wait(1s);
-  EXPECT_EQ(beats(), 7u) << "a reply without a period brings back the default";
+  EXPECT_EQ(beats(), 12u) << "a reply without a period brings back the default";
 }
 
 TEST_F(HeartbeatTest, AFailedCheckWaitsAPeriodAndAnExpiredTokenEndsTheLoop) {

@@ -3,6 +3,7 @@
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/permission_service.h"
 #include "tests/ads/ads_fixture.h"
+#include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez::test {
 namespace {
@@ -60,6 +61,16 @@ TEST_P(LbsTest, ARefusedPermissionGivesTheIpLocationAndIsAskedForOnce) {
       locate(map({{"force_request_location", true}, {"force_request_permission", true}}))[1]["city_code"],
       "SG-01");
   EXPECT_TRUE(includes(backend().requests(kLocation).back().json(), R"({"coordinate":{"lat":1.5}})"));
+}
+
+TEST_P(LbsTest, TheCountOfDialogsStopsAtItsLargest) {
+  game().init();
+  dialogs().always_press(0);
+  LazyKeyStore count(sdk(), "LBS_PERMISSION_DIALOG_COUNT", {.permanent = false});
+  count.set("9223372036854775807");
+  locate(map({{"force_request_permission", true}}));
+  EXPECT_EQ(dialogs().dialogs().size(), 1u);
+  EXPECT_EQ(count.get(), "9223372036854775807");
 }
 
 TEST_P(LbsTest, AValidAnswerIsKeptAndAnInvalidOneIsNot) {

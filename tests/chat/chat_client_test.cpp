@@ -846,6 +846,56 @@ TEST_F(ChatClientTest, AGlobalSearchAnsweredWithoutAnIdIsNotRegistered) {
   }
 }
 
+// A global search, on each system, whose region count the service gives badly or at the ends of 64 bits.
+template <Os kOs>
+class GlobalSearchOn : public ChatTestOn<kOs> {
+ protected:
+  // Starts a search that the service answers with this count.
+  Values search(std::string_view id, const Value& region_count) {
+    this->backend().script(
+        "/global_player_search",
+        Response::json(map({{"code", 0}, {"search_id", id}, {"region_count", region_count}})));
+    const Spy started;
+    this->template use<ChatBase>().global_player_search("Ada", map(), started);
+    this->settle();
+    return started.only();
+  }
+  void answer_region(std::string_view id) {
+    this->chat_server().push(Game::kPlayerId, "chat",
+                             map({{"search_id", id}, {"region", "r"}, {"player_info_list", list()}}),
+                             "search/global_search_resp");
+    this->frames();
+  }
+
+  void check() {
+    GameHandlers heard;
+    this->start_role_chat(heard.table());
+    this->wait_frames(3s);  // The iOS lookup of the chat host takes polls.
+    ASSERT_EQ(heard["on_login"].count(), 1u);
+    std::vector<Value> left;
+    this->template use<ChatBase>().set_global_search_cb(
+        Callback([&](const Value&, const Value&, const Value& unreached) { left.push_back(unreached); }));
+    const Value worst[] = {"1e999", -1, Value(), map({{"a", 1}}), INT64_MIN, 1.5, "many"};
+    for (const Value& count : worst) {
+      SCOPED_TRACE(show(count));
+      EXPECT_EQ(show(search("s-bad", count)), R"([false,-1,"invalid region_count"])");
+      answer_region("s-bad");
+      EXPECT_TRUE(left.empty());
+    }
+    EXPECT_EQ(search("s-big", INT64_MAX)[2], INT64_MAX);
+    answer_region("s-big");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], INT64_MAX - 1);
+  }
+};
+using GlobalSearchOnAndroid = GlobalSearchOn<Os::kAndroid>;
+using GlobalSearchOnIos = GlobalSearchOn<Os::kIos>;
+using GlobalSearchOnWindows = GlobalSearchOn<Os::kWindows>;
+
+TEST_F(GlobalSearchOnAndroid, ARegionCountThatIsNoCountFails) { check(); }
+TEST_F(GlobalSearchOnIos, ARegionCountThatIsNoCountFails) { check(); }
+TEST_F(GlobalSearchOnWindows, ARegionCountThatIsNoCountFails) { check(); }
+
 }  // namespace
 }  // namespace vuvodez::test
 

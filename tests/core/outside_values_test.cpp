@@ -42,6 +42,16 @@ TEST(OutsideValuesTest, ADurationIsFiniteNotNegativeAndWithinItsCapOrTheFallback
   EXPECT_EQ(read_duration(1e306, 9s, 1ms).count(), 9);
 }
 
+TEST(OutsideValuesTest, AWorkedOutDelayIsDueWhenPastAndCappedWhenFar) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(bounded_delay(0.5, 1s).count(), 0.5);
+  EXPECT_EQ(bounded_delay(0, 1s).count(), 1);
+  EXPECT_EQ(bounded_delay(-kInfinity, 1s).count(), 1);
+  EXPECT_EQ(bounded_delay(std::nan(""), 1s).count(), 1);
+  EXPECT_EQ(bounded_delay(kInfinity, 1s), kLongestOutsideDuration);
+  EXPECT_EQ(bounded_delay(1e300, 1s, 60s).count(), 60);
+}
+
 TEST(OutsideValuesTest, ACountIsAWholeNumberInItsRange) {
   EXPECT_EQ(read_count(3, 0, 10), 3);
   EXPECT_EQ(read_count(3.0, 0, 10), 3);

@@ -69,6 +69,17 @@ TEST_F(LoggingIn, TheGameMaySetThePollIntervals) {
   expect_poll_after(5s);
 }
 
+class QueueRules : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(QueueRules);
+
+// The interval waits for a reply that may come much later, where a failure would end the login's poll.
+TEST_P(QueueRules, AnIntervalThatIsNoDurationIsRefusedAtTheCall) {
+  for (const char* rules : {R"({"5":"1e999"})", R"({"5":-1})", R"({"5":{}})", R"({"5":"soon"})"}) {
+    EXPECT_THROW(gateway().set_queue_interval_rules(parse(rules)), Error) << rules;
+  }
+  EXPECT_NO_THROW(gateway().set_queue_interval_rules(parse(R"({"5":"2.5"})")));
+}
+
 TEST_F(LoggingIn, ACancelledPlaceIsGivenUpOnceAndNeverPolled) {
   game().acquire();
   server().queue_next_login({3});

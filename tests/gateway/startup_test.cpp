@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "sandbox/backend/gateway/login_service.h"
 #include "sandbox/host/channel_service.h"
 #include "sandbox/host/key_store_service.h"
@@ -234,6 +236,23 @@ TEST_F(Startup, ATimeRequestWithoutRetriesFailsAtOnceAndANonPositiveWaitIsTenMin
   }
   EXPECT_EQ(requests("get_server_time"), 4u);
   EXPECT_EQ(retried.only()[1], 500);
+}
+
+class TimeSyncWaits : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(TimeSyncWaits);
+
+TEST_P(TimeSyncWaits, AnEndlessWaitOrManyRetriesStillAnswer) {
+  game().configure();
+  answer_status("get_server_time", 500, 10000);
+  const Spy endless, doubled;
+  gateway().sync_server_time(endless, 1, Seconds(std::numeric_limits<double>::infinity()));
+  settle();
+  wait(30 * 24h);
+  EXPECT_EQ(endless.only()[1], 500) << "the wait is held to 30 days";
+
+  gateway().sync_server_time(doubled, 1100, 1s);
+  for (int month = 0; month < 1200 && doubled.count() == 0; ++month) wait(30 * 24h);
+  EXPECT_EQ(doubled.only()[1], 500) << "a doubled wait stops at 30 days";
 }
 
 TEST_F(Startup, AReplyWithoutARoundTripIsATimeOut) {

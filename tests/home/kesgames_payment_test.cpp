@@ -92,6 +92,20 @@ TEST_F(KesgamesAndroidPayTest, TheWaitComesFromTheRemoteConfiguration) {
   EXPECT_EQ(game().pay_listener.count(), 1u);
 }
 
+TEST_F(KesgamesAndroidPayTest, AWaitThatIsNoDurationLeavesTheDefault) {
+  backend().service<ConfigCenterService>().publish(
+      "vuvodez_biz", parse(R"({"time_config":{"pay_callback_time_out":"1e400"}})"));
+  log_in();
+  std::vector<std::string> asked;
+  channel().on_pay = [&asked](const std::string& order_id, const Value&) { asked.push_back(order_id); };
+  const std::string order = pay();
+  EXPECT_EQ(asked, std::vector<std::string>{order});
+  wait(299s);
+  EXPECT_EQ(game().pay_listener.count(), 0u);
+  wait(1s);
+  EXPECT_EQ(outcomes(game().pay_listener), order + ":failed ");
+}
+
 TEST_F(KesgamesAndroidPayTest, AFailureTellsTheCodeInParentheses) {
   log_in();
   channel().on_pay = [this](const std::string& order_id, const Value&) {

@@ -146,6 +146,23 @@ TEST_F(KesgamesQrTest, ATokenOfLessThanAnHourIsExchangedAfterASecond) {
   EXPECT_EQ(requests(PcQrService::kExchange), 1u);
 }
 
+TEST_F(KesgamesQrTest, ATokenLifetimeThatIsNoDurationStillLogsIn) {
+  const Value worst[] = {"1e999", "-1", map({{"s", 1}}), Value()};
+  for (const Value& lifetime : worst) {
+    SCOPED_TRACE(show(lifetime));
+    auth.clear();
+    backend().script(PcQrService::kLoginPoll,
+                     center_success(map({{"token", "qr-token"}, {"platform", "1"}, {"timeout", lifetime}})));
+    const size_t exchanges = requests(PcQrService::kExchange);
+    road().start_login();
+    settle();
+    ASSERT_EQ(auth.count(), 1u);
+    EXPECT_TRUE(auth.only()[0].is_true());
+    wait(1s);
+    EXPECT_EQ(requests(PcQrService::kExchange), exchanges + 1) << "read as expired: exchanged at once";
+  }
+}
+
 TEST_F(KesgamesQrTest, APaymentCodeIsRenderedAndPolledUntilScanned) {
   use<KesgamesState>().role_info = map({{"roleId", "7001"}});
   road().start_login();

@@ -23,6 +23,15 @@ class PcPaymentTest : public KesgamesTestOn<Os::kWindows> {
     package().add_sdk("SKYREL_V2", {"ACCOUNT"}, map({{"brand", "label"}}));
     package().meta().set("channel_id", "998233");
   }
+  // The amount that the payment page shows for a product of this price in cents.
+  std::string amount_shown_for(std::string_view money) {
+    backend().service<OrderService>().products().push(
+        map({{"product_id", "gems"}, {"product_desc", "gems"}, {"money", money}, {"money_type", "CNY"}}));
+    log_in_on_page();
+    use<Gateway>().pay(kKesgamesChannel, "gems", 1, {});
+    settle();
+    return show(Page(*this).startup_data()["init_params"]["order_amount"]);
+  }
   void log_in_on_page() {
     game().init();
     use<Gateway>().acquire_token(kKesgamesChannel);
@@ -140,14 +149,9 @@ TEST_F(PcPaymentTest, AnOrderMadeAfterTheLogoutOpensNoPage) {
             R"([false,"order-1",7000002,"pay cut off by logout",{"platform":"KESGAMES"}])");
 }
 
-TEST_F(PcPaymentTest, ThePageShowsTheAmountInWholeUnits) {
-  backend().service<OrderService>().products().push(map(
-      {{"product_id", "gems_648"}, {"product_desc", "648 gems"}, {"money", "648"}, {"money_type", "CNY"}}));
-  log_in_on_page();
-  use<Gateway>().pay(kKesgamesChannel, "gems_648", 1, {});
-  settle();
-  EXPECT_EQ(show(Page(*this).startup_data()["init_params"]["order_amount"]), "6.48");
-}
+TEST_F(PcPaymentTest, ThePageShowsTheAmountInWholeUnits) { EXPECT_EQ(amount_shown_for("648"), "6.48"); }
+
+TEST_F(PcPaymentTest, AnAmountThatIsNoNumberShowsAsNothing) { EXPECT_EQ(amount_shown_for("1e999"), "0"); }
 
 TEST_F(PcPaymentTest, ARestartLogsInWithTheTicketAndARefusedAcquireShowsTheQuickPageNext) {
   log_in_on_page();

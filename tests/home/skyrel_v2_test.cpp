@@ -191,6 +191,41 @@ using SkyrelOnEveryOs =
     ::testing::Types<SkyrelFixture<Os::kAndroid>, SkyrelFixture<Os::kIos>, SkyrelFixture<Os::kWindows>>;
 TYPED_TEST_SUITE(SkyrelForeignPageTest, SkyrelOnEveryOs);
 
+template <typename Fixture>
+class SkyrelExpiryTest : public Fixture {};
+TYPED_TEST_SUITE(SkyrelExpiryTest, SkyrelOnEveryOs);
+
+TYPED_TEST(SkyrelExpiryTest, AnExpiryThatIsNoTimeStillAnswersTheLogin) {
+  this->start();
+  const Value worst[] = {"1e999", map({{"ms", 1}}), "-1"};
+  for (const Value& expiry : worst) {
+    SCOPED_TRACE(show(expiry));
+    const Spy answered;
+    this->vendor().exec_login(answered);
+    this->settle();
+    const size_t before = this->refreshes();
+    const Value record = this->accounts().sign_up("u1");
+    record.set("skyrelTokenTimeout", expiry);
+    this->report("TYPE_START", record);
+    ASSERT_EQ(answered.count(), 1u);
+    EXPECT_TRUE(answered.only()[0].is_true());
+    this->wait(1s);
+    EXPECT_EQ(this->refreshes(), before + 1) << "read as expired: refreshed at once";
+  }
+
+  const Spy answered;
+  this->vendor().exec_login(answered);
+  this->settle();
+  const Value record = this->accounts().sign_up("u2");
+  record.set("skyrelTokenTimeout", INT64_MAX);
+  this->report("TYPE_START", record);
+  const size_t before = this->refreshes();
+  this->wait(30 * 24 * 3600s - 1s);
+  EXPECT_EQ(this->refreshes(), before);
+  this->wait(1s);
+  EXPECT_EQ(this->refreshes(), before + 1) << "a far expiry waits at most 30 days";
+}
+
 TYPED_TEST(SkyrelForeignPageTest, APageThatTheLoginDidNotOpenReachesNoAccount) {
   this->start();
   this->vendor().exec_login(this->done);

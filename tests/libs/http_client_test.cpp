@@ -83,8 +83,9 @@ TEST_P(HttpClientTest, TheSendLogCanBeTurnedOffAndHoldsNoToken) {
 }
 
 TEST_P(HttpClientTest, APostIsRetriedOnTheBackupHostWithItsTokenAndNonce) {
-  retry_on(502,
-           R"([{"original":"https://z.","new":"https://y."},{"original":"https://a.","new":"https://b."}])");
+  retry_on(
+      502,
+      R"([{"original":"https://z.example","new":"https://y.example"},{"original":"https://a.example","new":"https://b.example"}])");
   backend().script("/x", Response::failure(502));
   const Spy answer;
   const Value params =
@@ -105,7 +106,7 @@ TEST_P(HttpClientTest, APostIsRetriedOnTheBackupHostWithItsTokenAndNonce) {
 
 TEST_P(HttpClientTest, RetriesFollowTheRulesAndComeToAnEnd) {
   constexpr auto kThereAndBack =
-      R"([{"original":"https://a.","new":"https://b."},{"original":"https://b.","new":"https://a."}])";
+      R"([{"original":"https://a.example","new":"https://b.example"},{"original":"https://b.example","new":"https://a.example"}])";
   const struct {
     Value status;
     const char* host_map;
@@ -114,16 +115,61 @@ TEST_P(HttpClientTest, RetriesFollowTheRulesAndComeToAnEnd) {
       {500, kThereAndBack, 2},
       {"500", kThereAndBack, 1},
       {502, kThereAndBack, 1},
-      {500, R"([{"original":"https://a","new":"https://aa"}])", 10},
-      {500, R"([5,{"original":"https://a."}])", 1},
+      {500, R"([{"original":"https://a.example","new":"https://a.example/v"}])", 10},
+      {500, R"([5,{"original":"https://a.example"}])", 1},
       // A backup host never takes TLS away: the request carries its tokens and signatures.
-      {500, R"([{"original":"https://a.","new":"http://b."},{"original":"https://","new":"HTTP://"}])", 1}};
+      {500,
+       R"([{"original":"https://a.example","new":"http://b.example"},{"original":"https://","new":"HTTP://"}])",
+       1}};
   backend().script("/x", Response::failure(500), Backend::kAlways);
   for (const auto& c : cases) {
     backend().forget_requests();
     retry_on(c.status, c.host_map);
     EXPECT_EQ(get("https://a.example/x")["status"], 500);
     EXPECT_EQ(backend().requests("/x").size(), c.attempts) << c.host_map;
+  }
+}
+
+TEST_P(HttpClientTest, ATimeOutThatIsNoDurationLeavesTheRequestToTheHost) {
+  for (const Value& timeout : {Value("1e999"), Value(-1), Value(map())}) {
+    EXPECT_EQ(get("https://a.example/x", map({{"timeout", timeout}}))["status"], 200) << show(timeout);
+  }
+  backend().delay("/x", 5s);
+  const Spy answer;
+  use<HttpClient>().get("https://a.example/x", map({{"timeout", "2"}}), answer);
+  wait(2s);
+  EXPECT_EQ(answer.only()[0]["status"], 0) << "a time-out that reads as one still holds";
+}
+
+TEST_P(HttpClientTest, ABackupRuleMatchesAWholeHostOnly) {
+  // Only the hosts of the originals fail; any other answers with the URL it was sent.
+  backend().add_filter([](const Request& request, const Backend::Handler&) {
+    return request.host.starts_with("a.") ? Response::failure(500) : Response::text(request.url);
+  });
+  const struct {
+    const char* original;
+    const char* url;
+    const char* answered;  // By the backup host; "" for no retry.
+  } cases[] = {
+      {"https://a.example", "https://a.example/x?t=1", "https://b.example/x?t=1"},
+      {"https://a.example", "https://a.example:443/x", "https://b.example:443/x"},
+      {"https://a.example", "https://a.example?t=1#x", "https://b.example?t=1#x"},
+      {"https://a.example", "https://a.example#x", "https://b.example#x"},
+      {"https://a.example", "https://a.example", "https://b.example"},
+      {"https://a.example/", "https://a.example/x", "https://b.example/x"},
+      {"https://a.example", "https://a.example.cn/x", ""},
+      {"https://a.example", "https://a.examplex/x", ""},
+      {"https://a.example", "https://a.example-cdn.cn/x", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string_view fresh =
+        std::string_view(c.original).ends_with('/') ? "https://b.example/" : "https://b.example";
+    retry_on(500, concat(R"([{"original":")", c.original, R"(","new":")", fresh, R"("}])"));
+    const Value answer = get(c.url);
+    EXPECT_EQ(answer["status"], *c.answered ? 200 : 500) << c.url << show(answer);
+    if (*c.answered) {
+      EXPECT_EQ(answer["body"], c.answered) << c.url;
+    }
   }
 }
 
@@ -134,7 +180,7 @@ TEST_P(HttpClientTest, ACutDownloadResumesOnTheBackupHost) {
   backend().service<DownloadService>().cut("pack", 1000);
   const std::string path = files_dir() + "/pack";
   disk::write(path, content.substr(0, 512));
-  retry_on(-1, R"([{"original":"https://a.","new":"https://b."}])");
+  retry_on(-1, R"([{"original":"https://a.example","new":"https://b.example"}])");
 
   const Spy progress;
   const Value response = get("https://a.example/files/pack", map({{"file", path}, {"progress", progress}}),

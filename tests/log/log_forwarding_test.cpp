@@ -53,6 +53,14 @@ TEST_P(LogForwardingTest, AnErrorLeavesAtOnceAndTwentyInfoLinesAsOneBatch) {
   EXPECT_EQ(records()[2]["logs"].size(), 1u);
 }
 
+TEST_P(LogForwardingTest, ALimitThatIsNoCountBatchesByTwenty) {
+  parameters.set("log_info_limit", "1e999");
+  game().init();
+  for (int i = 1; i <= 20; ++i) forwarder().sentry_log_info_event("line");
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(records()[0]["logs"].size(), 20u);
+}
+
 // The HMAC was computed with the openssl command.
 TEST_P(LogForwardingTest, ARecordGoesSignedToTheGivenDomain) {
   parameters.set("log_url_domain", " logs.example.org\n");

@@ -45,6 +45,22 @@ TEST_P(HostCallsTest, EitherTheReplyOrTheTimeOutRunsAndOnlyOnce) {
   EXPECT_EQ(timeout.count(), 1u);
 }
 
+TEST_P(HostCallsTest, ATimeOutThatIsNoDurationSetsNoDeadline) {
+  host().async_command("SLOW",
+                       [this](const Command&, Reply to) { host().after(2s, [to] { to.json(map()); }); });
+  host().async_function("slow", [this](Reply to) { host().after(2s, [to] { to.json(map()); }); });
+  for (const Value& given : {Value(std::numeric_limits<double>::infinity()), Value(-1), Value(1e300)}) {
+    SCOPED_TRACE(show(given));
+    const Spy reply, timeout;
+    const Value options = map({{"timeout", given}, {"timeout_cb", timeout}});
+    os() == Os::kAndroid ? call("vuvodez", "async_call", {"SLOW", map(), {}, reply, options})
+                         : call("vuvodez", "async_call_with_opts", {"slow", options, reply});
+    wait(3s);
+    EXPECT_EQ(reply.count(), 1u);
+    EXPECT_EQ(timeout.count(), 0u);
+  }
+}
+
 TEST_P(HostCallsTest, AFailingHandlerIsLoggedAndTheNextEventRuns) {
   use<Log>().open_log(true);
   Spy heard, timer;

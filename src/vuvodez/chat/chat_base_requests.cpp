@@ -6,6 +6,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/id_text.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/player/player_info.h"
 
@@ -323,7 +324,7 @@ void ChatBase::set_global_search_cb(Callback cb) { global_search_cb_ = std::move
 void ChatBase::handle_global_search_resp(const Value& data) {
   const Value search = state_searches().get(data["search_id"]);
   if (!search.is_table()) return;
-  const int64_t remaining = search["unreach_count"].integer_or(0) - 1;
+  const int64_t remaining = saturating_sub(read_size(search["unreach_count"]).value_or(0), 1);
   if (remaining <= 0) {
     state_searches().put(data["search_id"], Value());
   } else {

@@ -20,11 +20,20 @@ std::optional<double> read_finite(const Value& value) {
 }
 
 Seconds read_duration(const Value& value, Seconds fallback, Seconds unit, Seconds longest) {
+  return maybe_duration(value, unit, longest).value_or(fallback);
+}
+
+std::optional<Seconds> maybe_duration(const Value& value, Seconds unit, Seconds longest) {
   const std::optional<double> count = read_finite(value);
-  if (!count || *count < 0) return fallback;
+  if (!count || *count < 0) return std::nullopt;
   const double seconds = *count * unit.count();
-  if (!std::isfinite(seconds) || seconds > longest.count()) return fallback;
+  if (!std::isfinite(seconds) || seconds > longest.count()) return std::nullopt;
   return Seconds(seconds);
+}
+
+Seconds bounded_delay(double seconds, Seconds when_due, Seconds longest) {
+  if (!(seconds > 0)) return when_due;
+  return seconds < longest.count() ? Seconds(seconds) : longest;
 }
 
 std::optional<int64_t> read_count(const Value& value, int64_t least, int64_t most) {

@@ -25,6 +25,13 @@ std::optional<double> read_finite(const Value& value);
 // otherwise `fallback`.
 Seconds read_duration(const Value& value, Seconds fallback, Seconds unit = 1s,
                       Seconds longest = kLongestOutsideDuration);
+// The same duration, or nullopt where `read_duration` would take the fallback: for a time-out that may be
+// absent.
+std::optional<Seconds> maybe_duration(const Value& value, Seconds unit = 1s,
+                                      Seconds longest = kLongestOutsideDuration);
+// A delay worked out from numbers from outside (an expiry less the time now, say): one that is not positive
+// or not a number is `when_due`, one beyond `longest` (infinity included) is `longest`.
+Seconds bounded_delay(double seconds, Seconds when_due, Seconds longest = kLongestOutsideDuration);
 
 // A whole number within [least, most]; nullopt otherwise, a fraction included.
 std::optional<int64_t> read_count(const Value& value, int64_t least, int64_t most);

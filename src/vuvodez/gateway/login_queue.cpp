@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vuvodez/core/error.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/gateway/game_login.h"
 #include "vuvodez/gateway/listeners.h"
 #include "vuvodez/gateway/login_key.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int kLongQueue = 50;
 constexpr int kShortQueue = 5;
+
+// Stands for a rule's interval that is not a duration.
+constexpr Seconds kNoInterval = Seconds(-1);
 
 Seconds default_interval(double count) {
   if (count > kLongQueue) return 5s;
@@ -62,9 +66,9 @@ void LoginQueue::set_queue_interval_rules(const Value& rules) {
   std::vector<Rule> parsed;
   for (const auto& [key, value] : rules.entries()) {
     const std::optional<double> count = to_number(key).number();
-    const std::optional<double> interval = to_number(value).number();
-    require(count && interval && *interval >= 0, "rules should map queue counts to seconds");
-    parsed.push_back({*count, Seconds(*interval)});
+    const Seconds interval = read_duration(value, kNoInterval);
+    require(count && interval != kNoInterval, "rules should map queue counts to seconds");
+    parsed.push_back({*count, interval});
   }
   std::sort(parsed.begin(), parsed.end(), [](const Rule& a, const Rule& b) { return a.cnt > b.cnt; });
   rules_ = std::move(parsed);

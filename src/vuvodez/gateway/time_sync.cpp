@@ -1,5 +1,8 @@
 #include "vuvodez/gateway/time_sync.h"
 
+#include "vuvodez/core/outside_values.h"
+
+#include <algorithm>
 #include <utility>
 
 #include "vuvodez/gateway/requests.h"
@@ -19,7 +22,9 @@ constexpr double kLatestTimeMs = 9e15;
 
 void TimeSync::sync_server_time(Callback cb, int64_t retry_times, Seconds retry_interval) {
   const Start start{sdk().wall_time(), use<ServerTime>().system_clock()};
-  const Seconds wait = retry_interval > 0s ? retry_interval : kFallbackRetryInterval;
+  // The game's interval doubles at each retry, up to the longest wait that a timer is given.
+  const Seconds wait =
+      retry_interval > 0s ? std::min(retry_interval, kLongestOutsideDuration) : kFallbackRetryInterval;
   auto on_reply = [this, cb = std::move(cb), retry_times, wait, start](const GatewayReply& reply) {
     const double server_ms = reply.body["server_time_ms"].number_or(0);
     const GatewayReply verdict = reply.requiring(server_ms > 0 && server_ms < kLatestTimeMs);

@@ -44,6 +44,14 @@ bool is_https(std::string_view url) {
 // A backup host never takes TLS away from a request, which carries the caller's tokens and signatures.
 bool drops_tls(std::string_view from, std::string_view to) { return is_https(from) && !is_https(to); }
 
+// A rule's original matches a whole host: the URL goes on past it only with a path, port, query or fragment,
+// so that a rule for one host never sends a request with its tokens to a longer host of the same start.
+bool starts_with_origin(std::string_view url, std::string_view original) {
+  if (!url.starts_with(original)) return false;
+  if (original.ends_with('/') || url.size() == original.size()) return true;
+  return std::string_view("/:?#").find(url[original.size()]) != std::string_view::npos;
+}
+
 Value take_span_trace_id(const Value& params) {
   const Header headers = Header::over(params["headers"]);
   Value id = headers.get(CONST_TRACE_ID_KEY);
@@ -236,7 +244,7 @@ std::optional<std::string> HttpClient::backup_url(const Request& request, const 
     if (rule["status"] != status) continue;
     for (const Value& entry : rule["host_map"].items()) {
       const Value from = entry["original"], to = entry["new"];
-      if (!from.is_text() || !to.is_text() || !request.url.starts_with(from.text())) continue;
+      if (!from.is_text() || !to.is_text() || !starts_with_origin(request.url, from.text())) continue;
       std::string url = to.text() + request.url.substr(from.text().size());
       if (drops_tls(request.url, url)) continue;
       if (url != request.url && std::find(failed.begin(), failed.end(), url) == failed.end()) return url;

@@ -14,6 +14,7 @@
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/kept_texts.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/platform/host_entries.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
@@ -32,8 +33,9 @@ constexpr int64_t kLowestFirstId = 1000, kHighestFirstId = 9999;
 constexpr size_t kSpareEntries = 16;
 
 Deadline deadline_of(const Value& options) {
-  const std::optional<double> timeout = options["timeout"].number();
-  return {timeout ? std::optional(Seconds(*timeout)) : std::nullopt, options["timeout_cb"].callback()};
+  // A time-out that is not a number of seconds within a timer's reach sets no deadline.
+  const Value timeout = options["timeout"];
+  return {timeout.is_number() ? maybe_duration(timeout) : std::nullopt, options["timeout_cb"].callback()};
 }
 
 Callback checked_callback(const Value& cb) {

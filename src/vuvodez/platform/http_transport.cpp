@@ -6,6 +6,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/header.h"
 #include "vuvodez/platform/android/android_http_transport.h"
@@ -165,9 +166,10 @@ HttpTransport::Listener HttpTransport::take_listener(std::string_view url, const
 }
 
 Deadline HttpTransport::deadline_of(const Value& params, const Callback& cb) {
-  const std::optional<double> timeout = to_number(params["timeout"]).number();
+  // A time-out that is not a duration leaves the request to the host's own.
+  const std::optional<Seconds> timeout = maybe_duration(params["timeout"]);
   if (!timeout) return {};
-  return {Seconds(*timeout), [cb] { cb(map({{"status", kTimedOut}})); }};
+  return {*timeout, [cb] { cb(map({{"status", kTimedOut}})); }};
 }
 
 Value HttpTransport::to_response(const Value& reply, const Value& body) const {

@@ -5,6 +5,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/id_text.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr std::string_view kTag = "player#player_info";
 constexpr int kGlobalSearchNoToken = -100;
+// A success whose region count is not a count.
+constexpr int kInvalidReply = -1;
 
 std::string_view info_key_of(std::string_view kind) {
   if (kind == PERSONAL_USER_TYPE::ACCOUNT) return INFO_TYPES::TYPE_ACCOUNT_INFOS;
@@ -221,10 +224,13 @@ void PlayerInfo::global_player_search(const Value& search_data, const Value& opt
   }
   search("/global_player_search", search_data, options,
          [cb](const Value& ok, const Value& reply, const Value& message) {
-           if (ok.truthy()) {
-             cb(true, reply["search_id"], reply["region_count"]);
+           if (!ok.truthy()) return void(cb(false, reply, message));
+           // The game and the chat client count the regional answers down from this number.
+           const std::optional<int64_t> regions = read_size(reply["region_count"]);
+           if (regions) {
+             cb(true, reply["search_id"], *regions);
            } else {
-             cb(false, reply, message);
+             cb(false, kInvalidReply, "invalid region_count");
            }
          });
 }

@@ -6,6 +6,7 @@
 #include "vuvodez/account/user_center/service_calls.h"
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/platform/timer.h"
@@ -78,8 +79,8 @@ void PlayTimeHeartbeat::on_checked(const Value& data, bool is_same_account) {
   if (!data.truthy()) return;
   if (!data["checkPeriod"].truthy()) {
     period_ = kDefaultPeriod;
-  } else if (const double seconds = to_number(data["checkPeriod"]).number_or(0); seconds > 0) {
-    period_ = Seconds(seconds);
+  } else if (const Seconds period = read_duration(data["checkPeriod"], 0s); period > 0s) {
+    period_ = period;
   }
   if (is_same_account && expires_soon(data)) exchange_token();
 }

@@ -1,11 +1,13 @@
 #include "vuvodez/log/sentry/sentry_log_upload.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/session.h"
@@ -62,8 +64,9 @@ void SentryLogUpload::sentry_log_info_event(const Value& msg, const Value& tags,
     batch_.set("logs", list());
   }
   batch_["logs"].push(entry);
-  const double limit = to_number(opt_["log_info_limit"]).number_or(kDefaultBatchSize);
-  if (static_cast<double>(batch_["logs"].size()) >= limit) sentry_log_info_sent_all_cache();
+  const int64_t limit =
+      read_count_or(opt_["log_info_limit"], 0, std::numeric_limits<int64_t>::max(), kDefaultBatchSize);
+  if (static_cast<int64_t>(batch_["logs"].size()) >= limit) sentry_log_info_sent_all_cache();
 }
 
 void SentryLogUpload::sentry_log_info_sent_all_cache() {

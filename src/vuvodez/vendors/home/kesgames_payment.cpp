@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_config.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/gateway/gateway.h"
@@ -27,6 +28,10 @@ constexpr int kConsumable = 1;
 
 constexpr int PAY_FAILED_NOT_REALNAME = -10001;
 constexpr int PAY_FAILED_LIMITED = -10002;
+
+// The key of an order id, "" for none: a channel may send it as a number, and sends nothing on a cancel.
+// Anything else names no order.
+std::string order_key(const Value& order_id) { return read_key(order_id).value_or(""); }
 
 }  // namespace
 
@@ -53,7 +58,7 @@ Value Kesgames::build_pay_params(const Value& product_id, const Value& order_id)
   const bool is_cloud_phone =
       on_ios() && use<PackageInfo>().get_pkg_info()[PKG_INFO_KEY::KEY_CLOUD_GAME_MODE] == CLOUD_MODE::MOBILE;
   Value amount = product["money"];
-  if (on_ios()) amount = to_number(amount).number_or(0) / 100;
+  if (on_ios()) amount = read_finite(amount).value_or(0) / 100;
 
   return map({{"cpOrderId", order_id},
               {"amount", amount},
@@ -69,15 +74,15 @@ Value Kesgames::build_pay_params(const Value& product_id, const Value& order_id)
 
 // Android reports nothing of a payment that the player abandons in the channel SDK.
 void Kesgames::await_android_result(const Value& order_id) {
-  pending_orders_.push_back(text_of(order_id));
-  const Value configured = to_number(
-      use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"]["time_config"]["pay_callback_time_out"]);
-  const Seconds timeout = configured.is_number() ? Seconds(configured.number_or(0)) : kResultTimeout;
+  pending_orders_.push_back(order_key(order_id));
+  const Seconds timeout = read_duration(
+      use<ConfigCenter>().record(NAMESPACE::VUVODEZ_BIZ)["config"]["time_config"]["pay_callback_time_out"],
+      kResultTimeout);
   use<Timer>().once(timeout, [this, order_id] {
-    const auto pending = std::find(pending_orders_.begin(), pending_orders_.end(), text_of(order_id));
+    const auto pending = std::find(pending_orders_.begin(), pending_orders_.end(), order_key(order_id));
     if (pending == pending_orders_.end()) return;
     pending_orders_.erase(pending);
-    settled_orders_.add(text_of(order_id));
+    settled_orders_.add(order_key(order_id));
     opt_.pay_listener(false, order_id,
                       map({{"ext", map({{"code", CHANNEL_ERROR_CODE::CHANNEL_PAY_TIMEOUT}})}}));
   });
@@ -87,7 +92,7 @@ void Kesgames::await_android_result(const Value& order_id) {
 // reported once; a result that names no waiting order (the channel's own id, or none on a cancel) settles
 // the newest one.
 std::optional<std::string> Kesgames::settle_android_result(const Value& order_id) {
-  const std::string id = text_of(order_id);
+  const std::string id = order_key(order_id);
   std::string settled;
   if (const auto pending = std::find(pending_orders_.begin(), pending_orders_.end(), id);
       !id.empty() && pending != pending_orders_.end()) {
@@ -115,7 +120,7 @@ void Kesgames::handle_pay_result(bool succ, const Value& given_order_id, const V
   if (on_android()) {
     const std::optional<std::string> settled = settle_android_result(order_id);
     if (!settled) return;
-    if (text_of(order_id).empty()) order_id = *settled;
+    if (order_key(order_id).empty()) order_id = *settled;
   }
   if (succ) return opt_.pay_listener(true, order_id, ext_params);
 

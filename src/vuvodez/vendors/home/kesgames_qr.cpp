@@ -5,6 +5,7 @@
 
 #include "vuvodez/account/user_center/envelope.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
@@ -162,8 +163,8 @@ void KesgamesQr::on_refused(std::string_view type, const Value& error) {
 // --- Token exchange ---
 
 void KesgamesQr::refresh_after(const Value& timeout) {
-  Seconds delay(to_number(timeout).number_or(0) - kRefreshAhead);
-  if (delay <= 0s) delay = kDelayWhenDue;
+  // A lifetime that does not read as a number counts as none left.
+  const Seconds delay = bounded_delay(read_finite(timeout).value_or(0) - kRefreshAhead, kDelayWhenDue);
   use<Timer>().once(delay, [this, chain = refreshes_.mark()] {
     if (chain.is_current()) exchange_token(chain);
   });

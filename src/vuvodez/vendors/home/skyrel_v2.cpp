@@ -8,6 +8,7 @@
 #include "vuvodez/account/overseas/bridge_response.h"
 #include "vuvodez/account/user_center/protocol.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -256,9 +257,9 @@ void SkyrelV2::h5_callback_login_finish(const Value& login_result, Callback cb) 
 
 void SkyrelV2::schedule_refresh(const Value& record) {
   refreshes_.advance();
-  const double expiry = to_number(record["skyrelTokenTimeout"]).number_or(0) / 1000;
-  Seconds delay(expiry - static_cast<double>(use<ServerTime>().time()) - kRefreshAhead);
-  if (delay <= 0s) delay = kDelayWhenDue;
+  const double expiry = read_finite(record["skyrelTokenTimeout"]).value_or(0) / 1000;
+  const Seconds delay =
+      bounded_delay(expiry - static_cast<double>(use<ServerTime>().time()) - kRefreshAhead, kDelayWhenDue);
   use<Log>().debug(kTag, "token refresh in ", delay.count(), " s");
   use<Timer>().once(delay, [this, chain = refreshes_.mark()] {
     if (chain.is_current()) refresh(chain);

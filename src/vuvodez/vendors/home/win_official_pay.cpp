@@ -5,6 +5,7 @@
 #include "vuvodez/account/user_center/protocol.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -153,7 +154,7 @@ void WinOfficialPay::open_page(const Value& url, const Value& pay_params, const 
                                const Callback& finish) {
   const Value startup = map({{"product_info", pay_params},
                              {"cp_order_id", pay_params["cpOrderId"]},
-                             {"order_amount", to_number(pay_params["amount"]).number_or(0) / kCentsPerUnit},
+                             {"order_amount", read_finite(pay_params["amount"]).value_or(0) / kCentsPerUnit},
                              {"product_name", pay_params["payProductName"]},
                              {"pay_error_data", refusal}});
   const Value options =

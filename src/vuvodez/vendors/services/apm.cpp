@@ -7,6 +7,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/apm_bridge.h"
@@ -166,8 +167,8 @@ void NetworkDiagnostics::report_route(const Value& item) {
 }
 
 void NetworkDiagnostics::disable_if_unresolvable(const Value& item) {
-  if (to_text(item["code"]) == kUnresolvable && !item["target"].is_nil())
-    disabled_.insert(to_text(item["target"]));
+  const std::optional<std::string> target = read_key(item["target"]);
+  if (to_text(item["code"]) == kUnresolvable && target) disabled_.insert(*target);
 }
 
 void NetworkDiagnostics::report(const Value& labels, const std::string& message, const Value& stats) {

@@ -1,9 +1,11 @@
 #include "vuvodez/vendors/services/lbs.h"
 
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/libs/form_data.h"
@@ -127,7 +129,7 @@ void Lbs::get_device_location(const Value& options, Callback cb) {
        {"message", given["setting_guide_message"].or_else(concat(kSettingGuide, "\n\n", prompt.description))},
        {"buttons", list({"取消", "跳转到设置"})},
        {"permissions", permissions}});
-  flow->count = to_number(dialog_count_.get()).integer_or(0);
+  flow->count = read_count_or(dialog_count_.get(), 0, std::numeric_limits<int64_t>::max(), 0);
 
   const bool may_ask = given["force_request_permission"].truthy() ||
                        flow->count < given["max_request_permission_count"].integer_or(1);
@@ -162,7 +164,7 @@ void Lbs::request_permission(const std::shared_ptr<Flow>& flow) {
     return;
   }
   show_usage_dialog(flow, [this, flow, ask_system] {
-    dialog_count_.set(to_text(flow->count + 1));
+    dialog_count_.set(to_text(saturating_add(flow->count, 1)));
     ask_system();
   });
 }
@@ -178,7 +180,7 @@ void Lbs::show_usage_dialog(const std::shared_ptr<Flow>& flow, Callback on_answe
 
 void Lbs::show_setting_dialog(const std::shared_ptr<Flow>& flow) {
   const Callback on_answer = [this, flow](const Value& index) {
-    dialog_count_.set(to_text(flow->count + 1));
+    dialog_count_.set(to_text(saturating_add(flow->count, 1)));
     if (index == kSettingsButton) use<Permission>().openSetting(map());
   };
   const Value custom = flow->options["show_custom_setting_usage_dialog"];
